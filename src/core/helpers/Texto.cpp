@@ -1,0 +1,158 @@
+#include "core/helpers/Texto.h"
+
+namespace {
+
+QChar maiusculaAscii(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? QChar(c.unicode() - 32) : c;
+}
+
+const QString &conjuntoTexto()
+{
+    static const QString s = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                            "àâêôûãõáéíóúçüÀÂÊÔÛÃÕÁÉÍÓÚÇÜ"
+                                            " 0123456789.;,<>?/[]{}*&^%$#@!_+-=\"`~\\:()");
+    return s;
+}
+
+const QString &conjuntoNumerico()
+{
+    static const QString s = QStringLiteral("0123456789.:");
+    return s;
+}
+
+const QString &conjuntoRemoverAcentos()
+{
+    static const QString s = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789.;,<>?/[]{}*&^%$#@!_+-=\"`~|\\:");
+    return s;
+}
+
+bool ehBrancoOuControle(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+} // namespace
+
+QString FiltrarCaracteres(const QString &permitidos, const QString &texto)
+{
+    QString out;
+    out.reserve(texto.size());
+    for (QChar c : texto)
+        if (permitidos.contains(maiusculaAscii(c)))
+            out += c;
+    return out;
+}
+
+QString FiltrarCaracteresCurto(const QString &permitidos, const QString &texto)
+{
+    const int examinar = int(texto.size() % 256);
+    QString out;
+    for (int i = 0; i < examinar && out.size() < 255; ++i)
+        if (permitidos.contains(maiusculaAscii(texto[i])))
+            out += texto[i];
+    return out;
+}
+
+QString RemoverOcorrencias(const QString &sub, const QString &texto)
+{
+    if (sub.isEmpty())
+        return texto;
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = texto.indexOf(sub, from); at >= 0; at = texto.indexOf(sub, from)) {
+        out += QStringView(texto).mid(from, at - from);
+        from = at + sub.size();
+    }
+    out += QStringView(texto).mid(from);
+    return out;
+}
+
+QString RemoverOcorrenciasTexto(const QString &sub, const QString &texto)
+{
+    return RemoverOcorrencias(sub, texto);
+}
+
+QString RemoverCaractere(const QString &caractere, const QString &texto)
+{
+    if (caractere.size() != 1)
+        return texto;
+    QString out = texto;
+    out.remove(caractere.at(0));
+    return out;
+}
+
+void LimparInscricaoEstadual(QString &texto)
+{
+    for (const char *s : {"NO", "PP", "ME", "EP", "EPP", ".", "-", "/"})
+        texto = RemoverOcorrencias(QLatin1String(s), texto);
+}
+
+void LimparCep(QString &texto)
+{
+    for (const char *s : {".", "-"})
+        texto = RemoverOcorrencias(QLatin1String(s), texto);
+}
+
+void LimparDocumento(QString &texto)
+{
+    for (const char *s : {".", "-", "/"})
+        texto = RemoverOcorrencias(QLatin1String(s), texto);
+}
+
+QString PreencherZerosEsquerda(const QString &texto, quint8 largura)
+{
+    if (largura == 0)
+        return {};
+    if (texto.size() >= largura)
+        return texto;
+    return QString(largura - texto.size(), QLatin1Char('0')) + texto;
+}
+
+QString TrocarAcentos(const QString &texto)
+{
+    static const QString de = QStringLiteral("áéíóúàèìòùâêîôûäëïöüãõñçÁÉÍÓÚÀÈÌÒÙÂÊÎÔÛÄËÏÖÜÃÕÑÇ");
+    static const QString para = QStringLiteral("aeiouaeiouaeiouaeiouaoncAEIOUAEIOUAEIOUAEIOUAONC");
+    QString out = texto;
+    for (QChar &c : out) {
+        const qsizetype i = de.indexOf(c);
+        if (i >= 0)
+            c = para[i];
+    }
+    return out;
+}
+
+QString RemoverAcentos(const QString &texto)
+{
+    static const QString de = QStringLiteral("àâêôûãõáéíóúçüÀÂÊÔÛÃÕÁÉÍÓÚÇÜ");
+    static const QString para = QStringLiteral("aaeouaoaeioucuAAEOUAOAEIOUCU");
+    QString out = texto;
+    for (QChar &c : out) {
+        const qsizetype i = de.indexOf(c);
+        if (i >= 0)
+            c = para[i];
+    }
+    return FiltrarCaracteres(conjuntoRemoverAcentos(), out);
+}
+
+QString NormalizarCampo(const QString &texto, QChar tipo, int tamanhoMaximo)
+{
+    qsizetype ini = 0, fim = texto.size();
+    while (ini < fim && ehBrancoOuControle(texto[ini]))
+        ++ini;
+    while (fim > ini && ehBrancoOuControle(texto[fim - 1]))
+        --fim;
+    QString out = texto.mid(ini, fim - ini);
+    if (tamanhoMaximo != -1)
+        out = out.left(std::max(0, tamanhoMaximo));
+    switch (tipo.unicode()) {
+    case 'C':
+    case 'c':
+        return TrocarAcentos(FiltrarCaracteres(conjuntoTexto(), out));
+    case 'D': case 'H': case 'N':
+    case 'd': case 'h': case 'n':
+        return FiltrarCaracteresCurto(conjuntoNumerico(), out);
+    default:
+        return out;
+    }
+}

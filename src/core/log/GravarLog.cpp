@@ -1,0 +1,57 @@
+#include "core/log/GravarLog.h"
+
+#include "core/settings/Configuracoes.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/system/Clock.h"
+#include "platform/system/TextFile.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const char *const CabecalhoLog[] = {
+    ".LOG",
+    "QMS Software",
+    "TeleFax: (11) 0000-0000",
+    "E-Mail : suporte@qms.example",
+    "Site   : www.qms.example",
+    "Arquivo de LOG - Auditoria",
+    " ",
+};
+
+QString carimbo(const QDateTime &quando)
+{
+    // The short date and the long time of the Brazilian formats; at exactly
+    // midnight the time is left out, as the log has always shown it.
+    const QString data = quando.date().toString(QStringLiteral("dd/MM/yyyy"));
+    if (quando.time() == QTime(0, 0))
+        return data;
+    return data + QLatin1Char(' ') + quando.time().toString(QStringLiteral("hh:mm:ss"));
+}
+
+} // namespace
+
+QString arquivoLogAtual()
+{
+    // The short date from its third character on, without "/": "mmyyyy".
+    QString parte = agora().date().toString(QStringLiteral("dd/MM/yyyy")).mid(3);
+    parte.remove(QLatin1Char('/'));
+    return CaminhoAplicacao() + QStringLiteral("QMSLog") + parte + QStringLiteral(".log");
+}
+
+void GravarLog(const QString &texto, bool comHora)
+{
+    BusyCursor busy;
+    const QString arquivo = arquivoLogAtual();
+    const QByteArray eol("\r\n");
+    QByteArray bytes;
+    if (!QFileInfo::exists(arquivo))
+        for (const char *linha : CabecalhoLog)
+            bytes += QByteArray(linha) + eol;
+    const QString linha = comHora ? carimbo(agora()) + QStringLiteral(" - ") + texto
+                                  : QString(18, QLatin1Char(' ')) + QStringLiteral("- ") + texto;
+    bytes += linha.toUtf8() + eol;
+    if (!appendToFile(arquivo, bytes))
+        dialogs().messageBox(QStringLiteral("Erro ao tentar gravar registro de LOG no arquivo: \r") + arquivo,
+                             QStringLiteral("Atenção!"), Dialogs::Icon::Error, Dialogs::Ok, Dialogs::Ok);
+}

@@ -1,0 +1,207 @@
+#include "platform/decimal/Decimal.h"
+
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace {
+
+__extension__ typedef __int128 i128;
+
+i128 pow10(int n)
+{
+    i128 p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+// Divides rounding half away from zero.
+i128 divRound(i128 num, i128 den)
+{
+    const bool neg = (num < 0) != (den < 0);
+    i128 a = num < 0 ? -num : num;
+    i128 b = den < 0 ? -den : den;
+    i128 q = a / b;
+    if ((a % b) * 2 >= b)
+        ++q;
+    return neg ? -q : q;
+}
+
+std::int64_t narrow(i128 v)
+{
+    if (v > INT64_MAX || v < INT64_MIN)
+        throw std::overflow_error("decimal value out of range");
+    return std::int64_t(v);
+}
+
+std::optional<Decimal> fromDigits(const QString &intPart, const QString &fracPart, bool negative)
+{
+    if (intPart.isEmpty() && fracPart.isEmpty())
+        return std::nullopt;
+    for (QChar c : intPart + fracPart)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    QString frac = fracPart;
+    while (frac.size() > Decimal::MaxScale && frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
+    if (frac.size() > Decimal::MaxScale)
+        return std::nullopt;
+    QString digits = intPart + frac;
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (digits.size() > 18)
+        return std::nullopt;
+    bool ok = false;
+    qint64 units = digits.isEmpty() ? 0 : digits.toLongLong(&ok);
+    if (!digits.isEmpty() && !ok)
+        return std::nullopt;
+    return Decimal(negative ? -units : units, int(frac.size()));
+}
+
+} // namespace
+
+std::optional<Decimal> Decimal::parseXml(const QString &text)
+{
+    QString t = text.trimmed();
+    bool negative = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        negative = t.startsWith(QLatin1Char('-'));
+        t.remove(0, 1);
+    }
+    const int dot = t.indexOf(QLatin1Char('.'));
+    if (dot >= 0 && t.indexOf(QLatin1Char('.'), dot + 1) >= 0)
+        return std::nullopt;
+    return dot < 0 ? fromDigits(t, {}, negative) : fromDigits(t.left(dot), t.mid(dot + 1), negative);
+}
+
+std::optional<Decimal> Decimal::parse(const QString &text)
+{
+    QString t = text.trimmed();
+    bool negative = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        negative = t.startsWith(QLatin1Char('-'));
+        t.remove(0, 1);
+    }
+    if (t.contains(QLatin1Char(','))) {
+        const int comma = t.lastIndexOf(QLatin1Char(','));
+        if (t.indexOf(QLatin1Char(',')) != comma)
+            return std::nullopt;
+        QString intPart = t.left(comma);
+        // Thousands separators must group by three.
+        const QStringList groups = intPart.split(QLatin1Char('.'));
+        for (int i = 1; i < groups.size(); ++i)
+            if (groups[i].size() != 3)
+                return std::nullopt;
+        intPart.remove(QLatin1Char('.'));
+        return fromDigits(intPart, t.mid(comma + 1), negative);
+    }
+    const int dots = int(t.count(QLatin1Char('.')));
+    if (dots > 1) {
+        const QStringList groups = t.split(QLatin1Char('.'));
+        for (int i = 1; i < groups.size(); ++i)
+            if (groups[i].size() != 3)
+                return std::nullopt;
+        return fromDigits(QString(t).remove(QLatin1Char('.')), {}, negative);
+    }
+    const int dot = t.indexOf(QLatin1Char('.'));
+    return dot < 0 ? fromDigits(t, {}, negative) : fromDigits(t.left(dot), t.mid(dot + 1), negative);
+}
+
+Decimal Decimal::rounded(int places) const
+{
+    if (places >= m_scale)
+        return Decimal(narrow(i128(m_units) * pow10(places - m_scale)), places);
+    return Decimal(narrow(divRound(m_units, pow10(m_scale - places))), places);
+}
+
+QString Decimal::toXml(int places) const
+{
+    const Decimal r = rounded(places);
+    const bool neg = r.m_units < 0;
+    const quint64 mag = neg ? quint64(-(r.m_units + 1)) + 1 : quint64(r.m_units);
+    QString digits = QString::number(mag);
+    if (places > 0) {
+        while (digits.size() <= places)
+            digits.prepend(QLatin1Char('0'));
+        digits.insert(digits.size() - places, QLatin1Char('.'));
+    }
+    return neg ? QLatin1Char('-') + digits : digits;
+}
+
+QString Decimal::toString() const
+{
+    QString s = toXml(m_scale);
+    if (m_scale > 0) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
+QString Decimal::toBrazilian(int places) const
+{
+    QString s = toXml(places);
+    const bool neg = s.startsWith(QLatin1Char('-'));
+    if (neg)
+        s.remove(0, 1);
+    const int dot = s.indexOf(QLatin1Char('.'));
+    QString intPart = dot < 0 ? s : s.left(dot);
+    const QString frac = dot < 0 ? QString() : s.mid(dot + 1);
+    for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
+        intPart.insert(i, QLatin1Char('.'));
+    QString out = frac.isEmpty() ? intPart : intPart + QLatin1Char(',') + frac;
+    return neg ? QLatin1Char('-') + out : out;
+}
+
+double Decimal::toDouble() const
+{
+    return double(m_units) / double(pow10(m_scale));
+}
+
+Decimal Decimal::operator+(const Decimal &o) const
+{
+    const int s = std::max(m_scale, o.m_scale);
+    return Decimal(narrow(i128(m_units) * pow10(s - m_scale) + i128(o.m_units) * pow10(s - o.m_scale)), s);
+}
+
+Decimal Decimal::operator-(const Decimal &o) const
+{
+    return *this + (-o);
+}
+
+Decimal Decimal::operator*(const Decimal &o) const
+{
+    i128 units = i128(m_units) * i128(o.m_units);
+    int scale = m_scale + o.m_scale;
+    if (scale > MaxScale) {
+        units = divRound(units, pow10(scale - MaxScale));
+        scale = MaxScale;
+    }
+    return Decimal(narrow(units), scale);
+}
+
+std::optional<Decimal> Decimal::dividedBy(const Decimal &o, int places) const
+{
+    if (o.m_units == 0)
+        return std::nullopt;
+    // (a / 10^sa) / (b / 10^sb) = a * 10^(sb + places - sa) / b, in units of 10^-places
+    const int shift = o.m_scale + places - m_scale;
+    i128 num = i128(m_units);
+    i128 den = i128(o.m_units);
+    if (shift >= 0)
+        num *= pow10(shift);
+    else
+        den *= pow10(-shift);
+    return Decimal(narrow(divRound(num, den)), places);
+}
+
+std::strong_ordering Decimal::operator<=>(const Decimal &o) const
+{
+    const int s = std::max(m_scale, o.m_scale);
+    const i128 a = i128(m_units) * pow10(s - m_scale);
+    const i128 b = i128(o.m_units) * pow10(s - o.m_scale);
+    return a < b ? std::strong_ordering::less : a > b ? std::strong_ordering::greater : std::strong_ordering::equal;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFlags>
+#include <QString>
+#include <optional>
+
+// Every message box, question, notice, password prompt and file chooser of the
+// program goes through this interface, so that routines below the window layer
+// can ask and inform without creating widgets. The window layer installs the
+// Qt implementation at start-up; tests install a scripted one.
+class Dialogs {
+public:
+    enum class Icon { None, Information, Warning, Error, Question };
+    enum Button { NoButton = 0, Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8 };
+    Q_DECLARE_FLAGS(Buttons, Button)
+
+    virtual ~Dialogs() = default;
+
+    // The application's message box (caption, text, icon, buttons); returns the button pressed.
+    virtual Button messageBox(const QString &text, const QString &caption, Icon icon, Buttons buttons,
+                              Button defaultButton) = 0;
+    // A plain message window with an OK button.
+    virtual void showMessage(const QString &text) = 0;
+    // Empty text when the user cancels.
+    virtual QString chooseOpenFile(const QString &caption, const QString &folder, const QString &filter) = 0;
+    virtual QString chooseSaveFile(const QString &caption, const QString &folder, const QString &filter) = 0;
+    virtual QString chooseFolder(const QString &caption, const QString &folder) = 0;
+    // A hidden-text prompt; nullopt when the user cancels.
+    virtual std::optional<QString> askPassword(const QString &caption, const QString &prompt) = 0;
+    // The hourglass cursor while a routine works on files or the database.
+    virtual void setBusy(bool busy) { (void)busy; }
+};
+Q_DECLARE_OPERATORS_FOR_FLAGS(Dialogs::Buttons)
+
+// The installed service. Until something is installed, a console fallback
+// prints every text to stderr and answers with the default button.
+Dialogs &dialogs();
+// Installs `service` (not owned; nullptr restores the console fallback).
+void installDialogs(Dialogs *service);
+
+// Shows the hourglass cursor for the lifetime of the object.
+class BusyCursor {
+public:
+    BusyCursor() { dialogs().setBusy(true); }
+    ~BusyCursor() { dialogs().setBusy(false); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};

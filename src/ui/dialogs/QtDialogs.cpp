@@ -1,0 +1,105 @@
+#include "ui/dialogs/QtDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon qtIcon(Dialogs::Icon icon)
+{
+    switch (icon) {
+    case Dialogs::Icon::Information: return QMessageBox::Information;
+    case Dialogs::Icon::Warning: return QMessageBox::Warning;
+    case Dialogs::Icon::Error: return QMessageBox::Critical;
+    case Dialogs::Icon::Question: return QMessageBox::Question;
+    case Dialogs::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons qtButtons(Dialogs::Buttons b)
+{
+    QMessageBox::StandardButtons out;
+    if (b & Dialogs::Ok) out |= QMessageBox::Ok;
+    if (b & Dialogs::Cancel) out |= QMessageBox::Cancel;
+    if (b & Dialogs::Yes) out |= QMessageBox::Yes;
+    if (b & Dialogs::No) out |= QMessageBox::No;
+    return out ? out : QMessageBox::Ok;
+}
+
+Dialogs::Button fromQt(int b)
+{
+    switch (b) {
+    case QMessageBox::Ok: return Dialogs::Ok;
+    case QMessageBox::Yes: return Dialogs::Yes;
+    case QMessageBox::No: return Dialogs::No;
+    default: return Dialogs::Cancel;
+    }
+}
+
+QMessageBox::StandardButton qtButton(Dialogs::Button b)
+{
+    switch (b) {
+    case Dialogs::Ok: return QMessageBox::Ok;
+    case Dialogs::Yes: return QMessageBox::Yes;
+    case Dialogs::No: return QMessageBox::No;
+    case Dialogs::Cancel: return QMessageBox::Cancel;
+    default: return QMessageBox::NoButton;
+    }
+}
+
+} // namespace
+
+Dialogs::Button QtDialogs::messageBox(const QString &text, const QString &caption, Icon icon, Buttons buttons,
+                                      Button defaultButton)
+{
+    QMessageBox box(qtIcon(icon), caption, text, qtButtons(buttons), QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("messageBox"));
+    if (defaultButton != NoButton)
+        box.setDefaultButton(qtButton(defaultButton));
+    return fromQt(box.exec());
+}
+
+void QtDialogs::showMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("showMessage"));
+    box.exec();
+}
+
+QString QtDialogs::chooseOpenFile(const QString &caption, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, folder, filter);
+}
+
+QString QtDialogs::chooseSaveFile(const QString &caption, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder, filter);
+}
+
+QString QtDialogs::chooseFolder(const QString &caption, const QString &folder)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, folder);
+}
+
+std::optional<QString> QtDialogs::askPassword(const QString &caption, const QString &prompt)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Password,
+                                               QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+void QtDialogs::setBusy(bool busy)
+{
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}

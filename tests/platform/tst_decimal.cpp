@@ -1,0 +1,73 @@
+#include "platform/decimal/Decimal.h"
+
+#include <QtTest>
+
+class TestDecimal : public QObject {
+    Q_OBJECT
+private slots:
+    void parseAndRound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("places");
+        QTest::addColumn<QString>("xml");
+        QTest::newRow("half up at 5 (binary float would give 1.00)") << "1.005" << 2 << "1.01";
+        QTest::newRow("half away from zero, negative") << "-1.005" << 2 << "-1.01";
+        QTest::newRow("below half") << "2.6749" << 2 << "2.67";
+        QTest::newRow("brazilian with thousands") << "1.234,56" << 2 << "1234.56";
+        QTest::newRow("brazilian plain comma") << "1234,5" << 2 << "1234.50";
+        QTest::newRow("comma rounds") << "0,125" << 2 << "0.13";
+        QTest::newRow("xml form") << "1234.5678" << 4 << "1234.5678";
+        QTest::newRow("grouped by dots only") << "1.234.567" << 0 << "1234567";
+        QTest::newRow("blanks ignored") << "  10  " << 2 << "10.00";
+        QTest::newRow("small fraction keeps zero integer") << "0.5" << 2 << "0.50";
+        QTest::newRow("3 decimals for quantities") << "3,14159" << 4 << "3.1416";
+        QTest::newRow("huge money") << "99999999999999,99" << 2 << "99999999999999.99";
+        QTest::newRow("extra trailing zeros accepted") << "1.50000000000000" << 2 << "1.50";
+    }
+    void parseAndRound()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, places);
+        QFETCH(QString, xml);
+        const auto d = Decimal::parse(text);
+        QVERIFY2(d.has_value(), qPrintable(text));
+        QCOMPARE(d->toXml(places), xml);
+    }
+
+    void rejectsBadText_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *t : {"", "abc", "1,2,3", "1.23,4.5", "12a", "1.2.3", "1.23,45,6", "--1", "1e5", ","})
+            QTest::newRow(t) << QString::fromLatin1(t);
+    }
+    void rejectsBadText()
+    {
+        QFETCH(QString, text);
+        QVERIFY(!Decimal::parse(text).has_value());
+    }
+
+    void arithmetic()
+    {
+        const Decimal qtd = *Decimal::parse(QStringLiteral("3"));
+        const Decimal preco = *Decimal::parse(QStringLiteral("0,335"));
+        QCOMPARE(arredondar2(qtd * preco).toXml(2), QStringLiteral("1.01"));  // 1.005 -> 1.01
+        QCOMPARE((qtd + preco).toString(), QStringLiteral("3.335"));
+        QCOMPARE((preco - qtd).toXml(3), QStringLiteral("-2.665"));
+        QCOMPARE(Decimal(1000, 2).dividedBy(Decimal::fromInt(3), 2)->toXml(2), QStringLiteral("3.33"));
+        QCOMPARE(Decimal(2000, 2).dividedBy(Decimal::fromInt(3), 2)->toXml(2), QStringLiteral("6.67"));
+        QVERIFY(!Decimal(1, 0).dividedBy(Decimal(), 2).has_value());
+        QVERIFY(Decimal(150, 2) == Decimal(15, 1));
+        QVERIFY(Decimal(149, 2) < Decimal(15, 1));
+        QVERIFY(Decimal(50, 2) > Decimal());   // 0.50 is not zero
+    }
+
+    void brazilianDisplay()
+    {
+        QCOMPARE(Decimal(123456789, 2).toBrazilian(2), QStringLiteral("1.234.567,89"));
+        QCOMPARE(Decimal(-5, 1).toBrazilian(2), QStringLiteral("-0,50"));
+        QCOMPARE(Decimal(100, 0).toBrazilian(0), QStringLiteral("100"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDecimal)
+#include "tst_decimal.moc"

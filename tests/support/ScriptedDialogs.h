@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/dialogs/Dialogs.h"
+
+#include <QStringList>
+#include <deque>
+
+// A Dialogs service for tests: answers come from a queue filled by the test,
+// and every text shown is recorded. A prompt with no queued answer is recorded
+// as unexpected and answered with Cancel / No / nothing, so a test never blocks;
+// tests check `unexpected()` (ScopedDialogs does it on destruction through QVERIFY in the test).
+class ScriptedDialogs final : public Dialogs {
+public:
+    struct Shown {
+        QString kind;      // "messageBox", "showMessage", "chooseOpenFile", ...
+        QString caption;
+        QString text;
+        Icon icon = Icon::None;
+        Buttons buttons;
+        Button defaultButton = NoButton;
+    };
+
+    // Answers, consumed in order by whichever prompt asks next.
+    void queueButton(Button b) { m_buttons.push_back(b); }
+    void queueText(const QString &t) { m_texts.push_back(t); }        // file/folder choosers
+    void queuePassword(std::optional<QString> p) { m_passwords.push_back(std::move(p)); }
+
+    const std::vector<Shown> &shown() const { return m_shown; }
+    QStringList texts() const;
+    const QStringList &unexpected() const { return m_unexpected; }
+    bool allAnswersUsed() const { return m_buttons.empty() && m_texts.empty() && m_passwords.empty(); }
+    void clear();
+    int busyDepth() const { return m_busy; }
+
+    Button messageBox(const QString &text, const QString &caption, Icon icon, Buttons buttons,
+                      Button defaultButton) override;
+    void showMessage(const QString &text) override;
+    QString chooseOpenFile(const QString &caption, const QString &folder, const QString &filter) override;
+    QString chooseSaveFile(const QString &caption, const QString &folder, const QString &filter) override;
+    QString chooseFolder(const QString &caption, const QString &folder) override;
+    std::optional<QString> askPassword(const QString &caption, const QString &prompt) override;
+    void setBusy(bool busy) override { m_busy += busy ? 1 : -1; }
+
+private:
+    QString nextText(const QString &kind, const QString &caption);
+
+    std::deque<Button> m_buttons;
+    std::deque<QString> m_texts;
+    std::deque<std::optional<QString>> m_passwords;
+    std::vector<Shown> m_shown;
+    QStringList m_unexpected;
+    int m_busy = 0;
+};
+
+// Installs a ScriptedDialogs for the lifetime of the object.
+class ScopedDialogs {
+public:
+    ScopedDialogs() { installDialogs(&d); }
+    ~ScopedDialogs() { installDialogs(nullptr); }
+    ScriptedDialogs d;
+};

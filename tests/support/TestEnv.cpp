@@ -1,0 +1,59 @@
+#include "support/TestEnv.h"
+
+#include "platform/system/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TempProgramFolder::TempProgramFolder()
+{
+    setProgramFolder(m_dir.path());
+}
+
+TempProgramFolder::~TempProgramFolder()
+{
+    setProgramFolder(QString());
+}
+
+QString sharedDir()
+{
+    const QString dir = qEnvironmentVariable("VO_SHARED_DIR");
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        return {};
+    return QDir(dir).absolutePath();
+}
+
+QString sharedPath(const QString &relative)
+{
+    const QString dir = sharedDir();
+    if (dir.isEmpty())
+        return {};
+    const QString p = dir + QLatin1Char('/') + relative;
+    return QFileInfo::exists(p) ? p : QString();
+}
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("VO_SOURCE_DIR");
+}
+
+void keepArtifact(const QString &file, const QString &subfolder)
+{
+    const QString root = qEnvironmentVariable("NFE_TEST_ARTIFACTS");
+    if (root.isEmpty())
+        return;
+    const QString dir = root + QLatin1Char('/') + subfolder;
+    QDir().mkpath(dir);
+    const QString target = dir + QLatin1Char('/') + QFileInfo(file).fileName();
+    QFile::remove(target);
+    QFile::copy(file, target);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
