@@ -1,0 +1,285 @@
+#include "platform/xml/XmlDocument.h"
+
+#include "platform/system/TextFile.h"
+#include "platform/xml/XmlInternal.h"
+
+#include <QFile>
+#include <cstring>
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
+
+using namespace xmlrt;
+
+namespace {
+
+struct XmlDocFree {
+    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+};
+struct XmlNodeFree {
+    void operator()(xmlNode *node) const { xmlFreeNode(node); }
+};
+struct XmlParserCtxtFree {
+    void operator()(xmlParserCtxt *ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+struct XmlBufferFree {
+    void operator()(xmlBuffer *buffer) const { xmlBufferFree(buffer); }
+};
+
+const char *const soapNamespaces[] = {
+    "http://schemas.xmlsoap.org/soap/envelope/",   // SOAP 1.1
+    "http://www.w3.org/2003/05/soap-envelope",     // SOAP 1.2
+};
+
+QString describe(const char *name, const char *ns)
+{
+    if (!ns || !*ns)
+        return QStringLiteral("\"%1\" without namespace").arg(QString::fromUtf8(name));
+    return QStringLiteral("\"%1\" in namespace \"%2\"").arg(QString::fromUtf8(name), QString::fromUtf8(ns));
+}
+
+bool isElement(const xmlNode *node, const char *name, const char *ns)
+{
+    return node->type == XML_ELEMENT_NODE && nameMatches(node, name) && sameNamespace(namespaceOf(node), ns);
+}
+
+xmlNode *firstDescendant(xmlNode *parent, const char *name, const char *ns)
+{
+    for (xmlNode *child = parent->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (isElement(child, name, ns))
+            return child;
+        if (xmlNode *found = firstDescendant(child, name, ns))
+            return found;
+    }
+    return nullptr;
+}
+
+xmlNode *unwrap(xmlNode *root, const char *name, const char *ns, const XmlRootWrappers &wrappers)
+{
+    if (wrappers.parentElement && isElement(root, wrappers.parentElement, ns))
+        return findChild(root, name, ns);
+    if (wrappers.soapEnvelope && std::strcmp(chars(root->name), "Envelope") == 0) {
+        for (const char *soap : soapNamespaces) {
+            if (!sameNamespace(namespaceOf(root), soap))
+                continue;
+            xmlNode *body = findChild(root, "Body", soap);
+            return body ? firstDescendant(body, name, ns) : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void initialiseLibrary()
+{
+    static const bool initialised = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)initialised;
+}
+
+}  // namespace
+
+struct TXMLDocument::Impl {
+    struct RootRegistration {
+        QByteArray name;
+        QByteArray ns;
+        XmlNodeFactory factory;
+    };
+    // Destroyed in reverse order: node objects, then detached elements, then the tree.
+    std::unique_ptr<xmlDoc, XmlDocFree> doc;
+    std::vector<std::unique_ptr<xmlNode, XmlNodeFree>> detached;
+    std::vector<std::unique_ptr<TXMLNode>> objects;
+    std::vector<RootRegistration> rootRegistrations;
+    QString encoding;
+};
+
+TXMLDocument::TXMLDocument()
+    : d(std::make_unique<Impl>())
+{
+}
+
+TXMLDocument::~TXMLDocument() = default;
+
+std::shared_ptr<TXMLDocument> TXMLDocument::Create(const QString &version)
+{
+    initialiseLibrary();
+    std::shared_ptr<TXMLDocument> document(new TXMLDocument);
+    document->d->doc.reset(xmlNewDoc(bytes(version.toUtf8().constData())));
+    return document;
+}
+
+std::shared_ptr<TXMLDocument> TXMLDocument::Load(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw XmlError(QStringLiteral("Cannot open the file \"%1\": %2").arg(fileName, file.errorString()));
+    const QByteArray xml = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw XmlError(QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, file.errorString()));
+    return LoadFromXML(xml, fileName);
+}
+
+std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(const QByteArray &xml, const QString &sourceName)
+{
+    initialiseLibrary();
+    std::unique_ptr<xmlParserCtxt, XmlParserCtxtFree> ctxt(xmlNewParserCtxt());
+    if (!ctxt)
+        throw XmlError(QStringLiteral("Out of memory while reading \"%1\"").arg(sourceName));
+    // No DTD loading, no entity substitution (so external entities are never
+    // fetched), no network; errors are collected instead of printed.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    xmlDoc *parsed = xmlCtxtReadMemory(ctxt.get(), xml.constData(), int(xml.size()), nullptr, nullptr, options);
+    if (!parsed || !ctxt->wellFormed) {
+        if (parsed)
+            xmlFreeDoc(parsed);
+        const xmlError &error = ctxt->lastError;
+        const QString reason = error.message ? text(bytes(error.message)).trimmed() : QStringLiteral("not well-formed");
+        throw XmlError(QStringLiteral("\"%1\" is not a well-formed XML document (line %2): %3")
+                           .arg(sourceName)
+                           .arg(error.line)
+                           .arg(reason));
+    }
+    std::shared_ptr<TXMLDocument> document(new TXMLDocument);
+    document->d->doc.reset(parsed);
+    document->d->encoding = text(parsed->encoding);
+    return document;
+}
+
+xmlDoc *TXMLDocument::doc() const
+{
+    return d->doc.get();
+}
+
+QString TXMLDocument::Encoding() const
+{
+    return d->encoding;
+}
+
+void TXMLDocument::SetEncoding(const QString &encoding)
+{
+    d->encoding = encoding;
+}
+
+QString TXMLDocument::Version() const
+{
+    return text(doc()->version);
+}
+
+void TXMLDocument::SetVersion(const QString &version)
+{
+    if (doc()->version)
+        xmlFree(const_cast<xmlChar *>(doc()->version));
+    doc()->version = xmlStrdup(bytes(version.toUtf8().constData()));
+}
+
+QByteArray TXMLDocument::SaveToXML() const
+{
+    std::unique_ptr<xmlBuffer, XmlBufferFree> buffer(xmlBufferCreate());
+    // No XML_SAVE_FORMAT: nothing is indented and no line break goes between elements.
+    xmlSaveCtxt *save = xmlSaveToBuffer(buffer.get(), "UTF-8", 0);
+    if (!save)
+        throw XmlError(QStringLiteral("Cannot serialise the XML document"));
+    const long written = xmlSaveDoc(save, doc());
+    xmlSaveClose(save);
+    if (written < 0)
+        throw XmlError(QStringLiteral("Cannot serialise the XML document"));
+    return QByteArray(chars(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
+}
+
+void TXMLDocument::SaveToFile(const QString &fileName) const
+{
+    QString error;
+    if (!writeFileAtomically(fileName, SaveToXML(), &error))
+        throw XmlError(QStringLiteral("Cannot write the XML file \"%1\": %2").arg(fileName, error));
+}
+
+std::shared_ptr<IXMLNode> TXMLDocument::DocumentElement()
+{
+    xmlNode *root = xmlDocGetRootElement(doc());
+    if (!root)
+        return nullptr;
+    TXMLNode *object = objectFor(root);
+    return std::shared_ptr<IXMLNode>(shared_from_this(), object);
+}
+
+TXMLNode *TXMLDocument::BindRoot(const char *name, const char *ns, XmlNodeFactory factory,
+                                 const XmlRootWrappers &wrappers)
+{
+    bool replaced = false;
+    for (Impl::RootRegistration &registration : d->rootRegistrations) {
+        if (registration.name == name && sameNamespace(registration.ns.constData(), ns)) {
+            registration.factory = factory;
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        d->rootRegistrations.push_back({QByteArray(name), QByteArray(ns), factory});
+
+    xmlNode *root = xmlDocGetRootElement(doc());
+    if (!root) {
+        root = xmlNewDocNode(doc(), nullptr, bytes(name), nullptr);
+        xmlSetNs(root, xmlNewNs(root, bytes(ns), nullptr));
+        xmlDocSetRootElement(doc(), root);
+    }
+    xmlNode *target = isElement(root, name, ns) ? root : unwrap(root, name, ns, wrappers);
+    if (!target) {
+        throw XmlError(QStringLiteral("Interface not supported: the root element %1 was expected, the document's is %2")
+                           .arg(describe(name, ns), describe(chars(root->name), namespaceOf(root))));
+    }
+    if (TXMLNode *existing = existingObjectOf(target))
+        return existing;
+    return objectOf(target, factory);
+}
+
+TXMLNode *TXMLDocument::existingObjectOf(xmlNode *element) const
+{
+    return static_cast<TXMLNode *>(element->_private);
+}
+
+TXMLNode *TXMLDocument::objectOf(xmlNode *element, XmlNodeFactory factory)
+{
+    if (TXMLNode *existing = existingObjectOf(element))
+        return existing;
+    std::unique_ptr<TXMLNode> object = factory ? factory() : std::make_unique<TXMLNode>();
+    TXMLNode *raw = object.get();
+    raw->m_document = this;
+    raw->m_element = element;
+    element->_private = raw;
+    d->objects.push_back(std::move(object));
+    raw->AfterConstruction();
+    return raw;
+}
+
+TXMLNode *TXMLDocument::objectFor(xmlNode *element)
+{
+    if (TXMLNode *existing = existingObjectOf(element))
+        return existing;
+    xmlNode *parent = element->parent;
+    if (parent && parent->type == XML_ELEMENT_NODE)
+        return objectFor(parent)->objectOfChild(element);
+    for (const Impl::RootRegistration &registration : d->rootRegistrations) {
+        if (isElement(element, registration.name.constData(), registration.ns.constData()))
+            return objectOf(element, registration.factory);
+    }
+    return objectOf(element, nullptr);
+}
+
+xmlNode *TXMLDocument::appendElement(xmlNode *parent, const char *name, const char *ns)
+{
+    xmlNode *element = nullptr;
+    if (!ns || sameNamespace(namespaceOf(parent), ns)) {
+        element = xmlNewDocNode(doc(), parent->ns, bytes(name), nullptr);
+    } else {
+        element = xmlNewDocNode(doc(), nullptr, bytes(name), nullptr);
+        xmlSetNs(element, xmlNewNs(element, bytes(ns), nullptr));
+    }
+    return xmlAddChild(parent, element);
+}
+
+void TXMLDocument::detach(xmlNode *element)
+{
+    xmlUnlinkNode(element);
+    d->detached.emplace_back(element);
+}

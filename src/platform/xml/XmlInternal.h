@@ -1,0 +1,47 @@
+#pragma once
+
+// libxml2 helpers shared by the runtime's sources; never included outside platform/xml.
+
+#include "platform/xml/XmlNode.h"
+
+#include <QString>
+#include <libxml/tree.h>
+
+namespace xmlrt {
+
+inline QString text(const xmlChar *s)
+{
+    return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
+}
+
+inline const xmlChar *bytes(const char *s)
+{
+    return reinterpret_cast<const xmlChar *>(s);
+}
+
+inline const char *chars(const xmlChar *s)
+{
+    return reinterpret_cast<const char *>(s);
+}
+
+inline const char *namespaceOf(const xmlNode *node)
+{
+    return node->ns ? chars(node->ns->href) : nullptr;
+}
+
+// Namespace URIs compare without regard to case; no namespace equals the empty one.
+bool sameNamespace(const char *a, const char *b);
+// The qualified or the local name of the element equals `name`.
+bool nameMatches(const xmlNode *element, const char *name);
+QString qualifiedName(const xmlNode *element);
+
+// The first child element of that name in that namespace, or null.
+xmlNode *findChild(const xmlNode *parent, const char *name, const char *ns);
+
+// The single text or CDATA node of an element; null when it has no content.
+// Throws when the element holds anything else.
+xmlNode *singleTextNode(const xmlNode *element);
+QString elementText(const xmlNode *element);
+void setElementText(xmlNode *element, const QString &value);
+
+}  // namespace xmlrt

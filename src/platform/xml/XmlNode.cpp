@@ -1,0 +1,286 @@
+#include "platform/xml/XmlNode.h"
+
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlInternal.h"
+
+#include <cstring>
+#include <libxml/tree.h>
+#include <strings.h>
+
+namespace xmlrt {
+
+bool sameNamespace(const char *a, const char *b)
+{
+    const char *left = a ? a : "";
+    const char *right = b ? b : "";
+    return strcasecmp(left, right) == 0;
+}
+
+bool nameMatches(const xmlNode *element, const char *name)
+{
+    if (std::strcmp(chars(element->name), name) == 0)
+        return true;
+    if (!element->ns || !element->ns->prefix)
+        return false;
+    const char *prefix = chars(element->ns->prefix);
+    const size_t prefixLength = std::strlen(prefix);
+    return std::strncmp(name, prefix, prefixLength) == 0 && name[prefixLength] == ':'
+        && std::strcmp(name + prefixLength + 1, chars(element->name)) == 0;
+}
+
+QString qualifiedName(const xmlNode *element)
+{
+    if (element->ns && element->ns->prefix)
+        return text(element->ns->prefix) + QLatin1Char(':') + text(element->name);
+    return text(element->name);
+}
+
+xmlNode *findChild(const xmlNode *parent, const char *name, const char *ns)
+{
+    for (xmlNode *child = parent->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && nameMatches(child, name) && sameNamespace(namespaceOf(child), ns))
+            return child;
+    }
+    return nullptr;
+}
+
+xmlNode *singleTextNode(const xmlNode *element)
+{
+    xmlNode *first = element->children;
+    if (!first)
+        return nullptr;
+    if (!first->next && (first->type == XML_TEXT_NODE || first->type == XML_CDATA_SECTION_NODE))
+        return first;
+    throw XmlError(QStringLiteral("Element \"%1\" does not contain a single text node").arg(qualifiedName(element)));
+}
+
+QString elementText(const xmlNode *element)
+{
+    const xmlNode *node = singleTextNode(element);
+    return node ? text(node->content) : QString();
+}
+
+void setElementText(xmlNode *element, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    xmlNode *node = singleTextNode(element);
+    if (node) {
+        // Text-node content is stored raw (escaped on output), so any text goes.
+        xmlNodeSetContent(node, bytes(utf8.constData()));
+        return;
+    }
+    xmlAddChild(element, xmlNewDocText(element->doc, bytes(utf8.constData())));
+}
+
+}  // namespace xmlrt
+
+using namespace xmlrt;
+
+struct TXMLNode::Registration {
+    QByteArray name;
+    QByteArray ns;
+    XmlNodeFactory factory;
+};
+
+TXMLNode::TXMLNode() = default;
+TXMLNode::~TXMLNode() = default;
+
+void TXMLNode::AfterConstruction()
+{
+}
+
+const XmlBindingRows &TXMLNode::BindingRows() const
+{
+    static const XmlBindingRows none;
+    return none;
+}
+
+void TXMLNode::RegisterChildNode(const char *name, XmlNodeFactory factory, const char *ns)
+{
+    const QByteArray space(ns ? ns : namespaceOf(m_element));
+    for (Registration &registration : m_registrations) {
+        if (registration.name == name && sameNamespace(registration.ns.constData(), space.constData())) {
+            registration.factory = factory;
+            return;
+        }
+    }
+    m_registrations.push_back({QByteArray(name), space, factory});
+}
+
+TXMLNode *TXMLNode::objectOfChild(xmlNode *child)
+{
+    if (TXMLNode *existing = m_document->existingObjectOf(child))
+        return existing;
+    for (const Registration &registration : m_registrations) {
+        if (nameMatches(child, registration.name.constData())
+            && sameNamespace(namespaceOf(child), registration.ns.constData()))
+            return m_document->objectOf(child, registration.factory);
+    }
+    return m_document->objectOf(child, nullptr);
+}
+
+TXMLNode *TXMLNode::childObject(const char *name, const char *ns)
+{
+    xmlNode *child = findChild(m_element, name, ns ? ns : namespaceOf(m_element));
+    if (!child)
+        child = m_document->appendElement(m_element, name, ns);
+    return objectOfChild(child);
+}
+
+TXMLNode *TXMLNode::findChildObject(const char *name, const char *ns)
+{
+    xmlNode *child = findChild(m_element, name, ns ? ns : namespaceOf(m_element));
+    return child ? objectOfChild(child) : nullptr;
+}
+
+void TXMLNode::throwInterfaceNotSupported(const TXMLNode *node)
+{
+    throw XmlError(QStringLiteral("Interface not supported by element \"%1\"").arg(node->NodeName()));
+}
+
+std::shared_ptr<TXMLDocument> TXMLNode::documentHandle() const
+{
+    return m_document->shared_from_this();
+}
+
+void TXMLNode::adoptCollection(std::unique_ptr<TXMLNodeCollection> list, const char *itemName, bool textItems)
+{
+    list->m_document = m_document;
+    list->m_element = m_element;
+    list->m_owner = this;
+    list->SetItemTag(itemName, textItems);
+    m_collections.push_back(std::move(list));
+}
+
+QString TXMLNode::NodeName() const
+{
+    return qualifiedName(m_element);
+}
+
+QString TXMLNode::LocalName() const
+{
+    return text(m_element->name);
+}
+
+QString TXMLNode::NamespaceURI() const
+{
+    return text(m_element->ns ? m_element->ns->href : nullptr);
+}
+
+QString TXMLNode::Prefix() const
+{
+    return text(m_element->ns ? m_element->ns->prefix : nullptr);
+}
+
+QString TXMLNode::Text()
+{
+    return elementText(m_element);
+}
+
+void TXMLNode::SetText(const QString &value)
+{
+    setElementText(m_element, value);
+}
+
+static xmlAttr *findAttribute(const xmlNode *element, const char *name)
+{
+    for (xmlAttr *attribute = element->properties; attribute; attribute = attribute->next) {
+        if (!attribute->ns && std::strcmp(chars(attribute->name), name) == 0)
+            return attribute;
+    }
+    return nullptr;
+}
+
+QString TXMLNode::AttributeText(const char *name)
+{
+    xmlAttr *attribute = findAttribute(m_element, name);
+    if (!attribute) {
+        xmlNewNsProp(m_element, nullptr, bytes(name), bytes(""));
+        return QString();
+    }
+    xmlChar *value = xmlNodeGetContent(reinterpret_cast<xmlNode *>(attribute));
+    const QString result = text(value);
+    xmlFree(value);
+    return result;
+}
+
+void TXMLNode::SetAttributeText(const char *name, const QString &value)
+{
+    xmlSetNsProp(m_element, nullptr, bytes(name), bytes(value.toUtf8().constData()));
+}
+
+QString TXMLNode::ChildText(const char *name)
+{
+    xmlNode *child = findChild(m_element, name, namespaceOf(m_element));
+    if (!child)
+        child = m_document->appendElement(m_element, name, nullptr);
+    return elementText(child);
+}
+
+void TXMLNode::SetChildText(const char *name, const QString &value)
+{
+    xmlNode *child = findChild(m_element, name, namespaceOf(m_element));
+    if (!child)
+        child = m_document->appendElement(m_element, name, nullptr);
+    setElementText(child, value);
+}
+
+QString TXMLNode::Attribute(const QString &name)
+{
+    return AttributeText(name.toUtf8().constData());
+}
+
+void TXMLNode::SetAttribute(const QString &name, const QString &value)
+{
+    SetAttributeText(name.toUtf8().constData(), value);
+}
+
+bool TXMLNode::HasAttribute(const QString &name) const
+{
+    return findAttribute(m_element, name.toUtf8().constData()) != nullptr;
+}
+
+std::shared_ptr<IXMLNode> TXMLNode::ChildNode(const QString &name)
+{
+    return askFor<IXMLNode>(childObject(name.toUtf8().constData(), nullptr));
+}
+
+std::shared_ptr<IXMLNode> TXMLNode::FindChildNode(const QString &name)
+{
+    return askFor<IXMLNode>(findChildObject(name.toUtf8().constData(), nullptr));
+}
+
+bool TXMLNode::HasChildNodes() const
+{
+    return m_element->children != nullptr;
+}
+
+int TXMLNode::ChildElementCount() const
+{
+    int count = 0;
+    for (const xmlNode *child = m_element->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            ++count;
+    }
+    return count;
+}
+
+std::shared_ptr<IXMLNode> TXMLNode::ParentNode()
+{
+    xmlNode *parent = m_element->parent;
+    if (!parent || parent->type != XML_ELEMENT_NODE)
+        return nullptr;
+    return askFor<IXMLNode>(m_document->objectFor(parent));
+}
+
+std::shared_ptr<IXMLDocument> TXMLNode::OwnerDocument()
+{
+    return documentHandle();
+}
+
+QByteArray TXMLNode::XML() const
+{
+    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), &xmlBufferFree);
+    xmlNodeDump(buffer.get(), m_element->doc, m_element, 0, 0);
+    return QByteArray(chars(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
+}
