@@ -1,6 +1,7 @@
-#include "core/settings/Configuracoes.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/system/ProgramFolder.h"
 #include "ui/dialogs/QtDialogs.h"
-#include "ui/main/TForm2.h"
+#include "ui/startup/IniciarAplicacao.h"
 
 #include <QApplication>
 
@@ -9,13 +10,20 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vo-DUv"));
     QApplication::setApplicationVersion(QStringLiteral(VO_VERSION));
-    QtDialogs qtDialogs;
-    installDialogs(&qtDialogs);
 
-    CreateIniFile();
-    TForm2 form;
-    form.showMaximized();
-    const int rc = app.exec();
+    // VO_DUV_HOME names another program folder (settings, log, database).
+    const QString pasta = qEnvironmentVariable("VO_DUV_HOME");
+    if (!pasta.isEmpty())
+        setProgramFolder(pasta);
+
+    // Without a screen (Qt's offscreen or minimal platform) nobody could answer
+    // a message box: messages then go to standard error with their default answer.
+    QtDialogs qtDialogs;
+    const QString plataforma = QGuiApplication::platformName();
+    if (plataforma != QLatin1String("offscreen") && plataforma != QLatin1String("minimal"))
+        installDialogs(&qtDialogs);
+
+    const int rc = IniciarAplicacao(QApplication::arguments());
     installDialogs(nullptr);
     return rc;
 }

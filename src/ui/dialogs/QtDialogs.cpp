@@ -51,12 +51,22 @@ QMessageBox::StandardButton qtButton(Dialogs::Button b)
     }
 }
 
+// Messages break their lines with a carriage return, as the Windows message
+// box showed them; a Qt label breaks only at a line feed.
+QString paraExibir(const QString &text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
 } // namespace
 
 Dialogs::Button QtDialogs::messageBox(const QString &text, const QString &caption, Icon icon, Buttons buttons,
                                       Button defaultButton)
 {
-    QMessageBox box(qtIcon(icon), caption, text, qtButtons(buttons), QApplication::activeWindow());
+    QMessageBox box(qtIcon(icon), caption, paraExibir(text), qtButtons(buttons), QApplication::activeWindow());
     box.setObjectName(QStringLiteral("messageBox"));
     if (defaultButton != NoButton)
         box.setDefaultButton(qtButton(defaultButton));
@@ -65,7 +75,7 @@ Dialogs::Button QtDialogs::messageBox(const QString &text, const QString &captio
 
 void QtDialogs::showMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), paraExibir(text), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("showMessage"));
     box.exec();

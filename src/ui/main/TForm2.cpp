@@ -1,9 +1,571 @@
 #include "ui/main/TForm2.h"
 
+#include "core/settings/Configuracoes.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "platform/ini/IniFile.h"
+#include "platform/system/ProgramFolder.h"
+#include "ui/forms/TFSplash.h"
+#include "ui/forms/TFormSalvando.h"
+#include "ui/main/ConvencoesEntrada.h"
+#include "ui/main/GruposTag.h"
+#include "ui/main/Guarda.h"
+#include "ui/main/PaginaCadastros.h"
+#include "ui/main/PaginaConfiguracoes.h"
+#include "ui/main/PaginaNFe.h"
+#include "ui/widgets/Tag.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <cmath>
+
+TForm2 *Form2 = nullptr;
+
+namespace {
+
+const QString Browse = QStringLiteral("Browse");
+const QString Novo = QStringLiteral("Novo");
+const QString Editar = QStringLiteral("Editar");
+const QString ConfigModo = QStringLiteral("Config");
+
+constexpr int LarguraColunaLateral = 163;
+
+} // namespace
+
 TForm2::TForm2(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Vo-DUv"));
+    setWindowTitle(QStringLiteral("Sistema de Emissão de NFe - QMS Software"));
     resize(1024, 700);
+    montarJanela();
+    ligarComandos();
+    FormCreate();
+}
+
+TForm2::~TForm2()
+{
+    if (Form2 == this)
+        Form2 = nullptr;
+}
+
+int TForm2::escalaColunaLateral(int alturaTela)
+{
+    const double fator = (alturaTela - 868.0) / 868.0 * 100.0 + 98.0;
+    return int(std::nearbyint(fator));   // the default rounding sends halves to the even neighbour
+}
+
+void TForm2::FormCreate()
+{
+    sPanel1->raise();
+    sPanel2->setVisible(false);
+    const QScreen *tela = QGuiApplication::primaryScreen();
+    const int escala = escalaColunaLateral(tela ? tela->geometry().height() : 868);
+    sPanel49->resize(LarguraColunaLateral * escala / 100, sPanel49->height());
+    sSplitter1->setSizes({LarguraColunaLateral * escala / 100, width()});
+    QFont f = sPanel49->font();
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(f.pointSizeF() * escala / 100.0);
+    sPanel49->setFont(f);
+}
+
+void TForm2::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_mostrado)
+        return;
+    m_mostrado = true;
+    FormShow();
+    // The one-time work runs once the window is on screen, never again at later activations.
+    QTimer::singleShot(0, this, [this] { protegido([&] { FormActivate(); }); });
+}
+
+void TForm2::FormShow()
+{
+    if (FSplash)
+        FSplash->close();
+}
+
+void TForm2::FormActivate()
+{
+    showMaximized();
+    const bool conectado = bancoConectado();
+
+    m_nfe->sPanel30->setVisible(false);
+    m_nfe->Label182->setVisible(false);
+    m_nfe->Label166->setVisible(false);
+    m_nfe->sPageControl3->setTabVisible(9, false);
+    m_nfe->sPageControl3->setTabVisible(10, false);
+    m_nfe->sPageControl8->setTabVisible(1, false);
+    m_nfe->sPageControl8->setTabVisible(2, false);
+    m_nfe->sPageControl7->setTabVisible(1, false);
+    m_nfe->sPageControl7->setTabVisible(2, false);
+
+    VersaoAtual = VersaoExe();
+    m_config->sLabel37->setText(VersaoAtual);
+
+    esconderBotoesFluxo();
+    for (QTabWidget *p : {m_nfe->sPageControl3, m_nfe->sPageControl5, m_nfe->sPageControl8, m_nfe->sPageControl7})
+        p->setCurrentIndex(0);
+    ligarBuscasNota(false);
+    EventoEscolhido.clear();
+    EditandoItem = false;
+    ExclusaoImportacaoPendente = false;
+
+    if (!FormSalvando)
+        FormSalvando = new TFormSalvando(this);
+    ModoEdicao = Browse;
+    LerConfiguracoes();
+    m_ativado = true;
+
+    // Without a connection the settings page opens so that it can be corrected
+    // and saved at once (hence after the mode was set).
+    if (!conectado)
+        sbtnConfigClick();
+}
+
+void TForm2::esconderBotoesFluxo()
+{
+    for (QPushButton *b : {btnAbrir, sBitBtn5, sBitBtn6, sBitBtn3, sBitBtn4})
+        b->setVisible(false);
+}
+
+QString TForm2::VersaoExe()
+{
+    const QStringList partes = QStringLiteral(VO_VERSION).split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (partes.isEmpty())
+        return {};
+    int numeros[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4 && i < partes.size(); ++i) {
+        bool ok = false;
+        numeros[i] = partes[i].toInt(&ok);
+        if (!ok)
+            return {};
+    }
+    return QStringLiteral("%1.%2.%3.%4").arg(numeros[0]).arg(numeros[1]).arg(numeros[2]).arg(numeros[3]);
+}
+
+QWidget *TForm2::pagina(int indice) const
+{
+    return sPageControl2->widget(indice);
+}
+
+void TForm2::definirAcoesPagina(Pagina p, AcoesPagina acoes)
+{
+    if (p >= 0 && p < int(m_acoes.size()))
+        m_acoes[size_t(p)] = std::move(acoes);
+}
+
+// ---------------------------------------------------------------- groups
+
+void TForm2::ControlarComponentesDeUmTab(const QWidget *MeuTab, bool MeuEnabled)
+{
+    ::ControlarComponentesDeUmTab(this, MeuTab, MeuEnabled);
+}
+
+void TForm2::LimparComponentesDeUmTab(const QWidget *MeuTab)
+{
+    ::LimparComponentesDeUmTab(this, MeuTab);
+}
+
+void TForm2::RetornaIndex(const QWidget *MeuTab)
+{
+    ::RetornaIndex(this, MeuTab);
+}
+
+void TForm2::LimparComponentes()
+{
+    ::LimparComponentes(this);
+}
+
+void TForm2::sPageControl2Change()
+{
+    LimparComponentes();
+    ControlarComponentesDeUmTab(sPageControl2->currentWidget(), false);
+    ControlarComponentesDeUmTab(m_nfe->sPageControl3->currentWidget(), false);
+}
+
+// ---------------------------------------------------------------- modes
+
+void TForm2::Habilita()
+{
+    const std::initializer_list<QToolButton *> laterais = {sbtnEmitente, sbtnCliente, sSpeedButton1,
+                                                           sbtnProduto,  sbtnNFe,     sbtnConfig};
+    if (ModoEdicao == Novo || ModoEdicao == Editar) {
+        btnNovo->setEnabled(false);
+        btnEditar->setEnabled(false);
+        btnCancelar->setEnabled(true);
+        btnSalvar->setEnabled(true);
+        for (QToolButton *b : laterais)
+            b->setEnabled(false);
+        for (QPushButton *b : {sBitBtn3, sBitBtn4, sBitBtn5, sBitBtn6})
+            b->setEnabled(false);
+        m_buscasCadastro = false;
+    } else if (ModoEdicao == Browse) {
+        // "Editar" follows the register's own selection.
+        btnNovo->setEnabled(true);
+        btnSalvar->setEnabled(false);
+        btnCancelar->setEnabled(false);
+        for (QToolButton *b : laterais)
+            b->setEnabled(true);
+        m_buscasCadastro = true;
+    }
+}
+
+// ---------------------------------------------------------------- side buttons
+
+void TForm2::abrirPaginaCadastro(int indice)
+{
+    m_nfe->sPanel30->setVisible(false);
+    sPageControl2->setCurrentIndex(indice);
+    sPanel1->setVisible(false);
+    sPanel2->setVisible(true);
+    btnEditar->setEnabled(false);
+    btnNovo->setEnabled(true);
+    for (QPushButton *b : {sBitBtn3, sBitBtn4, sBitBtn5, sBitBtn6}) {
+        b->setEnabled(false);
+        b->setVisible(false);
+    }
+    btnAbrir->setVisible(false);
+}
+
+void TForm2::sbtnEmitenteClick()
+{
+    abrirPaginaCadastro(PaginaEmitente);
+    LimparComponentesDeUmTab(pagina(PaginaEmitente));
+    RetornaIndex(pagina(PaginaEmitente));
+    m_cadastros->sEdit1->clear();
+}
+
+void TForm2::sbtnClienteClick()
+{
+    abrirPaginaCadastro(PaginaCliente);
+    m_cadastros->sComboBox8->setCurrentIndex(0);
+    LimparComponentesDeUmTab(pagina(PaginaCliente));
+    RetornaIndex(pagina(PaginaCliente));
+    m_cadastros->sComboBox8->setCurrentIndex(0);
+    m_cadastros->sGroupBox4->setTitle(QStringLiteral("Cadastro de Clientes"));
+    m_cadastros->sEdit14->clear();
+}
+
+void TForm2::sSpeedButton1Click()
+{
+    abrirPaginaCadastro(PaginaCliente);
+    m_cadastros->sComboBox8->setCurrentIndex(1);
+    LimparComponentesDeUmTab(pagina(PaginaCliente));
+    RetornaIndex(pagina(PaginaCliente));
+    m_cadastros->sComboBox8->setCurrentIndex(1);
+    m_cadastros->sGroupBox4->setTitle(QStringLiteral("Cadastro de Transportadora"));
+    m_cadastros->sEdit14->clear();
+}
+
+void TForm2::sbtnProdutoClick()
+{
+    abrirPaginaCadastro(PaginaProduto);
+    LimparComponentesDeUmTab(pagina(PaginaProduto));
+    RetornaIndex(pagina(PaginaProduto));
+}
+
+void TForm2::sbtnNFeClick()
+{
+    for (QPushButton *b : {btnAbrir, sBitBtn5, sBitBtn6, sBitBtn3, sBitBtn4})
+        b->setVisible(true);
+    for (QPushButton *b : {sBitBtn3, sBitBtn4, sBitBtn5, sBitBtn6, btnSalvar})
+        b->setEnabled(false);
+    m_nfe->sPanel30->setVisible(false);
+    sPageControl2->setCurrentIndex(PaginaNFe_);
+    sPanel1->setVisible(false);
+    sPanel2->setVisible(true);
+    btnEditar->setEnabled(false);
+    btnNovo->setEnabled(true);
+    if (m_nfe->sDBGrid1->isEnabled() && m_nfe->sDBGrid1->isVisible())
+        m_nfe->sDBGrid1->setFocus();
+    const QAbstractItemModel *lista = m_nfe->sDBGrid1->model();
+    if (lista && lista->rowCount() > 0 && MostrarNotas)
+        MostrarNotas();
+}
+
+void TForm2::sbtnConfigClick()
+{
+    m_nfe->sPanel30->setVisible(false);
+    sPanel1->raise();
+    sPageControl2->setCurrentIndex(PaginaConfig);
+    sPanel1->setVisible(false);
+    sPanel2->setVisible(true);
+    ModoEdicao = ConfigModo;
+    LerConfiguracoes();
+    m_config->sPageControl4->setCurrentIndex(0);
+    m_config->sPageControl6->setCurrentIndex(0);
+    btnSalvar->setEnabled(true);
+    for (QPushButton *b : {btnNovo, btnEditar, btnCancelar})
+        b->setEnabled(false);
+    for (QPushButton *b : {sBitBtn3, sBitBtn4, sBitBtn5, sBitBtn6}) {
+        b->setEnabled(false);
+        b->setVisible(false);
+    }
+    btnAbrir->setVisible(false);
+}
+
+void TForm2::sbtnFecharClick()
+{
+    m_nfe->sPanel30->setVisible(false);
+    if (sPanel1->isVisibleTo(this)) {
+        close();
+        return;
+    }
+    sPanel1->setVisible(true);
+    sPanel1->raise();
+    btnCancelarClick();
+    if (sPanel2->isVisibleTo(this))
+        sPanel2->setVisible(false);
+}
+
+// ---------------------------------------------------------------- toolbar
+
+void TForm2::btnNovoClick()
+{
+    ModoEdicao = btnNovo->text();
+    btnAbrir->setEnabled(false);
+    const int p = sPageControl2->currentIndex();
+    if (p >= 0 && p < int(m_acoes.size()) && m_acoes[size_t(p)].novo)
+        m_acoes[size_t(p)].novo();
+    Habilita();
+    m_nfe->sPanel30->setVisible(false);
+    QWidget *atual = sPageControl2->currentWidget();
+    ControlarComponentesDeUmTab(atual, true);
+    LimparComponentesDeUmTab(atual);
+    RetornaIndex(atual);
+}
+
+void TForm2::btnEditarClick()
+{
+    ModoEdicao = btnEditar->text();
+    Habilita();
+    m_nfe->sPanel30->setVisible(false);
+    btnAbrir->setEnabled(false);
+    const int p = sPageControl2->currentIndex();
+    ControlarComponentesDeUmTab(sPageControl2->currentWidget(), true);
+    if (p == PaginaEmitente)
+        m_cadastros->sBitBtn12->setEnabled(true);
+    if (p == PaginaNFe_) {
+        if (m_acoes[PaginaNFe_].editar)
+            m_acoes[PaginaNFe_].editar();
+        ligarBuscasNota(true);
+        m_nfe->sDBGrid1->setEnabled(false);
+    }
+}
+
+void TForm2::btnSalvarClick()
+{
+    const int p = sPageControl2->currentIndex();
+    if (ModoEdicao == ConfigModo && p == PaginaConfig) {
+        SalvarConfiguracoes();
+    } else if (p >= 0 && p < int(m_acoes.size())) {
+        const AcoesPagina &acoes = m_acoes[size_t(p)];
+        if (ModoEdicao == Novo && acoes.salvarNovo)
+            acoes.salvarNovo();
+        else if (ModoEdicao == Editar && acoes.salvarEdicao)
+            acoes.salvarEdicao();
+    }
+    btnAbrir->setEnabled(true);
+}
+
+void TForm2::btnCancelarClick()
+{
+    if (ModoEdicao == ConfigModo) {
+        sPanel1->setVisible(true);
+        sPanel1->raise();
+    }
+    const int p = sPageControl2->currentIndex();
+    if (p == PaginaEmitente)
+        m_cadastros->sBitBtn12->setEnabled(false);
+    ModoEdicao = Browse;
+    Habilita();
+
+    QWidget *atual = sPageControl2->currentWidget();
+    QWidget *sub = m_nfe->sPageControl3->currentWidget();
+    ControlarComponentesDeUmTab(atual, false);
+    ControlarComponentesDeUmTab(sub, false);
+    LimparComponentesDeUmTab(atual);
+    LimparComponentesDeUmTab(sub);
+    RetornaIndex(sub);
+    RetornaIndex(atual);
+
+    if (sub) {
+        for (QWidget *w : std::initializer_list<QWidget *>{m_nfe->sEdit35, m_nfe->sEdit49, m_nfe->sEdit31,
+                                                           m_nfe->sEdit22, m_nfe->sEdit89, m_nfe->sListView1,
+                                                           m_nfe->sListView2, m_nfe->sListView5, m_nfe->sButton1,
+                                                           m_nfe->sButton10})
+            w->setEnabled(false);
+        btnAbrir->setEnabled(true);
+        m_nfe->sDBGrid1->setEnabled(true);
+        for (QLineEdit *e : {m_nfe->sEdit35, m_nfe->sEdit49, m_nfe->sEdit31, m_nfe->sEdit22, m_nfe->sEdit89})
+            e->clear();
+    }
+    m_nfe->sPageControl3->setCurrentIndex(0);
+    if (p == PaginaNFe_ && m_nfe->sDBGrid1->isVisible() && m_nfe->sDBGrid1->isEnabled()) {
+        m_nfe->sDBGrid1->setFocus();
+        if (MostrarNotas)
+            MostrarNotas();
+    }
+    if (m_nfe->sPageControl7->currentWidget() == m_nfe->sTabSheet20)
+        m_nfe->sButton10->click();
+    ligarBuscasNota(false);
+    m_nfe->sPageControl3->setTabVisible(10, false);
+    m_nfe->sPageControl3->setTabVisible(9, false);
+    for (QLabel *rotulo : findChildren<QLabel *>())
+        if (rotulo->property("obrigatorio").toBool())
+            CamposPreenchidos(rotulo);
+}
+
+// ---------------------------------------------------------------- settings page
+
+void TForm2::LerConfiguracoes()
+{
+    Config::ValoresPagina v = m_config->valores();
+    Config::LerConfiguracoes(v);
+    m_config->mostrar(v);
+}
+
+void TForm2::SalvarConfiguracoes()
+{
+    if (Config::SalvarConfiguracoes(m_config->valores()) == Dialogs::Yes) {
+        sPanel1->setVisible(true);
+        sPanel1->raise();
+    }
+    btnSalvar->setEnabled(false);
+    btnEditar->setEnabled(false);
+    btnCancelar->setEnabled(false);
+    btnNovo->setEnabled(true);
+}
+
+void TForm2::PrepararParaConfiguracoes()
+{
+    sPanel1->setVisible(false);
+    sPanel2->setVisible(true);
+    for (QPushButton *b : {sBitBtn3, sBitBtn4, sBitBtn5, sBitBtn6, btnNovo, btnEditar, btnCancelar})
+        b->setEnabled(false);
+    btnSalvar->setEnabled(true);
+    sPageControl2->setCurrentIndex(PaginaConfig);
+}
+
+void TForm2::ChoosePath(QWidget *botao)
+{
+    const IniFile ini(CreateIniFile());
+    const QString inicio = Config::lerTexto(ini, Config::NFe, "PastaNFe");
+    const auto editNomeado = [this](const char *nome) { return findChild<QLineEdit *>(QLatin1String(nome)); };
+    const auto escolherPasta = [&]() -> QString {
+        const QString pasta = dialogs().chooseFolder(QStringLiteral("Selecionar Pasta"), inicio);
+        if (pasta.isEmpty())
+            return {};
+        if (!QDir(pasta).exists()) {
+            if (dialogs().messageBox(QStringLiteral("O diretório especificado não existe. Criá-lo?"),
+                                     QStringLiteral("Confirmar"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
+                                     Dialogs::Yes)
+                != Dialogs::Yes)
+                return {};
+            if (!QDir().mkpath(pasta))
+                throw std::runtime_error("Não foi possível criar o diretório " + pasta.toStdString());
+        }
+        return QDir::cleanPath(pasta) + QLatin1Char('/');
+    };
+    switch (tagDe(botao)) {
+    case 0:
+        if (QLineEdit *logo = editNomeado("sEdit77")) {
+            const QString arquivo = dialogs().chooseOpenFile(QStringLiteral("Selecionar logo DANFE..."),
+                                                             programFolder(), QStringLiteral("Bitmaps (*.bmp)"));
+            if (!arquivo.isEmpty())
+                logo->setText(arquivo);
+        }
+        break;
+    case 10: {
+        const QString arquivo = dialogs().chooseOpenFile(QStringLiteral("Base de Dados"), programFolder(),
+                                                         QStringLiteral("Banco de Dados (*)"));
+        if (!arquivo.isEmpty())
+            m_config->sEdit63->setText(arquivo);
+        break;
+    }
+    case 11: {
+        const QString pasta = escolherPasta();
+        if (!pasta.isEmpty())
+            m_config->sEdit68->setText(pasta);
+        break;
+    }
+    case 12: {
+        QLineEdit *destino = editNomeado("sEdit118");
+        if (!destino)
+            break;
+        const QString pasta = escolherPasta();
+        if (!pasta.isEmpty()) {
+            const QLineEdit *fantasia = editNomeado("sEdit2");
+            destino->setText(pasta + (fantasia ? fantasia->text() : QString()));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- deferred save
+
+bool TForm2::GravarComTSalvaNota(int intervaloMs)
+{
+    m_gravacaoFalhou = false;
+    m_erroGravacao.clear();
+    if (!FormSalvando)
+        FormSalvando = new TFormSalvando(this);
+    FormSalvando->modoGravacao(true);
+    TSalva_Nota->start(std::max(0, intervaloMs));
+    FormSalvando->exec();
+    FormSalvando->modoGravacao(false);
+    if (m_gravacaoFalhou) {
+        dialogs().messageBox(m_erroGravacao, QStringLiteral("Atenção!"), Dialogs::Icon::Error, Dialogs::Ok,
+                             Dialogs::Ok);
+        return false;
+    }
+    return true;
+}
+
+void TForm2::TSalva_NotaTimer()
+{
+    TSalva_Nota->stop();
+    try {
+        executarGravacaoDaPagina(sPageControl2->currentIndex());
+    } catch (const std::exception &e) {
+        m_gravacaoFalhou = true;
+        m_erroGravacao = QString::fromUtf8(e.what());
+    }
+    if (FormSalvando)
+        FormSalvando->accept();
+}
+
+void TForm2::mostrarNaFrente()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+bool TForm2::bancoConectado() const
+{
+    return false;
+}
+
+void TForm2::executarGravacaoDaPagina(int)
+{
 }

@@ -1,0 +1,28 @@
+#include "core/startup/ConexaoInicio.h"
+
+#include "core/settings/Configuracoes.h"
+#include "platform/ini/IniFile.h"
+
+#include <QStringList>
+
+QString ConexaoInicio::nomeBanco() const
+{
+    return remota ? servidor + QLatin1Char(':') + caminho : caminho;
+}
+
+QStringList ConexaoInicio::parametros() const
+{
+    return {QStringLiteral("user_name=") + usuario, QStringLiteral("password=") + senha};
+}
+
+ConexaoInicio LerConexaoInicio(const IniFile &ini)
+{
+    const QString ibdb = QLatin1String(Config::IBDB);
+    ConexaoInicio c;
+    c.servidor = ini.ReadString(ibdb, QStringLiteral("QmFcIbServerName"), Config::fallbackServerNameInicio());
+    c.caminho = ini.ReadString(ibdb, QStringLiteral("QmFcIbDBPath"), Config::fallbackDBPathInicio());
+    c.remota = ini.ReadBool(ibdb, QStringLiteral("ConexaoRemota"), Config::FallbackConexaoRemotaInicio);
+    c.usuario = ini.ReadString(ibdb, QStringLiteral("UserName"), QStringLiteral("SYSDBA"));
+    c.senha = Config::lerTexto(ini, Config::IBDB, "Password");
+    return c;
+}

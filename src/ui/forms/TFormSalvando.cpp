@@ -1,0 +1,67 @@
+#include "ui/forms/TFormSalvando.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+TFormSalvando *FormSalvando = nullptr;
+
+TFormSalvando::TFormSalvando(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("FormSalvando"));
+    setFixedSize(209, 105);
+    auto *painel = new QFrame(this);
+    painel->setFrameShape(QFrame::Box);
+    auto *fora = new QVBoxLayout(this);
+    fora->setContentsMargins(0, 0, 0, 0);
+    fora->addWidget(painel);
+    auto *layout = new QVBoxLayout(painel);
+
+    sLabel1 = new QLabel(QStringLiteral("Salvando..."), painel);
+    sLabel1->setObjectName(QStringLiteral("sLabel1"));
+    sLabel1->setAlignment(Qt::AlignCenter);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(21);
+    f.setBold(true);
+    sLabel1->setFont(f);
+    layout->addWidget(sLabel1);
+
+    sProgressBar1 = new QProgressBar(painel);
+    sProgressBar1->setObjectName(QStringLiteral("sProgressBar1"));
+    sProgressBar1->setTextVisible(false);
+    sProgressBar1->setStyleSheet(QStringLiteral("QProgressBar { background: navy; border: 1px solid navy; }"
+                                                "QProgressBar::chunk { background: aqua; }"));
+    layout->addWidget(sProgressBar1);
+
+    // A bar without a range runs as a busy indicator.
+    sArcPreloader1 = new QProgressBar(painel);
+    sArcPreloader1->setObjectName(QStringLiteral("sArcPreloader1"));
+    sArcPreloader1->setRange(0, 0);
+    sArcPreloader1->setTextVisible(false);
+    sArcPreloader1->setVisible(false);
+    layout->addWidget(sArcPreloader1);
+}
+
+void TFormSalvando::reject()
+{
+    if (!m_gravando)
+        QDialog::reject();
+}
+
+void TFormSalvando::modoGravacao(bool gravando)
+{
+    m_gravando = gravando;
+    sProgressBar1->setVisible(!gravando);
+    sArcPreloader1->setVisible(gravando);
+}
+
+void TFormSalvando::showEvent(QShowEvent *event)
+{
+    if (QWidget *dono = parentWidget()) {
+        const QRect r = dono->window()->geometry();
+        move(r.center() - QPoint(width() / 2, height() / 2));
+    }
+    QDialog::showEvent(event);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// The data-entry conventions shared by the register, invoice and settings
+// pages. Each call attaches the behaviour to one control; the control owns it.
+namespace Entrada {
+
+// The focused control turns aqua and gets its own colours back on leaving.
+void focoAqua(QWidget *w);
+// Enter moves to the next control, Esc to the previous one; the key itself is swallowed.
+void moverComEnterEsc(QWidget *w);
+// Typed characters other than the digits 0 to 9 are swallowed (editing keys
+// pass); Enter and Esc move as above.
+void somenteDigitos(QWidget *w);
+// As somenteDigitos, and the letters A to Z and a to z pass too.
+void digitosELetras(QWidget *w);
+// focoAqua and moverComEnterEsc: what most edits and combos carry.
+void padrao(QWidget *w);
+
+// The colour a focused control takes (aqua).
+QColor corFoco();
+
+// A label of a required field: the caption followed by a red "*".
+QLabel *rotuloObrigatorio(const QString &texto, QWidget *parent = nullptr);
+
+} // namespace Entrada
+
+// Marks the label of a missing required field (red, bold).
+void CamposNaoPreenchidos(QLabel *rotulo);
+// Gives a required field's label its normal look back.
+void CamposPreenchidos(QLabel *rotulo);

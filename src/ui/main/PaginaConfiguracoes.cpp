@@ -1,0 +1,312 @@
+#include "ui/main/PaginaConfiguracoes.h"
+
+#include "ui/main/ConvencoesEntrada.h"
+#include "ui/main/TForm2.h"
+#include "ui/widgets/RadioGroup.h"
+#include "ui/widgets/Tag.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// Settings controls stay out of the group operations.
+constexpr int ForaDosGrupos = -1;
+
+QString t(const char *texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+template <typename W>
+W *nomear(W *w, const char *nome, int tag = ForaDosGrupos)
+{
+    w->setObjectName(QLatin1String(nome));
+    setTag(w, tag);
+    return w;
+}
+
+// A memo takes no line break from the keyboard (Enter moves on) and keeps at
+// most `limite` characters, whatever is pasted into it.
+void limitarMemo(QPlainTextEdit *m, int limite)
+{
+    QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, limite] {
+        const QString texto = m->toPlainText();
+        if (texto.size() <= limite)
+            return;
+        QSignalBlocker bloqueio(m);
+        m->setPlainText(texto.left(limite));
+        m->moveCursor(QTextCursor::End);
+    });
+}
+
+void escolherIndice(QComboBox *c, int indice)
+{
+    c->setCurrentIndex(indice >= 0 && indice < c->count() ? indice : -1);
+}
+
+} // namespace
+
+PaginaConfiguracoes::PaginaConfiguracoes(TForm2 *janela, QTabWidget *sPageControl2)
+    : QObject(janela)
+    , m_janela(janela)
+{
+    sTabSheet7 = nomear(new QWidget, "sTabSheet7", 0);
+    auto *layout = new QVBoxLayout(sTabSheet7);
+    sPageControl4 = nomear(new QTabWidget(sTabSheet7), "sPageControl4", 0);
+    layout->addWidget(sPageControl4);
+    sPageControl4->addTab(montarNotaFiscal(), t("Nota Fiscal"));
+    sPageControl4->addTab(montarEventos(), t("Eventos NFe"));
+    sPageControl4->addTab(montarInutilizacao(), t("Inutilização de NFe"));
+    sPageControl4->addTab(montarBaseDeDados(), t("Base de Dados"));
+    sPageControl4->addTab(montarSobre(), t("Sobre"));
+    sPageControl2->addTab(sTabSheet7, t("Configurações"));
+
+    for (QLineEdit *e : {sEdit75, sEdit68, sEdit76, sEdit85, sEdit86, sEdit87, sEdit88, sEdit82, sEdit84, sEdit90,
+                         sEdit91, sEdit92, sEdit69, sEdit104, sEdit39, sEdit58, sEdit59, sEdit63})
+        Entrada::padrao(e);
+    for (QLineEdit *e : {sEdit72, sEdit119}) {
+        Entrada::focoAqua(e);
+        Entrada::somenteDigitos(e);
+    }
+    for (QComboBox *c : {sComboBox15, sComboBox10, sComboBox9})
+        Entrada::padrao(c);
+    for (QPlainTextEdit *m : {sMemo8, sMemo9}) {
+        Entrada::padrao(m);
+        limitarMemo(m, TamanhoMemo);
+    }
+}
+
+QLineEdit *PaginaConfiguracoes::edit(const char *nome, QWidget *pai)
+{
+    return nomear(new QLineEdit(pai), nome);
+}
+
+QPlainTextEdit *PaginaConfiguracoes::memo(const char *nome, QWidget *pai)
+{
+    auto *m = nomear(new QPlainTextEdit(pai), nome);
+    m->setTabChangesFocus(true);
+    return m;
+}
+
+QWidget *PaginaConfiguracoes::montarNotaFiscal()
+{
+    auto *pagina = new QWidget;
+    auto *layout = new QVBoxLayout(pagina);
+
+    auto *transmissao = new QGroupBox(t("Transmissão NFe "), pagina);
+    auto *form = new QFormLayout(transmissao);
+    sComboBox15 = nomear(new QComboBox(transmissao), "sComboBox15");
+    sComboBox15->addItems({t("1. Produção"), t("2. Homologação")});
+    form->addRow(t("Ambiente de Destino:"), sComboBox15);
+    sComboBox10 = nomear(new QComboBox(transmissao), "sComboBox10");
+    sComboBox10->addItems({t("Transmissão Normal (Não Contingência)"),
+                           t("SCAN - Sistema de Contingência do Ambiente Nacional"),
+                           t("SVC-AN - Sefaz Virtual de Contingência Ambiente Nacional"),
+                           t("SVC-RS - Sefaz Virtual de Contingência Rio Grande do Sul")});
+    form->addRow(t("Modo de Transmissão:"), sComboBox10);
+    sEdit75 = edit("sEdit75", transmissao);
+    form->addRow(t("Versão XML:"), sEdit75);
+    sCheckBox1 = nomear(new QCheckBox(t("Retorno Detalhado?"), transmissao), "sCheckBox1");
+    auto *linhaRetorno = new QHBoxLayout;
+    linhaRetorno->addWidget(sCheckBox1);
+    linhaRetorno->addWidget(new QLabel(t("(habilitar somente para debug)"), transmissao));
+    linhaRetorno->addStretch();
+    form->addRow(linhaRetorno);
+    sEdit72 = edit("sEdit72", transmissao);
+    form->addRow(t("CPF/CNPJ Autorização Download"), sEdit72);
+    sMemo8 = memo("sMemo8", transmissao);
+    form->addRow(new QLabel(t("Informações Complementares de Interesse do Contribuinte"), transmissao));
+    form->addRow(sMemo8);
+    sMemo9 = memo("sMemo9", transmissao);
+    form->addRow(new QLabel(t("Informações Adicionais de Interesse do Fisco"), transmissao));
+    form->addRow(sMemo9);
+    sEdit119 = edit("sEdit119", transmissao);
+    form->addRow(t("Nº Nota Hom.:"), sEdit119);
+    layout->addWidget(transmissao);
+
+    // The files folder is chosen per issuer; this group stays hidden.
+    grupoCaminhoArquivos = new QGroupBox(t("Caminho Arquivos "), pagina);
+    auto *caminho = new QHBoxLayout(grupoCaminhoArquivos);
+    caminho->addWidget(new QLabel(t("Pasta NFe"), grupoCaminhoArquivos));
+    sEdit68 = edit("sEdit68", grupoCaminhoArquivos);
+    caminho->addWidget(sEdit68);
+    sBitBtn2 = nomear(new QPushButton(t("..."), grupoCaminhoArquivos), "sBitBtn2", 11);
+    caminho->addWidget(sBitBtn2);
+    grupoCaminhoArquivos->setVisible(false);
+    layout->addWidget(grupoCaminhoArquivos);
+
+    auto *status = new QGroupBox(t("Status de Serviços "), pagina);
+    auto *linhaStatus = new QHBoxLayout(status);
+    linhaStatus->addWidget(new QLabel(t("UF de Destino:"), status));
+    sComboBox9 = nomear(new QComboBox(status), "sComboBox9");
+    sComboBox9->setEditable(true);
+    sComboBox9->addItems({QStringLiteral("AC"), QStringLiteral("AL"), QStringLiteral("AM"), QStringLiteral("AP"),
+                          QStringLiteral("BA"), QStringLiteral("CE"), QStringLiteral("DF"), QStringLiteral("ES"),
+                          QStringLiteral("GO"), QStringLiteral("MA"), QStringLiteral("MG"), QStringLiteral("MS"),
+                          QStringLiteral("MT"), QStringLiteral("PA"), QStringLiteral("PB"), QStringLiteral("PE"),
+                          QStringLiteral("PI"), QStringLiteral("PR"), QStringLiteral("RJ"), QStringLiteral("RN"),
+                          QStringLiteral("RO"), QStringLiteral("RR"), QStringLiteral("RS"), QStringLiteral("SC"),
+                          QStringLiteral("SE"), QStringLiteral("SP"), QStringLiteral("TO"), QStringLiteral("CO")});
+    linhaStatus->addWidget(sComboBox9);
+    sButton2 = nomear(new QPushButton(t("Testar Status"), status), "sButton2", 0);
+    linhaStatus->addWidget(sButton2);
+    linhaStatus->addStretch();
+    layout->addWidget(status);
+    sMemo10 = nomear(new QPlainTextEdit(pagina), "sMemo10", 0);
+    sMemo10->setVisible(false);
+    layout->addWidget(sMemo10);
+    layout->addStretch();
+    return pagina;
+}
+
+QWidget *PaginaConfiguracoes::montarEventos()
+{
+    auto *pagina = new QWidget;
+    auto *layout = new QVBoxLayout(pagina);
+    auto *linhaVersao = new QFormLayout;
+    sEdit76 = edit("sEdit76", pagina);
+    linhaVersao->addRow(t("Versão XML Evento:"), sEdit76);
+    layout->addLayout(linhaVersao);
+
+    sPageControl6 = nomear(new QTabWidget(pagina), "sPageControl6", 0);
+    auto *canc = new QWidget;
+    auto *formCanc = new QFormLayout(canc);
+    sEdit85 = edit("sEdit85", canc);
+    sEdit86 = edit("sEdit86", canc);
+    formCanc->addRow(t("Código do Evento:"), sEdit85);
+    formCanc->addRow(t("Descrição do Evento:"), sEdit86);
+    sPageControl6->addTab(canc, t("Cancelamento"));
+
+    auto *cce = new QWidget;
+    auto *layoutCce = new QVBoxLayout(cce);
+    auto *formCce = new QFormLayout;
+    sEdit87 = edit("sEdit87", cce);
+    sEdit88 = edit("sEdit88", cce);
+    formCce->addRow(t("Código do Evento:"), sEdit87);
+    formCce->addRow(t("Descrição do Evento:"), sEdit88);
+    layoutCce->addLayout(formCce);
+    auto *condicoes =
+        new QGroupBox(t("Condições de Uso (Texto literal conforme Manual de Orientação do Contribuinte)"), cce);
+    auto *layoutCond = new QVBoxLayout(condicoes);
+    sEdit82 = edit("sEdit82", condicoes);
+    sEdit84 = edit("sEdit84", condicoes);
+    sEdit90 = edit("sEdit90", condicoes);
+    sEdit91 = edit("sEdit91", condicoes);
+    sEdit92 = edit("sEdit92", condicoes);
+    for (QLineEdit *e : {sEdit82, sEdit84, sEdit90, sEdit91, sEdit92})
+        layoutCond->addWidget(e);
+    layoutCce->addWidget(condicoes);
+    layoutCce->addStretch();
+    sPageControl6->addTab(cce, t("Carta de Correção"));
+    layout->addWidget(sPageControl6);
+    return pagina;
+}
+
+QWidget *PaginaConfiguracoes::montarInutilizacao()
+{
+    sTabSheet8 = nomear(new QWidget, "sTabSheet8", 3);
+    auto *layout = new QVBoxLayout(sTabSheet8);
+    auto *form = new QFormLayout;
+    // The requested service text belongs to the voiding page's group.
+    sEdit69 = edit("sEdit69", sTabSheet8);
+    setTag(sEdit69, 3);
+    sEdit104 = edit("sEdit104", sTabSheet8);
+    form->addRow(t("Serviço Solicitado"), sEdit69);
+    form->addRow(t("Versão XML"), sEdit104);
+    layout->addLayout(form);
+    layout->addStretch();
+    return sTabSheet8;
+}
+
+QWidget *PaginaConfiguracoes::montarBaseDeDados()
+{
+    auto *pagina = new QWidget;
+    auto *form = new QFormLayout(pagina);
+    sEdit39 = edit("sEdit39", pagina);
+    form->addRow(t("Nome Usuário:"), sEdit39);
+    sEdit58 = edit("sEdit58", pagina);   // shown as typed
+    form->addRow(t("Senha:"), sEdit58);
+    sEdit59 = edit("sEdit59", pagina);
+    form->addRow(t("Nome do Servidor:"), sEdit59);
+    sRadioGroup1 = nomear(new RadioGroup(t("Acesso: "), {t("Local"), t("Remoto")}, pagina), "sRadioGroup1");
+    form->addRow(sRadioGroup1);
+    auto *linhaCaminho = new QHBoxLayout;
+    sEdit63 = edit("sEdit63", pagina);
+    linhaCaminho->addWidget(sEdit63);
+    sBitBtn1 = nomear(new QPushButton(t("..."), pagina), "sBitBtn1", 10);
+    linhaCaminho->addWidget(sBitBtn1);
+    form->addRow(t("Caminho da Base de Dados:"), linhaCaminho);
+    return pagina;
+}
+
+Config::ValoresPagina PaginaConfiguracoes::valores() const
+{
+    Config::ValoresPagina v;
+    v.userName = sEdit39->text();
+    v.password = sEdit58->text();
+    v.conexaoRemota = sRadioGroup1->itemIndex();
+    v.serverName = sEdit59->text();
+    v.dbPath = sEdit63->text();
+    v.proxNFHom = sEdit119->text();
+    v.ufDestino = sComboBox9->currentText();
+    v.modoTransmissao = sComboBox10->currentIndex();
+    v.ambienteDestino = sComboBox15->currentIndex();
+    v.versaoXML = sEdit75->text();
+    v.retornoDetalhado = sCheckBox1->isChecked();
+    v.cpfCnpjAutorizacao = sEdit72->text();
+    v.pastaNFe = sEdit68->text();
+    v.complementares = sMemo8->toPlainText();
+    v.fisco = sMemo9->toPlainText();
+    v.versaoXMLEvento = sEdit76->text();
+    v.codigoEventoCanc = sEdit85->text();
+    v.descricaoEventoCanc = sEdit86->text();
+    v.codigoEventoCCe = sEdit87->text();
+    v.descricaoEventoCCe = sEdit88->text();
+    v.condUsoCCe = {sEdit82->text(), sEdit84->text(), sEdit90->text(), sEdit91->text(), sEdit92->text()};
+    v.xServico = sEdit69->text();
+    v.versaoXMLInut = sEdit104->text();
+    v.atualizacaoAuto = sCheckBox5->isChecked();
+    return v;
+}
+
+void PaginaConfiguracoes::mostrar(const Config::ValoresPagina &v)
+{
+    sEdit39->setText(v.userName);
+    sEdit58->setText(v.password);
+    sRadioGroup1->setItemIndex(v.conexaoRemota);
+    sEdit59->setText(v.serverName);
+    sEdit63->setText(v.dbPath);
+    sEdit119->setText(v.proxNFHom);
+    sComboBox9->setCurrentText(v.ufDestino);
+    escolherIndice(sComboBox10, v.modoTransmissao);
+    escolherIndice(sComboBox15, v.ambienteDestino);
+    sEdit75->setText(v.versaoXML);
+    sEdit72->setText(v.cpfCnpjAutorizacao);
+    sCheckBox1->setChecked(v.retornoDetalhado);
+    sEdit68->setText(v.pastaNFe);
+    sMemo8->setPlainText(v.complementares);
+    sMemo9->setPlainText(v.fisco);
+    sEdit76->setText(v.versaoXMLEvento);
+    sEdit69->setText(v.xServico);
+    sEdit85->setText(v.codigoEventoCanc);
+    sEdit86->setText(v.descricaoEventoCanc);
+    sEdit87->setText(v.codigoEventoCCe);
+    sEdit88->setText(v.descricaoEventoCCe);
+    sEdit82->setText(v.condUsoCCe[0]);
+    sEdit84->setText(v.condUsoCCe[1]);
+    sEdit90->setText(v.condUsoCCe[2]);
+    sEdit91->setText(v.condUsoCCe[3]);
+    sEdit92->setText(v.condUsoCCe[4]);
+    sCheckBox5->setChecked(v.atualizacaoAuto);
+    sEdit104->setText(v.versaoXMLInut);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/settings/PaginaConfiguracoes.h"
+
+#include <QObject>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+class RadioGroup;
+class TForm2;
+
+// Page 4 of the main window, "Configurações": the settings file in controls
+// on five sub-pages ("Nota Fiscal", "Eventos NFe", "Inutilização de NFe",
+// "Base de Dados", "Sobre"). The controls are outside every group operation
+// (group -1), except the few the table of groups names.
+class PaginaConfiguracoes : public QObject {
+    Q_OBJECT
+public:
+    PaginaConfiguracoes(TForm2 *janela, QTabWidget *sPageControl2);
+
+    // The page's values, and the page filled from values.
+    Config::ValoresPagina valores() const;
+    void mostrar(const Config::ValoresPagina &v);
+
+    QWidget *sTabSheet7;
+    QTabWidget *sPageControl4;
+    QTabWidget *sPageControl6;
+    QWidget *sTabSheet8;   // "Inutilização de NFe"; the voiding page code adds its controls here
+
+    // "Nota Fiscal"
+    QComboBox *sComboBox15, *sComboBox10, *sComboBox9;
+    QLineEdit *sEdit75, *sEdit72, *sEdit119, *sEdit68;
+    QCheckBox *sCheckBox1;
+    QPlainTextEdit *sMemo8, *sMemo9, *sMemo10;
+    QGroupBox *grupoCaminhoArquivos;
+    QPushButton *sBitBtn2, *sButton2;
+    // "Eventos NFe"
+    QLineEdit *sEdit76, *sEdit85, *sEdit86, *sEdit87, *sEdit88, *sEdit82, *sEdit84, *sEdit90, *sEdit91, *sEdit92;
+    // "Inutilização de NFe"
+    QLineEdit *sEdit69, *sEdit104;
+    // "Base de Dados"
+    QLineEdit *sEdit39, *sEdit58, *sEdit59, *sEdit63;
+    RadioGroup *sRadioGroup1;
+    QPushButton *sBitBtn1;
+    // "Sobre" (PaginaSobre.cpp)
+    QCheckBox *sCheckBox5;
+    QLabel *sLabel37;
+    QPushButton *sBitBtn13, *sBitBtn14, *sBitBtn17;
+    QLabel *LinkLabel1;
+
+    // Most memos hold at most this many characters.
+    static constexpr int TamanhoMemo = 960;
+
+private:
+    QWidget *montarNotaFiscal();
+    QWidget *montarEventos();
+    QWidget *montarInutilizacao();
+    QWidget *montarBaseDeDados();
+    QWidget *montarSobre();   // PaginaSobre.cpp
+    QLineEdit *edit(const char *nome, QWidget *pai);
+    QPlainTextEdit *memo(const char *nome, QWidget *pai);
+
+    TForm2 *m_janela;
+};

@@ -1,0 +1,162 @@
+// Builds the main window's frame: side column, logo panel, work area with the
+// page control and the bottom toolbar, and wires the commands.
+#include "ui/main/TForm2.h"
+
+#include "ui/main/Guarda.h"
+#include "ui/main/PaginaCadastros.h"
+#include "ui/main/PaginaConfiguracoes.h"
+#include "ui/main/PaginaNFe.h"
+#include "ui/widgets/Tag.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton *botaoLateral(QWidget *pai, const char *nome, const QString &texto, const QString &dica)
+{
+    auto *b = new QToolButton(pai);
+    b->setObjectName(QLatin1String(nome));
+    b->setText(texto);
+    b->setToolTip(dica);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setMinimumHeight(48);
+    pai->layout()->addWidget(b);
+    return b;
+}
+
+QPushButton *botaoBarra(QWidget *pai, QHBoxLayout *layout, const char *nome, const QString &texto, int tag,
+                        bool habilitado)
+{
+    auto *b = new QPushButton(texto, pai);
+    b->setObjectName(QLatin1String(nome));
+    setTag(b, tag);
+    b->setEnabled(habilitado);
+    b->setAutoDefault(false);
+    layout->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+void TForm2::montarJanela()
+{
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
+    auto *raiz = new QHBoxLayout(central);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    sSplitter1 = new QSplitter(Qt::Horizontal, central);
+    sSplitter1->setObjectName(QStringLiteral("sSplitter1"));
+    raiz->addWidget(sSplitter1);
+
+    sPanel49 = new QFrame(sSplitter1);
+    sPanel49->setObjectName(QStringLiteral("sPanel49"));
+    sPanel49->setFrameShape(QFrame::StyledPanel);
+    auto *lateral = new QVBoxLayout(sPanel49);
+    sbtnEmitente = botaoLateral(sPanel49, "sbtnEmitente", QStringLiteral("Emitente"),
+                                QStringLiteral("Cadastro de Emitente"));
+    sbtnCliente = botaoLateral(sPanel49, "sbtnCliente", QStringLiteral("Cliente"), QStringLiteral("Cadastro de Cliente"));
+    sSpeedButton1 = botaoLateral(sPanel49, "sSpeedButton1", QStringLiteral("Transportadora"),
+                                 QStringLiteral("Cadastro de Transportadora"));
+    sbtnProduto = botaoLateral(sPanel49, "sbtnProduto", QStringLiteral("Produto"), QStringLiteral("Cadastro de Produto"));
+    sbtnNFe = botaoLateral(sPanel49, "sbtnNFe", QStringLiteral("NFe"), QStringLiteral("Cadastro e Transmissão de Notas"));
+    sbtnConfig = botaoLateral(sPanel49, "sbtnConfig", QStringLiteral("Configurações"),
+                              QStringLiteral("Configurações Gerais do Aplicativo"));
+    sbtnFechar = botaoLateral(sPanel49, "sbtnFechar", QStringLiteral("Fechar"), QString());
+    lateral->addStretch();
+    sPanel49->setMinimumWidth(100);
+
+    // The logo panel and the work area share one cell: the logo covers the
+    // work area whenever it is shown.
+    auto *direita = new QWidget(sSplitter1);
+    direita->setObjectName(QStringLiteral("areaTrabalho"));
+    auto *celula = new QGridLayout(direita);
+    celula->setContentsMargins(0, 0, 0, 0);
+
+    sPanel3 = new QFrame(direita);
+    sPanel3->setObjectName(QStringLiteral("sPanel3"));
+    auto *trabalho = new QVBoxLayout(sPanel3);
+    trabalho->setContentsMargins(0, 0, 0, 0);
+    sPageControl2 = new QTabWidget(sPanel3);
+    sPageControl2->setObjectName(QStringLiteral("sPageControl2"));
+    trabalho->addWidget(sPageControl2, 1);
+
+    sPanel2 = new QFrame(sPanel3);
+    sPanel2->setObjectName(QStringLiteral("sPanel2"));
+    sPanel2->setFrameShape(QFrame::StyledPanel);
+    auto *barra = new QHBoxLayout(sPanel2);
+    btnNovo = botaoBarra(sPanel2, barra, "btnNovo", QStringLiteral("Novo"), 10, true);
+    btnSalvar = botaoBarra(sPanel2, barra, "btnSalvar", QStringLiteral("Salvar"), 20, false);
+    btnEditar = botaoBarra(sPanel2, barra, "btnEditar", QStringLiteral("Editar"), 30, false);
+    btnCancelar = botaoBarra(sPanel2, barra, "btnCancelar", QStringLiteral("Cancelar"), 40, false);
+    sBitBtn3 = botaoBarra(sPanel2, barra, "sBitBtn3", QStringLiteral("Transmitir"), 40, true);
+    sBitBtn4 = botaoBarra(sPanel2, barra, "sBitBtn4", QStringLiteral("Imprimir"), 40, true);
+    barra->addStretch();
+    sBitBtn5 = botaoBarra(sPanel2, barra, "sBitBtn5", QStringLiteral("Carta de Correção"), 40, false);
+    sBitBtn6 = botaoBarra(sPanel2, barra, "sBitBtn6", QStringLiteral("Cancelamento"), 40, false);
+    btnAbrir = botaoBarra(sPanel2, barra, "btnAbrir", QStringLiteral("Importar XML"), 10, true);
+    trabalho->addWidget(sPanel2);
+    celula->addWidget(sPanel3, 0, 0);
+
+    sPanel1 = new QFrame(direita);
+    sPanel1->setObjectName(QStringLiteral("sPanel1"));
+    sPanel1->setAutoFillBackground(true);
+    auto *logo = new QVBoxLayout(sPanel1);
+    sImage1 = new QLabel(QStringLiteral("NFe - QMS Software"), sPanel1);
+    sImage1->setObjectName(QStringLiteral("sImage1"));
+    sImage1->setAlignment(Qt::AlignCenter);
+    QFont f = sImage1->font();
+    f.setPixelSize(48);
+    f.setBold(true);
+    sImage1->setFont(f);
+    sImage1->setStyleSheet(QStringLiteral("color: #c00000;"));
+    logo->addWidget(sImage1);
+    celula->addWidget(sPanel1, 0, 0);
+
+    sSplitter1->addWidget(sPanel49);
+    sSplitter1->addWidget(direita);
+    sSplitter1->setStretchFactor(1, 1);
+    setCentralWidget(central);
+
+    m_cadastros = new PaginaCadastros(this, sPageControl2);
+    m_nfe = new PaginaNFe(this, sPageControl2);
+    m_config = new PaginaConfiguracoes(this, sPageControl2);
+    sPageControl2->tabBar()->setVisible(false);
+
+    TSalva_Nota = new QTimer(this);
+    TSalva_Nota->setObjectName(QStringLiteral("TSalva_Nota"));
+    TSalva_Nota->setSingleShot(true);
+}
+
+void TForm2::ligarComandos()
+{
+    const auto ligar = [this](QAbstractButton *b, void (TForm2::*handler)()) {
+        connect(b, &QAbstractButton::clicked, this, [this, handler] { protegido([&] { (this->*handler)(); }); });
+    };
+    ligar(sbtnEmitente, &TForm2::sbtnEmitenteClick);
+    ligar(sbtnCliente, &TForm2::sbtnClienteClick);
+    ligar(sSpeedButton1, &TForm2::sSpeedButton1Click);
+    ligar(sbtnProduto, &TForm2::sbtnProdutoClick);
+    ligar(sbtnNFe, &TForm2::sbtnNFeClick);
+    ligar(sbtnConfig, &TForm2::sbtnConfigClick);
+    ligar(sbtnFechar, &TForm2::sbtnFecharClick);
+    ligar(btnNovo, &TForm2::btnNovoClick);
+    ligar(btnSalvar, &TForm2::btnSalvarClick);
+    ligar(btnEditar, &TForm2::btnEditarClick);
+    ligar(btnCancelar, &TForm2::btnCancelarClick);
+    for (QPushButton *b : {m_config->sBitBtn1, m_config->sBitBtn2, m_cadastros->sBitBtn12})
+        connect(b, &QAbstractButton::clicked, this, [this, b] { protegido([&] { ChoosePath(b); }); });
+    connect(TSalva_Nota, &QTimer::timeout, this, [this] { TSalva_NotaTimer(); });
+    connect(sPageControl2->tabBar(), &QTabBar::tabBarClicked, this,
+            [this] { protegido([&] { sPageControl2Change(); }); });
+}

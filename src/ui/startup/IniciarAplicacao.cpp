@@ -1,0 +1,101 @@
+#include "ui/startup/IniciarAplicacao.h"
+
+#include "core/log/GravarLog.h"
+#include "core/settings/Configuracoes.h"
+#include "core/startup/ConexaoInicio.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/ini/IniFile.h"
+#include "ui/forms/TFSplash.h"
+#include "ui/main/TForm2.h"
+#include "ui/startup/InstanciaUnica.h"
+
+#include <QApplication>
+
+namespace {
+
+const QString Atencao = QStringLiteral("Atenção!");
+
+void conectarBanco(const ConexaoInicio &)
+{
+    throw std::runtime_error("sem banco");
+}
+
+} // namespace
+
+Aplicacao::Aplicacao() = default;
+
+Aplicacao::~Aplicacao()
+{
+    if (Form2 == m_janela.get())
+        Form2 = nullptr;
+    if (FSplash == m_splash.get())
+        FSplash = nullptr;
+}
+
+Aplicacao::Resultado Aplicacao::iniciar(const QStringList &argumentos)
+{
+    const IniFile ini(CreateIniFile());
+
+    m_instancia = std::make_unique<InstanciaUnica>();
+    if (!m_instancia->adquirir()) {
+        segundaInstancia();
+        return Resultado::SegundaInstancia;
+    }
+
+    try {
+        m_splash = std::make_unique<TFSplash>();
+        FSplash = m_splash.get();
+        if (argumentos.value(1) != QLatin1String("ns"))
+            m_splash->show();
+        m_splash->repaint();
+        QCoreApplication::processEvents();
+
+        m_janela = std::make_unique<TForm2>();
+        Form2 = m_janela.get();
+        QObject::connect(m_instancia.get(), &InstanciaUnica::mostrarSolicitado, m_janela.get(),
+                         &TForm2::mostrarNaFrente);
+
+        const ConexaoInicio conexao = LerConexaoInicio(ini);
+        conectarBanco(conexao);
+    } catch (const std::exception &) {
+        GravarLog(QStringLiteral("Erro :: Problemas ao tentar acessar Base de Dados do Interbase"), true);
+        GravarLog(QStringLiteral("Msg  :: Erro ao tentar acessar Base de Dados. Verifique sua configuração."), false);
+        const Dialogs::Button resposta = dialogs().messageBox(
+            QStringLiteral("Erro ao tentar acessar Base de Dados.\rEste programa não funcionará corretamente e por "
+                           "isso será fechado.\r\rDeseja Verificar as Configurações?"),
+            Atencao, Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No, Dialogs::No);
+        // The message says the program closes: No ends it, and so does a
+        // failure that left no main window to open the settings on.
+        if (resposta != Dialogs::Yes || !m_janela)
+            return Resultado::Encerrar;
+        m_janela->PrepararParaConfiguracoes();
+    }
+
+    if (m_splash)
+        m_splash->hide();
+    m_janela->showMaximized();
+    return Resultado::Executar;
+}
+
+void Aplicacao::segundaInstancia()
+{
+    dialogs().messageBox(QStringLiteral("QMS Software\rO Aplicativo \"Vo-DUv\" já está sendo executado.\rVerifique!"),
+                         Atencao, Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+    GravarLog(QStringLiteral("Erro :: Tentativa de Abertura de mais de uma Instância \"Vo-DUv\"."), true);
+    GravarLog(QStringLiteral("Msg  :: O Aplicativo \"Vo-DUv\" já está sendo executado."), false);
+    InstanciaUnica::pedirParaMostrar();
+}
+
+int IniciarAplicacao(const QStringList &argumentos)
+{
+    Aplicacao aplicacao;
+    switch (aplicacao.iniciar(argumentos)) {
+    case Aplicacao::Resultado::SegundaInstancia:
+        return 0;
+    case Aplicacao::Resultado::Encerrar:
+        return 1;
+    case Aplicacao::Resultado::Executar:
+        break;
+    }
+    return QApplication::exec();
+}
