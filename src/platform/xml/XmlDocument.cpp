@@ -59,6 +59,8 @@ xmlNode *unwrap(xmlNode *root, const char *name, const char *ns, const XmlRootWr
 {
     if (wrappers.parentElement && isElement(root, wrappers.parentElement, ns))
         return findChild(root, name, ns);
+    if (wrappers.soapEnvelope && std::strcmp(chars(root->name), "nfeResultMsg") == 0)
+        return firstDescendant(root, name, ns);
     if (wrappers.soapEnvelope && std::strcmp(chars(root->name), "Envelope") == 0) {
         for (const char *soap : soapNamespaces) {
             if (!sameNamespace(namespaceOf(root), soap))

@@ -11,7 +11,8 @@ struct _xmlDoc;
 // Where the element to bind may stand besides the root: files that come from
 // outside sometimes wrap it.
 struct XmlRootWrappers {
-    // A SOAP 1.1 or 1.2 envelope whose Body holds the element at any depth.
+    // A SOAP 1.1 or 1.2 envelope whose Body holds the element at any depth, or
+    // the result wrapper `nfeResultMsg` that the services put around it.
     bool soapEnvelope = false;
     // A root of this name, in the element's namespace, holding the element as a child.
     const char *parentElement = nullptr;
