@@ -1,0 +1,137 @@
+#include "transmission/signing/Assinatura.h"
+
+#include "platform/crypto/CertStore.h"
+#include "platform/crypto/XmlSigner.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/system/Clock.h"
+#include "transmission/signing/EscolherCertificado.h"
+#include "transmission/signing/SelecaoCertificado.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <exception>
+
+namespace {
+
+const QStringList &elementosAssinados()
+{
+    static const QStringList nomes{QStringLiteral("infNFe"), QStringLiteral("infCanc"), QStringLiteral("infInut"),
+                                   QStringLiteral("infDPEC"), QStringLiteral("infEvento")};
+    return nomes;
+}
+
+ResultadoAssinatura recusada(const QString &motivo)
+{
+    return {AssinaturaRecusada, motivo};
+}
+
+void caixaErro(const QString &mensagem)
+{
+    dialogs().messageBox(QStringLiteral("Error: ") + mensagem, QStringLiteral("Error"), Dialogs::Icon::Error,
+                         Dialogs::Ok, Dialogs::Ok);
+}
+
+QString nomeSemPasta(const QString &nomeArquivo)
+{
+    QString nome = nomeArquivo;
+    nome.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return nome.mid(nome.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+ResultadoAssinatura assinar(const QString &caminho)
+{
+    if (!QFileInfo(caminho).isFile())
+        return {AssinaturaSemArquivo, QStringLiteral("Arquivo inexistente: ") + caminho};
+
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        return recusada(QStringLiteral("Não foi possível abrir %1: %2").arg(caminho, arquivo.errorString()));
+    const QByteArray conteudo = arquivo.readAll();
+    arquivo.close();
+
+    XmlSigner assinador;
+    if (!assinador.loadBytes(conteudo, QFileInfo(caminho).fileName())) {
+        caixaErro(assinador.error());
+        return recusada(assinador.error());
+    }
+    if (!assinador.selectElement(elementosAssinados()))
+        return recusada(assinador.error());
+
+    CertStore store;
+    const EscolhaCertificado escolha = EscolherCertificado(store);
+    if (!escolha.erro.isEmpty())
+        return recusada(escolha.erro);
+    if (!escolha.escolhido())
+        return recusada(QStringLiteral("Nenhum certificado selecionado."));
+
+    QString erro;
+    const auto material = store.material(escolha.posicao, &erro);
+    if (!material)
+        return recusada(erro);
+    const CertInfo &info = store.info(escolha.posicao);
+    if (info.expiredAt(agora())) {
+        if (!escolha.seletorExibido)
+            dialogs().showMessage(avisoValidade(&info, agora()));
+        return recusada(QStringLiteral("Certificado expirado em %1.").arg(textoDataHora(info.validTo)));
+    }
+
+    if (!assinador.sign(*material))
+        return recusada(QStringLiteral("Erro ao tentar salvar assinatura. (%1)").arg(assinador.error()));
+    if (!assinador.save(caminho)) {
+        caixaErro(assinador.error());
+        return recusada(assinador.error());
+    }
+    return {AssinaturaFeita, QString()};
+}
+
+} // namespace
+
+ResultadoAssinatura assinarXmlPath(const QString &caminho)
+{
+    try {
+        return assinar(caminho);
+    } catch (const std::exception &e) {
+        return recusada(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return recusada(QStringLiteral("Falha inesperada na assinatura."));
+    }
+}
+
+int fncAssinarXMLPath(const QString &caminho)
+{
+    return assinarXmlPath(caminho).codigo;
+}
+
+QString AssinarArquivoXml(const QString &pasta, const QString &nomeArquivo, const QString &tipoDocumento,
+                          const QString &numeroNotaAtual)
+{
+    Q_UNUSED(tipoDocumento);
+    QString resultado;
+    const QString caminho = pasta + QLatin1Char('/') + nomeSemPasta(nomeArquivo);
+    if (!QFileInfo::exists(caminho))
+        dialogs().showMessage(textoDataHora(agora()) + QStringLiteral(" Arquivo não existente: ") + caminho);
+    try {
+        switch (fncAssinarXMLPath(caminho)) {
+        case AssinaturaSemArquivo:
+            dialogs().messageBox(QStringLiteral("-3 - aminho do arquivo XML inexistente.\r"
+                                                "Caminho do arquivo XML inexistente. Verifique: ")
+                                     + caminho + QStringLiteral(" e tente novamente..."),
+                                 QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+            break;
+        case AssinaturaRecusada:
+            dialogs().messageBox(QStringLiteral("-1 - Erro durante processo de assinatura na Vestrandor.dll.\r"
+                                                "Verifique e tente novamente..."),
+                                 QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+            break;
+        case AssinaturaFeita:
+            resultado = nomeArquivo;
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        dialogs().showMessage(textoDataHora(agora()) + numeroNotaAtual
+                              + QStringLiteral(" - Erro na assinatura do arquivo .XML!"));
+    }
+    return resultado;
+}

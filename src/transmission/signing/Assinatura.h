@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// Signing of the documents that leave the program signed (NF-e, events,
+// number voiding), in place, file to file.
+
+// Result codes of the signing entry.
+enum CodigoAssinatura : int {
+    AssinaturaFeita = 1,        // signed and written back
+    AssinaturaRecusada = -1,    // not signed; the file is untouched
+    AssinaturaSemArquivo = -3,  // no file at the path
+};
+
+struct ResultadoAssinatura {
+    int codigo = AssinaturaRecusada;
+    QString motivo;             // why it was not signed (for logs and tests); empty when signed
+};
+
+// The signing entry with its reason. Signs the first of infNFe, infCanc,
+// infInut, infDPEC, infEvento found (names matched ignoring case) with the
+// certificate of EscolherCertificado. An unreadable document shows the box
+// "Error: " + the parser's message; a failed save shows "Error: " + why and
+// gives -1. An expired certificate is refused (-1) after the picker's expiry
+// message, or with that message when the default file chose it. Never throws.
+ResultadoAssinatura assinarXmlPath(const QString &caminho);
+
+// The same, as its code only: 1, -1 or -3.
+int fncAssinarXMLPath(const QString &caminho);
+
+// The signing step: signs `pasta` + "/" + the name part of `nomeArquivo` and
+// returns `nomeArquivo` exactly as given when it was signed, else an empty
+// text, after showing the step's message for -3 and -1. The document kind
+// has no effect. `numeroNotaAtual` is named in the message of an unexpected
+// failure.
+QString AssinarArquivoXml(const QString &pasta, const QString &nomeArquivo, const QString &tipoDocumento,
+                          const QString &numeroNotaAtual = QString());
