@@ -5,8 +5,13 @@ include_guard(GLOBAL)
 set(VO_SEFAZ_PKI ${CMAKE_BINARY_DIR}/tests/sefaz-pki)
 set(VO_SEFAZ_DIR ${CMAKE_SOURCE_DIR}/tests/support/sefaz)
 
-# Makes the certificates once per build tree (the script skips when they exist).
-add_test(NAME sefaz_pki COMMAND sh ${VO_SEFAZ_DIR}/make-pki.sh ${VO_SEFAZ_PKI})
+# Makes the server certificates once per build tree; the clients are those of
+# the build's test certificates (tests/support/certs) when that layer exists.
+if(TARGET vo_test_certs)
+  add_test(NAME sefaz_pki COMMAND sh ${VO_SEFAZ_DIR}/make-pki.sh ${VO_SEFAZ_PKI} ${CMAKE_BINARY_DIR}/tests/certs)
+else()
+  add_test(NAME sefaz_pki COMMAND sh ${VO_SEFAZ_DIR}/make-pki.sh ${VO_SEFAZ_PKI})
+endif()
 set_tests_properties(sefaz_pki PROPERTIES FIXTURES_SETUP sefaz_pki TIMEOUT 120)
 
 # vo_add_sefaz_test(<name> SOURCES ... LIBS ...): a vo_add_test that starts the double.

@@ -1,0 +1,220 @@
+#include "transmission/lote/LoteNFe.h"
+
+#include "core/helpers/Texto.h"
+#include "core/settings/Configuracoes.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/ini/IniFile.h"
+#include "platform/system/Clock.h"
+#include "platform/system/TextFile.h"
+#include "transmission/soap/ServicosNFe.h"
+#include "transmission/webservices/SelecionarWebServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <stdexcept>
+
+namespace {
+
+const QString Atencao = QStringLiteral("Atenção!");
+
+QString hoje()
+{
+    return agora().date().toString(QStringLiteral("ddMMyyyy"));
+}
+
+// The name part of a file name that may carry a Windows or a POSIX folder.
+QString parteNome(const QString &nome)
+{
+    const qsizetype barra = std::max(nome.lastIndexOf(QLatin1Char('/')), nome.lastIndexOf(QLatin1Char('\\')));
+    return nome.mid(barra + 1);
+}
+
+// A piece of a file name taken from data: it must not reach another folder.
+bool nomeSeguro(const QString &parte)
+{
+    return !parte.isEmpty() && !parte.contains(QLatin1Char('/')) && !parte.contains(QLatin1Char('\\'))
+        && parte != QLatin1String("..") && parte != QLatin1String(".");
+}
+
+QString caminho(const QString &pasta, const QString &nome)
+{
+    return QDir(pasta).filePath(nome);
+}
+
+// A byte-order mark selects the encoding; without one the bytes are UTF-8 (the
+// system's 8-bit text).
+bool lerTexto(const QString &arquivo, QByteArray &texto)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes.remove(0, 3);
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        auto decoder = QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        const QString s = decoder(bytes.mid(2));
+        bytes = s.toUtf8();
+    }
+    texto = bytes;
+    return true;
+}
+
+// The text as lines joined with CR LF, the way a line-by-line reader passes it on.
+QByteArray linhasCrLf(const QByteArray &texto)
+{
+    QByteArray r;
+    r.reserve(texto.size() + 64);
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char ch = texto.at(i);
+        if (ch == '\r') {
+            if (i + 1 < texto.size() && texto.at(i + 1) == '\n')
+                ++i;
+            r += "\r\n";
+        } else if (ch == '\n') {
+            r += "\r\n";
+        } else {
+            r += ch;
+        }
+    }
+    return r;
+}
+
+QString versaoXml()
+{
+    const IniFile ini(CreateIniFile());
+    return Config::lerTexto(ini, Config::NFe, "VersaoXML");
+}
+
+void caixa(const QString &linha1, const QString &linha2)
+{
+    dialogs().messageBox(linha1 + QLatin1Char('\r') + linha2, Atencao, Dialogs::Icon::Information, Dialogs::Ok,
+                         Dialogs::Ok);
+}
+
+} // namespace
+
+void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &pastaAssinada,
+                      const QString &pastaLote, const QString &arquivoAssinado, QString &resultado)
+{
+    resultado.clear();
+    const QString versao = versaoXml();
+    const QString nome = QStringLiteral("NFeLote_%1_NF_%2_%3.xml").arg(numeroLote).arg(numeroNota, hoje());
+
+    QByteArray assinado;
+    const qsizetype inicio = [&]() -> qsizetype {
+        if (!nomeSeguro(numeroNota) || !lerTexto(caminho(pastaAssinada, parteNome(arquivoAssinado)), assinado))
+            return -1;
+        return assinado.indexOf("<NFe");
+    }();
+    const qsizetype fim = inicio < 0 ? -1 : assinado.indexOf("</NFe>", inicio);
+    if (fim < 0) {
+        dialogs().showMessage(QStringLiteral("Erro na geração do lote da NFE!"));
+        return;
+    }
+
+    QByteArray lote;
+    lote.reserve(fim - inicio + 256);
+    lote += "<enviNFe xmlns=\"" + QByteArray(NamespaceNFe) + "\" versao=\"" + versao.toUtf8() + "\">";
+    lote += "<idLote>" + PreencherZerosEsquerda(QString::number(numeroLote), 15).toUtf8() + "</idLote>";
+    lote += "<indSinc>0</indSinc>";
+    lote += linhasCrLf(assinado.mid(inicio, fim - inicio));
+    lote += "</NFe></enviNFe>";
+
+    QString erro;
+    const QString destino = caminho(pastaLote, nome);
+    if (!writeFileAtomically(destino, lote, &erro))
+        throw std::runtime_error(
+            QStringLiteral("Não foi possível gravar o lote %1: %2").arg(destino, erro).toStdString());
+    resultado = nome;
+}
+
+void TransmitirLote(const QString &arquivoLote, const QString &pastaEntrada, const QString &pastaSaida,
+                    const QString &numeroNota, const QString &versao, int uf, int ambiente, int modoTransmissao,
+                    bool detalhado, bool ignorarCertificadoInvalido, QString &resultado)
+{
+    resultado.clear();
+    const QString nomeRetorno = QStringLiteral("RetornoNFe_%1_%2.xml").arg(numeroNota, hoje());
+    const QString entrada = caminho(pastaEntrada, parteNome(arquivoLote));
+    if (!QFileInfo::exists(entrada)) {
+        dialogs().showMessage(QStringLiteral("Arquivo xml inexistente!"));
+        return;
+    }
+    if (!nomeSeguro(numeroNota)) {
+        dialogs().showMessage(QStringLiteral("Erro na transmissão da NFE!"));
+        return;
+    }
+    BusyCursor ampulheta;
+    switch (fncNFeAutorizacaoPath(entrada, caminho(pastaSaida, nomeRetorno), uf, ambiente, versao, modoTransmissao,
+                                  detalhado, ignorarCertificadoInvalido)) {
+    case ExcecaoNaGravacao:
+        caixa(QStringLiteral("-3 - Exceção dispara durante a transmissao."),
+              QStringLiteral("Verifique permissão no diretorio de arquivo de retorno e tente novamente..."));
+        break;
+    case ErroNaTransmissao:
+        caixa(QStringLiteral("-2 - Erro durante a transmissao"), QStringLiteral("Verifique e tente novamente..."));
+        break;
+    case ArquivoEntradaInexistente:
+        caixa(QStringLiteral("-1 - Arquivo xml inexistente"), QStringLiteral("Verifique e tente novamente..."));
+        break;
+    case ArquivoRespostaGravado:
+        resultado = nomeRetorno;
+        break;
+    default:
+        break;
+    }
+}
+
+void ConsultarRecibo(const QString &arquivoConsulta, const QString &pastaEntrada, const QString &pastaSaida,
+                     const QString &numeroNota, const QString &versao, int uf, int ambiente, int modoTransmissao,
+                     bool detalhado, bool ignorarCertificadoInvalido, QString &resultado)
+{
+    resultado.clear();
+    QDir().mkpath(pastaSaida);
+    const QString nomeRetorno = QStringLiteral("RetornoConsReciNFe_%1_%2.xml").arg(numeroNota, hoje());
+    const QString entrada = caminho(pastaEntrada, parteNome(arquivoConsulta));
+    if (!QFileInfo::exists(entrada)) {
+        dialogs().showMessage(QStringLiteral("Arquivo xml inexistente!"));
+        return;
+    }
+    if (!nomeSeguro(numeroNota)) {
+        dialogs().showMessage(QStringLiteral("Erro na consulta da NFE!"));
+        return;
+    }
+    BusyCursor ampulheta;
+    switch (fncNfeRetAutorizacaoPath(entrada, caminho(pastaSaida, nomeRetorno), uf, ambiente, versao, modoTransmissao,
+                                     detalhado, ignorarCertificadoInvalido)) {
+    case ExcecaoNaGravacao:
+        dialogs().showMessage(QStringLiteral(
+            "Exceção dispara durante a transmissao. Verifique permissão no diretorio de arquivo de retorno."));
+        break;
+    case ErroNaTransmissao:
+        dialogs().showMessage(QStringLiteral("Erro durante a transmissao"));
+        break;
+    case ArquivoEntradaInexistente:
+        dialogs().showMessage(QStringLiteral("Arquivo xml inexistente"));
+        break;
+    case ArquivoRespostaGravado:
+        resultado = nomeRetorno;
+        break;
+    default:
+        break;
+    }
+}
+
+bool nRecValido(const QString &nRec)
+{
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,15}$"));
+    return digitos.match(nRec).hasMatch();
+}
+
+QString NomeArquivoConsultaRecibo(const QString &nRec, const QDate &data)
+{
+    if (!nRecValido(nRec))
+        return {};
+    return QStringLiteral("ConsReciNFe_%1_%2.xml").arg(nRec, data.toString(QStringLiteral("ddMMyyyy")));
+}

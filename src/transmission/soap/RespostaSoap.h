@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// Reading the authority's answer out of a response.
+
+// The answer element `nome` of a response (a SOAP 1.2 or 1.1 envelope, any
+// namespace prefixes) as standalone XML text, without declaration: the first
+// element of that local name, found with an XML parser, so that prefixes and
+// blanks inside tags do not matter. When `filho` is given, only an element
+// that holds a child element of that name counts (the authorisation's
+// nfeResultMsg holds retEnviNFe).
+//
+// The element keeps its bytes as received when it stands on its own (no
+// prefix, its namespace declared on itself); otherwise it is written out again
+// with its namespace as the default one, so readers find "<retConsReciNFe".
+//
+// An answer sent as escaped text inside another element (its tags as &lt;
+// and &gt;) is unescaped by the parser, exactly once, and read the same way;
+// only then are the accented-letter HTML entities some services use in
+// xMotivo turned into letters (DecodificarEntidadesXml).
+//
+// nullopt when the response is not XML, is empty, or holds no such element.
+std::optional<QByteArray> ExtrairElementoXml(const QByteArray &resposta, const QString &nome,
+                                             const QString &filho = QString());
+
+// decodificar = true: the HTML entities of accented letters ("&aacute;" ...
+// "&Ccedil;", 26 in all) become their letters. The five markup entities are
+// left for the XML parser, which resolves them exactly once, so a legitimate
+// "&amp;lt;" in a text stays "&lt;" in the document and "<" in its value.
+// decodificar = false: the five markup characters become entities ("&" first).
+QString DecodificarEntidadesXml(const QString &texto, bool decodificar);
+
+// Puts the UTF-8 byte-order mark in front of a reply text. Always true.
+bool ConverterParaUtf8ComBom(QByteArray &texto);

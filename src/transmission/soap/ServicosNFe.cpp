@@ -1,0 +1,260 @@
+#include "transmission/soap/ServicosNFe.h"
+
+#include "core/helpers/Texto.h"
+#include "platform/net/HttpsPost.h"
+#include "platform/net/ProxyConfig.h"
+#include "platform/system/TextFile.h"
+#include "transmission/soap/CertificadoTransmissao.h"
+#include "transmission/soap/EnvelopeSoap.h"
+#include "transmission/soap/RespostaSoap.h"
+#include "transmission/webservices/SelecionarWebServices.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace {
+
+const QByteArray DeclaracaoXml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+const QString PrefixoExcecao = QStringLiteral("-1 ERRO: Exception disparada durante transmissão. Mensagem: ");
+
+struct Chamada {
+    Servico servico;
+    const char *elemento;   // answer element sought
+    const char *filho;      // a child it must hold (empty: none)
+    bool dobrarAcentos;
+};
+
+Chamada chamada(Servico s)
+{
+    switch (s) {
+    case Servico::Autorizacao: return {s, "nfeResultMsg", "retEnviNFe", false};
+    case Servico::RetAutorizacao: return {s, "retConsReciNFe", "", false};
+    case Servico::Inutilizacao: return {s, "retInutNFe", "", true};
+    case Servico::StatusServico: return {s, "retConsStatServ", "", false};
+    case Servico::RecepcaoEvento: return {s, "retEnvEvento", "", false};
+    }
+    return {s, "", "", false};
+}
+
+// The message without what may not stand inside nfeDadosMsg: a byte-order
+// mark, an XML declaration, and line breaks around it.
+QByteArray prepararMensagem(QByteArray m)
+{
+    if (m.startsWith("\xEF\xBB\xBF"))
+        m.remove(0, 3);
+    m = m.trimmed();
+    if (m.startsWith("<?xml")) {
+        const qsizetype fim = m.indexOf("?>");
+        if (fim >= 0)
+            m = m.mid(fim + 2).trimmed();
+    }
+    return m;
+}
+
+double segundosDoAmbiente(const char *variavel, double padrao)
+{
+    bool ok = false;
+    const double v = qEnvironmentVariable(variavel).toDouble(&ok);
+    return ok && v > 0 ? v : padrao;
+}
+
+std::chrono::milliseconds ms(double segundos)
+{
+    return std::chrono::milliseconds(qint64(segundos * 1000.0));
+}
+
+QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, int ambiente, int modoTransmissao,
+                         bool detalhado)
+{
+    ServicosWeb ws;
+    const int rc = SelecionarWebServices(uf, ambiente, contingenciaDoModoTransmissao(modoTransmissao), ws);
+    if (rc == WsAmbienteDesconhecido)
+        return QStringLiteral("-3 ERRO: Valor do parâmetro iTipo desconhecido pela Calimbrux.dll").toUtf8();
+    if (rc == WsUfDesconhecida)
+        return QStringLiteral("-4 ERRO: Valor do parâmetro iUF desconhecido pela Calimbrux.dll").toUtf8();
+    const EntradaServico &entrada = ws[servico];
+    if (entrada.endereco.isEmpty())
+        return (PrefixoExcecao + QStringLiteral("O serviço %1 não tem endereço para a UF %2, o ambiente %3 e o modo "
+                                                "de transmissão %4.")
+                                     .arg(nomeServico(servico))
+                                     .arg(uf)
+                                     .arg(ambiente)
+                                     .arg(modoTransmissao))
+            .toUtf8();
+
+    // The request as sent: the envelope and a line break.
+    const QByteArray requisicao = MontarEnvelopeSoap(entrada.namespaceServico, prepararMensagem(mensagem)) + "\r\n";
+
+    QString motivo;
+    const std::optional<CertificadoCliente> certificado = PrepararRequisicaoCertificado(&motivo);
+    if (!certificado)
+        return (PrefixoExcecao + motivo).toUtf8();
+
+    PedidoSoap pedido;
+    pedido.url = entrada.endereco;
+    pedido.acaoSoap = entrada.acaoSoap;
+    pedido.corpo = requisicao;
+    pedido.certificado = certificado;
+    ProxyHttp proxy;
+    if (LerConfiguracaoProxy(proxy.endereco, proxy.usuario, proxy.senha))
+        pedido.proxy = proxy;
+    pedido.tempoConexao = ms(tempoLimiteConexaoSegundos());
+    pedido.tempoTotal = ms(tempoLimiteTotalSegundos());
+
+    const RespostaHttp resposta = postarSoap12(pedido);
+    if (!resposta.ok)
+        return (PrefixoExcecao + resposta.erro).toUtf8();
+
+    const Chamada c = chamada(servico);
+    const std::optional<QByteArray> elemento =
+        ExtrairElementoXml(resposta.corpo, QLatin1String(c.elemento), QLatin1String(c.filho));
+    if (!elemento)
+        return QStringLiteral("-2 ERRO: A resposta do serviço %1 não contém o elemento %2 (HTTP %3).")
+                   .arg(nomeServico(servico), QLatin1String(c.elemento))
+                   .arg(resposta.statusHttp)
+                   .toUtf8()
+            + "\r\n" + requisicao + resposta.corpo;
+    if (detalhado)
+        return requisicao + resposta.corpo;
+    if (c.dobrarAcentos)
+        return DeclaracaoXml + RemoverAcentos(QString::fromUtf8(*elemento)).toUtf8();
+    return DeclaracaoXml + *elemento;
+}
+
+// What a text file saved line by line holds: every line break as CR LF, and
+// one after the last line.
+QByteArray comoLinhas(const QByteArray &texto)
+{
+    QByteArray r;
+    r.reserve(texto.size() + texto.size() / 40 + 2);
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char ch = texto.at(i);
+        if (ch == '\r') {
+            if (i + 1 < texto.size() && texto.at(i + 1) == '\n')
+                ++i;
+            r += "\r\n";
+        } else if (ch == '\n') {
+            r += "\r\n";
+        } else {
+            r += ch;
+        }
+    }
+    if (!r.isEmpty() && !r.endsWith("\r\n"))
+        r += "\r\n";
+    return r;
+}
+
+// A byte-order mark selects the file's encoding; without one it is UTF-8.
+std::optional<QByteArray> lerTexto(const QString &caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        auto decoder = QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                                      QStringDecoder::Flag::Stateless);
+        const QString texto = decoder(bytes.mid(2));
+        return texto.toUtf8();
+    }
+    return bytes;
+}
+
+int chamarServicoArquivo(Servico servico, const QString &entrada, const QString &saida, int uf, int ambiente,
+                         int modoTransmissao, bool detalhado)
+{
+    if (QFileInfo::exists(saida) && !QFile::remove(saida))
+        return ExcecaoNaGravacao;
+    if (!QFileInfo::exists(entrada))
+        return ArquivoEntradaInexistente;
+    const std::optional<QByteArray> mensagem = lerTexto(entrada);
+    if (!mensagem)
+        return ExcecaoNaGravacao;
+    QByteArray texto = chamarServico(servico, *mensagem, uf, ambiente, modoTransmissao, detalhado);
+    int codigo = ArquivoRespostaGravado;
+    if (texto.startsWith('-'))
+        codigo = ErroNaTransmissao;
+    else
+        (void)ConverterParaUtf8ComBom(texto);
+    if (!writeFileAtomically(saida, comoLinhas(texto)))
+        return ExcecaoNaGravacao;
+    return codigo;
+}
+
+QString comoTexto(const QByteArray &b)
+{
+    return QString::fromUtf8(b);
+}
+
+} // namespace
+
+double tempoLimiteConexaoSegundos()
+{
+    return segundosDoAmbiente("VO_WS_TEMPO_CONEXAO", 20);
+}
+
+double tempoLimiteTotalSegundos()
+{
+    return segundosDoAmbiente("VO_WS_TEMPO_TOTAL", 120);
+}
+
+QString fncNFeAutorizacao(const QByteArray &mensagem, int uf, int ambiente, const QString &, int modoTransmissao,
+                          bool detalhado, bool)
+{
+    return comoTexto(chamarServico(Servico::Autorizacao, mensagem, uf, ambiente, modoTransmissao, detalhado));
+}
+
+QString fncNfeRetAutorizacao(const QByteArray &mensagem, int uf, int ambiente, const QString &, int modoTransmissao,
+                             bool detalhado, bool)
+{
+    return comoTexto(chamarServico(Servico::RetAutorizacao, mensagem, uf, ambiente, modoTransmissao, detalhado));
+}
+
+QString fncNFeInutilizacao(const QByteArray &mensagem, int uf, int ambiente, const QString &, int modoTransmissao,
+                           bool detalhado, bool)
+{
+    return comoTexto(chamarServico(Servico::Inutilizacao, mensagem, uf, ambiente, modoTransmissao, detalhado));
+}
+
+QString fncNFeStatusServico(const QByteArray &mensagem, int uf, int ambiente, const QString &, int modoTransmissao,
+                            bool detalhado, bool)
+{
+    return comoTexto(chamarServico(Servico::StatusServico, mensagem, uf, ambiente, modoTransmissao, detalhado));
+}
+
+QString fncNFeRecepcaoEvento(const QByteArray &mensagem, int uf, int ambiente, const QString &, int modoTransmissao,
+                             bool detalhado, bool)
+{
+    return comoTexto(chamarServico(Servico::RecepcaoEvento, mensagem, uf, ambiente, modoTransmissao, detalhado));
+}
+
+int fncNFeAutorizacaoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
+                          int modoTransmissao, bool detalhado, bool)
+{
+    return chamarServicoArquivo(Servico::Autorizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado);
+}
+
+int fncNfeRetAutorizacaoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
+                             int modoTransmissao, bool detalhado, bool)
+{
+    return chamarServicoArquivo(Servico::RetAutorizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado);
+}
+
+int fncNFeInutilizacaoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
+                           int modoTransmissao, bool detalhado, bool)
+{
+    return chamarServicoArquivo(Servico::Inutilizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado);
+}
+
+int fncNFeStatusServicoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
+                            int modoTransmissao, bool detalhado, bool)
+{
+    return chamarServicoArquivo(Servico::StatusServico, entrada, saida, uf, ambiente, modoTransmissao, detalhado);
+}
+
+int fncNFeRecepcaoEventoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
+                             int modoTransmissao, bool detalhado, bool)
+{
+    return chamarServicoArquivo(Servico::RecepcaoEvento, entrada, saida, uf, ambiente, modoTransmissao, detalhado);
+}

@@ -1,0 +1,234 @@
+#include "transmission/soap/EnvelopeSoap.h"
+#include "transmission/soap/RespostaSoap.h"
+#include "support/TestEnv.h"
+
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Nfe = "http://www.portalfiscal.inf.br/nfe";
+const QByteArray Soap12 = "http://www.w3.org/2003/05/soap-envelope";
+const QByteArray StatusOk = "<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+                            "<cStat>107</cStat><xMotivo>Servico em Operacao</xMotivo></retConsStatServ>";
+
+QByteArray soap12(const QByteArray &body)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"" + Soap12 + "\"><soap:Body>"
+           "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">" + body
+           + "</nfeResultMsg></soap:Body></soap:Envelope>";
+}
+
+QByteArray escaped(QByteArray xml)
+{
+    return xml.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;");
+}
+
+// The text of the first element `name` of a document, as a parser reads it.
+QString valueOf(const QByteArray &xml, const QString &name)
+{
+    QXmlStreamReader r(xml);
+    while (!r.atEnd())
+        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == name)
+            return r.readElementText();
+    return "<absent>";
+}
+
+} // namespace
+
+class TestRespostaSoap : public QObject {
+    Q_OBJECT
+private slots:
+    void envelopeIsExact()
+    {
+        const QByteArray msg = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
+                               "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
+        QCOMPARE(MontarEnvelopeSoap("http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4", msg),
+                 "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope "
+                 "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                 "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                 "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><nfeDadosMsg "
+                 "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">" + msg
+                     + "</nfeDadosMsg></soap12:Body></soap12:Envelope>");
+    }
+
+    // Found: the exact bytes of the element when it stands on its own.
+    void extractsVerbatim_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::newRow("SOAP 1.2") << soap12(StatusOk);
+        QTest::newRow("SOAP 1.1 envelope")
+            << "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+               "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><nfeResultMsg "
+               "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">" + StatusOk
+                   + "</nfeResultMsg></soap:Body></soap:Envelope>";
+        QTest::newRow("prefixed envelope with header and blanks")
+            << "<?xml version=\"1.0\"?>\r\n<env:Envelope xmlns:env=\"" + Soap12 + "\">\r\n  <env:Header/>\r\n"
+               "  <env:Body>\r\n    " + StatusOk + "\r\n  </env:Body>\r\n</env:Envelope>\r\n";
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + soap12(StatusOk);
+        QTest::newRow("a longer name comes first")
+            << soap12("<retConsStatServX xmlns=\"urn:x\">retConsStatServ</retConsStatServX>" + StatusOk);
+        QTest::newRow("name in a comment and a text first")
+            << soap12("<!-- retConsStatServ --><info>see retConsStatServ below</info>" + StatusOk);
+    }
+    void extractsVerbatim()
+    {
+        QFETCH(QByteArray, response);
+        const std::optional<QByteArray> e = ExtrairElementoXml(response, "retConsStatServ");
+        QVERIFY(e);
+        QCOMPARE(*e, StatusOk);
+    }
+
+    void legitimateEntitiesSurvive()
+    {
+        const QByteArray answer = "<retConsStatServ xmlns=\"" + Nfe + "\" versao=\"4.00\"><cStat>999</cStat>"
+                                  "<xMotivo>Rejeicao: A &amp; B &lt;x&gt; &amp;lt;</xMotivo></retConsStatServ>";
+        const std::optional<QByteArray> e = ExtrairElementoXml(soap12(answer), "retConsStatServ");
+        QVERIFY(e);
+        QCOMPARE(*e, answer);
+        QCOMPARE(valueOf(*e, "xMotivo"), "Rejeicao: A & B <x> &lt;");
+    }
+
+    // Written out again, in its own default namespace, when it did not stand on its own.
+    void rewritesPrefixedAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::newRow("prefix declared on the answer")
+            << soap12("<ns2:retConsStatServ xmlns:ns2=\"" + Nfe + "\" versao=\"4.00\"><ns2:cStat>107</ns2:cStat>"
+                      "<ns2:xMotivo>Servico em Operacao</ns2:xMotivo></ns2:retConsStatServ>");
+        QTest::newRow("prefix declared on the envelope")
+            << "<S:Envelope xmlns:S=\"" + Soap12 + "\" xmlns:n=\"" + Nfe + "\"><S:Body><n:retConsStatServ "
+               "versao=\"4.00\"><n:cStat>107</n:cStat><n:xMotivo>Servico em Operacao</n:xMotivo></n:retConsStatServ>"
+               "</S:Body></S:Envelope>";
+        QTest::newRow("default namespace inherited from the wrapper")
+            << "<S:Envelope xmlns:S=\"" + Soap12 + "\"><S:Body><wrap xmlns=\"" + Nfe + "\"><retConsStatServ "
+               "versao=\"4.00\"><cStat>107</cStat><xMotivo>Servico em Operacao</xMotivo></retConsStatServ></wrap>"
+               "</S:Body></S:Envelope>";
+    }
+    void rewritesPrefixedAnswers()
+    {
+        QFETCH(QByteArray, response);
+        const std::optional<QByteArray> e = ExtrairElementoXml(response, "retConsStatServ");
+        QVERIFY(e);
+        QVERIFY2(e->startsWith("<retConsStatServ xmlns=\"" + Nfe + "\" versao=\"4.00\">"), e->constData());
+        QCOMPARE(valueOf(*e, "cStat"), "107");
+        QXmlStreamReader r(*e);
+        r.readNextStartElement();
+        QCOMPARE(r.namespaceUri().toString(), QString::fromLatin1(Nfe));
+        while (!r.atEnd())
+            r.readNext();
+        QVERIFY(!r.hasError());
+    }
+
+    void blankInTheEndTag()
+    {
+        QByteArray answer = StatusOk;
+        answer.replace("</retConsStatServ>", "</retConsStatServ >");
+        const std::optional<QByteArray> e = ExtrairElementoXml(soap12(answer), "retConsStatServ");
+        QVERIFY(e);
+        QCOMPARE(*e, answer);
+    }
+
+    void escapedAnswerIsDecodedOnce()
+    {
+        const QByteArray answer = "<retConsStatServ xmlns=\"" + Nfe + "\" versao=\"4.00\"><cStat>107</cStat>"
+                                  "<xMotivo>Servi&ccedil;o A &amp; B &amp;lt;</xMotivo></retConsStatServ>";
+        const std::optional<QByteArray> e = ExtrairElementoXml(soap12(escaped(answer)), "retConsStatServ");
+        QVERIFY(e);
+        QVERIFY2(e->startsWith("<retConsStatServ xmlns=\"" + Nfe + "\""), e->constData());
+        QCOMPARE(valueOf(*e, "cStat"), "107");
+        QCOMPARE(valueOf(*e, "xMotivo"), QStringLiteral("Serviço A & B &lt;"));
+    }
+
+    void authorisationWrapper_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<bool>("found");
+        const QByteArray ret = "<retEnviNFe xmlns=\"" + Nfe + "\" versao=\"4.00\"><cStat>103</cStat><infRec><nRec>"
+                               "351000000000001</nRec></infRec></retEnviNFe>";
+        const QByteArray wrapper = "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\">";
+        QTest::newRow("wrapper holding retEnviNFe")
+            << "<soap:Envelope xmlns:soap=\"" + Soap12 + "\"><soap:Body>" + wrapper + ret
+                   + "</nfeResultMsg></soap:Body></soap:Envelope>" << true;
+        QTest::newRow("wrapper holding it escaped")
+            << "<soap:Envelope xmlns:soap=\"" + Soap12 + "\"><soap:Body>" + wrapper + escaped(ret)
+                   + "</nfeResultMsg></soap:Body></soap:Envelope>" << true;
+        QTest::newRow("wrapper of another service's answer") << soap12(StatusOk) << false;
+    }
+    void authorisationWrapper()
+    {
+        QFETCH(QByteArray, response);
+        QFETCH(bool, found);
+        const std::optional<QByteArray> e = ExtrairElementoXml(response, "nfeResultMsg", "retEnviNFe");
+        QCOMPARE(bool(e), found);
+        if (!found)
+            return;
+        QVERIFY2(e->startsWith("<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\">"
+                               "<retEnviNFe xmlns=\"" + Nfe + "\" versao=\"4.00\">"),
+                 e->constData());
+        QVERIFY(e->endsWith("</retEnviNFe></nfeResultMsg>"));
+        QCOMPARE(valueOf(*e, "nRec"), "351000000000001");
+    }
+
+    void notFound_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("blanks") << QByteArray(" \r\n ");
+        QTest::newRow("not XML") << QByteArray("Service Unavailable retConsStatServ");
+        QTest::newRow("HTML page") << QByteArray("<html><body><h1>retConsStatServ</h1></body></html>");
+        QTest::newRow("SOAP fault")
+            << "<soap:Envelope xmlns:soap=\"" + Soap12 + "\"><soap:Body><soap:Fault><soap:Code><soap:Value>"
+               "soap:Receiver</soap:Value></soap:Code><soap:Reason><soap:Text xml:lang=\"pt\">erro</soap:Text>"
+               "</soap:Reason></soap:Fault></soap:Body></soap:Envelope>";
+        QTest::newRow("another service's answer")
+            << soap12("<retConsReciNFe xmlns=\"" + Nfe + "\" versao=\"4.00\"><cStat>104</cStat></retConsReciNFe>");
+        QTest::newRow("truncated answer") << soap12(StatusOk).left(200);
+        QTest::newRow("entity bomb") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY a \"aaaaaaaaaa\">"
+                                                   "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                                                   "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                                                   "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+                                                   "<x>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</x>");
+    }
+    void notFound()
+    {
+        QFETCH(QByteArray, response);
+        QVERIFY(!ExtrairElementoXml(response, "retConsStatServ"));
+    }
+
+    void realRepliesOfTheSamples_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("child");
+        QTest::addColumn<QString>("cStat");
+        QTest::newRow("SVRS batch reply, SOAP 1.1") << "replies/nfelib__response_envia_documento.xml"
+                                                    << "nfeResultMsg" << "retEnviNFe" << "103";
+        QTest::newRow("SVRS status reply") << "replies/nfelib__response_status.xml" << "retConsStatServ" << ""
+                                           << "107";
+        QTest::newRow("receipt reply with rejected protocol") << "replies/nfelib__response_consulta_recibo.xml"
+                                                              << "retConsReciNFe" << "" << "104";
+    }
+    void realRepliesOfTheSamples()
+    {
+        QFETCH(QString, sample);
+        QFETCH(QString, element);
+        QFETCH(QString, child);
+        QFETCH(QString, cStat);
+        VO_SKIP_WITHOUT_SHARED("samples/" + sample);
+        const std::optional<QByteArray> e = ExtrairElementoXml(readAll(sharedPath("samples/" + sample)), element, child);
+        QVERIFY(e);
+        QCOMPARE(valueOf(*e, "cStat"), cStat);
+    }
+
+    void decodificarEntidades()
+    {
+        QCOMPARE(DecodificarEntidadesXml("Servi&ccedil;o &Aacute;rea &amp;aacute; &lt;", true),
+                 QStringLiteral("Serviço Área &amp;aacute; &lt;"));
+        QCOMPARE(DecodificarEntidadesXml("&AACUTE;", true), "&AACUTE;");   // letter case counts
+        QCOMPARE(DecodificarEntidadesXml("a&b<c>\"d'", false), "a&amp;b&lt;c&gt;&quot;d&#39;");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRespostaSoap)
+#include "tst_respostasoap.moc"
