@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// The one error type of the database layer. Every Firebird status vector, every
+// value that does not convert and every misuse of the layer ends up here, with a
+// message fit to show to the user (in Portuguese, as the rest of the program).
+// Like the component library it replaces, the layer reports failures by
+// throwing: a failed statement leaves its transaction to the caller, whose
+// TransactionGuard rolls it back.
+class DbError : public std::exception {
+public:
+    enum class Kind {
+        Connection,  // attach, create or detach failed (wrong path, login, server down)
+        Conversion,  // a parameter or field value that does not convert to the needed type
+        Statement,   // the database refused a statement (syntax, constraint, lock, truncation)
+        Usage,       // the layer was used wrongly (unknown parameter or field, no connection)
+    };
+
+    DbError(Kind kind, QString message, long long firebirdCode = 0, int sqlCode = 0);
+
+    Kind kind() const { return m_kind; }
+    const QString &message() const { return m_message; }
+    // The primary Firebird error code (isc_*), 0 when the error is the layer's own.
+    long long firebirdCode() const { return m_firebirdCode; }
+    int sqlCode() const { return m_sqlCode; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    Kind m_kind;
+    QString m_message;
+    QByteArray m_utf8;
+    long long m_firebirdCode;
+    int m_sqlCode;
+};

@@ -1,0 +1,174 @@
+#include "platform/db/FirebirdPrivate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <ibase.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Firebird;
+
+namespace fbapi {
+
+namespace {
+
+// The embedded engine keeps its lock files in FIREBIRD_LOCK; the packaged
+// default (/run/firebird) is not writable by ordinary users. The folder must
+// be set before the engine starts and must be the same for every process of
+// the user, so that two processes never open one database file unawares.
+void prepareLockFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        return;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString base = (!runtime.isEmpty() && QFileInfo(runtime).isDir()) ? runtime : QDir::tempPath();
+    QString folder = base + QStringLiteral("/vo-duv-firebird-") + QString::number(::getuid());
+    QDir().mkpath(folder);
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.ownerId() != ::getuid()) {
+        // Someone else holds that name: use a private folder of our own.
+        QByteArray tmpl = QFile::encodeName(base + QStringLiteral("/vo-duv-firebird-XXXXXX"));
+        if (::mkdtemp(tmpl.data()))
+            folder = QFile::decodeName(tmpl);
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+}
+
+} // namespace
+
+IMaster *master()
+{
+    static IMaster *m = [] {
+        prepareLockFolder();
+        return fb_get_master_interface();
+    }();
+    return m;
+}
+
+IUtil *util()
+{
+    static IUtil *u = master()->getUtilInterface();
+    return u;
+}
+
+IProvider *dispatcher()
+{
+    static IProvider *p = master()->getDispatcher();
+    return p;
+}
+
+long long primaryCode(const IStatus *status)
+{
+    const intptr_t *v = const_cast<IStatus *>(status)->getErrors();
+    if (v && v[0] == isc_arg_gds)
+        return v[1];
+    return 0;
+}
+
+bool hasCode(const IStatus *status, long long code)
+{
+    const intptr_t *v = const_cast<IStatus *>(status)->getErrors();
+    while (v && v[0] != isc_arg_end) {
+        const intptr_t tag = v[0];
+        if (tag == isc_arg_gds && v[1] == code)
+            return true;
+        if (tag == isc_arg_cstring)  // tag, length, pointer
+            v += 3;
+        else
+            v += 2;
+    }
+    return false;
+}
+
+QString statusText(const IStatus *status)
+{
+    char buffer[2048];
+    const unsigned n = util()->formatStatus(buffer, sizeof buffer, const_cast<IStatus *>(status));
+    return QString::fromUtf8(buffer, int(n)).trimmed();
+}
+
+DbError translate(const FbException &e, DbError::Kind kind, const QString &context)
+{
+    const IStatus *st = e.getStatus();
+    QString reason;
+    if (hasCode(st, isc_login))
+        reason = QStringLiteral("usuário ou senha inválidos.");
+    else if (hasCode(st, isc_network_error) || hasCode(st, isc_net_connect_err))
+        reason = QStringLiteral("o servidor não responde (está parado, ou o endereço ou a porta estão errados).");
+    else if (kind == DbError::Kind::Connection && hasCode(st, isc_io_error))
+        reason = QStringLiteral("o arquivo do banco de dados não existe ou não pode ser aberto.");
+    else if (hasCode(st, isc_bad_db_format))
+        reason = QStringLiteral("o arquivo não é um banco de dados Firebird.");
+    else if (hasCode(st, isc_lock_timeout))
+        reason = QStringLiteral("o registro está bloqueado por outra transação.");
+    QString message = context;
+    if (!reason.isEmpty())
+        message += QStringLiteral(": ") + reason;
+    message += QStringLiteral("\n") + statusText(st);
+    const intptr_t *v = const_cast<IStatus *>(st)->getErrors();
+    const int sqlCode = int(isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(v)));
+    return DbError(kind, message, primaryCode(st), sqlCode);
+}
+
+unsigned bytesPerChar(unsigned charset)
+{
+    switch (charset) {
+    case CharsetUtf8:
+        return 4;
+    case 3:  // UNICODE_FSS
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+void DetachAttachment::operator()(IAttachment *a) const
+{
+    CheckStatusWrapper st(master()->getStatus());
+    a->detach(&st);
+    if (st.getState() & IStatus::STATE_ERRORS)
+        a->release();
+    st.dispose();
+}
+
+void RollbackTransaction::operator()(ITransaction *t) const
+{
+    CheckStatusWrapper st(master()->getStatus());
+    t->rollback(&st);
+    if (st.getState() & IStatus::STATE_ERRORS)
+        t->release();
+    st.dispose();
+}
+
+void FreeStatement::operator()(IStatement *s) const
+{
+    CheckStatusWrapper st(master()->getStatus());
+    s->free(&st);
+    if (st.getState() & IStatus::STATE_ERRORS)
+        s->release();
+    st.dispose();
+}
+
+void CloseResultSet::operator()(IResultSet *r) const
+{
+    CheckStatusWrapper st(master()->getStatus());
+    r->close(&st);
+    if (st.getState() & IStatus::STATE_ERRORS)
+        r->release();
+    st.dispose();
+}
+
+void CancelBlob::operator()(IBlob *b) const
+{
+    CheckStatusWrapper st(master()->getStatus());
+    b->cancel(&st);
+    if (st.getState() & IStatus::STATE_ERRORS)
+        b->release();
+    st.dispose();
+}
+
+} // namespace fbapi

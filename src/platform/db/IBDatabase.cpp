@@ -1,0 +1,206 @@
+#include "platform/db/IBDatabase.h"
+
+#include "platform/db/IBPrivate.h"
+
+#include <QRegularExpression>
+
+using namespace Firebird;
+
+namespace {
+
+bool looksRemote(const QString &name)
+{
+    static const QRegularExpression url(QStringLiteral("^(inet[46]?|xnet|wnet)://"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (url.match(name).hasMatch())
+        return true;
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    if (colon <= 1)  // no server part, or a drive letter
+        return false;
+    const QString server = name.left(colon);
+    return !server.startsWith(QLatin1Char('/')) && !server.startsWith(QLatin1Char('.')) &&
+           !server.startsWith(QLatin1Char('~')) && !server.contains(QLatin1Char('\\'));
+}
+
+struct ConnectionParams {
+    QByteArray user, password, role, charset = "UTF8";
+};
+
+ConnectionParams readParams(const QStringList &lines)
+{
+    ConnectionParams p;
+    for (const QString &line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString key = line.left(eq).trimmed().toLower();
+        const QByteArray value = eq < 0 ? QByteArray() : line.mid(eq + 1).toUtf8();
+        if (key == QLatin1String("user_name"))
+            p.user = value;
+        else if (key == QLatin1String("password"))
+            p.password = value;
+        else if (key == QLatin1String("sql_role_name"))
+            p.role = value;
+        else if (key == QLatin1String("lc_ctype"))
+            p.charset = value.trimmed();
+        else
+            throw DbError(DbError::Kind::Usage,
+                          QStringLiteral("Parâmetro de conexão desconhecido: \"%1\".").arg(line));
+    }
+    return p;
+}
+
+// The parameter block of an attach or a create.
+fbapi::XpbPtr parameterBlock(const IBDatabase &db, bool remote)
+{
+    const ConnectionParams p = readParams(db.Params());
+    fbapi::Status st;
+    fbapi::XpbPtr dpb(fbapi::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
+    dpb->insertTag(&st, isc_dpb_utf8_filename);
+    if (!p.user.isEmpty())
+        dpb->insertString(&st, isc_dpb_user_name, p.user.constData());
+    if (!p.password.isEmpty())
+        dpb->insertString(&st, isc_dpb_password, p.password.constData());
+    if (!p.role.isEmpty())
+        dpb->insertString(&st, isc_dpb_sql_role_name, p.role.constData());
+    dpb->insertString(&st, isc_dpb_lc_ctype, p.charset.constData());
+    // A name without a server must never reach a server through the loopback
+    // provider, and a server name must never be read as a local file.
+    dpb->insertString(&st, isc_dpb_config, remote ? "Providers=Remote" : "Providers=Engine12");
+    return dpb;
+}
+
+} // namespace
+
+IBDatabase::IBDatabase() : d(std::make_unique<Impl>()) {}
+
+IBDatabase::~IBDatabase()
+{
+    Close();
+    for (IBTransaction *t : std::vector<IBTransaction *>(d->transactions))
+        IBAccess::databaseGone(*t);
+}
+
+void IBDatabase::setDatabaseName(const QString &name)
+{
+    d->name = name;
+}
+
+const QString &IBDatabase::DatabaseName() const
+{
+    return d->name;
+}
+
+QStringList &IBDatabase::Params()
+{
+    return d->params;
+}
+
+const QStringList &IBDatabase::Params() const
+{
+    return d->params;
+}
+
+bool IBDatabase::isRemote() const
+{
+    return looksRemote(d->name);
+}
+
+void IBDatabase::Open()
+{
+    if (d->attachment)
+        return;
+    if (d->name.trimmed().isEmpty())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Nenhum banco de dados foi informado para a conexão."));
+    const QString context = QStringLiteral("Não foi possível conectar ao banco de dados \"%1\"").arg(d->name);
+    try {
+        fbapi::XpbPtr dpb = parameterBlock(*this, isRemote());
+        fbapi::Status st;
+        const QByteArray name = d->name.toUtf8();
+        d->attachment.reset(fbapi::dispatcher()->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st),
+                                                                dpb->getBuffer(&st)));
+    } catch (const FbException &e) {
+        throw fbapi::translate(e, DbError::Kind::Connection, context);
+    }
+}
+
+void IBDatabase::CreateDatabase(int pageSize)
+{
+    if (d->attachment)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Feche a conexão antes de criar um banco de dados."));
+    const QString context = QStringLiteral("Não foi possível criar o banco de dados \"%1\"").arg(d->name);
+    try {
+        fbapi::XpbPtr dpb = parameterBlock(*this, isRemote());
+        fbapi::Status st;
+        dpb->insertInt(&st, isc_dpb_page_size, pageSize);
+        dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+        dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
+        const QByteArray name = d->name.toUtf8();
+        d->attachment.reset(fbapi::dispatcher()->createDatabase(&st, name.constData(), dpb->getBufferLength(&st),
+                                                                dpb->getBuffer(&st)));
+    } catch (const FbException &e) {
+        throw fbapi::translate(e, DbError::Kind::Connection, context);
+    }
+}
+
+void IBDatabase::Close()
+{
+    for (IBTransaction *t : std::vector<IBTransaction *>(d->transactions))
+        IBAccess::databaseClosing(*t);
+    d->attachment.reset();
+}
+
+bool IBDatabase::Connected() const
+{
+    return bool(d->attachment);
+}
+
+void IBDatabase::setConnected(bool connected)
+{
+    if (connected)
+        Open();
+    else
+        Close();
+}
+
+bool IBDatabase::TestConnected()
+{
+    if (!d->attachment)
+        return false;
+    try {
+        fbapi::Status st;
+        d->attachment->ping(&st);
+        return true;
+    } catch (const FbException &) {
+        return false;
+    }
+}
+
+void shutdownFirebird()
+{
+    try {
+        fbapi::Status st;
+        fbapi::dispatcher()->shutdown(&st, 0, fb_shutrsn_app_stopped);
+    } catch (const FbException &) {
+        // Nothing to do at exit.
+    }
+}
+
+// ---- access shared with the transaction and query classes
+
+IAttachment *IBAccess::attachment(const IBDatabase &db)
+{
+    if (!db.d->attachment)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("O banco de dados não está conectado."));
+    return db.d->attachment.get();
+}
+
+void IBAccess::add(IBDatabase &db, IBTransaction *t)
+{
+    db.d->transactions.push_back(t);
+}
+
+void IBAccess::remove(IBDatabase &db, IBTransaction *t)
+{
+    std::erase(db.d->transactions, t);
+}

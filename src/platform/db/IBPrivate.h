@@ -1,0 +1,46 @@
+#pragma once
+
+// What the connection, transaction and query classes know of each other.
+// Included only by the .cpp files of this folder.
+
+#include "platform/db/FirebirdPrivate.h"
+#include "platform/db/IBDatabase.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
+
+#include <vector>
+
+struct IBDatabase::Impl {
+    QString name;
+    QStringList params{QStringLiteral("lc_ctype=UTF8")};
+    fbapi::AttachmentPtr attachment;
+    std::vector<IBTransaction *> transactions;  // registered by the transactions themselves
+};
+
+struct IBTransaction::Impl {
+    IBDatabase *database = nullptr;
+    fbapi::TransactionPtr handle;
+    std::vector<IBQuery *> queries;  // registered by the queries themselves
+};
+
+struct IBAccess {
+    // The attachment of a connected database; throws DbError (Usage) otherwise.
+    static Firebird::IAttachment *attachment(const IBDatabase &db);
+    // The handle of the transaction, started when it is not active.
+    static Firebird::ITransaction *activeHandle(IBTransaction &t);
+    static IBDatabase &database(const IBTransaction &t);
+
+    static void add(IBDatabase &db, IBTransaction *t);
+    static void remove(IBDatabase &db, IBTransaction *t);
+    static void add(IBTransaction &t, IBQuery *q);
+    static void remove(IBTransaction &t, IBQuery *q);
+
+    // The connection is closing: the transaction rolls back and lets go of it.
+    static void databaseClosing(IBTransaction &t);
+    // The transaction is ending (or the connection closing): queries close.
+    static void transactionEnded(IBQuery &q) { q.transactionEnded(); }
+    static void releaseStatement(IBQuery &q) { q.releaseStatement(); }
+    // The object the other one points at is being destroyed.
+    static void databaseGone(IBTransaction &t);
+    static void transactionGone(IBQuery &q) { q.transactionGone(); }
+};

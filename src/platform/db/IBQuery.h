@@ -1,0 +1,143 @@
+#pragma once
+
+#include "platform/db/SqlValue.h"
+
+#include <QAnyStringView>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class IBQuery;
+class IBTransaction;
+
+// A parameter of a statement, set by name before the statement runs
+// (q.ParamByName("COD_PEDIDOS").AsInteger(12)). A parameter never set, or
+// cleared, is NULL.
+//
+// The value keeps its own type until the statement runs; it is then converted
+// to the parameter's type on this side, never handed to the database as text
+// to guess at: a text for a date must read "dd/mm/yyyy" (optionally with a
+// time, see SqlText::parseDateTime), a text for a number must be a number
+// ("1234,56" or "1234.56"), and anything else throws DbError
+// (Kind::Conversion) naming the parameter. Decimals are rounded half away
+// from zero to the column's scale; texts longer than the column throw.
+class IBParam {
+public:
+    void AsString(const QString &value) { m_value = value; }
+    void AsInteger(qint64 value) { m_value = value; }
+    void AsDecimal(const Decimal &value) { m_value = value; }
+    void AsDate(const QDate &value) { m_value = value; }
+    void AsDateTime(const QDateTime &value) { m_value = value; }
+    void AsTime(const QTime &value) { m_value = value; }
+    void AsBoolean(bool value) { m_value = value; }
+    void setValue(const SqlValue &value) { m_value = value; }
+    void Clear() { m_value = std::monostate(); }
+
+    bool IsNull() const { return std::holds_alternative<std::monostate>(m_value); }
+    const QString &Name() const { return m_name; }
+    const SqlValue &Value() const { return m_value; }
+
+private:
+    friend class IBQuery;
+    explicit IBParam(QString name) : m_name(std::move(name)) {}
+    QString m_name;
+    SqlValue m_value;
+};
+
+// A column of the current row. NULL reads as an empty text, 0, or an invalid
+// date, as it did in the component library, and so does an empty text read as
+// a number or a date; IsNull tells NULL apart. A value
+// that cannot be read as asked (a text that is no number for AsDecimal) throws
+// DbError (Kind::Conversion) naming the field. Fractional numbers read as
+// integers are rounded half away from zero.
+class IBField {
+public:
+    const QString &FieldName() const { return m_name; }
+    bool IsNull() const;
+    QString AsString() const;
+    int AsInteger() const;
+    qint64 AsLargeInt() const;
+    Decimal AsDecimal() const;
+    QDateTime AsDateTime() const;
+    QDate AsDate() const;
+    QTime AsTime() const;
+    bool AsBoolean() const;
+    const SqlValue &Value() const;
+
+private:
+    friend class IBQuery;
+    IBField(const IBQuery *query, int index, QString name) : m_query(query), m_index(index), m_name(std::move(name)) {}
+    const IBQuery *m_query;
+    int m_index;
+    QString m_name;
+};
+
+// A statement with named parameters over one transaction: the query and SQL
+// components of the component library in one class.
+//
+// SQL text holds ":NAME" parameters (names are case-insensitive, one name may
+// appear several times). Open runs a SELECT and positions on its first row;
+// rows are fetched as Next reaches them, so opening a long list costs only the
+// rows read. ExecSQL runs anything else; INSERT ... RETURNING and
+// EXECUTE PROCEDURE leave their values readable through FieldByName, and a
+// SELECT run with ExecSQL positions on its first row. Field names are
+// case-insensitive ("sitNFe" and "SITNFE" are one field).
+//
+// Changing the SQL text forgets the parameters. Statements are prepared once
+// and reused while the text stays the same. When the transaction ends
+// (Commit, Rollback) the query closes. Errors throw DbError; the statement's
+// work is then left to the transaction, which the caller rolls back.
+class IBQuery {
+public:
+    IBQuery();
+    explicit IBQuery(IBTransaction &transaction);
+    ~IBQuery();
+    IBQuery(const IBQuery &) = delete;
+    IBQuery &operator=(const IBQuery &) = delete;
+
+    void setTransaction(IBTransaction *transaction);
+    IBTransaction *Transaction() const;
+
+    // The SQL text, as lines joined with line breaks.
+    void setSQL(QAnyStringView sql);
+    void addSQL(QAnyStringView line);
+    void clearSQL();
+    QString SQL() const;
+
+    IBParam &ParamByName(QAnyStringView name);
+    int ParamCount() const;
+    IBParam &Params(int index);
+
+    void Prepare();
+    void Open();
+    void Close();
+    bool Active() const;
+    void ExecSQL();
+    // Rows changed by the last ExecSQL (INSERT, UPDATE, DELETE).
+    int RowsAffected() const;
+
+    void First();
+    void Next();
+    void Prior();
+    bool Eof() const;
+    bool Bof() const;
+    bool IsEmpty() const;
+    // The number of rows of the result; fetches the rows not read yet.
+    int RecordCount();
+
+    const IBField &FieldByName(QAnyStringView name) const;
+    const IBField *FindField(QAnyStringView name) const;
+    int FieldCount() const;
+    const IBField &Fields(int index) const;
+
+private:
+    friend class IBField;
+    friend struct IBAccess;
+    const SqlValue &currentValue(int index) const;
+    void transactionEnded();
+    void releaseStatement();
+    void transactionGone();
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,196 @@
+#include "platform/db/IBTransaction.h"
+
+#include "platform/db/IBPrivate.h"
+
+using namespace Firebird;
+
+namespace {
+
+// Every query of the transaction closes before the transaction ends.
+void closeQueries(IBTransaction::Impl &t)
+{
+    for (IBQuery *q : std::vector<IBQuery *>(t.queries))
+        IBAccess::transactionEnded(*q);
+}
+
+void requireActive(const IBTransaction::Impl &t)
+{
+    if (!t.handle)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("A transação não está ativa."));
+}
+
+} // namespace
+
+IBTransaction::IBTransaction(IBDatabase *defaultDatabase) : d(std::make_unique<Impl>())
+{
+    setDefaultDatabase(defaultDatabase);
+}
+
+IBTransaction::~IBTransaction()
+{
+    closeQueries(*d);
+    d->handle.reset();  // rolls back
+    for (IBQuery *q : std::vector<IBQuery *>(d->queries))
+        IBAccess::transactionGone(*q);
+    if (d->database)
+        IBAccess::remove(*d->database, this);
+}
+
+void IBTransaction::setDefaultDatabase(IBDatabase *database)
+{
+    if (database == d->database)
+        return;
+    if (d->handle)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Não se troca o banco de uma transação ativa."));
+    if (d->database)
+        IBAccess::remove(*d->database, this);
+    d->database = database;
+    if (d->database)
+        IBAccess::add(*d->database, this);
+}
+
+IBDatabase *IBTransaction::DefaultDatabase() const
+{
+    return d->database;
+}
+
+void IBTransaction::StartTransaction()
+{
+    if (d->handle)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("A transação já está ativa."));
+    if (!d->database)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("A transação não tem banco de dados."));
+    IAttachment *attachment = IBAccess::attachment(*d->database);
+    try {
+        fbapi::Status st;
+        fbapi::XpbPtr tpb(fbapi::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+        tpb->insertTag(&st, isc_tpb_write);
+        tpb->insertTag(&st, isc_tpb_wait);
+        tpb->insertInt(&st, isc_tpb_lock_timeout, 10);
+        d->handle.reset(attachment->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st)));
+    } catch (const FbException &e) {
+        throw fbapi::translate(e, DbError::Kind::Statement, QStringLiteral("Não foi possível iniciar a transação"));
+    }
+}
+
+void IBTransaction::Commit()
+{
+    requireActive(*d);
+    closeQueries(*d);
+    try {
+        fbapi::Status st;
+        d->handle->commit(&st);
+        d->handle.release();  // a successful commit releases the interface
+    } catch (const FbException &e) {
+        throw fbapi::translate(e, DbError::Kind::Statement, QStringLiteral("Não foi possível gravar a transação"));
+    }
+}
+
+void IBTransaction::CommitRetaining()
+{
+    requireActive(*d);
+    try {
+        fbapi::Status st;
+        d->handle->commitRetaining(&st);
+    } catch (const FbException &e) {
+        throw fbapi::translate(e, DbError::Kind::Statement, QStringLiteral("Não foi possível gravar a transação"));
+    }
+}
+
+void IBTransaction::Rollback()
+{
+    requireActive(*d);
+    closeQueries(*d);
+    try {
+        fbapi::Status st;
+        d->handle->rollback(&st);
+        d->handle.release();
+    } catch (const FbException &e) {
+        d->handle.reset();
+        throw fbapi::translate(e, DbError::Kind::Statement, QStringLiteral("Não foi possível desfazer a transação"));
+    }
+}
+
+void IBTransaction::RollbackRetaining()
+{
+    requireActive(*d);
+    try {
+        fbapi::Status st;
+        d->handle->rollbackRetaining(&st);
+    } catch (const FbException &e) {
+        throw fbapi::translate(e, DbError::Kind::Statement, QStringLiteral("Não foi possível desfazer a transação"));
+    }
+}
+
+bool IBTransaction::InTransaction() const
+{
+    return bool(d->handle);
+}
+
+// ---- the guard
+
+TransactionGuard::TransactionGuard(IBTransaction &transaction) : m_transaction(transaction)
+{
+    if (m_transaction.InTransaction())
+        throw DbError(DbError::Kind::Usage,
+                      QStringLiteral("A transação do comando já está ativa: cada comando começa a sua."));
+    m_transaction.StartTransaction();
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    if (m_done || !m_transaction.InTransaction())
+        return;
+    try {
+        m_transaction.Rollback();
+    } catch (const DbError &) {
+        // The handle is gone either way; a destructor must not throw.
+    }
+}
+
+void TransactionGuard::Commit()
+{
+    m_transaction.Commit();
+    m_done = true;
+}
+
+// ---- access shared with the connection and query classes
+
+ITransaction *IBAccess::activeHandle(IBTransaction &t)
+{
+    if (!t.d->handle)
+        t.StartTransaction();
+    return t.d->handle.get();
+}
+
+IBDatabase &IBAccess::database(const IBTransaction &t)
+{
+    if (!t.d->database)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("A transação não tem banco de dados."));
+    return *t.d->database;
+}
+
+void IBAccess::add(IBTransaction &t, IBQuery *q)
+{
+    t.d->queries.push_back(q);
+}
+
+void IBAccess::remove(IBTransaction &t, IBQuery *q)
+{
+    std::erase(t.d->queries, q);
+}
+
+void IBAccess::databaseClosing(IBTransaction &t)
+{
+    closeQueries(*t.d);
+    for (IBQuery *q : std::vector<IBQuery *>(t.d->queries))
+        IBAccess::releaseStatement(*q);
+    t.d->handle.reset();  // rolls back
+}
+
+void IBAccess::databaseGone(IBTransaction &t)
+{
+    t.d->database = nullptr;
+}

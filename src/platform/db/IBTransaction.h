@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+
+class IBDatabase;
+class IBQuery;
+
+// A transaction on one connection (IBTransaction1 and its kind): read
+// committed, waiting up to ten seconds for a locked row.
+//
+// Commit and Rollback end the transaction and close the queries that run in it;
+// CommitRetaining and RollbackRetaining keep it, and its open queries, alive.
+// A query that runs while its transaction is not active starts it, as the
+// component library did. Destroying an active transaction rolls it back.
+// Errors throw DbError.
+class IBTransaction {
+public:
+    explicit IBTransaction(IBDatabase *defaultDatabase = nullptr);
+    ~IBTransaction();
+    IBTransaction(const IBTransaction &) = delete;
+    IBTransaction &operator=(const IBTransaction &) = delete;
+
+    void setDefaultDatabase(IBDatabase *database);
+    IBDatabase *DefaultDatabase() const;
+
+    void StartTransaction();
+    void Commit();
+    void CommitRetaining();
+    void Rollback();
+    void RollbackRetaining();
+    bool InTransaction() const;
+
+    struct Impl;  // defined where the layer's classes meet, never outside it
+
+private:
+    friend struct IBAccess;
+    std::unique_ptr<Impl> d;
+};
+
+// One user command, one transaction: starts the (inactive) transaction it is
+// given and rolls it back when it goes out of scope without Commit, so a
+// failure half-way through a command that writes several rows leaves the
+// database as it was.
+//
+//     TransactionGuard command(transaction);
+//     ... statements on queries of `transaction` ...
+//     command.Commit();
+class TransactionGuard {
+public:
+    explicit TransactionGuard(IBTransaction &transaction);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard &) = delete;
+    TransactionGuard &operator=(const TransactionGuard &) = delete;
+
+    void Commit();
+    IBTransaction &transaction() const { return m_transaction; }
+
+private:
+    IBTransaction &m_transaction;
+    bool m_done = false;
+};
