@@ -225,7 +225,7 @@ void TestRespostas::sampleReplies()
     // Every element and attribute of the reply through the binding rows, on a fresh copy.
     QStringList unreachable;
     const QStringList faults = walkThroughBindings(*reply, abrir(root, path), &unreachable);
-    QCOMPARE(faults, beyondTables);
+    QCOMPARE(faults.join(QLatin1Char('\n')), beyondTables.join(QLatin1Char('\n')));
     QCOMPARE(unreachable, QStringList());
 }
 
