@@ -58,7 +58,7 @@ struct Walk {
                 continue;
             }
             try {
-                child_(child, *row, bound, occurrence, childPath);
+                childElement(child, *row, bound, occurrence, childPath);
             } catch (const std::exception &error) {
                 faults << QStringLiteral("%1: %2").arg(childPath, QString::fromUtf8(error.what()));
             }
@@ -66,45 +66,44 @@ struct Walk {
         lists(rows, bound, seen, path);
     }
 
-    void child_(const ElementTree &child, const XmlBindingRow &rowRef, IXMLNode &bound, int occurrence,
-                const QString &childPath)
+    void childElement(const ElementTree &child, const XmlBindingRow &row, IXMLNode &bound, int occurrence,
+                      const QString &childPath)
     {
-        const XmlBindingRow *row = &rowRef;
-            switch (row->kind) {
-            case XmlRowKind::Text: {
-                if (occurrence > 0) {
-                    if (unreachable)
-                        *unreachable << childPath;
-                    break;
-                }
-                const QString read = row->get(bound);
-                if (read != child.text)
-                    faults << QStringLiteral("%1: read \"%2\", file has \"%3\"").arg(childPath, read, child.text);
+        switch (row.kind) {
+        case XmlRowKind::Text: {
+            if (occurrence > 0) {
+                if (unreachable)
+                    *unreachable << childPath;
                 break;
             }
-            case XmlRowKind::Child:
-                if (occurrence > 0) {
-                    if (unreachable)
-                        *unreachable << childPath;
-                    break;
-                }
-                element(child, *row->child(bound), childPath);
-                break;
-            case XmlRowKind::List: {
-                auto list = row->list(bound);
-                element(child, *list->Nodes(occurrence), childPath);
+            const QString read = row.get(bound);
+            if (read != child.text)
+                faults << QStringLiteral("%1: read \"%2\", file has \"%3\"").arg(childPath, read, child.text);
+            break;
+        }
+        case XmlRowKind::Child:
+            if (occurrence > 0) {
+                if (unreachable)
+                    *unreachable << childPath;
                 break;
             }
-            case XmlRowKind::TextList: {
-                auto list = row->list(bound);
-                const QString read = list->Nodes(occurrence)->Text();
-                if (read != child.text)
-                    faults << QStringLiteral("%1: read \"%2\", file has \"%3\"").arg(childPath, read, child.text);
-                break;
-            }
-            case XmlRowKind::Attribute:
-                break;
-            }
+            element(child, *row.child(bound), childPath);
+            break;
+        case XmlRowKind::List: {
+            auto list = row.list(bound);
+            element(child, *list->Nodes(occurrence), childPath);
+            break;
+        }
+        case XmlRowKind::TextList: {
+            auto list = row.list(bound);
+            const QString read = list->Nodes(occurrence)->Text();
+            if (read != child.text)
+                faults << QStringLiteral("%1: read \"%2\", file has \"%3\"").arg(childPath, read, child.text);
+            break;
+        }
+        case XmlRowKind::Attribute:
+            break;
+        }
     }
 
     void lists(const XmlBindingRows &rows, IXMLNode &bound, const QMap<QString, int> &seen, const QString &path)
@@ -116,7 +115,10 @@ struct Walk {
             const int inFile = seen.value(QLatin1String(row.name));
             const int counted = row.list(bound)->Count();
             if (counted != inFile)
-                faults << QStringLiteral("%1/%2: list counts %3 items, file has %4").arg(path, QLatin1String(row.name)).arg(counted).arg(inFile);
+                faults << QStringLiteral("%1/%2: list counts %3 items, file has %4")
+                              .arg(path, QLatin1String(row.name))
+                              .arg(counted)
+                              .arg(inFile);
         }
     }
 };
