@@ -1,5 +1,6 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/system/ProgramFolder.h"
+#include "ui/certificates/SelWinCertForm.h"
 #include "ui/dialogs/QtDialogs.h"
 #include "ui/startup/IniciarAplicacao.h"
 
@@ -18,12 +19,17 @@ int main(int argc, char *argv[])
 
     // Without a screen (Qt's offscreen or minimal platform) nobody could answer
     // a message box: messages then go to standard error with their default answer.
+    // The certificate picker likewise: without it a choice that needs the user chooses nothing.
     QtDialogs qtDialogs;
+    QtSeletorCertificado seletorCertificado;
     const QString plataforma = QGuiApplication::platformName();
-    if (plataforma != QLatin1String("offscreen") && plataforma != QLatin1String("minimal"))
+    if (plataforma != QLatin1String("offscreen") && plataforma != QLatin1String("minimal")) {
         installDialogs(&qtDialogs);
+        installSeletorCertificado(&seletorCertificado);
+    }
 
     const int rc = IniciarAplicacao(QApplication::arguments());
+    installSeletorCertificado(nullptr);
     installDialogs(nullptr);
     return rc;
 }
