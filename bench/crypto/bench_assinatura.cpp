@@ -78,7 +78,10 @@ Stats stats(std::vector<double> ms)
 // GNU time, whose own child starts small.
 int runChild(const std::vector<QByteArray> &command, const QString &rssFile, long &rssKb)
 {
-    std::vector<QByteArray> args{"/usr/bin/time", "-f", "%M", "-o", QFile::encodeName(rssFile)};
+    const bool measured = QFile::exists(QStringLiteral("/usr/bin/time"));
+    std::vector<QByteArray> args;
+    if (measured)
+        args = {"/usr/bin/time", "-f", "%M", "-o", QFile::encodeName(rssFile)};
     args.insert(args.end(), command.begin(), command.end());
     std::vector<char *> argv;
     for (const QByteArray &a : args)
@@ -95,7 +98,7 @@ int runChild(const std::vector<QByteArray> &command, const QString &rssFile, lon
         return -1;
     int status = 0;
     waitpid(pid, &status, 0);
-    rssKb = readFile(rssFile).trimmed().toLong();
+    rssKb = measured ? readFile(rssFile).trimmed().toLong() : -1;   // -1: GNU time missing
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -173,7 +176,7 @@ int main(int argc, char **argv)
         t.start();
         long rss = 0;
         if (runChild(cmd, dir.filePath(QStringLiteral("rss.txt")), rss) != 0) {
-            std::fprintf(stderr, "xmlsec1 --sign failed (are xmlsec1 and /usr/bin/time installed?)\n");
+            std::fprintf(stderr, "xmlsec1 --sign failed (is xmlsec1 installed?)\n");
             return 1;
         }
         theirs.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -185,7 +188,7 @@ int main(int argc, char **argv)
     std::printf("%-22s %10s %10s %10s %14s\n", "", "median ms", "mean ms", "min ms", "peak RSS kB");
     std::printf("%-22s %10.2f %10.2f %10.2f %14ld  (process peak; +%ld kB over start)\n", "XmlSigner (in process)",
                 a.median, a.mean, a.min, rssAfter, rssAfter - rssBefore);
-    std::printf("%-22s %10.2f %10.2f %10.2f %14ld  (per process, start-up included)\n", "xmlsec1 --sign", b.median,
+    std::printf("%-22s %10.2f %10.2f %10.2f %14ld  (per process, start-up included; -1: no /usr/bin/time)\n", "xmlsec1 --sign", b.median,
                 b.mean, b.min, theirRss);
     std::printf("same SignatureValue as xmlsec1: %s\n", same ? "yes" : "NO");
     return same ? 0 : 2;
