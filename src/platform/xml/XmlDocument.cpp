@@ -95,6 +95,7 @@ struct TXMLDocument::Impl {
     std::vector<std::unique_ptr<TXMLNode>> objects;
     std::vector<RootRegistration> rootRegistrations;
     QString encoding;
+    quint64 structureVersion = 0;
 };
 
 TXMLDocument::TXMLDocument()
@@ -224,6 +225,7 @@ TXMLNode *TXMLDocument::BindRoot(const char *name, const char *ns, XmlNodeFactor
         root = xmlNewDocNode(doc(), nullptr, bytes(name), nullptr);
         xmlSetNs(root, xmlNewNs(root, bytes(ns), nullptr));
         xmlDocSetRootElement(doc(), root);
+        structureChanged();
     }
     xmlNode *target = isElement(root, name, ns) ? root : unwrap(root, name, ns, wrappers);
     if (!target) {
@@ -277,6 +279,7 @@ xmlNode *TXMLDocument::appendElement(xmlNode *parent, const char *name, const ch
         element = xmlNewDocNode(doc(), nullptr, bytes(name), nullptr);
         xmlSetNs(element, xmlNewNs(element, bytes(ns), nullptr));
     }
+    structureChanged();
     return xmlAddChild(parent, element);
 }
 
@@ -284,4 +287,15 @@ void TXMLDocument::detach(xmlNode *element)
 {
     xmlUnlinkNode(element);
     d->detached.emplace_back(element);
+    structureChanged();
+}
+
+quint64 TXMLDocument::structureVersion() const
+{
+    return d->structureVersion;
+}
+
+void TXMLDocument::structureChanged()
+{
+    ++d->structureVersion;
 }

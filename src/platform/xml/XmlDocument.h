@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 #include <memory>
 
 struct _xmlDoc;
@@ -66,6 +67,10 @@ private:
     // Takes an element out of the tree; it is freed with the document, so that
     // handles to it stay valid.
     void detach(_xmlNode *element);
+    // Counts changes of the element structure, so that list views may keep
+    // their items between changes.
+    quint64 structureVersion() const;
+    void structureChanged();
     _xmlDoc *doc() const;
 
     std::unique_ptr<Impl> d;

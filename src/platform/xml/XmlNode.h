@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -247,6 +248,9 @@ protected:
 private:
     friend class TXMLNode;
     bool isItem(_xmlNode *child) const;
+    // The item elements in document order, found again after any change of
+    // the document's element structure.
+    const std::vector<_xmlNode *> &items();
     _xmlNode *itemElement(int index);
     _xmlNode *newItemElement();
     TXMLNode *owner();
@@ -254,4 +258,6 @@ private:
     QByteArray m_itemName;
     bool m_textItems = false;
     TXMLNode *m_owner = nullptr;   // null: the collection is its own element
+    std::vector<_xmlNode *> m_items;
+    quint64 m_itemsVersion = ~quint64(0);
 };

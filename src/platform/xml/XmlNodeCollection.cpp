@@ -31,26 +31,31 @@ bool TXMLNodeCollection::isItem(xmlNode *child) const
     return m_textItems || sameNamespace(namespaceOf(child), namespaceOf(element()));
 }
 
+const std::vector<xmlNode *> &TXMLNodeCollection::items()
+{
+    const quint64 version = m_document->structureVersion();
+    if (m_itemsVersion != version) {
+        m_items.clear();
+        for (xmlNode *child = element()->children; child; child = child->next) {
+            if (isItem(child))
+                m_items.push_back(child);
+        }
+        m_itemsVersion = version;
+    }
+    return m_items;
+}
+
 int TXMLNodeCollection::Count()
 {
-    int count = 0;
-    for (xmlNode *child = element()->children; child; child = child->next) {
-        if (isItem(child))
-            ++count;
-    }
-    return count;
+    return int(items().size());
 }
 
 xmlNode *TXMLNodeCollection::itemElement(int index)
 {
-    if (index >= 0) {
-        int position = 0;
-        for (xmlNode *child = element()->children; child; child = child->next) {
-            if (isItem(child) && position++ == index)
-                return child;
-        }
-    }
-    throwIndexOutOfBounds(index);
+    const std::vector<xmlNode *> &all = items();
+    if (index < 0 || size_t(index) >= all.size())
+        throwIndexOutOfBounds(index);
+    return all[size_t(index)];
 }
 
 xmlNode *TXMLNodeCollection::newItemElement()
@@ -62,6 +67,7 @@ xmlNode *TXMLNodeCollection::newItemElement()
 TXMLNode *TXMLNodeCollection::AddItem()
 {
     xmlNode *item = xmlAddChild(element(), newItemElement());
+    m_document->structureChanged();
     return owner()->objectOfChild(item);
 }
 
@@ -81,6 +87,7 @@ TXMLNode *TXMLNodeCollection::InsertItem(int position)
         xmlAddPrevSibling(before, item);
     else
         xmlAddChild(element(), item);
+    m_document->structureChanged();
     return owner()->objectOfChild(item);
 }
 
@@ -115,14 +122,10 @@ std::shared_ptr<IXMLNode> TXMLNodeCollection::Nodes(int index)
 
 void TXMLNodeCollection::Clear()
 {
-    for (;;) {
-        xmlNode *first = element()->children;
-        while (first && !isItem(first))
-            first = first->next;
-        if (!first)
-            return;
-        m_document->detach(first);
-    }
+    // First item first; the list is taken before, as detaching changes it.
+    const std::vector<xmlNode *> all = items();
+    for (xmlNode *item : all)
+        m_document->detach(item);
 }
 
 void TXMLNodeCollection::Delete(int index)
@@ -135,15 +138,12 @@ int TXMLNodeCollection::Remove(const std::shared_ptr<IXMLNode> &node)
     auto *object = dynamic_cast<TXMLNode *>(node.get());
     if (!object)
         return -1;
-    int index = 0;
-    for (xmlNode *child = element()->children; child; child = child->next) {
-        if (!isItem(child))
-            continue;
-        if (child == object->element()) {
-            m_document->detach(child);
-            return index;
+    const std::vector<xmlNode *> &all = items();
+    for (size_t index = 0; index < all.size(); ++index) {
+        if (all[index] == object->element()) {
+            m_document->detach(all[index]);
+            return int(index);
         }
-        ++index;
     }
     return -1;
 }

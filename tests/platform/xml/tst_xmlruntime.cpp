@@ -153,6 +153,11 @@ void TestXmlRuntime::listsAreLiveViews()
     auto list = ide->Get_NFref();
     QCOMPARE(list->Count(), 0);
     QCOMPARE(ide->ChildElementCount(), 0);   // the list getter creates nothing
+    // An item made through the generic node API is seen at once, and so is its removal.
+    auto generic = ide->ChildNode("NFref");
+    QCOMPARE(list->Count(), 1);
+    QCOMPARE(list->Remove(generic), 0);
+    QCOMPARE(list->Count(), 0);
     auto item = list->Add();
     item->Set_refNFe("A");
     QCOMPARE(ide->Get_NFref()->Count(), 1);
