@@ -96,6 +96,7 @@ private slots:
     void sampleReplies_data();
     void sampleReplies();
     void authorisationReplyWithoutProtocol();
+    void replyInsideTheResultWrapper();
     void receiptReplyLists();
     void eventReplyWithoutEvents();
     void readingAnAbsentElementAddsItToTheLoadedReplyOnly();
@@ -241,6 +242,20 @@ void TestRespostas::authorisationReplyWithoutProtocol()
     QCOMPARE(saved(ret), QByteArray(R"(<retEnviNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"><cStat>103</cStat>)"
                                     "<infRec><nRec>351000000000001</nRec></infRec><protNFe><infProt><nProt/></infProt>"
                                     "</protNFe></retEnviNFe>"));
+}
+
+void TestRespostas::replyInsideTheResultWrapper()
+{
+    // The authorisation service's answer element as the SOAP client keeps it.
+    QTemporaryDir dir;
+    const QString file = writeFile(
+        dir, "ret.xml",
+        R"(<?xml version="1.0" encoding="utf-8"?><nfeResultMsg xmlns="http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4">)"
+        R"(<retEnviNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"><cStat>103</cStat>)"
+        "<infRec><nRec>351000000000001</nRec></infRec></retEnviNFe></nfeResultMsg>");
+    auto ret = AbrirDocumentoRetEnviNFe(file);
+    QCOMPARE(ret->Get_cStat(), QString("103"));
+    QCOMPARE(ret->Get_infRec()->Get_nRec(), QString("351000000000001"));
 }
 
 void TestRespostas::receiptReplyLists()
