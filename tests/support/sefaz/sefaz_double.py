@@ -585,9 +585,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
 
         name, answer = d.answer_xml(service, root, outcome, state, tpamb or env, rejection)
-        check = etree.fromstring(answer.encode(), d.parser)
-        entry["answer_schema"] = d.validate(check)
-        entry["outcome"] = etree.QName(check).localname + " " + (text(check, "n:cStat") or text(check, "n:infInut/n:cStat"))
+        try:
+            check = etree.fromstring(answer.encode(), d.parser)
+            entry["answer_schema"] = d.validate(check)
+        except etree.XMLSyntaxError as e:
+            # a scenario may ask for an answer that is not well-formed (HTML entities)
+            entry["answer_schema"] = "not well-formed: %s" % e
+        m = re.search(r"<cStat>(\d+)</cStat>", answer)
+        entry["outcome"] = name + " " + (m.group(1) if m else "")
         entry["http_status"] = 200
         d.log(entry)
         self.send_body(200, CONTENT_TYPE, Double.wrap(service, name, answer, outcome.get("style", "soap12")).encode())
