@@ -1,0 +1,518 @@
+// The dataset layer against a real embedded database: named parameters,
+// typed binding with client-side conversion, exact decimals, fields, cursors,
+// RETURNING keys, transactions and the script runner.
+
+#include "platform/db/DbError.h"
+#include "platform/db/IBDatabase.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBScript.h"
+#include "platform/db/IBTransaction.h"
+#include "platform/db/SqlParameters.h"
+#include "support/db/TestDatabase.h"
+
+#include <QtTest>
+#include <functional>
+
+Q_DECLARE_METATYPE(SqlValue)
+
+namespace {
+
+// A fresh database file, connected, with one transaction.
+struct Fixture {
+    TestDatabaseFile file;
+    IBDatabase db;
+    IBTransaction tr{&db};
+    Fixture() { openEmbedded(db, file.path()); }
+
+    int count(const QString &sql)
+    {
+        IBTransaction reader(&db);
+        IBQuery q(reader);
+        q.setSQL(sql);
+        q.Open();
+        return q.Fields(0).AsInteger();
+    }
+};
+
+// Runs `f` and returns the DbError it throws (fails the test when none).
+DbError errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const DbError &e) {
+        return e;
+    }
+    QTest::qFail("no DbError was thrown", __FILE__, __LINE__);
+    return DbError(DbError::Kind::Usage, QString());
+}
+
+} // namespace
+
+class TestDbLayer : public QObject {
+    Q_OBJECT
+private slots:
+    void namedParametersBecomePositional_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("positional");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("names in any case") << "update T set A = :a where B = :Bee" << "update T set A = ? where B = ?"
+                                           << QStringList{"A", "BEE"};
+        QTest::newRow("one name twice") << "select :X, :x from T" << "select ?, ? from T" << QStringList{"X", "X"};
+        QTest::newRow("numeric name of the search statements") << "where UPPER(NOME) LIKE UPPER(:1)"
+                                                               << "where UPPER(NOME) LIKE UPPER(?)" << QStringList{"1"};
+        QTest::newRow("colon inside a text literal") << "select '10:20:30', :P from T" << "select '10:20:30', ? from T"
+                                                     << QStringList{"P"};
+        QTest::newRow("doubled quote inside a literal") << "select 'it''s :no', :yes from T"
+                                                        << "select 'it''s :no', ? from T" << QStringList{"YES"};
+        QTest::newRow("quoted identifier") << "select \"A:B\" from T where C = :C" << "select \"A:B\" from T where C = ?"
+                                           << QStringList{"C"};
+        QTest::newRow("comments") << "select 1 -- :line\nfrom T /* :block */ where D = :D"
+                                  << "select 1 -- :line\nfrom T /* :block */ where D = ?" << QStringList{"D"};
+        QTest::newRow("names with digits and underscores") << "values (:COD_PEDIDOS, :vFCP2)" << "values (?, ?)"
+                                                           << QStringList{"COD_PEDIDOS", "VFCP2"};
+    }
+    void namedParametersBecomePositional()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, positional);
+        QFETCH(QStringList, names);
+        const PositionalSql p = toPositional(sql);
+        QCOMPARE(QString::fromUtf8(p.text), positional);
+        QCOMPARE(p.names, names);
+    }
+
+    // A text given for a date-time parameter is read day first, on this side;
+    // a text that is no date never reaches the database.
+    void textForTimestamp_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");  // invalid: must be refused
+        QTest::newRow("date and time") << "04/09/2018 14:05:09" << QDateTime(QDate(2018, 9, 4), QTime(14, 5, 9));
+        QTest::newRow("date edit and time picker joined") << "04/09/201814:05:09"
+                                                          << QDateTime(QDate(2018, 9, 4), QTime(14, 5, 9));
+        QTest::newRow("date alone is midnight") << "4/9/2018" << QDateTime(QDate(2018, 9, 4), QTime(0, 0));
+        QTest::newRow("without seconds") << "31/12/2024 23:59" << QDateTime(QDate(2024, 12, 31), QTime(23, 59));
+        QTest::newRow("iso") << "2018-09-04T14:05:09" << QDateTime(QDate(2018, 9, 4), QTime(14, 5, 9));
+        QTest::newRow("month first is refused") << "12/31/2024" << QDateTime();
+        QTest::newRow("no such day") << "31/02/2024 10:00:00" << QDateTime();
+        QTest::newRow("empty date mask") << "  /  /    " << QDateTime();
+        QTest::newRow("empty text") << "" << QDateTime();
+        QTest::newRow("two-digit year") << "04/09/18" << QDateTime();
+        QTest::newRow("hour 25") << "04/09/2018 25:00:00" << QDateTime();
+        QTest::newRow("words") << "amanhã" << QDateTime();
+    }
+    void textForTimestamp()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        Fixture f;
+        IBQuery q(f.tr);
+        q.setSQL("INSERT INTO PEDIDOS (DATAHORA_EMISSAO) VALUES (:DATAHORA_EMISSAO) RETURNING DATAHORA_EMISSAO");
+        q.ParamByName("DATAHORA_EMISSAO").AsString(text);
+        if (!expected.isValid()) {
+            const DbError e = errorOf([&] { q.ExecSQL(); });
+            QCOMPARE(e.kind(), DbError::Kind::Conversion);
+            QVERIFY2(e.message().contains("DATAHORA_EMISSAO") && e.message().contains("dd/mm/aaaa"),
+                     qPrintable(e.message()));
+            f.tr.Commit();
+            QCOMPARE(f.count("select count(*) from PEDIDOS"), 0);
+            return;
+        }
+        q.ExecSQL();
+        QCOMPARE(q.FieldByName("DATAHORA_EMISSAO").AsDateTime(), expected);
+    }
+
+    void textForDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("due date") << "05/10/2018" << QDate(2018, 10, 5);
+        QTest::newRow("month first is refused") << "10/25/2018" << QDate();
+        QTest::newRow("empty") << "" << QDate();
+    }
+    void textForDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, expected);
+        Fixture f;
+        IBQuery q(f.tr);
+        q.setSQL("Insert into COBRANCA_NFE (COD_PEDIDOS, DATA_VENC) values (1, :DATA_VENC) returning DATA_VENC");
+        q.ParamByName("DATA_VENC").AsString(text);
+        if (!expected.isValid()) {
+            QCOMPARE(errorOf([&] { q.ExecSQL(); }).kind(), DbError::Kind::Conversion);
+            return;
+        }
+        q.ExecSQL();
+        QCOMPARE(q.FieldByName("DATA_VENC").AsDate(), expected);
+        QCOMPARE(q.FieldByName("DATA_VENC").AsString(), text);
+    }
+
+    // NUMERIC values travel as scaled integers: what is bound is what is stored,
+    // rounded half away from zero only where the column has fewer decimals.
+    void numbersAreExact_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<SqlValue>("value");
+        QTest::addColumn<QString>("stored");  // empty: must be refused
+        QTest::newRow("1.005 stays 1.005 (a double gives 1.00499...)")
+            << "VALOR_TOTALNF" << SqlValue(*Decimal::parse("1.005")) << "1.005";
+        QTest::newRow("largest money of NUMERIC(18,3)")
+            << "VALOR_TOTALNF" << SqlValue(*Decimal::parse("999999999999999.999")) << "999999999999999.999";
+        QTest::newRow("four decimals into three round half away")
+            << "VALOR_TOTALNF" << SqlValue(*Decimal::parse("1234.5678")) << "1234.568";
+        QTest::newRow("negative half away from zero")
+            << "VALOR_TOTALNF" << SqlValue(*Decimal::parse("-0.0005")) << "-0.001";
+        QTest::newRow("brazilian text") << "VALOR_TOTALNF" << SqlValue(QString("1.234,56")) << "1234.56";
+        QTest::newRow("text with a point") << "VALOR_TOTALNF" << SqlValue(QString("7.6")) << "7.6";
+        QTest::newRow("whole number") << "VALOR_TOTALNF" << SqlValue(qint64(18)) << "18";
+        QTest::newRow("too large for the column")
+            << "VALOR_TOTALNF" << SqlValue(*Decimal::parse("99999999999999999")) << "";
+        QTest::newRow("text that is no number") << "VALOR_TOTALNF" << SqlValue(QString("12,3,4")) << "";
+        QTest::newRow("empty text is no number") << "VALOR_TOTALNF" << SqlValue(QString("")) << "";
+        QTest::newRow("integer column from text") << "TRANSP_QNT" << SqlValue(QString(" 12 ")) << "12";
+        QTest::newRow("fraction refused by integer column") << "TRANSP_QNT" << SqlValue(QString("12,5")) << "";
+        QTest::newRow("letters refused by integer column") << "TRANSP_QNT" << SqlValue(QString("1O")) << "";
+        QTest::newRow("integer overflow") << "TRANSP_QNT" << SqlValue(qint64(3000000000LL)) << "";
+        QTest::newRow("trailing zeros dropped") << "VALOR_TROCO" << SqlValue(*Decimal::parse("2.5")) << "2.5";
+    }
+    void numbersAreExact()
+    {
+        QFETCH(QString, column);
+        QFETCH(SqlValue, value);
+        QFETCH(QString, stored);
+        Fixture f;
+        IBQuery q(f.tr);
+        q.setSQL(QStringLiteral("INSERT INTO PEDIDOS (%1) VALUES (:%1) RETURNING %1").arg(column));
+        q.ParamByName(column).setValue(value);
+        if (stored.isEmpty()) {
+            const DbError e = errorOf([&] { q.ExecSQL(); });
+            QCOMPARE(e.kind(), DbError::Kind::Conversion);
+            QVERIFY2(e.message().contains(column), qPrintable(e.message()));
+            return;
+        }
+        q.ExecSQL();
+        QCOMPARE(q.FieldByName(column).AsString(), stored);
+        QCOMPARE(q.FieldByName(column).AsDecimal(), *Decimal::parse(stored));
+    }
+
+    void textLongerThanTheColumnIsRefused()
+    {
+        Fixture f;
+        IBQuery q(f.tr);
+        q.setSQL("INSERT INTO PEDIDOS (NOME_DESTINATARIO) VALUES (:NOME_DESTINATARIO) RETURNING NOME_DESTINATARIO");
+        const QString fits = QString(64, QChar(u'ç')) + u'ã';  // 65 characters, 130 bytes
+        q.ParamByName("NOME_DESTINATARIO").AsString(fits);
+        q.ExecSQL();
+        QCOMPARE(q.FieldByName("NOME_DESTINATARIO").AsString(), fits);
+
+        q.ParamByName("NOME_DESTINATARIO").AsString(fits + "x");
+        const DbError e = errorOf([&] { q.ExecSQL(); });
+        QCOMPARE(e.kind(), DbError::Kind::Conversion);
+        QVERIFY2(e.message().contains("NOME_DESTINATARIO") && e.message().contains("66") && e.message().contains("65"),
+                 qPrintable(e.message()));
+    }
+
+    // The mixed-case columns are ordinary upper-case columns: the statements
+    // may spell them in any case, and so may FieldByName.
+    void mixedCaseColumns()
+    {
+        Fixture f;
+        IBQuery q(f.tr);
+        q.setSQL("INSERT INTO PEDIDOS (sitNFe, vFCP, nSeqEvento, num_Rec, cStat) "
+                 "VALUES (:sitNFe, :vFCP, :nSeqEvento, :num_Rec, :cStat) RETURNING COD_PEDIDOS");
+        q.ParamByName("SITNFE").AsInteger(3);
+        q.ParamByName("vfcp").AsDecimal(*Decimal::parse("1.5"));
+        q.ParamByName("nSeqEvento").AsInteger(2);
+        q.ParamByName("num_Rec").AsString("351000012345678");
+        q.ParamByName("cStat").AsString("104");
+        q.ExecSQL();
+        const int key = q.FieldByName("cod_pedidos").AsInteger();
+
+        q.setSQL("select SITNFE, VFCP, nseqevento, \"NUM_REC\", CSTAT from PEDIDOS where COD_PEDIDOS = :K");
+        q.ParamByName("K").AsInteger(key);
+        q.Open();
+        QCOMPARE(q.FieldByName("sitNFe").AsInteger(), 3);
+        QCOMPARE(q.FieldByName("SITNFE").AsInteger(), 3);
+        QCOMPARE(q.FieldByName("vFCP").AsDecimal(), *Decimal::parse("1.5"));
+        QCOMPARE(q.FieldByName("VFCP").AsString(), QString("1.5"));
+        QCOMPARE(q.FieldByName("nSeqEvento").AsInteger(), 2);
+        QCOMPARE(q.FieldByName("num_Rec").AsString(), QString("351000012345678"));
+        QCOMPARE(q.FieldByName("cStat").AsString(), QString("104"));
+        QCOMPARE(errorOf([&] { q.FieldByName("sitNFe2"); }).kind(), DbError::Kind::Usage);
+    }
+
+    void nullsAndEmptyValues()
+    {
+        Fixture f;
+        IBQuery q(f.tr);
+        q.setSQL("INSERT INTO PEDIDOS (NUM_NF, STATUS, VALOR_TOTALNF, DATAHORA_EMISSAO, TRANSP_NOME) "
+                 "VALUES (:NUM_NF, :STATUS, :VALOR_TOTALNF, :DATAHORA_EMISSAO, :TRANSP_NOME) "
+                 "RETURNING NUM_NF, STATUS, VALOR_TOTALNF, DATAHORA_EMISSAO, TRANSP_NOME, SITNFE");
+        q.ParamByName("STATUS").AsInteger(5);
+        q.ParamByName("STATUS").Clear();
+        q.ParamByName("TRANSP_NOME").AsString("");  // an empty text is a text, not NULL
+        q.ExecSQL();
+        for (const char *name : {"NUM_NF", "STATUS", "VALOR_TOTALNF", "DATAHORA_EMISSAO", "SITNFE"}) {
+            QVERIFY2(q.FieldByName(name).IsNull(), name);
+            QCOMPARE(q.FieldByName(name).AsString(), QString());
+            QCOMPARE(q.FieldByName(name).AsInteger(), 0);
+        }
+        QCOMPARE(q.FieldByName("VALOR_TOTALNF").AsDecimal(), Decimal());
+        QVERIFY(!q.FieldByName("DATAHORA_EMISSAO").AsDateTime().isValid());
+        QVERIFY(!q.FieldByName("TRANSP_NOME").IsNull());
+        QCOMPARE(q.FieldByName("TRANSP_NOME").AsInteger(), 0);  // an empty text reads as no number
+    }
+
+    void fixedTextKeepsItsWidth()
+    {
+        Fixture f;
+        IBQuery q(f.tr);
+        q.setSQL("INSERT INTO PEDIDOS (MODELO_NF) VALUES (:M) RETURNING MODELO_NF");
+        q.ParamByName("M").AsString("55");
+        q.ExecSQL();
+        QCOMPARE(q.FieldByName("MODELO_NF").AsString(), QString("55"));
+        q.ParamByName("M").AsString("5");
+        q.ExecSQL();
+        QCOMPARE(q.FieldByName("MODELO_NF").AsString(), QString("5 "));
+    }
+
+    void longTextRoundTrips()
+    {
+        Fixture f;
+        QString text;
+        for (int i = 0; i < 5000; ++i)
+            text += QStringLiteral("Informação ao fisco nº %1; ").arg(i);
+        IBQuery q(f.tr);
+        q.setSQL("INSERT INTO PEDIDOS (INFADFISCO, INFO_COMPLEMENTAR) VALUES (:A, :B) RETURNING COD_PEDIDOS");
+        q.ParamByName("A").AsString(text);
+        q.ParamByName("B").AsString(text.left(5000));
+        q.ExecSQL();
+        const int key = q.FieldByName("COD_PEDIDOS").AsInteger();
+        f.tr.Commit();
+
+        IBQuery r(f.tr);
+        r.setSQL("select INFADFISCO, INFO_COMPLEMENTAR from PEDIDOS where COD_PEDIDOS = :K");
+        r.ParamByName("K").AsInteger(key);
+        r.Open();
+        QCOMPARE(r.FieldByName("INFADFISCO").AsString(), text);
+        QCOMPARE(r.FieldByName("INFO_COMPLEMENTAR").AsString(), text.left(5000));
+    }
+
+    // Keys come from the database, handed back by RETURNING; a NULL key is
+    // filled in, and the voiding table ignores the key the statement passes.
+    void keysAssignedByTheDatabase()
+    {
+        Fixture f;
+        IBQuery q(f.tr);
+        q.setSQL("INSERT INTO PEDIDOS (NATUREZA_OP) VALUES ('VENDA') RETURNING COD_PEDIDOS");
+        q.ExecSQL();
+        const int first = q.FieldByName("COD_PEDIDOS").AsInteger();
+        q.ExecSQL();
+        QCOMPARE(q.FieldByName("COD_PEDIDOS").AsInteger(), first + 1);
+        QCOMPARE(q.RowsAffected(), 1);
+
+        q.setSQL("Insert into IMPORTACAO_NFE (COD_IMPORTACAO, COD_PEDIDOS, NUMERO) "
+                 "values (:COD_IMPORTACAO, :COD_PEDIDOS, :NUMERO) returning COD_IMPORTACAO");
+        q.ParamByName("COD_PEDIDOS").AsInteger(first);
+        q.ParamByName("NUMERO").AsString("1234567890");  // COD_IMPORTACAO left unset: NULL
+        q.ExecSQL();
+        QVERIFY(q.FieldByName("COD_IMPORTACAO").AsInteger() > 0);
+
+        q.setSQL("insert into INUTILIZACAO_NF (COD_INUTILIZACAO_NF, CNPJ) values (:COD_INUTILIZACAO_NF, :CNPJ) "
+                 "returning COD_INUTILIZACAO_NF");
+        q.ParamByName("COD_INUTILIZACAO_NF").AsInteger(1);  // the issuer's code, the same for every voiding
+        q.ParamByName("CNPJ").AsString("11222333000181");
+        q.ExecSQL();
+        const int voiding = q.FieldByName("COD_INUTILIZACAO_NF").AsInteger();
+        q.ExecSQL();
+        QCOMPARE(q.FieldByName("COD_INUTILIZACAO_NF").AsInteger(), voiding + 1);
+    }
+
+    void largestKeyOfAnEmptyTableReadsAsZero()
+    {
+        Fixture f;
+        IBQuery q(f.tr);
+        q.setSQL("Select MAX(COD_PEDIDOS) CODPEDIDOS FROM PEDIDOS");
+        q.ExecSQL();
+        QVERIFY(q.FieldByName("CODPEDIDOS").IsNull());
+        QCOMPARE(q.FieldByName("CODPEDIDOS").AsInteger(), 0);
+    }
+
+    void cursor()
+    {
+        Fixture f;
+        IBQuery q(f.tr);
+        q.setSQL("select COD_UF_IBGE, DESC_UF from UF order by COD_UF_IBGE");
+        q.Open();
+        QVERIFY(q.Bof());
+        QVERIFY(!q.Eof());
+        QCOMPARE(q.FieldByName("DESC_UF").AsString(), QString("RO"));
+        int n = 0;
+        QString last;
+        while (!q.Eof()) {
+            ++n;
+            last = q.FieldByName("DESC_UF").AsString();
+            q.Next();
+        }
+        QCOMPARE(n, 28);
+        QCOMPARE(last, QString("EX"));
+        QCOMPARE(q.FieldByName("DESC_UF").AsString(), QString("EX"));  // Next at the end stays on the last row
+        q.Prior();
+        QCOMPARE(q.FieldByName("DESC_UF").AsString(), QString("DF"));
+        q.First();
+        QCOMPARE(q.FieldByName("COD_UF_IBGE").AsInteger(), 11);
+        QCOMPARE(q.RecordCount(), 28);
+
+        q.setSQL("select * from UF where DESC_UF = :UF");
+        q.ParamByName("UF").AsString("XX");
+        q.Open();
+        QVERIFY(q.Eof());
+        QVERIFY(q.IsEmpty());
+        QCOMPARE(q.RecordCount(), 0);
+        QVERIFY(q.FieldByName("DESC_UF").IsNull());
+
+        q.ParamByName("UF").AsString("SP");  // same text: the prepared statement is reused
+        q.Open();
+        QCOMPARE(q.FieldByName("COD_UF_IBGE").AsInteger(), 35);
+    }
+
+    void commandRollsBackOnFailure()
+    {
+        Fixture f;
+        IBTransaction command(&f.db);
+        try {
+            TransactionGuard guard(command);
+            IBQuery q(command);
+            q.setSQL("INSERT INTO PRODUTOS (NOME, PRC_VENDA) VALUES (:NOME, :PRC_VENDA)");
+            for (const char *price : {"10,00", "20,00", "trinta"}) {
+                q.ParamByName("NOME").AsString(QString("produto ") + price);
+                q.ParamByName("PRC_VENDA").AsString(price);
+                q.ExecSQL();
+            }
+            guard.Commit();
+            QFAIL("the third price should have failed");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::Conversion);
+        }
+        QVERIFY(!command.InTransaction());
+        QCOMPARE(f.count("select count(*) from PRODUTOS"), 0);
+
+        {
+            TransactionGuard guard(command);
+            IBQuery q(command);
+            q.setSQL("INSERT INTO PRODUTOS (NOME) VALUES ('um')");
+            q.ExecSQL();
+            guard.Commit();
+        }
+        QCOMPARE(f.count("select count(*) from PRODUTOS"), 1);
+    }
+
+    void guardRefusesATransactionAlreadyRunning()
+    {
+        Fixture f;
+        f.tr.StartTransaction();
+        QCOMPARE(errorOf([&] { TransactionGuard guard(f.tr); }).kind(), DbError::Kind::Usage);
+        QVERIFY(f.tr.InTransaction());
+    }
+
+    void commitClosesQueriesAndCommitRetainingKeepsThem()
+    {
+        Fixture f;
+        IBQuery list(f.tr);
+        list.setSQL("select COD_MUN_IBGE from MUNICIPIO order by COD_MUN_IBGE");
+        list.Open();
+        list.Next();
+        f.tr.CommitRetaining();
+        QVERIFY(list.Active());
+        list.Next();
+        QCOMPARE(list.FieldByName("COD_MUN_IBGE").AsInteger(), 1100031);
+        f.tr.Commit();
+        QVERIFY(!list.Active());
+        QVERIFY(list.Eof());
+        list.Open();  // starts the transaction again
+        QCOMPARE(list.FieldByName("COD_MUN_IBGE").AsInteger(), 1100015);
+    }
+
+    void statementErrorsSayWhatFailed()
+    {
+        Fixture f;
+        IBQuery q(f.tr);
+        q.setSQL("select * from TABELA_QUE_NAO_EXISTE");
+        DbError e = errorOf([&] { q.Open(); });
+        QCOMPARE(e.kind(), DbError::Kind::Statement);
+        QVERIFY2(e.message().contains("TABELA_QUE_NAO_EXISTE") && e.message().contains("Comando:"),
+                 qPrintable(e.message()));
+
+        q.setSQL("select * from UF where COD_UF_IBGE = :COD");
+        e = errorOf([&] { q.ParamByName("CODIGO"); });
+        QCOMPARE(e.kind(), DbError::Kind::Usage);
+        QVERIFY(e.message().contains("CODIGO"));
+
+        q.setSQL("INSERT INTO UF (COD_UF_IBGE, DESC_UF) VALUES (35, 'SP')");
+        e = errorOf([&] { q.ExecSQL(); });
+        QCOMPARE(e.kind(), DbError::Kind::Statement);
+        QVERIFY2(e.message().contains("PK_UF"), qPrintable(e.message()));
+    }
+
+    void scriptStatements_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::newRow("terminators inside literals and comments")
+            << "/* header; */\nINSERT INTO T VALUES ('a;b'); -- trailing; comment\n\nUPDATE T SET \"X;\" = 1;"
+            << QStringList{"INSERT INTO T VALUES ('a;b')", "UPDATE T SET \"X;\" = 1"} << QList<int>{2, 4};
+        QTest::newRow("set term for a trigger body")
+            << "SET TERM ^ ;\nCREATE TRIGGER X FOR T BEFORE INSERT AS\nBEGIN\n  NEW.A = 1;\nEND^\nSET TERM ; ^\nCOMMIT;"
+            << QStringList{"CREATE TRIGGER X FOR T BEFORE INSERT AS\nBEGIN\n  NEW.A = 1;\nEND", "COMMIT"}
+            << QList<int>{2, 7};
+        QTest::newRow("last statement without terminator") << "SELECT 1 FROM RDB$DATABASE;\nSELECT 2 FROM RDB$DATABASE\n"
+                                                           << QStringList{"SELECT 1 FROM RDB$DATABASE",
+                                                                          "SELECT 2 FROM RDB$DATABASE"}
+                                                           << QList<int>{1, 2};
+    }
+    void scriptStatements()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, statements);
+        QFETCH(QList<int>, lines);
+        const auto split = IBScript::split(script);
+        QStringList texts;
+        QList<int> starts;
+        for (const auto &s : split) {
+            texts << s.text;
+            starts << s.line;
+        }
+        QCOMPARE(texts, statements);
+        QCOMPARE(starts, lines);
+    }
+
+    // An update script: schema statements are committed as they run, so the
+    // rows that follow can use them; a failure names its line.
+    void updateScript()
+    {
+        Fixture f;
+        IBScript script(f.db);
+        script.setScript("SET SQL DIALECT 3;\nSET NAMES UTF8;\n"
+                         "ALTER TABLE PRODUTOS ADD UNIDADE_EXTRA VARCHAR(10);\n"
+                         "CREATE TABLE NOVA (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20));\n"
+                         "INSERT INTO NOVA VALUES (1, 'um');\n"
+                         "UPDATE PRODUTOS SET UNIDADE_EXTRA = 'UN';\n");
+        script.ExecuteScript();
+        QCOMPARE(f.count("select count(*) from NOVA"), 1);
+
+        script.setScript("INSERT INTO NOVA VALUES (2, 'dois');\n\nINSERT INTO NOVA VALUES (2, 'de novo');\n");
+        const DbError e = errorOf([&] { script.ExecuteScript(); });
+        QVERIFY2(e.message().contains("linha 3"), qPrintable(e.message()));
+        QCOMPARE(f.count("select count(*) from NOVA"), 1);  // the script's uncommitted row went with it
+
+        script.setContinueOnError(true);
+        script.ExecuteScript();
+        QCOMPARE(script.errors().size(), 1);
+        QCOMPARE(f.count("select count(*) from NOVA"), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbLayer)
+#include "tst_dblayer.moc"

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# A private Firebird server for the tests, on 127.0.0.1 only: its own root
+# folder (firebird.conf, security database, lock folder) under BASE, nothing
+# of the system's installation changed. Works as root and as an ordinary user.
+#
+#   fb-test-server.sh start BASE   starts it on the first free port from
+#                                  $FB_PORT (3051) and writes BASE/host
+#                                  ("127.0.0.1/PORT"), BASE/password and BASE/data/
+#   fb-test-server.sh stop BASE    stops it
+#
+# The server stops by itself after $FB_LIFETIME seconds (1800) in any case.
+set -euo pipefail
+
+action=${1:-}
+base=${2:-}
+if [ -z "$action" ] || [ -z "$base" ]; then
+  echo "usage: $0 start|stop BASE" >&2
+  exit 2
+fi
+lib=/usr/lib/x86_64-linux-gnu/firebird/3.0
+server=/usr/sbin/firebird
+
+stop_server() {
+  [ -f "$base/server.pid" ] || return 0
+  local pid
+  pid=$(cat "$base/server.pid")
+  rm -f "$base/server.pid"
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+port_in_use() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+case "$action" in
+start)
+  stop_server
+  rm -rf "$base"
+  mkdir -p "$base/root" "$base/lock" "$base/data"
+  for f in plugins intl firebird.msg plugins.conf UDF lib; do
+    ln -s "$lib/$f" "$base/root/$f"
+  done
+  port=${FB_PORT:-3051}
+  while port_in_use "$port"; do
+    port=$((port + 1))
+  done
+  cat >"$base/root/firebird.conf" <<CONF
+RemoteServicePort = $port
+RemoteBindAddress = 127.0.0.1
+SecurityDatabase = $base/security3.fdb
+ServerMode = Super
+UdfAccess = None
+CONF
+  : >"$base/root/databases.conf"
+  password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)
+  export FIREBIRD="$base/root" FIREBIRD_LOCK="$base/lock"
+  # The security database is an empty database in which the Srp plugin
+  # creates its table with the first user (embedded access, no login needed).
+  isql-fb -q -user SYSDBA >"$base/isql.out" 2>&1 <<SQL
+CREATE DATABASE '$base/security3.fdb';
+CREATE USER SYSDBA PASSWORD '$password' USING PLUGIN Srp;
+COMMIT;
+SQL
+  setsid timeout --kill-after=10 "${FB_LIFETIME:-1800}" "$server" </dev/null >"$base/server.out" 2>&1 &
+  echo $! >"$base/server.pid"
+  for _ in $(seq 1 100); do
+    if port_in_use "$port"; then
+      echo "127.0.0.1/$port" >"$base/host"
+      echo "$password" >"$base/password"
+      echo "firebird test server on 127.0.0.1:$port (pid $(cat "$base/server.pid"))"
+      exit 0
+    fi
+    sleep 0.1
+  done
+  echo "the Firebird test server did not open port $port" >&2
+  cat "$base/server.out" "$base/isql.out" >&2 || true
+  stop_server
+  exit 1
+  ;;
+stop)
+  stop_server
+  rm -f "$base/host"
+  echo "firebird test server stopped"
+  ;;
+*)
+  echo "usage: $0 start|stop BASE" >&2
+  exit 2
+  ;;
+esac
