@@ -37,14 +37,93 @@ void iniciarCurl()
     std::call_once(feito, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct StoreDeleter {
+    void operator()(X509_STORE *s) const { X509_STORE_free(s); }
+};
+using Loja = std::unique_ptr<X509_STORE, StoreDeleter>;
+
+// The trusted roots: the system's CA store (curl's default bundle and
+// folder) plus the extra PEM file. Reading the system bundle costs tens of
+// milliseconds, so the store is built once and kept while the extra file's
+// contents stay the same; every TLS context takes a reference to it.
+class LojaConfianca {
+public:
+    // A new reference to the store for these extra roots, or null and `erro`.
+    X509_STORE *obter(const QByteArray &raizesPem, const QString &arquivo, QString &erro)
+    {
+        std::lock_guard<std::mutex> trava(m_trava);
+        if (!m_loja || raizesPem != m_raizes) {
+            Loja nova = construir(raizesPem, arquivo, erro);
+            if (!nova)
+                return nullptr;
+            m_loja = std::move(nova);
+            m_raizes = raizesPem;
+        }
+        X509_STORE_up_ref(m_loja.get());
+        return m_loja.get();
+    }
+
+private:
+    static Loja construir(const QByteArray &raizesPem, const QString &arquivo, QString &erro)
+    {
+        Loja loja(X509_STORE_new());
+        if (!loja) {
+            erro = QStringLiteral("Falha ao preparar os certificados raiz");
+            return nullptr;
+        }
+        // The same system store curl would load by itself.
+        Curl c(curl_easy_init());
+        char *arquivoSistema = nullptr;
+        char *pastaSistema = nullptr;
+        if (c) {
+            curl_easy_getinfo(c.get(), CURLINFO_CAINFO, &arquivoSistema);
+            curl_easy_getinfo(c.get(), CURLINFO_CAPATH, &pastaSistema);
+        }
+        if (arquivoSistema && *arquivoSistema)
+            X509_STORE_load_file(loja.get(), arquivoSistema);
+        if (pastaSistema && *pastaSistema)
+            X509_STORE_load_path(loja.get(), pastaSistema);
+        if (!arquivoSistema && !pastaSistema)
+            X509_STORE_set_default_paths(loja.get());
+        ERR_clear_error();   // a missing system file is no error: the extra roots may do
+        if (!raizesPem.isEmpty()) {
+            std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(raizesPem.constData(), int(raizesPem.size())));
+            int aceitos = 0;
+            while (X509 *lido = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
+                std::unique_ptr<X509, X509Deleter> certificado(lido);
+                if (X509_STORE_add_cert(loja.get(), certificado.get()) == 1)
+                    ++aceitos;
+            }
+            ERR_clear_error();   // the reader ends with an end-of-data error
+            if (aceitos == 0) {
+                erro = QStringLiteral("O arquivo de certificados raiz %1 não contém nenhum certificado PEM válido")
+                           .arg(arquivo);
+                return nullptr;
+            }
+        }
+        // As curl does with its own store: an intermediate placed among the
+        // roots may anchor a chain.
+        X509_STORE_set_flags(loja.get(), X509_V_FLAG_PARTIAL_CHAIN);
+        return loja;
+    }
+
+    std::mutex m_trava;
+    Loja m_loja;
+    QByteArray m_raizes;
+};
+
+LojaConfianca &lojaConfianca()
+{
+    static LojaConfianca loja;
+    return loja;
+}
+
 // What the callbacks of one transfer share.
 struct Transferencia {
     QByteArray corpo;
     qint64 limite = 0;
     bool excedeu = false;
-    QByteArray raizesPem;      // extra trusted roots, PEM
-    QString arquivoRaizes;
-    QString erroRaizes;
+    X509_STORE *loja = nullptr;   // a reference of our own, released after the transfer
 };
 
 size_t aoReceber(char *dados, size_t tamanho, size_t quantidade, void *contexto)
@@ -59,27 +138,13 @@ size_t aoReceber(char *dados, size_t tamanho, size_t quantidade, void *contexto)
     return n;
 }
 
-// Runs after curl has loaded the system CA store into the TLS context: adds
-// the roots of the extra file, so that both are trusted.
+// Gives the TLS context the trusted store (curl loads none itself).
 CURLcode aoPrepararTls(CURL *, void *contextoTls, void *contexto)
 {
     auto *t = static_cast<Transferencia *>(contexto);
-    if (t->raizesPem.isEmpty())
-        return CURLE_OK;
-    X509_STORE *loja = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(contextoTls));
-    std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(t->raizesPem.constData(), int(t->raizesPem.size())));
-    int aceitos = 0;
-    while (X509 *lido = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
-        std::unique_ptr<X509, X509Deleter> certificado(lido);
-        if (X509_STORE_add_cert(loja, certificado.get()) == 1)
-            ++aceitos;
-    }
-    ERR_clear_error();   // the reader ends with an end-of-data error
-    if (aceitos == 0) {
-        t->erroRaizes = QStringLiteral("O arquivo de certificados raiz %1 não contém nenhum certificado PEM válido")
-                            .arg(t->arquivoRaizes);
+    if (!t->loja)
         return CURLE_SSL_CACERT_BADFILE;
-    }
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(contextoTls), t->loja);
     return CURLE_OK;
 }
 
@@ -112,7 +177,7 @@ QString traduzirErro(CURLcode rc, const char *detalhe, const PedidoSoap &pedido,
                     .arg(url, QString::fromLatin1(NomeArquivoRaizesExtras));
         break;
     case CURLE_SSL_CACERT_BADFILE:
-        texto = t.erroRaizes.isEmpty() ? QStringLiteral("Falha ao carregar os certificados raiz") : t.erroRaizes;
+        texto = QStringLiteral("Falha ao carregar os certificados raiz");
         break;
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_ENGINE_INITFAILED:
@@ -171,16 +236,22 @@ RespostaHttp postarSoap12(const PedidoSoap &pedido)
 
     Transferencia t;
     t.limite = pedido.tamanhoMaximoResposta;
-    t.arquivoRaizes = pedido.arquivoRaizes.isEmpty() ? arquivoRaizesExtras() : pedido.arquivoRaizes;
-    if (QFileInfo::exists(t.arquivoRaizes)) {
-        QFile f(t.arquivoRaizes);
+    const QString arquivoRaizes = pedido.arquivoRaizes.isEmpty() ? arquivoRaizesExtras() : pedido.arquivoRaizes;
+    QByteArray raizesPem;
+    if (QFileInfo::exists(arquivoRaizes)) {
+        QFile f(arquivoRaizes);
         if (!f.open(QIODevice::ReadOnly))
             return falha(QStringLiteral("Não foi possível ler o arquivo de certificados raiz %1: %2")
-                             .arg(t.arquivoRaizes, f.errorString()));
-        t.raizesPem = f.readAll();
-        if (t.raizesPem.trimmed().isEmpty())
-            t.raizesPem.clear();
+                             .arg(arquivoRaizes, f.errorString()));
+        raizesPem = f.readAll();
+        if (raizesPem.trimmed().isEmpty())
+            raizesPem.clear();
     }
+    QString erroRaizes;
+    t.loja = lojaConfianca().obter(raizesPem, arquivoRaizes, erroRaizes);
+    if (!t.loja)
+        return falha(erroRaizes);
+    const std::unique_ptr<X509_STORE, StoreDeleter> referencia(t.loja);
 
     Curl c(curl_easy_init());
     if (!c)
@@ -210,6 +281,8 @@ RespostaHttp postarSoap12(const PedidoSoap &pedido)
     curl_easy_setopt(c.get(), CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c.get(), CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c.get(), CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(c.get(), CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(c.get(), CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(c.get(), CURLOPT_SSL_CTX_FUNCTION, aoPrepararTls);
     curl_easy_setopt(c.get(), CURLOPT_SSL_CTX_DATA, &t);
 

@@ -135,8 +135,9 @@ private slots:
         const RespostaHttp r = postarSoap12(p);
         QVERIFY(!r.ok);
         QVERIFY(!r.erro.isEmpty());
+        // The double writes its log line after the client has given up.
+        QTRY_VERIFY_WITH_TIMEOUT(m_double->exchanges().size() > before, 5000);
         const QList<QJsonObject> after = m_double->exchanges().mid(before);
-        QVERIFY(!after.isEmpty());
         for (const QJsonObject &x : after)
             QCOMPARE(x["event"].toString(), "tls_error");
     }
