@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class IBTransaction;
+
+// The next number of an invoice that has none, by the environment of the
+// settings ([NFe] AmbieteDestino):
+//  - 1 (homologation): the settings counter [NFe] Prox_NF_Hom (default "1"),
+//    which then holds the number plus 1;
+//  - 0 (production): the issuer's next number, NUM_PROX_NF of SINTEGRA_INFO,
+//    advanced by one in the same statement that reads it, so two workstations
+//    on one database never get the same number (the second waits for the
+//    first, and fails rather than repeat a number when the first commits);
+//  - anything else: no number, an empty text.
+//
+// The issuer is the SINTEGRA_INFO row whose CGC, without punctuation, is
+// `documentoEmitente`: the invoice's own issuer row `codEmitente` when it
+// matches, else the first such row.
+//
+// The number is stored in NUM_NF of the PEDIDOS row `codPedidos` and
+// committed (CommitRetaining) with the counter's advance, so a number handed
+// out always belongs to an invoice. On any failure nothing of this call stays:
+// its statements are rolled back (RollbackRetaining) and the counters keep
+// their values. `transacao` should hold no uncommitted work of the caller.
+//
+// Throws ErroGeracao (a counter that is not a valid number, no issuer with that
+// document, no such invoice), DbError or IniFileError.
+QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmitente, int codPedidos,
+                           int codEmitente = 0);
