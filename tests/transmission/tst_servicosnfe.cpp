@@ -123,6 +123,24 @@ private slots:
         QCOMPARE(ret->Get_xMotivo(), motivo);
     }
 
+    void situacoesDoServico_data()
+    {
+        QTest::addColumn<QString>("cStat");
+        QTest::newRow("107 in operation") << "107";
+        QTest::newRow("108 paused") << "108";
+        QTest::newRow("109 stopped") << "109";
+    }
+    void situacoesDoServico()
+    {
+        QFETCH(QString, cStat);
+        AmbienteTransmissao amb(*m_sefaz);
+        m_sefaz->queue("NFeStatusServico4", QJsonObject{{"cStat", cStat}});
+        QByteArray resposta;
+        QCOMPARE(status(amb, resposta), ArquivoRespostaGravado);
+        QCOMPARE(AbrirDocumentoRetConsStatServ(amb.pasta("StatusServico") + "/Retorno_ConsStatServ.xml")->Get_cStat(),
+                 cStat);
+    }
+
     void respostaDetalhada()
     {
         AmbienteTransmissao amb(*m_sefaz);

@@ -234,6 +234,70 @@ private slots:
         QVERIFY(amb.dialogos.d.unexpected().isEmpty());
     }
 
+    // The outcomes the return step tells apart, as the double gives them.
+    void desfechos_data()
+    {
+        QTest::addColumn<QJsonObject>("autorizacao");
+        QTest::addColumn<QJsonObject>("recibo");
+        QTest::addColumn<QString>("cStatLote");
+        QTest::addColumn<QString>("cStatProtocolo");   // empty: no receipt query
+        QTest::addColumn<bool>("comProtocolo");
+        QTest::newRow("authorised") << QJsonObject{} << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"100"}}}
+                                    << "104" << "100" << true;
+        QTest::newRow("denied 301") << QJsonObject{} << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"301"}}}
+                                    << "104" << "301" << true;
+        QTest::newRow("denied 302") << QJsonObject{} << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"302"}}}
+                                    << "104" << "302" << true;
+        QTest::newRow("denied 303") << QJsonObject{} << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"303"}}}
+                                    << "104" << "303" << true;
+        QTest::newRow("rejected 539") << QJsonObject{} << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"539"}}}
+                                      << "104" << "539" << false;
+        QTest::newRow("batch refused 225") << QJsonObject{{"cStat", "225"}, {"xMotivo", "Rejeicao: Falha no Schema XML"}}
+                                           << QJsonObject{} << "225" << "" << false;
+    }
+    void desfechos()
+    {
+        QFETCH(QJsonObject, autorizacao);
+        QFETCH(QJsonObject, recibo);
+        QFETCH(QString, cStatLote);
+        QFETCH(QString, cStatProtocolo);
+        QFETCH(bool, comProtocolo);
+        AmbienteTransmissao amb(*m_sefaz);
+        const QString assinada = amb.nfeAssinada(35, 300);
+        QString lote, retorno;
+        GerarArquivoLote("300", 3, amb.pasta("2. Assinadas_ATransmitir"), amb.pasta("2.1 Lote"), assinada, lote);
+        if (!autorizacao.isEmpty())
+            m_sefaz->queue("NFeAutorizacao4", autorizacao);
+        TransmitirLote(lote, amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas"), "300", "4.00", 35, 2, 0, false, false,
+                       retorno);
+        QVERIFY(!retorno.isEmpty());
+        auto ret = AbrirDocumentoRetEnviNFe(amb.pasta("3. Transmitidas") + "/" + retorno);
+        if (cStatProtocolo.isEmpty()) {
+            QCOMPARE(ret->Get_cStat(), cStatLote);
+            QCOMPARE(ret->Get_infRec()->Get_nRec(), QString());
+            return;
+        }
+        const QString nRec = ret->Get_infRec()->Get_nRec();
+        const QString nome = NomeArquivoConsultaRecibo(nRec, amb.relogio.now().date());
+        QVERIFY(!nome.isEmpty());
+        auto cons = CriarDocumentoConsReciNFe();
+        cons->Set_versao("4.00");
+        cons->Set_tpAmb("2");
+        cons->Set_nRec(nRec);
+        cons->OwnerDocument()->SaveToFile(amb.pasta("4. Consulta") + "/" + nome);
+        m_sefaz->queue("NFeRetAutorizacao4", recibo);
+        QString consulta;
+        ConsultarRecibo(nome, amb.pasta("4. Consulta"), amb.pasta("5. Retorno"), "300", "4.00", 35, 2, 0, false, false,
+                        consulta);
+        QVERIFY(!consulta.isEmpty());
+        auto rec = AbrirDocumentoRetConsReciNFe(amb.pasta("5. Retorno") + "/" + consulta);
+        QCOMPARE(rec->Get_cStat(), cStatLote);
+        auto prot = rec->Get_protNFe()->Get_Item(0)->Get_infProt();
+        QCOMPARE(prot->Get_cStat(), cStatProtocolo);
+        QCOMPARE(!prot->Get_nProt().isEmpty(), comProtocolo);
+        QCOMPARE(m_sefaz->lastExchange()["answer_schema"].toString(), sharedDir().isEmpty() ? "skipped" : "valid");
+    }
+
     // A receipt number that is not digits never becomes a file name.
     void nRecQueNaoEDigitos()
     {

@@ -220,6 +220,15 @@ private slots:
         QVERIFY2(r.erro.contains(expected), qPrintable(r.erro));
     }
 
+    // The double ends by itself when its time is up, whatever its clients do.
+    void doubleStopsByItself()
+    {
+        SefazDouble shortLived(1);
+        QVERIFY2(shortLived.started(), qPrintable(shortLived.error()));
+        QVERIFY(shortLived.running());
+        QTRY_VERIFY_WITH_TIMEOUT(!shortLived.running(), 10000);
+    }
+
     void proxyIsUsed()
     {
         QTcpServer closed;   // a port that certainly refuses: listen, note it, close

@@ -22,6 +22,7 @@ public:
     SefazDouble &operator=(const SefazDouble &) = delete;
 
     bool started() const { return m_port > 0; }
+    bool running() const { return m_process && m_process->state() != QProcess::NotRunning; }
     QString error() const { return m_error; }
     int port() const { return m_port; }
     QString baseUrl() const;   // "https://127.0.0.1:<port>"
