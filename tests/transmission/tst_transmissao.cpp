@@ -119,6 +119,7 @@ private slots:
         QString chave;
         const QString assinada = amb.nfeAssinada(uf, 123, &chave);
         QVERIFY(!assinada.isEmpty());
+        keepArtifact(amb.pasta("2. Assinadas_ATransmitir") + "/" + assinada, artefatos);
         QString lote;
         GerarArquivoLote("123", 7, amb.pasta("2. Assinadas_ATransmitir"), amb.pasta("2.1 Lote") + "/", assinada, lote);
         QCOMPARE(lote, "NFeLote_7_NF_123_" + amb.hoje() + ".xml");
@@ -207,8 +208,10 @@ private slots:
         // Cancellation event.
         const QString loteEvento = amb.loteEventoAssinado(uf, chave);
         QVERIFY(!loteEvento.isEmpty());
+        keepArtifact(loteEvento, artefatos);
         const QString retornoEvento = amb.pasta("Cancelamento/4. Retorno") + "/CCe_NF_123_" + amb.hoje() + "_.xml";
         QCOMPARE(fncNFeRecepcaoEventoPath(loteEvento, retornoEvento, uf, 2, "1.00", 0, false, false), 0);
+        keepArtifact(retornoEvento, artefatos);
         auto ev = AbrirDocumentoRetEnvEvento(retornoEvento);
         QCOMPARE(ev->Get_cStat(), "128");
         QCOMPARE(ev->Get_retEvento()->Get_Item(0)->Get_infEvento()->Get_cStat(), "135");
