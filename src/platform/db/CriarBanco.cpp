@@ -108,9 +108,12 @@ void loadTable(IBTransaction &transaction, const QString &table)
 
 void build(const QString &path, const QString &userName)
 {
+    // The file is built without waiting for the disk at each commit, which
+    // is safe while it has its temporary name; forced writes are switched on
+    // before it takes its place.
     IBDatabase db;
     db.setDatabaseName(path);
-    db.Params() << QStringLiteral("user_name=") + userName;
+    db.Params() << QStringLiteral("user_name=") + userName << QStringLiteral("force_write=0");
     db.CreateDatabase();
 
     IBScript schema(db);
@@ -122,6 +125,11 @@ void build(const QString &path, const QString &userName)
     for (const QString &table : tabelasDeReferencia())
         loadTable(transaction, table);
     load.Commit();
+    db.Close();
+
+    db.Params().removeAll(QStringLiteral("force_write=0"));
+    db.Params() << QStringLiteral("force_write=1");
+    db.Open();
     db.Close();
 }
 

@@ -24,6 +24,7 @@ bool looksRemote(const QString &name)
 
 struct ConnectionParams {
     QByteArray user, password, role, charset = "UTF8";
+    int forcedWrites = -1;  // -1: leave the database's setting
 };
 
 ConnectionParams readParams(const QStringList &lines)
@@ -43,6 +44,8 @@ ConnectionParams readParams(const QStringList &lines)
             p.role = value;
         else if (key == QLatin1String("lc_ctype"))
             p.charset = value.trimmed();
+        else if (key == QLatin1String("force_write"))
+            p.forcedWrites = value.trimmed() == "0" ? 0 : 1;
         else
             throw DbError(DbError::Kind::Usage,
                           QStringLiteral("Parâmetro de conexão desconhecido: \"%1\".").arg(line));
@@ -64,6 +67,8 @@ fbapi::XpbPtr parameterBlock(const IBDatabase &db, bool remote)
     if (!p.role.isEmpty())
         dpb->insertString(&st, isc_dpb_sql_role_name, p.role.constData());
     dpb->insertString(&st, isc_dpb_lc_ctype, p.charset.constData());
+    if (p.forcedWrites >= 0)
+        dpb->insertInt(&st, isc_dpb_force_write, p.forcedWrites);
     // A name without a server must never reach a server through the loopback
     // provider, and a server name must never be read as a local file.
     dpb->insertString(&st, isc_dpb_config, remote ? "Providers=Remote" : "Providers=Engine12");

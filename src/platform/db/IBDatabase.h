@@ -16,8 +16,10 @@ class IBTransaction;
 // reached over TCP with the user and password of Params. A path never goes
 // over the network by accident: embedded connections use the engine alone.
 //
-// Params holds "name=value" lines: "user_name=", "password=", "sql_role_name="
-// and "lc_ctype=" (UTF8 unless given; the layer expects UTF8).
+// Params holds "name=value" lines: "user_name=", "password=", "sql_role_name=",
+// "lc_ctype=" (UTF8 unless given; the layer expects UTF8) and "force_write="
+// (1 or 0: whether the database writes pages through to the disk at each
+// commit; a setting kept in the database file).
 //
 // Errors throw DbError (Kind::Connection for attach and create failures).
 // Closing, or destroying, the connection rolls back its active transactions

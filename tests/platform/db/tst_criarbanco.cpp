@@ -135,6 +135,8 @@ private slots:
         QTest::newRow("CSOSN 202") << "select ICMS || SIMPLES_NACIONAL || ENABLED || IPI || PIS || COFINS from "
                                       "SITUACAO_TRIBUTARIA where COD_ST = '202'"
                                    << "111000";
+        QTest::newRow("built without forced writes, delivered with them")
+            << "select MON$FORCED_WRITES from MON$DATABASE" << "1";
         QTest::newRow("ICMS 00 and IPI 00 are rows of their own")
             << "select count(*) from SITUACAO_TRIBUTARIA where COD_ST = '00'" << "2";
     }
