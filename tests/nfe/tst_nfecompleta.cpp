@@ -22,6 +22,17 @@ namespace {
 
 const QString esquema = QStringLiteral("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd");
 
+// The case's document; a row the filler has no value for fails the test by name.
+std::shared_ptr<IXMLTNFe> construir(const CasoNFe &caso, CoberturaLinhas *cobertura = nullptr)
+{
+    try {
+        return construirNFe(caso, cobertura);
+    } catch (const std::exception &error) {
+        QTest::qFail(error.what(), __FILE__, __LINE__);
+        return nullptr;
+    }
+}
+
 bool soFaltaAssinatura(const QStringList &errors)
 {
     return errors.size() == 1 && errors.first().contains("Missing child element")
@@ -53,7 +64,9 @@ void TestNFeCompleta::casos()
     VO_SKIP_WITHOUT_SHARED(esquema);
     const QString xsd = sharedPath(esquema);
 
-    auto nfe = construirNFe(casosNFe().at(indice));
+    auto nfe = construir(casosNFe().at(indice));
+    if (!nfe)
+        return;
     QTemporaryDir dir;
     const QString file = dir.filePath("nfe.xml");
     nfe->OwnerDocument()->SaveToFile(file);
@@ -88,8 +101,10 @@ void TestNFeCompleta::casos()
 void TestNFeCompleta::casosPreenchemTodasAsLinhas()
 {
     CoberturaLinhas cobertura;
-    for (const CasoNFe &caso : casosNFe())
-        construirNFe(caso, &cobertura);
+    for (const CasoNFe &caso : casosNFe()) {
+        if (!construir(caso, &cobertura))
+            return;
+    }
     QSet<QString> vazias = cobertura.encontradas - cobertura.preenchidas;
     // The signer writes the signature; the model only carries it.
     vazias.remove("TXMLTNFe/Signature");
