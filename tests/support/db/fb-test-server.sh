@@ -4,7 +4,8 @@
 # of the system's installation changed. Works as root and as an ordinary user.
 #
 #   fb-test-server.sh start BASE   starts it on the first free port from
-#                                  $FB_PORT (3051) and writes BASE/host
+#                                  $FB_PORT (by default one of 3051-3450
+#                                  chosen by BASE) and writes BASE/host
 #                                  ("127.0.0.1/PORT"), BASE/password and BASE/data/
 #   fb-test-server.sh stop BASE    stops it
 #
@@ -45,41 +46,58 @@ start)
   for f in plugins intl firebird.msg plugins.conf UDF lib; do
     ln -s "$lib/$f" "$base/root/$f"
   done
-  port=${FB_PORT:-3051}
-  while port_in_use "$port"; do
-    port=$((port + 1))
-  done
-  cat >"$base/root/firebird.conf" <<CONF
-RemoteServicePort = $port
+  : >"$base/root/databases.conf"
+  write_conf() {
+    cat >"$base/root/firebird.conf" <<CONF
+RemoteServicePort = $1
 RemoteBindAddress = 127.0.0.1
 SecurityDatabase = $base/security3.fdb
 ServerMode = Super
 UdfAccess = None
 CONF
-  : >"$base/root/databases.conf"
+  }
+  # Written before anything runs, so that nothing ever reaches the system's
+  # own security database.
+  write_conf 0
   password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)
   export FIREBIRD="$base/root" FIREBIRD_LOCK="$base/lock"
   # The security database is an empty database in which the Srp plugin
   # creates its table with the first user (embedded access, no login needed).
+  # The probe database proves, over TCP, that the server answering on the
+  # port is this one.
   isql-fb -q -user SYSDBA >"$base/isql.out" 2>&1 <<SQL
 CREATE DATABASE '$base/security3.fdb';
 CREATE USER SYSDBA PASSWORD '$password' USING PLUGIN Srp;
 COMMIT;
+CREATE DATABASE '$base/data/probe.fdb';
+COMMIT;
 SQL
-  setsid timeout --kill-after=10 "${FB_LIFETIME:-1800}" "$server" </dev/null >"$base/server.out" 2>&1 &
-  echo $! >"$base/server.pid"
-  for _ in $(seq 1 100); do
-    if port_in_use "$port"; then
+  # Builds of different folders start from different ports.
+  port=${FB_PORT:-$((3051 + $(printf '%s' "$base" | cksum | cut -d' ' -f1) % 400))}
+  for attempt in 1 2 3 4 5; do
+    while port_in_use "$port"; do
+      port=$((port + 1))
+    done
+    write_conf "$port"
+    setsid timeout --kill-after=10 "${FB_LIFETIME:-1800}" "$server" </dev/null >"$base/server.out" 2>&1 &
+    echo $! >"$base/server.pid"
+    for _ in $(seq 1 100); do
+      port_in_use "$port" && break
+      sleep 0.1
+    done
+    if echo "SELECT 1 FROM RDB\$DATABASE;" |
+      isql-fb -q -user SYSDBA -password "$password" "127.0.0.1/$port:$base/data/probe.fdb" >>"$base/isql.out" 2>&1; then
       echo "127.0.0.1/$port" >"$base/host"
       echo "$password" >"$base/password"
-      echo "firebird test server on 127.0.0.1:$port (pid $(cat "$base/server.pid"))"
+      echo "firebird test server on 127.0.0.1:$port (pid $(cat "$base/server.pid"), attempt $attempt)"
       exit 0
     fi
-    sleep 0.1
+    # Another server took the port first: try the next one.
+    stop_server
+    port=$((port + 1))
   done
-  echo "the Firebird test server did not open port $port" >&2
+  echo "the Firebird test server could not be started" >&2
   cat "$base/server.out" "$base/isql.out" >&2 || true
-  stop_server
   exit 1
   ;;
 stop)
