@@ -56,6 +56,7 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Stops the threads of the embedded engine. Call once before the program
-// ends, after every connection is closed; later connections start it again.
+// Stops the client library and the threads of the embedded engine. Call once
+// as the program ends, after every connection is closed: no connection can be
+// made afterwards.
 void shutdownFirebird();
