@@ -18,20 +18,20 @@ class IXMLTNFe;
 
 // The choices of one item.
 struct PlanoItem {
-    QString icms;        // the ICMS alternative; empty: a service item (ISSQN in place of ICMS and II)
-    QString ipi;         // IPITrib or IPINT
-    QString pis;         // PISAliq, PISQtde, PISNT or PISOutr
-    QString cofins;      // COFINSAliq, COFINSQtde, COFINSNT or COFINSOutr
-    QString especifico;  // veicProd, med, arma, comb, nRECOPI, or empty for none
-    bool porUnidade;     // IPITrib, PISOutr, PISST, COFINSOutr, COFINSST by quantity instead of by rate
+    QString icms; // the ICMS alternative; empty: a service item (ISSQN in place of ICMS and II)
+    QString ipi; // IPITrib or IPINT
+    QString pis; // PISAliq, PISQtde, PISNT or PISOutr
+    QString cofins; // COFINSAliq, COFINSQtde, COFINSNT or COFINSOutr
+    QString especifico; // veicProd, med, arma, comb, nRECOPI, or empty for none
+    bool porUnidade; // IPITrib, PISOutr, PISST, COFINSOutr, COFINSST by quantity instead of by rate
 };
 
 struct CasoNFe {
     QString nome;
-    QString emitente;      // CNPJ or CPF of emit
-    QString destinatario;  // CNPJ, CPF or idEstrangeiro of dest
-    QString pessoa;        // CNPJ or CPF of retirada, entrega, autXML, transporta and refNFP
-    QString veiculo;       // veicTransp (with reboque), vagao or balsa
+    QString emitente; // CNPJ or CPF of emit
+    QString destinatario; // CNPJ, CPF or idEstrangeiro of dest
+    QString pessoa; // CNPJ or CPF of retirada, entrega, autXML, transporta and refNFP
+    QString veiculo; // veicTransp (with reboque), vagao or balsa
     QList<PlanoItem> itens;
 };
 
@@ -40,9 +40,9 @@ QList<CasoNFe> casosNFe();
 
 // Rows as "Class/row" (Class: the binding class's C++ name).
 struct CoberturaLinhas {
-    QSet<QString> encontradas;  // every row of every class met while building
-    QSet<QString> preenchidas;  // the rows filled
+    QSet<QString> encontradas; // every row of every class met while building
+    QSet<QString> preenchidas; // the rows filled
 };
 
 // A new document filled for the case, in table order.
-std::shared_ptr<IXMLTNFe> construirNFe(const CasoNFe &caso, CoberturaLinhas *cobertura = nullptr);
+std::shared_ptr<IXMLTNFe> construirNFe(const CasoNFe& caso, CoberturaLinhas* cobertura = nullptr);
