@@ -1,0 +1,136 @@
+#include "platform/db/IBQuery.h"
+
+#include "platform/db/DbError.h"
+
+#include <cmath>
+#include <limits>
+
+// The readers of a field: the current row's value as the caller asks for it.
+
+namespace {
+
+[[noreturn]] void badField(const QString &name, const SqlValue &v, const QString &expected)
+{
+    throw DbError(DbError::Kind::Conversion,
+                  QStringLiteral("O campo %1 não pode ser lido como %2: \"%3\".").arg(name, expected, SqlText::toText(v)));
+}
+
+} // namespace
+
+const SqlValue &IBField::Value() const
+{
+    return m_query->currentValue(m_index);
+}
+
+bool IBField::IsNull() const
+{
+    return std::holds_alternative<std::monostate>(Value());
+}
+
+QString IBField::AsString() const
+{
+    return SqlText::toText(Value());
+}
+
+qint64 IBField::AsLargeInt() const
+{
+    const SqlValue &v = Value();
+    if (std::holds_alternative<std::monostate>(v))
+        return 0;
+    if (auto i = std::get_if<qint64>(&v))
+        return *i;
+    if (auto b = std::get_if<bool>(&v))
+        return *b ? 1 : 0;
+    if (auto dec = std::get_if<Decimal>(&v))
+        return dec->rounded(0).units();
+    if (auto s = std::get_if<QString>(&v)) {
+        if (s->trimmed().isEmpty())
+            return 0;
+        if (auto i = SqlText::parseInteger(*s))
+            return *i;
+        if (auto dec = Decimal::parse(*s))
+            return dec->rounded(0).units();
+    }
+    if (auto dbl = std::get_if<double>(&v); dbl && std::isfinite(*dbl) && std::fabs(*dbl) < 9.2e18)
+        return std::llround(*dbl);
+    badField(m_name, v, QStringLiteral("número inteiro"));
+}
+
+int IBField::AsInteger() const
+{
+    const qint64 v = AsLargeInt();
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        badField(m_name, Value(), QStringLiteral("número inteiro de 32 bits"));
+    return int(v);
+}
+
+Decimal IBField::AsDecimal() const
+{
+    const SqlValue &v = Value();
+    if (std::holds_alternative<std::monostate>(v))
+        return Decimal();
+    if (auto dec = std::get_if<Decimal>(&v))
+        return *dec;
+    if (auto i = std::get_if<qint64>(&v))
+        return Decimal(*i, 0);
+    if (auto s = std::get_if<QString>(&v)) {
+        if (s->trimmed().isEmpty())
+            return Decimal();
+        if (auto dec = Decimal::parse(*s))
+            return *dec;
+    }
+    if (auto dbl = std::get_if<double>(&v)) {
+        if (auto dec = Decimal::parseXml(QString::number(*dbl, 'f', Decimal::MaxScale)))
+            return *dec;
+    }
+    badField(m_name, v, QStringLiteral("número"));
+}
+
+QDateTime IBField::AsDateTime() const
+{
+    const SqlValue &v = Value();
+    if (std::holds_alternative<std::monostate>(v))
+        return {};
+    if (auto dt = std::get_if<QDateTime>(&v))
+        return *dt;
+    if (auto d = std::get_if<QDate>(&v))
+        return QDateTime(*d, QTime(0, 0));
+    if (auto s = std::get_if<QString>(&v)) {
+        if (s->trimmed().isEmpty())
+            return {};
+        if (auto dt = SqlText::parseDateTime(*s))
+            return *dt;
+    }
+    badField(m_name, v, QStringLiteral("data e hora"));
+}
+
+QDate IBField::AsDate() const
+{
+    if (auto d = std::get_if<QDate>(&Value()))
+        return *d;
+    return AsDateTime().date();
+}
+
+QTime IBField::AsTime() const
+{
+    const SqlValue &v = Value();
+    if (std::holds_alternative<std::monostate>(v))
+        return {};
+    if (auto t = std::get_if<QTime>(&v))
+        return *t;
+    if (auto dt = std::get_if<QDateTime>(&v))
+        return dt->time();
+    if (auto s = std::get_if<QString>(&v)) {
+        if (auto t = SqlText::parseTime(*s))
+            return *t;
+    }
+    badField(m_name, v, QStringLiteral("hora"));
+}
+
+bool IBField::AsBoolean() const
+{
+    const SqlValue &v = Value();
+    if (auto b = std::get_if<bool>(&v))
+        return *b;
+    return AsLargeInt() != 0;
+}
