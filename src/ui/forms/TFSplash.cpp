@@ -10,6 +10,12 @@
 
 TFSplash *FSplash = nullptr;
 
+TFSplash::~TFSplash()
+{
+    if (FSplash == this)
+        FSplash = nullptr;
+}
+
 TFSplash::TFSplash(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {

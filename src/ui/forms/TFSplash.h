@@ -10,6 +10,7 @@ class TFSplash : public QWidget {
     Q_OBJECT
 public:
     explicit TFSplash(QWidget *parent = nullptr);
+    ~TFSplash() override;
 
     // Runs once, 7 seconds after creation, and only switches itself off.
     QTimer *Timer1;

@@ -7,6 +7,12 @@
 
 TFormSalvando *FormSalvando = nullptr;
 
+TFormSalvando::~TFormSalvando()
+{
+    if (FormSalvando == this)
+        FormSalvando = nullptr;
+}
+
 TFormSalvando::TFormSalvando(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {

@@ -12,6 +12,7 @@ class TFormSalvando : public QDialog {
     Q_OBJECT
 public:
     explicit TFormSalvando(QWidget *parent = nullptr);
+    ~TFormSalvando() override;
 
     QLabel *sLabel1;
     QProgressBar *sProgressBar1;

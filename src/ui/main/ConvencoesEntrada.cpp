@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
+#include <QVariant>
 #include <QWidget>
 
 namespace {
@@ -95,11 +96,14 @@ void instalarMovimento(QWidget *w, Filtro filtro)
     // An editable list takes its keys through its line edit.
     if (QWidget *proxy = w->focusProxy())
         instalarMovimento(proxy, filtro);
-    if (auto *existente = w->findChild<FiltroMovimento *>(QString(), Qt::FindDirectChildrenOnly)) {
+    // One filter per control; a second call only changes what it lets through.
+    if (auto *existente = static_cast<FiltroMovimento *>(w->property("filtroMovimento").value<QObject *>())) {
         existente->setFiltro(filtro);
         return;
     }
-    w->installEventFilter(new FiltroMovimento(w, filtro));
+    auto *novo = new FiltroMovimento(w, filtro);
+    w->setProperty("filtroMovimento", QVariant::fromValue<QObject *>(novo));
+    w->installEventFilter(novo);
 }
 
 } // namespace
@@ -115,8 +119,10 @@ void focoAqua(QWidget *w)
 {
     if (QWidget *proxy = w->focusProxy())
         focoAqua(proxy);
-    if (!w->findChild<FiltroFoco *>(QString(), Qt::FindDirectChildrenOnly))
-        w->installEventFilter(new FiltroFoco(w));
+    if (w->property("filtroFoco").toBool())
+        return;
+    w->setProperty("filtroFoco", true);
+    w->installEventFilter(new FiltroFoco(w));
 }
 
 void moverComEnterEsc(QWidget *w)

@@ -1,6 +1,8 @@
 #include "ui/main/TForm2.h"
 
 #include "core/settings/Configuracoes.h"
+#include "core/startup/ConsultasJanela.h"
+#include "core/startup/TDM1.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/ProgramFolder.h"
@@ -46,6 +48,7 @@ constexpr int LarguraColunaLateral = 163;
 
 TForm2::TForm2(QWidget *parent)
     : QMainWindow(parent)
+    , m_consultas(std::make_unique<ConsultasJanela>(DM1))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Sistema de Emissão de NFe - QMS Software"));
@@ -102,6 +105,8 @@ void TForm2::FormActivate()
 {
     showMaximized();
     const bool conectado = bancoConectado();
+    if (conectado)
+        m_consultas->abrirNaAtivacao();
 
     m_nfe->sPanel30->setVisible(false);
     m_nfe->Label182->setVisible(false);
@@ -563,9 +568,20 @@ void TForm2::mostrarNaFrente()
 
 bool TForm2::bancoConectado() const
 {
-    return false;
+    return DM1 && DM1->IBDatabase1.TestConnected();
 }
 
-void TForm2::executarGravacaoDaPagina(int)
+void TForm2::executarGravacaoDaPagina(int indice)
 {
+    IBQuery *insercao = nullptr;
+    switch (indice) {
+    case PaginaNFe_: insercao = &m_consultas->qryPedidosIns; break;
+    case PaginaEmitente: insercao = &m_consultas->qryEmiIns; break;
+    case PaginaCliente: insercao = &m_consultas->qryCliIns; break;
+    case PaginaProduto: insercao = &m_consultas->qryProdIns; break;
+    default: return;
+    }
+    insercao->Prepare();
+    insercao->ExecSQL();
+    insercao->Transaction()->CommitRetaining();
 }

@@ -25,6 +25,8 @@ class PaginaNFe;
 //
 // Every handler runs under one guard: an exception that reaches it is shown
 // in the application's message box and ends only that command.
+class ConsultasJanela;
+
 class TForm2 : public QMainWindow {
     Q_OBJECT
 public:
@@ -96,6 +98,8 @@ public:
     bool ativacaoConcluida() const { return m_ativado; }
 
     PaginaConfiguracoes *paginaConfiguracoes() const { return m_config; }
+    // The window's queries over the data module's connection.
+    ConsultasJanela &consultas() const { return *m_consultas; }
 
     // --- frame controls (the pages find their own by object name) ---
     QFrame *sPanel49 = nullptr;
@@ -150,6 +154,7 @@ private:
     QWidget *pagina(int indice) const;
 
     std::array<AcoesPagina, 4> m_acoes;
+    std::unique_ptr<ConsultasJanela> m_consultas;
     PaginaCadastros *m_cadastros = nullptr;
     PaginaNFe *m_nfe = nullptr;
     PaginaConfiguracoes *m_config = nullptr;

@@ -3,7 +3,9 @@
 #include "core/log/GravarLog.h"
 #include "core/settings/Configuracoes.h"
 #include "core/startup/ConexaoInicio.h"
+#include "core/startup/TDM1.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/db/IBDatabase.h"
 #include "platform/ini/IniFile.h"
 #include "ui/forms/TFSplash.h"
 #include "ui/main/TForm2.h"
@@ -15,25 +17,26 @@ namespace {
 
 const QString Atencao = QStringLiteral("Atenção!");
 
-void conectarBanco(const ConexaoInicio &)
-{
-    throw std::runtime_error("sem banco");
-}
-
 } // namespace
 
 Aplicacao::Aplicacao() = default;
 
 Aplicacao::~Aplicacao()
 {
+    // The window's queries go before the connection they run on.
     if (Form2 == m_janela.get())
         Form2 = nullptr;
+    m_janela.reset();
+    if (DM1 == m_dm.get())
+        DM1 = nullptr;
     if (FSplash == m_splash.get())
         FSplash = nullptr;
 }
 
 Aplicacao::Resultado Aplicacao::iniciar(const QStringList &argumentos)
 {
+    m_dm = std::make_unique<TDM1>();
+    DM1 = m_dm.get();
     const IniFile ini(CreateIniFile());
 
     m_instancia = std::make_unique<InstanciaUnica>();
@@ -45,8 +48,10 @@ Aplicacao::Resultado Aplicacao::iniciar(const QStringList &argumentos)
     try {
         m_splash = std::make_unique<TFSplash>();
         FSplash = m_splash.get();
-        if (argumentos.value(1) != QLatin1String("ns"))
+        if (argumentos.value(1) != QLatin1String("ns")) {
             m_splash->show();
+            m_splashMostrado = true;
+        }
         m_splash->repaint();
         QCoreApplication::processEvents();
 
@@ -56,7 +61,7 @@ Aplicacao::Resultado Aplicacao::iniciar(const QStringList &argumentos)
                          &TForm2::mostrarNaFrente);
 
         const ConexaoInicio conexao = LerConexaoInicio(ini);
-        conectarBanco(conexao);
+        DM1->Conectar(conexao);
     } catch (const std::exception &) {
         GravarLog(QStringLiteral("Erro :: Problemas ao tentar acessar Base de Dados do Interbase"), true);
         GravarLog(QStringLiteral("Msg  :: Erro ao tentar acessar Base de Dados. Verifique sua configuração."), false);
@@ -88,14 +93,21 @@ void Aplicacao::segundaInstancia()
 
 int IniciarAplicacao(const QStringList &argumentos)
 {
-    Aplicacao aplicacao;
-    switch (aplicacao.iniciar(argumentos)) {
-    case Aplicacao::Resultado::SegundaInstancia:
-        return 0;
-    case Aplicacao::Resultado::Encerrar:
-        return 1;
-    case Aplicacao::Resultado::Executar:
-        break;
+    int rc = 0;
+    {
+        Aplicacao aplicacao;
+        switch (aplicacao.iniciar(argumentos)) {
+        case Aplicacao::Resultado::SegundaInstancia:
+            break;
+        case Aplicacao::Resultado::Encerrar:
+            rc = 1;
+            break;
+        case Aplicacao::Resultado::Executar:
+            rc = QApplication::exec();
+            break;
+        }
     }
-    return QApplication::exec();
+    // Every connection is closed by now; the embedded engine's threads may stop.
+    shutdownFirebird();
+    return rc;
 }

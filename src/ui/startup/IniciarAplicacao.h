@@ -5,10 +5,11 @@
 
 class InstanciaUnica;
 class TFSplash;
+class TDM1;
 class TForm2;
 
 // The program's start-up, up to the message loop:
-//  1. the data module; 2. the settings file (every missing key written);
+//  1. the data module (DM1); 2. the settings file (every missing key written);
 //  3. the single-instance guard: a second start shows its message, writes two
 //     audit-log lines, asks the running instance to come to the front and ends;
 //  4-10. the splash window (not with the first argument "ns"), the main
@@ -35,13 +36,18 @@ public:
     TForm2 *janela() const { return m_janela.get(); }
     TFSplash *splash() const { return m_splash.get(); }
     InstanciaUnica *instancia() const { return m_instancia.get(); }
+    TDM1 *dados() const { return m_dm.get(); }
+    // Whether this start showed the splash window.
+    bool splashMostrado() const { return m_splashMostrado; }
 
 private:
     void segundaInstancia();
 
+    std::unique_ptr<TDM1> m_dm;
     std::unique_ptr<InstanciaUnica> m_instancia;
     std::unique_ptr<TFSplash> m_splash;
     std::unique_ptr<TForm2> m_janela;
+    bool m_splashMostrado = false;
 };
 
 // Starts the program and runs its message loop; returns the process's exit code.

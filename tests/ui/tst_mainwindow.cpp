@@ -1,0 +1,500 @@
+#include "core/settings/Configuracoes.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "platform/ini/IniFile.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestEnv.h"
+#include "ui/forms/TFormSalvando.h"
+#include "ui/main/ConvencoesEntrada.h"
+#include "ui/main/TForm2.h"
+#include "ui/widgets/CurrencyEdit.h"
+#include "ui/widgets/LookupComboBox.h"
+#include "ui/widgets/RadioGroup.h"
+#include "ui/widgets/Tag.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+// A shown main window whose one-time start work has run, in a fresh program
+// folder, every prompt answered from a script.
+struct Janela {
+    TempProgramFolder pasta;
+    ScopedDialogs sd;
+    TForm2 w;
+
+    Janela()
+    {
+        w.show();
+    }
+    bool pronta()
+    {
+        return QTest::qWaitForWindowExposed(&w) && QTest::qWaitFor([&] { return w.ativacaoConcluida(); });
+    }
+    template <typename T = QWidget>
+    T *c(const char *nome)
+    {
+        T *x = w.findChild<T *>(QLatin1String(nome));
+        if (!x)
+            qWarning("no control %s", nome);
+        return x;
+    }
+    void clicar(const char *nome)
+    {
+        QAbstractButton *b = c<QAbstractButton>(nome);
+        QVERIFY2(b && b->isEnabled(), nome);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QString ini(const char *secao, const char *chave)
+    {
+        return IniFile(pasta.file(QStringLiteral("QmNFeConfig.ini")))
+            .ReadString(QLatin1String(secao), QLatin1String(chave), QStringLiteral("<ausente>"));
+    }
+};
+
+QStringList habilitados(TForm2 &w, const QStringList &nomes)
+{
+    QStringList out;
+    for (const QString &n : nomes)
+        if (QWidget *x = w.findChild<QWidget *>(n); x && x->isEnabled())
+            out << n;
+    return out;
+}
+
+const QStringList Registro = {"btnNovo", "btnSalvar", "btnEditar", "btnCancelar"};
+const QStringList Laterais = {"sbtnEmitente", "sbtnCliente", "sSpeedButton1", "sbtnProduto",
+                              "sbtnNFe",      "sbtnConfig",  "sbtnFechar"};
+const QStringList Fluxo = {"sBitBtn3", "sBitBtn4", "sBitBtn5", "sBitBtn6", "btnAbrir"};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // The single-instance guard and the runtime files stay inside the test.
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
+
+    void firstDisplayWithoutDatabaseOpensTheSettings()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QCOMPARE(j.w.windowTitle(), QStringLiteral("Sistema de Emissão de NFe - QMS Software"));
+        QCOMPARE(j.w.sPageControl2->currentIndex(), int(TForm2::PaginaConfig));
+        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Config"));
+        QVERIFY(!j.w.sPanel1->isVisible());
+        QVERIFY(j.w.sPanel2->isVisible());
+        QCOMPARE(habilitados(j.w, Registro), QStringList{"btnSalvar"});
+        for (const QString &n : Fluxo)
+            QVERIFY2(!j.w.findChild<QWidget *>(n)->isVisible(), qPrintable(n));
+        // The version of the build, on the "Sobre" page and for the update check.
+        QCOMPARE(j.c<QLabel>("sLabel37")->text(), QStringLiteral(VO_VERSION));
+        QCOMPARE(VersaoAtual, QStringLiteral(VO_VERSION));
+        QVERIFY(FormSalvando);
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
+    void sideButtonsSwitchPages_data()
+    {
+        QTest::addColumn<QString>("botao");
+        QTest::addColumn<int>("pagina");
+        QTest::addColumn<bool>("fluxoVisivel");
+        QTest::newRow("Emitente") << "sbtnEmitente" << 0 << false;
+        QTest::newRow("Cliente") << "sbtnCliente" << 1 << false;
+        QTest::newRow("Transportadora") << "sSpeedButton1" << 1 << false;
+        QTest::newRow("Produto") << "sbtnProduto" << 2 << false;
+        QTest::newRow("NFe") << "sbtnNFe" << 3 << true;
+        QTest::newRow("Configurações") << "sbtnConfig" << 4 << false;
+    }
+    void sideButtonsSwitchPages()
+    {
+        QFETCH(QString, botao);
+        QFETCH(int, pagina);
+        QFETCH(bool, fluxoVisivel);
+        Janela j;
+        QVERIFY(j.pronta());
+        j.clicar("sbtnFechar");   // back to the logo screen
+        QVERIFY(j.w.sPanel1->isVisible());
+        QVERIFY(!j.w.sPanel2->isVisible());
+        j.clicar(qPrintable(botao));
+        QCOMPARE(j.w.sPageControl2->currentIndex(), pagina);
+        QVERIFY(!j.w.sPanel1->isVisible());
+        QVERIFY(j.w.sPanel2->isVisible());
+        QVERIFY(!j.w.sPageControl2->tabBar()->isVisible());
+        for (const QString &n : Fluxo)
+            QCOMPARE(j.w.findChild<QWidget *>(n)->isVisible(), fluxoVisivel);
+        QVERIFY(!j.c("sBitBtn3")->isEnabled());
+        if (botao == QLatin1String("sbtnCliente") || botao == QLatin1String("sSpeedButton1")) {
+            const bool cliente = botao == QLatin1String("sbtnCliente");
+            QCOMPARE(j.c<QComboBox>("sComboBox8")->currentText(), QString(cliente ? "C" : "T"));
+            QCOMPARE(j.c<QGroupBox>("sGroupBox4")->title(),
+                     QString(cliente ? "Cadastro de Clientes" : "Cadastro de Transportadora"));
+        }
+        if (pagina < 4) {
+            QCOMPARE(habilitados(j.w, Registro), QStringList{"btnNovo"});
+            QCOMPARE(j.w.ModoEdicao, QStringLiteral("Browse"));   // a page switch keeps the mode
+        }
+    }
+
+    void recordModesFollowTheTable()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        j.clicar("sbtnProduto");
+        j.clicar("btnNovo");
+        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(habilitados(j.w, Registro), QStringList({"btnSalvar", "btnCancelar"}));
+        QCOMPARE(habilitados(j.w, Laterais), QStringList{"sbtnFechar"});
+        QVERIFY(!j.w.buscasCadastroLigadas());
+        QVERIFY(!j.c("btnAbrir")->isEnabled());
+
+        // "Salvar" in "Novo" on a page whose save is not set does nothing and keeps the mode.
+        j.clicar("btnSalvar");
+        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Novo"));
+        QVERIFY(j.c("btnAbrir")->isEnabled());
+
+        j.clicar("btnCancelar");
+        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Browse"));
+        QCOMPARE(habilitados(j.w, Registro), QStringList{"btnNovo"});
+        QCOMPARE(habilitados(j.w, Laterais), Laterais);
+        QVERIFY(j.w.buscasCadastroLigadas());
+
+        j.w.btnEditar->setEnabled(true);   // as a pick in the register's grid does
+        j.clicar("btnEditar");
+        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Editar"));
+        QCOMPARE(habilitados(j.w, Registro), QStringList({"btnSalvar", "btnCancelar"}));
+
+        // "Fechar" on a page abandons the record and returns to the logo; on the logo it closes.
+        j.clicar("sbtnFechar");
+        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Browse"));
+        QVERIFY(j.w.sPanel1->isVisible());
+        QVERIFY(!j.w.sPanel2->isVisible());
+        j.clicar("sbtnFechar");
+        QVERIFY(!j.w.isVisible());
+    }
+
+    void pageActionsRunForTheirModeAndPage()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QStringList chamadas;
+        TForm2::AcoesPagina acoes;
+        acoes.novo = [&] { chamadas << "novo"; };
+        acoes.salvarNovo = [&] { chamadas << "salvarNovo"; };
+        acoes.salvarEdicao = [&] { chamadas << "salvarEdicao"; };
+        acoes.editar = [&] { chamadas << "editar"; };
+        j.w.definirAcoesPagina(TForm2::PaginaNFe_, acoes);
+        j.clicar("sbtnNFe");
+        j.clicar("btnNovo");
+        j.clicar("btnSalvar");
+        j.clicar("btnCancelar");
+        j.w.btnEditar->setEnabled(true);
+        j.clicar("btnEditar");
+        QVERIFY(j.w.buscasNotaLigadas());
+        QVERIFY(!j.c("sDBGrid1")->isEnabled());
+        j.clicar("btnSalvar");
+        QCOMPARE(chamadas, QStringList({"novo", "salvarNovo", "editar", "salvarEdicao"}));
+        j.clicar("btnCancelar");
+        QVERIFY(!j.w.buscasNotaLigadas());
+        QVERIFY(j.c("sDBGrid1")->isEnabled());
+    }
+
+    void groupZeroFollowsTheIssuerPage()
+    {
+        // Controls left in group 0 anywhere on the window ("Atualizar", "Testar
+        // Status") go with the issuer page's group.
+        Janela j;
+        QVERIFY(j.pronta());
+        j.clicar("sbtnFechar");   // "Cancelar" on the settings page disables group 0
+        QVERIFY(!j.c("sBitBtn13")->isEnabled());
+        QVERIFY(!j.c("sButton2")->isEnabled());
+        QVERIFY(!j.c("sCheckBox5")->isEnabled());
+        j.clicar("sbtnEmitente");
+        j.clicar("btnNovo");
+        QVERIFY(j.c("sBitBtn13")->isEnabled());
+        QVERIFY(j.c("sButton2")->isEnabled());
+        // Settings controls are in no group; the voiding service text is in group 3.
+        QVERIFY(j.c("sEdit39")->isEnabled());
+        QCOMPARE(tagDe(j.c("sEdit69")), 3);
+        QCOMPARE(tagDe(j.c("sEdit104")), -1);
+    }
+
+    void groupOperationsTouchOnlyTheirGroup()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QWidget *produto = j.w.sPageControl2->widget(TForm2::PaginaProduto);
+        QWidget *cliente = j.w.sPageControl2->widget(TForm2::PaginaCliente);
+        // Members of group 2 placed on other pages too: groups ignore where a control lies.
+        auto *edit = new QLineEdit(QStringLiteral("texto"), cliente);
+        setTag(edit, 2);
+        auto *moeda = new CurrencyEdit(cliente);
+        moeda->setValue(Decimal(12345, 2));
+        setTag(moeda, 2);
+        auto *memo = new QPlainTextEdit(QStringLiteral("memo"), produto);
+        setTag(memo, 2);
+        auto *lista = new QTreeWidget(produto);
+        new QTreeWidgetItem(lista, {QStringLiteral("linha")});
+        setTag(lista, 2);
+        auto *combo = new QComboBox(produto);
+        combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
+        combo->setCurrentIndex(1);
+        setTag(combo, 2);
+        auto *editavel = new QComboBox(produto);
+        editavel->setEditable(true);
+        editavel->addItems({QStringLiteral("x"), QStringLiteral("y")});
+        editavel->setCurrentIndex(1);
+        setTag(editavel, 2);
+        auto *busca = new LookupComboBox(produto);
+        busca->addItem(QStringLiteral("BA"), 29);
+        busca->setKeyValue(29);
+        setTag(busca, 2);
+        auto *outroGrupo = new QLineEdit(QStringLiteral("fica"), produto);
+        setTag(outroGrupo, 1);
+        // Another top-level window of the program is never touched.
+        auto *popup = new QWidget(&j.w, Qt::Window);
+        auto *doPopup = new QLineEdit(QStringLiteral("popup"), popup);
+        setTag(doPopup, 2);
+
+        j.w.ControlarComponentesDeUmTab(produto, false);
+        for (QWidget *x : std::initializer_list<QWidget *>{edit, moeda, memo, combo, editavel, busca})
+            QVERIFY(!x->isEnabled());
+        QVERIFY(lista->isEnabled());   // not in the enabling list
+        QVERIFY(outroGrupo->isEnabled());
+        QVERIFY(doPopup->isEnabled());
+
+        j.w.LimparComponentesDeUmTab(produto);
+        QCOMPARE(edit->text(), QString());
+        QCOMPARE(moeda->text(), QString());
+        QCOMPARE(memo->toPlainText(), QString());
+        QCOMPARE(lista->topLevelItemCount(), 0);
+        QCOMPARE(combo->currentIndex(), 1);   // lists keep their choice until RetornaIndex
+        QCOMPARE(editavel->currentText(), QStringLiteral("y"));
+        QCOMPARE(outroGrupo->text(), QStringLiteral("fica"));
+        QCOMPARE(doPopup->text(), QStringLiteral("popup"));
+
+        j.w.RetornaIndex(produto);
+        QCOMPARE(combo->currentIndex(), -1);
+        QCOMPARE(editavel->currentIndex(), -1);
+        QVERIFY(busca->isNull());
+
+        // LimparComponentes ignores groups: currency edits become 0.
+        outroGrupo->setText(QStringLiteral("x"));
+        moeda->setValue(Decimal(5, 0));
+        j.w.LimparComponentes();
+        QCOMPARE(outroGrupo->text(), QString());
+        QCOMPARE(moeda->value(), Decimal());
+        QCOMPARE(moeda->text(), QStringLiteral("0,00"));
+        QCOMPARE(doPopup->text(), QStringLiteral("popup"));
+    }
+
+    void settingsPageShowsTheFile()
+    {
+        Janela j;
+        IniFile(CreateIniFile()).WriteString(QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota"), QStringLiteral("7"));
+        QVERIFY(j.pronta());
+        QCOMPARE(j.c<QLineEdit>("sEdit39")->text(), QStringLiteral("SYSDBA"));
+        QCOMPARE(j.c<QLineEdit>("sEdit58")->echoMode(), QLineEdit::Normal);
+        QCOMPARE(j.c<RadioGroup>("sRadioGroup1")->itemIndex(), 1);   // limited to the items
+        QCOMPARE(j.c<QComboBox>("sComboBox15")->currentText(), QStringLiteral("2. Homologação"));
+        QCOMPARE(j.c<QComboBox>("sComboBox10")->currentIndex(), 0);
+        QCOMPARE(j.c<QComboBox>("sComboBox9")->currentText(), QStringLiteral("BA"));
+        QCOMPARE(j.c<QComboBox>("sComboBox9")->count(), 28);
+        QCOMPARE(j.c<QLineEdit>("sEdit87")->text(), QStringLiteral("110110"));
+        QCOMPARE(j.c<QLineEdit>("sEdit104")->text(), QStringLiteral("4.00"));
+        QVERIFY(j.c<QCheckBox>("sCheckBox5")->isChecked());
+        QVERIFY(!j.c<QCheckBox>("sCheckBox1")->isChecked());
+        const auto *abas = j.c<QTabWidget>("sPageControl4");
+        QStringList titulos;
+        for (int i = 0; i < abas->count(); ++i)
+            titulos << abas->tabText(i);
+        QCOMPARE(titulos, QStringList({"Nota Fiscal", "Eventos NFe", "Inutilização de NFe", "Base de Dados", "Sobre"}));
+        // The files-folder group is kept hidden.
+        QVERIFY(!j.c("sEdit68")->isVisibleTo(&j.w));
+    }
+
+    void savingTheSettingsPage_data()
+    {
+        QTest::addColumn<int>("resposta");
+        QTest::newRow("Yes") << int(Dialogs::Yes);
+        QTest::newRow("No") << int(Dialogs::No);
+        QTest::newRow("Cancel") << int(Dialogs::Cancel);
+    }
+    void savingTheSettingsPage()
+    {
+        QFETCH(int, resposta);
+        Janela j;
+        QVERIFY(j.pronta());
+        j.c<QLineEdit>("sEdit39")->setText(QStringLiteral("OPERADOR"));
+        j.c<RadioGroup>("sRadioGroup1")->setItemIndex(1);
+        j.c<QLineEdit>("sEdit59")->setText(QStringLiteral("servidor"));
+        j.c<QComboBox>("sComboBox10")->setCurrentIndex(3);
+        j.c<QCheckBox>("sCheckBox5")->setChecked(false);
+        j.sd.d.queueButton(Dialogs::Button(resposta));
+        j.clicar("btnSalvar");
+        QCOMPARE(j.sd.d.texts(), QStringList{"Deseja Salvar as Configurações?"});
+        const bool sim = resposta == Dialogs::Yes;
+        QCOMPARE(j.ini("IBDB", "UserName"), QString(sim ? "OPERADOR" : "SYSDBA"));
+        QCOMPARE(j.ini("IBDB", "ConexaoRemota"), QString(sim ? "1" : "0"));
+        QCOMPARE(j.ini("IBDB", "QmFcIbServerName"), sim ? QStringLiteral("servidor") : j.pasta.path());
+        QCOMPARE(j.ini("NFe", "ModoTransmissao"), QString(sim ? "3" : "0"));
+        QCOMPARE(j.ini("Atualizacao", "AtualizacaoAuto"), QString(sim ? "0" : "1"));
+        // Every answer leaves only "Novo" enabled; only Yes brings the logo back.
+        QCOMPARE(habilitados(j.w, Registro), QStringList{"btnNovo"});
+        QCOMPARE(j.w.sPanel1->isVisible(), sim);
+        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Config"));
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
+    void salvarOutsideTheSettingsModeDoesNothing()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        j.w.ModoEdicao = QStringLiteral("Browse");
+        j.clicar("btnSalvar");
+        QVERIFY(j.sd.d.shown().empty());
+    }
+
+    void dataEntryConventions()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        j.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&j.w));
+        j.w.sPageControl2->setCurrentIndex(TForm2::PaginaConfig);
+        j.c<QTabWidget>("sPageControl4")->setCurrentIndex(3);   // "Base de Dados"
+        auto *usuario = j.c<QLineEdit>("sEdit39");
+        auto *senha = j.c<QLineEdit>("sEdit58");
+        const QColor normal = usuario->palette().color(QPalette::Base);
+        usuario->setFocus();
+        QTRY_VERIFY(usuario->hasFocus());
+        QCOMPARE(usuario->palette().color(QPalette::Base), QColor(Qt::cyan));
+        QTest::keyClick(usuario, Qt::Key_Return);
+        QTRY_VERIFY(senha->hasFocus());
+        QCOMPARE(usuario->palette().color(QPalette::Base), normal);
+        QCOMPARE(senha->palette().color(QPalette::Base), QColor(Qt::cyan));
+        QTest::keyClick(senha, Qt::Key_Escape);
+        QTRY_VERIFY(usuario->hasFocus());
+        QCOMPARE(usuario->text(), QStringLiteral("SYSDBA"));   // the keys themselves are swallowed
+
+        // Digits only: other characters are dropped, editing keys pass.
+        j.c<QTabWidget>("sPageControl4")->setCurrentIndex(0);
+        auto *numero = j.c<QLineEdit>("sEdit119");
+        numero->setFocus();
+        numero->clear();
+        QTest::keyClicks(numero, "12a-3");
+        QCOMPARE(numero->text(), QStringLiteral("123"));
+        QTest::keyClick(numero, Qt::Key_Backspace);
+        QCOMPARE(numero->text(), QStringLiteral("12"));
+
+        // Memos move on Enter instead of breaking the line, and keep at most 960 characters.
+        auto *memo = j.c<QPlainTextEdit>("sMemo8");
+        memo->setFocus();
+        QTRY_VERIFY(memo->hasFocus());
+        memo->setPlainText(QString(1000, QLatin1Char('x')));
+        QCOMPARE(memo->toPlainText().size(), 960);
+        QTest::keyClick(memo, Qt::Key_Return);
+        QVERIFY(!memo->toPlainText().contains(QLatin1Char('\n')));
+        QTRY_VERIFY(!memo->hasFocus());
+    }
+
+    void requiredLabelsTurnRedAndBack()
+    {
+        QWidget pai;
+        QLabel *rotulo = Entrada::rotuloObrigatorio(QStringLiteral("Nome"), &pai);
+        QVERIFY(rotulo->text().contains(QStringLiteral("<font color=\"red\">*</font>")));
+        CamposNaoPreenchidos(rotulo);
+        QCOMPARE(rotulo->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QVERIFY(rotulo->font().bold());
+        CamposPreenchidos(rotulo);
+        QCOMPARE(rotulo->palette().color(QPalette::WindowText), pai.palette().color(QPalette::WindowText));
+        QVERIFY(!rotulo->font().bold());
+    }
+
+    void oneTimeWorkDoesNotRunAgainOnActivation()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        j.clicar("sbtnEmitente");
+        j.clicar("btnNovo");
+        // Another window of the program takes the focus and gives it back.
+        QWidget outra(nullptr, Qt::Window);
+        outra.show();
+        outra.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&outra));
+        outra.close();
+        j.w.activateWindow();
+        QTest::qWait(50);
+        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Novo"));
+        QVERIFY(j.w.btnSalvar->isEnabled());
+    }
+
+    void deferredSaveClosesTheProgressForm()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        // Nothing to execute on the settings page; the form still opens and closes.
+        QElapsedTimer relogio;
+        relogio.start();
+        QVERIFY(j.w.GravarComTSalvaNota(0));
+        QVERIFY(!FormSalvando->isVisible());
+        QVERIFY(!j.w.TSalva_Nota->isActive());
+        QVERIFY(FormSalvando->sProgressBar1->isVisibleTo(FormSalvando));
+        QVERIFY(!FormSalvando->sArcPreloader1->isVisibleTo(FormSalvando));
+        QVERIFY(j.w.GravarComTSalvaNota(30));
+        QVERIFY(relogio.elapsed() >= 30);
+    }
+
+    void progressFormIgnoresEscWhileSaving()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        bool fechouAntes = false;
+        QTimer::singleShot(0, [&] {
+            QTest::keyClick(FormSalvando, Qt::Key_Escape);
+            fechouAntes = !FormSalvando->isVisible();
+        });
+        QVERIFY(j.w.GravarComTSalvaNota(100));
+        QVERIFY(!fechouAntes);
+    }
+
+    void sideColumnScale_data()
+    {
+        QTest::addColumn<int>("altura");
+        QTest::addColumn<int>("escala");
+        QTest::newRow("868") << 868 << 98;
+        QTest::newRow("768") << 768 << 86;
+        QTest::newRow("1080") << 1080 << 122;
+        QTest::newRow("1024") << 1024 << 116;
+    }
+    void sideColumnScale()
+    {
+        QFETCH(int, altura);
+        QFETCH(int, escala);
+        QCOMPARE(TForm2::escalaColunaLateral(altura), escala);
+    }
+
+    void versionHasFourNumbers()
+    {
+        const QString v = TForm2::VersaoExe();
+        QCOMPARE(v.split(QLatin1Char('.')).size(), 4);
+        QCOMPARE(v, QStringLiteral(VO_VERSION));
+    }
+
+private:
+    QTemporaryDir m_runtime;
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
