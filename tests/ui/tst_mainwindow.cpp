@@ -210,6 +210,23 @@ private slots:
         QVERIFY(j.c("sDBGrid1")->isEnabled());
     }
 
+    void aFailingCommandShowsItsMessageAndEndsThere()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        TForm2::AcoesPagina acoes;
+        acoes.novo = [] { throw std::runtime_error("Campo inválido"); };
+        j.w.definirAcoesPagina(TForm2::PaginaEmitente, acoes);
+        j.clicar("sbtnEmitente");
+        j.clicar("btnNovo");
+        QCOMPARE(j.sd.d.texts(), QStringList{"Campo inválido"});
+        QCOMPARE(j.sd.d.shown()[0].icon, Dialogs::Icon::Error);
+        // The command stopped where it failed: the mode was already set, the rest did not run.
+        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Novo"));
+        QVERIFY(j.w.btnEditar->isEnabled() == false);
+        QVERIFY(j.w.isVisible());
+    }
+
     void groupZeroFollowsTheIssuerPage()
     {
         // Controls left in group 0 anywhere on the window ("Atualizar", "Testar

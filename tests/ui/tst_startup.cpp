@@ -2,7 +2,10 @@
 #include "core/settings/Configuracoes.h"
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/TDM1.h"
+#include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
+#include "ui/forms/TFormSalvando.h"
 #include "platform/ini/IniFile.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
@@ -248,6 +251,84 @@ private slots:
         // The first instance is untouched: still connected, still the one running.
         QVERIFY(DM1->IBDatabase1.Connected());
         QVERIFY(!InstanciaUnica().adquirir());
+    }
+
+    void deferredSaveRunsTheActivePagesStatement_data()
+    {
+        QTest::addColumn<int>("pagina");
+        QTest::addColumn<QString>("consulta");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("conferencia");
+        QTest::newRow("issuer") << int(TForm2::PaginaEmitente) << "qryEmiIns"
+                                << "insert into SINTEGRA_INFO (NOME_CONTRIBUINTE) values (:NOME)"
+                                << "select count(*) N from SINTEGRA_INFO where NOME_CONTRIBUINTE = 'Gravado'";
+        QTest::newRow("customer") << int(TForm2::PaginaCliente) << "qryCliIns"
+                                  << "insert into CADASTRO (NOME) values (:NOME)"
+                                  << "select count(*) N from CADASTRO where NOME = 'Gravado'";
+        QTest::newRow("product") << int(TForm2::PaginaProduto) << "qryProdIns"
+                                 << "insert into PRODUTOS (NOME) values (:NOME)"
+                                 << "select count(*) N from PRODUTOS where NOME = 'Gravado'";
+    }
+    void deferredSaveRunsTheActivePagesStatement()
+    {
+        QFETCH(int, pagina);
+        QFETCH(QString, consulta);
+        QFETCH(QString, sql);
+        QFETCH(QString, conferencia);
+        TempProgramFolder pasta;
+        ScopedDialogs sd;
+        TestDatabaseFile banco;
+        CreateIniFile();
+        gravarIni(pasta, QStringLiteral("IBDB"), QStringLiteral("QmFcIbDBPath"), banco.path());
+        Aplicacao app;
+        QCOMPARE(app.iniciar({"VO_DUv", "ns"}), Aplicacao::Resultado::Executar);
+        TForm2 *w = app.janela();
+        QVERIFY(ativada(w));
+        w->sPageControl2->setCurrentIndex(pagina);
+        // What a register's save routine leaves prepared.
+        IBQuery *q = w->consultas().consulta(consulta);
+        q->Close();
+        q->setSQL(sql);
+        q->ParamByName("NOME").AsString(QStringLiteral("Gravado"));
+        QVERIFY(w->GravarComTSalvaNota(20));
+        QVERIFY(!w->TSalva_Nota->isActive());
+        QVERIFY(sd.d.shown().empty());
+        // Committed: another connection sees the row.
+        DM1->IBTransaction1.Rollback();   // nothing of the save may depend on the open transaction
+        IBDatabase outra;
+        openEmbedded(outra, banco.path());
+        IBTransaction t(&outra);
+        IBQuery contagem(t);
+        contagem.setSQL(conferencia);
+        contagem.Open();
+        QCOMPARE(contagem.FieldByName("N").AsInteger(), 1);
+    }
+
+    void failedDeferredSaveIsShownAndReported()
+    {
+        TempProgramFolder pasta;
+        ScopedDialogs sd;
+        TestDatabaseFile banco;
+        CreateIniFile();
+        gravarIni(pasta, QStringLiteral("IBDB"), QStringLiteral("QmFcIbDBPath"), banco.path());
+        Aplicacao app;
+        QCOMPARE(app.iniciar({"VO_DUv", "ns"}), Aplicacao::Resultado::Executar);
+        TForm2 *w = app.janela();
+        QVERIFY(ativada(w));
+        w->sPageControl2->setCurrentIndex(TForm2::PaginaNFe_);
+        IBQuery &q = w->consultas().qryPedidosIns;
+        q.Close();
+        q.setSQL(QStringLiteral("insert into PEDIDOS (COLUNA_QUE_NAO_EXISTE) values (1)"));
+        QVERIFY(!w->GravarComTSalvaNota(0));
+        QVERIFY(!w->TSalva_Nota->isActive());
+        QVERIFY(!FormSalvando->isVisible());
+        QCOMPARE(sd.d.shown().size(), size_t(1));
+        QCOMPARE(sd.d.shown()[0].icon, Dialogs::Icon::Error);
+        QVERIFY2(sd.d.shown()[0].text.contains(QStringLiteral("COLUNA_QUE_NAO_EXISTE")),
+                 qPrintable(sd.d.shown()[0].text));
+        // The connection goes on working.
+        QVERIFY(w->consultas().QryPedidos.Active());
+        QVERIFY(DM1->IBDatabase1.TestConnected());
     }
 
     void guardLeftByADeadProcessIsTakenOver()
