@@ -72,7 +72,9 @@ std::optional<QString> ScriptedDialogs::askPassword(const QString &caption, cons
         m_unexpected << QStringLiteral("askPassword: ") + prompt;
         return std::nullopt;
     }
-    auto p = m_passwords.front();
+    const auto [given, text] = m_passwords.front();
     m_passwords.pop_front();
-    return p;
+    if (!given)
+        return std::nullopt;
+    return text;
 }

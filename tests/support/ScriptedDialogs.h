@@ -23,7 +23,7 @@ public:
     // Answers, consumed in order by whichever prompt asks next.
     void queueButton(Button b) { m_buttons.push_back(b); }
     void queueText(const QString &t) { m_texts.push_back(t); }        // file/folder choosers
-    void queuePassword(std::optional<QString> p) { m_passwords.push_back(std::move(p)); }
+    void queuePassword(const std::optional<QString> &p) { m_passwords.push_back({p.has_value(), p.value_or(QString())}); }
 
     const std::vector<Shown> &shown() const { return m_shown; }
     QStringList texts() const;
@@ -46,7 +46,7 @@ private:
 
     std::deque<Button> m_buttons;
     std::deque<QString> m_texts;
-    std::deque<std::optional<QString>> m_passwords;
+    std::deque<std::pair<bool, QString>> m_passwords;   // (answered, text)
     std::vector<Shown> m_shown;
     QStringList m_unexpected;
     int m_busy = 0;
