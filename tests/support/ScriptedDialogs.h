@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <utility>
 
 // A Dialogs service for tests: answers come from a queue filled by the test,
 // and every text shown is recorded. A prompt with no queued answer is recorded
