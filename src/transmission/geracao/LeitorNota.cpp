@@ -1,0 +1,85 @@
+#include "transmission/geracao/LeitorNota.h"
+
+#include "platform/db/IBQuery.h"
+#include "transmission/geracao/ErroGeracao.h"
+
+#include <QHash>
+
+namespace {
+
+std::vector<Registro> lerLinhas(IBTransaction &transacao, QStringView sql, int codPedidos)
+{
+    IBQuery q(transacao);
+    q.setSQL(sql);
+    q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
+    q.Open();
+    std::vector<Registro> linhas;
+    for (; !q.Eof(); q.Next())
+        linhas.push_back(linhas.empty() ? Registro::daLinhaAtual(q) : Registro::daLinhaAtual(q, linhas.front()));
+    return linhas;
+}
+
+} // namespace
+
+NotaGeracao LerNotaGeracao(IBTransaction &transacao, int codPedidos)
+{
+    NotaGeracao nota;
+    std::vector<Registro> pedido = lerLinhas(transacao, u"select * from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS",
+                                             codPedidos);
+    if (pedido.empty())
+        throw ErroGeracao(QStringLiteral("A nota de código %1 não existe no banco de dados.").arg(codPedidos));
+    nota.pedido = std::move(pedido.front());
+
+    std::vector<Registro> itens = lerLinhas(
+        transacao, u"select * from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS order by NUM_ITEM, COD_PEDIDOS_ITENS",
+        codPedidos);
+    QHash<qint64, size_t> itemPorCodigo;
+    nota.itens.reserve(itens.size());
+    for (Registro &item : itens) {
+        itemPorCodigo.insert(item.inteiro(QStringLiteral("COD_PEDIDOS_ITENS")), nota.itens.size());
+        nota.itens.push_back(ItemNota{std::move(item), {}});
+    }
+
+    // The declarations and additions of every item at once, by the items'
+    // keys (a declaration belongs to the item it names, whatever invoice key
+    // it carries).
+    const std::vector<Registro> declaracoes = lerLinhas(
+        transacao,
+        u"select * from IMPORTACAO_NFE where COD_PEDIDOS_ITENS in "
+        u"(select COD_PEDIDOS_ITENS from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS) order by COD_IMPORTACAO",
+        codPedidos);
+    QHash<qint64, std::pair<size_t, size_t>> declaracaoPorCodigo;
+    for (const Registro &d : declaracoes) {
+        const auto it = itemPorCodigo.constFind(d.inteiro(QStringLiteral("COD_PEDIDOS_ITENS")));
+        if (it == itemPorCodigo.cend())
+            continue;
+        auto &lista = nota.itens[it.value()].declaracoes;
+        declaracaoPorCodigo.insert(d.inteiro(QStringLiteral("COD_IMPORTACAO")), {it.value(), lista.size()});
+        lista.push_back(DeclaracaoImportacao{d, {}});
+    }
+    if (!declaracoes.empty()) {
+        const std::vector<Registro> adicoes = lerLinhas(
+            transacao,
+            u"select * from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO in "
+            u"(select COD_IMPORTACAO from IMPORTACAO_NFE where COD_PEDIDOS_ITENS in "
+            u"(select COD_PEDIDOS_ITENS from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS)) "
+            u"order by COD_ADICAO_IMPORTACAO_NFE",
+            codPedidos);
+        for (const Registro &a : adicoes) {
+            const auto it = declaracaoPorCodigo.constFind(a.inteiro(QStringLiteral("COD_IMPORTACAO")));
+            if (it != declaracaoPorCodigo.cend())
+                nota.itens[it.value().first].declaracoes[it.value().second].adicoes.push_back(a);
+        }
+    }
+
+    nota.referenciadas = lerLinhas(
+        transacao, u"select * from NOTA_REFERENCIADA where COD_PEDIDOS = :COD_PEDIDOS order by COD_NOTA_REFERENCIADA",
+        codPedidos);
+    nota.cobrancas = lerLinhas(
+        transacao, u"select * from COBRANCA_NFE where COD_PEDIDOS = :COD_PEDIDOS order by DATA_VENC, COD_COBRANCA_NFE",
+        codPedidos);
+    nota.pagamentos = lerLinhas(
+        transacao, u"select * from FORMA_PAGAMENTO where COD_PEDIDOS = :COD_PEDIDOS order by COD_FORMA_PAGAMENTO",
+        codPedidos);
+    return nota;
+}

@@ -1,0 +1,187 @@
+#include "core/helpers/Texto.h"
+#include "transmission/geracao/MontagemNFe.h"
+#include "transmission/geracao/Tratamentos.h"
+
+namespace {
+
+using Tratamento::numero;
+using Tratamento::texto;
+
+QString col(const char *nome)
+{
+    return QLatin1String(nome);
+}
+
+QString d2(const Registro &r, const char *coluna)
+{
+    return Tratamento::decimal(r.decimal(col(coluna)), 2);
+}
+
+bool naoZero(const Registro &r, const char *coluna)
+{
+    return !r.decimal(col(coluna)).isZero();
+}
+
+// Every total is written; an empty column is 0.00 (the document requires
+// vFCPST and vFCPSTRet as well).
+void montarTotal(IXMLICMSTot &t, const Registro &p)
+{
+    t.Set_vBC(d2(p, "BASE_ICMS"));
+    t.Set_vICMS(d2(p, "VALOR_ICMS"));
+    t.Set_vICMSDeson(d2(p, "VALOR_ICMS_DESONERADO"));
+    t.Set_vFCPUFDest(d2(p, "VFCPUFDEST"));
+    t.Set_vICMSUFDest(d2(p, "VICMSUFDEST"));
+    t.Set_vICMSUFRemet(d2(p, "ICMSUFREMET"));
+    t.Set_vFCP(d2(p, "VFCP"));
+    t.Set_vBCST(d2(p, "BASE_ICMS_SUBST"));
+    t.Set_vST(d2(p, "VALOR_ICMS_SUBST"));
+    t.Set_vFCPST(d2(p, "VFCPST"));
+    t.Set_vFCPSTRet(d2(p, "VFCPSTRET"));
+    t.Set_vProd(d2(p, "VALOR_TOTALPRODUTO"));
+    t.Set_vFrete(d2(p, "VALOR_FRETE"));
+    t.Set_vSeg(d2(p, "VALOR_SEGURO"));
+    t.Set_vDesc(d2(p, "DESCONTO"));
+    t.Set_vII(d2(p, "VALOR_TOTAL_II"));
+    t.Set_vIPI(d2(p, "VALOR_IPI"));
+    t.Set_vIPIDevol(d2(p, "VIPIDEVOL"));
+    t.Set_vPIS(d2(p, "VALOR_PIS"));
+    t.Set_vCOFINS(d2(p, "VALOR_COFINS"));
+    t.Set_vOutro(d2(p, "VALOR_TOTAL_OUTROS"));
+    t.Set_vNF(d2(p, "VALOR_TOTALNF"));
+    t.Set_vTotTrib(d2(p, "VTOTTRIB"));
+}
+
+void montarTransp(IXMLTransp &transp, const Registro &p)
+{
+    transp.Set_modFrete(numero(p.texto(col("TRANSP_FRETE_CONTA")), 1));
+    if (p.texto(col("TRANSP_FRETE_CONTA")).trimmed() == QLatin1String("9"))
+        return;
+
+    const QString documento = documentoLimpo(p.texto(col("TRANSP_CNPJ_CPF")));
+    const bool temEndereco = !p.vazio(col("TRANSP_ENDER"));
+    if (!documento.isEmpty() || !p.vazio(col("TRANSP_NOME")) || !p.vazio(col("TRANSP_IE")) || temEndereco) {
+        auto t = transp.Get_transporta();
+        if (documento.size() == 14)
+            t->Set_CNPJ(texto(documento, 14));
+        else if (!documento.isEmpty())
+            t->Set_CPF(texto(documento, 11));
+        if (!p.vazio(col("TRANSP_NOME")))
+            t->Set_xNome(texto(p.texto(col("TRANSP_NOME")), 60));
+        if (!p.vazio(col("TRANSP_IE")))
+            t->Set_IE(texto(inscricaoLimpa(p.texto(col("TRANSP_IE"))), 14));
+        if (temEndereco) {
+            t->Set_xEnder(texto(p.texto(col("TRANSP_ENDER")), 60));
+            t->Set_xMun(texto(p.texto(col("TRANSP_MUNICIPIO")), 60));
+            t->Set_UF(texto(p.texto(col("TRANSP_UF")), 2));
+        }
+    }
+
+    if (!p.vazio(col("TRANSP_PLACA_VEICULO")))
+        transp.Get_veicTransp()->Set_placa(texto(p.texto(col("TRANSP_PLACA_VEICULO")), 7));
+    if (!p.vazio(col("TRANSP_UF_VEICULO")))
+        transp.Get_veicTransp()->Set_UF(texto(p.texto(col("TRANSP_UF_VEICULO")), 2));
+    // A second trailer given without a first takes the first place.
+    for (const auto &[placa, uf] : {std::pair{"TRANSP_REBOQUE_P1", "TRANSP_UF_P1"},
+                                    std::pair{"TRANSP_REBOQUE_P2", "TRANSP_UF_P2"}}) {
+        if (p.vazio(col(placa)))
+            continue;
+        auto reboque = transp.Get_reboque()->Add();
+        reboque->Set_placa(texto(p.texto(col(placa)), 8));
+        reboque->Set_UF(texto(p.texto(col(uf)), 2));
+    }
+
+    if (!p.vazio(col("TRANSP_QNT"))) {
+        auto vol = transp.Get_vol()->Add();
+        vol->Set_qVol(numero(p.texto(col("TRANSP_QNT")), 15));
+        if (!p.vazio(col("TRANSP_ESPECIE")))
+            vol->Set_esp(texto(p.texto(col("TRANSP_ESPECIE")), 60));
+        if (!p.vazio(col("TRANSP_MARCA")))
+            vol->Set_marca(texto(p.texto(col("TRANSP_MARCA")), 60));
+        if (!p.vazio(col("TRANSP_NRO")))
+            vol->Set_nVol(texto(p.texto(col("TRANSP_NRO")), 60));
+        if (!p.vazio(col("TRANSP_PESO_L")))
+            vol->Set_pesoL(Tratamento::decimal(p.decimal(col("TRANSP_PESO_L")), 3));
+        if (!p.vazio(col("TRANSP_PESO_B")))
+            vol->Set_pesoB(Tratamento::decimal(p.decimal(col("TRANSP_PESO_B")), 3));
+    }
+}
+
+void montarCobr(IXMLInfNFe &infNFe, const ContextoMontagem &c)
+{
+    const Registro &p = c.nota.pedido;
+    const bool temFatura = !p.vazio(col("NUMERO_FATURA")) || naoZero(p, "VALOR_ORIGINAL_FATURA")
+        || naoZero(p, "VALOR_DESCONTO_FATURA") || naoZero(p, "VALOR_LIQUIDO_FATURA");
+    if (!temFatura && c.nota.cobrancas.empty())
+        return;
+    auto cobr = infNFe.Get_cobr();
+    if (temFatura) {
+        auto fat = cobr->Get_fat();
+        if (!p.vazio(col("NUMERO_FATURA")))
+            fat->Set_nFat(p.texto(col("NUMERO_FATURA")));
+        if (naoZero(p, "VALOR_ORIGINAL_FATURA"))
+            fat->Set_vOrig(d2(p, "VALOR_ORIGINAL_FATURA"));
+        if (naoZero(p, "VALOR_DESCONTO_FATURA"))
+            fat->Set_vDesc(d2(p, "VALOR_DESCONTO_FATURA"));
+        if (naoZero(p, "VALOR_LIQUIDO_FATURA"))
+            fat->Set_vLiq(d2(p, "VALOR_LIQUIDO_FATURA"));
+    }
+    int parcela = 0;
+    for (const Registro &r : c.nota.cobrancas) {
+        auto dup = cobr->Get_dup()->Add();
+        dup->Set_nDup(PreencherZerosEsquerda(QString::number(parcela + 1), 3));
+        dup->Set_dVenc(Tratamento::data(r.data(col("DATA_VENC"))));
+        dup->Set_vDup(d2(r, "VALOR"));
+        ++parcela;
+    }
+}
+
+void montarPag(IXMLInfNFe &infNFe, const ContextoMontagem &c)
+{
+    const Registro &p = c.nota.pedido;
+    if (c.nota.pagamentos.empty() && !naoZero(p, "VALOR_TROCO"))
+        return;
+    auto pag = infNFe.Get_pag();
+    for (const Registro &r : c.nota.pagamentos) {
+        auto det = pag->Get_detPag()->Add();
+        det->Set_indPag(r.texto(col("COD_INDPAG")));
+        det->Set_tPag(r.texto(col("FORMA_PAGAMENTO")));
+        det->Set_vPag(d2(r, "VALOR_PAGTO"));
+        if (r.inteiro(col("TP_INTEGRACAO")) > 0) {
+            auto card = det->Get_card();
+            card->Set_tpIntegra(r.texto(col("TP_INTEGRACAO")));
+            if (!r.vazio(col("CNPJ_CREDENCIADORA")))
+                card->Set_CNPJ(r.texto(col("CNPJ_CREDENCIADORA")));
+            if (!r.vazio(col("BANDEIRA_CARTAO")))
+                card->Set_tBand(r.texto(col("BANDEIRA_CARTAO")));
+            if (!r.vazio(col("NUM_AUTORIZACAO")))
+                card->Set_cAut(r.texto(col("NUM_AUTORIZACAO")));
+        }
+    }
+    if (naoZero(p, "VALOR_TROCO"))
+        pag->Set_vTroco(d2(p, "VALOR_TROCO"));
+}
+
+void montarInfAdic(IXMLInfNFe &infNFe, const Registro &p)
+{
+    const bool fisco = !p.vazio(col("INFADFISCO"));
+    const bool complementar = !p.vazio(col("INFO_COMPLEMENTAR"));
+    if (!fisco && !complementar)
+        return;
+    auto inf = infNFe.Get_infAdic();
+    if (fisco)
+        inf->Set_infAdFisco(texto(p.texto(col("INFADFISCO")), 2000));
+    if (complementar)
+        inf->Set_infCpl(texto(p.texto(col("INFO_COMPLEMENTAR")), 5000));
+}
+
+} // namespace
+
+void montarFechamento(IXMLInfNFe &infNFe, const ContextoMontagem &c)
+{
+    const Registro &p = c.nota.pedido;
+    montarTotal(*infNFe.Get_total()->Get_ICMSTot(), p);
+    montarTransp(*infNFe.Get_transp(), p);
+    montarCobr(infNFe, c);
+    montarPag(infNFe, c);
+    montarInfAdic(infNFe, p);
+}

@@ -1,0 +1,378 @@
+#include "core/helpers/Texto.h"
+#include "transmission/geracao/ErroGeracao.h"
+#include "transmission/geracao/MontagemNFe.h"
+#include "transmission/geracao/Tratamentos.h"
+
+#include <initializer_list>
+
+namespace {
+
+using Tratamento::cst;
+using Tratamento::numero;
+using Tratamento::texto;
+
+QString col(const char *nome)
+{
+    return QLatin1String(nome);
+}
+
+QString d2(const Registro &r, const char *coluna)
+{
+    return Tratamento::decimal(r.decimal(col(coluna)), 2);
+}
+
+bool naoZero(const Registro &r, const char *coluna)
+{
+    return !r.decimal(col(coluna)).isZero();
+}
+
+// "-1" is the base-mode list's "nothing chosen".
+bool definido(const Registro &r, const char *coluna)
+{
+    const QString t = r.texto(col(coluna)).trimmed();
+    return !t.isEmpty() && t != QLatin1String("-1");
+}
+
+bool umDe(const QString &codigo, std::initializer_list<const char *> codigos)
+{
+    for (const char *c : codigos) {
+        if (codigo == QLatin1String(c))
+            return true;
+    }
+    return false;
+}
+
+// The groups each tax code is written into; the codes are compared without
+// blanks around them, and one-digit PIS/COFINS codes stand for their two-digit form.
+enum class GrupoIcms { Nenhum, ICMS00, ICMS10, SN101, SN102, SN202, SN900 };
+GrupoIcms grupoIcms(const QString &sTrib)
+{
+    const QString c = sTrib.trimmed();
+    if (c == QLatin1String("00"))
+        return GrupoIcms::ICMS00;
+    if (c == QLatin1String("10"))
+        return GrupoIcms::ICMS10;
+    if (c == QLatin1String("101"))
+        return GrupoIcms::SN101;
+    if (umDe(c, {"102", "400"}))
+        return GrupoIcms::SN102;
+    if (c == QLatin1String("202"))
+        return GrupoIcms::SN202;
+    if (c == QLatin1String("900"))
+        return GrupoIcms::SN900;
+    return GrupoIcms::Nenhum;
+}
+
+enum class GrupoIpi { Nenhum, Tributado, NaoTributado };
+GrupoIpi grupoIpi(const QString &cstIpi)
+{
+    const QString c = cstIpi.trimmed();
+    if (umDe(c, {"00", "49", "50", "99"}))
+        return GrupoIpi::Tributado;
+    if (umDe(c, {"01", "02", "03", "04", "51", "53", "54", "55"}))
+        return GrupoIpi::NaoTributado;
+    return GrupoIpi::Nenhum;
+}
+
+enum class GrupoPisCofins { Nenhum, Aliquota, Outras };
+GrupoPisCofins grupoPisCofins(const QString &codigo)
+{
+    const QString c = cst(codigo);
+    if (c == QLatin1String("01"))
+        return GrupoPisCofins::Aliquota;
+    if (umDe(c, {"49", "98", "99"}))
+        return GrupoPisCofins::Outras;
+    return GrupoPisCofins::Nenhum;
+}
+
+QString descricaoItem(const Registro &item, size_t posicao)
+{
+    return QStringLiteral("Item %1 (%2)").arg(posicao + 1).arg(item.texto(col("REF_PRODUTOS")).trimmed());
+}
+
+void montarProd(IXMLProd &prod, const ItemNota &item)
+{
+    const Registro &r = item.dados;
+    prod.Set_cProd(texto(r.texto(col("REF_PRODUTOS")), 60));
+    prod.Set_cEAN(numero(r.texto(col("CEAN")), 14));
+    prod.Set_xProd(texto(r.texto(col("PRODUTO")), 120));
+    prod.Set_NCM(numero(r.texto(col("NCM")), 8));
+    if (!r.texto(col("CEST")).trimmed().isEmpty())
+        prod.Set_CEST(texto(r.texto(col("CEST")), 7));
+    prod.Set_CFOP(numero(r.texto(col("CFOP")), 4));
+    prod.Set_uCom(texto(r.texto(col("APR_UND")), 6));
+    prod.Set_qCom(Tratamento::decimal(r.decimal(col("QUANTIDADE")), 4));
+    prod.Set_vUnCom(d2(r, "PRC_VENDA"));
+    prod.Set_vProd(d2(r, "SUBTOTAL"));
+    prod.Set_cEANTrib(numero(r.texto(col("CEANTRIB")), 15));
+    prod.Set_uTrib(texto(r.texto(col("UN_TRIB")), 6));
+    prod.Set_qTrib(Tratamento::decimal(r.decimal(col("QTD_TRIB")), 4));
+    prod.Set_vUnTrib(d2(r, "VALOR_UNTRIB"));
+    if (naoZero(r, "VALOR_DESCONTO"))
+        prod.Set_vDesc(d2(r, "VALOR_DESCONTO"));
+    if (naoZero(r, "VALOR_OUTROS"))
+        prod.Set_vOutro(d2(r, "VALOR_OUTROS"));
+    prod.Set_indTot(numero(r.texto(col("IND_TOT")), 1));
+
+    for (const DeclaracaoImportacao &declaracao : item.declaracoes) {
+        const Registro &d = declaracao.dados;
+        auto di = prod.Get_DI()->Add();
+        di->Set_nDI(texto(d.texto(col("NUMERO")), 60));
+        di->Set_dDI(texto(d.texto(col("DATA")), 60));
+        di->Set_xLocDesemb(texto(d.texto(col("LOCAL_ADUANEIRO")), 60));
+        di->Set_UFDesemb(texto(d.texto(col("UF_ADUANEIRO")), 60));
+        di->Set_dDesemb(texto(d.texto(col("DATA_ADUANEIRO")), 60));
+        di->Set_tpViaTransp(texto(d.texto(col("COD_TRANSPORTE")), 60));
+        di->Set_vAFRMM(d2(d, "VALOR_AFRMM"));
+        di->Set_tpIntermedio(texto(d.texto(col("COD_TIPO_IMPORTACAO")), 60));
+        if (!d.vazio(col("CNPJ_ADQUIRENTE")))
+            di->Set_CNPJ(texto(d.texto(col("CNPJ_ADQUIRENTE")), 60));
+        if (!d.vazio(col("UF_ADQUIRENTE")))
+            di->Set_UFTerceiro(texto(d.texto(col("UF_ADQUIRENTE")), 60));
+        di->Set_cExportador(texto(d.texto(col("COD_EXPORTADOR")), 60));
+        int sequencia = 0;
+        for (const Registro &a : declaracao.adicoes) {
+            ++sequencia;
+            auto adi = di->Get_adi()->Add();
+            adi->Set_nAdicao(numero(a.texto(col("NUMERO")), 3));
+            adi->Set_nSeqAdic(numero(QString::number(sequencia), 3));
+            adi->Set_cFabricante(texto(a.texto(col("COD_FABRICANTE")), 60));
+            if (naoZero(a, "DESCONTO"))
+                adi->Set_vDescDI(d2(a, "DESCONTO"));
+            if (!a.vazio(col("NUMERO_DRAWBACK")))
+                adi->Set_nDraw(texto(a.texto(col("NUMERO_DRAWBACK")), 60));
+        }
+    }
+}
+
+// The normal regime's ST columns of ICMS10; items entered on the item page
+// carry their ST values in the simple-national columns, which stand in when
+// the normal-regime ones were never filled.
+QString colunaSt(const Registro &r, const char *normal, const char *simples)
+{
+    return r.valor(col(normal)).index() == 0 ? col(simples) : col(normal);
+}
+
+void montarIcms(IXMLICMS &icms, const Registro &r)
+{
+    const QString orig = numero(r.texto(col("ORIGEM_MERCADORIA")), 1);
+    const QString sTrib = r.texto(col("S_TRIB")).trimmed();
+    auto dec2 = [&](const QString &coluna) { return Tratamento::decimal(r.decimal(coluna), 2); };
+    switch (grupoIcms(sTrib)) {
+    case GrupoIcms::ICMS00: {
+        auto g = icms.Get_ICMS00();
+        g->Set_orig(orig);
+        g->Set_CST(cst(numero(sTrib, 2)));
+        g->Set_modBC(numero(r.texto(col("MODBC_ICMS")), 1));
+        g->Set_vBC(d2(r, "BASE_ICMS"));
+        g->Set_pICMS(d2(r, "ALIQUOTA_ICMS"));
+        g->Set_vICMS(d2(r, "VALOR_ICMS"));
+        break;
+    }
+    case GrupoIcms::ICMS10: {
+        auto g = icms.Get_ICMS10();
+        g->Set_orig(orig);
+        g->Set_CST(cst(numero(sTrib, 2)));
+        g->Set_modBC(numero(r.texto(col("MODBC_ICMS")), 1));
+        g->Set_vBC(d2(r, "BASE_ICMS"));
+        g->Set_pICMS(d2(r, "ALIQUOTA_ICMS"));
+        g->Set_vICMS(d2(r, "VALOR_ICMS"));
+        g->Set_modBCST(numero(r.texto(colunaSt(r, "MODBCST", "ICMSSN_MODBCST")), 1));
+        g->Set_pMVAST(dec2(colunaSt(r, "PERC_MVAST", "ICMSSN_PMVAST")));
+        g->Set_pRedBCST(dec2(colunaSt(r, "PERC_REDBCST", "ICMSSN_PREDBCST")));
+        g->Set_vBCST(dec2(colunaSt(r, "VALOR_BCST", "ICMSSN_VBCST")));
+        g->Set_pICMSST(dec2(colunaSt(r, "ALIQ_ICMSST", "ICMSSN_PICMSST")));
+        g->Set_vICMSST(dec2(colunaSt(r, "VALOR_ICMSST", "ICMSSN_VICMSST")));
+        break;
+    }
+    case GrupoIcms::SN101: {
+        auto g = icms.Get_ICMSSN101();
+        g->Set_orig(orig);
+        g->Set_CSOSN(numero(sTrib, 3));
+        g->Set_pCredSN(d2(r, "ALIQUOTA_ICMS"));
+        g->Set_vCredICMSSN(d2(r, "VALOR_ICMS"));
+        break;
+    }
+    case GrupoIcms::SN102: {
+        auto g = icms.Get_ICMSSN102();
+        g->Set_orig(orig);
+        g->Set_CSOSN(numero(sTrib, 3));
+        break;
+    }
+    case GrupoIcms::SN202: {
+        auto g = icms.Get_ICMSSN202();
+        g->Set_orig(orig);
+        g->Set_CSOSN(numero(sTrib, 3));
+        g->Set_modBCST(numero(r.texto(col("ICMSSN_MODBCST")), 1));
+        if (naoZero(r, "ICMSSN_PMVAST"))
+            g->Set_pMVAST(d2(r, "ICMSSN_PMVAST"));
+        if (naoZero(r, "ICMSSN_PREDBCST"))
+            g->Set_pRedBCST(d2(r, "ICMSSN_PREDBCST"));
+        g->Set_vBCST(d2(r, "ICMSSN_VBCST"));
+        g->Set_pICMSST(d2(r, "ICMSSN_PICMSST"));
+        g->Set_vICMSST(d2(r, "ICMSSN_VICMSST"));
+        break;
+    }
+    case GrupoIcms::SN900: {
+        // The own ICMS, the ST and the credit are each all or nothing in the
+        // document: a base without its mode, or a credit rate without its
+        // amount, is refused by the authority.
+        auto g = icms.Get_ICMSSN900();
+        g->Set_orig(orig);
+        g->Set_CSOSN(numero(sTrib, 3));
+        if (definido(r, "MODBC_ICMS")) {
+            g->Set_modBC(numero(r.texto(col("MODBC_ICMS")), 1));
+            g->Set_vBC(d2(r, "BASE_ICMS"));
+            if (naoZero(r, "ICMSSN_PREDBC"))
+                g->Set_pRedBC(d2(r, "ICMSSN_PREDBC"));
+            g->Set_pICMS(d2(r, "ALIQUOTA_ICMS"));
+            g->Set_vICMS(d2(r, "VALOR_ICMS"));
+        }
+        if (definido(r, "ICMSSN_MODBCST")) {
+            g->Set_modBCST(numero(r.texto(col("ICMSSN_MODBCST")), 1));
+            if (naoZero(r, "ICMSSN_PMVAST"))
+                g->Set_pMVAST(d2(r, "ICMSSN_PMVAST"));
+            if (naoZero(r, "ICMSSN_PREDBCST"))
+                g->Set_pRedBCST(d2(r, "ICMSSN_PREDBCST"));
+            g->Set_vBCST(d2(r, "ICMSSN_VBCST"));
+            g->Set_pICMSST(d2(r, "ICMSSN_PICMSST"));
+            g->Set_vICMSST(d2(r, "ICMSSN_VICMSST"));
+        }
+        if (naoZero(r, "ICMSSN_PCREDSN") || naoZero(r, "ICMSSN_VCREDICMSSN")) {
+            g->Set_pCredSN(d2(r, "ICMSSN_PCREDSN"));
+            g->Set_vCredICMSSN(d2(r, "ICMSSN_VCREDICMSSN"));
+        }
+        break;
+    }
+    case GrupoIcms::Nenhum:
+        break;
+    }
+}
+
+void montarImposto(IXMLImposto &imposto, const ItemNota &item)
+{
+    const Registro &r = item.dados;
+    imposto.Set_vTotTrib(d2(r, "VTOTTRIB"));
+    montarIcms(*imposto.Get_ICMS(), r);
+
+    const QString cstIpi = r.texto(col("CST_IPI"));
+    if (!cstIpi.trimmed().isEmpty()) {
+        auto ipi = imposto.Get_IPI();
+        if (!r.vazio(col("COD_ENQ_IPI")))
+            ipi->Set_cEnq(texto(r.texto(col("COD_ENQ_IPI")), 3));
+        switch (grupoIpi(cstIpi)) {
+        case GrupoIpi::Tributado: {
+            auto trib = ipi->Get_IPITrib();
+            trib->Set_CST(cst(texto(cstIpi, 2)));
+            trib->Set_vBC(d2(r, "BASE_IPI"));
+            trib->Set_pIPI(d2(r, "ALIQUOTA_IPI"));
+            trib->Set_vIPI(d2(r, "VALOR_IPI"));
+            break;
+        }
+        case GrupoIpi::NaoTributado:
+            ipi->Get_IPINT()->Set_CST(cst(texto(cstIpi, 2)));
+            break;
+        case GrupoIpi::Nenhum:
+            break;
+        }
+    }
+
+    if (!item.declaracoes.empty() && !item.declaracoes.front().dados.vazio(col("NUMERO"))) {
+        auto ii = imposto.Get_II();
+        ii->Set_vBC(d2(r, "BASE_II"));
+        ii->Set_vDespAdu(d2(r, "VALOR_DESP_ADU"));
+        ii->Set_vII(d2(r, "VALOR_II"));
+        ii->Set_vIOF(d2(r, "VALOR_IOF"));
+    }
+
+    const QString cstPis = r.texto(col("CST_PIS"));
+    switch (grupoPisCofins(cstPis)) {
+    case GrupoPisCofins::Aliquota: {
+        auto g = imposto.Get_PIS()->Get_PISAliq();
+        g->Set_CST(cst(numero(cstPis, 2)));
+        g->Set_vBC(d2(r, "VALOR_BC_PIS"));
+        g->Set_pPIS(d2(r, "ALIQ_PIS"));
+        g->Set_vPIS(d2(r, "VALOR_PIS"));
+        break;
+    }
+    case GrupoPisCofins::Outras: {
+        auto g = imposto.Get_PIS()->Get_PISOutr();
+        g->Set_CST(cst(numero(cstPis, 2)));
+        g->Set_vBC(d2(r, "VALOR_BC_PIS"));
+        g->Set_pPIS(d2(r, "ALIQ_PIS"));
+        g->Set_vPIS(d2(r, "VALOR_PIS"));
+        break;
+    }
+    case GrupoPisCofins::Nenhum:
+        break;
+    }
+
+    const QString cstCofins = r.texto(col("CST_COFINS"));
+    switch (grupoPisCofins(cstCofins)) {
+    case GrupoPisCofins::Aliquota: {
+        auto g = imposto.Get_COFINS()->Get_COFINSAliq();
+        g->Set_CST(cst(numero(cstCofins, 2)));
+        g->Set_vBC(d2(r, "VALOR_BC_COFINS"));
+        g->Set_pCOFINS(d2(r, "ALIQ_COFINS"));
+        g->Set_vCOFINS(d2(r, "VALOR_COFINS"));
+        break;
+    }
+    case GrupoPisCofins::Outras: {
+        auto g = imposto.Get_COFINS()->Get_COFINSOutr();
+        g->Set_CST(cst(numero(cstCofins, 2)));
+        g->Set_vBC(d2(r, "VALOR_BC_COFINS"));
+        g->Set_pCOFINS(d2(r, "ALIQ_COFINS"));
+        g->Set_vCOFINS(d2(r, "VALOR_COFINS"));
+        break;
+    }
+    case GrupoPisCofins::Nenhum:
+        break;
+    }
+}
+
+} // namespace
+
+void verificarCodigosTributarios(const NotaGeracao &nota)
+{
+    for (size_t i = 0; i < nota.itens.size(); ++i) {
+        const Registro &r = nota.itens[i].dados;
+        const QString sTrib = r.texto(col("S_TRIB")).trimmed();
+        if (grupoIcms(sTrib) == GrupoIcms::Nenhum)
+            throw ErroGeracao(QStringLiteral("%1: a situação tributária do ICMS \"%2\" não tem grupo na NF-e gerada "
+                                             "por este programa.")
+                                  .arg(descricaoItem(r, i), sTrib));
+        const QString cstIpi = r.texto(col("CST_IPI")).trimmed();
+        if (!cstIpi.isEmpty()) {
+            if (grupoIpi(cstIpi) == GrupoIpi::Nenhum)
+                throw ErroGeracao(QStringLiteral("%1: o CST do IPI \"%2\" não tem grupo na NF-e gerada por este "
+                                                 "programa.")
+                                      .arg(descricaoItem(r, i), cstIpi));
+            if (r.texto(col("COD_ENQ_IPI")).trimmed().isEmpty())
+                throw ErroGeracao(QStringLiteral("%1: o IPI (CST \"%2\") não tem código de enquadramento.")
+                                      .arg(descricaoItem(r, i), cstIpi));
+        }
+        for (const char *coluna : {"CST_PIS", "CST_COFINS"}) {
+            const QString codigo = r.texto(col(coluna)).trimmed();
+            if (!codigo.isEmpty() && grupoPisCofins(codigo) == GrupoPisCofins::Nenhum)
+                throw ErroGeracao(QStringLiteral("%1: o CST do %2 \"%3\" não tem grupo na NF-e gerada por este "
+                                                 "programa.")
+                                      .arg(descricaoItem(r, i),
+                                           QLatin1String(coluna) == QLatin1String("CST_PIS") ? QStringLiteral("PIS")
+                                                                                             : QStringLiteral("COFINS"),
+                                           codigo));
+        }
+    }
+}
+
+void montarItens(IXMLInfNFe &infNFe, const ContextoMontagem &c)
+{
+    auto lista = infNFe.Get_det();
+    int contador = 0;
+    for (const ItemNota &item : c.nota.itens) {
+        auto det = lista->Add();
+        det->Set_nItem(QString::number(contador + 1));
+        montarProd(*det->Get_prod(), item);
+        montarImposto(*det->Get_imposto(), item);
+        ++contador;
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// The groups of the NF-e document, written from the records of one invoice.
+// Each writer touches elements in the order of the published schema, since
+// the document model places an element where it is first touched; an element
+// whose condition fails is never touched.
+
+#include "nfe/NFe.h"
+#include "transmission/geracao/LeitorNota.h"
+
+#include <QString>
+
+struct ContextoMontagem {
+    const NotaGeracao &nota;
+    QString chave;            // the 44 digits
+    QString codigoNumerico;   // the key's numeric code, as decimal text
+    QString digito;           // the key's check digit
+    QString numeroNota;       // NumeroNotaAtual
+    QString serie;            // the invoice's series after N 3 ("0" when empty)
+    QString documentoEmitente;
+    int codigoAmbiente = 2;   // [NFe] AmbieteDestino + 1; 2 is homologation
+};
+
+// The text the recipient's and the issuer's names carry in homologation.
+inline constexpr char NomeHomologacao[] = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
+
+// ide (with NFref), emit, dest, retirada, entrega, autXML.
+void montarCabecalho(IXMLInfNFe &infNFe, const ContextoMontagem &contexto);
+// One det per item: prod with its import declarations, imposto.
+void montarItens(IXMLInfNFe &infNFe, const ContextoMontagem &contexto);
+// total, transp, cobr, pag, infAdic.
+void montarFechamento(IXMLInfNFe &infNFe, const ContextoMontagem &contexto);
+
+// Every item's tax codes can be written into a group of the document, and an
+// IPI group has its legal framework code; otherwise ErroGeracao names the item
+// and the code. Run before the invoice takes a number.
+void verificarCodigosTributarios(const NotaGeracao &nota);
+
+// A series as the document writes it in ide and refNF: no leading zeros, "0" when nothing is left.
+QString serieSemZeros(const QString &serie);

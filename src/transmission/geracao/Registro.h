@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/db/SqlValue.h"
+#include "platform/decimal/Decimal.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class IBQuery;
+
+// One row read from the database, kept after its query is gone: the columns
+// by name (case-insensitive) with their values as the layer read them.
+//
+// Readers follow the database layer's rules: NULL reads as an empty text, 0
+// or no date. A column the row does not have throws ErroGeracao naming it; a
+// value that does not convert (a text that is no number) throws ErroGeracao too.
+class Registro {
+public:
+    Registro() = default;
+    // The current row of an open query.
+    static Registro daLinhaAtual(const IBQuery &consulta);
+    // The current row, sharing the column index of `modelo` (rows of one query).
+    static Registro daLinhaAtual(const IBQuery &consulta, const Registro &modelo);
+
+    bool temColuna(const QString &coluna) const;
+    const SqlValue &valor(const QString &coluna) const;
+    void definir(const QString &coluna, const SqlValue &valor);
+
+    // The column's text as the database gives it: dates "dd/mm/yyyy",
+    // timestamps "dd/mm/yyyy hh:nn:ss", decimals with "." and no trailing zeros.
+    QString texto(const QString &coluna) const;
+    bool vazio(const QString &coluna) const { return texto(coluna).isEmpty(); }
+    // As a whole number; a fraction is rounded half away from zero, as the
+    // database layer does for integer fields.
+    qint64 inteiro(const QString &coluna) const;
+    // The exact numeric value (0 for NULL or an empty text).
+    Decimal decimal(const QString &coluna) const;
+    // A date and time; NULL, an empty text or a text that is no date throws.
+    QDateTime dataHora(const QString &coluna) const;
+    QDate data(const QString &coluna) const;
+
+private:
+    struct Colunas {
+        QHash<QString, int> indice;  // upper-case name -> position
+        QStringList nomes;
+    };
+    int posicao(const QString &coluna) const;
+
+    std::shared_ptr<Colunas> m_colunas;
+    std::vector<SqlValue> m_valores;
+};

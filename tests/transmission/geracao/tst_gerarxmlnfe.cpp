@@ -1,0 +1,149 @@
+// The NF-e documents of the fixture invoices: element order and values
+// against a golden file per invoice, the access key against ide, the key data
+// stored in PEDIDOS, and validity against the official schemas once signed
+// with a test certificate (alone and wrapped into enviNFe).
+
+#include "CenarioGeracao.h"
+#include "platform/crypto/CertStore.h"
+#include "platform/crypto/XmlSigner.h"
+#include "support/certs/TestCerts.h"
+#include "support/xml/ElementTree.h"
+#include "support/xml/XmlSchemaCheck.h"
+#include "transmission/geracao/ChaveAcesso.h"
+#include "transmission/lote/LoteNFe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+const QString nfeNs = "http://www.portalfiscal.inf.br/nfe";
+
+QString textoDe(const ElementTree &pai, const QString &nome)
+{
+    for (const ElementTree &filho : pai.children) {
+        if (filho.name == nome)
+            return filho.text;
+    }
+    return "<ausente>";
+}
+
+QString atributo(const ElementTree &e, const QString &nome)
+{
+    for (const auto &a : e.attributes) {
+        if (a.first == nome)
+            return a.second;
+    }
+    return {};
+}
+
+// The key rebuilt from the document's own ide and emit values.
+QString chaveDoIde(const ElementTree &raiz)
+{
+    const ElementTree *ide = raiz.find("ide", nfeNs);
+    const ElementTree *emitente = raiz.find("emit", nfeNs);
+    if (!ide || !emitente)
+        return {};
+    QString documento = textoDe(*emitente, "CNPJ");
+    if (documento == "<ausente>")
+        documento = textoDe(*emitente, "CPF");
+    const QString dhEmi = textoDe(*ide, "dhEmi");
+    const QString semDigito = textoDe(*ide, "cUF") + dhEmi.mid(2, 2) + dhEmi.mid(5, 2)
+        + documento.rightJustified(14, '0') + textoDe(*ide, "mod") + textoDe(*ide, "serie").rightJustified(3, '0')
+        + textoDe(*ide, "nNF").rightJustified(9, '0') + textoDe(*ide, "tpEmis") + textoDe(*ide, "cNF");
+    return semDigito + textoDe(*ide, "cDV");
+}
+
+bool assinar(const QString &arquivo, QString *erro)
+{
+    CertStore certs;
+    const auto chave = certs.material(0, erro);
+    if (!chave)
+        return false;
+    XmlSigner signer;
+    if (signer.load(arquivo) && signer.selectElement({"infNFe"}) && signer.sign(*chave) && signer.save(arquivo))
+        return true;
+    *erro = signer.error();
+    return false;
+}
+
+} // namespace
+
+class TestGerarXmlNFe : public QObject {
+    Q_OBJECT
+private slots:
+    void notasFixture_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<int>("codPedidos");
+        QTest::addColumn<QString>("numero");
+        QTest::newRow("simple national, homologation") << "simples-homologacao" << 101 << "15";
+        QTest::newRow("simple national, ST, billing, card") << "simples-st-cobranca" << 102 << "77";
+        QTest::newRow("import, foreign recipient") << "importacao-estrangeiro" << 103 << "5000";
+        QTest::newRow("normal regime, production numbering") << "normal-producao" << 104 << "2041";
+    }
+    void notasFixture()
+    {
+        QFETCH(QString, caso);
+        QFETCH(int, codPedidos);
+        QFETCH(QString, numero);
+        CenarioGeracao cenario(caso);
+        const QString nome = cenario.gerar(codPedidos);
+        QVERIFY2(cenario.mensagens().isEmpty(), qPrintable(cenario.mensagens().join('\n')));
+        QCOMPARE(nome, "NFe_" + numero + "_10042026.xml");
+        QCOMPARE(cenario.numeroNotaAtual, numero);
+        const QString arquivo = cenario.arquivoGerado(nome);
+        keepArtifact(arquivo, "tst_gerarxmlnfe/" + caso);
+        const QByteArray gerado = readAll(arquivo);
+        QVERIFY(gerado.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+        QVERIFY2(!gerado.contains('\n') || gerado.indexOf('\n') == gerado.indexOf("?>") + 2,
+                 "the document is written without indentation");
+
+        // Golden file: element order and values.
+        const QString esperado = arquivoFixture(caso + "/esperado.xml");
+        if (qEnvironmentVariableIsSet("VO_ATUALIZAR_ESPERADOS"))
+            QFile::copy(arquivo, esperado);
+        const ElementTree arvore = parseElementTree(gerado);
+        const QString diferenca = treeDifference(parseElementTree(readAll(esperado)), arvore);
+        QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+
+        // The key agrees with ide, and PEDIDOS holds number, key, code and digit.
+        const ElementTree *infNFe = arvore.find("infNFe", nfeNs);
+        QVERIFY(infNFe);
+        const QString chave = atributo(*infNFe, "Id").mid(3);
+        QCOMPARE(chave.size(), 44);
+        QCOMPARE(chave, chaveDoIde(arvore));
+        QCOMPARE(CalcularDigitoChave(chave.left(43)), chave.right(1));
+        auto coluna = [&](const char *c) {
+            return cenario.banco.valor(QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(c).arg(codPedidos));
+        };
+        QCOMPARE(coluna("NUM_NF"), numero);
+        QCOMPARE(coluna("CHAVE_NFE"), chave);
+        QCOMPARE(coluna("COD_NF"), QString::number(cenario.fonte.valor));
+        QCOMPARE(coluna("COD_DV"), chave.right(1));
+
+        // Signed with a test certificate, the document and its batch are valid.
+        VO_SKIP_WITHOUT_SHARED("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd");
+        TestCertStore loja({"empresa-a.pfx"});
+        QString erro;
+        QVERIFY2(assinar(arquivo, &erro), qPrintable(erro));
+        keepArtifact(arquivo, "tst_gerarxmlnfe/" + caso + "/assinados");
+        const QStringList errosNFe
+            = schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
+        QVERIFY2(errosNFe.isEmpty(), qPrintable(errosNFe.join('\n')));
+
+        const QString pastaLote = cenario.pastaMes() + "/2.1 Lote";
+        QDir().mkpath(pastaLote);
+        QString lote;
+        GerarArquivoLote(numero, 7, cenario.pastaMes() + "/1. Assinar", pastaLote, nome, lote);
+        QVERIFY2(!lote.isEmpty(), qPrintable(cenario.mensagens().join('\n')));
+        keepArtifact(pastaLote + "/" + lote, "tst_gerarxmlnfe/" + caso + "/lote");
+        const QStringList errosLote = schemaErrors(readAll(pastaLote + "/" + lote),
+                                                   sharedPath("schemas/PL_009p_NT2024_003_v1.03/enviNFe_v4.00.xsd"));
+        QVERIFY2(errosLote.isEmpty(), qPrintable(errosLote.join('\n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGerarXmlNFe)
+#include "tst_gerarxmlnfe.moc"
