@@ -227,6 +227,41 @@ private slots:
         QVERIFY(j.w.isVisible());
     }
 
+    void invoiceSubPageHandlers()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        j.clicar("sbtnNFe");
+        auto *produtos = j.c<QTabWidget>("sPageControl7");
+        auto *adicionar = j.c<QPushButton>("sButton1");
+        // Viewing: the import sub-page is open to look at, "Adicionar" is not.
+        produtos->setTabVisible(2, true);
+        produtos->setCurrentIndex(2);
+        QVERIFY(!adicionar->isEnabled());
+        produtos->setCurrentIndex(0);
+        QVERIFY(adicionar->isEnabled());
+        // A new invoice has no saved items to import for.
+        j.clicar("btnNovo");
+        produtos->setCurrentIndex(2);
+        QCOMPARE(j.sd.d.texts(), QStringList{"Salve a nota antes de realizar importação."});
+        QCOMPARE(j.sd.d.shown()[0].kind, QStringLiteral("showMessage"));
+        QCOMPARE(produtos->currentIndex(), 0);
+
+        // Entering the correction letter's sub-page shows the conditions of use from the file.
+        j.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&j.w));
+        auto *notas = j.c<QTabWidget>("sPageControl3");
+        notas->setTabVisible(9, true);
+        notas->setCurrentIndex(9);
+        j.c("sDBGrid1")->setFocus();
+        notas->setFocus();
+        QTRY_VERIFY(!j.c<QLabel>("sLabel39")->text().isEmpty());
+        QCOMPARE(j.c<QLabel>("sLabel72")->text(),
+                 QStringLiteral("A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, "
+                                "de 15 de dezembro de 1970"));
+        QVERIFY(j.c<QLabel>("sLabel39")->text().endsWith(QStringLiteral("a data de emissao ou de saida.")));
+    }
+
     void groupZeroFollowsTheIssuerPage()
     {
         // Controls left in group 0 anywhere on the window ("Atualizar", "Testar

@@ -89,6 +89,12 @@ PaginaNFe::PaginaNFe(TForm2 *janela, QTabWidget *sPageControl2)
         sub.push_back(folha(sPageControl3, QString::fromUtf8(titulo), 4));
     sTabSheet18 = folha(sPageControl3, QString::fromUtf8("Carta de Correção"), 0, "sTabSheet18");
     sTabSheet19 = folha(sPageControl3, QStringLiteral("Cancelamento"), 0, "sTabSheet19");
+    QLabel **condicoes[] = {&sLabel72, &sLabel45, &sLabel71, &sLabel38, &sLabel39};
+    const char *const nomesCondicoes[] = {"sLabel72", "sLabel45", "sLabel71", "sLabel38", "sLabel39"};
+    for (int i = 0; i < 5; ++i) {
+        *condicoes[i] = nomear(new QLabel(sTabSheet18), nomesCondicoes[i], 0);
+        sTabSheet18->layout()->addWidget(*condicoes[i]);
+    }
 
     sEdit35 = busca("sEdit35", QStringLiteral("Emitente"), sub[1]);
     sEdit49 = busca("sEdit49", QStringLiteral("Cliente"), sub[2]);

@@ -33,6 +33,8 @@ public:
     // "Carta de Correção" (sTabSheet18), 10 "Cancelamento" (sTabSheet19).
     QTabWidget *sPageControl3;
     QWidget *sTabSheet18, *sTabSheet19;
+    // The correction letter's conditions of use, one piece per line.
+    QLabel *sLabel72, *sLabel45, *sLabel71, *sLabel38, *sLabel39;
     // "Dados Produtos": 0 "Produtos", 1 "Dados do Produto", 2 "Importação".
     QTabWidget *sPageControl7;
     QWidget *sTabSheet31, *sTabSheet20, *sTabSheet21;

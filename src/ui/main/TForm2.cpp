@@ -202,6 +202,27 @@ void TForm2::sPageControl2Change()
     ControlarComponentesDeUmTab(m_nfe->sPageControl3->currentWidget(), false);
 }
 
+void TForm2::sPageControl3Enter()
+{
+    if (m_nfe->sPageControl3->currentWidget() != m_nfe->sTabSheet18)
+        return;
+    const IniFile ini(CreateIniFile());
+    QLabel *const linhas[] = {m_nfe->sLabel72, m_nfe->sLabel45, m_nfe->sLabel71, m_nfe->sLabel38, m_nfe->sLabel39};
+    const char *const chaves[] = {"CondUsoCCe_1", "CondUsoCCe_2", "CondUsoCCe_3", "CondUsoCCe_4", "CondUsoCCe_5"};
+    for (int i = 0; i < 5; ++i)
+        linhas[i]->setText(Config::lerTexto(ini, Config::EventoNFe_CCe, chaves[i]));
+}
+
+void TForm2::sPageControl7Change()
+{
+    // Import declarations hang on saved items.
+    if (ModoEdicao == Novo && m_nfe->sPageControl7->currentIndex() != 0) {
+        dialogs().showMessage(QStringLiteral("Salve a nota antes de realizar importação."));
+        m_nfe->sPageControl7->setCurrentIndex(0);
+    }
+    m_nfe->sButton1->setEnabled(m_nfe->sPageControl7->currentWidget() != m_nfe->sTabSheet21);
+}
+
 // ---------------------------------------------------------------- modes
 
 void TForm2::Habilita()

@@ -150,6 +150,8 @@ private:
     // Executes and commits the insert query of the page (0 to 3); page 4 has none.
     void executarGravacaoDaPagina(int pagina);
     void sPageControl2Change();
+    void sPageControl3Enter();
+    void sPageControl7Change();
     bool bancoConectado() const;
     QWidget *pagina(int indice) const;
 

@@ -8,6 +8,7 @@
 #include "ui/main/PaginaNFe.h"
 #include "ui/widgets/Tag.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -159,4 +160,16 @@ void TForm2::ligarComandos()
     connect(TSalva_Nota, &QTimer::timeout, this, [this] { TSalva_NotaTimer(); });
     connect(sPageControl2->tabBar(), &QTabBar::tabBarClicked, this,
             [this] { protegido([&] { sPageControl2Change(); }); });
+    // The invoice sub-pages' "enter": the focus moves into them from elsewhere.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *depois) {
+        QWidget *sub = m_nfe->sPageControl3;
+        const auto dentro = [sub](QWidget *w) { return w && (w == sub || sub->isAncestorOf(w)); };
+        if (dentro(depois) && !dentro(antes))
+            protegido([&] { sPageControl3Enter(); });
+    });
+    connect(m_nfe->sPageControl3, &QTabWidget::currentChanged, this, [this] {
+        if (m_nfe->sPageControl3->hasFocus() || m_nfe->sPageControl3->isAncestorOf(QApplication::focusWidget()))
+            protegido([&] { sPageControl3Enter(); });
+    });
+    connect(m_nfe->sPageControl7, &QTabWidget::currentChanged, this, [this] { protegido([&] { sPageControl7Change(); }); });
 }
