@@ -1,0 +1,393 @@
+// Single rules of the generation on variations of one fixture invoice: the
+// number and the key (stored, reused, rebuilt), the series, the conditions of
+// single elements, and every failure path with its message, leaving no file.
+
+#include "CenarioGeracao.h"
+#include "support/xml/ElementTree.h"
+#include "transmission/geracao/ChaveAcesso.h"
+#include "transmission/geracao/GerarXmlNFe.h"
+#include "transmission/geracao/Tratamentos.h"
+#include "platform/ini/IniFile.h"
+#include "platform/system/ProgramFolder.h"
+
+#include <QDir>
+#include <QtTest>
+
+namespace {
+
+const QString nfeNs = "http://www.portalfiscal.inf.br/nfe";
+const QString falhaGerar = "10/04/2026 10:00:00 - Erro ao Gerar Nota Fiscal Eletrônica!";
+// The fixture invoice: simple national regime, homologation, counter at 15.
+const QString caso = "simples-homologacao";
+constexpr int pedido = 101;
+
+// The text at a path below infNFe ("ide/serie", "det[2]/prod/vDesc"); "<ausente>" when missing.
+QString em(const ElementTree &raiz, const QString &caminho)
+{
+    const ElementTree *e = raiz.find("infNFe", nfeNs);
+    for (const QString &parte : caminho.split('/')) {
+        if (!e)
+            break;
+        QString nome = parte;
+        int ordem = 1;
+        if (const qsizetype colchete = parte.indexOf('['); colchete > 0) {
+            nome = parte.left(colchete);
+            ordem = parte.mid(colchete + 1).chopped(1).toInt();
+        }
+        const ElementTree *achado = nullptr;
+        for (const ElementTree &filho : e->children) {
+            if (filho.name == nome && --ordem == 0) {
+                achado = &filho;
+                break;
+            }
+        }
+        e = achado;
+    }
+    return e ? e->text : QString("<ausente>");
+}
+
+QString idDe(const ElementTree &raiz)
+{
+    for (const auto &a : raiz.find("infNFe", nfeNs)->attributes) {
+        if (a.first == "Id")
+            return a.second;
+    }
+    return {};
+}
+
+QString coluna(CenarioGeracao &c, const QString &nome)
+{
+    return c.banco.valor(QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(nome).arg(pedido));
+}
+
+QStringList arquivosGerados(const CenarioGeracao &c)
+{
+    return QDir(c.pastaMes() + "/1. Assinar").entryList(QDir::Files | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestGeracaoCasos : public QObject {
+    Q_OBJECT
+private slots:
+    // One column changed, one element looked at.
+    void elemento_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("caminho");
+        QTest::addColumn<QString>("esperado");
+        const QString upd = "update PEDIDOS set %1 where COD_PEDIDOS = 101;";
+        const QString updItem = "update PEDIDOS_ITENS set %1 where COD_PEDIDOS_ITENS = 1011;";
+        QTest::newRow("series 001 written 1") << upd.arg("SERIE_NF = '001'") << "ide/serie" << "1";
+        QTest::newRow("empty series written 0") << upd.arg("SERIE_NF = null") << "ide/serie" << "0";
+        QTest::newRow("homologation names the recipient") << "" << "dest/xNome"
+                                                           << "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
+        QTest::newRow("11-digit recipient document is a CPF") << upd.arg("CNPJ_DESTINATARIO = '123.456.789-09'")
+                                                              << "dest/CPF" << "12345678909";
+        QTest::newRow("empty recipient document: no CNPJ") << upd.arg("CNPJ_DESTINATARIO = null") << "dest/CNPJ"
+                                                           << "<ausente>";
+        QTest::newRow("recipient city code 0") << upd.arg("COD_MUN_DESTINATARIO = 0") << "dest/enderDest/cMun"
+                                               << "9999999";
+        QTest::newRow("empty recipient city") << upd.arg("CIDADE_DESTINATARIO = null") << "dest/enderDest/xMun"
+                                              << "Exterior";
+        QTest::newRow("foreign recipient has no IE") << upd.arg("UF_DESTINATARIO = 'EX'") << "dest/IE" << "<ausente>";
+        QTest::newRow("foreign recipient: empty idEstrangeiro") << upd.arg("UF_DESTINATARIO = 'EX'")
+                                                                << "dest/idEstrangeiro" << "";
+        QTest::newRow("foreign recipient has no CNPJ") << upd.arg("UF_DESTINATARIO = 'EX'") << "dest/CNPJ"
+                                                       << "<ausente>";
+        QTest::newRow("no IE unless the indicator is 1") << upd.arg("INDIE_DESTINATARIO = 2") << "dest/IE"
+                                                         << "<ausente>";
+        QTest::newRow("14-digit downloader") << upd.arg("AUTXML_CNPJCPF = '44555666000172'") << "autXML/CNPJ"
+                                             << "44555666000172";
+        QTest::newRow("11-digit downloader") << upd.arg("AUTXML_CNPJCPF = '123.456.789-09'") << "autXML/CPF"
+                                             << "12345678909";
+        QTest::newRow("no downloader, no autXML") << upd.arg("AUTXML_CNPJCPF = '   '") << "autXML" << "<ausente>";
+        QTest::newRow("pick-up place only when flagged") << upd.arg("END_RETIRADA_DIF = 0, LOGRADOURO_RETIRADA = 'X'")
+                                                         << "retirada" << "<ausente>";
+        QTest::newRow("no municipality, no cMunFG") << upd.arg("COD_MUNFG = null") << "ide/cMunFG" << "<ausente>";
+        QTest::newRow("quantity with four decimals") << "" << "det[1]/prod/qCom" << "2.5000";
+        QTest::newRow("price of 10 with two") << updItem.arg("PRC_VENDA = 10") << "det[1]/prod/vUnCom" << "10.00";
+        QTest::newRow("discount rounds half away from zero") << updItem.arg("VALOR_DESCONTO = 0.125")
+                                                             << "det[1]/prod/vDesc" << "0.13";
+        QTest::newRow("zero discount: no vDesc") << updItem.arg("VALOR_DESCONTO = 0") << "det[1]/prod/vDesc"
+                                                 << "<ausente>";
+        QTest::newRow("other expenses below 1 kept") << updItem.arg("VALOR_OUTROS = 0.4") << "det[1]/prod/vOutro"
+                                                     << "0.40";
+        QTest::newRow("single-blank CEST left out") << updItem.arg("CEST = ' '") << "det[1]/prod/CEST" << "<ausente>";
+        QTest::newRow("one-digit COFINS code padded") << updItem.arg("CST_COFINS = '1'")
+                                                      << "det[1]/imposto/COFINS/COFINSAliq/CST" << "01";
+        QTest::newRow("no PIS code, no PIS") << updItem.arg("CST_PIS = null") << "det[1]/imposto/PIS" << "<ausente>";
+        QTest::newRow("item without declaration has no II") << "" << "det[1]/imposto/II" << "<ausente>";
+        QTest::newRow("empty discount total is 0.00") << upd.arg("DESCONTO = null") << "total/ICMSTot/vDesc" << "0.00";
+        QTest::newRow("empty FCP-ST total is 0.00") << upd.arg("VFCPST = null") << "total/ICMSTot/vFCPST" << "0.00";
+        QTest::newRow("no transport: only modFrete") << upd.arg("TRANSP_FRETE_CONTA = '9'") << "transp/transporta"
+                                                     << "<ausente>";
+        QTest::newRow("carrier with punctuation is cleaned")
+            << upd.arg("TRANSP_FRETE_CONTA = '0', TRANSP_CNPJ_CPF = '987.654.321-00'") << "transp/transporta/CPF"
+            << "98765432100";
+        QTest::newRow("weights with three decimals") << upd.arg("TRANSP_FRETE_CONTA = '1', TRANSP_PESO_B = 12.5")
+                                                     << "transp/vol/pesoB" << "12.500";
+        QTest::newRow("no volume count, no vol") << upd.arg("TRANSP_FRETE_CONTA = '1', TRANSP_QNT = null")
+                                                 << "transp/vol" << "<ausente>";
+        QTest::newRow("second trailer alone takes the first place")
+            << upd.arg("TRANSP_FRETE_CONTA = '1', TRANSP_REBOQUE_P2 = 'AAA1111', TRANSP_UF_P2 = 'MG'")
+            << "transp/reboque[1]/UF" << "MG";
+        QTest::newRow("change converting to 0 is left out") << upd.arg("VALOR_TROCO = 0") << "pag/vTroco"
+                                                            << "<ausente>";
+        QTest::newRow("change below 1 is kept") << upd.arg("VALOR_TROCO = 0.5") << "pag/vTroco" << "0.50";
+        QTest::newRow("card type 0: no card")
+            << "update FORMA_PAGAMENTO set TP_INTEGRACAO = '0', CNPJ_CREDENCIADORA = '01027058000191' "
+               "where COD_FORMA_PAGAMENTO = 1;"
+            << "pag/detPag/card" << "<ausente>";
+        QTest::newRow("no billing, no cobr") << "" << "cobr" << "<ausente>";
+        QTest::newRow("billing header amounts below 1 are kept") << upd.arg("VALOR_DESCONTO_FATURA = 0.3")
+                                                                 << "cobr/fat/vDesc" << "0.30";
+        QTest::newRow("installment due date")
+            << "insert into COBRANCA_NFE (COD_PEDIDOS, DATA_VENC, VALOR) values (101, '2018-10-05', 10);"
+            << "cobr/dup/dVenc" << "2018-10-05";
+        QTest::newRow("no additional information, no infAdic") << upd.arg("INFO_COMPLEMENTAR = null") << "infAdic"
+                                                               << "<ausente>";
+        QTest::newRow("referenced CT-e written as refNFe")
+            << "update NOTA_REFERENCIADA set TIPO_DOC = 1 where COD_NOTA_REFERENCIADA = 1;" << "ide/NFref/refNFe"
+            << "35260311222333000181550010000000121000000128";
+    }
+    void elemento()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, caminho);
+        QFETCH(QString, esperado);
+        CenarioGeracao c(caso);
+        if (!sql.isEmpty())
+            c.banco.executar(sql);
+        const QString nome = c.gerar(pedido);
+        QVERIFY2(!nome.isEmpty(), qPrintable(c.mensagens().join('\n')));
+        const ElementTree raiz = parseElementTree(readAll(c.arquivoGerado(nome)));
+        QCOMPARE(em(raiz, caminho), esperado);
+    }
+
+    // The key: fields of the invoice, its series padded, the number of the
+    // settings counter, and what happens to a stored key.
+    void chaveNova()
+    {
+        CenarioGeracao c(caso);
+        c.banco.executar("update PEDIDOS set SERIE_NF = null where COD_PEDIDOS = 101;");
+        const QString nome = c.gerar(pedido);
+        const ElementTree raiz = parseElementTree(readAll(c.arquivoGerado(nome)));
+        // 35 | 2604 (emission, not today) | CNPJ | 55 | 000 | 000000015 | 1 | 12345678 | digit
+        const QString semDigito = "3526041122233300018155000000000015112345678";
+        QCOMPARE(idDe(raiz), "NFe" + semDigito + CalcularDigitoChave(semDigito));
+        QCOMPARE(em(raiz, "ide/serie"), "0");
+        QCOMPARE(coluna(c, "COD_DV"), CalcularDigitoChave(semDigito));
+    }
+
+    void chaveGuardada_data()
+    {
+        QTest::addColumn<QString>("chaveGuardada");
+        QTest::addColumn<QString>("codNf");
+        QTest::addColumn<QString>("serie");
+        QTest::addColumn<QString>("chaveEsperadaSemDigito");
+        const QString campos = "35260411222333000181550010000000421";
+        QTest::newRow("fields still match: reused") << campos + "000005557" << "555" << "1" << campos + "00000555";
+        QTest::newRow("series changed: rebuilt with its code") << campos + "000005557" << "555" << "2"
+                                                               << "35260411222333000181550020000000421" "00000555";
+        QTest::newRow("no stored code: the key's own") << campos + "000007770" << "" << "1" << campos + "00000777";
+        QTest::newRow("stored key too short: rebuilt, code kept") << "3526041122" << "555" << "1"
+                                                                  << campos + "00000555";
+    }
+    void chaveGuardada()
+    {
+        QFETCH(QString, chaveGuardada);
+        QFETCH(QString, codNf);
+        QFETCH(QString, serie);
+        QFETCH(QString, chaveEsperadaSemDigito);
+        CenarioGeracao c(caso);
+        c.banco.executar(QString("update PEDIDOS set NUM_NF = '42', SERIE_NF = '%1', CHAVE_NFE = '%2', COD_NF = %3, "
+                                 "COD_DV = 0 where COD_PEDIDOS = 101;")
+                             .arg(serie, chaveGuardada, codNf.isEmpty() ? "null" : codNf));
+        const QString nome = c.gerar(pedido);
+        QCOMPARE(nome, "NFe_42_10042026.xml");
+        const QString chave = chaveEsperadaSemDigito + CalcularDigitoChave(chaveEsperadaSemDigito);
+        const ElementTree raiz = parseElementTree(readAll(c.arquivoGerado(nome)));
+        QCOMPARE(idDe(raiz), "NFe" + chave);
+        QCOMPARE(em(raiz, "ide/cNF"), chave.mid(35, 8));
+        QCOMPARE(em(raiz, "ide/cDV"), chave.right(1));
+        QCOMPARE(coluna(c, "CHAVE_NFE"), chave);
+        QCOMPARE(coluna(c, "COD_NF"), QString::number(chave.mid(35, 8).toInt()));
+        QCOMPARE(coluna(c, "COD_DV"), chave.right(1));
+        // The settings counter is not touched by an invoice that has a number.
+        QCOMPARE(c.numeroNotaAtual, "42");
+    }
+
+    // A second generation on another day: same number, key, code and digit; a new file.
+    void segundaGeracao()
+    {
+        CenarioGeracao c(caso);
+        const QString primeiro = c.gerar(pedido);
+        const QString chave = coluna(c, "CHAVE_NFE");
+        c.fonte.valor = 999;
+        c.relogio.set(QDateTime(QDate(2026, 4, 11), QTime(9, 0)));
+        const QString segundo = c.gerar(pedido);
+        QCOMPARE(primeiro, "NFe_15_10042026.xml");
+        QCOMPARE(segundo, "NFe_15_11042026.xml");
+        QCOMPARE(arquivosGerados(c), QStringList({primeiro, segundo}));
+        QCOMPARE(coluna(c, "CHAVE_NFE"), chave);
+        QCOMPARE(coluna(c, "NUM_NF"), "15");
+        QCOMPARE(parseElementTree(readAll(c.arquivoGerado(primeiro))).children.size(), 1u);
+        QCOMPARE(em(parseElementTree(readAll(c.arquivoGerado(segundo))), "ide/nNF"), "15");
+        QVERIFY(c.mensagens().isEmpty());
+    }
+
+    // Invoices the document cannot carry stop before they take a number.
+    void codigoSemGrupo_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("motivo");
+        const QString item2 = "update PEDIDOS_ITENS set %1 where COD_PEDIDOS_ITENS = 1012;";
+        QTest::newRow("ICMS 20") << item2.arg("S_TRIB = '20'")
+                                 << "Item 2 (BOLO-010): a situação tributária do ICMS \"20\" não tem grupo na NF-e "
+                                    "gerada por este programa.";
+        QTest::newRow("CSOSN 500") << item2.arg("S_TRIB = '500'")
+                                   << "Item 2 (BOLO-010): a situação tributária do ICMS \"500\" não tem grupo na NF-e "
+                                      "gerada por este programa.";
+        QTest::newRow("no ICMS code") << item2.arg("S_TRIB = null")
+                                      << "Item 2 (BOLO-010): a situação tributária do ICMS \"\" não tem grupo na NF-e "
+                                         "gerada por este programa.";
+        QTest::newRow("IPI 05") << item2.arg("CST_IPI = '05', COD_ENQ_IPI = '999'")
+                                << "Item 2 (BOLO-010): o CST do IPI \"05\" não tem grupo na NF-e gerada por este "
+                                   "programa.";
+        QTest::newRow("IPI 52") << item2.arg("CST_IPI = '52', COD_ENQ_IPI = '999'")
+                                << "Item 2 (BOLO-010): o CST do IPI \"52\" não tem grupo na NF-e gerada por este "
+                                   "programa.";
+        QTest::newRow("IPI without framework code") << item2.arg("CST_IPI = '50', COD_ENQ_IPI = null")
+                                                    << "Item 2 (BOLO-010): o IPI (CST \"50\") não tem código de "
+                                                       "enquadramento.";
+        QTest::newRow("PIS 07") << item2.arg("CST_PIS = '07'")
+                                << "Item 2 (BOLO-010): o CST do PIS \"07\" não tem grupo na NF-e gerada por este "
+                                   "programa.";
+        QTest::newRow("COFINS 02") << item2.arg("CST_COFINS = '02'")
+                                   << "Item 2 (BOLO-010): o CST do COFINS \"02\" não tem grupo na NF-e gerada por "
+                                      "este programa.";
+    }
+    void codigoSemGrupo()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, motivo);
+        CenarioGeracao c(caso);
+        c.banco.executar(sql);
+        QCOMPARE(c.gerar(pedido), "");
+        QCOMPARE(c.mensagens(), QStringList{falhaGerar + "\n" + motivo});
+        QVERIFY(arquivosGerados(c).isEmpty());
+        QCOMPARE(coluna(c, "NUM_NF"), "");
+        QCOMPARE(coluna(c, "CHAVE_NFE"), "");
+        QCOMPARE(c.numeroNotaAtual, "");
+    }
+
+    void ambienteInvalido()
+    {
+        CenarioGeracao c(caso);
+        c.configurar("AmbieteDestino", "2");
+        QCOMPARE(c.gerar(pedido), "");
+        QCOMPARE(c.mensagens(), QStringList{falhaGerar + "\nO ambiente de destino das configurações "
+                                                         "([NFe] AmbieteDestino = 2) deve ser 0 (produção) ou 1 "
+                                                         "(homologação)."});
+        QVERIFY(arquivosGerados(c).isEmpty());
+        QCOMPARE(coluna(c, "NUM_NF"), "");
+        QCOMPARE(coluna(c, "CHAVE_NFE"), "");
+    }
+
+    void contadorInvalido()
+    {
+        CenarioGeracao c(caso);
+        c.configurar("Prox_NF_Hom", "15a");
+        QCOMPARE(c.gerar(pedido), "");
+        QCOMPARE(c.mensagens().size(), 1);
+        QVERIFY2(c.mensagens().first().startsWith(falhaGerar + "\n"), qPrintable(c.mensagens().first()));
+        QVERIFY(arquivosGerados(c).isEmpty());
+        QCOMPARE(coluna(c, "NUM_NF"), "");
+        QCOMPARE(coluna(c, "CHAVE_NFE"), "");
+    }
+
+    // A failure while building: the number and the key were committed before
+    // and stay with the invoice; the counter has advanced; no file is written.
+    void falhaNaMontagem_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("no exit date") << "update PEDIDOS set DATAHORA_SAIDAENTRADA = null where COD_PEDIDOS = 101;";
+        QTest::newRow("installment without due date")
+            << "insert into COBRANCA_NFE (COD_PEDIDOS, DATA_VENC, VALOR) values (101, null, 10);";
+    }
+    void falhaNaMontagem()
+    {
+        QFETCH(QString, sql);
+        CenarioGeracao c(caso);
+        c.banco.executar(sql);
+        QCOMPARE(c.gerar(pedido), "");
+        QCOMPARE(c.mensagens().size(), 1);
+        QVERIFY2(c.mensagens().first().startsWith(falhaGerar), qPrintable(c.mensagens().first()));
+        QVERIFY(arquivosGerados(c).isEmpty());
+        QCOMPARE(coluna(c, "NUM_NF"), "15");
+        QCOMPARE(coluna(c, "CHAVE_NFE").size(), 44);
+        QCOMPARE(c.numeroNotaAtual, "15");
+        QCOMPARE(IniFile(programFolder() + "/QmNFeConfig.ini").ReadString("NFe", "Prox_NF_Hom", ""), "16");
+    }
+
+    void emissaoSemData()
+    {
+        CenarioGeracao c(caso);
+        c.banco.executar("update PEDIDOS set DATAHORA_EMISSAO = null where COD_PEDIDOS = 101;");
+        QCOMPARE(c.gerar(pedido), "");
+        QVERIFY(c.mensagens().value(0).startsWith(falhaGerar));
+        // The key could not be made: what was written before it is rolled back.
+        QCOMPARE(coluna(c, "CHAVE_NFE"), "");
+        QVERIFY(arquivosGerados(c).isEmpty());
+    }
+
+    void notaInexistente()
+    {
+        CenarioGeracao c(caso);
+        QCOMPARE(c.gerar(999), "");
+        QCOMPARE(c.mensagens(), QStringList{falhaGerar + "\nA nota de código 999 não existe no banco de dados."});
+    }
+
+    // The file cannot be written: the save failure, and nothing half-written.
+    void falhaAoSalvar()
+    {
+        CenarioGeracao c(caso);
+        // A folder where the file should go: no file system lets a file replace it.
+        QVERIFY(QDir().mkpath(c.arquivoGerado("NFe_15_10042026.xml")));
+        QCOMPARE(c.gerar(pedido), "");
+        QCOMPARE(c.mensagens(), QStringList{"10/04/2026 10:00:00 - Erro ao Salvar Nota Fiscal Eletrônica!"});
+        QCOMPARE(QDir(c.pastaMes() + "/1. Assinar").entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(coluna(c, "NUM_NF"), "15");
+    }
+
+    void pastasCriadas()
+    {
+        CenarioGeracao c(caso);
+        QVERIFY(!QDir(c.pastaMes()).exists());
+        QVERIFY(!c.gerar(pedido).isEmpty());
+        QVERIFY(QDir(c.pastaMes() + "/1. Assinar").exists());
+    }
+
+    void tratamentos()
+    {
+        QCOMPARE(Tratamento::decimal(*Decimal::parse("1,005"), 2), "1.01");
+        QCOMPARE(Tratamento::decimal(*Decimal::parse("1234,56"), 2), "1234.56");
+        QCOMPARE(Tratamento::decimal(*Decimal::parse("2.5"), 4), "2.5000");
+        QCOMPARE(Tratamento::decimal(*Decimal::parse("12.5"), 3), "12.500");
+        QCOMPARE(Tratamento::cst("1"), "01");
+        QCOMPARE(Tratamento::cst("99 "), "99");
+        QCOMPARE(Tratamento::cst("00"), "00");
+        QCOMPARE(Tratamento::texto("  Ação (teste)\t\n", 60), "Acao (teste)");
+        // Cut inside a word boundary leaves no blank at the end.
+        QCOMPARE(Tratamento::texto("abc def", 4), "abc");
+        QCOMPARE(Tratamento::numero("(11) 3333-4444", 14), "1133334444");
+        QCOMPARE(Tratamento::numero("1234,56", 15), "123456");
+        // The offset of the moment itself: Brazil kept summer time until 2019.
+        QCOMPARE(Tratamento::dataHora(QDateTime(QDate(2018, 9, 4), QTime(14, 5, 9))), "2018-09-04T14:05:09-03:00");
+        QCOMPARE(Tratamento::dataHora(QDateTime(QDate(2018, 12, 1), QTime(12, 0))), "2018-12-01T12:00:00-02:00");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGeracaoCasos)
+#include "tst_geracaocasos.moc"
