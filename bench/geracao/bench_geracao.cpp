@@ -1,0 +1,170 @@
+// The NF-e generation under load, from a real embedded database to the file:
+//  1. one invoice of 990 items (simple national 900 with every group, IPI,
+//     PIS and COFINS on each), generated once;
+//  2. 1,000 invoices of one item each, generated one after the other, each
+//     taking its number from the settings counter as a user's would.
+// Reports the time of each phase, the size of the 990-item file and the peak
+// memory of the process.
+//
+//   build/bin/bench_geracao [items] [invoices]
+
+#include "platform/db/CriarBanco.h"
+#include "platform/db/IBDatabase.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBScript.h"
+#include "platform/db/IBTransaction.h"
+#include "platform/system/ProgramFolder.h"
+#include "platform/system/TextFile.h"
+#include "transmission/geracao/GerarXmlNFe.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <exception>
+#include <sys/resource.h>
+
+namespace {
+
+long peakRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+QString fixture(const QString &relativo)
+{
+    QFile f(QStringLiteral(VO_BENCH_FIXTURES "/") + relativo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing fixture " + relativo.toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+// Copies row `chave` of `tabela` as row `novaChave`, with the columns of `trocas` changed.
+void copiarLinha(IBTransaction &tr, const QString &tabela, const QString &colunaChave, int chave, int novaChave,
+                 const QList<QPair<QString, SqlValue>> &trocas)
+{
+    IBQuery origem(tr);
+    origem.setSQL(QStringLiteral("select * from %1 where %2 = %3").arg(tabela, colunaChave).arg(chave));
+    origem.Open();
+    QStringList colunas, parametros;
+    for (int i = 0; i < origem.FieldCount(); ++i) {
+        const QString nome = origem.Fields(i).FieldName();
+        colunas << nome;
+        parametros << QLatin1Char(':') + nome;
+    }
+    IBQuery destino(tr);
+    destino.setSQL(QStringLiteral("insert into %1 (%2) values (%3)").arg(tabela, colunas.join(QLatin1Char(',')),
+                                                                          parametros.join(QLatin1Char(','))));
+    for (const QString &nome : colunas)
+        destino.ParamByName(nome).setValue(origem.FieldByName(nome).Value());
+    destino.ParamByName(colunaChave).AsInteger(novaChave);
+    for (const auto &[nome, valor] : trocas)
+        destino.ParamByName(nome).setValue(valor);
+    destino.ExecSQL();
+}
+
+// The rich item every position of the large invoice repeats (keys from the
+// table's trigger, which the fixtures' explicit keys lie above).
+void itensDaNotaGrande(IBTransaction &tr, int pedido, int itens)
+{
+    IBQuery q(tr);
+    q.setSQL(u"insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, REF_PRODUTOS, PRODUTO, CEAN, CEANTRIB, NCM, CEST, "
+             u"CFOP, APR_UND, UN_TRIB, QUANTIDADE, QTD_TRIB, PRC_VENDA, VALOR_UNTRIB, SUBTOTAL, VALOR_DESCONTO, "
+             u"VALOR_OUTROS, IND_TOT, VTOTTRIB, S_TRIB, ORIGEM_MERCADORIA, MODBC_ICMS, BASE_ICMS, ALIQUOTA_ICMS, "
+             u"VALOR_ICMS, ICMSSN_PREDBC, ICMSSN_MODBCST, ICMSSN_PMVAST, ICMSSN_PREDBCST, ICMSSN_VBCST, "
+             u"ICMSSN_PICMSST, ICMSSN_VICMSST, ICMSSN_PCREDSN, ICMSSN_VCREDICMSSN, CST_IPI, COD_ENQ_IPI, BASE_IPI, "
+             u"ALIQUOTA_IPI, VALOR_IPI, CST_PIS, VALOR_BC_PIS, ALIQ_PIS, VALOR_PIS, CST_COFINS, VALOR_BC_COFINS, "
+             u"ALIQ_COFINS, VALOR_COFINS) values (:P, :N, :REF, 'Produto de teste com descrição acentuada nº ' || :N, "
+             u"'7891234567895', '7891234567895', '19059090', '1706200', 5102, 'UN', 'UN', 3.5, 3.5, 12.3456, "
+             u"12.3456, 43.21, 0.5, 0.25, 1, 5.43, '900', 0, '3', 43.21, 18, 7.78, 10, 4, 40, 5, 60.49, 18, 3.11, "
+             u"1.25, 0.54, '50', '999', 43.21, 5, 2.16, '01', 43.21, 0.65, 0.28, '01', 43.21, 3, 1.3)");
+    for (int n = 1; n <= itens; ++n) {
+        q.ParamByName(u"P").AsInteger(pedido);
+        q.ParamByName(u"N").AsInteger(n);
+        q.ParamByName(u"REF").AsString(QStringLiteral("PROD-%1").arg(n, 5, 10, QLatin1Char('0')));
+        q.ExecSQL();
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int itens = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 990;
+    const int notas = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000;
+    QTemporaryDir pasta;
+    setProgramFolder(pasta.path());
+    if (!writeFileAtomically(pasta.filePath(QStringLiteral("QmNFeConfig.ini")),
+                             "[NFe]\nAmbieteDestino=1\nProx_NF_Hom=1\n"))
+        return 1;
+    try {
+        const QString banco = pasta.filePath(QStringLiteral("bench.fdb"));
+        (void)criarBancoSeAusente(banco);
+        IBDatabase db;
+        db.setDatabaseName(banco);
+        db.Params() << QStringLiteral("user_name=SYSDBA");
+        db.Open();
+        IBScript semente(db);
+        semente.setScript(fixture(QStringLiteral("emitentes.sql")) + fixture(QStringLiteral("simples-homologacao/nota.sql")));
+        semente.ExecuteScript();
+        IBTransaction tr(&db);
+        const QString pastaMes = pasta.filePath(QStringLiteral("NFe/042026"));
+
+        // 1. One large invoice.
+        tr.StartTransaction();
+        copiarLinha(tr, QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), 101, 200, {});
+        copiarLinha(tr, QStringLiteral("FORMA_PAGAMENTO"), QStringLiteral("COD_FORMA_PAGAMENTO"), 1, 200,
+                    {{QStringLiteral("COD_PEDIDOS"), SqlValue(qint64(200))}});
+        itensDaNotaGrande(tr, 200, itens);
+        tr.Commit();
+        out << "peak memory before generating: " << peakRssKb() / 1024 << " MiB\n";
+        out.flush();
+        QString numero;
+        QElapsedTimer relogio;
+        relogio.start();
+        const QString nome = GerarXmlNFe(tr, 200, QStringLiteral("4.00"), pastaMes, numero);
+        const qint64 msGrande = relogio.elapsed();
+        if (nome.isEmpty())
+            return 2;
+        out << itens << "-item invoice: " << msGrande << " ms, "
+            << QFileInfo(pastaMes + QStringLiteral("/1. Assinar/") + nome).size() / 1024 << " KiB, peak memory "
+            << peakRssKb() / 1024 << " MiB\n";
+        out.flush();
+
+        // 2. Many small invoices.
+        if (!tr.InTransaction())
+            tr.StartTransaction();
+        QList<int> pedidos;
+        for (int i = 0; i < notas; ++i) {
+            const int novo = 100000 + i;
+            pedidos << novo;
+            copiarLinha(tr, QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), 101, novo,
+                        {{QStringLiteral("NUM_NF"), SqlValue()}, {QStringLiteral("CHAVE_NFE"), SqlValue()},
+                         {QStringLiteral("COD_NF"), SqlValue()}});
+            copiarLinha(tr, QStringLiteral("PEDIDOS_ITENS"), QStringLiteral("COD_PEDIDOS_ITENS"), 1011, novo,
+                        {{QStringLiteral("COD_PEDIDOS"), SqlValue(qint64(novo))}});
+            copiarLinha(tr, QStringLiteral("FORMA_PAGAMENTO"), QStringLiteral("COD_FORMA_PAGAMENTO"), 1, novo,
+                        {{QStringLiteral("COD_PEDIDOS"), SqlValue(qint64(novo))}});
+        }
+        tr.Commit();
+        relogio.restart();
+        for (int p : pedidos) {
+            if (GerarXmlNFe(tr, p, QStringLiteral("4.00"), pastaMes, numero).isEmpty())
+                return 3;
+        }
+        const qint64 msPequenas = relogio.elapsed();
+        out << notas << " one-item invoices: " << msPequenas << " ms (" << double(msPequenas) / notas
+            << " ms each), last number " << numero << ", peak memory " << peakRssKb() / 1024 << " MiB\n";
+    } catch (const std::exception &e) {
+        out << "failed: " << e.what() << "\n";
+        return 4;
+    }
+    return 0;
+}
