@@ -116,6 +116,15 @@ private slots:
         QTest::newRow("single-blank CEST left out") << updItem.arg("CEST = ' '") << "det[1]/prod/CEST" << "<ausente>";
         QTest::newRow("one-digit COFINS code padded") << updItem.arg("CST_COFINS = '1'")
                                                       << "det[1]/imposto/COFINS/COFINSAliq/CST" << "01";
+        QTest::newRow("ICMS 10 takes the simple-national ST columns when its own are empty")
+            << updItem.arg("S_TRIB = '10', MODBC_ICMS = '3', ICMSSN_MODBCST = 4, ICMSSN_VBCST = 77")
+            << "det[1]/imposto/ICMS/ICMS10/vBCST" << "77.00";
+        QTest::newRow("CSOSN 900 credit amount alone brings its rate")
+            << updItem.arg("S_TRIB = '900', ICMSSN_PCREDSN = 0, ICMSSN_VCREDICMSSN = 3.2")
+            << "det[1]/imposto/ICMS/ICMSSN900/pCredSN" << "0.00";
+        QTest::newRow("CSOSN 900 without base mode has no base")
+            << updItem.arg("S_TRIB = '900', MODBC_ICMS = '-1', BASE_ICMS = 10")
+            << "det[1]/imposto/ICMS/ICMSSN900/vBC" << "<ausente>";
         QTest::newRow("no PIS code, no PIS") << updItem.arg("CST_PIS = null") << "det[1]/imposto/PIS" << "<ausente>";
         QTest::newRow("item without declaration has no II") << "" << "det[1]/imposto/II" << "<ausente>";
         QTest::newRow("empty discount total is 0.00") << upd.arg("DESCONTO = null") << "total/ICMSTot/vDesc" << "0.00";
