@@ -285,46 +285,39 @@ void montarImposto(IXMLImposto &imposto, const ItemNota &item)
         ii->Set_vIOF(d2(r, "VALOR_IOF"));
     }
 
+    // PISAliq and PISOutr carry the same four values; only the group differs.
     const QString cstPis = r.texto(col("CST_PIS"));
+    const auto preencherPis = [&](auto g) {
+        g->Set_CST(cst(numero(cstPis, 2)));
+        g->Set_vBC(d2(r, "VALOR_BC_PIS"));
+        g->Set_pPIS(d2(r, "ALIQ_PIS"));
+        g->Set_vPIS(d2(r, "VALOR_PIS"));
+    };
     switch (grupoPisCofins(cstPis)) {
-    case GrupoPisCofins::Aliquota: {
-        auto g = imposto.Get_PIS()->Get_PISAliq();
-        g->Set_CST(cst(numero(cstPis, 2)));
-        g->Set_vBC(d2(r, "VALOR_BC_PIS"));
-        g->Set_pPIS(d2(r, "ALIQ_PIS"));
-        g->Set_vPIS(d2(r, "VALOR_PIS"));
+    case GrupoPisCofins::Aliquota:
+        preencherPis(imposto.Get_PIS()->Get_PISAliq());
         break;
-    }
-    case GrupoPisCofins::Outras: {
-        auto g = imposto.Get_PIS()->Get_PISOutr();
-        g->Set_CST(cst(numero(cstPis, 2)));
-        g->Set_vBC(d2(r, "VALOR_BC_PIS"));
-        g->Set_pPIS(d2(r, "ALIQ_PIS"));
-        g->Set_vPIS(d2(r, "VALOR_PIS"));
+    case GrupoPisCofins::Outras:
+        preencherPis(imposto.Get_PIS()->Get_PISOutr());
         break;
-    }
     case GrupoPisCofins::Nenhum:
         break;
     }
 
     const QString cstCofins = r.texto(col("CST_COFINS"));
+    const auto preencherCofins = [&](auto g) {
+        g->Set_CST(cst(numero(cstCofins, 2)));
+        g->Set_vBC(d2(r, "VALOR_BC_COFINS"));
+        g->Set_pCOFINS(d2(r, "ALIQ_COFINS"));
+        g->Set_vCOFINS(d2(r, "VALOR_COFINS"));
+    };
     switch (grupoPisCofins(cstCofins)) {
-    case GrupoPisCofins::Aliquota: {
-        auto g = imposto.Get_COFINS()->Get_COFINSAliq();
-        g->Set_CST(cst(numero(cstCofins, 2)));
-        g->Set_vBC(d2(r, "VALOR_BC_COFINS"));
-        g->Set_pCOFINS(d2(r, "ALIQ_COFINS"));
-        g->Set_vCOFINS(d2(r, "VALOR_COFINS"));
+    case GrupoPisCofins::Aliquota:
+        preencherCofins(imposto.Get_COFINS()->Get_COFINSAliq());
         break;
-    }
-    case GrupoPisCofins::Outras: {
-        auto g = imposto.Get_COFINS()->Get_COFINSOutr();
-        g->Set_CST(cst(numero(cstCofins, 2)));
-        g->Set_vBC(d2(r, "VALOR_BC_COFINS"));
-        g->Set_pCOFINS(d2(r, "ALIQ_COFINS"));
-        g->Set_vCOFINS(d2(r, "VALOR_COFINS"));
+    case GrupoPisCofins::Outras:
+        preencherCofins(imposto.Get_COFINS()->Get_COFINSOutr());
         break;
-    }
     case GrupoPisCofins::Nenhum:
         break;
     }
