@@ -10,6 +10,7 @@
 #include "ui/forms/TFSplash.h"
 #include "ui/main/TForm2.h"
 #include "ui/startup/InstanciaUnica.h"
+#include "ui/startup/SinalEncerramento.h"
 
 #include <QApplication>
 
@@ -103,6 +104,7 @@ int IniciarAplicacao(const QStringList &argumentos)
             rc = 1;
             break;
         case Aplicacao::Resultado::Executar:
+            restaurarSinaisDeEncerramento();
             rc = QApplication::exec();
             break;
         }
