@@ -262,6 +262,36 @@ private slots:
         QVERIFY(j.c<QLabel>("sLabel39")->text().endsWith(QStringLiteral("a data de emissao ou de saida.")));
     }
 
+    void pathButtons()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        auto *caminho = j.c<QLineEdit>("sEdit63");
+        auto *pastaNFe = j.c<QLineEdit>("sEdit68");
+        const QString antes = caminho->text();
+        // A cancelled chooser changes nothing.
+        j.sd.d.queueText(QString());
+        j.w.ChoosePath(j.c("sBitBtn1"));
+        QCOMPARE(caminho->text(), antes);
+        j.sd.d.queueText(QStringLiteral("/dados/QmAutoIB.GDB"));
+        j.w.ChoosePath(j.c("sBitBtn1"));
+        QCOMPARE(caminho->text(), QStringLiteral("/dados/QmAutoIB.GDB"));
+        QCOMPARE(j.sd.d.shown().back().caption, QStringLiteral("Base de Dados"));
+        // A folder that does not exist is created after a question; the edit gets it with a separator.
+        const QString nova = j.pasta.file(QStringLiteral("notas/novas"));
+        j.sd.d.queueText(nova);
+        j.sd.d.queueButton(Dialogs::Yes);
+        j.w.ChoosePath(j.c("sBitBtn2"));
+        QVERIFY(QFileInfo(nova).isDir());
+        QCOMPARE(pastaNFe->text(), nova + QLatin1Char('/'));
+        j.sd.d.queueText(j.pasta.file(QStringLiteral("outra")));
+        j.sd.d.queueButton(Dialogs::No);
+        j.w.ChoosePath(j.c("sBitBtn2"));
+        QCOMPARE(pastaNFe->text(), nova + QLatin1Char('/'));
+        QVERIFY(!QFileInfo::exists(j.pasta.file(QStringLiteral("outra"))));
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
     void groupZeroFollowsTheIssuerPage()
     {
         // Controls left in group 0 anywhere on the window ("Atualizar", "Testar
