@@ -22,11 +22,6 @@ namespace {
 // The key's numeric code: 0 to 99999998.
 constexpr int LimiteCodigoNumerico = 99999999;
 
-QString col(const char *nome)
-{
-    return QLatin1String(nome);
-}
-
 void avisar(const QString &falha, const QString &motivo = QString())
 {
     QString texto = agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + falha;

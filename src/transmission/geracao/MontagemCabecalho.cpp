@@ -7,11 +7,6 @@ namespace {
 using Tratamento::numero;
 using Tratamento::texto;
 
-QString col(const char *nome)
-{
-    return QLatin1String(nome);
-}
-
 void montarIde(IXMLIde &ide, const ContextoMontagem &c)
 {
     const Registro &p = c.nota.pedido;

@@ -7,21 +7,6 @@ namespace {
 using Tratamento::numero;
 using Tratamento::texto;
 
-QString col(const char *nome)
-{
-    return QLatin1String(nome);
-}
-
-QString d2(const Registro &r, const char *coluna)
-{
-    return Tratamento::decimal(r.decimal(col(coluna)), 2);
-}
-
-bool naoZero(const Registro &r, const char *coluna)
-{
-    return !r.decimal(col(coluna)).isZero();
-}
-
 // Every total is written; an empty column is 0.00 (the document requires
 // vFCPST and vFCPSTRet as well).
 void montarTotal(IXMLICMSTot &t, const Registro &p)

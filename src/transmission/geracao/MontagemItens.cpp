@@ -11,21 +11,6 @@ using Tratamento::cst;
 using Tratamento::numero;
 using Tratamento::texto;
 
-QString col(const char *nome)
-{
-    return QLatin1String(nome);
-}
-
-QString d2(const Registro &r, const char *coluna)
-{
-    return Tratamento::decimal(r.decimal(col(coluna)), 2);
-}
-
-bool naoZero(const Registro &r, const char *coluna)
-{
-    return !r.decimal(col(coluna)).isZero();
-}
-
 // "-1" is the base-mode list's "nothing chosen".
 bool definido(const Registro &r, const char *coluna)
 {

@@ -7,6 +7,7 @@
 
 #include "nfe/NFe.h"
 #include "transmission/geracao/LeitorNota.h"
+#include "transmission/geracao/Tratamentos.h"
 
 #include <QString>
 
@@ -20,6 +21,24 @@ struct ContextoMontagem {
     QString documentoEmitente;
     int codigoAmbiente = 2;   // [NFe] AmbieteDestino + 1; 2 is homologation
 };
+
+// Column names are ASCII literals.
+inline QString col(const char *nome)
+{
+    return QLatin1String(nome);
+}
+
+// An amount column as the document writes it: two decimals, "0.00" for NULL.
+inline QString d2(const Registro &r, const char *coluna)
+{
+    return Tratamento::decimal(r.decimal(col(coluna)), 2);
+}
+
+// The column's numeric value is not zero (0.50 counts; NULL is zero).
+inline bool naoZero(const Registro &r, const char *coluna)
+{
+    return !r.decimal(col(coluna)).isZero();
+}
 
 // The text the recipient's and the issuer's names carry in homologation.
 inline constexpr char NomeHomologacao[] = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
