@@ -25,3 +25,24 @@ bool appendToFile(const QString &path, const QByteArray &bytes, QString *error)
         *error = file.errorString();
     return false;
 }
+
+QByteArray comoLinhasCrLf(const QByteArray &texto, bool quebraFinal)
+{
+    QByteArray r;
+    r.reserve(texto.size() + texto.size() / 40 + 2);
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char ch = texto.at(i);
+        if (ch == '\r') {
+            if (i + 1 < texto.size() && texto.at(i + 1) == '\n')
+                ++i;
+            r += "\r\n";
+        } else if (ch == '\n') {
+            r += "\r\n";
+        } else {
+            r += ch;
+        }
+    }
+    if (quebraFinal && !r.isEmpty() && !r.endsWith("\r\n"))
+        r += "\r\n";
+    return r;
+}

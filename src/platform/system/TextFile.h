@@ -11,6 +11,11 @@
 // Appends bytes to a file, creating it when missing. Returns false and sets `error` on failure.
 [[nodiscard]] bool appendToFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+// The text as a line-by-line writer leaves it: every line break (CR LF, LF or
+// a lone CR) becomes CR LF; with `quebraFinal`, a non-empty text that does not
+// end with one gets a final CR LF.
+QByteArray comoLinhasCrLf(const QByteArray &texto, bool quebraFinal);
+
 // UTF-8 byte-order mark, for the files that carry one.
 inline const QByteArray &utf8Bom()
 {

@@ -64,26 +64,6 @@ bool lerTexto(const QString &arquivo, QByteArray &texto)
     return true;
 }
 
-// The text as lines joined with CR LF, the way a line-by-line reader passes it on.
-QByteArray linhasCrLf(const QByteArray &texto)
-{
-    QByteArray r;
-    r.reserve(texto.size() + 64);
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const char ch = texto.at(i);
-        if (ch == '\r') {
-            if (i + 1 < texto.size() && texto.at(i + 1) == '\n')
-                ++i;
-            r += "\r\n";
-        } else if (ch == '\n') {
-            r += "\r\n";
-        } else {
-            r += ch;
-        }
-    }
-    return r;
-}
-
 QString versaoXml()
 {
     const IniFile ini(CreateIniFile());
@@ -122,7 +102,7 @@ void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &
     lote += "<enviNFe xmlns=\"" + QByteArray(NamespaceNFe) + "\" versao=\"" + versao.toUtf8() + "\">";
     lote += "<idLote>" + PreencherZerosEsquerda(QString::number(numeroLote), 15).toUtf8() + "</idLote>";
     lote += "<indSinc>0</indSinc>";
-    lote += linhasCrLf(assinado.mid(inicio, fim - inicio));
+    lote += comoLinhasCrLf(assinado.mid(inicio, fim - inicio), false);
     lote += "</NFe></enviNFe>";
 
     QString erro;

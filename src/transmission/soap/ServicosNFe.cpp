@@ -122,29 +122,6 @@ QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, in
     return DeclaracaoXml + *elemento;
 }
 
-// What a text file saved line by line holds: every line break as CR LF, and
-// one after the last line.
-QByteArray comoLinhas(const QByteArray &texto)
-{
-    QByteArray r;
-    r.reserve(texto.size() + texto.size() / 40 + 2);
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const char ch = texto.at(i);
-        if (ch == '\r') {
-            if (i + 1 < texto.size() && texto.at(i + 1) == '\n')
-                ++i;
-            r += "\r\n";
-        } else if (ch == '\n') {
-            r += "\r\n";
-        } else {
-            r += ch;
-        }
-    }
-    if (!r.isEmpty() && !r.endsWith("\r\n"))
-        r += "\r\n";
-    return r;
-}
-
 // A byte-order mark selects the file's encoding; without one it is UTF-8.
 std::optional<QByteArray> lerTexto(const QString &caminho)
 {
@@ -177,7 +154,7 @@ int chamarServicoArquivo(Servico servico, const QString &entrada, const QString 
         codigo = ErroNaTransmissao;
     else
         (void)ConverterParaUtf8ComBom(texto);
-    if (!writeFileAtomically(saida, comoLinhas(texto)))
+    if (!writeFileAtomically(saida, comoLinhasCrLf(texto, true)))
         return ExcecaoNaGravacao;
     return codigo;
 }
