@@ -66,23 +66,14 @@ int IBField::AsInteger() const
 
 Decimal IBField::AsDecimal() const
 {
+    // NULL and an empty text read as zero, as data-aware fields always did.
     const SqlValue &v = Value();
     if (std::holds_alternative<std::monostate>(v))
         return Decimal();
-    if (auto dec = std::get_if<Decimal>(&v))
+    if (auto s = std::get_if<QString>(&v); s && s->trimmed().isEmpty())
+        return Decimal();
+    if (auto dec = SqlText::toDecimal(v))
         return *dec;
-    if (auto i = std::get_if<qint64>(&v))
-        return Decimal(*i, 0);
-    if (auto s = std::get_if<QString>(&v)) {
-        if (s->trimmed().isEmpty())
-            return Decimal();
-        if (auto dec = Decimal::parse(*s))
-            return *dec;
-    }
-    if (auto dbl = std::get_if<double>(&v)) {
-        if (auto dec = Decimal::parseXml(QString::number(*dbl, 'f', Decimal::MaxScale)))
-            return *dec;
-    }
     badField(m_name, v, QStringLiteral("número"));
 }
 
@@ -91,16 +82,10 @@ QDateTime IBField::AsDateTime() const
     const SqlValue &v = Value();
     if (std::holds_alternative<std::monostate>(v))
         return {};
-    if (auto dt = std::get_if<QDateTime>(&v))
+    if (auto s = std::get_if<QString>(&v); s && s->trimmed().isEmpty())
+        return {};
+    if (auto dt = SqlText::toDateTime(v))
         return *dt;
-    if (auto d = std::get_if<QDate>(&v))
-        return QDateTime(*d, QTime(0, 0));
-    if (auto s = std::get_if<QString>(&v)) {
-        if (s->trimmed().isEmpty())
-            return {};
-        if (auto dt = SqlText::parseDateTime(*s))
-            return *dt;
-    }
     badField(m_name, v, QStringLiteral("data e hora"));
 }
 

@@ -71,21 +71,8 @@ qint64 paramInteger(const QString &name, const SqlValue &v)
 
 Decimal paramDecimal(const QString &name, const SqlValue &v)
 {
-    if (auto dec = std::get_if<Decimal>(&v))
+    if (auto dec = SqlText::toDecimal(v))
         return *dec;
-    if (auto i = std::get_if<qint64>(&v))
-        return Decimal(*i, 0);
-    if (auto b = std::get_if<bool>(&v))
-        return Decimal(*b ? 1 : 0, 0);
-    if (auto s = std::get_if<QString>(&v)) {
-        if (auto dec = Decimal::parse(*s))
-            return *dec;
-        badParam(name, v, expectedNumber());
-    }
-    if (auto dbl = std::get_if<double>(&v)) {
-        if (auto dec = Decimal::parseXml(QString::number(*dbl, 'f', Decimal::MaxScale)))
-            return *dec;
-    }
     badParam(name, v, expectedNumber());
 }
 
@@ -98,14 +85,8 @@ double paramDouble(const QString &name, const SqlValue &v)
 
 QDateTime paramDateTime(const QString &name, const SqlValue &v)
 {
-    if (auto dt = std::get_if<QDateTime>(&v); dt && dt->isValid())
+    if (auto dt = SqlText::toDateTime(v))
         return *dt;
-    if (auto d = std::get_if<QDate>(&v); d && d->isValid())
-        return QDateTime(*d, QTime(0, 0));
-    if (auto s = std::get_if<QString>(&v)) {
-        if (auto dt = SqlText::parseDateTime(*s))
-            return *dt;
-    }
     badParam(name, v, QStringLiteral("uma data e hora no formato dd/mm/aaaa hh:nn:ss"));
 }
 

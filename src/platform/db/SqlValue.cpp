@@ -124,4 +124,30 @@ QString toText(const SqlValue &value)
     return std::visit(Visitor{}, value);
 }
 
+std::optional<Decimal> toDecimal(const SqlValue &value)
+{
+    if (auto dec = std::get_if<Decimal>(&value))
+        return *dec;
+    if (auto i = std::get_if<qint64>(&value))
+        return Decimal(*i, 0);
+    if (auto b = std::get_if<bool>(&value))
+        return Decimal(*b ? 1 : 0, 0);
+    if (auto s = std::get_if<QString>(&value))
+        return Decimal::parse(*s);
+    if (auto dbl = std::get_if<double>(&value))
+        return Decimal::parseXml(QString::number(*dbl, 'f', Decimal::MaxScale));
+    return std::nullopt;
+}
+
+std::optional<QDateTime> toDateTime(const SqlValue &value)
+{
+    if (auto dt = std::get_if<QDateTime>(&value); dt && dt->isValid())
+        return *dt;
+    if (auto d = std::get_if<QDate>(&value); d && d->isValid())
+        return QDateTime(*d, QTime(0, 0));
+    if (auto s = std::get_if<QString>(&value))
+        return parseDateTime(*s);
+    return std::nullopt;
+}
+
 } // namespace SqlText

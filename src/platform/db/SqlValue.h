@@ -43,4 +43,13 @@ std::optional<qint64> parseInteger(QStringView text);
 // trailing zeros, Booleans "1" or "0".
 QString toText(const SqlValue &value);
 
+// The value as a number: decimals, integers and Booleans as they are, a text
+// in the Brazilian ("1.234,56") or the "." form, a double through its decimal
+// text. nullopt for NULL and for anything that is no number.
+std::optional<Decimal> toDecimal(const SqlValue &value);
+
+// The value as a date and time: a date is its midnight, a text is read as
+// parseDateTime reads it. nullopt for NULL and for anything that is no date.
+std::optional<QDateTime> toDateTime(const SqlValue &value);
+
 } // namespace SqlText

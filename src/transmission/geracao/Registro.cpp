@@ -81,22 +81,10 @@ Decimal Registro::decimal(const QString &coluna) const
     const SqlValue &v = valor(coluna);
     if (std::holds_alternative<std::monostate>(v))
         return Decimal();
-    if (auto d = std::get_if<Decimal>(&v))
+    if (auto s = std::get_if<QString>(&v); s && s->trimmed().isEmpty())
+        return Decimal();
+    if (auto d = SqlText::toDecimal(v))
         return *d;
-    if (auto i = std::get_if<qint64>(&v))
-        return Decimal::fromInt(*i);
-    if (auto b = std::get_if<bool>(&v))
-        return Decimal::fromInt(*b ? 1 : 0);
-    if (auto s = std::get_if<QString>(&v)) {
-        if (s->trimmed().isEmpty())
-            return Decimal();
-        if (auto d = Decimal::parse(*s))
-            return *d;
-    }
-    if (auto f = std::get_if<double>(&v)) {
-        if (auto d = Decimal::parseXml(QString::number(*f, 'f', 6)))
-            return *d;
-    }
     throw ErroGeracao(QStringLiteral("'%1' não é um valor numérico válido (campo %2).").arg(texto(coluna), coluna));
 }
 
@@ -107,15 +95,8 @@ qint64 Registro::inteiro(const QString &coluna) const
 
 QDateTime Registro::dataHora(const QString &coluna) const
 {
-    const SqlValue &v = valor(coluna);
-    if (auto dt = std::get_if<QDateTime>(&v); dt && dt->isValid())
+    if (auto dt = SqlText::toDateTime(valor(coluna)))
         return *dt;
-    if (auto d = std::get_if<QDate>(&v); d && d->isValid())
-        return QDateTime(*d, QTime(0, 0));
-    if (auto s = std::get_if<QString>(&v)) {
-        if (auto dt = SqlText::parseDateTime(*s))
-            return *dt;
-    }
     throw ErroGeracao(QStringLiteral("'%1' não é uma data e hora válida (campo %2).").arg(texto(coluna), coluna));
 }
 
