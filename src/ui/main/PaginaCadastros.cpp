@@ -14,18 +14,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-template <typename W>
-W *nomear(W *w, const char *nome, int tag)
-{
-    w->setObjectName(QLatin1String(nome));
-    setTag(w, tag);
-    return w;
-}
-
-} // namespace
-
 PaginaCadastros::PaginaCadastros(TForm2 *janela, QTabWidget *sPageControl2)
     : QObject(janela)
 {

@@ -19,20 +19,9 @@
 
 namespace {
 
-// Settings controls stay out of the group operations.
-constexpr int ForaDosGrupos = -1;
-
 QString t(const char *texto)
 {
     return QString::fromUtf8(texto);
-}
-
-template <typename W>
-W *nomear(W *w, const char *nome, int tag = ForaDosGrupos)
-{
-    w->setObjectName(QLatin1String(nome));
-    setTag(w, tag);
-    return w;
 }
 
 // A memo takes no line break from the keyboard (Enter moves on) and keeps at

@@ -17,14 +17,6 @@
 
 namespace {
 
-template <typename W>
-W *nomear(W *w, const char *nome, int tag)
-{
-    w->setObjectName(QLatin1String(nome));
-    setTag(w, tag);
-    return w;
-}
-
 QWidget *folha(QTabWidget *pai, const QString &titulo, int tag, const char *nome = nullptr)
 {
     auto *w = new QWidget;

@@ -16,3 +16,16 @@ inline void setTag(QObject *o, int tag)
 {
     o->setProperty("Tag", tag);
 }
+
+// A group no group operation touches (search boxes, the settings controls).
+inline constexpr int ForaDosGrupos = -1;
+
+// Gives a new control its name (the component name the program knows it by)
+// and its group.
+template <typename W>
+W *nomear(W *w, const char *nome, int tag = ForaDosGrupos)
+{
+    w->setObjectName(QLatin1String(nome));
+    setTag(w, tag);
+    return w;
+}
