@@ -4,7 +4,7 @@
 // opens it and its first 100 rows fetched. Reports the time of each phase and
 // the peak memory of the process.
 //
-//   build/bin/bench_db [invoices] [items per invoice] [invoices per commit] [database file]
+//   build/bench/bin/bench_db [invoices] [items per invoice] [invoices per commit] [database file]
 //
 // Without a file the database is created in a temporary folder and removed.
 
@@ -21,27 +21,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <sys/resource.h>
+#include "Memoria.h"
 
 namespace {
-
-long peakRssKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-long currentRssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 const char *const headerSql =
     "INSERT INTO PEDIDOS (COD_EMITENTE, COD_CLI_DESTINATARIO, MODELO_NF, SERIE_NF, DATAHORA_EMISSAO, "
@@ -156,7 +138,7 @@ int main(int argc, char **argv)
         const qint64 insertMs = timer.elapsed();
         out << "inserted " << invoices << " invoices and " << qint64(invoices) * itemsPerInvoice << " items in "
             << insertMs << " ms (" << (insertMs ? qint64(invoices) * 1000 / insertMs : 0) << " invoices/s, commit every "
-            << perCommit << "); rss " << currentRssKb() << " kB\n";
+            << perCommit << "); rss " << memoriaAtualKb() << " kB\n";
         db.Close();
 
         // The invoice list as the main window opens it, on a fresh connection.
@@ -185,11 +167,11 @@ int main(int argc, char **argv)
         }
         const qint64 listMs = timer.elapsed();
         out << "invoice list: opened in " << openMs << " ms, first " << rows << " rows in " << listMs
-            << " ms (newest " << newest.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) << "); rss " << currentRssKb()
+            << " ms (newest " << newest.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) << "); rss " << memoriaAtualKb()
             << " kB\n";
         qryPedidos.Close();
         list.Close();
-        out << "peak memory (max rss): " << peakRssKb() << " kB; database file "
+        out << "peak memory (max rss): " << picoMemoriaKb() << " kB; database file "
             << QFileInfo(path).size() / (1024 * 1024) << " MB\n";
     } catch (const DbError &e) {
         QTextStream(stderr) << e.message() << "\n";

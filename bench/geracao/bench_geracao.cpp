@@ -6,7 +6,7 @@
 // Reports the time of each phase, the size of the 990-item file and the peak
 // memory of the process.
 //
-//   build/bin/bench_geracao [items] [invoices]
+//   build/bench/bin/bench_geracao [items] [invoices]
 
 #include "platform/db/CriarBanco.h"
 #include "platform/db/IBDatabase.h"
@@ -25,16 +25,9 @@
 #include <QTextStream>
 
 #include <exception>
-#include <sys/resource.h>
+#include "Memoria.h"
 
 namespace {
-
-long peakRssKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 QString fixture(const QString &relativo)
 {
@@ -124,7 +117,7 @@ int main(int argc, char **argv)
                     {{QStringLiteral("COD_PEDIDOS"), SqlValue(qint64(200))}});
         itensDaNotaGrande(tr, 200, itens);
         tr.Commit();
-        out << "peak memory before generating: " << peakRssKb() / 1024 << " MiB\n";
+        out << "peak memory before generating: " << picoMemoriaKb() / 1024 << " MiB\n";
         out.flush();
         QString numero;
         QElapsedTimer relogio;
@@ -135,7 +128,7 @@ int main(int argc, char **argv)
             return 2;
         out << itens << "-item invoice: " << msGrande << " ms, "
             << QFileInfo(pastaMes + QStringLiteral("/1. Assinar/") + nome).size() / 1024 << " KiB, peak memory "
-            << peakRssKb() / 1024 << " MiB\n";
+            << picoMemoriaKb() / 1024 << " MiB\n";
         out.flush();
 
         // 2. Many small invoices.
@@ -161,7 +154,7 @@ int main(int argc, char **argv)
         }
         const qint64 msPequenas = relogio.elapsed();
         out << notas << " one-item invoices: " << msPequenas << " ms (" << double(msPequenas) / notas
-            << " ms each), last number " << numero << ", peak memory " << peakRssKb() / 1024 << " MiB\n";
+            << " ms each), last number " << numero << ", peak memory " << picoMemoriaKb() / 1024 << " MiB\n";
     } catch (const std::exception &e) {
         out << "failed: " << e.what() << "\n";
         return 4;

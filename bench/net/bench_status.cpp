@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "Memoria.h"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -20,27 +22,11 @@
 
 namespace {
 
-long picoMemoriaKb()
-{
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return uso.ru_maxrss;
-}
-
 double cpuSegundos()
 {
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
     return double(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) + double(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
-}
-
-long memoriaAtualKb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> campos = f.readAll().split(' ');
-    return campos.size() > 1 ? campos[1].toLong() * 4 : 0;
 }
 
 } // namespace

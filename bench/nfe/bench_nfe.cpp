@@ -3,7 +3,7 @@
 // transport, billing, payment, additional information) and saves it; then
 // opens the file again and reads every value through the binding rows.
 // Prints time per phase and peak memory. Run on demand:
-//   build/bin/bench_nfe [iterations] [items]
+//   build/bench/bin/bench_nfe [iterations] [items]
 #include "nfe/NFe.h"
 
 #include <QCoreApplication>
@@ -13,17 +13,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
+#include "Memoria.h"
 #include <vector>
 
 namespace {
-
-long maxRssKb()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 QString dinheiro(int cents)
 {
@@ -233,7 +226,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("nfe.xml"));
 
-    const long rssStart = maxRssKb();
+    const long rssStart = picoMemoriaKb();
     Tempos t;
     long values = 0;
     for (int i = 0; i < iterations; ++i) {
@@ -255,7 +248,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const long rssEnd = maxRssKb();
+    const long rssEnd = picoMemoriaKb();
 
     std::printf("document: %d items, %lld bytes, %ld values read back; %d iterations\n", itens,
         static_cast<long long>(QFileInfo(file).size()), values, iterations);

@@ -3,7 +3,7 @@
 // main window, connection) and stops when the main window has been shown and
 // its queries are open. Reports the child's wall time and peak memory.
 //
-//   build/bin/bench_arranque [invoices] [program folder]
+//   build/bench/bin/bench_arranque [invoices] [program folder]
 //
 // The program folder keeps its settings file and database between runs, so a
 // second run measures the start alone; without one a temporary folder is filled
@@ -26,16 +26,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <sys/resource.h>
+#include "Memoria.h"
 
 namespace {
-
-long picoRssKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 // The invoice list's columns and a spread of issue times, so that the list's
 // ORDER BY has real work to do.
@@ -85,7 +78,7 @@ int medir(const QString &pasta)
         while (!w->ativacaoConcluida())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         const bool listaAberta = w->consultas().QryPedidos.Active();
-        QTextStream(stdout) << "window shown in " << relogio.elapsed() << " ms, peak memory " << picoRssKb()
+        QTextStream(stdout) << "window shown in " << relogio.elapsed() << " ms, peak memory " << picoMemoriaKb()
                             << " kB, invoice list " << (listaAberta ? "open" : "NOT open") << "\n";
         rc = listaAberta ? 0 : 3;
     }
