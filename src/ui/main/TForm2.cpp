@@ -60,6 +60,7 @@ TForm2::TForm2(QWidget *parent)
 
 TForm2::~TForm2()
 {
+    disconnect(m_focoSubPaginas);
     if (Form2 == this)
         Form2 = nullptr;
 }

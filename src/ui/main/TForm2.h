@@ -159,6 +159,9 @@ private:
     std::unique_ptr<ConsultasJanela> m_consultas;
     PaginaCadastros *m_cadastros = nullptr;
     PaginaNFe *m_nfe = nullptr;
+    // The application-wide focus watch; cut when the window goes, since focus
+    // still moves while its children are being destroyed.
+    QMetaObject::Connection m_focoSubPaginas;
     PaginaConfiguracoes *m_config = nullptr;
     bool m_buscasCadastro = true;
     bool m_buscasNota = false;

@@ -161,7 +161,7 @@ void TForm2::ligarComandos()
     connect(sPageControl2->tabBar(), &QTabBar::tabBarClicked, this,
             [this] { protegido([&] { sPageControl2Change(); }); });
     // The invoice sub-pages' "enter": the focus moves into them from elsewhere.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *depois) {
+    m_focoSubPaginas = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *depois) {
         QWidget *sub = m_nfe->sPageControl3;
         const auto dentro = [sub](QWidget *w) { return w && (w == sub || sub->isAncestorOf(w)); };
         if (dentro(depois) && !dentro(antes))
