@@ -322,6 +322,9 @@ private slots:
         QVERIFY(!nRecValido(nRec));
         QCOMPARE(NomeArquivoConsultaRecibo(nRec, amb.relogio.now().date()), QString());
         QCOMPARE(NomeArquivoConsultaRecibo("35100000000001x", amb.relogio.now().date()), QString());
+        // A line break after the digits is no digit either.
+        QVERIFY(!nRecValido("351000000000001\n"));
+        QCOMPARE(NomeArquivoConsultaRecibo("351000000000001\n", amb.relogio.now().date()), QString());
         QCOMPARE(NomeArquivoConsultaRecibo("351000000000001", QDate(2019, 3, 5)), "ConsReciNFe_351000000000001_05032019.xml");
         // Nothing appeared outside the program folder's own tree.
         QVERIFY(!QFileInfo::exists(amb.programa.path() + "/../evil"));

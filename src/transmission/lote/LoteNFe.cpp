@@ -188,7 +188,8 @@ void ConsultarRecibo(const QString &arquivoConsulta, const QString &pastaEntrada
 
 bool nRecValido(const QString &nRec)
 {
-    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,15}$"));
+    // Anchored as a whole: "$" alone would also accept a line break after the digits.
+    static const QRegularExpression digitos(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,15}")));
     return digitos.match(nRec).hasMatch();
 }
 
