@@ -318,6 +318,12 @@ private slots:
         // A batch folder that does not exist: the caller's guard gets an exception.
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  GerarArquivoLote("5", 12, assinadas, lotes + "/nao/existe", "NFe_5.xml", r));
+        // Also when the signed file is missing too: the folder is the first failure.
+        amb.dialogos.d.clear();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 GerarArquivoLote("6", 13, assinadas, lotes + "/nao/existe", "ausente.xml", r));
+        QVERIFY(r.isEmpty());
+        QVERIFY(amb.dialogos.d.shown().empty());
     }
 
     void mensagensDosPassos()

@@ -84,6 +84,11 @@ void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &
     resultado.clear();
     const QString versao = versaoXml();
     const QString nome = QStringLiteral("NFeLote_%1_NF_%2_%3.xml").arg(numeroLote).arg(numeroNota, hoje());
+    // A batch folder that is not there is the caller's failure, whatever the
+    // signed file holds: it is told before the signed file is looked at.
+    if (!QFileInfo(pastaLote).isDir())
+        throw std::runtime_error(
+            QStringLiteral("Não foi possível gravar o lote: a pasta %1 não existe").arg(pastaLote).toStdString());
 
     QByteArray assinado;
     const qsizetype inicio = [&]() -> qsizetype {
