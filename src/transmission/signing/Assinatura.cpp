@@ -108,7 +108,8 @@ QString AssinarArquivoXml(const QString &pasta, const QString &nomeArquivo, cons
     Q_UNUSED(tipoDocumento);
     QString resultado;
     const QString caminho = pasta + QLatin1Char('/') + nomeSemPasta(nomeArquivo);
-    if (!QFileInfo::exists(caminho))
+    // A folder is not the file: an empty name leaves the folder itself here.
+    if (!QFileInfo(caminho).isFile())
         dialogs().showMessage(textoDataHora(agora()) + QStringLiteral(" Arquivo não existente: ") + caminho);
     try {
         switch (fncAssinarXMLPath(caminho)) {

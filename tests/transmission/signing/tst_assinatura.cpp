@@ -368,6 +368,34 @@ private slots:
         QVERIFY(sd.d.shown().empty());
     }
 
+    // A name that leaves a folder in place of the file is a missing file: the
+    // notice, then the -3 box.
+    void folderInPlaceOfTheFile_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("caminho");   // relative to the folder given
+        QTest::newRow("empty name") << "" << "/";
+        QTest::newRow("name part empty") << "042026\\1. Assinar\\" << "/";
+        QTest::newRow("name of a subfolder") << "sub" << "/sub";
+    }
+    void folderInPlaceOfTheFile()
+    {
+        QFETCH(QString, nome);
+        QFETCH(QString, caminho);
+        TempProgramFolder pasta;
+        TestCertStore store({"empresa-a.pfx"});
+        ScopedDialogs sd;
+        escrever(pasta.file("DefCertificado.res"), "0\r\n");
+        QDir().mkpath(pasta.file("docs/sub"));
+        const QString docs = pasta.file("docs");
+        caminho.prepend(docs);
+        QCOMPARE(AssinarArquivoXml(docs, nome, "NFe"), QString());
+        const QStringList esperado{"msg " + kAgora + " Arquivo não existente: " + caminho,
+                                   "box[Atenção!] -3 - aminho do arquivo XML inexistente.\rCaminho do arquivo XML "
+                                   "inexistente. Verifique: " + caminho + " e tente novamente..."};
+        QCOMPARE(mostrados(sd.d), esperado);
+    }
+
     void failedSaveIsNotSigned()
     {
         TempProgramFolder pasta;
