@@ -439,6 +439,23 @@ private slots:
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 
+    void longStoredMemoIsShownAndSavedWhole()
+    {
+        // The 960-character limit is for typing and pasting; a longer text
+        // already in the file is shown whole and not cut by saving other keys.
+        Janela j;
+        const QString longo(1200, QLatin1Char('y'));
+        IniFile(CreateIniFile()).WriteString(QStringLiteral("NFe"), QStringLiteral("Fisco"), longo);
+        QVERIFY(j.pronta());
+        QCOMPARE(j.c<QPlainTextEdit>("sMemo9")->toPlainText(), longo);
+        j.c<QLineEdit>("sEdit39")->setText(QStringLiteral("OPERADOR"));
+        j.sd.d.queueButton(Dialogs::Yes);
+        j.clicar("btnSalvar");
+        QCOMPARE(j.ini("IBDB", "UserName"), QStringLiteral("OPERADOR"));
+        QCOMPARE(j.ini("NFe", "Fisco"), longo);
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
     void salvarOutsideTheSettingsModeDoesNothing()
     {
         Janela j;

@@ -283,8 +283,13 @@ void PaginaConfiguracoes::mostrar(const Config::ValoresPagina &v)
     sEdit72->setText(v.cpfCnpjAutorizacao);
     sCheckBox1->setChecked(v.retornoDetalhado);
     sEdit68->setText(v.pastaNFe);
-    sMemo8->setPlainText(v.complementares);
-    sMemo9->setPlainText(v.fisco);
+    {
+        // The limit is for what is typed or pasted; the file's text is shown whole,
+        // so that saving other keys does not cut it.
+        const QSignalBlocker b8(sMemo8), b9(sMemo9);
+        sMemo8->setPlainText(v.complementares);
+        sMemo9->setPlainText(v.fisco);
+    }
     sEdit76->setText(v.versaoXMLEvento);
     sEdit69->setText(v.xServico);
     sEdit85->setText(v.codigoEventoCanc);
