@@ -140,6 +140,23 @@ private slots:
         QCOMPARE(valueOf(*e, "xMotivo"), QStringLiteral("Serviço A & B &lt;"));
     }
 
+    // An escaped answer may bring its own XML declaration, with line breaks around it.
+    void escapedAnswerWithItsDeclaration_data()
+    {
+        QTest::addColumn<QByteArray>("conteudo");
+        const QByteArray decl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+        QTest::newRow("declaration first") << decl + StatusOk;
+        QTest::newRow("line break before the declaration") << "\r\n" + decl + StatusOk + "\r\n";
+        QTest::newRow("blanks and line breaks around") << "\n  " + decl + "\n" + StatusOk + "\n  ";
+    }
+    void escapedAnswerWithItsDeclaration()
+    {
+        QFETCH(QByteArray, conteudo);
+        const std::optional<QByteArray> e = ExtrairElementoXml(soap12(escaped(conteudo)), "retConsStatServ");
+        QVERIFY(e);
+        QCOMPARE(*e, StatusOk);
+    }
+
     void authorisationWrapper_data()
     {
         QTest::addColumn<QByteArray>("response");

@@ -114,7 +114,9 @@ std::optional<QString> procurar(const QString &texto, const QString &nome, const
 // entities once; what is left are the accented-letter entities.
 std::optional<QString> procurarEscapado(const QString &conteudo, const QString &nome, const QString &filho)
 {
-    return procurar(DecodificarEntidadesXml(conteudo, true), nome, filho, true);
+    // Blanks around it are no part of the answer, and before its own XML
+    // declaration they would make the text unreadable.
+    return procurar(DecodificarEntidadesXml(conteudo.trimmed(), true), nome, filho, true);
 }
 
 std::optional<QString> procurar(const QString &texto, const QString &nome, const QString &filho, bool interno)
