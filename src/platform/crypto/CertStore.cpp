@@ -83,7 +83,7 @@ CertStore::CertStore(const QString &folder) : d(std::make_unique<Impl>())
 {
     d->folder = QDir::cleanPath(folder);
     const QDir dir(d->folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Readable, QDir::Unsorted))
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Unsorted))
         if (isPkcs12Name(name))
             d->files << name;
     std::sort(d->files.begin(), d->files.end(),

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 QByteArray derOf(const QString &pem)
@@ -249,6 +251,28 @@ private slots:
         QVERIFY(!certs.info(7).readable);
         QCOMPARE(certs.list().size(), 3);
         QVERIFY(sd.d.shown().empty());
+    }
+
+    // Read permission decides nothing about positions: a file the user may
+    // not read keeps its row, so the files after it keep theirs.
+    void filesWithoutReadPermissionKeepTheirPosition()
+    {
+        if (geteuid() == 0)
+            QSKIP("root reads every file; run as an ordinary user to check read permission");
+        TestCertStore store;
+        store.add("empresa-a.pfx", "0-alheio.pfx");
+        store.add("sem-cn.pfx", "1-proprio.pfx");
+        QVERIFY(QFile::setPermissions(store.file("0-alheio.pfx"), QFileDevice::Permissions()));
+        ScopedDialogs sd;
+        CertStore certs;
+        QCOMPARE(certs.count(), 2);
+        QVERIFY(!certs.info(0).readable);
+        QVERIFY2(certs.info(0).error.startsWith("Não foi possível ler o arquivo de certificado \"0-alheio.pfx\""),
+                 qPrintable(certs.info(0).error));
+        QCOMPARE(certs.info(1).fileName, QString("1-proprio.pfx"));
+        QCOMPARE(certs.info(1).subjectOrganization, QString("EMPRESA SEM CN LTDA"));
+        QVERIFY(sd.d.shown().empty());
+        QFile::setPermissions(store.file("0-alheio.pfx"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
     void pemFormsServeTheTlsClient()
