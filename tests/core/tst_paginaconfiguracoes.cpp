@@ -122,7 +122,8 @@ private slots:
         Config::LerConfiguracoes(v);
         QCOMPARE(sd.d.texts(),
                  QStringList{QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default.")});
-        QCOMPARE(v.cpfCnpjAutorizacao, QStringLiteral("99999999000199"));
+        // No placeholder document: it would be saved and written into every invoice.
+        QCOMPARE(v.cpfCnpjAutorizacao, QString());
         QCOMPARE(v.codigoEventoCanc, QStringLiteral("110111 "));
         QCOMPARE(v.codigoEventoCCe, QStringLiteral("110110 "));
         QCOMPARE(v.condUsoCCe[2], QStringLiteral("esteja relacionado com: I - as variaveis que determinam o valor do "

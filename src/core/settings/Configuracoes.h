@@ -49,7 +49,9 @@ inline constexpr const char *Atualizacao = "Atualizacao";
 QString fallbackServerNameInicio();          // [IBDB] QmFcIbServerName at start-up
 QString fallbackDBPathInicio();              // [IBDB] QmFcIbDBPath at start-up
 inline constexpr bool FallbackConexaoRemotaInicio = false;
-inline constexpr const char *FallbackCpfCnpjAutorizacao = "99999999000199";   // LerConfiguracoes
+// Empty, like the written default: a placeholder shown on the page would be
+// saved and then written into every invoice.
+inline constexpr const char *FallbackCpfCnpjAutorizacao = "";                 // LerConfiguracoes
 inline constexpr const char *FallbackCodigoEventoCanc = "110111 ";           // LerConfiguracoes, cancellation
 inline constexpr const char *FallbackCodigoEventoCCe = "110110";             // correction letter
 inline constexpr const char *FallbackVersaoXMLInut = "4.00";                 // [EventoNFe] VersaoXMLInut
