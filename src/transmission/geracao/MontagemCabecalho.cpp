@@ -124,7 +124,9 @@ void montarDest(IXMLDest &dest, const ContextoMontagem &c)
 void montarLocal(IXMLTLocal &local, const Registro &p, const QString &sufixo)
 {
     auto c = [&](const char *nome) { return p.texto(QLatin1String(nome) + sufixo); };
-    const QString documento = c("CPFCNPJ_");
+    // Cleaned like autXML's: a CPF typed with its punctuation fills the
+    // 14-character column and would otherwise be written as a CNPJ with dots.
+    const QString documento = documentoLimpo(c("CPFCNPJ_").trimmed());
     if (documento.size() == 14)
         local.Set_CNPJ(texto(documento, 14));
     else if (documento.size() == 11)

@@ -104,6 +104,10 @@ private slots:
         QTest::newRow("no downloader, no autXML") << upd.arg("AUTXML_CNPJCPF = '   '") << "autXML" << "<ausente>";
         QTest::newRow("pick-up place only when flagged") << upd.arg("END_RETIRADA_DIF = 0, LOGRADOURO_RETIRADA = 'X'")
                                                          << "retirada" << "<ausente>";
+        QTest::newRow("punctuated pick-up CPF is cleaned")
+            << upd.arg("END_RETIRADA_DIF = 1, CPFCNPJ_RETIRADA = '123.456.789-09'") << "retirada/CPF" << "12345678909";
+        QTest::newRow("punctuated delivery CNPJ is cleaned")
+            << upd.arg("END_ENTREGA_DIF = 1, CPFCNPJ_ENTREGA = '44555666000172'") << "entrega/CNPJ" << "44555666000172";
         QTest::newRow("no municipality, no cMunFG") << upd.arg("COD_MUNFG = null") << "ide/cMunFG" << "<ausente>";
         QTest::newRow("quantity with four decimals") << "" << "det[1]/prod/qCom" << "2.5000";
         QTest::newRow("price of 10 with two") << updItem.arg("PRC_VENDA = 10") << "det[1]/prod/vUnCom" << "10.00";
