@@ -496,6 +496,14 @@ private slots:
         QCOMPARE(numero->text(), QStringLiteral("123"));
         QTest::keyClick(numero, Qt::Key_Backspace);
         QCOMPARE(numero->text(), QStringLiteral("12"));
+        // Delete is no character: it edits, as it does where the window system gives it a DEL text.
+        numero->setText(QStringLiteral("123"));
+        numero->setCursorPosition(0);
+        QTest::keyClick(numero, Qt::Key_Delete);
+        QCOMPARE(numero->text(), QStringLiteral("23"));
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
+        QApplication::sendEvent(numero, &del);
+        QCOMPARE(numero->text(), QStringLiteral("3"));
 
         // Memos move on Enter instead of breaking the line, and keep at most 960 characters.
         auto *memo = j.c<QPlainTextEdit>("sMemo8");

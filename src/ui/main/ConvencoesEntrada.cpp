@@ -26,9 +26,10 @@ void moverFoco(QWidget *w, bool adiante)
     proximo->setFocus(adiante ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
+// Delete is no typed character, although some window systems give it a DEL text.
 bool teclaDeEdicao(int key)
 {
-    return key == Qt::Key_Backspace || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    return key == Qt::Key_Backspace || key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Delete;
 }
 
 class FiltroMovimento final : public QObject {
