@@ -117,7 +117,8 @@ CREATE TABLE PEDIDOS (
     PAIS_ENTREGA              VARCHAR(65),
     COD_PAIS_ENTREGA          INTEGER,
 
-    /* transport; name and municipality as wide as the carrier register's */
+    /* transport; name and municipality as wide as the carrier register's,
+       kind and brand of the volumes as wide as an imported document's */
     TRANSP_FRETE_CONTA        VARCHAR(30),
     TRANSP_NOME               VARCHAR(65),
     TRANSP_CNPJ_CPF           VARCHAR(30),
@@ -132,8 +133,8 @@ CREATE TABLE PEDIDOS (
     TRANSP_UF_P1              VARCHAR(2),
     TRANSP_UF_P2              VARCHAR(2),
     TRANSP_QNT                INTEGER,
-    TRANSP_ESPECIE            VARCHAR(30),
-    TRANSP_MARCA              VARCHAR(30),
+    TRANSP_ESPECIE            VARCHAR(60),
+    TRANSP_MARCA              VARCHAR(60),
     TRANSP_NRO                INTEGER,
     TRANSP_PESO_B             NUMERIC(18,3),
     TRANSP_PESO_L             NUMERIC(18,3),
