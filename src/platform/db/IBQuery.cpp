@@ -5,6 +5,7 @@
 #include "platform/db/SqlParameters.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 using namespace Firebird;
 
@@ -16,6 +17,22 @@ QString compactSql(const QString &sql)
     if (s.size() > 300)
         s = s.left(300) + QStringLiteral("...");
     return s;
+}
+
+// The searches match a column against "%" + typed text + "%" with
+// "... LIKE UPPER(:1)". Firebird gives that parameter the type of the column
+// on the other side, so a pattern around a text as long as the column (a
+// customer name of 65 characters) would not fit its own parameter. Such a
+// parameter is typed as a long text instead.
+QByteArray widenSearchPatterns(const QByteArray &sql)
+{
+    static const QRegularExpression upperOfParameter(QStringLiteral("\\bUPPER\\s*\\(\\s*\\?\\s*\\)"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+    QString text = QString::fromUtf8(sql);
+    if (!text.contains(upperOfParameter))
+        return sql;
+    text.replace(upperOfParameter, QStringLiteral("UPPER(CAST(? AS VARCHAR(8191)))"));
+    return text.toUtf8();
 }
 
 } // namespace
@@ -261,7 +278,7 @@ void IBQuery::Prepare()
     ITransaction *tra = IBAccess::activeHandle(transaction);
     try {
         fbapi::Status st;
-        d->statement.reset(att->prepare(&st, tra, 0, d->positional.text.constData(), 3,
+        d->statement.reset(att->prepare(&st, tra, 0, widenSearchPatterns(d->positional.text).constData(), 3,
                                         IStatement::PREPARE_PREFETCH_METADATA));
         d->statementType = d->statement->getType(&st);
         d->inMeta.reset(d->statement->getInputMetadata(&st));

@@ -213,6 +213,54 @@ private slots:
                  qPrintable(e.message()));
     }
 
+    // The searches wrap what the user typed in "%": the pattern is longer than
+    // the column it is matched against, and must still find the row.
+    void searchPatternWiderThanTheColumn_data()
+    {
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("customer name of 65 characters")
+            << "insert into CADASTRO (TIPO, NOME) values ('C', :V)"
+            << "Select * from CADASTRO where CODCLI <> 0 and UPPER(NOME) LIKE UPPER(:1)" << QString(65, QChar(u'ã'));
+        QTest::newRow("product description of 120 characters")
+            << "insert into PRODUTOS (NOME) values (:V)"
+            << "Select COD_PRODUTOS, NOME from PRODUTOS where COD_PRODUTOS <> 0 and UPPER(NOME) LIKE UPPER(:1)"
+            << QString(120, QChar(u'é'));
+        QTest::newRow("recipient of an invoice")
+            << "insert into PEDIDOS (NOME_DESTINATARIO) values (:V)"
+            << "Select * from PEDIDOS where COD_PEDIDOS <> 0 and UPPER(NOME_DESTINATARIO) LIKE UPPER(:1)"
+            << QString(65, QChar(u'ç'));
+        QTest::newRow("invoice number")
+            << "insert into PEDIDOS (NUM_NF) values (:V)"
+            << "Select * from PEDIDOS where COD_PEDIDOS <> 0 and UPPER(NUM_NF) LIKE UPPER(:1)" << QString(30, '7');
+        QTest::newRow("municipalities of a state, an integer column")
+            << QString() << "Select * from MUNICIPIO where COD_MUN <> 0 and UPPER(COD_MUN_IBGE) LIKE UPPER(:1)"
+            << "3550308";
+        QTest::newRow("operation code, an integer column")
+            << QString()
+            << "Select COD_CFOP_CODIGO, DESC_OPERACAO from CFOP_CODIGO where COD_CFOP_CODIGO <> 0 and "
+               "UPPER(COD_CFOP_CODIGO) LIKE UPPER(:1)"
+            << "5102";
+    }
+    void searchPatternWiderThanTheColumn()
+    {
+        QFETCH(QString, insert);
+        QFETCH(QString, search);
+        QFETCH(QString, typed);
+        Fixture f;
+        IBQuery q(f.tr);
+        if (!insert.isEmpty()) {
+            q.setSQL(insert);
+            q.ParamByName("V").AsString(typed);
+            q.ExecSQL();
+        }
+        q.setSQL(search);
+        q.ParamByName("1").AsString("%" + typed + "%");
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+    }
+
     // The mixed-case columns are ordinary upper-case columns: the statements
     // may spell them in any case, and so may FieldByName.
     void mixedCaseColumns()
