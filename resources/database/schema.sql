@@ -87,9 +87,10 @@ CREATE TABLE PEDIDOS (
     COD_UF_DESTINATARIO       INTEGER,
     COD_PAIS_DESTINATARIO     INTEGER,
 
-    /* pick-up place */
+    /* pick-up place; a new invoice without a place of its own copies the
+       issuer's register document, as wide as the register's */
     END_RETIRADA_DIF          INTEGER,
-    CPFCNPJ_RETIRADA          VARCHAR(14),
+    CPFCNPJ_RETIRADA          VARCHAR(30),
     LOGRADOURO_RETIRADA       VARCHAR(255),
     NUMERO_RETIRADA           VARCHAR(65),
     COMPLEMENTO_RETIRADA      VARCHAR(65),
@@ -102,9 +103,9 @@ CREATE TABLE PEDIDOS (
     PAIS_RETIRADA             VARCHAR(65),
     COD_PAIS_RETIRADA         INTEGER,
 
-    /* delivery place */
+    /* delivery place; likewise the customer's register document */
     END_ENTREGA_DIF           INTEGER,
-    CPFCNPJ_ENTREGA           VARCHAR(14),
+    CPFCNPJ_ENTREGA           VARCHAR(30),
     LOGRADOURO_ENTREGA        VARCHAR(255),
     NUMERO_ENTREGA            VARCHAR(65),
     COMPLEMENTO_ENTREGA       VARCHAR(65),

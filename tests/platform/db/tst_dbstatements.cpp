@@ -134,9 +134,11 @@ SqlValue headerValue(const QString &column, int variant)
         {"MODELO_NF", "55"}, {"SERIE_NF", "1"}, {"SITUACAO_NF", "N"}, {"UF_EMITENTE", "SP"}, {"UF_DESTINATARIO", "EX"},
         {"UF_RETIRADA", "SP"}, {"UF_ENTREGA", "RJ"}, {"TRANSP_UF", "MG"}, {"TRANSP_UF_VEICULO", "MG"},
         {"TRANSP_UF_P1", "PR"}, {"TRANSP_UF_P2", "SC"}, {"AUTXML_CNPJCPF", "11222333000181"},
-        {"CPFCNPJ_RETIRADA", "11222333000181"}, {"CPFCNPJ_ENTREGA", "12345678909"}, {"TRANSP_FRETE_CONTA", "9"},
+        {"CPFCNPJ_RETIRADA", "11222333000181"}, {"CPFCNPJ_ENTREGA", QString(30, '9')}, {"TRANSP_FRETE_CONTA", "9"},
         {"NOME_DESTINATARIO", QString(65, QChar(u'ã'))}, {"NATUREZA_OP", "Venda de mercadoria adquirida de terceiros"},
-        // An imported document brings the volumes' kind and brand with up to 60 characters.
+        // A foreign customer's register document reaches the delivery place of
+        // a new invoice; an imported document brings the volumes' kind and
+        // brand with up to 60 characters.
         {"TRANSP_ESPECIE", QString(60, QChar(u'é'))}, {"TRANSP_MARCA", QString(60, QChar(u'ç'))}};
     if (column == "DATAHORA_EMISSAO")
         return QString(variant ? "05/10/2018" "09:30:00" : "04/09/2018" "14:05:09");
