@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
@@ -45,4 +46,21 @@ QByteArray comoLinhasCrLf(const QByteArray &texto, bool quebraFinal)
     if (quebraFinal && !r.isEmpty() && !r.endsWith("\r\n"))
         r += "\r\n";
     return r;
+}
+
+std::optional<QByteArray> lerTextoUtf8(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith(utf8Bom()))
+        return bytes.mid(utf8Bom().size());
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                               QStringDecoder::Flag::Stateless);
+        const QString texto = decoder(bytes.mid(2));
+        return texto.toUtf8();
+    }
+    return bytes;
 }

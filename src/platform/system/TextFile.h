@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // Whole-file writes go through a temporary file that replaces the target only
 // when everything was written, so a failure never leaves a half-written file.
@@ -10,6 +11,11 @@
 
 // Appends bytes to a file, creating it when missing. Returns false and sets `error` on failure.
 [[nodiscard]] bool appendToFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// A text file as UTF-8 bytes: a UTF-8 byte-order mark is dropped, a UTF-16
+// one selects that encoding (converted to UTF-8); without one the bytes are
+// taken as they are (the system's 8-bit text). nullopt when it cannot be read.
+std::optional<QByteArray> lerTextoUtf8(const QString &path);
 
 // The text as a line-by-line writer leaves it: every line break (CR LF, LF or
 // a lone CR) becomes CR LF; with `quebraFinal`, a non-empty text that does not

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <stdexcept>
 
@@ -45,25 +44,6 @@ QString caminho(const QString &pasta, const QString &nome)
     return QDir(pasta).filePath(nome);
 }
 
-// A byte-order mark selects the encoding; without one the bytes are UTF-8 (the
-// system's 8-bit text).
-bool lerTexto(const QString &arquivo, QByteArray &texto)
-{
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        bytes.remove(0, 3);
-    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        auto decoder = QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        const QString s = decoder(bytes.mid(2));
-        bytes = s.toUtf8();
-    }
-    texto = bytes;
-    return true;
-}
-
 QString versaoXml()
 {
     const IniFile ini(CreateIniFile());
@@ -92,8 +72,12 @@ void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &
 
     QByteArray assinado;
     const qsizetype inicio = [&]() -> qsizetype {
-        if (!nomeSeguro(numeroNota) || !lerTexto(caminho(pastaAssinada, parteNome(arquivoAssinado)), assinado))
+        if (!nomeSeguro(numeroNota))
             return -1;
+        const auto lido = lerTextoUtf8(caminho(pastaAssinada, parteNome(arquivoAssinado)));
+        if (!lido)
+            return -1;
+        assinado = *lido;
         return assinado.indexOf("<NFe");
     }();
     const qsizetype fim = inicio < 0 ? -1 : assinado.indexOf("</NFe>", inicio);

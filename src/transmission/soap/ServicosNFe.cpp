@@ -11,7 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace {
 
@@ -122,22 +121,6 @@ QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, in
     return DeclaracaoXml + *elemento;
 }
 
-// A byte-order mark selects the file's encoding; without one it is UTF-8.
-std::optional<QByteArray> lerTexto(const QString &caminho)
-{
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        auto decoder = QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                                      QStringDecoder::Flag::Stateless);
-        const QString texto = decoder(bytes.mid(2));
-        return texto.toUtf8();
-    }
-    return bytes;
-}
-
 int chamarServicoArquivo(Servico servico, const QString &entrada, const QString &saida, int uf, int ambiente,
                          int modoTransmissao, bool detalhado)
 {
@@ -145,7 +128,7 @@ int chamarServicoArquivo(Servico servico, const QString &entrada, const QString 
         return ExcecaoNaGravacao;
     if (!QFileInfo::exists(entrada))
         return ArquivoEntradaInexistente;
-    const std::optional<QByteArray> mensagem = lerTexto(entrada);
+    const std::optional<QByteArray> mensagem = lerTextoUtf8(entrada);
     if (!mensagem)
         return ExcecaoNaGravacao;
     QByteArray texto = chamarServico(servico, *mensagem, uf, ambiente, modoTransmissao, detalhado);
