@@ -1,5 +1,6 @@
 #include "core/log/GravarLog.h"
 
+#include "core/helpers/DataHora.h"
 #include "core/settings/Configuracoes.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/system/Clock.h"
@@ -18,16 +19,6 @@ const char *const CabecalhoLog[] = {
     "Arquivo de LOG - Auditoria",
     " ",
 };
-
-QString carimbo(const QDateTime &quando)
-{
-    // The short date and the long time of the Brazilian formats; at exactly
-    // midnight the time is left out, as the log has always shown it.
-    const QString data = quando.date().toString(QStringLiteral("dd/MM/yyyy"));
-    if (quando.time() == QTime(0, 0))
-        return data;
-    return data + QLatin1Char(' ') + quando.time().toString(QStringLiteral("hh:mm:ss"));
-}
 
 } // namespace
 
@@ -48,7 +39,7 @@ void GravarLog(const QString &texto, bool comHora)
     if (!QFileInfo::exists(arquivo))
         for (const char *linha : CabecalhoLog)
             bytes += QByteArray(linha) + eol;
-    const QString linha = comHora ? carimbo(agora()) + QStringLiteral(" - ") + texto
+    const QString linha = comHora ? textoDataHora(agora()) + QStringLiteral(" - ") + texto
                                   : QString(18, QLatin1Char(' ')) + QStringLiteral("- ") + texto;
     bytes += linha.toUtf8() + eol;
     if (!appendToFile(arquivo, bytes))

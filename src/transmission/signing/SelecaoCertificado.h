@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/helpers/DataHora.h"
+
 #include "transmission/signing/EscolherCertificado.h"
 
 #include <QDateTime>
@@ -21,8 +23,6 @@ struct LinhaCertificado {
 
 // Serial bytes as upper-case hexadecimal pairs separated by one blank.
 QString textoSerial(const QByteArray &serial);
-// Local date and time as "dd/MM/yyyy HH:mm:ss", the time left out at midnight.
-QString textoDataHora(const QDateTime &instante);
 // A readable certificate gives its fields; an unreadable file shows its name
 // and why it could not be read, so its row (and position) stays visible.
 LinhaCertificado linhaCertificado(const CertInfo &info);
