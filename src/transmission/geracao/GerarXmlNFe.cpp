@@ -109,7 +109,7 @@ QString NomeArquivoNFe(const QString &numero, const QDate &data)
 QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &versaoXml, const QString &pastaMes,
                     QString &numeroNotaAtual)
 {
-    const int ambiente = IniFile(CreateIniFile()).ReadInteger(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), 1);
+    const int ambiente = Config::lerInteiro(IniFile(CreateIniFile()), Config::NFe, "AmbieteDestino");
     if (ambiente != 0 && ambiente != 1) {
         avisar(falhaGerar(), QStringLiteral("O ambiente de destino das configurações ([NFe] AmbieteDestino = %1) "
                                             "deve ser 0 (produção) ou 1 (homologação).")

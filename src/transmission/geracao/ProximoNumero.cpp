@@ -119,7 +119,7 @@ qint64 numeroDeHomologacao(const IniFile &ini)
 QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmitente, int codPedidos, int codEmitente)
 {
     IniFile ini(CreateIniFile());
-    const int ambiente = ini.ReadInteger(QStringLiteral("NFe"), QStringLiteral("AmbieteDestino"), 1);
+    const int ambiente = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino");
     if (ambiente != 0 && ambiente != 1)
         return {};
 
