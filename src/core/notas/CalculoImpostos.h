@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/decimal/Decimal.h"
+
+#include <QLocale>
+#include <QString>
+#include <vector>
+
+// The arithmetic of the item form and the invoice totals, over exact decimals
+// and without widgets or database: the item page feeds it the form's values
+// and writes back what it returns.
+//
+// Every amount is brought to cents with halves away from zero (arredondar2).
+// Divisions are guarded: a divisor of zero leaves the value that would have
+// been computed unchanged and reports why in `aviso`; nothing ever becomes
+// infinite or throws.
+
+namespace CalculoImpostos {
+
+// The ICMS situation that carries its ICMS by substitution in the ST fields
+// (simple national regime, code 202); the form and the totals treat it apart.
+inline bool ehSituacao202(const QString &situacaoIcms) { return situacaoIcms.trimmed() == QLatin1String("202"); }
+
+// The values of the item form the arithmetic reads and writes.
+struct FormularioItem {
+    Decimal valorUnitario;   // Valor_Produto
+    Decimal quantidade;      // Quantidade
+    Decimal valorDesconto;   // Valor_Desc
+    Decimal percDesconto;    // Perc_Desc
+    Decimal valorUnitCom;    // Valor_unit_com (net of the discount)
+    Decimal subtotal;        // Subtotal
+    bool situacao202 = false;
+    Decimal baseIcms, aliquotaIcms, valorIcms;
+    Decimal basePis, aliquotaPis, valorPis;
+    Decimal baseCofins, aliquotaCofins, valorCofins;
+};
+
+// The control the user has just left.
+enum class Campo {
+    ValorUnitario,
+    Quantidade,
+    PercDesconto,
+    ValorDesconto,
+    ValorIcms,
+    AliquotaIcms,
+    AliquotaPis,
+    ValorPis,
+    AliquotaCofins,
+    ValorCofins,
+    Outro,
+};
+
+// Recomputes the form after `campo` was left; the subtotal is always
+// quantity x unit price. Returns an empty text, or a message for the user
+// when a discount could not be converted because quantity x unit price is 0
+// (the discount fields are then left as they were).
+[[nodiscard]] QString calcularItem(FormularioItem &f, Campo campo);
+
+// What the totals read of one item of the list.
+struct ValoresItem {
+    QString situacaoIcms;    // column 25
+    Decimal subtotal;        // 8
+    Decimal valorDesconto;   // 22
+    Decimal baseIcms;        // 9
+    Decimal valorIcms;       // 11
+    Decimal baseIcmsSt;      // 40
+    Decimal valorIcmsSt;     // 42
+    Decimal baseIpi;         // 12
+    Decimal valorIpi;        // 14
+    Decimal valorPis;        // 17
+    Decimal valorCofins;     // 20
+    Decimal valorII;         // 33
+    Decimal valorTotTrib;    // 23
+    Decimal valorOutros;     // 43
+};
+
+// The computed totals of the summary page; the invoice row stores them.
+struct TotaisNota {
+    Decimal valorTotalProdutos;   // sCurrencyEdit11
+    Decimal valorTotalDesconto;   // sCurrencyEdit8
+    Decimal baseIcms;             // sCurrencyEdit20
+    Decimal totalIcms;            // sCurrencyEdit18
+    Decimal baseIcmsSt;           // sCurrencyEdit24
+    Decimal totalIcmsSt;          // sCurrencyEdit19
+    Decimal baseIpi;              // sCurrencyEdit31
+    Decimal totalIpi;             // sCurrencyEdit28
+    Decimal totalPis;             // sCurrencyEdit5
+    Decimal totalCofins;          // sCurrencyEdit6
+    Decimal totalII;              // sCurrencyEdit7
+    Decimal totalTributos;        // sCurrencyEdit23
+    Decimal outrasDespesas;       // sCurrencyEdit48
+    Decimal valorTotalNota;       // sCurrencyEdit12
+};
+
+// Adds the items up with the freight. Each total is the cents of its sum; the
+// invoice total is cents(other expenses + cents(products + freight + IPI +
+// ICMS-ST + II - discount)), the inner sums taken before rounding.
+TotaisNota calcularTotais(const std::vector<ValoresItem> &itens, const Decimal &frete);
+
+// "Total da Nota: R$ " and the total grouped by thousands in `locale`'s
+// separators with two decimals, or "Total da Nota: R$  -  " for a zero total.
+QString rotuloTotalNota(const Decimal &total, const QLocale &locale);
+
+} // namespace CalculoImpostos

@@ -1,0 +1,72 @@
+#include "core/notas/DuplicarNota.h"
+
+#include "platform/db/IBQuery.h"
+#include "platform/system/Clock.h"
+
+#include <stdexcept>
+
+namespace {
+
+// The header columns a copy keeps from its source.
+const char *const ColunasCabecalho =
+    "COD_EMITENTE, INFADFISCO, INFO_COMPLEMENTAR, AUTXML_CNPJCPF, MODELO_NF, SERIE_NF, TP_NF, TIPO_EMIS_NFE, "
+    "FIN_NFE, IDDEST, UF_EMITENTE, INDFINAL, INDPRESS, NATUREZA_OP, COD_MUNFG, EMAIL_EMITENTE, NOME_EMITENTE, "
+    "NOME_FANTASIA_EMITENTE, CNPJ_EMITENTE, IE_EMITENTE, IM_EMITENTE, CNAE_EMITENTE, FONE_EMITENTE, "
+    "ENDERECO_EMITENTE, NRO_EMITENTE, COMPLEMENTO_EMITENTE, BAIRRO_EMITENTE, CEP_EMITENTE, NOME_DESTINATARIO, "
+    "CNPJ_DESTINATARIO, FONE_DESTINATARIO, IE_DESTINATARIO, EMAIL_DESTINATARIO, ENDERECO_DESTINATARIO, "
+    "NRO_DESTINATARIO, CEP_DESTINATARIO, COMPLEMENTO_DESTINATARIO, BAIRRO_DESTINATARIO, TRANSP_NOME, "
+    "TRANSP_PLACA_VEICULO, TRANSP_CNPJ_CPF, TRANSP_ENDER, TRANSP_MUNICIPIO, TRANSP_IE, TRANSP_QNT, TRANSP_ESPECIE, "
+    "TRANSP_MARCA, VALOR_FRETE, VALOR_ICMS, VALOR_ICMS_SUBST, BASE_ICMS, VALOR_ISENTO_ICMS, BASE_ICMS_SUBST, "
+    "BASE_IPI, VALOR_ISENTO_IPI, VALOR_IPI, TRANSP_NRO, TRANSP_PESO_B, TRANSP_PESO_L, TRANSP_FRETE_CONTA, "
+    "TRANSP_UF_VEICULO, TRANSP_UF, PAIS_EMITENTE, CIDADE_EMITENTE, UF_EMITENTE_NFE, CIDADE_DESTINATARIO, "
+    "UF_DESTINATARIO, PAIS_DESTINATARIO, COD_PAIS_EMITENTE, COD_UF_EMITENTE, COD_MUN_EMITENTE, "
+    "COD_MUN_DESTINATARIO, INDIE_DESTINATARIO, COD_UF_DESTINATARIO, COD_PAIS_DESTINATARIO, CRT_EMITENTE, "
+    "VALOR_TOTALPRODUTO, VALOR_TOTALNF, VALOR_PIS, VALOR_COFINS, DESCONTO, VALOR_TOTAL_II, TIPO_IMP_DANFE, TP_AMB, "
+    "VTOTTRIB, VALOR_TROCO, VALOR_ICMS_DESONERADO, VFCP, VFCPUFDEST, VICMSUFDEST, ICMSUFREMET, VFCPST, VFCPSTRET, "
+    "VIPIDEVOL, END_RETIRADA_DIF, CPFCNPJ_RETIRADA, LOGRADOURO_RETIRADA, NUMERO_RETIRADA, COMPLEMENTO_RETIRADA, "
+    "BAIRRO_RETIRADA, MUN_RETIRADA, COD_MUN_RETIRADA, UF_RETIRADA, COD_UF_RETIRADA, CEP_RETIRADA, PAIS_RETIRADA, "
+    "COD_PAIS_RETIRADA, END_ENTREGA_DIF, CPFCNPJ_ENTREGA, LOGRADOURO_ENTREGA, NUMERO_ENTREGA, COMPLEMENTO_ENTREGA, "
+    "BAIRRO_ENTREGA, MUN_ENTREGA, COD_MUN_ENTREGA, UF_ENTREGA, COD_UF_ENTREGA, CEP_ENTREGA, PAIS_ENTREGA, "
+    "COD_PAIS_ENTREGA, TRANSP_REBOQUE_P1, TRANSP_REBOQUE_P2, TRANSP_UF_P1, TRANSP_UF_P2, VALOR_TOTAL_OUTROS";
+
+// The item columns a copy keeps (all but the key, the invoice key and the
+// columns the item page never writes).
+const char *const ColunasItem =
+    "COD_PRODUTOS, CFOP, ORIGEM_MERCADORIA, NUM_ITEM, IND_TOT, REF_PRODUTOS, PRODUTO, CEAN, CEANTRIB, NCM, "
+    "APR_UND, UN_TRIB, S_TRIB, CST_IPI, CST_PIS, CST_COFINS, COD_ENQ_IPI, CLASSE_ENQ_IPI, MODBC_ICMS, "
+    "ICMSSN_MODBCST, QUANTIDADE, QTD_TRIB, PRC_VENDA, VALOR_UNIT_COM, VALOR_UNTRIB, SUBTOTAL, PERC_DESCONTO, "
+    "VALOR_DESCONTO, BASE_ICMS, ALIQUOTA_ICMS, VALOR_ICMS, BASE_IPI, ALIQUOTA_IPI, VALOR_IPI, VALOR_BC_PIS, "
+    "ALIQ_PIS, VALOR_PIS, VALOR_BC_COFINS, ALIQ_COFINS, VALOR_COFINS, VTOTTRIB, BASE_II, VALOR_II, "
+    "VALOR_DESP_ADU, VALOR_IOF, ICMSSN_PREDBCST, ICMSSN_PMVAST, ICMSSN_VBCST, ICMSSN_PICMSST, ICMSSN_VICMSST, "
+    "VALOR_OUTROS, CEST";
+
+} // namespace
+
+int DuplicarNota(IBTransaction &transacao, int codOrigem)
+{
+    const QString cabecalho = QLatin1String(ColunasCabecalho);
+    IBQuery q(transacao);
+    q.setSQL(QStringLiteral("Insert into PEDIDOS (%1, DATAHORA_EMISSAO, DATAHORA_SAIDAENTRADA, SITUACAO_NF) "
+                            "select %1, cast(:AGORA as timestamp), cast(:AGORA as timestamp), 'N' FROM PEDIDOS WHERE COD_PEDIDOS = :COD_PEDIDOS "
+                            "returning COD_PEDIDOS")
+                 .arg(cabecalho));
+    QDateTime momento = agora();
+    momento.setTime(QTime(momento.time().hour(), momento.time().minute(), momento.time().second()));
+    q.ParamByName(u"AGORA").AsDateTime(momento);
+    q.ParamByName(u"COD_PEDIDOS").AsInteger(codOrigem);
+    q.ExecSQL();
+    if (q.RowsAffected() != 1 || q.FieldByName(u"COD_PEDIDOS").IsNull())
+        throw std::invalid_argument(QStringLiteral("A nota de código %1 não existe.").arg(codOrigem).toStdString());
+    const int novo = q.FieldByName(u"COD_PEDIDOS").AsInteger();
+
+    const QString itens = QLatin1String(ColunasItem);
+    IBQuery copiaItens(transacao);
+    copiaItens.setSQL(QStringLiteral("Insert into PEDIDOS_ITENS (COD_PEDIDOS, %1) select cast(:NOVO as integer), %1 from "
+                                     "PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS order by NUM_ITEM, "
+                                     "COD_PEDIDOS_ITENS")
+                          .arg(itens));
+    copiaItens.ParamByName(u"NOVO").AsInteger(novo);
+    copiaItens.ParamByName(u"COD_PEDIDOS").AsInteger(codOrigem);
+    copiaItens.ExecSQL();
+    return novo;
+}
