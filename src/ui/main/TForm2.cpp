@@ -550,6 +550,12 @@ void TForm2::ChoosePath(QWidget *botao)
 
 bool TForm2::GravarComTSalvaNota(int intervaloMs)
 {
+    return GravarComTSalvaNota(intervaloMs, {});
+}
+
+bool TForm2::GravarComTSalvaNota(int intervaloMs, std::function<void()> gravacao)
+{
+    m_gravacao = std::move(gravacao);
     m_gravacaoFalhou = false;
     m_erroGravacao.clear();
     if (!FormSalvando)
@@ -558,6 +564,7 @@ bool TForm2::GravarComTSalvaNota(int intervaloMs)
     TSalva_Nota->start(std::max(0, intervaloMs));
     FormSalvando->exec();
     FormSalvando->modoGravacao(false);
+    m_gravacao = nullptr;
     if (m_gravacaoFalhou) {
         dialogs().messageBox(m_erroGravacao, QStringLiteral("Atenção!"), Dialogs::Icon::Error, Dialogs::Ok,
                              Dialogs::Ok);
@@ -570,7 +577,10 @@ void TForm2::TSalva_NotaTimer()
 {
     TSalva_Nota->stop();
     try {
-        executarGravacaoDaPagina(sPageControl2->currentIndex());
+        if (m_gravacao)
+            m_gravacao();
+        else
+            executarGravacaoDaPagina(sPageControl2->currentIndex());
     } catch (const std::exception &e) {
         m_gravacaoFalhou = true;
         m_erroGravacao = QString::fromUtf8(e.what());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/notas/PartesNota.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <array>
@@ -86,6 +88,13 @@ public:
     // closes. Returns false when the statement failed; the failure has then
     // been shown, and the caller must stop its save.
     [[nodiscard]] bool GravarComTSalvaNota(int intervaloMs);
+    // The same, running `gravacao` (a whole save in its own transaction) in
+    // place of the page's insert query; its exception is the failure shown.
+    [[nodiscard]] bool GravarComTSalvaNota(int intervaloMs, std::function<void()> gravacao);
+
+    // The kinds of rows that hang on an invoice (items, payments, ...): each
+    // plugs into the invoice's save and load here (core/notas/PartesNota.h).
+    PartesNota PartesDaNota;
 
     // The register name edits search as the user types only in "Browse", and
     // the invoice search edits only while an invoice is new or edited; their
@@ -168,6 +177,7 @@ private:
     bool m_ativado = false;
     bool m_mostrado = false;
     QString m_erroGravacao;
+    std::function<void()> m_gravacao;
     bool m_gravacaoFalhou = false;
 };
 
