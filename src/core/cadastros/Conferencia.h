@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/decimal/Decimal.h"
+
+#include <QString>
+#include <optional>
+
+// Checks that every register save runs before anything changes: each returns
+// the message that names the field and what is wrong with it, or an empty
+// text when the value can be stored. `campo` is the field's label as the page
+// shows it.
+namespace Conferencia {
+
+// A text longer than its column would be refused by the database.
+QString tamanho(const QString &campo, const QString &texto, int maximo);
+// Digits only (a pasted "(71) 3333-4444" is refused; typing filters already).
+QString somenteDigitos(const QString &campo, const QString &texto);
+// A CNPJ or CPF: digits with the usual punctuation (".", "-", "/", blanks), no letters.
+QString documento(const QString &campo, const QString &texto);
+// A whole number (32-bit); `vazioEhZero` accepts the empty text as 0.
+QString inteiro(const QString &campo, const QString &texto, bool vazioEhZero);
+// A decimal number ("1.234,56", "7,6", "7.6"); `vazioEhZero` accepts the empty text as 0.
+QString decimal(const QString &campo, const QString &texto, bool vazioEhZero);
+
+// The value of a text that passed `inteiro` (0 for an empty text); throws
+// std::runtime_error with the same message otherwise.
+int lerInteiro(const QString &campo, const QString &texto, bool vazioEhZero);
+// The value of a text that passed `decimal`; throws as lerInteiro.
+Decimal lerDecimal(const QString &campo, const QString &texto, bool vazioEhZero);
+
+} // namespace Conferencia
+
+// A CNPJ or CPF as stored: its digits alone, whatever punctuation was typed.
+QString DocumentoSoDigitos(const QString &documento);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/decimal/Decimal.h"
+
+#include <QString>
+#include <QStringList>
+
+class IBQuery;
+
+// A product of the register PRODUTOS as its pages show and save it: every
+// field a text as the edits hold it; the price and the rates in the Brazilian
+// format ("1.234,56", "7,6"; "7.6" reads the same).
+struct Produto {
+    int COD_PRODUTOS = 0;   // key of a stored product; 0 for a new one
+    QString NOME, REFERENCIA, EAN, NCM, APR_UND, CEST;
+    QString PRC_VENDA, ALIQUOTA_IPI, ALIQUOTA_ICMS, ALIQUOTA_COFINS;
+};
+
+// The current row of `qryProdutos` as the pages show it, the price and rates
+// with two decimals or as many as are stored (up to four), so that saving the
+// shown text keeps the stored value. Makes it the current product
+// (CodigoProdutoAtual).
+Produto CarregarProdutoFormulario(const IBQuery &qryProdutos);
+
+// The labels of the required fields that are missing, in the order the check
+// marks them: "Referência", "Descrição", "NCM", "Un. Comercial", "Valor Unit.
+// Com." (a price of 0; a negative one passes; one that is not a number is
+// ConferirProduto's).
+QStringList CamposFaltandoProduto(const Produto &p);
+const QStringList &CamposObrigatoriosProduto();
+
+// The first value that could not be stored, as a message naming its field:
+// a price or rate that is not a number, a text longer than its column. An
+// empty rate is 0. Empty when everything can be stored.
+QString ConferirProduto(const Produto &p);
+
+// Prepare the insert or the update of product p.COD_PRODUTOS on `qryProdIns`;
+// the deferred save executes it. The price and the rates are stored as exact
+// decimals; one that does not convert throws (the page checks first).
+void GravarNovoProduto(IBQuery &qryProdIns, const Produto &p);
+void GravarAlteracaoProduto(IBQuery &qryProdIns, const Produto &p);
+
+// Reopen `qryProdutos` with the products whose description (reference)
+// contains `texto`, ignoring case, in the order of their keys.
+void PesquisaProduto(IBQuery &qryProdutos, const QString &texto);
+void PesquisaProdutoReferencia(IBQuery &qryProdutos, const QString &texto);
+// Reopens `qryProdutos` on the one product `codigo`: a pick positions the register by its key.
+void LocalizarProduto(IBQuery &qryProdutos, int codigo);
+
+// A stored price or rate as the edits show it: two decimals, more when the
+// value has them ("7,60", "0,1234").
+QString TextoValorProduto(const Decimal &valor);

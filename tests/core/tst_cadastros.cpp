@@ -1,0 +1,533 @@
+// The register routines (issuer, customer and carrier, product) against the
+// project's database: what they store, what they load back, and what they
+// refuse before anything is written. The same executable runs twice under
+// ctest: on an embedded file, and (VO_DB_REMOTE=1) over TCP through the
+// private server on 127.0.0.1.
+
+#include "core/cadastros/Cliente.h"
+#include "core/cadastros/Conferencia.h"
+#include "core/cadastros/Emitente.h"
+#include "core/cadastros/Municipios.h"
+#include "core/cadastros/Produto.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "platform/db/DbError.h"
+#include "platform/db/IBDatabase.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
+#include "support/db/TestDatabase.h"
+
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+bool remoteMode()
+{
+    return qEnvironmentVariable("VO_DB_REMOTE") == "1";
+}
+
+struct Banco {
+    std::unique_ptr<TestDatabaseFile> file;
+    IBDatabase db;
+    IBTransaction tr{&db};
+
+    Banco()
+    {
+        if (remoteMode()) {
+            const TestServer server = testServer();
+            if (!server.configured || server.host.isEmpty())
+                qFatal("VO_DB_REMOTE=1 needs the server of ctest's fixture vo_firebird_server");
+            file = std::make_unique<TestDatabaseFile>(server.dataFolder);
+            openRemote(db, server, file->path());
+        } else {
+            file = std::make_unique<TestDatabaseFile>();
+            openEmbedded(db, file->path());
+        }
+        tr.StartTransaction();
+    }
+
+    // Executes a statement a routine prepared, as the deferred save does.
+    void executar(IBQuery &q)
+    {
+        q.Prepare();
+        q.ExecSQL();
+        tr.CommitRetaining();
+    }
+
+    // A value read back by a separate transaction (what another user sees).
+    QString valor(const QString &sql, const QString &coluna = QString())
+    {
+        IBTransaction leitura(&db);
+        IBQuery q(leitura);
+        q.setSQL(sql);
+        q.Open();
+        if (q.Eof())
+            return QStringLiteral("<nenhuma linha>");
+        return coluna.isEmpty() ? q.Fields(0).AsString() : q.FieldByName(coluna).AsString();
+    }
+};
+
+Emitente emitenteExemplo(const QString &pasta)
+{
+    Emitente e;
+    e.NOME_CONTRIBUINTE = QStringLiteral("Empresa Exemplo Comércio Ltda");
+    e.NOME_FANTASIA = QStringLiteral("Exemplo");
+    e.CGC = QStringLiteral("11.222.333/0001-81");
+    e.INSC_EST = QStringLiteral("123456789");
+    e.INSC_MUNICIPAL = QStringLiteral("998877");
+    e.CNAE = QStringLiteral("4751201");
+    e.CRT = 3;
+    e.TELEFONE = QStringLiteral("7133334444");
+    e.EMAIL = QStringLiteral("nfe@exemplo.com.br");
+    e.LOGRADOURO = QStringLiteral("Rua das Flores");
+    e.NRO = QStringLiteral("120");
+    e.COMPLEMENTO = QStringLiteral("sala 2");
+    e.BAIRRO = QStringLiteral("Centro");
+    e.CEP = QStringLiteral("40000000");
+    e.PAIS = QStringLiteral("BRASIL");
+    e.UF = QStringLiteral("BA");
+    e.MUNICIPIO = QStringLiteral("Salvador");
+    e.COD_PAIS = 1058;
+    e.COD_UF = 29;
+    e.COD_MUNICIPIO = 2927408;
+    e.SERIE_NF = QStringLiteral("1");
+    e.MODELO_NF = QStringLiteral("55");
+    e.PATH_ARQUIVOS = pasta;
+    return e;
+}
+
+Cliente clienteExemplo()
+{
+    Cliente c;
+    c.TIPO = QStringLiteral("C");
+    c.NOME = QStringLiteral("Cliente Exemplo S.A.");
+    c.CGCCPF = QStringLiteral("11.444.777/0001-61");
+    c.INSCEST = QStringLiteral("4455667788");
+    c.INDIE_CLIENTE = 1;
+    c.ENDERECO = QStringLiteral("Av. Sete de Setembro");
+    c.NRO = QStringLiteral("1000");
+    c.REFERENCIA = QStringLiteral("andar 3");
+    c.BAIRRO = QStringLiteral("Vitória");
+    c.CEP = QStringLiteral("40080001");
+    c.FONE = QStringLiteral("7130001000");
+    c.EMAIL = QStringLiteral("compras@cliente.com.br");
+    c.PAIS = QStringLiteral("BRASIL");
+    c.UF = QStringLiteral("BA");
+    c.CIDADE = QStringLiteral("Salvador");
+    c.COD_PAIS = 1058;
+    c.COD_UF = 29;
+    c.COD_CIDADE = 2927408;
+    return c;
+}
+
+} // namespace
+
+class TestCadastros : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (remoteMode())
+            qInfo("running over TCP through %s", qPrintable(testServer().host));
+    }
+
+    // A state's municipalities are those whose code starts with the state's
+    // code; codes that only contain the digits elsewhere are another state's.
+    void municipalitiesOfAState()
+    {
+        Banco b;
+        IBQuery q(b.tr);
+        FiltrarMunicipiosPorUf(q, 29);
+        QStringList nomes;
+        bool todosDaBahia = true;
+        for (; !q.Eof(); q.Next()) {
+            nomes << q.FieldByName("DESC_MUN").AsString();
+            todosDaBahia = todosDaBahia && q.FieldByName("COD_MUN_IBGE").AsString().startsWith(QLatin1String("29"));
+        }
+        QCOMPARE(nomes.size(), 417);
+        QVERIFY(todosDaBahia);
+        QVERIFY(nomes.contains(QStringLiteral("Salvador")));
+        QVERIFY(!nomes.contains(QStringLiteral("Santa Luzia D'Oeste")));   // 1100296
+        QVERIFY(!nomes.contains(QStringLiteral("Alvarães")));              // 1300029
+        QVERIFY(!nomes.contains(QStringLiteral("EXTERIOR")));
+        // "EX" has none: the query is open and empty.
+        FiltrarMunicipiosPorUf(q, 99);
+        QVERIFY(q.Active());
+        QVERIFY(q.IsEmpty());
+        QCOMPARE(PadraoMunicipiosDaUf(35), QStringLiteral("35%"));
+    }
+
+    // Every column of an issuer is stored and loads back as the page shows it;
+    // the update changes the row in place and keeps the invoice counters.
+    void issuerRoundTrip()
+    {
+        Banco b;
+        QTemporaryDir pasta;
+        Emitente e = emitenteExemplo(pasta.filePath(QStringLiteral("Exemplo")));
+        QVERIFY(ConferirEmitente(e).isEmpty());
+        QVERIFY(CamposFaltandoEmitente(e).isEmpty());
+        QCOMPARE(PrepararArquivosEmitente(e), QString());
+        QVERIFY(QFileInfo(e.PATH_ARQUIVOS).isDir());
+        IBQuery ins(b.tr);
+        GravarNovoEmitente(ins, e);
+        b.executar(ins);
+        // Digits alone, whatever punctuation was typed.
+        QCOMPARE(b.valor("select CGC from SINTEGRA_INFO"), QStringLiteral("11222333000181"));
+
+        IBQuery qryEmitente(b.tr);
+        PesquisaEmitente(qryEmitente, QStringLiteral("exemplo COM"));
+        QVERIFY(!qryEmitente.IsEmpty());
+        Emitente lido = CarregarEmitenteFormulario(qryEmitente);
+        QVERIFY(lido.COD_SINTEGRA_INFO > 0);
+        e.COD_SINTEGRA_INFO = lido.COD_SINTEGRA_INFO;
+        e.CGC = QStringLiteral("11222333000181");
+        const auto iguais = [](const Emitente &a, const Emitente &x) {
+            return a.COD_SINTEGRA_INFO == x.COD_SINTEGRA_INFO && a.NOME_CONTRIBUINTE == x.NOME_CONTRIBUINTE
+                   && a.NOME_FANTASIA == x.NOME_FANTASIA && a.CGC == x.CGC && a.INSC_EST == x.INSC_EST
+                   && a.INSC_MUNICIPAL == x.INSC_MUNICIPAL && a.CNAE == x.CNAE && a.CRT == x.CRT
+                   && a.TELEFONE == x.TELEFONE && a.EMAIL == x.EMAIL && a.LOGRADOURO == x.LOGRADOURO
+                   && a.NRO == x.NRO && a.COMPLEMENTO == x.COMPLEMENTO && a.BAIRRO == x.BAIRRO && a.CEP == x.CEP
+                   && a.PAIS == x.PAIS && a.UF == x.UF && a.MUNICIPIO == x.MUNICIPIO && a.COD_PAIS == x.COD_PAIS
+                   && a.COD_UF == x.COD_UF && a.COD_MUNICIPIO == x.COD_MUNICIPIO && a.SERIE_NF == x.SERIE_NF
+                   && a.MODELO_NF == x.MODELO_NF && a.LOGO_PATH == x.LOGO_PATH && a.PATH_ARQUIVOS == x.PATH_ARQUIVOS;
+        };
+        QVERIFY(iguais(lido, e));
+
+        // The workflow has moved the counters meanwhile; the update keeps them.
+        IBQuery contadores(b.tr);
+        contadores.setSQL(QStringLiteral("update SINTEGRA_INFO set NUM_PROX_NF = 41, COD_ENVLOTE = 7, "
+                                         "cod_envlote_evento = 3"));
+        b.executar(contadores);
+        e.NOME_FANTASIA = QStringLiteral("Exemplo Novo");
+        e.NRO = QString();   // empty stores 0 and reads back "0"
+        e.CRT = 1;
+        e.SERIE_NF = QStringLiteral("2");
+        GravarAlteracaoEmitente(ins, e);
+        b.executar(ins);
+        QCOMPARE(b.valor("select count(*) from SINTEGRA_INFO"), QStringLiteral("1"));
+        LocalizarEmitente(qryEmitente, e.COD_SINTEGRA_INFO);
+        lido = CarregarEmitenteFormulario(qryEmitente);
+        e.NRO = QStringLiteral("0");
+        QVERIFY(iguais(lido, e));
+        QCOMPARE(b.valor("select NUM_PROX_NF || '/' || COD_ENVLOTE || '/' || cod_envlote_evento from SINTEGRA_INFO"),
+                 QStringLiteral("41/7/3"));
+        // The voiding page shows the CNPJ as stored.
+        const EmitenteInutilizacao inut = CarregarEmitenteInutilizacao(qryEmitente);
+        QCOMPARE(inut.CGC, QStringLiteral("11222333000181"));
+        QCOMPARE(inut.SERIE_NF, QStringLiteral("2"));
+        QCOMPARE(inut.MODELO_NF, QStringLiteral("55"));
+    }
+
+    // A punctuated CNPJ stored by older versions loads as its digits.
+    void storedPunctuationLoadsAsDigits()
+    {
+        Banco b;
+        IBQuery q(b.tr);
+        q.setSQL(QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, CGC) values ('Antiga', '11.222.333/0001-81')"));
+        b.executar(q);
+        q.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, CGCCPF) values ('C', 'Antigo', '123.456.789-09')"));
+        b.executar(q);
+        IBQuery leitura(b.tr);
+        const std::optional<Emitente> e = CarregarEmitenteNota(leitura, QStringLiteral("antiga"));
+        QVERIFY(e);
+        QCOMPARE(e->CGC, QStringLiteral("11222333000181"));
+        QCOMPARE(CarregarEmitenteInutilizacao(leitura).CGC, QStringLiteral("11.222.333/0001-81"));
+        const std::optional<Cliente> c = CarregarClienteNota(leitura, QStringLiteral("ANTIGO"));
+        QVERIFY(c);
+        QCOMPARE(c->CGCCPF, QStringLiteral("12345678909"));
+        QVERIFY(!CarregarClienteNota(leitura, QStringLiteral("ninguém")));
+    }
+
+    // Values the issuer columns cannot take are named before anything is written.
+    void issuerRefusals_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("number") << "NRO" << "12a" << "O valor \"12a\" do campo \"Número\" não é um número inteiro.";
+        QTest::newRow("series") << "SERIE_NF" << "1,5"
+                                << "O valor \"1,5\" do campo \"Série\" não é um número inteiro.";
+        QTest::newRow("model") << "MODELO_NF" << "NF"
+                               << "O valor \"NF\" do campo \"Modelo\" não é um número inteiro.";
+        QTest::newRow("model too big") << "MODELO_NF" << "99999999999"
+                                       << "O valor \"99999999999\" do campo \"Modelo\" não é um número inteiro.";
+        QTest::newRow("name too long") << "NOME_CONTRIBUINTE" << QString(66, QLatin1Char('n'))
+                                       << "O campo \"Nome/Razão Social\" aceita no máximo 65 caracteres; o texto "
+                                          "informado tem 66.";
+        QTest::newRow("municipal registration") << "INSC_MUNICIPAL" << QString(17, QLatin1Char('1'))
+                                                << "O campo \"Insc. Municipal\" aceita no máximo 16 caracteres; o "
+                                                   "texto informado tem 17.";
+        QTest::newRow("pasted telephone") << "TELEFONE" << "(71) 3333-4444"
+                                          << "O campo \"Telefone\" aceita somente dígitos: \"(71) 3333-4444\".";
+        QTest::newRow("letters in CNPJ") << "CGC" << "11.222.333/0001-8X"
+                                         << "O campo \"CNPJ\" aceita somente dígitos: \"11.222.333/0001-8X\".";
+    }
+    void issuerRefusals()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QString, valor);
+        QFETCH(QString, mensagem);
+        Emitente e = emitenteExemplo(QStringLiteral("/tmp"));
+        if (campo == "NRO") e.NRO = valor;
+        if (campo == "SERIE_NF") e.SERIE_NF = valor;
+        if (campo == "MODELO_NF") e.MODELO_NF = valor;
+        if (campo == "NOME_CONTRIBUINTE") e.NOME_CONTRIBUINTE = valor;
+        if (campo == "INSC_MUNICIPAL") e.INSC_MUNICIPAL = valor;
+        if (campo == "TELEFONE") e.TELEFONE = valor;
+        if (campo == "CGC") e.CGC = valor;
+        QCOMPARE(ConferirEmitente(e), mensagem);
+    }
+
+    void issuerRequiredFields()
+    {
+        Emitente vazio;
+        QCOMPARE(CamposFaltandoEmitente(vazio),
+                 QStringList({"Nome/Razão Social", "CEP", "CNPJ", "Insc. Est.", "Logradouro", "Número", "Bairro",
+                              "Regime Tributário", "País", "UF", "Município", "Modelo", "Série", "E-Mail",
+                              "Pasta NFe"}));
+        Emitente e = emitenteExemplo(QStringLiteral("/tmp"));
+        e.NOME_CONTRIBUINTE = QStringLiteral(" ");   // a blank counts as filled
+        e.CRT = -1;
+        QCOMPARE(CamposFaltandoEmitente(e), QStringList{"Regime Tributário"});
+    }
+
+    // The files folder and the logo are checked before the save: a folder that
+    // cannot be made or takes no files, a logo that cannot be read.
+    void issuerFiles()
+    {
+        QTemporaryDir dir;
+        Emitente e = emitenteExemplo(dir.filePath(QStringLiteral("a/b/Exemplo")));
+        QCOMPARE(PrepararArquivosEmitente(e), QString());
+        QVERIFY(QFileInfo(e.PATH_ARQUIVOS).isDir());
+        QVERIFY(QDir(e.PATH_ARQUIVOS).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+
+        // Below a plain file nothing can be created, even by root.
+        QFile arquivo(dir.filePath(QStringLiteral("arquivo")));
+        QVERIFY(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write("x");
+        arquivo.close();
+        e.PATH_ARQUIVOS = dir.filePath(QStringLiteral("arquivo/Exemplo"));
+        QCOMPARE(PrepararArquivosEmitente(e),
+                 QStringLiteral("Não foi possível criar a pasta de arquivos \"%1\". Verifique se o caminho existe e se "
+                                "há permissão de escrita.")
+                     .arg(e.PATH_ARQUIVOS));
+        e.PATH_ARQUIVOS = dir.filePath(QStringLiteral("arquivo"));
+        QVERIFY(PrepararArquivosEmitente(e).contains(QStringLiteral("já existe um arquivo com esse nome")));
+
+        e.PATH_ARQUIVOS = dir.path();
+        e.LOGO_PATH = dir.filePath(QStringLiteral("nao-existe.bmp"));
+        QCOMPARE(PrepararArquivosEmitente(e),
+                 QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": o arquivo não existe.")
+                     .arg(e.LOGO_PATH));
+        e.LOGO_PATH = dir.path();   // a folder is no logo
+        QVERIFY(PrepararArquivosEmitente(e).startsWith(QStringLiteral("Não foi possível ler o arquivo do logo")));
+        e.LOGO_PATH = arquivo.fileName();
+        QCOMPARE(PrepararArquivosEmitente(e), QString());
+    }
+
+    // Customers and carriers: digits-only documents, the abroad rule from the
+    // row's own state, the indicator's 9, and an update that keeps TIPO.
+    void customerAndCarrierRoundTrip()
+    {
+        Banco b;
+        IBQuery ins(b.tr);
+        Cliente c = clienteExemplo();
+        c.INDIE_CLIENTE = 3;
+        c.NRO.clear();
+        GravarNovoCliente(ins, c);
+        b.executar(ins);
+        Cliente t = clienteExemplo();
+        t.TIPO = QStringLiteral("T");
+        t.NOME = QStringLiteral("Transportes Exemplo Ltda");
+        t.CGCCPF = QStringLiteral("529.982.247-25");
+        t.INDIE_CLIENTE = 2;
+        GravarNovoCliente(ins, t);
+        b.executar(ins);
+        Cliente x = clienteExemplo();
+        x.NOME = QStringLiteral("Foreign Buyer Inc");
+        x.CGCCPF.clear();
+        x.INDIE_CLIENTE = 0;
+        x.UF = QStringLiteral("EX");
+        x.COD_UF = 99;
+        x.PAIS = QStringLiteral("ESTADOS UNIDOS");
+        x.COD_PAIS = 2496;
+        x.CIDADE.clear();
+        x.COD_CIDADE = 0;
+        QVERIFY(CamposFaltandoCliente(x).isEmpty());
+        QVERIFY(DocumentoClienteValido(x.CGCCPF));
+        GravarNovoCliente(ins, x);
+        b.executar(ins);
+
+        QCOMPARE(b.valor("select CGCCPF || '|' || NRO || '|' || INDIE_CLIENTE from CADASTRO where TIPO = 'C' and "
+                         "NOME starting with 'Cliente'"),
+                 QStringLiteral("11444777000161|0|9"));
+        QCOMPARE(b.valor("select CGCCPF from CADASTRO where TIPO = 'T'"), QStringLiteral("52998224725"));
+        QCOMPARE(b.valor("select CIDADE || '|' || COD_CIDADE || '|' || CGCCPF || '|' || INDIE_CLIENTE from CADASTRO "
+                         "where UF = 'EX'"),
+                 QStringLiteral("Exterior|0||0"));
+
+        // The customer search never lists carriers, and the other way round.
+        IBQuery qryCliente(b.tr);
+        PesquisaCliente(qryCliente, QStringLiteral("EXEMPLO"), QStringLiteral("C"));
+        QCOMPARE(qryCliente.RecordCount(), 1);
+        QCOMPARE(qryCliente.FieldByName("NOME").AsString(), c.NOME);
+        PesquisaCliente(qryCliente, QStringLiteral("e"), QStringLiteral("T"));
+        QCOMPARE(qryCliente.RecordCount(), 1);
+        Cliente lido = CarregarClienteFormulario(qryCliente);
+        QCOMPARE(lido.CGCCPF, QStringLiteral("52998224725"));
+        QCOMPARE(lido.INDIE_CLIENTE, 2);
+
+        // Every column round-trips through the update, which keeps TIPO "T".
+        lido.NOME = QStringLiteral("Transportes Exemplo Renomeada");
+        lido.CGCCPF = QStringLiteral("11.444.777/0001-61");
+        lido.INDIE_CLIENTE = 3;
+        lido.REFERENCIA = QStringLiteral("galpão 4");
+        GravarAlteracaoCliente(ins, lido);
+        b.executar(ins);
+        LocalizarCliente(qryCliente, lido.CODCLI);
+        const Cliente releitura = CarregarClienteFormulario(qryCliente);
+        QCOMPARE(releitura.TIPO, QStringLiteral("T"));
+        QCOMPARE(releitura.NOME, lido.NOME);
+        QCOMPARE(releitura.CGCCPF, QStringLiteral("11444777000161"));
+        QCOMPARE(releitura.INDIE_CLIENTE, 3);
+        QCOMPARE(releitura.REFERENCIA, lido.REFERENCIA);
+        for (auto campo : {&Cliente::INSCEST, &Cliente::ENDERECO, &Cliente::NRO, &Cliente::BAIRRO, &Cliente::CEP,
+                           &Cliente::FONE, &Cliente::EMAIL, &Cliente::PAIS, &Cliente::UF, &Cliente::CIDADE})
+            QCOMPARE(releitura.*campo, lido.*campo);
+        QCOMPARE(releitura.COD_PAIS, 1058);
+        QCOMPARE(releitura.COD_UF, 29);
+        QCOMPARE(releitura.COD_CIDADE, 2927408);
+        QCOMPARE(b.valor("select count(*) from CADASTRO where TIPO = 'T'"), QStringLiteral("1"));
+
+        const Transportadora tr = CarregarTransportadoraFormulario(qryCliente);
+        QCOMPARE(tr.CGCCPF, QStringLiteral("11444777000161"));
+        QCOMPARE(tr.UF, QStringLiteral("BA"));
+        QCOMPARE(tr.CIDADE, QStringLiteral("Salvador"));
+    }
+
+    void customerChecks()
+    {
+        Cliente vazio;
+        QCOMPARE(CamposFaltandoCliente(vazio),
+                 QStringList({"CPF/CNPJ", "Nome/Razão Social", "Logradouro", "N°", "Bairro", "UF", "País",
+                              "Município", "E-Mail", "Telefone", "Indicador da IE do Destinatário"}));
+        Cliente c = clienteExemplo();
+        c.INSCEST.clear();
+        QVERIFY(FaltaInscricaoEstadual(c));
+        QCOMPARE(CamposFaltandoCliente(c), QStringList{"Insc. Est."});
+        QVERIFY(DocumentoClienteValido(QStringLiteral("529.982.247-25")));    // a CPF
+        QVERIFY(DocumentoClienteValido(QStringLiteral("11444777000161")));    // a CNPJ
+        QVERIFY(!DocumentoClienteValido(QStringLiteral("11444777000162")));
+        QVERIFY(!DocumentoClienteValido(QStringLiteral("52998224726")));
+        c = clienteExemplo();
+        c.EMAIL = QString(66, QLatin1Char('e'));
+        QCOMPARE(ConferirCliente(c),
+                 QStringLiteral("O campo \"E-Mail\" aceita no máximo 65 caracteres; o texto informado tem 66."));
+        c = clienteExemplo();
+        c.FONE = QStringLiteral("71 3000-1000");
+        QCOMPARE(ConferirCliente(c), QStringLiteral("O campo \"Telefone\" aceita somente dígitos: \"71 3000-1000\"."));
+        QCOMPARE(PosicaoIndicadorIE(9), 3);
+        QCOMPARE(CodigoIndicadorIE(3), 9);
+        QCOMPARE(CodigoIndicadorIE(2), 2);
+    }
+
+    // Products: exact decimals, the IPI rate stored and read, the key kept by an update.
+    void productRoundTrip()
+    {
+        Banco b;
+        IBQuery ins(b.tr);
+        Produto p;
+        p.NOME = QStringLiteral("Caneta esferográfica azul");
+        p.REFERENCIA = QStringLiteral("CAN-001");
+        p.EAN = QStringLiteral("7891234567895");
+        p.NCM = QStringLiteral("96081000");
+        p.APR_UND = QStringLiteral("UN");
+        p.CEST = QStringLiteral("1900100");
+        p.PRC_VENDA = QStringLiteral("1.234,5678");
+        p.ALIQUOTA_ICMS = QStringLiteral("18");
+        p.ALIQUOTA_IPI = QStringLiteral("5");
+        p.ALIQUOTA_COFINS = QStringLiteral("7,6");
+        QVERIFY(ConferirProduto(p).isEmpty());
+        QVERIFY(CamposFaltandoProduto(p).isEmpty());
+        GravarNovoProduto(ins, p);
+        b.executar(ins);
+        QCOMPARE(b.valor("select PRC_VENDA || '|' || ALIQUOTA_ICMS || '|' || ALIQUOTA_IPI || '|' || ALIQUOTA_COFINS "
+                         "from PRODUTOS"),
+                 QStringLiteral("1234.5678|18.0000|5.0000|7.6000"));
+
+        IBQuery qryProdutos(b.tr);
+        PesquisaProdutoReferencia(qryProdutos, QStringLiteral("can"));
+        QVERIFY(!qryProdutos.IsEmpty());
+        CodigoProdutoAtual = 0;
+        Produto lido = CarregarProdutoFormulario(qryProdutos);
+        QCOMPARE(CodigoProdutoAtual, lido.COD_PRODUTOS);
+        QCOMPARE(lido.PRC_VENDA, QStringLiteral("1.234,5678"));
+        QCOMPARE(lido.ALIQUOTA_ICMS, QStringLiteral("18,00"));
+        QCOMPARE(lido.ALIQUOTA_IPI, QStringLiteral("5,00"));
+        QCOMPARE(lido.ALIQUOTA_COFINS, QStringLiteral("7,60"));
+        for (auto campo : {&Produto::NOME, &Produto::REFERENCIA, &Produto::EAN, &Produto::NCM, &Produto::APR_UND,
+                           &Produto::CEST})
+            QCOMPARE(lido.*campo, p.*campo);
+
+        lido.PRC_VENDA = QStringLiteral("-2,5");   // a negative price passes
+        lido.ALIQUOTA_IPI.clear();                 // an empty rate is 0
+        GravarAlteracaoProduto(ins, lido);
+        b.executar(ins);
+        QCOMPARE(b.valor("select count(*) from PRODUTOS"), QStringLiteral("1"));
+        PesquisaProduto(qryProdutos, QStringLiteral("ESFERO"));
+        const Produto releitura = CarregarProdutoFormulario(qryProdutos);
+        QCOMPARE(releitura.COD_PRODUTOS, lido.COD_PRODUTOS);
+        QCOMPARE(releitura.PRC_VENDA, QStringLiteral("-2,50"));
+        QCOMPARE(releitura.ALIQUOTA_IPI, QStringLiteral("0,00"));
+        LocalizarProduto(qryProdutos, lido.COD_PRODUTOS);
+        QCOMPARE(qryProdutos.FieldByName("REFERENCIA").AsString(), p.REFERENCIA);
+    }
+
+    void productChecks_data()
+    {
+        QTest::addColumn<QString>("preco");
+        QTest::addColumn<QString>("icms");
+        QTest::addColumn<QStringList>("faltam");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("zero price") << "0,00" << "18" << QStringList{"Valor Unit. Com."} << "";
+        QTest::newRow("empty price") << "" << "18" << QStringList{"Valor Unit. Com."}
+                                     << "O valor \"\" do campo \"Valor Unit. Com.\" não é um número.";
+        QTest::newRow("letters in price") << "12x" << "18" << QStringList{}
+                                          << "O valor \"12x\" do campo \"Valor Unit. Com.\" não é um número.";
+        QTest::newRow("letters in ICMS") << "10" << "dezoito" << QStringList{}
+                                         << "O valor \"dezoito\" do campo \"ICMS (%)\" não é um número.";
+        QTest::newRow("dot decimal") << "10.5" << "7.6" << QStringList{} << "";
+    }
+    void productChecks()
+    {
+        QFETCH(QString, preco);
+        QFETCH(QString, icms);
+        QFETCH(QStringList, faltam);
+        QFETCH(QString, mensagem);
+        Produto p;
+        p.NOME = QStringLiteral("x");
+        p.REFERENCIA = QStringLiteral("r");
+        p.NCM = QStringLiteral("1");
+        p.APR_UND = QStringLiteral("UN");
+        p.PRC_VENDA = preco;
+        p.ALIQUOTA_ICMS = icms;
+        QCOMPARE(CamposFaltandoProduto(p), faltam);
+        QCOMPARE(ConferirProduto(p), mensagem);
+        if (!mensagem.isEmpty()) {
+            // The routine refuses the same value instead of storing something else.
+            IBQuery q;
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, GravarNovoProduto(q, p));
+        }
+    }
+
+    void storedDecimalsAreShownWhole()
+    {
+        QCOMPARE(TextoValorProduto(Decimal(76, 1)), QStringLiteral("7,60"));
+        QCOMPARE(TextoValorProduto(Decimal(1250, 4)), QStringLiteral("0,125"));
+        QCOMPARE(TextoValorProduto(Decimal(1234, 4)), QStringLiteral("0,1234"));
+        QCOMPARE(TextoValorProduto(Decimal(12345600, 4)), QStringLiteral("1.234,56"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCadastros)
+#include "tst_cadastros.moc"
