@@ -104,14 +104,17 @@ PaginaNFe::PaginaNFe(TForm2 *janela, QTabWidget *sPageControl2)
     sTabSheet31->layout()->addWidget(sPageControl5);
     QWidget *itens = folha(sPageControl5, QStringLiteral("Produtos da Nota"), 0);
     folha(sPageControl5, QString::fromUtf8("Cálculo do Imposto"), 0);
-    sEdit22 = busca("sEdit22", QStringLiteral("Produto"), itens);
     sListView1 = lista("sListView1", itens);
 
     sPageControl9 = nomear(new QTabWidget(sTabSheet20), "sPageControl9", 0);
     sTabSheet20->layout()->addWidget(sPageControl9);
     QWidget *dadosProduto = folha(sPageControl9, QStringLiteral("Dados do Produto"), 0);
     QWidget *tributos = folha(sPageControl9, QStringLiteral("Tributos"), 0);
-    sEdit31 = busca("sEdit31", QStringLiteral("Produto"), dadosProduto);
+    // Reference and description of the item form (laid out with the form).
+    for (QLineEdit **e : {&sEdit22, &sEdit31}) {
+        *e = nomear(new QLineEdit(dadosProduto), e == &sEdit22 ? "sEdit22" : "sEdit31", -1);
+        Entrada::padrao(*e);
+    }
     sButton1 = nomear(new QPushButton(QStringLiteral("Adicionar"), dadosProduto), "sButton1", 0);
     sButton10 = nomear(new QPushButton(QStringLiteral("Cancelar"), dadosProduto), "sButton10", 0);
     dadosProduto->layout()->addWidget(sButton1);

@@ -18,6 +18,7 @@ class QToolButton;
 class PaginaCadastros;
 class PaginaConfiguracoes;
 class PaginaNFe;
+class PaginaItens;
 
 // The main window: side buttons switch its pages (issuer, customer and
 // carrier, product, NF-e, settings), the bottom toolbar carries the record and
@@ -107,6 +108,8 @@ public:
     bool ativacaoConcluida() const { return m_ativado; }
 
     PaginaConfiguracoes *paginaConfiguracoes() const { return m_config; }
+    // The invoice's item pages (items, taxes, totals).
+    PaginaItens *paginaItens() const { return m_itens; }
     // The window's queries over the data module's connection.
     ConsultasJanela &consultas() const { return *m_consultas; }
 
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<ConsultasJanela> m_consultas;
     PaginaCadastros *m_cadastros = nullptr;
     PaginaNFe *m_nfe = nullptr;
+    PaginaItens *m_itens = nullptr;
     // The application-wide focus watch; cut when the window goes, since focus
     // still moves while its children are being destroyed.
     QMetaObject::Connection m_focoSubPaginas;

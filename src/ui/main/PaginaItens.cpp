@@ -1,0 +1,849 @@
+#include "ui/main/PaginaItens.h"
+
+#include "core/notas/CalculoImpostos.h"
+#include "core/notas/ListasNota.h"
+#include "core/startup/ConsultasJanela.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "platform/db/IBQuery.h"
+#include "platform/dialogs/Dialogs.h"
+#include "ui/main/ConvencoesEntrada.h"
+#include "ui/main/Guarda.h"
+#include "ui/main/PaginaNFe.h"
+#include "ui/main/TForm2.h"
+#include "ui/widgets/CurrencyEdit.h"
+#include "ui/widgets/LookupComboBox.h"
+#include "ui/widgets/Tag.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace CalculoImpostos;
+
+namespace {
+
+// Numbers in the list: fixed decimals, the user's decimal separator, no grouping.
+QString numeroLista(const Decimal &v, int casas = 2)
+{
+    QString t = v.toXml(casas);
+    return t.replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+QStringList colunasDaLinha(const ItemPedido &i)
+{
+    return {i.referencia,
+            i.produto,
+            QString::number(i.cfop),
+            i.ean,
+            i.ncm,
+            i.unidade,
+            numeroLista(i.quantidade, 3),
+            numeroLista(i.valorUnitario),
+            numeroLista(i.valorUnitCom),
+            numeroLista(i.subtotal),
+            numeroLista(i.baseIcms),
+            numeroLista(i.aliquotaIcms),
+            numeroLista(i.valorIcms),
+            numeroLista(i.baseIpi),
+            numeroLista(i.aliquotaIpi),
+            numeroLista(i.valorIpi),
+            numeroLista(i.basePis),
+            numeroLista(i.aliquotaPis),
+            numeroLista(i.valorPis),
+            numeroLista(i.baseCofins),
+            numeroLista(i.aliquotaCofins),
+            numeroLista(i.valorCofins),
+            numeroLista(i.percDesconto),
+            numeroLista(i.valorDesconto),
+            numeroLista(i.valorTotTrib),
+            QString::number(i.codProduto),
+            i.sitIcms,
+            i.sitIpi,
+            i.sitPis,
+            i.sitCofins,
+            QString::number(i.origem),
+            i.codEnqIpi,
+            QString::number(i.modalidadeIcms),
+            numeroLista(i.baseII),
+            numeroLista(i.valorII),
+            numeroLista(i.despesaAduaneira),
+            numeroLista(i.valorIof),
+            i.classeEnqIpi,
+            QString::number(i.modalidadeIcmsSt),
+            numeroLista(i.reducaoIcmsSt),
+            numeroLista(i.margemIcmsSt),
+            numeroLista(i.baseIcmsSt),
+            numeroLista(i.aliquotaIcmsSt),
+            numeroLista(i.valorIcmsSt),
+            numeroLista(i.valorOutros),
+            i.cest};
+}
+
+ItemPedido itemDaLinha(const QTreeWidgetItem *linha)
+{
+    return linha->data(0, Qt::UserRole).value<ItemPedido>();
+}
+
+ValoresItem valoresDe(const ItemPedido &i)
+{
+    return {i.sitIcms,  i.subtotal,   i.valorDesconto, i.baseIcms,    i.valorIcms, i.baseIcmsSt,   i.valorIcmsSt,
+            i.baseIpi,  i.valorIpi,   i.valorPis,      i.valorCofins, i.valorII,   i.valorTotTrib, i.valorOutros};
+}
+
+CurrencyEdit *valor(const char *nome, QFormLayout *form, const QString &rotulo, QWidget *pai, int tag = 4)
+{
+    auto *e = nomear(new CurrencyEdit(pai), nome, tag);
+    Entrada::focoAqua(e);
+    if (rotulo.isEmpty())
+        form->addRow(static_cast<QWidget *>(nullptr), e);
+    else
+        form->addRow(rotulo, e);
+    return e;
+}
+
+QLineEdit *texto(const char *nome, QFormLayout *form, QLabel *rotulo, QWidget *pai, int maximo = 0)
+{
+    auto *e = nomear(new QLineEdit(pai), nome, 4);
+    if (maximo > 0)
+        e->setMaxLength(maximo);
+    Entrada::padrao(e);
+    form->addRow(rotulo, e);
+    return e;
+}
+
+QFormLayout *formulario(QWidget *pagina)
+{
+    auto *form = new QFormLayout;
+    static_cast<QVBoxLayout *>(pagina->layout())->addLayout(form);
+    return form;
+}
+
+void definirQuantidade(CurrencyEdit *e, const Decimal &v) { e->setText(v.toBrazilian(3)); }
+
+const char *const Origens[] = {
+    "0 - Nacional, exceto as indicadas nos códigos 3, 4, 5 e 8",
+    "1 - Estrangeira - Importação direta, exceto a indicada no código 6",
+    "2 - Estrangeira - Adquirida no mercado interno, exceto a indicada no código 7",
+    "3 - Nacional, mercadoria ou bem com Conteúdo de Importação superior a 40% e inferior ou igual a 70%",
+    "4 - Nacional, cuja produção tenha sido feita em conformidade com os processos produtivos básicos",
+    "5 - Nacional, mercadoria ou bem com Conteúdo de Importação inferior ou igual a 40%",
+    "6 - Estrangeira - Importação direta, sem similar nacional, constante em lista da CAMEX",
+    "7 - Estrangeira - Adquirida no mercado interno, sem similar nacional, constante em lista da CAMEX",
+    "8 - Nacional, mercadoria ou bem com Conteúdo de Importação superior a 70%",
+};
+
+} // namespace
+
+PaginaItens::PaginaItens(TForm2 *janela, PaginaNFe *nfe)
+    : QObject(janela), m_janela(janela), m_nfe(nfe)
+{
+    sListView1 = nfe->sListView1;
+    QStringList cabecalhos{QStringLiteral("Referência"), QStringLiteral("Produto"), QStringLiteral("CFOP"),
+                           QStringLiteral("EAN"), QStringLiteral("NCM"), QStringLiteral("Unidade"),
+                           QStringLiteral("Quantidade"), QStringLiteral("Valor Uni. (R$)"),
+                           QStringLiteral("Valor Unit. Com."), QStringLiteral("Valor Total (R$)"),
+                           QStringLiteral("Base ICMS"), QStringLiteral("ICMS (%)"), QStringLiteral("ICMS (R$)"),
+                           QStringLiteral("Base IPI"), QStringLiteral("IPI (%)"), QStringLiteral("IPI (R$)"),
+                           QStringLiteral("Base PIS"), QStringLiteral("PIS (%)"), QStringLiteral("PIS (R$)"),
+                           QStringLiteral("Base COFINS"), QStringLiteral("COFINS (%)"), QStringLiteral("COFINS (R$)"),
+                           QStringLiteral("Desc. (%)"), QStringLiteral("Desc. (R$)"), QStringLiteral("Vlr Tot Trib"),
+                           QStringLiteral("Cod_Produto"), QStringLiteral("SitTribICMS"), QStringLiteral("SitTribIPI"),
+                           QStringLiteral("SitTribPIS"), QStringLiteral("SitTribCOFINS"), QStringLiteral("Origem"),
+                           QStringLiteral("SitEnquad"), QStringLiteral("Modalidade"), QStringLiteral("Base II"),
+                           QStringLiteral("Valor II"), QStringLiteral("Despesa Adu."), QStringLiteral("Valor IOF"),
+                           QStringLiteral("ClEnq"), QStringLiteral("Modalidade BC ICMSST"),
+                           QStringLiteral("Redução ICMSST"), QStringLiteral("Margem ICMSST"),
+                           QStringLiteral("Base ICMSST"), QStringLiteral("ICMSST (%)"), QStringLiteral("ICMSST (R$)"),
+                           QStringLiteral("Valor Outros"), QStringLiteral("CEST")};
+    sListView1->setHeaderLabels(cabecalhos);
+    for (int c = 0; c < cabecalhos.size(); ++c)
+        sListView1->setColumnWidth(c, c == 1 ? 200 : 100);
+    sListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sListView1->setAllColumnsShowFocus(true);
+    sListView1->setEnabled(false);
+    sListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *e1 = new QAction(QStringLiteral("Excluir Item"), sListView1);
+    e1->setObjectName(QStringLiteral("E1"));
+    sListView1->addAction(e1);
+    connect(e1, &QAction::triggered, this, [this] { protegido([this] { E1Click(); }); });
+    connect(sListView1, &QTreeWidget::itemDoubleClicked, this, [this] { protegido([this] { sListView1DblClick(); }); });
+    sListView1->installEventFilter(this);
+
+    // The item list page: "Incluir" and the invoice total.
+    QWidget *listaPagina = sListView1->parentWidget();
+    sButton9 = nomear(new QPushButton(QStringLiteral("Incluir"), listaPagina), "sButton9", 4);
+    listaPagina->layout()->addWidget(sButton9);
+    sLabel84 = nomear(new QLabel(QStringLiteral("Total da Nota: R$  -  "), listaPagina), "sLabel84", ForaDosGrupos);
+    listaPagina->layout()->addWidget(sLabel84);
+    QWidget *pagamento = nfe->subPagina(5);
+    sLabel85 = nomear(new QLabel(QStringLiteral("Total da Nota: R$  -  "), pagamento), "sLabel85", ForaDosGrupos);
+    static_cast<QVBoxLayout *>(pagamento->layout())->insertWidget(0, sLabel85);
+    connect(sButton9, &QPushButton::clicked, this, [this] { protegido([this] { sButton9Click(); }); });
+
+    // "Dados do Produto".
+    QWidget *dados = nfe->sPageControl9->widget(0);
+    QFormLayout *fd = formulario(dados);
+    auto obrigatorio = [this](const QString &t, QWidget *pai) {
+        QLabel *l = Entrada::rotuloObrigatorio(t, pai);
+        m_rotulosObrigatorios << l;
+        return l;
+    };
+    // The reference and description edits double as the product searches.
+    sEdit22 = nfe->sEdit22;
+    sEdit31 = nfe->sEdit31;
+    sEdit31->setMaxLength(120);
+    fd->addRow(obrigatorio(QStringLiteral("Referência"), dados), sEdit22);
+    fd->addRow(obrigatorio(QStringLiteral("Descrição"), dados), sEdit31);
+    sEdit34 = texto("sEdit34", fd, new QLabel(QStringLiteral("EAN"), dados), dados, 14);
+    sEdit33 = texto("sEdit33", fd, obrigatorio(QStringLiteral("NCM"), dados), dados, 8);
+    sEdit127 = texto("sEdit127", fd, new QLabel(QStringLiteral("CEST"), dados), dados, 7);
+    sEdit30 = texto("sEdit30", fd, obrigatorio(QStringLiteral("Un Com."), dados), dados, 6);
+    sEdit70 = texto("sEdit70", fd, obrigatorio(QStringLiteral("CFOP"), dados), dados, 4);
+    Entrada::somenteDigitos(sEdit70);
+    Quantidade = valor("Quantidade", fd, QString(), dados);
+    fd->setWidget(fd->rowCount() - 1, QFormLayout::LabelRole, obrigatorio(QStringLiteral("Quantidade"), dados));
+    Valor_Produto = valor("Valor_Produto", fd, QString(), dados);
+    fd->setWidget(fd->rowCount() - 1, QFormLayout::LabelRole, obrigatorio(QStringLiteral("Valor Un Produto (R$)"), dados));
+    Valor_unit_com = valor("Valor_unit_com", fd, QStringLiteral("Valor Un Com. (R$)"), dados);
+    fd->setRowVisible(Valor_unit_com, false);
+    Subtotal = valor("Subtotal", fd, QStringLiteral("Subtotal Produtos"), dados);
+    m_rotuloSubtotal = qobject_cast<QLabel *>(fd->labelForField(Subtotal));
+    Valor_Desc = valor("Valor_Desc", fd, QStringLiteral("Desconto (R$)"), dados);
+    Perc_Desc = valor("Perc_Desc", fd, QStringLiteral("Desconto (%)"), dados);
+    Valor_Outros = valor("Valor_Outros", fd, QStringLiteral("Outras Desp. Aces."), dados);
+    Valor_TotTrib = valor("Valor_TotTrib", fd, QString::fromUtf8("Valor Total dos Tributos¹ (R$)"), dados);
+    sComboBox5 = nomear(new QComboBox(dados), "sComboBox5", 4);
+    for (const char *o : Origens)
+        sComboBox5->addItem(QString::fromUtf8(o));
+    sComboBox5->setCurrentIndex(-1);
+    fd->addRow(obrigatorio(QStringLiteral("Origem"), dados), sComboBox5);
+    dados->layout()->removeWidget(nfe->sButton1);
+    dados->layout()->removeWidget(nfe->sButton10);
+    nfe->sTabSheet20->layout()->addWidget(nfe->sButton1);
+    nfe->sTabSheet20->layout()->addWidget(nfe->sButton10);
+    connect(nfe->sButton1, &QPushButton::clicked, this, [this] { protegido([this] { sButton1Click(); }); });
+    connect(nfe->sButton10, &QPushButton::clicked, this, [this] { protegido([this] { sButton10Click(); }); });
+
+    // Tax pages.
+    QTabWidget *tributos = nfe->sPageControl10;
+    QWidget *icms = tributos->widget(0);
+    QFormLayout *fi = formulario(icms);
+    sDBLookupComboBox14 = nomear(new LookupComboBox(icms), "sDBLookupComboBox14", 4);
+    fi->addRow(obrigatorio(QString::fromUtf8("Situação Tributária"), icms), sDBLookupComboBox14);
+    sComboBox19 = nomear(new QComboBox(icms), "sComboBox19", 4);
+    sComboBox19->addItems({QStringLiteral("0 - Margem Valor Agregado (%);"), QStringLiteral("1 - Pauta (R$);"),
+                           QString::fromUtf8("2 - Preço Tabelado Máx. (R$);"), QString::fromUtf8("3 - Valor da operação.")});
+    sComboBox19->setCurrentIndex(-1);
+    fi->addRow(QStringLiteral("Modalidade"), sComboBox19);
+    Base_ICMS = valor("Base_ICMS", fi, QStringLiteral("Base ICMS"), icms);
+    Aliquota_ICMS = valor("Aliquota_ICMS", fi, QStringLiteral("ICMS (%)"), icms);
+    Valor_ICMS = valor("Valor_ICMS", fi, QStringLiteral("Valor ICMS (R$)"), icms);
+    sGroupBox40 = nomear(new QGroupBox(QStringLiteral("ICMS ST"), icms), "sGroupBox40", 4);
+    auto *fst = new QFormLayout(sGroupBox40);
+    sComboBox24 = nomear(new QComboBox(sGroupBox40), "sComboBox24", 4);
+    sComboBox24->addItems({QString::fromUtf8("Preço Tabelado ou Máximo Sugerido"), QStringLiteral("Lista Negativa (R$)"),
+                           QStringLiteral("Lista Positiva (R$)"), QStringLiteral("Lista Neutra (R$)"),
+                           QStringLiteral("Margem Valor Agregado (%)"), QStringLiteral("Pauta (R$)")});
+    sComboBox24->setCurrentIndex(-1);
+    fst->addRow(QStringLiteral("Modalidade BC ICMS ST"), sComboBox24);
+    sCurrencyEdit36 = valor("sCurrencyEdit36", fst, QString::fromUtf8("Redução da BC ICMS ST (%)"), sGroupBox40);
+    sCurrencyEdit37 = valor("sCurrencyEdit37", fst, QStringLiteral("Margem de Valor Adic. ICMS ST (%)"), sGroupBox40);
+    Base_ICMSST = valor("Base_ICMSST", fst, QStringLiteral("Base ICMS ST (R$)"), sGroupBox40);
+    Aliquota_ICMSST = valor("Aliquota_ICMSST", fst, QStringLiteral("ICMS ST (%)"), sGroupBox40);
+    Valor_ICMSST = valor("Valor_ICMSST", fst, QStringLiteral("Valor ICMS ST (R$)"), sGroupBox40);
+    icms->layout()->addWidget(sGroupBox40);
+    sGroupBox40->setVisible(false);
+    connect(sDBLookupComboBox14, &QComboBox::activated, this, [this] { aplicarSituacao202(); });
+
+    QWidget *pis = tributos->widget(1);
+    QFormLayout *fp = formulario(pis);
+    sDBLookupComboBox16 = nomear(new LookupComboBox(pis), "sDBLookupComboBox16", 4);
+    fp->addRow(obrigatorio(QString::fromUtf8("Situação Tributária"), pis), sDBLookupComboBox16);
+    Base_PIS = valor("Base_PIS", fp, QStringLiteral("Base PIS"), pis);
+    Aliquota_PIS = valor("Aliquota_PIS", fp, QStringLiteral("PIS (%)"), pis);
+    Valor_PIS = valor("Valor_PIS", fp, QStringLiteral("Valor PIS (R$)"), pis);
+    QWidget *cofins = tributos->widget(2);
+    QFormLayout *fc = formulario(cofins);
+    sDBLookupComboBox17 = nomear(new LookupComboBox(cofins), "sDBLookupComboBox17", 4);
+    fc->addRow(obrigatorio(QString::fromUtf8("Situação Tributária"), cofins), sDBLookupComboBox17);
+    Base_COFINS = valor("Base_COFINS", fc, QStringLiteral("Base COFINS"), cofins);
+    Aliquota_COFINS = valor("Aliquota_COFINS", fc, QStringLiteral("COFINS (%)"), cofins);
+    Valor_COFINS = valor("Valor_COFINS", fc, QStringLiteral("Valor COFINS (R$)"), cofins);
+    QWidget *ipi = tributos->widget(3);
+    QFormLayout *fip = formulario(ipi);
+    sDBLookupComboBox15 = nomear(new LookupComboBox(ipi), "sDBLookupComboBox15", 4);
+    fip->addRow(QString::fromUtf8("Situação Tributária"), sDBLookupComboBox15);
+    sEdit120 = texto("sEdit120", fip, new QLabel(QStringLiteral("Classe Enquad."), ipi), ipi, 5);
+    sEdit6 = texto("sEdit6", fip, new QLabel(QStringLiteral("Cod. Enquad."), ipi), ipi, 3);
+    Base_IPI = valor("Base_IPI", fip, QStringLiteral("Base IPI (R$)"), ipi);
+    Aliquota_IPI = valor("Aliquota_IPI", fip, QStringLiteral("IPI (%)"), ipi);
+    Valor_IPI = valor("Valor_IPI", fip, QStringLiteral("Valor IPI (R$)"), ipi);
+    QWidget *ii = tributos->widget(4);
+    QFormLayout *fii = formulario(ii);
+    sCurrencyEdit35 = valor("sCurrencyEdit35", fii, QStringLiteral("Base II (R$)"), ii);
+    sCurrencyEdit34 = valor("sCurrencyEdit34", fii, QStringLiteral("Valor II (R$)"), ii);
+    sCurrencyEdit32 = valor("sCurrencyEdit32", fii, QStringLiteral("Despesa Aduaneira (R$)"), ii);
+    sCurrencyEdit33 = valor("sCurrencyEdit33", fii, QStringLiteral("Valor IOF (R$)"), ii);
+    // An IPI situation cleared: no framing, no IPI.
+    connect(sDBLookupComboBox15, &QComboBox::currentIndexChanged, this, [this](int indice) {
+        if (indice >= 0)
+            return;
+        sEdit6->clear();
+        sEdit120->clear();
+        for (CurrencyEdit *e : {Base_IPI, Aliquota_IPI, Valor_IPI})
+            e->setValue(Decimal());
+    });
+    for (LookupComboBox *l : {sDBLookupComboBox14, sDBLookupComboBox15, sDBLookupComboBox16, sDBLookupComboBox17})
+        l->installEventFilter(this);
+
+    // The arithmetic runs when a field is left.
+    for (CurrencyEdit *e : {Quantidade, Valor_Produto, Valor_unit_com, Valor_Outros})
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { protegido([this, e] { Calcula_TotalItem(e); }); });
+    for (CurrencyEdit *e : {Valor_Desc, Perc_Desc, Subtotal, Base_ICMS, Aliquota_ICMS, Valor_ICMS, sCurrencyEdit36,
+                            sCurrencyEdit37, Base_ICMSST, Aliquota_ICMSST, Valor_ICMSST, Base_PIS, Aliquota_PIS,
+                            Valor_PIS, Base_COFINS, Aliquota_COFINS, Valor_COFINS, Aliquota_IPI, Valor_IPI,
+                            sCurrencyEdit32, sCurrencyEdit33})
+        connect(e, &QLineEdit::editingFinished, this, [this, e] {
+            if (Quantidade->value() > Decimal())
+                protegido([this, e] { Calcula_TotalItem(e); });
+        });
+
+    // "Cálculo do Imposto".
+    QWidget *resumo = nfe->sPageControl5->widget(1);
+    QFormLayout *fr = formulario(resumo);
+    struct Total {
+        CurrencyEdit **edit;
+        const char *nome;
+        const char *rotulo;
+    };
+    const Total totais[] = {
+        {&sCurrencyEdit29, "sCurrencyEdit29", "Valor do Frete"},
+        {&sCurrencyEdit11, "sCurrencyEdit11", "Valor Total Produtos"},
+        {&sCurrencyEdit8, "sCurrencyEdit8", "Valor Total Desconto"},
+        {&sCurrencyEdit20, "sCurrencyEdit20", "Base Cálculo ICMS"},
+        {&sCurrencyEdit18, "sCurrencyEdit18", "Total ICMS"},
+        {&sCurrencyEdit24, "sCurrencyEdit24", "Base ICMS Substituto"},
+        {&sCurrencyEdit19, "sCurrencyEdit19", "Valor Total ICMS ST"},
+        {&sCurrencyEdit31, "sCurrencyEdit31", "Base Cálculo IPI"},
+        {&sCurrencyEdit28, "sCurrencyEdit28", "Total do IPI"},
+        {&sCurrencyEdit5, "sCurrencyEdit5", "Total PIS"},
+        {&sCurrencyEdit6, "sCurrencyEdit6", "Total COFINS"},
+        {&sCurrencyEdit7, "sCurrencyEdit7", "Valor Total II"},
+        {&sCurrencyEdit23, "sCurrencyEdit23", "Total dos Tributos²"},
+        {&sCurrencyEdit48, "sCurrencyEdit48", "Outras Despesas Acessórias"},
+        {&sCurrencyEdit12, "sCurrencyEdit12", "Valor Total Nota"},
+    };
+    for (const Total &t : totais) {
+        *t.edit = valor(t.nome, fr, QString::fromUtf8(t.rotulo), resumo);
+        (*t.edit)->setReadOnly(t.edit != &sCurrencyEdit29);
+    }
+    // Kept as the loader or the user leaves them; the save stores them.
+    const char *const livres[][2] = {
+        {"sCurrencyEdit21", "Valor Isento ICMS"},          {"sCurrencyEdit25", "Valor Outros ICMS"},
+        {"sCurrencyEdit43", "Total ICMS Desonerado"},       {"sCurrencyEdit22", "ICMS Antecipado"},
+        {"sCurrencyEdit42", "Total ICMS Int. UF Destino "}, {"sCurrencyEdit44", "Total ICMS Int. UF Remetente"},
+        {"sCurrencyEdit41", "Total ICMS FCP da UF Destino "}, {"sCurrencyEdit47", "Total IPI Devolvido"},
+        {"sCurrencyEdit17", "Isento IPI"},                  {"sCurrencyEdit26", "Valor Outros IPI"},
+        {"sCurrencyEdit40", "Total FCP¹"},                  {"sCurrencyEdit45", "Total FCP por Subst. Tributária"},
+        {"sCurrencyEdit46", "Total FCP Retido Anterior por S.T."},
+    };
+    for (const auto &l : livres)
+        valor(l[0], fr, QString::fromUtf8(l[1]), resumo);
+    resumo->layout()->addWidget(new QLabel(QStringLiteral("¹ Fundo de Combate a Pobreza"), resumo));
+    resumo->layout()->addWidget(new QLabel(
+        QString::fromUtf8("² Valor aproximado total de tributos federais, estaduais e municipais conforme disposto na "
+                          "Lei nº 12.741/12."),
+        resumo));
+    // Only a freight typed by the user moves the totals: a load fills the
+    // freight while the previous invoice's items may still be listed.
+    connect(sCurrencyEdit29, &QLineEdit::textEdited, this, [this] { protegido([this] { CalculodeImposto(); }); });
+
+    modoLista();
+}
+
+// ---- list and records
+
+std::vector<ItemPedido> PaginaItens::itens() const
+{
+    std::vector<ItemPedido> lista;
+    lista.reserve(size_t(sListView1->topLevelItemCount()));
+    for (int i = 0; i < sListView1->topLevelItemCount(); ++i)
+        lista.push_back(itemDaLinha(sListView1->topLevelItem(i)));
+    return lista;
+}
+
+void PaginaItens::adicionarItem(const ItemPedido &item, int posicao)
+{
+    auto *linha = new QTreeWidgetItem(colunasDaLinha(item));
+    linha->setData(0, Qt::UserRole, QVariant::fromValue(item));
+    sListView1->insertTopLevelItem(posicao, linha);
+}
+
+void PaginaItens::mostrarItens(const std::vector<ItemPedido> &lista)
+{
+    sListView1->clear();
+    QList<QTreeWidgetItem *> linhas;
+    linhas.reserve(qsizetype(lista.size()));
+    for (const ItemPedido &item : lista) {
+        auto *linha = new QTreeWidgetItem(colunasDaLinha(item));
+        linha->setData(0, Qt::UserRole, QVariant::fromValue(item));
+        linhas << linha;
+    }
+    sListView1->addTopLevelItems(linhas);
+}
+
+void PaginaItens::gravar(IBTransaction &transacao, int codPedidos, bool edicao)
+{
+    if (edicao) {
+        for (int produto : std::as_const(m_produtosExcluidos))
+            ExcluirImportacoesDoProduto(transacao, codPedidos, produto);
+    }
+    std::vector<ItemPedido> lista = itens();
+    SalvarPedidosItens(transacao, codPedidos, lista);
+}
+
+void PaginaItens::carregar(IBTransaction &transacao, int codPedidos)
+{
+    m_produtosExcluidos.clear();
+    m_temOriginal = false;
+    mostrarItens(CarregarPedidosItens(transacao, codPedidos));
+}
+
+// ---- summaries
+
+void PaginaItens::resumir(bool rotulos)
+{
+    std::vector<ValoresItem> valores;
+    valores.reserve(size_t(sListView1->topLevelItemCount()));
+    for (int i = 0; i < sListView1->topLevelItemCount(); ++i)
+        valores.push_back(valoresDe(itemDaLinha(sListView1->topLevelItem(i))));
+    const TotaisNota t = calcularTotais(valores, sCurrencyEdit29->value());
+    sCurrencyEdit11->setValue(t.valorTotalProdutos);
+    sCurrencyEdit8->setValue(t.valorTotalDesconto);
+    sCurrencyEdit20->setValue(t.baseIcms);
+    sCurrencyEdit18->setValue(t.totalIcms);
+    sCurrencyEdit24->setValue(t.baseIcmsSt);
+    sCurrencyEdit19->setValue(t.totalIcmsSt);
+    sCurrencyEdit31->setValue(t.baseIpi);
+    sCurrencyEdit28->setValue(t.totalIpi);
+    sCurrencyEdit5->setValue(t.totalPis);
+    sCurrencyEdit6->setValue(t.totalCofins);
+    sCurrencyEdit7->setValue(t.totalII);
+    sCurrencyEdit23->setValue(t.totalTributos);
+    sCurrencyEdit48->setValue(t.outrasDespesas);
+    sCurrencyEdit12->setValue(t.valorTotalNota);
+    if (rotulos) {
+        const QString r = rotuloTotalNota(t.valorTotalNota, QLocale());
+        sLabel84->setText(r);
+        sLabel85->setText(r);
+    }
+}
+
+void PaginaItens::CalculodeImposto() { resumir(true); }
+void PaginaItens::Resumo() { resumir(false); }
+
+// ---- the form
+
+bool PaginaItens::perguntar(const QString &t) const
+{
+    return dialogs().messageBox(t, QStringLiteral("Atenção!"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
+                                Dialogs::No)
+        == Dialogs::Yes;
+}
+
+ItemPedido PaginaItens::lerFormulario() const
+{
+    ItemPedido i;
+    i.referencia = sEdit22->text();
+    i.produto = sEdit31->text();
+    i.cfop = sEdit70->text().trimmed().toInt();
+    i.ean = sEdit34->text();
+    i.ncm = sEdit33->text();
+    i.unidade = sEdit30->text();
+    i.quantidade = Quantidade->value().rounded(3);
+    i.valorUnitario = Valor_Produto->value().rounded(2);
+    i.valorUnitCom = Valor_unit_com->value().rounded(2);
+    i.subtotal = Subtotal->value().rounded(2);
+    i.baseIcms = Base_ICMS->value().rounded(2);
+    i.aliquotaIcms = Aliquota_ICMS->value().rounded(2);
+    i.valorIcms = Valor_ICMS->value().rounded(2);
+    i.baseIpi = Base_IPI->value().rounded(2);
+    i.aliquotaIpi = Aliquota_IPI->value().rounded(2);
+    i.valorIpi = Valor_IPI->value().rounded(2);
+    i.basePis = Base_PIS->value().rounded(2);
+    i.aliquotaPis = Aliquota_PIS->value().rounded(2);
+    i.valorPis = Valor_PIS->value().rounded(2);
+    i.baseCofins = Base_COFINS->value().rounded(2);
+    i.aliquotaCofins = Aliquota_COFINS->value().rounded(2);
+    i.valorCofins = Valor_COFINS->value().rounded(2);
+    i.percDesconto = Perc_Desc->value().rounded(2);
+    i.valorDesconto = Valor_Desc->value().rounded(2);
+    i.valorTotTrib = Valor_TotTrib->value().rounded(2);
+    i.codProduto = CodigoProdutoAtual;
+    i.sitIcms = sDBLookupComboBox14->keyValue().toString();
+    i.sitIpi = sDBLookupComboBox15->keyValue().toString();
+    i.sitPis = sDBLookupComboBox16->keyValue().toString();
+    i.sitCofins = sDBLookupComboBox17->keyValue().toString();
+    i.origem = sComboBox5->currentIndex();
+    i.codEnqIpi = sEdit6->text();
+    i.modalidadeIcms = sComboBox19->currentIndex();
+    i.baseII = sCurrencyEdit35->value().rounded(2);
+    i.valorII = sCurrencyEdit34->value().rounded(2);
+    i.despesaAduaneira = sCurrencyEdit32->value().rounded(2);
+    i.valorIof = sCurrencyEdit33->value().rounded(2);
+    i.classeEnqIpi = sEdit120->text();
+    i.modalidadeIcmsSt = sComboBox24->currentIndex();
+    i.reducaoIcmsSt = sCurrencyEdit36->value().rounded(2);
+    i.margemIcmsSt = sCurrencyEdit37->value().rounded(2);
+    i.baseIcmsSt = Base_ICMSST->value().rounded(2);
+    i.aliquotaIcmsSt = Aliquota_ICMSST->value().rounded(2);
+    i.valorIcmsSt = Valor_ICMSST->value().rounded(2);
+    i.valorOutros = Valor_Outros->value().rounded(2);
+    i.cest = sEdit127->text();
+    return i;
+}
+
+void PaginaItens::preencherFormulario(const ItemPedido &i)
+{
+    sEdit22->setText(i.referencia);
+    sEdit31->setText(i.produto);
+    sEdit70->setText(i.cfop ? QString::number(i.cfop) : QString());
+    sEdit34->setText(i.ean);
+    sEdit33->setText(i.ncm);
+    sEdit30->setText(i.unidade);
+    definirQuantidade(Quantidade, i.quantidade);
+    const std::pair<CurrencyEdit *, const Decimal *> valores[] = {
+        {Valor_Produto, &i.valorUnitario}, {Valor_unit_com, &i.valorUnitCom}, {Subtotal, &i.subtotal},
+        {Base_ICMS, &i.baseIcms},          {Aliquota_ICMS, &i.aliquotaIcms},   {Valor_ICMS, &i.valorIcms},
+        {Base_IPI, &i.baseIpi},            {Aliquota_IPI, &i.aliquotaIpi},     {Valor_IPI, &i.valorIpi},
+        {Base_PIS, &i.basePis},            {Aliquota_PIS, &i.aliquotaPis},     {Valor_PIS, &i.valorPis},
+        {Base_COFINS, &i.baseCofins},      {Aliquota_COFINS, &i.aliquotaCofins}, {Valor_COFINS, &i.valorCofins},
+        {Perc_Desc, &i.percDesconto},      {Valor_Desc, &i.valorDesconto},     {Valor_TotTrib, &i.valorTotTrib},
+        {sCurrencyEdit35, &i.baseII},      {sCurrencyEdit34, &i.valorII},      {sCurrencyEdit32, &i.despesaAduaneira},
+        {sCurrencyEdit33, &i.valorIof},    {sCurrencyEdit36, &i.reducaoIcmsSt}, {sCurrencyEdit37, &i.margemIcmsSt},
+        {Base_ICMSST, &i.baseIcmsSt},      {Aliquota_ICMSST, &i.aliquotaIcmsSt}, {Valor_ICMSST, &i.valorIcmsSt},
+        {Valor_Outros, &i.valorOutros},
+    };
+    for (const auto &[edit, v] : valores)
+        edit->setValue(*v);
+    CodigoProdutoAtual = i.codProduto;
+    carregarSituacoes();
+    auto chave = [](LookupComboBox *l, const QString &k) { l->setKeyValue(k.isEmpty() ? QVariant() : QVariant(k)); };
+    chave(sDBLookupComboBox14, i.sitIcms);
+    chave(sDBLookupComboBox15, i.sitIpi);
+    chave(sDBLookupComboBox16, i.sitPis);
+    chave(sDBLookupComboBox17, i.sitCofins);
+    sComboBox5->setCurrentIndex(i.origem);
+    sEdit6->setText(i.codEnqIpi);
+    sEdit120->setText(i.classeEnqIpi);
+    sComboBox19->setCurrentIndex(i.modalidadeIcms);
+    sComboBox24->setCurrentIndex(i.modalidadeIcmsSt);
+    sEdit127->setText(i.cest);
+}
+
+void PaginaItens::limparFormulario(bool limparOutras)
+{
+    for (QLineEdit *e : {sEdit22, sEdit31, sEdit34, sEdit33, sEdit30, sEdit70, sEdit6, sEdit120})
+        e->clear();
+    for (CurrencyEdit *e : {Quantidade, Valor_Produto, Subtotal, Valor_Desc, Perc_Desc, Valor_TotTrib, Base_ICMS,
+                            Aliquota_ICMS, Valor_ICMS, Base_IPI, Aliquota_IPI, Valor_IPI, Base_PIS, Aliquota_PIS,
+                            Valor_PIS, Base_COFINS, Aliquota_COFINS, Valor_COFINS, sCurrencyEdit35, sCurrencyEdit34,
+                            sCurrencyEdit32, sCurrencyEdit33, sCurrencyEdit36, sCurrencyEdit37, Base_ICMSST,
+                            Aliquota_ICMSST, Valor_ICMSST})
+        e->setValue(Decimal());
+    if (limparOutras)
+        Valor_Outros->setValue(Decimal());
+    for (QComboBox *c : {sComboBox5, sComboBox19, sComboBox24})
+        c->setCurrentIndex(-1);
+    for (LookupComboBox *l : {sDBLookupComboBox14, sDBLookupComboBox15, sDBLookupComboBox16, sDBLookupComboBox17})
+        l->setKeyValue(QVariant());
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit34, sEdit33, sEdit30, Quantidade, Valor_Produto,
+                                                       Valor_Desc, Perc_Desc, Valor_TotTrib})
+        w->setEnabled(false);
+    aplicarSituacao202();
+}
+
+void PaginaItens::modoLista()
+{
+    QTabWidget *p7 = m_nfe->sPageControl7;
+    p7->setTabVisible(0, true);
+    p7->setTabVisible(1, false);
+    p7->setTabVisible(2, true);
+    p7->setCurrentIndex(0);
+}
+
+void PaginaItens::modoFormulario()
+{
+    QTabWidget *p7 = m_nfe->sPageControl7;
+    p7->setTabVisible(1, true);
+    p7->setCurrentIndex(1);
+    p7->setTabVisible(0, false);
+    p7->setTabVisible(2, false);
+}
+
+void PaginaItens::aplicarSituacao202()
+{
+    const bool st = ehSituacao202(sDBLookupComboBox14->keyValue().toString());
+    sGroupBox40->setVisible(st);
+    for (QWidget *w : std::initializer_list<QWidget *>{sComboBox19, Base_ICMS, Aliquota_ICMS, Valor_ICMS})
+        w->setEnabled(!st && sDBLookupComboBox14->isEnabled());
+}
+
+void PaginaItens::carregarSituacao(LookupComboBox *lookup, IBQuery &consulta, const QString &sql)
+{
+    if (!consulta.Transaction())
+        return;
+    const QVariant chave = lookup->keyValue();
+    consulta.Close();
+    consulta.setSQL(sql);
+    consulta.Open();
+    lookup->clear();
+    for (; !consulta.Eof(); consulta.Next())
+        lookup->addItem(consulta.FieldByName(u"DESCRICAO").AsString(), consulta.FieldByName(u"COD_ST").AsString());
+    consulta.First();
+    lookup->setKeyValue(chave);
+}
+
+void PaginaItens::carregarSituacoes()
+{
+    ConsultasJanela &c = m_janela->consultas();
+    auto *regime = m_janela->findChild<QComboBox *>(QStringLiteral("sComboBox6"));
+    const bool simples = regime && (regime->currentIndex() == 1 || regime->currentIndex() == 2);
+    carregarSituacao(sDBLookupComboBox14, c.qrySit_Trib_ICMS,
+                     QStringLiteral("Select * from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1\n"
+                                    "and SIMPLES_NACIONAL = %1 order by COD_ST")
+                         .arg(simples ? 1 : 0));
+    carregarSituacao(sDBLookupComboBox15, c.qrySit_Trib_IPI,
+                     QStringLiteral("Select * from SITUACAO_TRIBUTARIA where IPI = 1 and ENABLED = 1 order by COD_ST"));
+    carregarSituacao(sDBLookupComboBox16, c.qrySit_Trib_PIS,
+                     QStringLiteral("Select * from SITUACAO_TRIBUTARIA where PIS = 1 and ENABLED = 1 order by COD_ST"));
+    carregarSituacao(sDBLookupComboBox17, c.qrySIT_Trib_COFINS,
+                     QStringLiteral("Select * from SITUACAO_TRIBUTARIA where COFINS = 1 and ENABLED = 1 order by "
+                                    "COD_ST"));
+}
+
+bool PaginaItens::TodosCamposPreenchidosProdutos()
+{
+    for (QLabel *l : std::as_const(m_rotulosObrigatorios))
+        CamposPreenchidos(l);
+    bool cfopOk = false;
+    sEdit70->text().trimmed().toInt(&cfopOk);
+    const bool faltando[] = {
+        sEdit22->text().isEmpty(),       sEdit31->text().isEmpty(), sEdit33->text().isEmpty(),
+        sEdit30->text().isEmpty(),       !cfopOk,                   Quantidade->value().isZero(),
+        Valor_Produto->value().isZero(), sComboBox5->currentIndex() < 0,
+        sDBLookupComboBox14->isNull(),   sDBLookupComboBox16->isNull(), sDBLookupComboBox17->isNull(),
+    };
+    // Labels in the order they were made: reference, description, NCM, unit,
+    // CFOP, quantity, unit price, origin, ICMS, PIS, COFINS.
+    bool algum = false;
+    for (int i = 0; i < m_rotulosObrigatorios.size() && i < int(std::size(faltando)); ++i) {
+        if (faltando[i]) {
+            CamposNaoPreenchidos(m_rotulosObrigatorios[i]);
+            algum = true;
+        }
+    }
+    if (algum)
+        dialogs().messageBox(QString::fromUtf8("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos "
+                                               "campos em vermelho, os campos de Cliente e a aba de Pagamento e então "
+                                               "tente novamente..."),
+                             QStringLiteral("Atenção!"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
+    return !algum;
+}
+
+// ---- commands
+
+void PaginaItens::sButton9Click()
+{
+    carregarSituacoes();
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit34, sEdit33, sEdit30, sEdit127, Quantidade,
+                                                       Valor_Produto, Valor_Desc, Perc_Desc, Valor_TotTrib})
+        w->setEnabled(true);
+    modoFormulario();
+    m_nfe->sPageControl9->setCurrentIndex(0);
+    m_nfe->sPageControl10->setCurrentIndex(0);
+}
+
+void PaginaItens::sButton1Click()
+{
+    for (int i = 0; i < sListView1->topLevelItemCount(); ++i) {
+        if (itemDaLinha(sListView1->topLevelItem(i)).codProduto == CodigoProdutoAtual) {
+            dialogs().showMessage(QString::fromUtf8("Produto já adicionado."));
+            return;
+        }
+    }
+    if (!TodosCamposPreenchidosProdutos())
+        return;
+    const ItemPedido item = lerFormulario();
+    m_nfe->sPageControl5->setCurrentIndex(0);
+    adicionarItem(item, 0);
+
+    if (auto *natureza = m_janela->findChild<QComboBox *>(QStringLiteral("sComboBox7"))) {
+        bool outroCfop = false;
+        for (int i = 0; i < sListView1->topLevelItemCount(); ++i)
+            outroCfop = outroCfop || itemDaLinha(sListView1->topLevelItem(i)).cfop != item.cfop;
+        if (sListView1->topLevelItemCount() > 1 && outroCfop)
+            natureza->setCurrentText(QString());
+        else if (!m_janela->NaturezaOperacaoCfop.isEmpty())
+            natureza->setCurrentText(m_janela->NaturezaOperacaoCfop);
+    }
+    CalculodeImposto();
+    m_janela->EditandoItem = false;
+    m_temOriginal = false;
+    limparFormulario(true);
+    modoLista();
+}
+
+void PaginaItens::sButton10Click()
+{
+    if (m_janela->EditandoItem) {
+        // The item goes back with what the form now holds; a form that no
+        // longer passes its check gives the item back as it was.
+        const int antes = sListView1->topLevelItemCount();
+        const bool original = m_temOriginal;
+        const ItemPedido guardado = m_original;
+        const int posicao = m_posicaoOriginal;
+        sButton1Click();
+        if (sListView1->topLevelItemCount() == antes && original) {
+            adicionarItem(guardado, std::min(posicao, sListView1->topLevelItemCount()));
+            CalculodeImposto();
+        }
+        m_janela->EditandoItem = false;
+        m_temOriginal = false;
+    }
+    modoLista();
+    limparFormulario(false);
+}
+
+void PaginaItens::sListView1DblClick()
+{
+    QTreeWidgetItem *linha = sListView1->currentItem();
+    if (!linha || sListView1->topLevelItemCount() == 0 || !linha->isSelected())
+        return;
+    if (!perguntar(QStringLiteral("Deseja alterar as informações deste item de (Referência %1) ?").arg(linha->text(0))))
+        return;
+    const bool buscas = m_janela->buscasNotaLigadas();
+    m_janela->ligarBuscasNota(false);
+    modoFormulario();
+    m_original = itemDaLinha(linha);
+    m_posicaoOriginal = sListView1->indexOfTopLevelItem(linha);
+    m_temOriginal = true;
+    preencherFormulario(m_original);
+    delete linha;
+    m_janela->EditandoItem = true;
+    aplicarSituacao202();
+    Resumo();
+    m_janela->ligarBuscasNota(buscas);
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit34, sEdit33, sEdit30, sEdit127, Quantidade,
+                                                       Valor_Produto, Valor_Desc, Perc_Desc, Valor_TotTrib})
+        w->setEnabled(true);
+}
+
+void PaginaItens::E1Click()
+{
+    QTreeWidgetItem *linha = sListView1->currentItem();
+    if (linha && linha->isSelected() && sListView1->topLevelItemCount() > 0
+        && perguntar(QStringLiteral("Deseja Remover o Produto (Referência %1) ? Ao fazer isso todas as adições serão "
+                                    "deletadas também.")
+                         .arg(linha->text(0)))) {
+        m_produtosExcluidos << itemDaLinha(linha).codProduto;
+        m_janela->ExclusaoImportacaoPendente = true;
+        delete linha;
+    }
+    Resumo();
+}
+
+void PaginaItens::excluirComTecla()
+{
+    QTreeWidgetItem *linha = sListView1->currentItem();
+    if (linha && linha->isSelected() && sListView1->topLevelItemCount() > 0
+        && perguntar(QStringLiteral("Deseja Remover o Produto (Referência %1) ?").arg(linha->text(0))))
+        delete linha;
+    Resumo();
+}
+
+void PaginaItens::Calcula_TotalItem(QWidget *campo)
+{
+    if (m_rotuloSubtotal && m_rotuloSubtotal->palette().color(QPalette::WindowText) != Qt::red)
+        m_rotuloSubtotal->setStyleSheet(QString());
+    FormularioItem f;
+    f.valorUnitario = Valor_Produto->value();
+    f.quantidade = Quantidade->value();
+    f.valorDesconto = Valor_Desc->value();
+    f.percDesconto = Perc_Desc->value();
+    f.valorUnitCom = Valor_unit_com->value();
+    f.situacao202 = ehSituacao202(sDBLookupComboBox14->keyValue().toString());
+    f.baseIcms = Base_ICMS->value();
+    f.aliquotaIcms = Aliquota_ICMS->value();
+    f.valorIcms = Valor_ICMS->value();
+    f.basePis = Base_PIS->value();
+    f.aliquotaPis = Aliquota_PIS->value();
+    f.valorPis = Valor_PIS->value();
+    f.baseCofins = Base_COFINS->value();
+    f.aliquotaCofins = Aliquota_COFINS->value();
+    f.valorCofins = Valor_COFINS->value();
+    Campo c = Campo::Outro;
+    if (campo == Valor_Produto)
+        c = Campo::ValorUnitario;
+    else if (campo == Quantidade)
+        c = Campo::Quantidade;
+    else if (campo == Perc_Desc)
+        c = Campo::PercDesconto;
+    else if (campo == Valor_Desc)
+        c = Campo::ValorDesconto;
+    else if (campo == Valor_ICMS)
+        c = Campo::ValorIcms;
+    else if (campo == Aliquota_ICMS)
+        c = Campo::AliquotaIcms;
+    else if (campo == Aliquota_PIS)
+        c = Campo::AliquotaPis;
+    else if (campo == Valor_PIS)
+        c = Campo::ValorPis;
+    else if (campo == Aliquota_COFINS)
+        c = Campo::AliquotaCofins;
+    else if (campo == Valor_COFINS)
+        c = Campo::ValorCofins;
+    const QString aviso = calcularItem(f, c);
+    Valor_Desc->setValue(f.valorDesconto);
+    Perc_Desc->setValue(f.percDesconto);
+    Valor_unit_com->setValue(f.valorUnitCom);
+    Subtotal->setValue(f.subtotal);
+    Aliquota_ICMS->setValue(f.aliquotaIcms);
+    Valor_ICMS->setValue(f.valorIcms);
+    Aliquota_PIS->setValue(f.aliquotaPis);
+    Valor_PIS->setValue(f.valorPis);
+    Aliquota_COFINS->setValue(f.aliquotaCofins);
+    Valor_COFINS->setValue(f.valorCofins);
+    if (m_rotuloSubtotal && !f.subtotal.isZero())
+        m_rotuloSubtotal->setStyleSheet(QStringLiteral("color: blue;"));
+    if (!aviso.isEmpty())
+        dialogs().showMessage(aviso);
+}
+
+bool PaginaItens::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(evento)->key();
+        if (objeto == sListView1 && tecla == Qt::Key_Delete) {
+            protegido([this] { excluirComTecla(); });
+            return true;
+        }
+        if (auto *lookup = qobject_cast<LookupComboBox *>(objeto);
+            lookup && (tecla == Qt::Key_Delete || tecla == Qt::Key_Backspace)) {
+            lookup->setKeyValue(QVariant());
+            if (lookup == sDBLookupComboBox14)
+                aplicarSituacao202();
+            return true;
+        }
+    }
+    return QObject::eventFilter(objeto, evento);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/notas/RegistrosNota.h"
+
+#include <QList>
+#include <QObject>
+#include <vector>
+
+class CurrencyEdit;
+class IBQuery;
+class IBTransaction;
+class LookupComboBox;
+class PaginaNFe;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TForm2;
+
+Q_DECLARE_METATYPE(ItemPedido)
+
+// "Dados Produtos" of the invoice pages: the item list, the item form with its
+// tax pages and the tax summary "Cálculo do Imposto". The list is the
+// working copy of the invoice's items: each row shows the item's columns and
+// carries the item itself, so the list is all there is (the invoice group's
+// clearing empties both). The arithmetic is CalculoImpostos'; the rows reach
+// the database only through the invoice's save (gravar), in list order.
+class PaginaItens : public QObject {
+    Q_OBJECT
+public:
+    PaginaItens(TForm2 *janela, PaginaNFe *nfe);
+
+    // The list's items, top first.
+    std::vector<ItemPedido> itens() const;
+    // Replaces the list with `itens`, top first.
+    void mostrarItens(const std::vector<ItemPedido> &itens);
+
+    // The invoice save's part: the removals held since the load (their import
+    // declarations and additions), then the items in list order.
+    void gravar(IBTransaction &transacao, int codPedidos, bool edicao);
+    // MostrarItensPedidos: the stored items in NUM_ITEM order; drops the held removals.
+    void carregar(IBTransaction &transacao, int codPedidos);
+
+    // The full summary (totals, labels) and the quick one (totals only).
+    void CalculodeImposto();
+    void Resumo();
+    bool TodosCamposPreenchidosProdutos();
+
+    // Commands (public so the window's handlers and tests reach them).
+    void sButton9Click();   // "Incluir"
+    void sButton1Click();   // "Adicionar"
+    void sButton10Click();  // "Cancelar"
+    void sListView1DblClick();
+    void E1Click();         // "Excluir Item"
+    void excluirComTecla(); // Delete key
+    void Calcula_TotalItem(QWidget *campo);
+
+    QTreeWidget *sListView1;
+    QPushButton *sButton9;
+    QLabel *sLabel84, *sLabel85;
+    QLineEdit *sEdit22, *sEdit31, *sEdit34, *sEdit33, *sEdit127, *sEdit30, *sEdit70, *sEdit6, *sEdit120;
+    CurrencyEdit *Quantidade, *Valor_Produto, *Valor_unit_com, *Subtotal, *Valor_Desc, *Perc_Desc, *Valor_Outros,
+        *Valor_TotTrib;
+    QComboBox *sComboBox5, *sComboBox19, *sComboBox24;
+    LookupComboBox *sDBLookupComboBox14, *sDBLookupComboBox15, *sDBLookupComboBox16, *sDBLookupComboBox17;
+    CurrencyEdit *Base_ICMS, *Aliquota_ICMS, *Valor_ICMS, *Base_IPI, *Aliquota_IPI, *Valor_IPI, *Base_PIS,
+        *Aliquota_PIS, *Valor_PIS, *Base_COFINS, *Aliquota_COFINS, *Valor_COFINS;
+    QGroupBox *sGroupBox40;
+    CurrencyEdit *sCurrencyEdit36, *sCurrencyEdit37, *Base_ICMSST, *Aliquota_ICMSST, *Valor_ICMSST;
+    CurrencyEdit *sCurrencyEdit35, *sCurrencyEdit34, *sCurrencyEdit32, *sCurrencyEdit33;
+    // Summary page.
+    CurrencyEdit *sCurrencyEdit29, *sCurrencyEdit11, *sCurrencyEdit8, *sCurrencyEdit20, *sCurrencyEdit18,
+        *sCurrencyEdit24, *sCurrencyEdit19, *sCurrencyEdit31, *sCurrencyEdit28, *sCurrencyEdit5, *sCurrencyEdit6,
+        *sCurrencyEdit7, *sCurrencyEdit23, *sCurrencyEdit48, *sCurrencyEdit12;
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
+private:
+    ItemPedido lerFormulario() const;
+    void preencherFormulario(const ItemPedido &item);
+    void limparFormulario(bool limparOutras);
+    void modoLista();
+    void modoFormulario();
+    void adicionarItem(const ItemPedido &item, int posicao);
+    void aplicarSituacao202();
+    void carregarSituacoes();
+    void carregarSituacao(LookupComboBox *lookup, IBQuery &consulta, const QString &sql);
+    void resumir(bool rotulos);
+    bool perguntar(const QString &texto) const;
+
+    TForm2 *m_janela;
+    PaginaNFe *m_nfe;
+    QList<QLabel *> m_rotulosObrigatorios;
+    QLabel *m_rotuloSubtotal = nullptr;
+    // Products whose items were removed with "Excluir Item" since the load;
+    // their declarations go with the next save.
+    QList<int> m_produtosExcluidos;
+    // The item taken out for editing, as it was, and its row.
+    bool m_temOriginal = false;
+    ItemPedido m_original;
+    int m_posicaoOriginal = 0;
+};

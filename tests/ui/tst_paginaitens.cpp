@@ -1,0 +1,384 @@
+// The item pages through the real main window on a real database: items typed
+// into the form and added, the totals, editing, cancelling and removing, the
+// save and load of the list, and the generated document of an invoice whose
+// items were entered here.
+
+#include "transmission/geracao/CenarioGeracao.h"
+#include "core/notas/ImportacaoNota.h"
+#include "core/notas/ListasNota.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "core/startup/TDM1.h"
+#include "platform/crypto/CertStore.h"
+#include "platform/crypto/XmlSigner.h"
+#include "platform/db/IBQuery.h"
+#include "support/certs/TestCerts.h"
+#include "support/xml/ElementTree.h"
+#include "support/xml/XmlSchemaCheck.h"
+#include "ui/main/PaginaItens.h"
+#include "ui/main/TForm2.h"
+#include "ui/widgets/CurrencyEdit.h"
+#include "ui/widgets/LookupComboBox.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+constexpr int Pedido = 101;  // the fixture invoice of "simples-homologacao"
+
+// The fixture's database, the data module connected to it, and the window.
+struct JanelaComBanco {
+    CenarioGeracao cenario{QStringLiteral("simples-homologacao")};
+    TDM1 dm;
+    std::unique_ptr<TForm2> w;
+
+    JanelaComBanco()
+    {
+        dm.IBDatabase1.setDatabaseName(cenario.banco.arquivo.path());
+        dm.IBDatabase1.Open();
+        dm.IBTransaction1.StartTransaction();
+        DM1 = &dm;
+        w = std::make_unique<TForm2>();
+        w->show();
+        if (!QTest::qWaitFor([&] { return w->ativacaoConcluida(); }))
+            qWarning("the window did not finish its first display");
+        // The invoice controls open as "Novo" and "Editar" open them.
+        auto *paginas = c<QTabWidget>("sPageControl3");
+        w->ControlarComponentesDeUmTab(paginas->widget(3), true);
+        cenario.dialogos.d.clear();
+    }
+    ~JanelaComBanco()
+    {
+        w.reset();
+        DM1 = nullptr;
+    }
+    template <typename T = QWidget>
+    T *c(const char *nome)
+    {
+        T *x = w->findChild<T *>(QLatin1String(nome));
+        if (!x)
+            qWarning("no control %s", nome);
+        return x;
+    }
+    void texto(const char *nome, const QString &t)
+    {
+        auto *e = c<QLineEdit>(nome);
+        e->setText(t);
+        emit e->editingFinished();
+    }
+    void chave(const char *nome, const QString &k)
+    {
+        auto *l = c<LookupComboBox>(nome);
+        l->setKeyValue(k);
+        QVERIFY2(!l->isNull(), nome);
+    }
+    void clicar(const char *nome)
+    {
+        auto *b = c<QPushButton>(nome);
+        QVERIFY2(b && b->isEnabled(), nome);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    PaginaItens *p() const { return w->paginaItens(); }
+    QTreeWidget *lista() { return c<QTreeWidget>("sListView1"); }
+    QStringList linha(int i)
+    {
+        QStringList t;
+        for (int col = 0; col < lista()->columnCount(); ++col)
+            t << lista()->topLevelItem(i)->text(col);
+        return t;
+    }
+    QStringList linhas()
+    {
+        QStringList t;
+        for (int i = 0; i < lista()->topLevelItemCount(); ++i)
+            t << linha(i).join(QLatin1Char('|'));
+        return t;
+    }
+    // One item through the form: "Incluir", the fields, "Adicionar".
+    void adicionar(int produto, const QString &ref, const QString &qtd, const QString &preco, bool comImpostos)
+    {
+        clicar("sButton9");
+        CodigoProdutoAtual = produto;
+        texto("sEdit22", ref);
+        texto("sEdit31", QStringLiteral("Produto ") + ref);
+        texto("sEdit34", QStringLiteral("7896543210987"));
+        texto("sEdit33", QStringLiteral("11010010"));
+        texto("sEdit127", QStringLiteral("0100300"));
+        texto("sEdit30", QStringLiteral("UN"));
+        texto("sEdit70", QStringLiteral("5102"));
+        texto("Quantidade", qtd);
+        texto("Valor_Produto", preco);
+        c<QComboBox>("sComboBox5")->setCurrentIndex(0);
+        chave("sDBLookupComboBox14", QStringLiteral("00"));
+        chave("sDBLookupComboBox16", QStringLiteral("01"));
+        chave("sDBLookupComboBox17", QStringLiteral("01"));
+        c<QComboBox>("sComboBox19")->setCurrentIndex(3);
+        const QString subtotal = c<QLineEdit>("Subtotal")->text();
+        if (comImpostos) {
+            texto("Valor_Desc", QStringLiteral("2,00"));
+            texto("Valor_Outros", QStringLiteral("1,00"));
+            texto("Base_ICMS", subtotal);
+            texto("Aliquota_ICMS", QStringLiteral("18"));
+            texto("Base_PIS", subtotal);
+            texto("Aliquota_PIS", QStringLiteral("0,65"));
+            texto("Base_COFINS", subtotal);
+            texto("Aliquota_COFINS", QStringLiteral("3"));
+            chave("sDBLookupComboBox15", QStringLiteral("50"));
+            texto("sEdit6", QStringLiteral("999"));
+            texto("Base_IPI", subtotal);
+            texto("Aliquota_IPI", QStringLiteral("5"));
+            texto("Valor_IPI", QStringLiteral("5,00"));
+            texto("Valor_TotTrib", QStringLiteral("12,34"));
+        }
+        clicar("sButton1");
+    }
+    void gravar()
+    {
+        IBTransaction t(&dm.IBDatabase1);
+        TransactionGuard g(t);
+        p()->gravar(t, Pedido, true);
+        g.Commit();
+    }
+    void carregar()
+    {
+        IBTransaction t(&dm.IBDatabase1);
+        TransactionGuard g(t);
+        p()->carregar(t, Pedido);
+    }
+};
+
+QString assinar(const QString &arquivo)
+{
+    CertStore certs;
+    QString erro;
+    const auto chave = certs.material(0, &erro);
+    if (!chave)
+        return erro;
+    XmlSigner signer;
+    if (signer.load(arquivo) && signer.selectElement({QStringLiteral("infNFe")}) && signer.sign(*chave)
+        && signer.save(arquivo))
+        return {};
+    return signer.error();
+}
+
+// The XML decimal text of an edit's Brazilian value.
+QString xml(CurrencyEdit *e) { return e->value().toXml(2); }
+
+} // namespace
+
+class TestPaginaItens : public QObject {
+    Q_OBJECT
+private slots:
+    // Add -> save -> load round-trips every column in list order, twice, and
+    // the invoice generated from those rows is valid and carries the page's totals.
+    void itensIdaEVoltaEGeracao()
+    {
+        JanelaComBanco j;
+        j.adicionar(501, QStringLiteral("A-1"), QStringLiteral("10"), QStringLiteral("10,00"), true);
+        j.adicionar(502, QStringLiteral("B-2"), QStringLiteral("3"), QStringLiteral("12,345"), false);
+        QVERIFY2(j.cenario.mensagens().isEmpty(), qPrintable(j.cenario.mensagens().join('\n')));
+        QCOMPARE(j.lista()->topLevelItemCount(), 2);
+        QCOMPARE(j.lista()->topLevelItem(0)->text(0), QStringLiteral("B-2"));  // a new item goes to the top
+        const QStringList a = j.linha(1);
+        QCOMPARE(a[6], QStringLiteral("10.000"));
+        QCOMPARE(a[9], QStringLiteral("100.00"));
+        QCOMPARE(a[12], QStringLiteral("18.00"));   // 18% of 100.00
+        QCOMPARE(a[18], QStringLiteral("0.65"));
+        QCOMPARE(a[22], QStringLiteral("2.00"));    // rate of a 2.00 discount on 100.00
+        QCOMPARE(a[8], QStringLiteral("9.80"));     // net unit value
+        QCOMPARE(a[45], QStringLiteral("0100300"));
+        QCOMPARE(j.linha(0)[9], QStringLiteral("37.04"));  // 3 x 12.345 -> 37.035 -> 37.04
+
+        // 100 + 37.04 + IPI 5 - discount 2 = 140.04, plus other expenses 1.00
+        QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("141.04"));
+        QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("137.04"));
+        QCOMPARE(xml(j.p()->sCurrencyEdit18), QStringLiteral("18.00"));
+        QCOMPARE(j.c<QLabel>("sLabel84")->text(), QStringLiteral("Total da Nota: R$ 141.04"));
+        QCOMPARE(j.c<QLabel>("sLabel85")->text(), j.c<QLabel>("sLabel84")->text());
+
+        const QStringList antes = j.linhas();
+        j.gravar();
+        j.p()->mostrarItens({});
+        j.carregar();
+        QCOMPARE(j.linhas(), antes);
+        const std::vector<ItemPedido> primeira = j.p()->itens();
+        j.gravar();
+        j.carregar();
+        QCOMPARE(j.linhas(), antes);
+        QCOMPARE(j.cenario.banco.valor(QStringLiteral("select list(REF_PRODUTOS || NUM_ITEM) from (select * from "
+                                                      "PEDIDOS_ITENS where COD_PEDIDOS = 101 order by NUM_ITEM)")),
+                 QStringLiteral("B-21,A-12"));
+
+        // The header stores the summary as the invoice save does; then the
+        // existing generation builds the document from what was saved here.
+        {
+            IBTransaction t(&j.dm.IBDatabase1);
+            TransactionGuard g(t);
+            IBQuery q(t);
+            q.setSQL(u"update PEDIDOS set VALOR_TOTALPRODUTO = :P, DESCONTO = :D, BASE_ICMS = :BI, VALOR_ICMS = :I, "
+                     u"BASE_ICMS_SUBST = :BS, VALOR_ICMS_SUBST = :S, BASE_IPI = :BP, VALOR_IPI = :IPI, VALOR_PIS = "
+                     u":PIS, VALOR_COFINS = :COF, VALOR_TOTAL_II = :II, VTOTTRIB = :T, VALOR_TOTAL_OUTROS = :O, "
+                     u"VALOR_TOTALNF = :NF, VALOR_FRETE = 0, VALOR_TROCO = 0 where COD_PEDIDOS = 101");
+            PaginaItens *p = j.p();
+            q.ParamByName(u"P").AsDecimal(p->sCurrencyEdit11->value());
+            q.ParamByName(u"D").AsDecimal(p->sCurrencyEdit8->value());
+            q.ParamByName(u"BI").AsDecimal(p->sCurrencyEdit20->value());
+            q.ParamByName(u"I").AsDecimal(p->sCurrencyEdit18->value());
+            q.ParamByName(u"BS").AsDecimal(p->sCurrencyEdit24->value());
+            q.ParamByName(u"S").AsDecimal(p->sCurrencyEdit19->value());
+            q.ParamByName(u"BP").AsDecimal(p->sCurrencyEdit31->value());
+            q.ParamByName(u"IPI").AsDecimal(p->sCurrencyEdit28->value());
+            q.ParamByName(u"PIS").AsDecimal(p->sCurrencyEdit5->value());
+            q.ParamByName(u"COF").AsDecimal(p->sCurrencyEdit6->value());
+            q.ParamByName(u"II").AsDecimal(p->sCurrencyEdit7->value());
+            q.ParamByName(u"T").AsDecimal(p->sCurrencyEdit23->value());
+            q.ParamByName(u"O").AsDecimal(p->sCurrencyEdit48->value());
+            q.ParamByName(u"NF").AsDecimal(p->sCurrencyEdit12->value());
+            q.ExecSQL();
+            g.Commit();
+        }
+        const QString nome = j.cenario.gerar(Pedido);
+        QVERIFY2(!nome.isEmpty(), qPrintable(j.cenario.mensagens().join('\n')));
+        const QString arquivo = j.cenario.arquivoGerado(nome);
+        const ElementTree arvore = parseElementTree(readAll(arquivo));
+        const ElementTree *tot = arvore.find(QStringLiteral("ICMSTot"), QStringLiteral("http://www.portalfiscal.inf.br/nfe"));
+        QVERIFY(tot);
+        auto em = [&](const char *nomeElemento) {
+            for (const ElementTree &f : tot->children)
+                if (f.name == QLatin1String(nomeElemento))
+                    return f.text;
+            return QStringLiteral("<ausente>");
+        };
+        QCOMPARE(em("vNF"), xml(j.p()->sCurrencyEdit12));
+        QCOMPARE(em("vProd"), xml(j.p()->sCurrencyEdit11));
+        QCOMPARE(em("vICMS"), xml(j.p()->sCurrencyEdit18));
+        QCOMPARE(em("vIPI"), xml(j.p()->sCurrencyEdit28));
+        QCOMPARE(em("vPIS"), xml(j.p()->sCurrencyEdit5));
+        QCOMPARE(em("vCOFINS"), xml(j.p()->sCurrencyEdit6));
+        QCOMPARE(em("vDesc"), xml(j.p()->sCurrencyEdit8));
+        QCOMPARE(em("vOutro"), xml(j.p()->sCurrencyEdit48));
+
+        VO_SKIP_WITHOUT_SHARED("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd");
+        TestCertStore loja({"empresa-a.pfx"});
+        const QString erro = assinar(arquivo);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        keepArtifact(arquivo, QStringLiteral("tst_paginaitens"));
+        const QStringList erros
+            = schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
+        QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
+        Q_UNUSED(primeira);
+    }
+
+    // A product is added once; "Cancelar" on an item under edit whose form no
+    // longer passes its check gives the item back as it was, in its place.
+    void edicaoECancelamento()
+    {
+        JanelaComBanco j;
+        j.adicionar(501, QStringLiteral("A-1"), QStringLiteral("1"), QStringLiteral("5"), false);
+        j.adicionar(502, QStringLiteral("B-2"), QStringLiteral("2"), QStringLiteral("5"), false);
+        j.adicionar(503, QStringLiteral("C-3"), QStringLiteral("3"), QStringLiteral("5"), false);
+        j.adicionar(502, QStringLiteral("B-2"), QStringLiteral("9"), QStringLiteral("9"), false);
+        QCOMPARE(j.cenario.mensagens(), QStringList{QString::fromUtf8("Produto já adicionado.")});
+        j.clicar("sButton10");
+        const QStringList antes = j.linhas();
+        QCOMPARE(antes.size(), 3);
+
+        j.cenario.dialogos.d.clear();
+        j.lista()->setCurrentItem(j.lista()->topLevelItem(1));
+        j.cenario.dialogos.d.queueButton(Dialogs::Yes);
+        j.p()->sListView1DblClick();
+        QVERIFY(j.w->EditandoItem);
+        QCOMPARE(j.lista()->topLevelItemCount(), 2);
+        QCOMPARE(j.c<QLineEdit>("sEdit22")->text(), QStringLiteral("B-2"));
+        QCOMPARE(j.c<LookupComboBox>("sDBLookupComboBox16")->keyValue().toString(), QStringLiteral("01"));
+        QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("20.00"));  // the quick summary without it
+        j.c<QLineEdit>("sEdit22")->clear();
+        j.clicar("sButton10");
+        QVERIFY(!j.w->EditandoItem);
+        QCOMPARE(j.linhas(), antes);
+        QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("30.00"));
+
+        // Editing and adding again moves the item to the top with its new values.
+        j.lista()->setCurrentItem(j.lista()->topLevelItem(2));
+        j.cenario.dialogos.d.queueButton(Dialogs::Yes);
+        j.p()->sListView1DblClick();
+        j.texto("Quantidade", QStringLiteral("4"));
+        j.clicar("sButton1");
+        QCOMPARE(j.lista()->topLevelItem(0)->text(0), QStringLiteral("A-1"));
+        QCOMPARE(j.lista()->topLevelItem(0)->text(9), QStringLiteral("20.00"));
+        QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("45.00"));
+    }
+
+    // "Excluir Item" removes the item's declarations and additions only with
+    // the save, in its transaction; a load (a cancelled edit) keeps them.
+    void exclusaoAguardaAGravacao()
+    {
+        JanelaComBanco j;
+        j.adicionar(501, QStringLiteral("A-1"), QStringLiteral("1"), QStringLiteral("5"), false);
+        j.adicionar(502, QStringLiteral("B-2"), QStringLiteral("1"), QStringLiteral("5"), false);
+        j.gravar();
+        {
+            IBTransaction t(&j.dm.IBDatabase1);
+            TransactionGuard g(t);
+            const auto itens = CarregarPedidosItens(t, Pedido);
+            for (int k = 0; k < 2; ++k) {
+                DeclaracaoImportacao di;
+                di.codPedidos = Pedido;
+                di.codPedidosItens = itens[1].codPedidosItens;
+                di.codProdutos = itens[1].codProduto;
+                di.numero = QStringLiteral("DI-%1").arg(k);
+                di.ufAduaneiro = QStringLiteral("SP");
+                di.codUfAduaneiro = 35;
+                InserirDeclaracao(t, di);
+                AdicaoImportacao ad;
+                ad.codImportacao = di.codImportacao;
+                InserirAdicao(t, ad);
+            }
+            g.Commit();
+        }
+        const QString contar = QStringLiteral("select (select count(*) from IMPORTACAO_NFE) || '/' || (select count(*) "
+                                              "from ADICAO_IMPORTACAO_NFE) from rdb$database");
+        QCOMPARE(j.cenario.banco.valor(contar), QStringLiteral("2/2"));
+
+        j.lista()->setCurrentItem(j.lista()->topLevelItem(1));
+        j.cenario.dialogos.d.queueButton(Dialogs::Yes);
+        j.p()->E1Click();
+        QCOMPARE(j.lista()->topLevelItemCount(), 1);
+        QCOMPARE(j.cenario.banco.valor(contar), QStringLiteral("2/2"));
+        j.carregar();  // the edit cancelled: everything stays
+        QCOMPARE(j.lista()->topLevelItemCount(), 2);
+        j.gravar();
+        QCOMPARE(j.cenario.banco.valor(contar), QStringLiteral("2/2"));
+
+        j.lista()->setCurrentItem(j.lista()->topLevelItem(1));
+        j.cenario.dialogos.d.queueButton(Dialogs::Yes);
+        j.p()->E1Click();
+        j.gravar();
+        QCOMPARE(j.cenario.banco.valor(contar), QStringLiteral("0/0"));
+        QCOMPARE(j.cenario.banco.valor(QStringLiteral("select list(REF_PRODUTOS) from PEDIDOS_ITENS where "
+                                                      "COD_PEDIDOS = 101")),
+                 QStringLiteral("B-2"));
+    }
+
+    // A freight typed by the user reruns the summary; one filled by a load does not.
+    void freteDigitadoRecalcula()
+    {
+        JanelaComBanco j;
+        j.adicionar(501, QStringLiteral("A-1"), QStringLiteral("1"), QStringLiteral("100"), false);
+        QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("100.00"));
+        j.p()->sCurrencyEdit29->setText(QStringLiteral("7,00"));
+        QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("100.00"));
+        j.p()->sCurrencyEdit29->clear();
+        QTest::keyClicks(j.p()->sCurrencyEdit29, QStringLiteral("10,00"));
+        QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("110.00"));
+        QCOMPARE(j.c<QLabel>("sLabel84")->text(), QStringLiteral("Total da Nota: R$ 110.00"));
+    }
+};
+
+QTEST_MAIN(TestPaginaItens)
+#include "tst_paginaitens.moc"
