@@ -2,6 +2,7 @@
 
 #include "core/notas/CalculoImpostos.h"
 #include "core/notas/ListasNota.h"
+#include "core/notas/PartesNota.h"
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
@@ -368,6 +369,12 @@ PaginaItens::PaginaItens(TForm2 *janela, PaginaNFe *nfe)
     connect(sCurrencyEdit29, &QLineEdit::textEdited, this, [this] { protegido([this] { CalculodeImposto(); }); });
 
     modoLista();
+
+    // The items are the first rows the invoice's save writes after its header.
+    janela->PartesDaNota.registrar(ParteNota{
+        QStringLiteral("itens"),
+        [this](IBTransaction &transacao, int codPedidos, bool edicao) { gravar(transacao, codPedidos, edicao); },
+        [this](IBTransaction &transacao, int codPedidos) { carregar(transacao, codPedidos); }});
 }
 
 // ---- list and records
