@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class IBTransaction;
+
+// Small pieces shared by the event, voiding and status steps.
+
+// The name part of a file name that may carry a Windows or a POSIX folder.
+QString parteNomeArquivo(const QString &nome);
+
+// A piece of a file name taken from data (an invoice number, a sequence):
+// not empty and unable to reach another folder.
+bool parteNomeSegura(const QString &parte);
+
+// "ddmmyyyy" and "mmyyyy" of a date, as file and folder names carry them.
+QString diaArquivo(const QDate &dia);
+QString mesArquivo(const QDate &dia);
+
+// The "Atenção!" box with the information icon and two lines (one when the second is empty).
+void caixaAtencao(const QString &linha1, const QString &linha2);
+
+// The boxes of the file-to-file service forms for their result codes (-3,
+// -2, -1); 0 and any other code show nothing.
+void mensagemCodigoServico(int codigo);
+
+// The issuer's files folder as the commands need it: refused, with a message,
+// when it is empty or is the file-system root, so that nothing is ever
+// written there. Returns the folder without a trailing separator.
+bool pastaArquivosValida(const QString &pasta, QString *limpa);
+
+// Creates every folder of the list (with the missing parents); false after a
+// message naming the first one that could not be created.
+bool criarPastas(const QStringList &pastas);
+
+// What the return panels of the invoice and voiding pages show after a reply.
+struct PainelRetorno {
+    bool mostrar = false;
+    bool verde = false;     // green for a registered answer, red otherwise
+    QString rotulo;         // the panel's status label
+    QStringList linhas;     // the panel's memo
+};
+
+// Rolls back (retaining the transaction) what a command wrote unless it
+// reached its confirmation, which commits retaining: the window's one
+// transaction stays open either way.
+class ComandoRetido {
+public:
+    explicit ComandoRetido(IBTransaction &t) : m_transacao(t) {}
+    ~ComandoRetido();
+    ComandoRetido(const ComandoRetido &) = delete;
+    ComandoRetido &operator=(const ComandoRetido &) = delete;
+    void confirmar();
+
+private:
+    IBTransaction &m_transacao;
+    bool m_confirmado = false;
+};
