@@ -23,6 +23,9 @@ answer. Outcomes (JSON objects):
   {"cStat": "105"} / {"cStat": "104", "prot": ["100"]}   receipt query
   {"cStat": "107"|"108"|"109"}          status
   {"cStat": "225", "xMotivo": "..."}    any rejection
+  {"cStat": "128", "evento": "136"}     event batch processed; each event answers that code
+                                        (135, 136 and 155 carry nProt; "xMotivoEvento" replaces its reason)
+  {"cStat": "102"} / {"cStat": "563"}   voiding registered (with nProt) / refused
   {"transport": "http500"|"http404"|"html"|"drop"|"stall", "seconds": 30}
   {"raw": "<text>", "contentType": "...", "status": 200}    any body
   {"huge": 40000000}                    a body of that many bytes
@@ -372,14 +375,18 @@ class Double:
         events = ""
         if cstat == "128":
             code = str(outcome.get("evento", "135"))
+            held = code in ("135", "136", "155")
+            event_reason = outcome.get("xMotivoEvento") or {
+                "135": "Evento registrado e vinculado a NF-e",
+                "136": "Evento registrado, mas nao vinculado a NF-e",
+                "155": "Cancelamento de NF-e homologado fora de prazo"}.get(code, "Rejeicao: evento")
             for ev in root.iter("{%s}infEvento" % NFE):
-                nprot = "<nProt>1%s%s%010d</nProt>" % (cuf, now[2:4], self.next_number()) if code == "135" else ""
+                nprot = "<nProt>1%s%s%010d</nProt>" % (cuf, now[2:4], self.next_number()) if held else ""
                 events += ('<retEvento versao="1.00"><infEvento><tpAmb>%s</tpAmb><verAplic>%s</verAplic>'
                            '<cOrgao>%s</cOrgao><cStat>%s</cStat><xMotivo>%s</xMotivo><chNFe>%s</chNFe>'
                            '<tpEvento>%s</tpEvento><xEvento>%s</xEvento><nSeqEvento>%s</nSeqEvento>'
                            '<dhRegEvento>%s</dhRegEvento>%s</infEvento></retEvento>'
-                           % (tpamb, VER_APLIC, text(ev, "n:cOrgao"), code,
-                              "Evento registrado e vinculado a NF-e" if code == "135" else "Rejeicao: evento",
+                           % (tpamb, VER_APLIC, text(ev, "n:cOrgao"), code, event_reason,
                               text(ev, "n:chNFe"), text(ev, "n:tpEvento"),
                               "Cancelamento" if text(ev, "n:tpEvento") == "110111" else "Carta de Correcao",
                               text(ev, "n:nSeqEvento"), now, nprot))
