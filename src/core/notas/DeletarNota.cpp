@@ -1,0 +1,92 @@
+#include "core/notas/DeletarNota.h"
+
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
+#include "platform/dialogs/Dialogs.h"
+
+namespace {
+
+const QString kAutorizada = QStringLiteral("A nota já foi transmitida e não pode ser deletada.");
+
+// The window's transaction stays open between commands: the command's
+// statements are committed together, or all rolled back, keeping it open.
+class ComandoRetido {
+public:
+    explicit ComandoRetido(IBTransaction &t) : m_t(t) {}
+    ~ComandoRetido()
+    {
+        if (m_feito || !m_t.InTransaction())
+            return;
+        try {
+            m_t.RollbackRetaining();
+        } catch (const std::exception &) {
+        }
+    }
+    void confirmar()
+    {
+        m_t.CommitRetaining();
+        m_feito = true;
+    }
+
+private:
+    IBTransaction &m_t;
+    bool m_feito = false;
+};
+
+void executar(IBTransaction &t, const char16_t *sql, int codPedidos)
+{
+    IBQuery q(t);
+    q.setSQL(sql);
+    q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
+    q.ExecSQL();
+}
+
+} // namespace
+
+ResultadoExclusao DeletarNota(IBTransaction &transacao, int codPedidos)
+{
+    QString numero;
+    {
+        IBQuery nota(transacao);
+        nota.setSQL(u"SELECT STATUS, NUM_NF FROM PEDIDOS WHERE COD_PEDIDOS = :COD_PEDIDOS");
+        nota.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
+        nota.Open();
+        if (nota.Eof())
+            return ResultadoExclusao::Inexistente;
+        if (!nota.FieldByName(u"STATUS").IsNull() && nota.FieldByName(u"STATUS").AsInteger() == 1) {
+            dialogs().showMessage(kAutorizada);
+            return ResultadoExclusao::Autorizada;
+        }
+        numero = nota.FieldByName(u"NUM_NF").AsString();
+    }
+    const QString pergunta = QStringLiteral("Tem Certeza que deseja Excluir a nota de Número ") + numero + u'?'
+                           + QStringLiteral(" A exclusão de um registro é definitiva, e não pode ser revertida, "
+                                            "para cancelar a exclusão clique em \"Não\"");
+    if (dialogs().messageBox(pergunta, QStringLiteral("Atenção!"), Dialogs::Icon::Question,
+            Dialogs::Yes | Dialogs::No, Dialogs::No)
+        != Dialogs::Yes)
+        return ResultadoExclusao::Desistencia;
+
+    ComandoRetido comando(transacao);
+    executar(transacao,
+        u"DELETE FROM ADICAO_IMPORTACAO_NFE WHERE COD_IMPORTACAO IN "
+        u"(SELECT COD_IMPORTACAO FROM IMPORTACAO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS)",
+        codPedidos);
+    executar(transacao, u"DELETE FROM IMPORTACAO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS", codPedidos);
+    executar(transacao, u"DELETE FROM NOTA_REFERENCIADA WHERE COD_PEDIDOS = :COD_PEDIDOS", codPedidos);
+    executar(transacao, u"DELETE FROM COBRANCA_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS", codPedidos);
+    executar(transacao, u"DELETE FROM FORMA_PAGAMENTO WHERE COD_PEDIDOS = :COD_PEDIDOS", codPedidos);
+    executar(transacao, u"DELETE FROM EVENTO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS", codPedidos);
+    executar(transacao, u"DELETE FROM PEDIDOS_ITENS WHERE COD_PEDIDOS = :COD_PEDIDOS", codPedidos);
+    IBQuery pedido(transacao);
+    pedido.setSQL(u"DELETE FROM PEDIDOS WHERE COD_PEDIDOS = :COD_PEDIDOS AND (STATUS IS NULL OR STATUS <> 1)");
+    pedido.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
+    pedido.ExecSQL();
+    if (pedido.RowsAffected() != 1) {
+        // Authorised (or removed) between the question and now: keep everything.
+        dialogs().showMessage(kAutorizada);
+        return ResultadoExclusao::Autorizada;
+    }
+    comando.confirmar();
+    return ResultadoExclusao::Excluida;
+}

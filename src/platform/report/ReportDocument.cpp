@@ -1,0 +1,336 @@
+#include "platform/report/ReportDocument.h"
+
+#include "platform/report/Code128.h"
+
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <utility>
+
+namespace {
+
+// A logo is a small picture; a larger file is refused before it is decoded.
+constexpr qint64 kMaxImageBytes = 20 * 1024 * 1024;
+// Code 128 asks for ten modules of blank space on each side of the bars.
+constexpr int kQuietModules = 10;
+
+QString singleLine(QString text)
+{
+    for (QChar &c : text)
+        if (c == u'\r' || c == u'\n' || c == u'\t')
+            c = u' ';
+    return text;
+}
+
+QString withLineSeparators(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    for (QChar &c : text)
+        if (c == u'\r' || c == u'\n')
+            c = QChar::LineSeparator;
+    return text;
+}
+
+// What one element of a page shows: its place in millimetres and its text.
+struct Item {
+    const ReportElement *element;
+    QRectF rect;
+    QString text;
+};
+
+// Walks page `index` element by element, row bands and lists expanded.
+template <class Visit>
+void walkPage(const ReportLayout &layout, const ReportParameters &params, const ReportPage &page, int pageNumber,
+    int pageCount, Visit &&visit)
+{
+    const ReportDefinition *def = layout.report(page.report);
+    if (!def)
+        return;
+    auto resolve = [&](const ReportElement &e, int n) -> QString {
+        switch (e.kind) {
+        case ReportElement::Kind::Text:
+            return expandParameter(e.text, n, pageNumber, pageCount);
+        case ReportElement::Kind::Field:
+        case ReportElement::Kind::Image:
+        case ReportElement::Kind::Barcode:
+            return params.value(expandParameter(e.param, n, pageNumber, pageCount));
+        default:
+            return QString();
+        }
+    };
+    for (const ReportElement &e : def->elements) {
+        if (e.kind != ReportElement::Kind::List) {
+            visit(Item{ &e, e.rect, resolve(e, 1) });
+            continue;
+        }
+        const int perColumn = std::max(1, int(e.rect.height() / e.rowHeight + 1e-6));
+        const int capacity = perColumn * e.columns;
+        const double cellWidth = e.rect.width() / e.columns;
+        for (int n = 1; n <= capacity; ++n) {
+            const QString name = expandParameter(e.param, n, pageNumber, pageCount);
+            if (!params.contains(name))
+                break;
+            const int slot = n - 1;
+            const QRectF cell(e.rect.x() + (slot % e.columns) * cellWidth, e.rect.y() + (slot / e.columns) * e.rowHeight,
+                cellWidth, e.rowHeight);
+            visit(Item{ &e, cell, params.value(name) });
+        }
+    }
+    for (const ReportBand &band : def->bands) {
+        for (int row = 0; row < band.count; ++row) {
+            const int n = page.firstRow + row;
+            const double top = band.y + row * band.rowHeight;
+            // Lines carry no rectangle: their item's rectangle is moved all
+            // the same, and the painter shifts the line by as much.
+            for (const ReportElement &e : band.elements)
+                visit(Item{ &e, e.rect.translated(0, top), resolve(e, n) });
+        }
+    }
+}
+
+class Painter {
+public:
+    Painter(QPainter &p, const ReportLayout &layout) : m_p(p), m_layout(layout)
+    {
+        m_k = p.device()->logicalDpiX() / 25.4;
+        m_metrics.reserve(layout.fonts.size());
+        for (const QFont &f : layout.fonts)
+            m_metrics.append(QFontMetricsF(f, p.device()));
+    }
+
+    QRectF device(const QRectF &mm) const { return QRectF(mm.x() * m_k, mm.y() * m_k, mm.width() * m_k, mm.height() * m_k); }
+    double k() const { return m_k; }
+
+    void useFont(int index)
+    {
+        if (index != m_font) {
+            m_p.setFont(m_layout.fonts.at(index));
+            m_font = index;
+        }
+    }
+
+    void pen(double widthMm)
+    {
+        m_p.setPen(widthMm > 0 ? QPen(Qt::black, widthMm * m_k, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin)
+                               : QPen(Qt::NoPen));
+    }
+
+    void text(const ReportElement &e, const QRectF &mm, const QString &value)
+    {
+        if (value.isEmpty())
+            return;
+        const QRectF r = device(mm);
+        const double pad = 0.4 * m_k;   // text never touches the box lines around it
+        const QRectF inner = r.adjusted(pad, 0, -pad, 0);
+        useFont(e.font);
+        m_p.setPen(Qt::black);
+        if (e.wrap)
+            wrapped(e, inner, value);
+        else
+            line(e, inner, value);
+    }
+
+private:
+    void line(const ReportElement &e, const QRectF &r, const QString &value)
+    {
+        const QFontMetricsF &fm = m_metrics.at(e.font);
+        QString s = singleLine(value);
+        double width = fm.horizontalAdvance(s);
+        if (width > r.width()) {
+            // Clipped at the field's edge: keep the characters that fit.
+            qsizetype lo = 0, hi = s.size();
+            while (lo < hi) {
+                const qsizetype mid = (lo + hi + 1) / 2;
+                if (fm.horizontalAdvance(s.left(mid)) <= r.width())
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            s.truncate(lo);
+            width = fm.horizontalAdvance(s);
+        }
+        double x = r.left();
+        if (e.align & Qt::AlignHCenter)
+            x = r.left() + (r.width() - width) / 2;
+        else if (e.align & Qt::AlignRight)
+            x = r.right() - width;
+        const double h = fm.ascent() + fm.descent();
+        double y;
+        if (e.align & Qt::AlignTop)
+            y = r.top() + fm.ascent();
+        else if (e.align & Qt::AlignBottom)
+            y = r.bottom() - fm.descent();
+        else
+            y = r.top() + (r.height() - h) / 2 + fm.ascent();
+        m_p.drawText(QPointF(x, y), s);
+    }
+
+    void wrapped(const ReportElement &e, const QRectF &r, const QString &value)
+    {
+        QTextLayout layout(withLineSeparators(value), m_layout.fonts.at(e.font), m_p.device());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setAlignment(e.align & Qt::AlignHorizontal_Mask);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        double height = 0;
+        QList<QTextLine> lines;
+        for (;;) {
+            QTextLine l = layout.createLine();
+            if (!l.isValid())
+                break;
+            l.setLineWidth(r.width());
+            if (height + l.height() > r.height() + 0.01 * m_k && !lines.isEmpty())
+                break;   // clipped: lines below the field's bottom are not drawn
+            l.setPosition(QPointF(0, height));
+            height += l.height();
+            lines.append(l);
+        }
+        layout.endLayout();
+        double top = r.top();
+        if (e.align & Qt::AlignVCenter)
+            top += std::max(0.0, (r.height() - height) / 2);
+        else if (e.align & Qt::AlignBottom)
+            top += std::max(0.0, r.height() - height);
+        for (const QTextLine &l : lines)
+            l.draw(&m_p, QPointF(r.left(), top));
+    }
+
+    QPainter &m_p;
+    const ReportLayout &m_layout;
+    double m_k = 1;
+    int m_font = -1;
+    QList<QFontMetricsF> m_metrics;
+};
+
+} // namespace
+
+ReportDocument::ReportDocument(ReportLayout layout, ReportParameters parameters, QList<ReportPage> pages)
+    : m_layout(std::move(layout)), m_parameters(std::move(parameters)), m_pages(std::move(pages))
+{
+}
+
+bool ReportDocument::check(QString *error) const
+{
+    if (m_pages.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("O relatório não tem páginas.");
+        return false;
+    }
+    for (const ReportPage &page : m_pages) {
+        if (!m_layout.report(page.report)) {
+            if (error)
+                *error = QStringLiteral("O layout %1 não tem o relatório \"%2\".").arg(m_layout.title, page.report);
+            return false;
+        }
+    }
+    return true;
+}
+
+const QImage &ReportDocument::image(const QString &path) const
+{
+    auto it = m_images.find(path);
+    if (it != m_images.end())
+        return *it;
+    QImage img;
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() <= kMaxImageBytes) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        if (reader.size().isValid() && reader.size().width() <= 8000 && reader.size().height() <= 8000)
+            img = reader.read();
+    }
+    return *m_images.insert(path, img);
+}
+
+void ReportDocument::drawPage(int index, QPainter &painter) const
+{
+    if (index < 0 || index >= m_pages.size())
+        return;
+    Painter out(painter, m_layout);
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    walkPage(m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
+        const ReportElement &e = *item.element;
+        switch (e.kind) {
+        case ReportElement::Kind::Text:
+        case ReportElement::Kind::Field:
+        case ReportElement::Kind::List:
+            out.text(e, item.rect, item.text);
+            break;
+        case ReportElement::Kind::Box:
+            out.pen(e.lineWidth);
+            painter.setBrush(e.fill.isValid() ? QBrush(e.fill) : QBrush(Qt::NoBrush));
+            painter.drawRect(out.device(item.rect));
+            painter.setBrush(Qt::NoBrush);
+            break;
+        case ReportElement::Kind::Line: {
+            out.pen(e.lineWidth);
+            const double dy = item.rect.top() - e.rect.top();
+            painter.drawLine(QLineF(e.line.x1() * out.k(), (e.line.y1() + dy) * out.k(), e.line.x2() * out.k(),
+                (e.line.y2() + dy) * out.k()));
+            break;
+        }
+        case ReportElement::Kind::Image: {
+            if (item.text.isEmpty())
+                break;
+            const QImage &img = image(item.text);
+            if (img.isNull())
+                break;
+            const QRectF r = out.device(item.rect);
+            const QSizeF size = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
+            painter.drawImage(QRectF(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2,
+                                  size.width(), size.height()),
+                img);
+            break;
+        }
+        case ReportElement::Kind::Barcode: {
+            const Code128Bars bars = code128Bars(item.text.toUtf8());
+            if (bars.modules <= 0)
+                break;
+            const QRectF r = out.device(item.rect);
+            const double module = r.width() / (bars.modules + 2 * kQuietModules);
+            const double left = r.left() + kQuietModules * module;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::black);
+            for (const auto &[x, w] : bars.bars)
+                painter.drawRect(QRectF(left + x * module, r.top(), w * module, r.height()));
+            painter.setBrush(Qt::NoBrush);
+            break;
+        }
+        }
+    });
+    painter.restore();
+}
+
+QStringList ReportDocument::pageTexts(int index) const
+{
+    QStringList texts;
+    if (index < 0 || index >= m_pages.size())
+        return texts;
+    walkPage(m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
+        const auto kind = item.element->kind;
+        if ((kind == ReportElement::Kind::Text || kind == ReportElement::Kind::Field
+                || kind == ReportElement::Kind::List)
+            && !item.text.isEmpty())
+            texts.append(item.text);
+    });
+    return texts;
+}
+
+QImage ReportDocument::pageImage(int index, double dpi) const
+{
+    const double k = dpi / 25.4;
+    QImage img(int(m_layout.width * k + 0.5), int(m_layout.height * k + 0.5), QImage::Format_RGB32);
+    img.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
+    img.setDotsPerMeterY(int(dpi / 0.0254 + 0.5));
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    drawPage(index, p);
+    return img;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// A layout with its parameters and the list of pages to print: the one
+// renderer behind the PDF writer and the preview. Pages draw onto any
+// QPainter whose device reports its resolution (PDF writer, image, printer).
+
+#include "platform/report/ReportLayout.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+class QPainter;
+
+// Named text parameters. A parameter that was never set shows as an empty text.
+class ReportParameters {
+public:
+    void SetParam(const QString &name, const QString &value) { m_values.insert(name, value); }
+    QString value(const QString &name) const { return m_values.value(name); }
+    bool contains(const QString &name) const { return m_values.contains(name); }
+    QStringList names() const { return m_values.keys(); }
+    qsizetype size() const { return m_values.size(); }
+
+private:
+    QHash<QString, QString> m_values;
+};
+
+// One printed page: which report of the layout draws it and the number of
+// its first row (row bands number their rows from there).
+struct ReportPage {
+    QString report;
+    int firstRow = 1;
+};
+
+class ReportDocument {
+public:
+    ReportDocument(ReportLayout layout, ReportParameters parameters, QList<ReportPage> pages);
+
+    const ReportLayout &layout() const { return m_layout; }
+    const ReportParameters &parameters() const { return m_parameters; }
+    const QList<ReportPage> &pages() const { return m_pages; }
+    int pageCount() const { return int(m_pages.size()); }
+    QString title() const { return m_layout.title; }
+
+    // Every page names a report of the layout; false with `error` otherwise.
+    [[nodiscard]] bool check(QString *error) const;
+
+    // Draws page `index` (0-based) with the page's top-left corner at the
+    // painter's origin, in the device's own resolution.
+    void drawPage(int index, QPainter &painter) const;
+
+    // The texts page `index` shows (fixed texts and parameter values), in
+    // drawing order: what a reader of the printed page would find.
+    QStringList pageTexts(int index) const;
+
+    // Page `index` as an image at `dpi` (the preview).
+    QImage pageImage(int index, double dpi) const;
+
+private:
+    const QImage &image(const QString &path) const;
+
+    ReportLayout m_layout;
+    ReportParameters m_parameters;
+    QList<ReportPage> m_pages;
+    mutable QHash<QString, QImage> m_images;
+};

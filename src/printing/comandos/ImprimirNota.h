@@ -1,0 +1,17 @@
+#pragma once
+
+// The print command's work for one invoice, below the window: the checks and
+// plain messages of the command, then the DANFE.
+
+#include <QString>
+
+class IBTransaction;
+
+// Reads the invoice `codPedidos` (signed file, protocol, issuer's logo) and
+// renders its DANFE. A missing signed file stops with "Caminho do Arquivo XML
+// inválido. Selecione um arquivo XML de NFe válido"; a missing logo file says
+// "Nenhuma Logo selecionada." and goes on without a logo. A DANFE that could
+// not be made is shown to the user with its cause (the routine's coded text).
+// Returns the DANFE routine's result (empty on success; the first message's
+// text when it stopped before). Database errors propagate as DbError.
+QString Imprimir(IBTransaction &transacao, int codPedidos, const QString &pastaArquivos);

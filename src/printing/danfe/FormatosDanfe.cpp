@@ -1,0 +1,69 @@
+#include "printing/danfe/FormatosDanfe.h"
+
+#include "platform/decimal/Decimal.h"
+
+namespace {
+
+QString formatoDecimal(const QString &xml, int casas, const QString &campo)
+{
+    const QString texto = xml.trimmed();
+    if (texto.isEmpty())
+        return QString();
+    std::optional<Decimal> valor = Decimal::parseXml(texto);
+    if (!valor)
+        valor = Decimal::parse(texto);
+    if (!valor)
+        throw ErroDanfe(QStringLiteral("o valor \"%1\" de %2 não é um número").arg(texto.left(40), campo));
+    return valor->toBrazilian(casas);
+}
+
+} // namespace
+
+QString formatoMoeda(const QString &xml, const QString &campo)
+{
+    return formatoDecimal(xml, 2, campo);
+}
+
+QString formatoQuantidade(const QString &xml, const QString &campo)
+{
+    return formatoDecimal(xml, 3, campo);
+}
+
+QString formatoMoedaOuZero(const QString &xml, const QString &campo)
+{
+    const QString valor = formatoDecimal(xml, 2, campo);
+    return valor.isEmpty() ? QStringLiteral("0,00") : valor;
+}
+
+QString formatoCnpjCpf(const QString &documento)
+{
+    const QString d = documento.trimmed();
+    if (d.size() == 14)
+        return QStringLiteral("%1.%2.%3/%4-%5").arg(d.mid(0, 2), d.mid(2, 3), d.mid(5, 3), d.mid(8, 4), d.mid(12, 2));
+    if (d.size() == 11)
+        return QStringLiteral("%1.%2.%3-%4").arg(d.mid(0, 3), d.mid(3, 3), d.mid(6, 3), d.mid(9, 2));
+    return QString();
+}
+
+QString formatoData(const QString &xml)
+{
+    if (xml.size() < 10)
+        return QString();
+    return xml.mid(8, 2) + u'/' + xml.mid(5, 2) + u'/' + xml.mid(0, 4);
+}
+
+QString formatoHora(const QString &xml)
+{
+    return xml.mid(11, 8);
+}
+
+QString chaveAgrupada(const QString &chave)
+{
+    QString out;
+    for (qsizetype i = 0; i < chave.size(); i += 4) {
+        if (i > 0)
+            out += u' ';
+        out += chave.mid(i, 4);
+    }
+    return out;
+}

@@ -1,0 +1,126 @@
+#include "printing/danfe/GerarPdfDanfe.h"
+
+#include "core/settings/Configuracoes.h"
+#include "nfe/NFe.h"
+#include "platform/db/DbError.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
+#include "platform/report/PdfReportWriter.h"
+#include "platform/report/ReportOutput.h"
+#include "platform/system/Clock.h"
+#include "printing/danfe/FormatosDanfe.h"
+#include "printing/danfe/ParametrosDanfe.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace {
+
+const QString kLayout = QStringLiteral("DANFE_Retrato.rav");
+
+QString erro1(const QString &causa)
+{
+    return QStringLiteral("-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ") + causa;
+}
+
+struct Preparo {
+    QString erro;
+    std::optional<ReportDocument> documento;
+};
+
+Preparo preparar(const QString &arquivoNFe, const QString &logo, const QString &protocolo)
+{
+    Preparo r;
+    if (!QFileInfo(arquivoNFe).isFile()) {
+        r.erro = QStringLiteral("-2 ERRO: Caminho do arquivo XML inexistente. Verifique: ") + arquivoNFe;
+        return r;
+    }
+    const QString layoutPath = QDir(CaminhoAplicacao()).filePath(kLayout);
+    if (!QFileInfo(layoutPath).isFile()) {
+        r.erro = QStringLiteral("-3 ERRO: Arquivo DANFE_Retrato.rav inexistente. Verifique.");
+        return r;
+    }
+    try {
+        QString problema;
+        std::optional<ReportLayout> layout = ReportLayout::load(layoutPath, &problema);
+        if (!layout) {
+            r.erro = erro1(problema);
+            return r;
+        }
+        ParametrosDanfe p = MontarParametrosDanfe(AbrirDocumentoNFe(arquivoNFe), logo, protocolo);
+        r.documento.emplace(std::move(*layout), std::move(p.parametros), std::move(p.paginas));
+        if (!r.documento->check(&problema)) {
+            r.documento.reset();
+            r.erro = erro1(problema);
+        }
+    } catch (const ErroDanfe &e) {
+        r.erro = erro1(e.mensagem());
+    } catch (const std::exception &e) {
+        r.erro = erro1(QString::fromUtf8(e.what()));
+    }
+    return r;
+}
+
+} // namespace
+
+QString NomePdfDanfe(const QString &xmlPedido, const QString &arquivoNFe)
+{
+    QString nome = xmlPedido.section(u'\\', -1).section(u'/', -1);
+    if (nome.isEmpty())
+        nome = QFileInfo(arquivoNFe).fileName();
+    nome.replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
+    if (!nome.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        nome += QStringLiteral(".pdf");
+    return nome;
+}
+
+QString GerarArquivoPdfDanfe(const QString &arquivoNFe, const QString &logo, const QString &protocolo,
+                             const QString &arquivoPdf)
+{
+    Preparo p = preparar(arquivoNFe, logo, protocolo);
+    if (!p.documento)
+        return p.erro;
+    QString problema;
+    if (!writeReportPdf(*p.documento, arquivoPdf, &problema))
+        return erro1(problema);
+    return QString();
+}
+
+QString GerarPdfDanfe(IBTransaction &transacao, const PedidoDanfe &pedido, const QString &pastaArquivos,
+                      const QString &arquivoNFe, const QString &logo, const QString &protocolo)
+{
+    CreateIniFile();
+    Preparo p = preparar(arquivoNFe, logo, protocolo);
+    if (!p.documento)
+        return p.erro;
+
+    // The folder of the month of printing, not of the invoice.
+    const QString mes = agora().toString(QStringLiteral("MMyyyy"));
+    const QString pasta = QDir(pastaArquivos).filePath(mes + QStringLiteral("/DANFE"));
+    if (!QDir().mkpath(pasta))
+        return erro1(QStringLiteral("não foi possível criar a pasta %1").arg(pasta));
+    const QString nome = NomePdfDanfe(pedido.XML, arquivoNFe);
+    QString problema;
+    if (!writeReportPdf(*p.documento, QDir(pasta).filePath(nome), &problema))
+        return erro1(problema);
+
+    try {
+        IBQuery update(transacao);
+        update.setSQL(u"UPDATE PEDIDOS SET\nPDF_PATH = :PDF_PATH WHERE COD_PEDIDOS = :COD_PEDIDOS");
+        update.ParamByName(u"COD_PEDIDOS").AsInteger(pedido.COD_PEDIDOS);
+        update.ParamByName(u"PDF_PATH").AsString(mes + QStringLiteral("\\DANFE\\") + nome);
+        update.ExecSQL();
+        transacao.CommitRetaining();
+    } catch (const std::exception &e) {
+        try {
+            transacao.RollbackRetaining();
+        } catch (const std::exception &) {
+        }
+        return erro1(QString::fromUtf8(e.what()));
+    }
+
+    reportOutput().show(*p.documento);
+    return QString();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// The DANFE of an invoice as a PDF file.
+
+#include <QString>
+
+class IBTransaction;
+
+// What the DANFE routine needs of the invoice row.
+struct PedidoDanfe {
+    int COD_PEDIDOS = 0;
+    QString XML;   // relative path of the generated NF-e; its file name names the PDF
+};
+
+// Renders the signed NF-e `arquivoNFe` with the layout "DANFE_Retrato.rav" of
+// the program folder into `pastaArquivos`/<current month "mmyyyy">/DANFE/
+// <XML's file name with ".xml" replaced by ".pdf">, stores the relative path
+// ("mmyyyy\DANFE\name.pdf") in PDF_PATH of the invoice (CommitRetaining on
+// `transacao`) and then shows the document through reportOutput().
+//
+// Result: empty on success, otherwise
+//   "-2 ERRO: Caminho do arquivo XML inexistente. Verifique: " + path  (no NF-e file),
+//   "-3 ERRO: Arquivo DANFE_Retrato.rav inexistente. Verifique."       (no layout),
+//   "-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: " + cause
+//     (a malformed layout, a file that is not an NF-e, a value that cannot be
+//     shown, a folder that cannot be created or written, a database error).
+// The PDF is written under a temporary name and renamed when complete; PDF_PATH
+// is stored only after that. Never throws; shows no message itself.
+QString GerarPdfDanfe(IBTransaction &transacao, const PedidoDanfe &pedido, const QString &pastaArquivos,
+                      const QString &arquivoNFe, const QString &logo, const QString &protocolo);
+
+// The rendering alone: the PDF `arquivoPdf` from `arquivoNFe`, same results
+// and texts, nothing stored and nothing shown.
+QString GerarArquivoPdfDanfe(const QString &arquivoNFe, const QString &logo, const QString &protocolo,
+                             const QString &arquivoPdf);
+
+// The PDF's file name for the invoice's XML column ("042026\1. Assinar\NFe_1_10042026.xml" gives
+// "NFe_1_10042026.pdf"); the NF-e file's own name when the column holds none.
+QString NomePdfDanfe(const QString &xmlPedido, const QString &arquivoNFe);

@@ -1,0 +1,22 @@
+#pragma once
+
+// PDFs read back with the poppler tools and barcodes decoded with zbarimg.
+
+#include <QString>
+#include <QStringList>
+
+// The tools that are missing (empty when all are there).
+QStringList ferramentasPdfAusentes();
+#define VO_SKIP_WITHOUT_PDF_TOOLS()                                                                    \
+    do {                                                                                               \
+        const QStringList ausentes = ferramentasPdfAusentes();                                         \
+        if (!ausentes.isEmpty())                                                                       \
+            QSKIP(qPrintable("PDF tools missing (poppler-utils, zbar-tools): " + ausentes.join(", "))); \
+    } while (0)
+
+// "Pages:" of pdfinfo; -1 when pdfinfo cannot read the file.
+int paginasPdf(const QString &pdf);
+// The text of page `pagina` (1-based), or of every page when 0.
+QString textoPdf(const QString &pdf, int pagina = 0);
+// The barcodes zbarimg finds on page `pagina` rendered at 300 dpi, as "data" lines.
+QStringList codigosDeBarras(const QString &pdf, int pagina);

@@ -1,0 +1,217 @@
+#include "NotaDanfeTeste.h"
+
+#include "nfe/NFe.h"
+#include "platform/crypto/CertStore.h"
+#include "platform/crypto/XmlSigner.h"
+
+#include <QDir>
+
+QString chaveTeste(int numero)
+{
+    // state, YYMM, CNPJ, model 55, series 001, number, emission 1, code 00000042
+    const QString base = QStringLiteral("35") + "2604" + "12345678000195" + "55" + "001"
+                       + QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')) + "1" + "00000042";
+    int soma = 0, peso = 2;
+    for (qsizetype i = base.size() - 1; i >= 0; --i) {
+        soma += base.at(i).digitValue() * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int resto = soma % 11;
+    return base + QString::number(resto < 2 ? 0 : 11 - resto);
+}
+
+NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const OpcoesNota &op, bool assinar, QString *erro)
+{
+    NotaTeste r;
+    r.chave = chaveTeste(op.numero);
+    r.arquivo = QDir(pasta).filePath(nome);
+    auto nfe = CriarDocumentoNFe();
+    auto inf = nfe->Get_infNFe();
+    inf->Set_versao("4.00");
+    inf->Set_Id("NFe" + r.chave);
+    auto ide = inf->Get_ide();
+    ide->Set_cUF("35");
+    ide->Set_cNF("00000042");
+    ide->Set_natOp("VENDA DE MERCADORIA ADQUIRIDA DE TERCEIROS");
+    ide->Set_mod("55");
+    ide->Set_serie("1");
+    ide->Set_nNF(QString::number(op.numero));
+    ide->Set_dhEmi("2026-04-10T10:00:00-03:00");
+    ide->Set_dhSaiEnt("2026-04-11T08:30:15-03:00");
+    ide->Set_tpNF("1");
+    ide->Set_tpEmis("1");
+    ide->Set_cDV(r.chave.right(1));
+    ide->Set_tpAmb("2");
+    auto emitente = inf->Get_emit();
+    emitente->Set_CNPJ("12345678000195");
+    emitente->Set_xNome("EMPRESA EMITENTE DE TESTE LTDA");
+    auto ender = emitente->Get_enderEmit();
+    ender->Set_xLgr("RUA DA CONCEIÇÃO");
+    ender->Set_nro("100");
+    ender->Set_xCpl("SALA 2");
+    ender->Set_xBairro("CENTRO");
+    ender->Set_xMun("SÃO PAULO");
+    ender->Set_UF("SP");
+    ender->Set_CEP("01001000");
+    ender->Set_fone("1133334444");
+    emitente->Set_IE("111111111111");
+    emitente->Set_CRT(op.simplesNacional ? "1" : "3");
+    auto dest = inf->Get_dest();
+    if (op.destinatarioCpf)
+        dest->Set_CPF("12345678909");
+    else
+        dest->Set_CNPJ("11222333000181");
+    dest->Set_xNome("CLIENTE DESTINATÁRIO DE TESTE");
+    auto enderDest = dest->Get_enderDest();
+    enderDest->Set_xLgr("AVENIDA BRASIL");
+    enderDest->Set_xBairro("JARDIM AMÉRICA");
+    enderDest->Set_xMun("CAMPINAS");
+    enderDest->Set_UF("SP");
+    enderDest->Set_CEP("13010000");
+    enderDest->Set_fone("1932325555");
+    dest->Set_IE("222222222222");
+    if (op.locais) {
+        auto ret = inf->Get_retirada();
+        ret->Set_CNPJ("99888777000166");
+        ret->Set_xLgr("RUA DA RETIRADA");
+        ret->Set_nro("10");
+        ret->Set_xBairro("BAIRRO R");
+        ret->Set_xMun("SANTOS");
+        ret->Set_UF("SP");
+        auto ent = inf->Get_entrega();
+        ent->Set_CPF("98765432100");
+        ent->Set_xLgr("RUA DA ENTREGA");
+        ent->Set_nro("20");
+        ent->Set_xBairro("BAIRRO E");
+        ent->Set_xMun("SOROCABA");
+        ent->Set_UF("SP");
+    }
+    auto dets = inf->Get_det();
+    for (int i = 1; i <= op.itens; ++i) {
+        auto det = dets->Add();
+        det->Set_nItem(QString::number(i));
+        auto prod = det->Get_prod();
+        const QString codigo = QStringLiteral("COD%1").arg(i, 5, 10, QLatin1Char('0'));
+        r.codigos.append(codigo);
+        prod->Set_cProd(codigo);
+        prod->Set_xProd(i == 1 && !op.descricaoLonga.isEmpty() ? op.descricaoLonga
+                                                               : QStringLiteral("PRODUTO DE TESTE NÚMERO %1").arg(i));
+        prod->Set_NCM("09012100");
+        prod->Set_CFOP("5102");
+        prod->Set_uCom("UN");
+        prod->Set_qCom("2.5000");
+        prod->Set_vUnCom("10.1234");
+        prod->Set_vProd("25.31");
+        auto icms = det->Get_imposto()->Get_ICMS();
+        if (op.simplesNacional) {
+            if (i % 2) {
+                auto sn = icms->Get_ICMSSN102();
+                sn->Set_orig("0");
+                sn->Set_CSOSN("102");
+            } else {
+                auto sn = icms->Get_ICMSSN900();
+                sn->Set_orig("0");
+                sn->Set_CSOSN("900");
+                sn->Set_vBC("25.31");
+                sn->Set_pICMS("18.00");
+                sn->Set_vICMS("4.56");
+            }
+        } else if (i % 3 == 0) {
+            auto g = icms->Get_ICMS40();
+            g->Set_orig("0");
+            g->Set_CST("40");
+        } else {
+            auto g = icms->Get_ICMS00();
+            g->Set_orig("0");
+            g->Set_CST("00");
+            g->Set_modBC("3");
+            g->Set_vBC("25.31");
+            g->Set_pICMS("18.00");
+            g->Set_vICMS("4.56");
+            auto ipi = det->Get_imposto()->Get_IPI();
+            ipi->Set_cEnq("999");
+            auto trib = ipi->Get_IPITrib();
+            trib->Set_CST("50");
+            trib->Set_vBC("25.31");
+            trib->Set_pIPI("5.00");
+            trib->Set_vIPI("1.27");
+        }
+    }
+    auto tot = inf->Get_total()->Get_ICMSTot();
+    tot->Set_vBC("1234.5");
+    tot->Set_vICMS("222.21");
+    tot->Set_vBCST("0.00");
+    tot->Set_vST("0.00");
+    tot->Set_vProd("1234.50");
+    tot->Set_vFrete("10.00");
+    tot->Set_vSeg("0.00");
+    tot->Set_vDesc("0.00");
+    tot->Set_vIPI("12.70");
+    tot->Set_vOutro("0.00");
+    tot->Set_vNF("1257.20");
+    auto transp = inf->Get_transp();
+    transp->Set_modFrete(op.transporte ? "0" : "9");
+    if (op.transporte) {
+        auto t = transp->Get_transporta();
+        t->Set_CNPJ("33444555000172");
+        t->Set_xNome("TRANSPORTADORA DE TESTE");
+        t->Set_IE("333333333333");
+        t->Set_xEnder("RODOVIA DOS TESTES KM 1");
+        t->Set_xMun("JUNDIAÍ");
+        t->Set_UF("SP");
+        auto v = transp->Get_veicTransp();
+        v->Set_placa("ABC1D23");
+        v->Set_UF("SP");
+        v->Set_RNTC("12345678");
+        auto r1 = transp->Get_reboque()->Add();
+        r1->Set_placa("REB0A01");
+        r1->Set_UF("PR");
+        auto r2 = transp->Get_reboque()->Add();
+        r2->Set_placa("REB0B02");
+        r2->Set_UF("SC");
+        auto vol = transp->Get_vol()->Add();
+        vol->Set_qVol("3");
+        vol->Set_esp("CAIXA");
+        vol->Set_marca("MARCA T");
+        vol->Set_nVol("1-3");
+        vol->Set_pesoL("120.5");
+        if (!op.semPesoB)
+            vol->Set_pesoB("125.75");
+    }
+    if (op.cobranca) {
+        auto cobr = inf->Get_cobr();
+        auto fat = cobr->Get_fat();
+        fat->Set_nFat("FAT-77");
+        if (!op.semVOrig)
+            fat->Set_vOrig("1257.20");
+        fat->Set_vDesc("0.00");
+        fat->Set_vLiq("1257.20");
+        for (int i = 1; i <= 3; ++i) {
+            auto dup = cobr->Get_dup()->Add();
+            dup->Set_nDup(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
+            dup->Set_dVenc(QStringLiteral("2026-0%1-10").arg(4 + i));
+            dup->Set_vDup(i < 3 ? "419.07" : "419.06");
+        }
+    }
+    auto pag = inf->Get_pag()->Get_detPag()->Add();
+    pag->Set_tPag("01");
+    pag->Set_vPag("1257.20");
+    auto adic = inf->Get_infAdic();
+    adic->Set_infAdFisco("USO DO FISCO");
+    adic->Set_infCpl("DOCUMENTO EMITIDO EM AMBIENTE DE TESTE");
+    nfe->OwnerDocument()->SaveToFile(r.arquivo);
+
+    if (assinar) {
+        CertStore certs;
+        QString problema;
+        const auto key = certs.material(0, &problema);
+        XmlSigner signer;
+        if (!key) {
+            *erro = problema;
+        } else if (!(signer.load(r.arquivo) && signer.selectElement({ "infNFe" }) && signer.sign(*key)
+                       && signer.save(r.arquivo))) {
+            *erro = signer.error();
+        }
+    }
+    return r;
+}

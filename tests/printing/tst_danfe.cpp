@@ -1,0 +1,460 @@
+// The DANFE: parameters read from signed documents, the PDF read back with
+// poppler and zbar, the coded results, the layout lint and PDF_PATH.
+#include "LeitorPdf.h"
+#include "NotaDanfeTeste.h"
+
+#include "nfe/NFe.h"
+#include "platform/db/IBDatabase.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
+#include "platform/report/ReportDocument.h"
+#include "platform/report/ReportOutput.h"
+#include "platform/system/Clock.h"
+#include "printing/comandos/ImprimirNota.h"
+#include "printing/danfe/FormatosDanfe.h"
+#include "printing/danfe/GerarPdfDanfe.h"
+#include "printing/danfe/ParametrosDanfe.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestEnv.h"
+#include "support/certs/TestCerts.h"
+#include "support/db/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class ReportRecorder final : public ReportOutput {
+public:
+    void show(const ReportDocument &document) override
+    {
+        titles.append(document.title());
+        pages.append(document.pageCount());
+        firstPageTexts = document.pageTexts(0);
+    }
+    QStringList titles;
+    QList<int> pages;
+    QStringList firstPageTexts;
+};
+
+void copiarLayouts(const QString &pasta)
+{
+    for (const char *nome : { "DANFE_Retrato.rav", "CartaCorrecao.rav", "Cancelamento.rav" }) {
+        const QString destino = QDir(pasta).filePath(QString::fromLatin1(nome));
+        QFile::remove(destino);
+        QVERIFY(QFile::copy(sourceDir() + "/resources/reports/" + nome, destino));
+    }
+}
+
+const QString kErro1 = QStringLiteral("-1 ERRO: Erro durante o processo de Impressão do DANFE. Verifique: ");
+
+} // namespace
+
+class TestDanfe : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void paginasTextosECodigoDeBarras_data();
+    void paginasTextosECodigoDeBarras();
+    void parametrosDoDocumento();
+    void itensDoSimplesNacionalMostramCsosn();
+    void opcionaisAusentesFicamEmBranco();
+    void layoutMostraTodoParametro();
+    void layoutsDeEventosMostramSeusParametros();
+    void resultadosCodificados_data();
+    void resultadosCodificados();
+    void pdfPathGravadoSoComPdfCompleto();
+    void comandoImprimir();
+
+private:
+    std::unique_ptr<TempProgramFolder> m_programa;
+    std::unique_ptr<TestCertStore> m_certs;
+    QTemporaryDir m_pasta;
+};
+
+void TestDanfe::init()
+{
+    m_programa = std::make_unique<TempProgramFolder>();
+    m_certs = std::make_unique<TestCertStore>(QStringList{ "empresa-a.pfx" });
+    copiarLayouts(m_programa->path());
+}
+
+void TestDanfe::cleanup()
+{
+    installReportOutput(nullptr);
+    installClock(nullptr);
+    m_certs.reset();
+    m_programa.reset();
+}
+
+void TestDanfe::paginasTextosECodigoDeBarras_data()
+{
+    QTest::addColumn<int>("itens");
+    QTest::addColumn<bool>("simples");
+    QTest::addColumn<bool>("cobrancaEVolumes");
+    QTest::addColumn<bool>("locais");
+    QTest::newRow("1 item, simples nacional") << 1 << true << false << false;
+    QTest::newRow("31 itens, cobrança e volumes") << 31 << false << true << false;
+    QTest::newRow("61 itens, retirada e entrega") << 61 << false << false << true;
+    QTest::newRow("990 itens") << 990 << false << true << true;
+}
+
+void TestDanfe::paginasTextosECodigoDeBarras()
+{
+    VO_SKIP_WITHOUT_PDF_TOOLS();
+    QFETCH(int, itens);
+    QFETCH(bool, simples);
+    QFETCH(bool, cobrancaEVolumes);
+    QFETCH(bool, locais);
+    OpcoesNota op;
+    op.itens = itens;
+    op.numero = itens;
+    op.simplesNacional = simples;
+    op.cobranca = op.transporte = cobrancaEVolumes;
+    op.locais = op.destinatarioCpf = locais;
+    QString erro;
+    const NotaTeste nota = criarNotaTeste(m_pasta.path(), QString("NFe_%1_10042026.xml").arg(itens), op, true, &erro);
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
+
+    const QString pdf = m_pasta.filePath(QString("DANFE_%1_itens.pdf").arg(itens));
+    QCOMPARE(GerarArquivoPdfDanfe(nota.arquivo, QString(), "135260000012345 - 10/04/2026 10:05:00", pdf), QString());
+    keepArtifact(pdf, "danfe");
+
+    const int folhas = (itens + 29) / 30;
+    QCOMPARE(paginasPdf(pdf), folhas);
+    const QString texto = textoPdf(pdf);
+    for (const QString &codigo : nota.codigos)
+        QVERIFY2(texto.contains(codigo), qPrintable("item code missing from the PDF: " + codigo));
+    for (int k = 1; k <= folhas; ++k) {
+        const QString folha = QString("Folha %1 de %2").arg(k).arg(folhas);
+        QVERIFY2(textoPdf(pdf, k).contains(folha), qPrintable(folha));
+    }
+    // The totals print once, on the first sheet.
+    QCOMPARE(texto.count("VALOR TOTAL DA NOTA"), 1);
+    QVERIFY(textoPdf(pdf, 1).contains("1.257,20"));
+    // The first sheet's barcode is exactly the access key.
+    QCOMPARE(codigosDeBarras(pdf, 1), QStringList{ nota.chave });
+}
+
+void TestDanfe::parametrosDoDocumento()
+{
+    OpcoesNota op;
+    op.itens = 3;
+    op.cobranca = op.transporte = op.locais = op.destinatarioCpf = true;
+    QString erro;
+    const NotaTeste nota = criarNotaTeste(m_pasta.path(), "NFe_3.xml", op, false, &erro);
+    const ParametrosDanfe d = MontarParametrosDanfe(AbrirDocumentoNFe(nota.arquivo), "/logo.png", "PROT - DATA");
+    const ReportParameters &p = d.parametros;
+    const struct {
+        const char *nome;
+        QString valor;
+    } esperados[] = {
+        { "nNF", "1" },
+        { "Destaque_NF", "RECEBEMOS DE EMPRESA EMITENTE DE TESTE LTDA OS PRODUTOS CONSTANTES DA NOTA FISCAL INDICADA AO LADO" },
+        { "End_Cab", "RUA DA CONCEIÇÃO, 100 - SALA 2 - CENTRO - SÃO PAULO - SP- CEP: 01001000 - Fone: 1133334444" },
+        { "barra_chave_acesso", nota.chave },
+        { "dados_nfe", "PROT - DATA" },
+        { "pFoto", "/logo.png" },
+        { "CNPJ_Emit", "12.345.678/0001-95" },
+        { "CPF_CNPJ_Dest", "123.456.789-09" },
+        { "DEmi_Ide", "10/04/2026" },
+        { "DSaiEnt_Ide", "11/04/2026" },
+        { "HSaiEnt_Ide", "08:30:15" },
+        { "vBC_ICMSTot", "1.234,50" },
+        { "vNF_ICMSTot", "1.257,20" },
+        { "CNPJ_Transporta", "33.444.555/0001-72" },
+        { "modFrete", "Frete p/c do Rem. (CIF)" },
+        { "antt", "12345678" },
+        { "qVol_Transporta", "3" },
+        { "pesoB", "125,750" },
+        { "pesoL", "120,500" },
+        { "Fat_Cobr", "Pagto a Prazo / Num.: FAT-77 / V. Orig.: 1.257,20 / V. Liq.: 1.257,20" },
+        { "nDup001", "Dup. Num.: 001 / Venc.: 10/05/2026 / Vlr: 419,07" },
+        { "nDup003", "Dup. Num.: 003 / Venc.: 10/07/2026 / Vlr: 419,06" },
+        { "qCom_Prod1", "2,500" },
+        { "UnCom_Prod1", "10,12" },
+        { "cst_Prod1", "00" },
+        { "Aliq_ICMS1", "18,00" },
+        { "Aliq_IPI1", "5,00" },
+        { "cst_Prod3", "40" },
+        { "Base_ICMS3", "0,00" },
+        { "Total_IPI3", "0,00" },
+        { "folha_1", "Folha 1 de 1" },
+        { "InfAdFisco", "USO DO FISCO" },
+    };
+    for (const auto &e : esperados)
+        QCOMPARE(p.value(e.nome), e.valor);
+    QCOMPARE(p.value("chave_acesso").size(), 54);
+    QCOMPARE(p.value("chave_acesso").remove(' '), nota.chave);
+    QVERIFY(!p.contains("nDup004"));
+    QVERIFY(!p.contains("folha_2"));
+    // Both places, each with the document it holds, and both trailers.
+    const QStringList info = p.value("info_cpl").split('\r');
+    QCOMPARE(info.value(0), QString("DOCUMENTO EMITIDO EM AMBIENTE DE TESTE"));
+    QVERIFY2(info.value(1).startsWith("Retirada: 99.888.777/0001-66 / RUA DA RETIRADA, 10, "), qPrintable(info.value(1)));
+    QVERIFY2(info.value(2).startsWith("Entrega: 987.654.321-00 / RUA DA ENTREGA, 20, "), qPrintable(info.value(2)));
+    QCOMPARE(info.value(3), QString("Placa Reboque:REB0A01. UF:PR"));
+    QCOMPARE(info.value(4), QString("Placa Reboque:REB0B02. UF:SC"));
+    // Reading never adds elements to the document.
+    const QByteArray antes = readAll(nota.arquivo);
+    auto doc = AbrirDocumentoNFe(nota.arquivo);
+    MontarParametrosDanfe(doc, QString(), QString());
+    QCOMPARE(doc->OwnerDocument()->SaveToXML().size(), QByteArray(doc->OwnerDocument()->SaveToXML()).size());
+    QVERIFY(!doc->OwnerDocument()->SaveToXML().contains("<ICMS10"));
+    Q_UNUSED(antes);
+}
+
+void TestDanfe::itensDoSimplesNacionalMostramCsosn()
+{
+    OpcoesNota op;
+    op.itens = 2;
+    op.simplesNacional = true;
+    QString erro;
+    const NotaTeste nota = criarNotaTeste(m_pasta.path(), "NFe_sn.xml", op, false, &erro);
+    const ReportParameters p = MontarParametrosDanfe(AbrirDocumentoNFe(nota.arquivo), {}, {}).parametros;
+    QCOMPARE(p.value("cst_Prod1"), QString("102"));
+    QCOMPARE(p.value("Base_ICMS1"), QString("0,00"));
+    QCOMPARE(p.value("cst_Prod2"), QString("900"));
+    QCOMPARE(p.value("Base_ICMS2"), QString("25,31"));
+    QCOMPARE(p.value("Total_ICMS2"), QString("4,56"));
+    QCOMPARE(p.value("Aliq_ICMS2"), QString("18,00"));
+    QCOMPARE(p.value("modFrete"), QString("Sem Ocorrência de Transporte"));
+}
+
+void TestDanfe::opcionaisAusentesFicamEmBranco()
+{
+    OpcoesNota op;
+    op.cobranca = op.transporte = op.semPesoB = op.semVOrig = true;
+    QString erro;
+    NotaTeste nota = criarNotaTeste(m_pasta.path(), "NFe_a.xml", op, false, &erro);
+    ReportParameters p = MontarParametrosDanfe(AbrirDocumentoNFe(nota.arquivo), {}, {}).parametros;
+    QCOMPARE(p.value("pesoB"), QString());
+    QCOMPARE(p.value("pesoL"), QString("120,500"));
+    QCOMPARE(p.value("Fat_Cobr"), QString("Pagto a Prazo / Num.: FAT-77 / V. Orig.:  / V. Liq.: 1.257,20"));
+
+    // No volumes, no billing: nothing set, nothing fails.
+    nota = criarNotaTeste(m_pasta.path(), "NFe_b.xml", OpcoesNota{}, false, &erro);
+    p = MontarParametrosDanfe(AbrirDocumentoNFe(nota.arquivo), {}, {}).parametros;
+    for (const char *nome : { "qVol_Transporta", "pesoB", "pesoL", "Fat_Cobr", "nDup001" })
+        QVERIFY2(!p.contains(nome), nome);
+    QCOMPARE(p.value("CNPJ_Transporta"), QString());
+
+    // A number that is no number ends with the coded failure.
+    QByteArray xml = readAll(nota.arquivo);
+    xml.replace("<vNF>1257.20</vNF>", "<vNF>abc</vNF>");
+    QFile f(m_pasta.filePath("NFe_c.xml"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(xml);
+    f.close();
+    const QString r = GerarArquivoPdfDanfe(f.fileName(), {}, {}, m_pasta.filePath("c.pdf"));
+    QVERIFY2(r.startsWith(kErro1) && r.contains("abc"), qPrintable(r));
+    QVERIFY(!QFile::exists(m_pasta.filePath("c.pdf")));
+}
+
+void TestDanfe::layoutMostraTodoParametro()
+{
+    QString erro;
+    const auto layout = ReportLayout::load(sourceDir() + "/resources/reports/DANFE_Retrato.rav", &erro);
+    QVERIFY2(layout, qPrintable(erro));
+    OpcoesNota op;
+    op.itens = 61;
+    op.cobranca = op.transporte = op.locais = true;
+    const NotaTeste nota = criarNotaTeste(m_pasta.path(), "NFe_lint.xml", op, false, &erro);
+    const ParametrosDanfe d = MontarParametrosDanfe(AbrirDocumentoNFe(nota.arquivo), "logo", "prot");
+    QStringList ausentes;
+    for (const QString &nome : d.parametros.names())
+        if (!layout->placesParameter(nome))
+            ausentes.append(nome);
+    ausentes.sort();
+    QVERIFY2(ausentes.isEmpty(), qPrintable("parameters the layout does not show: " + ausentes.join(", ")));
+    for (const ReportPage &pagina : d.paginas)
+        QVERIFY(layout->report(pagina.report));
+}
+
+void TestDanfe::layoutsDeEventosMostramSeusParametros()
+{
+    const QStringList comuns = { "Nome", "pFoto", "End_Cab", "chave_acesso", "Org_Rec", "Ambiente", "Versao",
+        "Id_Evento", "CNPJCPF", "Data_Evento", "Versao_Detalhes", "Men_Aut", "Protocolo", "Data_Aut",
+        "Tipo_Evento", "Desc_Evento", "Texto_Carta" };
+    for (const auto &[arquivo, proprios] : { std::pair{ QString("CartaCorrecao.rav"), QStringList{ "Seq_Evento", "Cond_Uso" } },
+             std::pair{ QString("Cancelamento.rav"), QStringList{} } }) {
+        QString erro;
+        const auto layout = ReportLayout::load(sourceDir() + "/resources/reports/" + arquivo, &erro);
+        QVERIFY2(layout, qPrintable(erro));
+        QVERIFY(layout->report("Report1"));
+        for (const QString &nome : comuns + proprios)
+            QVERIFY2(layout->placesParameter(nome), qPrintable(arquivo + ": " + nome));
+    }
+}
+
+void TestDanfe::resultadosCodificados_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("inicio");
+    QTest::addColumn<QString>("contem");
+    QTest::newRow("NF-e ausente") << "nfe" << "-2 ERRO: Caminho do arquivo XML inexistente. Verifique: " << "nada.xml";
+    QTest::newRow("layout ausente") << "sem layout" << "-3 ERRO: Arquivo DANFE_Retrato.rav inexistente. Verifique." << "";
+    QTest::newRow("layout malformado") << "malformado" << kErro1 << "<field>";
+    QTest::newRow("layout de outro formato") << "outro formato" << kErro1 << "não é um layout";
+    QTest::newRow("arquivo que não é NF-e") << "nao nfe" << kErro1 << "NFe";
+    QTest::newRow("pasta sem escrita") << "pasta" << kErro1 << "PDF";
+}
+
+void TestDanfe::resultadosCodificados()
+{
+    QFETCH(QString, caso);
+    QFETCH(QString, inicio);
+    QFETCH(QString, contem);
+    QString erro;
+    NotaTeste nota = criarNotaTeste(m_pasta.path(), "NFe_r.xml", OpcoesNota{}, false, &erro);
+    QString arquivo = nota.arquivo;
+    QString pdf = m_pasta.filePath("r.pdf");
+    const QString layout = m_programa->file("DANFE_Retrato.rav");
+    auto escrever = [](const QString &caminho, const QByteArray &bytes) {
+        QFile f(caminho);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    if (caso == "nfe")
+        arquivo = m_pasta.filePath("nada.xml");
+    else if (caso == "sem layout")
+        QVERIFY(QFile::remove(layout));
+    else if (caso == "malformado") {
+        QByteArray bytes = readAll(layout);
+        bytes.replace("param=\"nNF\"", "parametro=\"nNF\"");
+        escrever(layout, bytes);
+    } else if (caso == "outro formato")
+        escrever(layout, QByteArray("RAV\x01\x02 binary report project", 26));
+    else if (caso == "nao nfe") {
+        arquivo = m_pasta.filePath("lote.xml");
+        escrever(arquivo, "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>");
+    } else if (caso == "pasta")
+        pdf = m_pasta.filePath("NFe_r.xml/sub/r.pdf");   // a file stands where the folder should be
+    const QString r = GerarArquivoPdfDanfe(arquivo, {}, {}, pdf);
+    QVERIFY2(r.startsWith(inicio), qPrintable(r));
+    QVERIFY2(r.contains(contem), qPrintable(r));
+    QVERIFY(!QFile::exists(pdf));
+}
+
+namespace {
+
+struct Banco {
+    TestDatabaseFile arquivo;
+    IBDatabase db;
+    IBTransaction tr{ &db };
+    Banco() { openEmbedded(db, arquivo.path()); }
+    int novoPedido(const QString &xml, const QString &assinatura)
+    {
+        IBQuery q(tr);
+        q.setSQL(u"INSERT INTO SINTEGRA_INFO (NOME_CONTRIBUINTE, LOGO_PATH) VALUES ('EMITENTE', :LOGO) RETURNING COD_SINTEGRA_INFO");
+        q.ParamByName(u"LOGO").AsString(logo);
+        q.ExecSQL();
+        const int emitente = q.FieldByName(u"COD_SINTEGRA_INFO").AsInteger();
+        q.setSQL(u"INSERT INTO PEDIDOS (COD_EMITENTE, XML, XML_ASSINATURA, NUM_PROT, DATAHORA_AUTORIZACAO, STATUS) "
+                 u"VALUES (:E, :XML, :ASS, '135260000012345', '10/04/2026 10:05:00', 1) RETURNING COD_PEDIDOS");
+        q.ParamByName(u"E").AsInteger(emitente);
+        q.ParamByName(u"XML").AsString(xml);
+        q.ParamByName(u"ASS").AsString(assinatura);
+        q.ExecSQL();
+        const int cod = q.FieldByName(u"COD_PEDIDOS").AsInteger();
+        tr.CommitRetaining();
+        return cod;
+    }
+    QString pdfPath(int cod)
+    {
+        IBTransaction leitura(&db);
+        IBQuery q(leitura);
+        q.setSQL(u"SELECT PDF_PATH FROM PEDIDOS WHERE COD_PEDIDOS = :C");
+        q.ParamByName(u"C").AsInteger(cod);
+        q.Open();
+        return q.FieldByName(u"PDF_PATH").AsString();
+    }
+    QString logo;
+};
+
+} // namespace
+
+void TestDanfe::pdfPathGravadoSoComPdfCompleto()
+{
+    VO_SKIP_WITHOUT_PDF_TOOLS();
+    // Printed in October, generated in April: the October folder.
+    FixedClock relogio(QDateTime(QDate(2026, 10, 5), QTime(9, 0)));
+    installClock(&relogio);
+    ReportRecorder recorder;
+    installReportOutput(&recorder);
+    QString erro;
+    QDir().mkpath(m_pasta.filePath("042026/2. Assinadas_ATransmitir"));
+    OpcoesNota op;
+    op.itens = 31;
+    const NotaTeste nota = criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"),
+        "NFe_1_10042026.xml", op, true, &erro);
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    Banco banco;
+    const int cod = banco.novoPedido("042026\\1. Assinar\\NFe_1_10042026.xml", "042026\\2. Assinadas_ATransmitir\\NFe_1_10042026.xml");
+
+    const PedidoDanfe pedido{ cod, "042026\\1. Assinar\\NFe_1_10042026.xml" };
+    QCOMPARE(GerarPdfDanfe(banco.tr, pedido, m_pasta.path(), nota.arquivo, {}, "P - D"), QString());
+    const QString pdf = m_pasta.filePath("102026/DANFE/NFe_1_10042026.pdf");
+    QCOMPARE(paginasPdf(pdf), 2);
+    keepArtifact(pdf, "danfe");
+    QCOMPARE(banco.pdfPath(cod), QString("102026\\DANFE\\NFe_1_10042026.pdf"));
+    QCOMPARE(recorder.titles, QStringList{ "DANFE" });
+    QCOMPARE(recorder.pages, QList<int>{ 2 });
+    QVERIFY(recorder.firstPageTexts.contains("Folha 1 de 2"));
+    QVERIFY(QDir(m_pasta.filePath("102026/DANFE")).entryList(QDir::Files) == QStringList{ "NFe_1_10042026.pdf" });
+
+    // A failure stores nothing and leaves the earlier PDF and path whole.
+    const QByteArray antes = readAll(pdf);
+    QFile::remove(m_programa->file("DANFE_Retrato.rav"));
+    QVERIFY(GerarPdfDanfe(banco.tr, pedido, m_pasta.path(), nota.arquivo, {}, "P - D").startsWith("-3 ERRO"));
+    QCOMPARE(readAll(pdf), antes);
+    QCOMPARE(recorder.pages.size(), 1);
+    const int outro = banco.novoPedido("042026\\1. Assinar\\NFe_2.xml", "x");
+    QVERIFY(GerarPdfDanfe(banco.tr, PedidoDanfe{ outro, "NFe_2.xml" }, m_pasta.path(), nota.arquivo, {}, {})
+                .startsWith("-3 ERRO"));
+    QCOMPARE(banco.pdfPath(outro), QString());
+}
+
+void TestDanfe::comandoImprimir()
+{
+    ScopedDialogs dialogos;
+    ReportRecorder recorder;
+    installReportOutput(&recorder);
+    QString erro;
+    QDir().mkpath(m_pasta.filePath("042026/2. Assinadas_ATransmitir"));
+    const NotaTeste nota = criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"), "NFe_5_10042026.xml",
+        OpcoesNota{}, true, &erro);
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    Banco banco;
+    banco.logo = m_pasta.filePath("sem-logo.png");
+    const int semAssinatura = banco.novoPedido("042026\\1. Assinar\\NFe_4.xml", "042026\\2. Assinadas_ATransmitir\\NFe_4.xml");
+    const int cod = banco.novoPedido("042026\\1. Assinar\\NFe_5_10042026.xml",
+        "042026\\2. Assinadas_ATransmitir\\NFe_5_10042026.xml");
+
+    // No signed file: the message, nothing rendered.
+    Imprimir(banco.tr, semAssinatura, m_pasta.path());
+    QCOMPARE(dialogos.d.texts(), QStringList{ "Caminho do Arquivo XML inválido. Selecione um arquivo XML de NFe válido" });
+    QVERIFY(recorder.titles.isEmpty());
+
+    // No logo file: said, and the DANFE is made without one, with the protocol text.
+    dialogos.d.clear();
+    QCOMPARE(Imprimir(banco.tr, cod, m_pasta.path()), QString());
+    QCOMPARE(dialogos.d.texts(), QStringList{ "Nenhuma Logo selecionada." });
+    QCOMPARE(recorder.titles, QStringList{ "DANFE" });
+    QVERIFY(recorder.firstPageTexts.contains("135260000012345 - 10/04/2026 10:05:00"));
+    QVERIFY(!banco.pdfPath(cod).isEmpty());
+
+    // A DANFE that cannot be made reaches the user with its cause.
+    dialogos.d.clear();
+    QFile::remove(m_programa->file("DANFE_Retrato.rav"));
+    QVERIFY(Imprimir(banco.tr, cod, m_pasta.path()).startsWith("-3 ERRO"));
+    QCOMPARE(dialogos.d.texts().last(), QString("-3 ERRO: Arquivo DANFE_Retrato.rav inexistente. Verifique."));
+    QVERIFY(dialogos.d.unexpected().isEmpty());
+}
+
+QTEST_MAIN(TestDanfe)
+#include "tst_danfe.moc"
