@@ -6,6 +6,7 @@
 #include "transmission/geracao/CenarioGeracao.h"
 #include "core/notas/ImportacaoNota.h"
 #include "core/notas/ListasNota.h"
+#include "core/notas/PartesNota.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "core/startup/TDM1.h"
 #include "platform/crypto/CertStore.h"
@@ -14,7 +15,9 @@
 #include "support/certs/TestCerts.h"
 #include "support/xml/ElementTree.h"
 #include "support/xml/XmlSchemaCheck.h"
+#include "ui/main/PaginaCobranca.h"
 #include "ui/main/PaginaItens.h"
+#include "ui/widgets/RadioGroup.h"
 #include "ui/main/TForm2.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -141,14 +144,16 @@ struct JanelaComBanco {
     {
         IBTransaction t(&dm.IBDatabase1);
         TransactionGuard g(t);
-        p()->gravar(t, Pedido, true);
+        for (const ParteNota &parte : w->PartesDaNota.partes())
+            parte.gravar(t, Pedido, true);
         g.Commit();
     }
     void carregar()
     {
         IBTransaction t(&dm.IBDatabase1);
         TransactionGuard g(t);
-        p()->carregar(t, Pedido);
+        for (const ParteNota &parte : w->PartesDaNota.partes())
+            parte.carregar(t, Pedido);
     }
 };
 
@@ -200,6 +205,13 @@ private slots:
         QCOMPARE(xml(j.p()->sCurrencyEdit18), QStringLiteral("18.00"));
         QCOMPARE(j.c<QLabel>("sLabel84")->text(), QStringLiteral("Total da Nota: R$ 141.04"));
         QCOMPARE(j.c<QLabel>("sLabel85")->text(), j.c<QLabel>("sLabel84")->text());
+
+        // The document needs its payment: one in cash, entered on its page.
+        auto *c = j.w->paginaCobranca();
+        c->sComboBox29->setCurrentIndex(0);
+        c->sComboBox12->setCurrentIndex(1);
+        c->sCurrencyEdit38->setText(QStringLiteral("141,04"));
+        j.clicar("sBitBtn15");
 
         const QStringList antes = j.linhas();
         j.gravar();
@@ -363,6 +375,97 @@ private slots:
         QCOMPARE(j.cenario.banco.valor(QStringLiteral("select list(REF_PRODUTOS) from PEDIDOS_ITENS where "
                                                       "COD_PEDIDOS = 101")),
                  QStringLiteral("B-2"));
+    }
+
+    // Installments, payments and references: limits, refusals, and the lists
+    // saved through the invoice's parts and loaded back in their order, twice.
+    void cobrancaPagamentoReferencias()
+    {
+        JanelaComBanco j;
+        auto *c = j.w->paginaCobranca();
+        const auto duplicata = [&](const QString &n, const QString &data, const QString &v) {
+            c->sEdit103->setText(n);
+            c->sDateEdit3->setText(data);
+            c->sCurrencyEdit16->setText(v);
+            j.clicar("sBitBtn10");
+        };
+        duplicata("003", "01/03/2025", "30,30");
+        duplicata("001", "", "10");
+        duplicata("002", "31/02/2025", "5");
+        QCOMPARE(j.cenario.mensagens(), QStringList{QString::fromUtf8("Data de vencimento inválida: informe a data "
+                                                                      "como dd/mm/aaaa.")});
+        QCOMPARE(c->sListView2->topLevelItemCount(), 2);
+        QCOMPARE(c->sListView2->topLevelItem(0)->text(0), QStringLiteral("001"));
+
+        c->sComboBox29->setCurrentIndex(1);
+        c->sComboBox12->setCurrentIndex(3);
+        emit c->sComboBox12->activated(3);
+        QVERIFY(c->sGroupBox42->isEnabled());
+        c->sCurrencyEdit38->setText("40,40");
+        c->sComboBox25->setCurrentIndex(2);
+        c->sEdit23->setText("12345678000190");
+        c->sComboBox26->setCurrentIndex(2);
+        c->sEdit121->setText("AUT1");
+        j.clicar("sBitBtn15");
+        QVERIFY(!c->sGroupBox42->isEnabled());
+        c->sComboBox29->setCurrentIndex(0);
+        c->sComboBox12->setCurrentIndex(10);
+        c->sCurrencyEdit38->setText("1");
+        j.clicar("sBitBtn15");
+        QCOMPARE(c->sListView5->topLevelItem(1)->text(7), QStringLiteral("03"));
+        QCOMPARE(c->sListView5->topLevelItem(1)->text(8), QStringLiteral("02"));
+        QCOMPARE(c->sListView5->topLevelItem(1)->text(3), QStringLiteral("2"));
+
+        j.cenario.dialogos.d.clear();
+        c->sRadioGroup2->setItemIndex(2);
+        c->sEdit115->setText("123");
+        j.clicar("sButton7");
+        QCOMPARE(j.cenario.mensagens(), QStringList{QStringLiteral("Informe a UF da nota fiscal referenciada.")});
+        c->sDBLookupComboBox20->setKeyValue(35);
+        c->sEdit128->setText("2401");
+        j.clicar("sButton7");
+        c->sRadioGroup2->setItemIndex(0);
+        c->sEdit113->setText("35241212345678000190550010000000171123456780");
+        c->sEdit114->setText("ignorada");
+        j.clicar("sButton7");
+        QCOMPARE(c->sListView10->topLevelItemCount(), 2);
+        QCOMPARE(c->sListView10->topLevelItem(0)->text(2), QString());  // NF-e keeps only its key
+        QCOMPARE(c->sListView10->topLevelItem(1)->text(8), QStringLiteral("35"));
+
+        const auto textos = [](QTreeWidget *l) {
+            QStringList t;
+            for (int i = 0; i < l->topLevelItemCount(); ++i)
+                for (int col = 0; col < l->columnCount(); ++col)
+                    t << l->topLevelItem(i)->text(col);
+            return t;
+        };
+        const QStringList dup = textos(c->sListView2), pag = textos(c->sListView5), ref = textos(c->sListView10);
+        for (int vez = 0; vez < 2; ++vez) {
+            j.gravar();
+            c->sListView2->clear();
+            c->sListView5->clear();
+            c->sListView10->clear();
+            j.carregar();
+            QCOMPARE(textos(c->sListView2), dup);
+            QCOMPARE(textos(c->sListView5), pag);
+            QCOMPARE(textos(c->sListView10).mid(0, 9), ref.mid(0, 9));
+        }
+        QCOMPARE(j.cenario.banco.valor("select count(*) from COBRANCA_NFE where COD_PEDIDOS = 101 and DATA_VENC is null"),
+                 QStringLiteral("1"));
+
+        // A bank slip taken back into the fields chooses its item again.
+        j.cenario.dialogos.d.clear();
+        c->sListView5->setCurrentItem(c->sListView5->topLevelItem(0));
+        j.cenario.dialogos.d.queueButton(Dialogs::Yes);
+        c->sListView5DblClick();
+        QCOMPARE(c->sComboBox12->currentText(), QString::fromUtf8("15 - Boleto Bancário  "));
+        QCOMPARE(c->sComboBox29->currentIndex(), 0);
+        QCOMPARE(c->sListView5->topLevelItemCount(), 1);
+
+        for (int k = 0; k < 10; ++k)
+            duplicata(QString::number(k), "", "1");
+        QCOMPARE(c->sListView2->topLevelItemCount(), 10);
+        QCOMPARE(j.cenario.mensagens().last(), QStringLiteral("Limite de itens atingido."));
     }
 
     // A freight typed by the user reruns the summary; one filled by a load does not.

@@ -19,6 +19,7 @@ class PaginaCadastros;
 class PaginaConfiguracoes;
 class PaginaNFe;
 class PaginaItens;
+class PaginaCobranca;
 
 // The main window: side buttons switch its pages (issuer, customer and
 // carrier, product, NF-e, settings), the bottom toolbar carries the record and
@@ -110,6 +111,8 @@ public:
     PaginaConfiguracoes *paginaConfiguracoes() const { return m_config; }
     // The invoice's item pages (items, taxes, totals).
     PaginaItens *paginaItens() const { return m_itens; }
+    // Payments, billing installments and referenced documents.
+    PaginaCobranca *paginaCobranca() const { return m_cobranca; }
     // The window's queries over the data module's connection.
     ConsultasJanela &consultas() const { return *m_consultas; }
 
@@ -172,6 +175,7 @@ private:
     PaginaCadastros *m_cadastros = nullptr;
     PaginaNFe *m_nfe = nullptr;
     PaginaItens *m_itens = nullptr;
+    PaginaCobranca *m_cobranca = nullptr;
     // The application-wide focus watch; cut when the window goes, since focus
     // still moves while its children are being destroyed.
     QMetaObject::Connection m_focoSubPaginas;

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/notas/RegistrosNota.h"
+
+#include <QObject>
+#include <vector>
+
+class CurrencyEdit;
+class IBTransaction;
+class LookupComboBox;
+class PaginaNFe;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class RadioGroup;
+class TForm2;
+
+Q_DECLARE_METATYPE(Duplicata)
+Q_DECLARE_METATYPE(Pagamento)
+Q_DECLARE_METATYPE(NotaReferenciada)
+
+// The sub-pages "Pagamento", "Cobrança" and "NF-e/CT-e/Nota Fiscal
+// Referenciada": entry fields, "Adicionar" (a new row on top), a double
+// click that takes a row back into the fields, "Excluir Item". Each row
+// carries its record; the lists reach the database only through the
+// invoice's save, in list order, and load back in that order.
+class PaginaCobranca : public QObject {
+    Q_OBJECT
+public:
+    PaginaCobranca(TForm2 *janela, PaginaNFe *nfe);
+
+    std::vector<Duplicata> duplicatas() const;
+    std::vector<Pagamento> pagamentos() const;
+    std::vector<NotaReferenciada> referenciadas() const;
+
+    void sBitBtn10Click();      // installment "Adicionar"
+    void sListView2DblClick();
+    void E2Click();
+    void sBitBtn15Click();      // payment "Adicionar"
+    void sListView5DblClick();
+    void MenuItem2Click();
+    void sButton7Click();       // referenced document "Adicionar"
+    void sListView10DblClick();
+    void MenuItem1Click();
+
+    QTreeWidget *sListView2, *sListView5, *sListView10;
+    QLineEdit *sEdit103, *sDateEdit3;
+    CurrencyEdit *sCurrencyEdit16;
+    QPushButton *sBitBtn10;
+    QComboBox *sComboBox29, *sComboBox12, *sComboBox25, *sComboBox26;
+    CurrencyEdit *sCurrencyEdit38;
+    QGroupBox *sGroupBox42;
+    QLineEdit *sEdit23, *sEdit121;
+    QPushButton *sBitBtn15;
+    RadioGroup *sRadioGroup2;
+    QLineEdit *sEdit113, *sEdit114, *sEdit115, *sEdit116, *sEdit117, *sEdit128;
+    LookupComboBox *sDBLookupComboBox20;
+    QPushButton *sButton7;
+
+private:
+    bool perguntar(const QString &texto) const;
+    void carregarEstados();
+    void mostrar(IBTransaction &transacao, int codPedidos);
+
+    TForm2 *m_janela;
+};
