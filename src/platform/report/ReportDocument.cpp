@@ -93,7 +93,8 @@ void walkPage(const ReportLayout &layout, const ReportParameters &params, const 
 
 class Painter {
 public:
-    Painter(QPainter &p, const ReportLayout &layout) : m_p(p), m_layout(layout)
+    Painter(QPainter &p, const ReportLayout &layout, QHash<QString, double> &widths)
+        : m_p(p), m_layout(layout), m_widths(widths)
     {
         m_k = p.device()->logicalDpiX() / 25.4;
         m_metrics.reserve(layout.fonts.size());
@@ -138,7 +139,11 @@ private:
     {
         const QFontMetricsF &fm = m_metrics.at(e.font);
         QString s = singleLine(value);
-        double width = fm.horizontalAdvance(s);
+        // Tables repeat the same few texts ("0,00", "UN", a CFOP) on every
+        // row: their widths are measured once per font and resolution.
+        const QString key = QString::number(e.font) + u'|' + QString::number(m_k) + u'|' + s;
+        auto known = m_widths.constFind(key);
+        double width = known != m_widths.constEnd() ? *known : m_widths.insert(key, fm.horizontalAdvance(s)).value();
         if (width > r.width()) {
             // Clipped at the field's edge: keep the characters that fit.
             qsizetype lo = 0, hi = s.size();
@@ -201,6 +206,7 @@ private:
 
     QPainter &m_p;
     const ReportLayout &m_layout;
+    QHash<QString, double> &m_widths;
     double m_k = 1;
     int m_font = -1;
     QList<QFontMetricsF> m_metrics;
@@ -250,7 +256,7 @@ void ReportDocument::drawPage(int index, QPainter &painter) const
 {
     if (index < 0 || index >= m_pages.size())
         return;
-    Painter out(painter, m_layout);
+    Painter out(painter, m_layout, m_widths);
     painter.save();
     painter.setBrush(Qt::NoBrush);
     walkPage(m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
