@@ -2,6 +2,7 @@
 #include "platform/system/ProgramFolder.h"
 #include "ui/certificates/SelWinCertForm.h"
 #include "ui/dialogs/QtDialogs.h"
+#include "ui/report/PreviewRelatorio.h"
 #include "ui/startup/IniciarAplicacao.h"
 
 #include <QApplication>
@@ -22,13 +23,16 @@ int main(int argc, char *argv[])
     // The certificate picker likewise: without it a choice that needs the user chooses nothing.
     QtDialogs qtDialogs;
     QtSeletorCertificado seletorCertificado;
+    PreviewRelatorio preview;
     const QString plataforma = QGuiApplication::platformName();
     if (plataforma != QLatin1String("offscreen") && plataforma != QLatin1String("minimal")) {
         installDialogs(&qtDialogs);
         installSeletorCertificado(&seletorCertificado);
+        installReportOutput(&preview);
     }
 
     const int rc = IniciarAplicacao(QApplication::arguments());
+    installReportOutput(nullptr);
     installSeletorCertificado(nullptr);
     installDialogs(nullptr);
     return rc;
