@@ -4,7 +4,13 @@
 
 #include "nfe/NFe.h"
 #include "platform/system/TextFile.h"
+#include "printing/comandos/ExportarXmlNota.h"
 #include "printing/distribuicao/ExportarXmlProc.h"
+#include "platform/db/IBDatabase.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
+#include "support/ScriptedDialogs.h"
+#include "support/db/TestDatabase.h"
 #include "support/TestEnv.h"
 #include "support/certs/TestCerts.h"
 
@@ -41,6 +47,7 @@ private slots:
     void arquivoDeDistribuicao();
     void recusas_data();
     void recusas();
+    void comandoExportar();
 
 private:
     std::unique_ptr<TempProgramFolder> m_programa;
@@ -139,6 +146,35 @@ void TestExportarXmlProc::recusas()
     QVERIFY2(erro.contains(causa), qPrintable(erro));
     QVERIFY(arquivo.isEmpty());
     QVERIFY(!QFile::exists(m_pasta->filePath("042026/6. XML_Export/" + m_nota.chave + "-procNfe.xml")));
+}
+
+void TestExportarXmlProc::comandoExportar()
+{
+    TestDatabaseFile arquivo;
+    IBDatabase db;
+    openEmbedded(db, arquivo.path());
+    IBTransaction tr(&db);
+    IBQuery q(tr);
+    q.setSQL(u"INSERT INTO PEDIDOS (XML, XML_RETORNO, CHAVE_NFE, STATUS) VALUES (:X, :R, :C, 1) RETURNING COD_PEDIDOS");
+    q.ParamByName(u"X").AsString(m_pedido.XML);
+    q.ParamByName(u"R").AsString(m_pedido.XML_RETORNO);
+    q.ParamByName(u"C").AsString(m_pedido.CHAVE_NFE);
+    q.ExecSQL();
+    const int cod = q.FieldByName(u"COD_PEDIDOS").AsInteger();
+    tr.CommitRetaining();
+
+    ScopedDialogs dialogos;
+    QVERIFY(ExportarXml(tr, cod, m_pasta->path()));
+    QCOMPARE(dialogos.d.texts(), QStringList{ "XML gerado com sucesso." });
+    QVERIFY(QFile::exists(m_pasta->filePath("042026/6. XML_Export/" + m_nota.chave + "-procNfe.xml")));
+
+    // A failed export says so, with its cause, and never claims success.
+    dialogos.d.clear();
+    QFile::remove(m_pasta->filePath("042026/5. Retorno/RetornoConsReciNFe_7.xml"));
+    QVERIFY(!ExportarXml(tr, cod, m_pasta->path()));
+    QCOMPARE(dialogos.d.texts().size(), 1);
+    QVERIFY2(dialogos.d.texts().at(0).startsWith("Erro na geração do arquivo!\r"), qPrintable(dialogos.d.texts().at(0)));
+    QVERIFY(dialogos.d.texts().at(0).contains("RetornoConsReciNFe_7.xml"));
 }
 
 QTEST_MAIN(TestExportarXmlProc)
