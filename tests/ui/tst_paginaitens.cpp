@@ -16,6 +16,7 @@
 #include "support/xml/ElementTree.h"
 #include "support/xml/XmlSchemaCheck.h"
 #include "ui/main/PaginaCobranca.h"
+#include "ui/main/PaginaImportacao.h"
 #include "ui/main/PaginaItens.h"
 #include "ui/widgets/RadioGroup.h"
 #include "ui/main/TForm2.h"
@@ -466,6 +467,90 @@ private slots:
             duplicata(QString::number(k), "", "1");
         QCOMPARE(c->sListView2->topLevelItemCount(), 10);
         QCOMPARE(j.cenario.mensagens().last(), QStringLiteral("Limite de itens atingido."));
+    }
+
+    // Declarations of a saved item: refused without the clearance state, keys
+    // from the inserts so two declarations of one product keep their own
+    // additions, dates stored "yyyy-mm-dd", removals taking their additions,
+    // and the declarations following their item through the next saves.
+    void declaracoesDeImportacao()
+    {
+        JanelaComBanco j;
+        j.adicionar(501, QStringLiteral("A-1"), QStringLiteral("1"), QStringLiteral("5"), false);
+        j.adicionar(502, QStringLiteral("B-2"), QStringLiteral("1"), QStringLiteral("5"), false);
+        j.gravar();
+        j.carregar();
+        PaginaImportacao *imp = j.w->paginaImportacao();
+        imp->sDBLookupComboBox19Enter();
+        QCOMPARE(imp->sDBLookupComboBox19->count(), 2);
+        imp->sDBLookupComboBox19->setCurrentIndex(imp->sDBLookupComboBox19->findText(QStringLiteral("Produto A-1")));
+        imp->MostrarImportacoes();
+        QCOMPARE(imp->sListView4->topLevelItemCount(), 0);
+
+        const auto declarar = [&](const QString &numero) {
+            imp->sButton4Click();
+            imp->sEdit106->setText(numero);
+            imp->sDateEdit4->setText(QStringLiteral("05/03/2024"));
+            imp->sComboBox21->setCurrentIndex(4);
+            imp->sComboBox23->setCurrentIndex(1);
+            imp->sCurrencyEdit27->setText(QStringLiteral("10,50"));
+            imp->sEdit108->setText(QStringLiteral("Santos"));
+            imp->sDateEdit5->setText(QStringLiteral("09/03/2024"));
+        };
+        declarar(QStringLiteral("DI-1"));
+        j.cenario.dialogos.d.clear();
+        imp->sButton5Click();
+        QCOMPARE(j.cenario.mensagens(),
+                 QStringList{QString::fromUtf8("Informe a UF do desembaraço aduaneiro da declaração de importação.")});
+        imp->sDBLookupComboBox13->setKeyValue(35);
+        imp->sButton5Click();
+        declarar(QStringLiteral("DI-2"));
+        imp->sDBLookupComboBox13->setKeyValue(35);
+        imp->sButton5Click();
+        QCOMPARE(imp->sListView4->topLevelItemCount(), 2);
+        QCOMPARE(imp->sListView4->topLevelItem(0)->text(0), QStringLiteral("DI-2"));
+        QCOMPARE(j.cenario.banco.valor("select list(DATA || ' ' || DATA_ADUANEIRO || ' ' || COD_TRANSPORTE || ' ' || "
+                                       "COD_TIPO_IMPORTACAO || ' ' || UF_ADUANEIRO || ' ' || COD_UF_ADQUIRENTE, ';') "
+                                       "from IMPORTACAO_NFE"),
+                 QString::fromUtf8("2024-03-05 2024-03-09 4 1 SP 0;2024-03-05 2024-03-09 4 1 SP 0"));
+
+        for (int linha : {1, 0}) {
+            imp->sListView4->setCurrentItem(imp->sListView4->topLevelItem(linha));
+            imp->A1Click();
+            imp->sEdit110->setText(QString::number(linha + 1));
+            imp->sCurrencyEdit30->setText(QStringLiteral("1,50"));
+            imp->sButton3Click();
+            imp->sButton8Click();
+        }
+        QCOMPARE(j.cenario.banco.valor("select list(a.NUMERO_IMPORTACAO || '=' || d.NUMERO, ';') from "
+                                       "ADICAO_IMPORTACAO_NFE a join IMPORTACAO_NFE d on d.COD_IMPORTACAO = "
+                                       "a.COD_IMPORTACAO"),
+                 QStringLiteral("DI-1=DI-1;DI-2=DI-2"));
+
+        // The invoice saved again: the declarations follow the new item row.
+        j.gravar();
+        QCOMPARE(j.cenario.banco.valor("select count(*) from IMPORTACAO_NFE d join PEDIDOS_ITENS i on "
+                                       "i.COD_PEDIDOS_ITENS = d.COD_PEDIDOS_ITENS where i.REF_PRODUTOS = 'A-1'"),
+                 QStringLiteral("2"));
+
+        j.carregar();
+        imp->sDBLookupComboBox19Enter();
+        imp->sDBLookupComboBox19->setCurrentIndex(imp->sDBLookupComboBox19->findText(QStringLiteral("Produto A-1")));
+        imp->MostrarImportacoes();
+        QCOMPARE(imp->sListView4->topLevelItemCount(), 2);
+        imp->sListView4->setCurrentItem(imp->sListView4->topLevelItem(1));
+        j.cenario.dialogos.d.queueButton(Dialogs::Yes);
+        imp->E5Click();
+        QCOMPARE(j.cenario.banco.valor("select list(NUMERO_IMPORTACAO) from ADICAO_IMPORTACAO_NFE"),
+                 QStringLiteral("DI-2"));
+        imp->sListView4->setCurrentItem(imp->sListView4->topLevelItem(0));
+        imp->A1Click();
+        QCOMPARE(imp->sListView3->topLevelItemCount(), 1);
+        imp->sListView3->setCurrentItem(imp->sListView3->topLevelItem(0));
+        j.cenario.dialogos.d.queueButton(Dialogs::Yes);
+        imp->E4Click();
+        QCOMPARE(j.cenario.banco.valor("select count(*) from ADICAO_IMPORTACAO_NFE"), QStringLiteral("0"));
+        QCOMPARE(j.cenario.banco.valor("select count(*) from IMPORTACAO_NFE"), QStringLiteral("1"));
     }
 
     // A freight typed by the user reruns the summary; one filled by a load does not.

@@ -217,7 +217,7 @@ void TForm2::sPageControl3Enter()
 void TForm2::sPageControl7Change()
 {
     // Import declarations hang on saved items.
-    if (ModoEdicao == Novo && m_nfe->sPageControl7->currentIndex() != 0) {
+    if (ModoEdicao == Novo && m_nfe->sPageControl7->currentWidget() == m_nfe->sTabSheet21) {
         dialogs().showMessage(QStringLiteral("Salve a nota antes de realizar importação."));
         m_nfe->sPageControl7->setCurrentIndex(0);
     }

@@ -20,6 +20,7 @@ class PaginaConfiguracoes;
 class PaginaNFe;
 class PaginaItens;
 class PaginaCobranca;
+class PaginaImportacao;
 
 // The main window: side buttons switch its pages (issuer, customer and
 // carrier, product, NF-e, settings), the bottom toolbar carries the record and
@@ -113,6 +114,8 @@ public:
     PaginaItens *paginaItens() const { return m_itens; }
     // Payments, billing installments and referenced documents.
     PaginaCobranca *paginaCobranca() const { return m_cobranca; }
+    // Import declarations and their additions.
+    PaginaImportacao *paginaImportacao() const { return m_importacao; }
     // The window's queries over the data module's connection.
     ConsultasJanela &consultas() const { return *m_consultas; }
 
@@ -176,6 +179,7 @@ private:
     PaginaNFe *m_nfe = nullptr;
     PaginaItens *m_itens = nullptr;
     PaginaCobranca *m_cobranca = nullptr;
+    PaginaImportacao *m_importacao = nullptr;
     // The application-wide focus watch; cut when the window goes, since focus
     // still moves while its children are being destroyed.
     QMetaObject::Connection m_focoSubPaginas;

@@ -6,6 +6,7 @@
 #include "ui/main/PaginaCadastros.h"
 #include "ui/main/PaginaConfiguracoes.h"
 #include "ui/main/PaginaCobranca.h"
+#include "ui/main/PaginaImportacao.h"
 #include "ui/main/PaginaItens.h"
 #include "ui/main/PaginaNFe.h"
 #include "ui/widgets/Tag.h"
@@ -135,6 +136,7 @@ void TForm2::montarJanela()
     m_nfe = new PaginaNFe(this, sPageControl2);
     m_itens = new PaginaItens(this, m_nfe);
     m_cobranca = new PaginaCobranca(this, m_nfe);
+    m_importacao = new PaginaImportacao(this, m_nfe);
     m_config = new PaginaConfiguracoes(this, sPageControl2);
     sPageControl2->tabBar()->setVisible(false);
 
