@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QImageReader>
 #include <QPainter>
 #include <QTextLayout>
@@ -93,11 +95,11 @@ void walkPage(const ReportLayout &layout, const ReportParameters &params, const 
 
 class Painter {
 public:
-    Painter(QPainter &p, const ReportLayout &layout, QHash<QString, double> &widths)
-        : m_p(p), m_layout(layout), m_widths(widths)
+    Painter(QPainter &p, const ReportLayout &layout) : m_p(p), m_layout(layout)
     {
         m_k = p.device()->logicalDpiX() / 25.4;
         m_metrics.reserve(layout.fonts.size());
+        m_raw.resize(layout.fonts.size());
         for (const QFont &f : layout.fonts)
             m_metrics.append(QFontMetricsF(f, p.device()));
     }
@@ -126,24 +128,96 @@ public:
         const QRectF r = device(mm);
         const double pad = 0.4 * m_k;   // text never touches the box lines around it
         const QRectF inner = r.adjusted(pad, 0, -pad, 0);
-        useFont(e.font);
         m_p.setPen(Qt::black);
-        if (e.wrap)
+        if (e.wrap) {
+            useFont(e.font);
             wrapped(e, inner, value);
-        else
+        } else {
             line(e, inner, value);
+        }
     }
 
 private:
+    // The font at the device's resolution, for drawing glyphs directly.
+    const QRawFont &raw(int index)
+    {
+        QRawFont &f = m_raw[index];
+        if (!f.isValid()) {
+            const QFont &font = m_layout.fonts.at(index);
+            f = QRawFont::fromFont(font);
+            if (f.isValid())
+                f.setPixelSize(font.pointSizeF() * m_p.device()->logicalDpiY() / 72.0);
+        }
+        return f;
+    }
+
+    double baseline(const ReportElement &e, const QRectF &r, double ascent, double descent) const
+    {
+        if (e.align & Qt::AlignTop)
+            return r.top() + ascent;
+        if (e.align & Qt::AlignBottom)
+            return r.bottom() - descent;
+        return r.top() + (r.height() - ascent - descent) / 2 + ascent;
+    }
+
+    double left(const ReportElement &e, const QRectF &r, double width) const
+    {
+        if (e.align & Qt::AlignHCenter)
+            return r.left() + (r.width() - width) / 2;
+        if (e.align & Qt::AlignRight)
+            return r.right() - width;
+        return r.left();
+    }
+
+    // One line of text, clipped at the field's edge. Field texts are plain
+    // Latin text without ligatures or kerning (the layout's fonts turn kerning
+    // off), so each character is its glyph and the advances add up: drawing
+    // the glyphs directly skips the text shaper, the larger part of the cost
+    // of a table of a thousand rows. Anything else goes through the shaper.
     void line(const ReportElement &e, const QRectF &r, const QString &value)
     {
+        const QString s = singleLine(value);
+        const QRawFont &font = raw(e.font);
+        bool simples = font.isValid();
+        for (qsizetype i = 0; simples && i < s.size(); ++i) {
+            const char16_t c = s.at(i).unicode();
+            simples = c >= 0x20 && c < 0x0300;
+        }
+        QList<quint32> glyphs;
+        if (simples) {
+            glyphs = font.glyphIndexesForString(s);
+            simples = glyphs.size() == s.size() && !glyphs.contains(0u);
+        }
+        if (!simples) {
+            shapedLine(e, r, s);
+            return;
+        }
+        const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+        QList<QPointF> positions;
+        positions.reserve(glyphs.size());
+        double width = 0;
+        qsizetype n = 0;
+        for (; n < glyphs.size(); ++n) {
+            if (width + advances.at(n).x() > r.width() + 1e-6)
+                break;
+            positions.append(QPointF(width, 0));
+            width += advances.at(n).x();
+        }
+        if (n == 0)
+            return;
+        glyphs.resize(n);
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        m_p.drawGlyphRun(QPointF(left(e, r, width), baseline(e, r, font.ascent(), font.descent())), run);
+    }
+
+    void shapedLine(const ReportElement &e, const QRectF &r, QString s)
+    {
+        useFont(e.font);
         const QFontMetricsF &fm = m_metrics.at(e.font);
-        QString s = singleLine(value);
-        // Tables repeat the same few texts ("0,00", "UN", a CFOP) on every
-        // row: their widths are measured once per font and resolution.
-        const QString key = QString::number(e.font) + u'|' + QString::number(m_k) + u'|' + s;
-        auto known = m_widths.constFind(key);
-        double width = known != m_widths.constEnd() ? *known : m_widths.insert(key, fm.horizontalAdvance(s)).value();
+        double width = fm.horizontalAdvance(s);
         if (width > r.width()) {
             // Clipped at the field's edge: keep the characters that fit.
             qsizetype lo = 0, hi = s.size();
@@ -157,20 +231,7 @@ private:
             s.truncate(lo);
             width = fm.horizontalAdvance(s);
         }
-        double x = r.left();
-        if (e.align & Qt::AlignHCenter)
-            x = r.left() + (r.width() - width) / 2;
-        else if (e.align & Qt::AlignRight)
-            x = r.right() - width;
-        const double h = fm.ascent() + fm.descent();
-        double y;
-        if (e.align & Qt::AlignTop)
-            y = r.top() + fm.ascent();
-        else if (e.align & Qt::AlignBottom)
-            y = r.bottom() - fm.descent();
-        else
-            y = r.top() + (r.height() - h) / 2 + fm.ascent();
-        m_p.drawText(QPointF(x, y), s);
+        m_p.drawText(QPointF(left(e, r, width), baseline(e, r, fm.ascent(), fm.descent())), s);
     }
 
     void wrapped(const ReportElement &e, const QRectF &r, const QString &value)
@@ -206,10 +267,10 @@ private:
 
     QPainter &m_p;
     const ReportLayout &m_layout;
-    QHash<QString, double> &m_widths;
     double m_k = 1;
     int m_font = -1;
     QList<QFontMetricsF> m_metrics;
+    QList<QRawFont> m_raw;
 };
 
 } // namespace
@@ -256,7 +317,7 @@ void ReportDocument::drawPage(int index, QPainter &painter) const
 {
     if (index < 0 || index >= m_pages.size())
         return;
-    Painter out(painter, m_layout, m_widths);
+    Painter out(painter, m_layout);
     painter.save();
     painter.setBrush(Qt::NoBrush);
     walkPage(m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {

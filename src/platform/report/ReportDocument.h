@@ -64,5 +64,4 @@ private:
     ReportParameters m_parameters;
     QList<ReportPage> m_pages;
     mutable QHash<QString, QImage> m_images;
-    mutable QHash<QString, double> m_widths;
 };
