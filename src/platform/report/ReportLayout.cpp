@@ -360,15 +360,21 @@ QString expandParameter(const QString &templ, int n, int page, int pages)
             continue;
         }
         const qsizetype close = templ.indexOf(u'}', i);
+        if (close < 0) {
+            out += QStringView(templ).mid(i);
+            break;
+        }
         const QStringView inner = QStringView(templ).mid(i + 1, close - i - 1);
         if (inner == u"page")
             out += QString::number(page);
         else if (inner == u"pages")
             out += QString::number(pages);
-        else if (inner.startsWith(u"n:"))
-            out += QStringLiteral("%1").arg(n, inner.mid(2).toInt(), 10, QLatin1Char('0'));
-        else
+        else if (inner == u"n")
             out += QString::number(n);
+        else if (inner.size() == 3 && inner.startsWith(u"n:") && inner.at(2) >= u'1' && inner.at(2) <= u'9')
+            out += QStringLiteral("%1").arg(n, inner.at(2).digitValue(), 10, QLatin1Char('0'));
+        else
+            out += QStringView(templ).mid(i, close - i + 1);   // not a placeholder: shown as written
         i = close;
     }
     return out;

@@ -86,6 +86,7 @@ void TestReportLayout::pageTexts()
     auto l = ReportLayout::parse(layout(
         "<report name=\"A\">"
         "<text x=\"1\" y=\"1\" w=\"50\" h=\"5\" font=\"f\">Página {page} de {pages}</text>"
+        "<text x=\"1\" y=\"1\" w=\"50\" h=\"5\" font=\"f\">{chaves} e { abertas</text>"
         "<field x=\"1\" y=\"6\" w=\"50\" h=\"5\" font=\"f\" param=\"titulo\"/>"
         "<field x=\"1\" y=\"11\" w=\"50\" h=\"5\" font=\"f\" param=\"nunca\"/>"
         "<list x=\"1\" y=\"20\" w=\"60\" h=\"6\" font=\"f\" columns=\"2\" rowheight=\"3\" param=\"dup{n:3}\"/>"
@@ -101,8 +102,8 @@ void TestReportLayout::pageTexts()
     const ReportDocument doc(*l, p, { { "A", 1 }, { "A", 3 } });
     // Unset parameters show nothing; a list shows as many entries as fit
     // (2 columns x 2 rows); the band numbers its rows from the page's first row.
-    QCOMPARE(doc.pageTexts(0), QStringList({ "Página 1 de 2", "Título", "D1", "D2", "D3", "D4", "C1", "C2" }));
-    QCOMPARE(doc.pageTexts(1), QStringList({ "Página 2 de 2", "Título", "D1", "D2", "D3", "D4", "C3", "C4" }));
+    QCOMPARE(doc.pageTexts(0), QStringList({ "Página 1 de 2", "{chaves} e { abertas", "Título", "D1", "D2", "D3", "D4", "C1", "C2" }));
+    QCOMPARE(doc.pageTexts(1), QStringList({ "Página 2 de 2", "{chaves} e { abertas", "Título", "D1", "D2", "D3", "D4", "C3", "C4" }));
     QString problem;
     QVERIFY(doc.check(&problem));
     QVERIFY(!ReportDocument(*l, p, { { "B", 1 } }).check(&problem));
