@@ -17,6 +17,8 @@ class QTimer;
 class QToolButton;
 class PaginaCadastros;
 class PaginaConfiguracoes;
+class PaginaEventos;
+class PaginaInutilizacao;
 class PaginaNFe;
 class PaginaItens;
 class PaginaCobranca;
@@ -110,6 +112,8 @@ public:
     bool ativacaoConcluida() const { return m_ativado; }
 
     PaginaConfiguracoes *paginaConfiguracoes() const { return m_config; }
+    PaginaEventos *paginaEventos() const { return m_eventos; }
+    PaginaInutilizacao *paginaInutilizacao() const { return m_inutilizacao; }
     // The invoice's item pages (items, taxes, totals).
     PaginaItens *paginaItens() const { return m_itens; }
     // Payments, billing installments and referenced documents.
@@ -184,6 +188,8 @@ private:
     // still moves while its children are being destroyed.
     QMetaObject::Connection m_focoSubPaginas;
     PaginaConfiguracoes *m_config = nullptr;
+    PaginaEventos *m_eventos = nullptr;
+    PaginaInutilizacao *m_inutilizacao = nullptr;
     bool m_buscasCadastro = true;
     bool m_buscasNota = false;
     bool m_ativado = false;

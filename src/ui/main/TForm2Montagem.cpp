@@ -4,6 +4,8 @@
 
 #include "ui/main/Guarda.h"
 #include "ui/main/PaginaCadastros.h"
+#include "ui/main/PaginaEventos.h"
+#include "ui/main/PaginaInutilizacao.h"
 #include "ui/main/PaginaConfiguracoes.h"
 #include "ui/main/PaginaCobranca.h"
 #include "ui/main/PaginaImportacao.h"
@@ -138,6 +140,8 @@ void TForm2::montarJanela()
     m_cobranca = new PaginaCobranca(this, m_nfe);
     m_importacao = new PaginaImportacao(this, m_nfe);
     m_config = new PaginaConfiguracoes(this, sPageControl2);
+    m_eventos = new PaginaEventos(this, m_nfe);
+    m_inutilizacao = new PaginaInutilizacao(this, m_config, m_nfe);
     sPageControl2->tabBar()->setVisible(false);
 
     TSalva_Nota = new QTimer(this);

@@ -1,0 +1,297 @@
+#include "ui/main/PaginaEventos.h"
+
+#include "core/settings/Configuracoes.h"
+#include "core/startup/ConsultasJanela.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "platform/db/IBQuery.h"
+#include "platform/ini/IniFile.h"
+#include "transmission/eventos/CartaCancelamento.h"
+#include "ui/main/Guarda.h"
+#include "ui/main/PaginaNFe.h"
+#include "ui/main/TForm2.h"
+#include "ui/widgets/Tag.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString t(const char *texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+constexpr int IndiceCarta = 9;
+constexpr int IndiceCancelamento = 10;
+
+void limitarMemo(QPlainTextEdit *m, int limite)
+{
+    QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, limite] {
+        const QString texto = m->toPlainText();
+        if (texto.size() <= limite)
+            return;
+        QSignalBlocker bloqueio(m);
+        m->setPlainText(texto.left(limite));
+        m->moveCursor(QTextCursor::End);
+    });
+}
+
+// A list of events: the hidden invoice key and the titled columns.
+QTableWidget *grade(const char *nome, QWidget *pai, const QList<std::pair<QString, int>> &colunas)
+{
+    auto *g = nomear(new QTableWidget(pai), nome);
+    g->setColumnCount(int(colunas.size()) + 1);
+    QStringList titulos{QStringLiteral("COD_PEDIDOS")};
+    for (const auto &c : colunas)
+        titulos << c.first;
+    g->setHorizontalHeaderLabels(titulos);
+    g->setColumnHidden(0, true);
+    for (int i = 0; i < colunas.size(); ++i)
+        g->setColumnWidth(i + 1, colunas[i].second);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->setVisible(false);
+    return g;
+}
+
+void preencher(QTableWidget *g, IBQuery &q, std::initializer_list<const char *> campos)
+{
+    g->setRowCount(0);
+    if (!q.Active())
+        return;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int linha = g->rowCount();
+        g->insertRow(linha);
+        auto *chave = new QTableWidgetItem(q.FieldByName("COD_PEDIDOS").AsString());
+        chave->setData(Qt::UserRole, q.FieldByName("COD_EVENTO_NFE").AsInteger());
+        g->setItem(linha, 0, chave);
+        int coluna = 1;
+        for (const char *campo : campos)
+            g->setItem(linha, coluna++, new QTableWidgetItem(q.FieldByName(campo).AsString()));
+    }
+}
+
+} // namespace
+
+PaginaEventos::PaginaEventos(TForm2 *janela, PaginaNFe *nfe)
+    : QObject(janela)
+    , m_janela(janela)
+    , m_nfe(nfe)
+{
+    // "Carta de Correção"
+    QWidget *carta = nfe->sTabSheet18;
+    auto *layoutCarta = static_cast<QVBoxLayout *>(carta->layout());
+    sDBGrid2 = grade("sDBGrid2", carta,
+                     {{t("Sequência Evento"), 100}, {t("Descrição Evento"), 200}, {t("Data do Evento"), 150},
+                      {t("Nº Protocolo Evento"), 150}});
+    layoutCarta->insertWidget(0, sDBGrid2);
+    sMemo3 = nomear(new QPlainTextEdit(carta), "sMemo3", 0);
+    limitarMemo(sMemo3, 1000);
+    layoutCarta->insertWidget(1, sMemo3);
+    layoutCarta->insertWidget(2, new QLabel(t("Obs.: Mínimo de 15 a máximo de 1000 caracteres."), carta));
+    grupoCondicoes = new QGroupBox(t("Condições de Uso da Carta de Correção"), carta);
+    auto *layoutCondicoes = new QVBoxLayout(grupoCondicoes);
+    for (QLabel *l : {nfe->sLabel72, nfe->sLabel45, nfe->sLabel71, nfe->sLabel38, nfe->sLabel39}) {
+        layoutCarta->removeWidget(l);
+        l->setParent(grupoCondicoes);
+        l->setWordWrap(true);
+        layoutCondicoes->addWidget(l);
+    }
+    nfe->sLabel72->setText(t("Linha 1"));
+    nfe->sLabel45->setText(t("Linha 2"));
+    nfe->sLabel71->setText(t("Linha 3"));
+    nfe->sLabel38->setText(t("Linha 4"));
+    nfe->sLabel39->setText(t("Linha 5"));
+    layoutCarta->addWidget(grupoCondicoes);
+    sButton11 = nomear(new QPushButton(t("Imprimir Carta de Correção"), carta), "sButton11", 0);
+    sButton11->setVisible(false);
+    layoutCarta->addWidget(sButton11);
+
+    // "Cancelamento"
+    QWidget *canc = nfe->sTabSheet19;
+    auto *layoutCanc = static_cast<QVBoxLayout *>(canc->layout());
+    sDBGrid3 = grade("sDBGrid3", canc,
+                     {{t("Descrição Evento"), 200}, {t("Data do Evento"), 150}, {t("Nº Protocolo Evento"), 150}});
+    layoutCanc->addWidget(sDBGrid3);
+    layoutCanc->addWidget(new QLabel(t("Justificativa"), canc));
+    sMemo5 = nomear(new QPlainTextEdit(canc), "sMemo5", 0);
+    limitarMemo(sMemo5, 255);
+    layoutCanc->addWidget(sMemo5);
+    sButton12 = nomear(new QPushButton(t("Imprimir Cancelamento"), canc), "sButton12", 0);
+    sButton12->setVisible(false);
+    layoutCanc->addWidget(sButton12);
+
+    const auto ligar = [this](QAbstractButton *b, void (PaginaEventos::*handler)()) {
+        connect(b, &QAbstractButton::clicked, this, [this, handler] { protegido([&] { (this->*handler)(); }); });
+    };
+    ligar(janela->sBitBtn5, &PaginaEventos::sBitBtn5Click);
+    ligar(janela->sBitBtn6, &PaginaEventos::sBitBtn6Click);
+    ligar(sButton11, &PaginaEventos::sButton11Click);
+    ligar(sButton12, &PaginaEventos::sButton12Click);
+    connect(sDBGrid2, &QTableWidget::cellClicked, this, [this] { protegido([&] { sDBGrid2CellClick(); }); });
+    // Until the workflow dispatcher routes an authorised invoice here,
+    // "Transmitir" with an event chosen sends that event.
+    connect(janela->sBitBtn3, &QAbstractButton::clicked, this, [this] { protegido([&] { transmitirEventoEscolhido(); }); });
+}
+
+int PaginaEventos::codigoPedidoSelecionado() const
+{
+    IBQuery &pedidos = m_janela->consultas().QryPedidos;
+    if (pedidos.Active() && !pedidos.Eof() && !pedidos.IsEmpty())
+        return pedidos.FieldByName("COD_PEDIDOS").AsInteger();
+    return m_janela->CodigoPedidoAtual;
+}
+
+void PaginaEventos::sBitBtn5Click()
+{
+    m_nfe->sPageControl3->setTabVisible(IndiceCarta, true);
+    m_nfe->sPageControl3->setCurrentIndex(IndiceCarta);
+    m_nfe->sPanel30->setVisible(false);
+    m_janela->EventoEscolhido = m_janela->sBitBtn5->text();
+    m_janela->sBitBtn6->setEnabled(false);
+    m_nfe->sDBGrid1->setEnabled(false);
+    sMemo3->clear();
+    sMemo3->setEnabled(true);
+    sMemo3->setFocus();
+    m_janela->btnCancelar->setEnabled(true);
+    m_janela->sBitBtn3->setEnabled(true);
+    m_janela->sBitBtn4->setEnabled(false);
+    const IniFile ini(CreateIniFile());
+    QLabel *linhas[] = {m_nfe->sLabel72, m_nfe->sLabel45, m_nfe->sLabel71, m_nfe->sLabel38, m_nfe->sLabel39};
+    static const char *const chaves[] = {"CondUsoCCe_1", "CondUsoCCe_2", "CondUsoCCe_3", "CondUsoCCe_4",
+                                         "CondUsoCCe_5"};
+    for (int i = 0; i < 5; ++i)
+        linhas[i]->setText(Config::lerTexto(ini, Config::EventoNFe_CCe, chaves[i]));
+    atualizarListas();
+}
+
+void PaginaEventos::sBitBtn6Click()
+{
+    m_nfe->sPageControl3->setTabVisible(IndiceCancelamento, true);
+    m_nfe->sPageControl3->setCurrentIndex(IndiceCancelamento);
+    m_nfe->sPanel30->setVisible(false);
+    m_janela->EventoEscolhido = m_janela->sBitBtn6->text();
+    m_janela->sBitBtn5->setEnabled(false);
+    m_nfe->sDBGrid1->setEnabled(false);
+    sMemo5->clear();
+    sMemo5->setEnabled(true);
+    sMemo5->setFocus();
+    m_janela->btnCancelar->setEnabled(true);
+    m_janela->sBitBtn3->setEnabled(true);
+    m_janela->sBitBtn4->setEnabled(false);
+    m_janela->btnEditar->setEnabled(false);
+    atualizarListas();
+}
+
+void PaginaEventos::mostrarPainel(const PainelRetorno &painel)
+{
+    if (!painel.mostrar)
+        return;
+    const QString cor = painel.verde ? QStringLiteral("green") : QStringLiteral("red");
+    m_nfe->sMemo4->setStyleSheet(QStringLiteral("color: %1; font-size: 11pt;").arg(cor));
+    m_nfe->sMemo4->setPlainText(painel.linhas.join(QLatin1Char('\n')));
+    m_nfe->Label182->setStyleSheet(QStringLiteral("color: %1;").arg(cor));
+    m_nfe->Label182->setText(painel.rotulo);
+    m_nfe->Label182->setVisible(true);
+    m_nfe->sPanel30->setVisible(true);
+}
+
+void PaginaEventos::CartaCorrecao()
+{
+    m_nfe->sMemo4->clear();
+    m_nfe->Label182->clear();
+    IBTransaction *tr = m_janela->consultas().QryPedidos.Transaction();
+    if (!tr)
+        throw std::runtime_error("Sem conexão com o banco de dados.");
+    const ResultadoEvento r = ::CartaCorrecao(*tr, codigoPedidoSelecionado(), sMemo3->toPlainText(), PastaArquivos);
+    mostrarPainel(r.painel);
+    atualizarListas();
+}
+
+void PaginaEventos::Cancelamento()
+{
+    m_nfe->sMemo4->clear();
+    m_nfe->Label182->clear();
+    IBTransaction *tr = m_janela->consultas().QryPedidos.Transaction();
+    if (!tr)
+        throw std::runtime_error("Sem conexão com o banco de dados.");
+    const ResultadoEvento r = ::Cancelamento(*tr, codigoPedidoSelecionado(), sMemo5->toPlainText(), PastaArquivos);
+    mostrarPainel(r.painel);
+    atualizarListas();
+}
+
+bool PaginaEventos::transmitirEventoEscolhido()
+{
+    const QString evento = m_janela->EventoEscolhido;
+    if (evento.isEmpty())
+        return false;
+    // The choice ends with this press, whatever happens to the event.
+    const auto encerrar = [this] {
+        m_janela->EventoEscolhido.clear();
+        m_janela->sBitBtn5->setEnabled(true);
+        m_janela->sBitBtn6->setEnabled(true);
+        const bool painel = m_nfe->sPanel30->isVisible();
+        m_janela->btnCancelarClick();
+        m_nfe->sPanel30->setVisible(painel);
+    };
+    try {
+        if (evento == m_janela->sBitBtn5->text())
+            CartaCorrecao();
+        else if (evento == m_janela->sBitBtn6->text())
+            Cancelamento();
+    } catch (...) {
+        encerrar();
+        throw;
+    }
+    encerrar();
+    return true;
+}
+
+void PaginaEventos::atualizarListas()
+{
+    ConsultasJanela &c = m_janela->consultas();
+    const int pedido = codigoPedidoSelecionado();
+    for (IBQuery *q : {&c.qryCarta_Cor, &c.QryCancel}) {
+        q->Close();
+        q->ParamByName("cod_pedidos").AsInteger(pedido);
+        q->Open();
+    }
+    preencher(sDBGrid2, c.qryCarta_Cor, {"NSEQEVENTO", "DESC_EVENTO", "DATAHORA_EVENTO", "NUM_PROT_RET_EVENTO"});
+    preencher(sDBGrid3, c.QryCancel, {"DESC_EVENTO", "DATAHORA_EVENTO", "NUM_PROT_RET_EVENTO"});
+    cartaSelecionada = 0;
+}
+
+void PaginaEventos::sDBGrid2CellClick()
+{
+    const int linha = sDBGrid2->currentRow();
+    QTableWidgetItem *item = linha >= 0 ? sDBGrid2->item(linha, 0) : nullptr;
+    cartaSelecionada = item ? item->data(Qt::UserRole).toInt() : 0;
+    IBQuery &q = m_janela->consultas().qryCompara_Carta;
+    q.Close();
+    q.setSQL("SELECT * FROM EVENTO_NFE WHERE COD_EVENTO_NFE = :COD_EVENTO_NFE");
+    q.ParamByName("COD_EVENTO_NFE").AsInteger(cartaSelecionada);
+    q.Open();
+}
+
+void PaginaEventos::sButton11Click()
+{
+    if (ImprimirCarta && cartaSelecionada > 0)
+        ImprimirCarta(cartaSelecionada);
+    m_janela->sbtnNFeClick();
+}
+
+void PaginaEventos::sButton12Click()
+{
+    if (ImprimirCancelamento)
+        ImprimirCancelamento();
+    m_janela->sbtnNFeClick();
+}

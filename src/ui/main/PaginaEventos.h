@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class PaginaNFe;
+class TForm2;
+struct PainelRetorno;
+
+// The invoice's event sub-pages "Carta de Correção" and "Cancelamento": the
+// choice of the event (toolbar buttons "Carta de Correção" and
+// "Cancelamento"), its text, the event lists of the selected invoice with
+// reprint, and the two commands the dispatcher runs for the chosen event.
+// The work itself is transmission/eventos; this binds it to the controls.
+class PaginaEventos : public QObject {
+    Q_OBJECT
+public:
+    PaginaEventos(TForm2 *janela, PaginaNFe *nfe);
+
+    // The event of the selected invoice, as "Transmitir" sends it; each shows
+    // the authority's answer on the return panel and reloads the event lists.
+    void CartaCorrecao();
+    void Cancelamento();
+    // Runs the chosen event (EventoEscolhido) and leaves the choice; false
+    // when no event was chosen.
+    bool transmitirEventoEscolhido();
+
+    // The event lists of the selected invoice, read again.
+    void atualizarListas();
+
+    // The PDFs of a letter (its EVENTO_NFE key) and of the invoice's
+    // cancellation; set by the printing code.
+    std::function<void(int codEventoNfe)> ImprimirCarta;
+    std::function<void()> ImprimirCancelamento;
+
+    QTableWidget *sDBGrid2, *sDBGrid3;
+    QPlainTextEdit *sMemo3, *sMemo5;
+    QPushButton *sButton11, *sButton12;
+    QGroupBox *grupoCondicoes;
+    // The letter chosen in sDBGrid2 for printing (its COD_EVENTO_NFE; 0: none).
+    int cartaSelecionada = 0;
+
+public slots:
+    void sBitBtn5Click();
+    void sBitBtn6Click();
+    void sDBGrid2CellClick();
+    void sButton11Click();
+    void sButton12Click();
+
+private:
+    int codigoPedidoSelecionado() const;
+    void mostrarPainel(const PainelRetorno &painel);
+
+    TForm2 *m_janela;
+    PaginaNFe *m_nfe;
+};

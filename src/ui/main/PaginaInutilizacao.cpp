@@ -1,0 +1,404 @@
+#include "ui/main/PaginaInutilizacao.h"
+
+#include "core/helpers/Texto.h"
+#include "core/startup/ConsultasJanela.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "platform/db/IBQuery.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/system/Clock.h"
+#include "transmission/inutilizacao/Inutilizacao.h"
+#include "transmission/status/StatusServico.h"
+#include "ui/main/ConvencoesEntrada.h"
+#include "ui/main/Guarda.h"
+#include "ui/main/PaginaConfiguracoes.h"
+#include "ui/main/PaginaNFe.h"
+#include "ui/main/TForm2.h"
+#include "ui/widgets/LookupComboBox.h"
+#include "ui/widgets/Tag.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString t(const char *texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+constexpr int PaginaInutilizacaoIndice = 2;
+
+IBTransaction &transacao(TForm2 *janela)
+{
+    IBTransaction *tr = janela->consultas().QryPedidos.Transaction();
+    if (!tr)
+        throw std::runtime_error("Sem conexão com o banco de dados.");
+    return *tr;
+}
+
+QTableWidget *grade(const char *nome, QWidget *pai, const QList<std::pair<QString, int>> &colunas)
+{
+    auto *g = nomear(new QTableWidget(pai), nome);
+    g->setColumnCount(int(colunas.size()));
+    QStringList titulos;
+    for (const auto &c : colunas)
+        titulos << c.first;
+    g->setHorizontalHeaderLabels(titulos);
+    for (int i = 0; i < colunas.size(); ++i)
+        g->setColumnWidth(i, colunas[i].second);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->setVisible(false);
+    return g;
+}
+
+void mostrarPainel(QFrame *painel, QLabel *rotulo, QPlainTextEdit *memo, const PainelRetorno &p)
+{
+    if (!p.mostrar)
+        return;
+    const QString cor = p.verde ? QStringLiteral("green") : QStringLiteral("red");
+    memo->setStyleSheet(QStringLiteral("color: %1; font-size: 11pt;").arg(cor));
+    memo->setPlainText(p.linhas.join(QLatin1Char('\n')));
+    rotulo->setStyleSheet(QStringLiteral("color: %1;").arg(cor));
+    rotulo->setText(p.rotulo);
+    rotulo->setVisible(true);
+    painel->setVisible(true);
+}
+
+} // namespace
+
+PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *config, PaginaNFe *nfe)
+    : QObject(janela)
+    , m_janela(janela)
+    , m_config(config)
+    , m_nfe(nfe)
+{
+    // The settings page's own controls of this sub-page and of the status
+    // test stay out of the window's groups.
+    for (QWidget *w : std::initializer_list<QWidget *>{config->sButton2, config->sMemo10, config->sEdit69})
+        setTag(w, ForaDosGrupos);
+
+    QWidget *pagina = config->sTabSheet8;
+    auto *layout = static_cast<QVBoxLayout *>(pagina->layout());
+    auto *form = new QFormLayout;
+    const auto campo = [&](QLineEdit *&e, const char *nome, QLabel *&rotulo, const char *nomeRotulo,
+                           const char *texto) {
+        e = nomear(new QLineEdit(pagina), nome);
+        Entrada::padrao(e);
+        rotulo = nomear(Entrada::rotuloObrigatorio(t(texto), pagina), nomeRotulo);
+        form->addRow(rotulo, e);
+    };
+    campo(sEdit83, "sEdit83", Label93, "Label93", "CNPJ Emitente");
+    sPanel25 = nomear(new QFrame(pagina), "sPanel25");
+    sPanel25->setFrameShape(QFrame::StyledPanel);
+    auto *layoutPick = new QVBoxLayout(sPanel25);
+    layoutPick->addWidget(new QLabel(t("Emitentes"), sPanel25));
+    DBGrid9 = grade("DBGrid9", sPanel25, {{t("Nome"), 430}, {t("CNPJ"), 150}, {t("UF"), 200}});
+    layoutPick->addWidget(DBGrid9);
+    sPanel25->setVisible(false);
+    form->addRow(sPanel25);
+    campo(sEdit74, "sEdit74", Label216, "Label216", "Série");
+    campo(sEdit81, "sEdit81", Label245, "Label245", "Mod. Doc.");
+    campo(sEdit105, "sEdit105", Label246, "Label246", "Ano (2 Dígitos)");
+    Entrada::somenteDigitos(sEdit105);
+    sEdit105->setMaxLength(2);
+    campo(sEdit64, "sEdit64", Label247, "Label247", "Número Inicial");
+    campo(sEdit65, "sEdit65", Label248, "Label248", "Número Final");
+    Entrada::somenteDigitos(sEdit64);
+    Entrada::somenteDigitos(sEdit65);
+    sDBLookupComboBox5 = nomear(new LookupComboBox(pagina), "sDBLookupComboBox5");
+    Label250 = nomear(Entrada::rotuloObrigatorio(t("UF"), pagina), "Label250");
+    form->addRow(Label250, sDBLookupComboBox5);
+    sMemo6 = nomear(new QPlainTextEdit(pagina), "sMemo6");
+    Label251 = nomear(Entrada::rotuloObrigatorio(t("Justificativa"), pagina), "Label251");
+    form->addRow(Label251, sMemo6);
+    // The service edit of the settings sub-page is one of the required
+    // fields: its caption is the label the check marks.
+    Label249 = nullptr;
+    for (int i = 0; i < layout->count() && !Label249; ++i)
+        if (auto *formConfig = qobject_cast<QFormLayout *>(layout->itemAt(i)->layout()))
+            Label249 = qobject_cast<QLabel *>(formConfig->labelForField(config->sEdit69));
+    if (!Label249) {
+        Label249 = new QLabel(t("Serviço Solicitado"), pagina);
+        Label249->setVisible(false);
+    }
+    Label249->setObjectName(QStringLiteral("Label249"));
+    layout->insertLayout(0, form);
+
+    sBitBtn8 = nomear(new QPushButton(t("Inutilizar"), pagina), "sBitBtn8");
+    layout->addWidget(sBitBtn8);
+    sPanel35 = nomear(new QFrame(pagina), "sPanel35");
+    auto *layoutRetorno = new QVBoxLayout(sPanel35);
+    Label48 = nomear(new QLabel(sPanel35), "Label48");
+    sMemo7 = nomear(new QPlainTextEdit(sPanel35), "sMemo7");
+    sMemo7->setReadOnly(true);
+    layoutRetorno->addWidget(Label48);
+    layoutRetorno->addWidget(sMemo7);
+    sPanel35->setVisible(false);
+    layout->addWidget(sPanel35);
+    sDBGrid4 = grade("sDBGrid4", pagina,
+                     {{t("CNPJ"), 150}, {t("Protocolo"), 150}, {t("Data"), 160}, {t("Ano"), 30}, {t("Nº Inicial"), 65},
+                      {t("Nº Final"), 65}});
+    layout->addWidget(sDBGrid4, 1);
+
+    // The status display, beside "Testar Status".
+    sImage3 = nomear(new QLabel, "sImage3");
+    sImage4 = nomear(new QLabel, "sImage4");
+    sLabel14 = nomear(new QLabel, "sLabel14");
+    sImage3->setPixmap(config->sButton2->style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(24, 24));
+    sImage4->setPixmap(config->sButton2->style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(24, 24));
+    if (auto *linha = qobject_cast<QHBoxLayout *>(config->sButton2->parentWidget()->layout())) {
+        const int i = linha->indexOf(config->sButton2) + 1;
+        linha->insertWidget(i, sImage3);
+        linha->insertWidget(i + 1, sImage4);
+        linha->insertWidget(i + 2, sLabel14);
+    }
+    for (QLabel *l : {sImage3, sImage4, sLabel14})
+        l->setVisible(false);
+
+    // "Inutilizar Nota" of the invoice list.
+    auto *i1 = new QAction(t("Inutilizar Nota"), nfe->sDBGrid1);
+    i1->setObjectName(QStringLiteral("I1"));
+    nfe->sDBGrid1->addAction(i1);
+    if (nfe->sDBGrid1->contextMenuPolicy() == Qt::DefaultContextMenu)
+        nfe->sDBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(i1, &QAction::triggered, this, [this] { protegido([&] { I1Click(); }); });
+
+    connect(sBitBtn8, &QAbstractButton::clicked, this, [this] { protegido([&] { sBitBtn8Click(); }); });
+    connect(config->sButton2, &QAbstractButton::clicked, this, [this] { protegido([&] { sButton2Click(); }); });
+    connect(sEdit83, &QLineEdit::textEdited, this, [this](const QString &texto) {
+        protegido([&] {
+            if (!m_buscando)
+                return;
+            if (texto.isEmpty())
+                sPanel25->setVisible(false);
+            else
+                PesquisaEmitenteInut();
+        });
+    });
+    connect(DBGrid9, &QTableWidget::cellDoubleClicked, this, [this] { protegido([&] { DBGrid9DblClick(); }); });
+    connect(config->sPageControl4, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i == PaginaInutilizacaoIndice)
+            protegido([&] {
+                preencherUFs();
+                atualizarLista();
+            });
+    });
+}
+
+void PaginaInutilizacao::preencherUFs()
+{
+    const QVariant escolhida = sDBLookupComboBox5->keyValue();
+    if (sDBLookupComboBox5->count() == 0) {
+        IBQuery q(transacao(m_janela));
+        q.setSQL("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF");
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            sDBLookupComboBox5->addItem(q.FieldByName("DESC_UF").AsString(), q.FieldByName("COD_UF_IBGE").AsInteger());
+    }
+    sDBLookupComboBox5->setKeyValue(escolhida);
+}
+
+void PaginaInutilizacao::atualizarLista()
+{
+    IBQuery &q = m_janela->consultas().QryInutilizacao;
+    q.Close();
+    q.Open();
+    sDBGrid4->setRowCount(0);
+    for (; !q.Eof(); q.Next()) {
+        const int linha = sDBGrid4->rowCount();
+        sDBGrid4->insertRow(linha);
+        int coluna = 0;
+        for (const char *campo : {"CNPJ", "NUM_PROT_NF", "DATAHORA_INUT", "ANO", "NUM_INI", "NUM_FIN"})
+            sDBGrid4->setItem(linha, coluna++, new QTableWidgetItem(q.FieldByName(campo).AsString()));
+    }
+}
+
+bool PaginaInutilizacao::TodosCamposPreenchidosInut()
+{
+    const std::pair<QLabel *, bool> campos[] = {
+        {Label93, sEdit83->text().trimmed().isEmpty()},
+        {Label216, sEdit74->text().trimmed().isEmpty()},
+        {Label245, sEdit81->text().trimmed().isEmpty()},
+        {Label246, sEdit105->text().trimmed().isEmpty()},
+        {Label247, sEdit64->text().trimmed().isEmpty()},
+        {Label248, sEdit65->text().trimmed().isEmpty()},
+        {Label249, m_config->sEdit69->text().trimmed().isEmpty()},
+        {Label251, sMemo6->toPlainText().trimmed().isEmpty()},
+        {Label250, sDBLookupComboBox5->isNull()},
+    };
+    bool todos = true;
+    for (const auto &[rotulo, vazio] : campos) {
+        CamposPreenchidos(rotulo);
+        if (vazio) {
+            CamposNaoPreenchidos(rotulo);
+            todos = false;
+        }
+    }
+    if (!todos)
+        dialogs().messageBox(t("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em "
+                               "vermelho e tente novamente..."),
+                             t("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+    return todos;
+}
+
+void PaginaInutilizacao::sBitBtn8Click()
+{
+    const QString justificativa = sMemo6->toPlainText();
+    if (justificativa.trimmed().size() < 15 || justificativa.size() > 255) {
+        dialogs().showMessage(t("O campo Justificativa deve conter no mínimo 15 dígitos e no máximo 255 dígitos."));
+        return;
+    }
+    if (sEdit105->text().size() != 2) {
+        dialogs().showMessage(t("O campo Ano deve conter 2 dígitos.(Ex.: 2016 = 16)."));
+        return;
+    }
+    if (!TodosCamposPreenchidosInut())
+        return;
+
+    PedidoInutilizacao p;
+    p.cnpj = sEdit83->text();
+    p.serie = sEdit74->text();
+    p.modelo = sEdit81->text();
+    p.ano = sEdit105->text();
+    p.numeroInicial = sEdit64->text();
+    p.numeroFinal = sEdit65->text();
+    p.servico = m_config->sEdit69->text();
+    p.justificativa = justificativa;
+    p.versao = m_config->sEdit104->text();
+    p.uf = sDBLookupComboBox5->keyValue().toInt();
+
+    m_nfe->sMemo4->clear();
+    m_nfe->Label182->clear();
+    sPanel35->setVisible(false);
+    QString memo;
+    const ResultadoInutilizacao r = InutilizacaoNFE(transacao(m_janela), p, PastaArquivos, &memo);
+    if (!memo.isEmpty())
+        m_config->sMemo10->setPlainText(memo);
+    mostrarPainel(sPanel35, Label48, sMemo7, r.painel);
+    if (!r.registrada)
+        return;
+    for (QLineEdit *e : {sEdit83, sEdit74, sEdit81, sEdit105, sEdit64, sEdit65})
+        e->clear();
+    sMemo6->clear();
+    sDBLookupComboBox5->setKeyValue(QVariant());
+    atualizarLista();
+}
+
+void PaginaInutilizacao::sButton2Click()
+{
+    for (QLabel *l : {sImage3, sImage4, sLabel14})
+        l->setVisible(false);
+    PedidoStatus p;
+    p.versao = m_config->sEdit75->text();
+    p.ambienteIndice = m_config->sComboBox15->currentIndex();
+    p.uf = m_config->sComboBox9->currentText();
+    p.modoTransmissao = m_config->sComboBox10->currentIndex();
+    p.detalhado = m_config->sCheckBox1->isChecked();
+    QString memo;
+    const ResultadoStatus r = ConsStatusServicoNFe(transacao(m_janela), PastaArquivos, p, &memo);
+    if (!memo.isEmpty())
+        m_config->sMemo10->setPlainText(memo);
+    if (!r.mostrar)
+        return;
+    sLabel14->setText(r.texto);
+    (r.emOperacao ? sImage3 : sImage4)->setVisible(true);
+    sLabel14->setVisible(true);
+}
+
+void PaginaInutilizacao::PesquisaEmitenteInut()
+{
+    IBQuery &q = m_janela->consultas().qryEmitente_Inut;
+    q.Close();
+    q.setSQL("Select COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, UF, COD_UF, MODELO_NF, SERIE_NF, PATH_ARQUIVOS "
+             "from SINTEGRA_INFO where COD_SINTEGRA_INFO <> 0 and UPPER(CGC) LIKE UPPER(:1) order by NOME_CONTRIBUINTE");
+    q.ParamByName("1").AsString(QLatin1Char('%') + sEdit83->text() + QLatin1Char('%'));
+    q.Open();
+    DBGrid9->setRowCount(0);
+    for (; !q.Eof(); q.Next()) {
+        const int linha = DBGrid9->rowCount();
+        DBGrid9->insertRow(linha);
+        auto *nome = new QTableWidgetItem(q.FieldByName("NOME_CONTRIBUINTE").AsString());
+        nome->setData(Qt::UserRole, QVariantList{q.FieldByName("COD_UF").AsInteger(), q.FieldByName("SERIE_NF").AsString(),
+                                                 q.FieldByName("MODELO_NF").AsString(),
+                                                 q.FieldByName("PATH_ARQUIVOS").AsString()});
+        DBGrid9->setItem(linha, 0, nome);
+        DBGrid9->setItem(linha, 1, new QTableWidgetItem(q.FieldByName("CGC").AsString()));
+        DBGrid9->setItem(linha, 2, new QTableWidgetItem(q.FieldByName("UF").AsString()));
+    }
+    sPanel25->setVisible(DBGrid9->rowCount() > 0);
+    if (DBGrid9->rowCount() > 0)
+        DBGrid9->selectRow(0);
+}
+
+void PaginaInutilizacao::DBGrid9DblClick()
+{
+    const int linha = DBGrid9->currentRow();
+    if (linha < 0 || !DBGrid9->item(linha, 0))
+        return;
+    const QVariantList dados = DBGrid9->item(linha, 0)->data(Qt::UserRole).toList();
+    sPanel25->setVisible(false);
+    m_buscando = false;
+    sEdit83->setText(DBGrid9->item(linha, 1)->text());
+    sEdit74->setText(dados.value(1).toString());
+    sEdit81->setText(dados.value(2).toString());
+    preencherUFs();
+    sDBLookupComboBox5->setKeyValue(dados.value(0).toInt());
+    PastaArquivos = dados.value(3).toString();
+    sEdit105->setText(agora().toString(QStringLiteral("yy")));
+    m_buscando = true;
+    sEdit83->setFocus();
+}
+
+void PaginaInutilizacao::I1Click()
+{
+    IBQuery &pedidos = m_janela->consultas().QryPedidos;
+    if (!pedidos.Active() || pedidos.Eof() || pedidos.IsEmpty())
+        return;
+    if (pedidos.FieldByName("NUM_NF").AsString().trimmed().isEmpty() || pedidos.FieldByName("STATUS").AsInteger() == 1) {
+        dialogs().showMessage(t("Só uma nota com número e não autorizada pode ser inutilizada."));
+        return;
+    }
+    const QString cnpj = pedidos.FieldByName("CNPJ_EMITENTE").AsString();
+    const QString serie = pedidos.FieldByName("SERIE_NF").AsString();
+    const QString modelo = pedidos.FieldByName("MODELO_NF").AsString();
+    const QString numero = pedidos.FieldByName("NUM_NF").AsString();
+    const int uf = pedidos.FieldByName("COD_UF_EMITENTE").AsInteger();
+    const int emitente = pedidos.FieldByName("COD_EMITENTE").AsInteger();
+
+    m_janela->sbtnConfigClick();
+    m_buscando = false;
+    m_janela->sPageControl2->setCurrentIndex(TForm2::PaginaConfig);
+    m_config->sPageControl4->setCurrentIndex(PaginaInutilizacaoIndice);
+    sEdit83->setText(cnpj);
+    sEdit74->setText(serie);
+    sEdit81->setText(modelo);
+    sEdit64->setText(numero);
+    sEdit65->setText(numero);
+    preencherUFs();
+    sDBLookupComboBox5->setKeyValue(uf);
+    // The files of the voiding go to the folder of the invoice's issuer.
+    IBQuery q(transacao(m_janela));
+    q.setSQL("select PATH_ARQUIVOS from SINTEGRA_INFO where COD_SINTEGRA_INFO = :COD");
+    q.ParamByName("COD").AsInteger(emitente);
+    q.Open();
+    if (!q.Eof() && !q.FieldByName("PATH_ARQUIVOS").AsString().trimmed().isEmpty())
+        PastaArquivos = q.FieldByName("PATH_ARQUIVOS").AsString().trimmed();
+    m_janela->LerConfiguracoes();
+    m_buscando = true;
+}

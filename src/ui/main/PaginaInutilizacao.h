@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class LookupComboBox;
+class PaginaConfiguracoes;
+class PaginaNFe;
+class TForm2;
+
+// The voiding sub-page "Inutilização de NFe" and the status test "Testar
+// Status" of the settings page, and the invoice list's "Inutilizar Nota".
+// The work is transmission/inutilizacao and transmission/status; this binds
+// it to the controls. Every control here is outside the window's tag groups:
+// the record commands of other pages never disable or empty them.
+class PaginaInutilizacao : public QObject {
+    Q_OBJECT
+public:
+    PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *config, PaginaNFe *nfe);
+
+    // The voiding's fields, with their required-field labels.
+    QLineEdit *sEdit83, *sEdit74, *sEdit81, *sEdit105, *sEdit64, *sEdit65;
+    LookupComboBox *sDBLookupComboBox5;
+    QPlainTextEdit *sMemo6;
+    QLabel *Label93, *Label216, *Label245, *Label246, *Label247, *Label248, *Label249, *Label250, *Label251;
+    QPushButton *sBitBtn8;
+    QTableWidget *sDBGrid4;
+    // The issuer pick under the CNPJ edit.
+    QFrame *sPanel25;
+    QTableWidget *DBGrid9;
+    // The reply panel.
+    QFrame *sPanel35;
+    QLabel *Label48;
+    QPlainTextEdit *sMemo7;
+    // The status display: in operation, any other answer, the reason.
+    QLabel *sImage3, *sImage4, *sLabel14;
+
+    bool TodosCamposPreenchidosInut();
+    // Fills the grid of registered voidings again.
+    void atualizarLista();
+
+public slots:
+    void sBitBtn8Click();
+    void sButton2Click();
+    // "Inutilizar Nota": the voiding sub-page filled from the selected invoice.
+    void I1Click();
+    void PesquisaEmitenteInut();
+    void DBGrid9DblClick();
+
+private:
+    void preencherUFs();
+    TForm2 *m_janela;
+    PaginaConfiguracoes *m_config;
+    PaginaNFe *m_nfe;
+    bool m_buscando = true;
+};

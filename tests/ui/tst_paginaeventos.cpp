@@ -1,0 +1,229 @@
+// The correction letter, the cancellation, the voiding and "Testar Status"
+// through the real main window, on a real database, against the local double.
+#include "../transmission/eventos/CenarioEventos.h"
+
+#include "core/startup/ConsultasJanela.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "core/startup/TDM1.h"
+#include "platform/db/IBQuery.h"
+#include "ui/main/PaginaEventos.h"
+#include "ui/main/TForm2.h"
+#include "ui/widgets/LookupComboBox.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+struct Janela {
+    CenarioEventos &c;
+    TDM1 dm;
+    std::unique_ptr<TForm2> w;
+
+    explicit Janela(CenarioEventos &cenario) : c(cenario)
+    {
+        dm.IBDatabase1.setDatabaseName(c.banco.arquivo.path());
+        dm.IBDatabase1.Open();
+        dm.IBTransaction1.StartTransaction();
+        DM1 = &dm;
+        w = std::make_unique<TForm2>();
+        w->show();
+        if (!QTest::qWaitFor([&] { return w->ativacaoConcluida(); }))
+            qWarning("the window did not finish its first display");
+        PastaArquivos = c.pastaArquivos();
+        c.amb.dialogos.d.clear();
+    }
+    ~Janela()
+    {
+        w.reset();
+        DM1 = nullptr;
+        PastaArquivos.clear();
+    }
+    template <typename T = QWidget>
+    T *x(const char *nome)
+    {
+        T *o = w->findChild<T *>(QLatin1String(nome));
+        if (!o)
+            qFatal("no control %s", nome);
+        return o;
+    }
+    void clicar(const char *nome)
+    {
+        auto *b = x<QPushButton>(nome);
+        QVERIFY2(b->isVisible() && b->isEnabled(), nome);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    // The invoice list's command state for an authorised invoice (drawn by the list code).
+    void paginaNFe()
+    {
+        w->sbtnNFeClick();
+        w->sBitBtn5->setEnabled(true);
+        w->sBitBtn6->setEnabled(true);
+    }
+};
+
+} // namespace
+
+class TestPaginaEventos : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SefazDouble> m_sefaz;
+
+private slots:
+    void initTestCase()
+    {
+        m_sefaz = std::make_unique<SefazDouble>();
+        QVERIFY2(m_sefaz->started(), qPrintable(m_sefaz->error()));
+    }
+    void cleanupTestCase() { m_sefaz.reset(); }
+
+    // Two letters of one day and the cancellation from the toolbar.
+    void cartasECancelamento()
+    {
+        CenarioEventos c(*m_sefaz);
+        Janela j(c);
+        for (const QString &texto : {QStringLiteral("Onde se le Rua das Flores leia-se Rua das Palmeiras."),
+                                     QStringLiteral("Complemento do endereco: Loja 2, fundos.")}) {
+            j.paginaNFe();
+            j.clicar("sBitBtn5");
+            QCOMPARE(j.w->EventoEscolhido, QStringLiteral("Carta de Correção"));
+            QCOMPARE(j.x<QTabWidget>("sPageControl3")->currentIndex(), 9);
+            QVERIFY(!j.w->sBitBtn6->isEnabled());
+            QVERIFY(j.x<QLabel>("sLabel72")->text().startsWith("A Carta de Correcao e disciplinada"));
+            j.x<QPlainTextEdit>("sMemo3")->setPlainText(texto);
+            j.clicar("sBitBtn3");
+            QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
+            QCOMPARE(j.x<QLabel>("Label182")->text(), QStringLiteral("Evento Processado"));
+            QVERIFY(j.x<QFrame>("sPanel30")->isVisible());
+            QVERIFY(j.x<QPlainTextEdit>("sMemo4")->toPlainText().contains(QStringLiteral("Nº Protocolo: ")));
+            QVERIFY(j.w->EventoEscolhido.isEmpty());
+        }
+        QCOMPARE(c.contar("EVENTO_NFE"), 2);
+        QCOMPARE(c.valor("select nSeqEvento from PEDIDOS where COD_PEDIDOS = 501"), "2");
+        QCOMPARE(j.x<QTableWidget>("sDBGrid2")->rowCount(), 2);
+        QCOMPARE(j.x<QTableWidget>("sDBGrid2")->item(1, 1)->text(), "2");
+        QVERIFY(QFileInfo::exists(c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_1.xml")));
+        QVERIFY(QFileInfo::exists(c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_2.xml")));
+
+        j.paginaNFe();
+        j.clicar("sBitBtn6");
+        QCOMPARE(j.x<QTabWidget>("sPageControl3")->currentIndex(), 10);
+        j.x<QPlainTextEdit>("sMemo5")->setPlainText("Pedido cancelado pelo cliente antes da saida.");
+        j.clicar("sBitBtn3");
+        QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
+        QCOMPARE(j.x<QLabel>("Label182")->text(), QStringLiteral("Evento Processado!"));
+        QCOMPARE(c.valor("select SITUACAO_NF from PEDIDOS where COD_PEDIDOS = 501"), "S");
+        QCOMPARE(c.valor("select nSeqEvento from PEDIDOS where COD_PEDIDOS = 501"), "2");
+        QCOMPARE(j.x<QTableWidget>("sDBGrid3")->rowCount(), 1);
+        c.guardarArtefatos("tst_paginaeventos/cartasECancelamento");
+    }
+
+    // A rejected event shows on the panel in red and stores nothing.
+    void rejeicao()
+    {
+        CenarioEventos c(*m_sefaz);
+        Janela j(c);
+        m_sefaz->queue("NFeRecepcaoEvento4", QJsonObject{{"cStat", "128"}, {"evento", "573"}});
+        j.paginaNFe();
+        j.clicar("sBitBtn5");
+        j.x<QPlainTextEdit>("sMemo3")->setPlainText("Onde se le Rua das Flores leia-se Rua das Palmeiras.");
+        j.clicar("sBitBtn3");
+        QCOMPARE(j.x<QLabel>("Label182")->text(), QStringLiteral("Evento Processado com Rejeição!"));
+        QVERIFY(j.x<QPlainTextEdit>("sMemo4")->toPlainText().contains("Status: 573"));
+        QCOMPARE(c.contar("EVENTO_NFE"), 0);
+    }
+
+    // The voiding page: only that issuer's invoices in the range are voided.
+    void inutilizacao()
+    {
+        CenarioEventos c(*m_sefaz);
+        c.sql("insert into PEDIDOS (COD_PEDIDOS, COD_EMITENTE, MODELO_NF, SERIE_NF, NUM_NF, CNPJ_EMITENTE, STATUS) "
+              "values (610, 1, '55', '1', '10', '12.345.678/0001-95', 0);"
+              "insert into PEDIDOS (COD_PEDIDOS, COD_EMITENTE, MODELO_NF, SERIE_NF, NUM_NF, CNPJ_EMITENTE, STATUS) "
+              "values (620, 2, '55', '1', '10', '98.765.432/0001-98', 0);");
+        Janela j(c);
+        j.w->sbtnConfigClick();
+        j.x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
+        // The issuer search fills CNPJ, series, model, state, year and the files folder.
+        PastaArquivos.clear();
+        auto *cnpj = j.x<QLineEdit>("sEdit83");
+        cnpj->setFocus();
+        QTest::keyClicks(cnpj, "345.678");
+        QVERIFY(j.x<QFrame>("sPanel25")->isVisible());
+        auto *emitentes = j.x<QTableWidget>("DBGrid9");
+        QCOMPARE(emitentes->rowCount(), 1);
+        emitentes->setCurrentCell(0, 0);
+        emit emitentes->cellDoubleClicked(0, 0);
+        QCOMPARE(cnpj->text(), "12.345.678/0001-95");
+        QCOMPARE(PastaArquivos, c.pastaArquivos());
+        QCOMPARE(j.x<LookupComboBox>("sDBLookupComboBox5")->keyValue().toInt(), 35);
+        j.x<QLineEdit>("sEdit105")->setText("26");
+        j.x<QLineEdit>("sEdit64")->setText("10");
+        j.x<QLineEdit>("sEdit65")->setText("12");
+        j.x<QPlainTextEdit>("sMemo6")->setPlainText("Numeracao pulada por falha do sistema.");
+        j.clicar("sBitBtn8");
+        QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
+        QCOMPARE(j.x<QLabel>("Label48")->text(), QStringLiteral("Inutilização realizada com sucesso."));
+        QCOMPARE(c.contar("INUTILIZACAO_NF"), 1);
+        QCOMPARE(c.valor("select STATUS from PEDIDOS where COD_PEDIDOS = 610"), "2");
+        QCOMPARE(c.valor("select STATUS from PEDIDOS where COD_PEDIDOS = 620"), "0");
+        QCOMPARE(j.x<QTableWidget>("sDBGrid4")->rowCount(), 1);
+        // State 35 goes the direct way: the folded answer is in the settings memo.
+        QVERIFY(j.x<QPlainTextEdit>("sMemo10")->toPlainText().startsWith("<?xml"));
+        c.guardarArtefatos("tst_paginaeventos/inutilizacao");
+
+        // A year of four digits is refused before anything is sent.
+        const qsizetype antes = m_sefaz->exchanges().size();
+        j.x<QLineEdit>("sEdit83")->setText("12.345.678/0001-95");
+        j.x<QLineEdit>("sEdit105")->setMaxLength(4);
+        j.x<QLineEdit>("sEdit105")->setText("2026");
+        j.x<QPlainTextEdit>("sMemo6")->setPlainText("Numeracao pulada por falha do sistema.");
+        j.clicar("sBitBtn8");
+        QCOMPARE(c.amb.dialogos.d.texts().last(), QStringLiteral("O campo Ano deve conter 2 dígitos.(Ex.: 2016 = 16)."));
+        QCOMPARE(m_sefaz->exchanges().size(), antes);
+    }
+
+    // "Testar Status" shows 107 beside the image of the service in operation, 108 beside the other.
+    void testarStatus()
+    {
+        CenarioEventos c(*m_sefaz);
+        Janela j(c);
+        j.w->sbtnConfigClick();
+        j.x<QComboBox>("sComboBox9")->setCurrentText("BA");
+        j.x<QComboBox>("sComboBox15")->setCurrentIndex(1);
+        m_sefaz->queue("NFeStatusServico4", QJsonObject{{"cStat", "107"}});
+        j.clicar("sButton2");
+        QCOMPARE(j.x<QLabel>("sLabel14")->text(), "Servico em Operacao");
+        QVERIFY(j.x<QLabel>("sImage3")->isVisible());
+        QVERIFY(!j.x<QLabel>("sImage4")->isVisible());
+        m_sefaz->queue("NFeStatusServico4", QJsonObject{{"cStat", "108"}});
+        j.clicar("sButton2");
+        QCOMPARE(j.x<QLabel>("sLabel14")->text(), "108 - Servico Paralisado Momentaneamente (curto prazo)");
+        QVERIFY(!j.x<QLabel>("sImage3")->isVisible());
+        QVERIFY(j.x<QLabel>("sImage4")->isVisible());
+        QCOMPARE(m_sefaz->lastExchange()["path"].toString().section('/', 1, 2), "BA/2");
+        QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
+    }
+
+    // "Novo" and "Cancelar" on the issuer page leave the status test and the voiding controls usable.
+    void foraDosGrupos()
+    {
+        CenarioEventos c(*m_sefaz);
+        Janela j(c);
+        j.w->sbtnEmitenteClick();
+        j.clicar("btnNovo");
+        j.clicar("btnCancelar");
+        j.w->sbtnConfigClick();
+        for (const char *nome : {"sButton2", "sBitBtn8", "sEdit83", "sEdit64", "sEdit69", "sMemo6"})
+            QVERIFY2(j.x(nome)->isEnabled(), nome);
+    }
+};
+
+QTEST_MAIN(TestPaginaEventos)
+#include "tst_paginaeventos.moc"
