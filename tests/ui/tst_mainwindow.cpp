@@ -294,21 +294,21 @@ private slots:
 
     void groupZeroFollowsTheIssuerPage()
     {
-        // Controls left in group 0 anywhere on the window ("Atualizar", "Testar
-        // Status") go with the issuer page's group.
+        // Controls left in group 0 anywhere on the window ("Atualizar") go with
+        // the issuer page's group; "Testar Status" is in no group.
         Janela j;
         QVERIFY(j.pronta());
         j.clicar("sbtnFechar");   // "Cancelar" on the settings page disables group 0
         QVERIFY(!j.c("sBitBtn13")->isEnabled());
-        QVERIFY(!j.c("sButton2")->isEnabled());
+        QVERIFY(j.c("sButton2")->isEnabled());
         QVERIFY(!j.c("sCheckBox5")->isEnabled());
         j.clicar("sbtnEmitente");
         j.clicar("btnNovo");
         QVERIFY(j.c("sBitBtn13")->isEnabled());
         QVERIFY(j.c("sButton2")->isEnabled());
-        // Settings controls are in no group; the voiding service text is in group 3.
+        // Settings controls, the voiding service text among them, are in no group.
         QVERIFY(j.c("sEdit39")->isEnabled());
-        QCOMPARE(tagDe(j.c("sEdit69")), 3);
+        QCOMPARE(tagDe(j.c("sEdit69")), -1);
         QCOMPARE(tagDe(j.c("sEdit104")), -1);
     }
 
