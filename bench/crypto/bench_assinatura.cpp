@@ -142,11 +142,13 @@ int main(int argc, char **argv)
     std::vector<double> ours;
     QByteArray ourBytes;
     const QString ourOut = dir.filePath(QStringLiteral("ours.xml"));
+    const SignedElementKind nfe{QByteArray("NFe"), QByteArray("infNFe"), QByteArray("http://www.portalfiscal.inf.br/nfe"),
+                                QStringLiteral("NFe[0-9]{44}")};
     for (int i = 0; i < iterations; ++i) {
         QElapsedTimer t;
         t.start();
         XmlSigner s;
-        if (!s.load(input) || !s.selectElement({QStringLiteral("infNFe")}) || !s.sign(*key) || !s.save(ourOut)) {
+        if (!s.load(input) || !s.selectElement({nfe}) || !s.sign(*key) || !s.save(ourOut)) {
             std::fprintf(stderr, "XmlSigner: %s\n", qPrintable(s.error()));
             return 1;
         }

@@ -55,12 +55,14 @@ std::shared_ptr<IXMLTEvento_Canc> CriarDocumentoEventoCancNFe();
 std::shared_ptr<IXMLTEvento> CriarDocumentoEventoCCe();
 
 // Replies: load the file and return its reply element. The element may be the
-// document's root, or stand inside the result wrapper `nfeResultMsg` or a
-// SOAP 1.1 or 1.2 envelope (as the services send it); a file holding anything
-// else, e.g. the request envelope followed by the response, is refused.
-// Throws XmlError on a missing, unreadable or malformed file, or when the
-// reply element is not there in the NF-e namespace (the message names the
-// expected and the found root element).
+// document's root, the child of the service's result wrapper `nfeResultMsg`
+// (in that service's namespace), or stand in the Body of a SOAP 1.1 or 1.2
+// envelope as its child or inside that wrapper (as the services send it);
+// names and namespaces match exactly. A file holding anything else, e.g. the
+// request envelope followed by the response, a DOCTYPE, or the reply element
+// twice, is refused. Throws XmlError on a missing, unreadable, oversized or
+// malformed file, or when the reply element is not there in the NF-e
+// namespace (the message names the expected and the found root element).
 std::shared_ptr<IXMLTRetConsStatServ> AbrirDocumentoRetConsStatServ(const QString &fileName);
 std::shared_ptr<IXMLTRetEnviNFe> AbrirDocumentoRetEnviNFe(const QString &fileName);
 std::shared_ptr<IXMLTRetConsReciNFe> AbrirDocumentoRetConsReciNFe(const QString &fileName);

@@ -8,11 +8,43 @@ std::shared_ptr<I> criar(const char *root)
     return GetDocBinding<T, I>(TXMLDocument::Create(QStringLiteral("1.0")), root, NFeNamespace);
 }
 
+// The result wrapper of each service (SOAP 1.2, layout 4.00); the event
+// service of the previous layout answered in its own wrapper, which replies
+// kept from then still carry.
+const std::vector<XmlElementName> &involucrosDaResposta(const char *root)
+{
+    static const std::vector<XmlElementName> status{
+        {"nfeResultMsg", "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4"}};
+    static const std::vector<XmlElementName> autorizacao{
+        {"nfeResultMsg", "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4"}};
+    static const std::vector<XmlElementName> recibo{
+        {"nfeResultMsg", "http://www.portalfiscal.inf.br/nfe/wsdl/NFeRetAutorizacao4"}};
+    static const std::vector<XmlElementName> inutilizacao{
+        {"nfeResultMsg", "http://www.portalfiscal.inf.br/nfe/wsdl/NFeInutilizacao4"}};
+    static const std::vector<XmlElementName> evento{
+        {"nfeResultMsg", "http://www.portalfiscal.inf.br/nfe/wsdl/NFeRecepcaoEvento4"},
+        {"nfeRecepcaoEventoResult", "http://www.portalfiscal.inf.br/nfe/wsdl/RecepcaoEvento"}};
+    static const std::vector<XmlElementName> nenhum;
+    const QByteArray nome(root);
+    if (nome == "retConsStatServ")
+        return status;
+    if (nome == "retEnviNFe")
+        return autorizacao;
+    if (nome == "retConsReciNFe")
+        return recibo;
+    if (nome == "retInutNFe")
+        return inutilizacao;
+    if (nome == "retEnvEvento")
+        return evento;
+    return nenhum;
+}
+
 template<class T, class I>
 std::shared_ptr<I> abrirResposta(const QString &fileName, const char *root)
 {
     XmlRootWrappers wrappers;
     wrappers.soapEnvelope = true;
+    wrappers.resultWrappers = involucrosDaResposta(root);
     return GetDocBinding<T, I>(TXMLDocument::Load(fileName), root, NFeNamespace, wrappers);
 }
 

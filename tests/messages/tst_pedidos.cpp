@@ -205,7 +205,7 @@ void TestPedidos::validAgainstTheirSchemas()
     const auto key = certs.material(0, &error);
     QVERIFY2(key, qPrintable(error));
     XmlSigner signer;
-    QVERIFY2(signer.load(file) && signer.selectElement({"infInut", "infEvento"}) && signer.sign(*key)
+    QVERIFY2(signer.load(file) && signer.selectElement(signedDocumentKinds()) && signer.sign(*key)
                  && signer.save(file),
              qPrintable(signer.error()));
     keepArtifact(file, "tst_pedidos/assinados");

@@ -102,6 +102,8 @@ private slots:
     void readingAnAbsentElementAddsItToTheLoadedReplyOnly();
     void wrongRoots_data();
     void wrongRoots();
+    void hostileReplies_data();
+    void hostileReplies();
 };
 
 // Which reader opens each sample; a new sample must be classified here.
@@ -354,6 +356,69 @@ void TestRespostas::wrongRoots()
     QCOMPARE(error, QString(R"(Interface not supported: the root element "%1" in namespace "%2" was expected, )"
                             "the document's is %3")
                         .arg(root, nfeNs, found));
+}
+
+// Replies come from outside: every reader refuses, with a message naming the
+// cause, what no authority sends and what would let it read another element
+// than the one the authority answered.
+void TestRespostas::hostileReplies_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("error");   // a part of the message
+    const QByteArray soap12 = R"(<env:Envelope xmlns:env="http://www.w3.org/2003/05/soap-envelope"><env:Body>)";
+    const QByteArray soapEnd = "</env:Body></env:Envelope>";
+    const QByteArray entities = "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                                "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">]>";
+    const char *const roots[] = {"retConsStatServ", "retEnviNFe", "retConsReciNFe", "retInutNFe", "retEnvEvento"};
+    for (const char *root : roots) {
+        QTest::newRow(qPrintable(QString("DOCTYPE, %1").arg(root)))
+            << QString(root)
+            << entities + "<" + root + " xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"&d;\"><cStat>107</cStat></"
+                   + root + ">"
+            << "DOCTYPE";
+    }
+    const QByteArray status = R"(<retConsStatServ xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00">)"
+                              "<cStat>107</cStat></retConsStatServ>";
+    const QByteArray other = R"(<retConsStatServ xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00">)"
+                             "<cStat>108</cStat></retConsStatServ>";
+    const QByteArray wrapper = R"(<nfeResultMsg xmlns="http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4">)";
+    const QString notSupported = "Interface not supported";
+    QTest::newRow("namespace differing in letter case")
+        << "retConsStatServ"
+        << QByteArray(R"(<retConsStatServ xmlns="http://www.portalfiscal.inf.br/NFE"><cStat>107</cStat></retConsStatServ>)")
+        << notSupported;
+    QTest::newRow("bytes after a NUL following the root")
+        << "retConsStatServ" << status + QByteArray(1, '\0') + other << "NUL";
+    QTest::newRow("result wrapper of a foreign namespace")
+        << "retConsStatServ" << "<nfeResultMsg xmlns=\"urn:outro\">" + status + "</nfeResultMsg>" << notSupported;
+    QTest::newRow("result wrapper of another service in the envelope")
+        << "retConsStatServ"
+        << soap12 + R"(<nfeResultMsg xmlns="http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4">)" + status
+               + "</nfeResultMsg>" + soapEnd
+        << notSupported;
+    QTest::newRow("reply deeper than the wrapper")
+        << "retConsStatServ" << soap12 + wrapper + "<x>" + status + "</x></nfeResultMsg>" + soapEnd << notSupported;
+    QTest::newRow("reply inside an unknown element of the Body")
+        << "retConsStatServ" << soap12 + "<x>" + status + "</x>" + soapEnd << notSupported;
+    QTest::newRow("two replies in one Body")
+        << "retConsStatServ" << soap12 + wrapper + status + "</nfeResultMsg>" + other + soapEnd << "ambiguous";
+    QTest::newRow("two replies in the wrapper")
+        << "retConsStatServ" << wrapper + status + other + "</nfeResultMsg>" << "ambiguous";
+    QTest::newRow("a second reply hidden deeper")
+        << "retConsStatServ" << soap12 + wrapper + status + "<x>" + other + "</x></nfeResultMsg>" + soapEnd
+        << "ambiguous";
+}
+
+void TestRespostas::hostileReplies()
+{
+    QFETCH(QString, root);
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, "reply.xml", xml);
+    const QString message = errorOf([&] { abrir(root, file); });
+    QVERIFY2(message.contains(error), qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestRespostas)

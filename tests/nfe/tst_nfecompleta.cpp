@@ -91,7 +91,7 @@ void TestNFeCompleta::casos()
     const auto key = certs.material(0, &error);
     QVERIFY2(key, qPrintable(error));
     XmlSigner signer;
-    QVERIFY2(signer.load(file) && signer.selectElement({ "infNFe" }) && signer.sign(*key) && signer.save(file),
+    QVERIFY2(signer.load(file) && signer.selectElement(signedDocumentKinds()) && signer.sign(*key) && signer.save(file),
         qPrintable(signer.error()));
     const QStringList signedErrors = schemaErrors(readAll(file), xsd);
     QVERIFY2(signedErrors.isEmpty(), qPrintable(signedErrors.join('\n')));

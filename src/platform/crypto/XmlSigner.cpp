@@ -1,10 +1,14 @@
 #include "platform/crypto/XmlSigner.h"
 
 #include "platform/crypto/CryptoRuntime.h"
+#include "platform/system/ArquivoRegular.h"
 #include "platform/system/TextFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <optional>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -53,17 +57,54 @@ QString qualifiedName(const xmlNode *n)
     return fromXml(n->name);
 }
 
-xmlNode *findElement(xmlNode *n, const QString &name)
+bool isElement(const xmlNode *n, const QByteArray &name, const QByteArray &ns)
+{
+    return n->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char *>(n->name) && n->ns
+        && ns == reinterpret_cast<const char *>(n->ns->href);
+}
+
+xmlNode *lastElementChild(xmlNode *parent)
+{
+    xmlNode *last = nullptr;
+    for (xmlNode *c = parent->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE)
+            last = c;
+    return last;
+}
+
+// What a hostile document may hide beside the element to sign: another
+// element of its name (in any case or namespace), another attribute with the
+// value of its Id, a Signature anywhere but as the root's last child.
+struct Intruder {
+    QString description;
+};
+
+std::optional<Intruder> findIntruder(xmlNode *n, const xmlNode *chosen, const xmlAttr *idAttr, const QString &id,
+                                     const xmlNode *allowedSignature)
 {
     for (; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE)
             continue;
-        if (qualifiedName(n).compare(name, Qt::CaseInsensitive) == 0)
-            return n;
-        if (xmlNode *inner = findElement(n->children, name))
-            return inner;
+        const QString local = fromXml(n->name);
+        if (n != chosen && local.compare(fromXml(chosen->name), Qt::CaseInsensitive) == 0)
+            return Intruder{QStringLiteral("outro elemento %1").arg(qualifiedName(n))};
+        if (n != allowedSignature && local.compare(QLatin1String("Signature"), Qt::CaseInsensitive) == 0)
+            return Intruder{QStringLiteral("um elemento %1 fora do lugar da assinatura (último filho da raiz)")
+                                .arg(qualifiedName(n))};
+        for (xmlAttr *a = n->properties; a; a = a->next) {
+            if (a == idAttr)
+                continue;
+            XmlCharPtr value(xmlNodeListGetString(n->doc, a->children, 1));
+            if (value && fromXml(value.get()) == id)
+                return Intruder{QStringLiteral("o atributo %1 de %2 com o mesmo valor do Id")
+                                    .arg(fromXml(a->name), qualifiedName(n))};
+        }
+        if (n != allowedSignature) {
+            if (std::optional<Intruder> inner = findIntruder(n->children, chosen, idAttr, id, allowedSignature))
+                return inner;
+        }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 bool isDsigSignature(const xmlNode *n)
@@ -130,11 +171,35 @@ QString XmlSigner::error() const
 
 bool XmlSigner::load(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return d->fail(QStringLiteral("Não foi possível abrir %1: %2").arg(path, file.errorString()));
-    return loadBytes(file.readAll(), QFileInfo(path).fileName());
+    QString why;
+    const std::optional<ArquivoLido> file = lerArquivoRegular(path, TamanhoMaximoDocumento, &why);
+    if (!file)
+        return d->fail(why);
+    return loadBytes(file->conteudo, QFileInfo(path).fileName());
 }
+
+namespace {
+
+// A DOCTYPE is where entities are declared: the document is refused as soon
+// as the parser meets it, before any entity could be expanded.
+void refuseDoctype(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+    auto *ctxt = static_cast<xmlParserCtxt *>(context);
+    ctxt->_private = ctxt;
+    xmlStopParser(ctxt);
+}
+
+// UTF-16 and UTF-32 texts hold NUL bytes in every character; any other
+// document holds none, and the parser would ignore what follows one.
+bool hasStrayNul(const QByteArray &xml)
+{
+    if (!xml.contains('\0'))
+        return false;
+    return !(xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF") || xml.startsWith(QByteArray("<\0", 2))
+             || xml.startsWith(QByteArray("\0<", 2)));
+}
+
+} // namespace
 
 bool XmlSigner::loadBytes(const QByteArray &xml, const QString &nameForErrors)
 {
@@ -145,14 +210,26 @@ bool XmlSigner::loadBytes(const QByteArray &xml, const QString &nameForErrors)
     QString why;
     if (!ensureRuntime(&why))
         return d->fail(why);
+    if (xml.size() > TamanhoMaximoDocumento)
+        return d->fail(QStringLiteral("O documento tem mais que o limite de %1 bytes e não foi lido.")
+                           .arg(TamanhoMaximoDocumento));
+    if (hasStrayNul(xml))
+        return d->fail(QStringLiteral("O documento contém um byte NUL: não é um documento XML e não foi lido."));
 
     XmlParserPtr parser(xmlNewParserCtxt());
     if (!parser)
         return d->fail(QStringLiteral("libxml2: sem memória"));
+    parser->sax->internalSubset = refuseDoctype;
+    parser->_private = nullptr;
     // Whitespace is kept as it is: it is part of what gets digested.
     const QByteArray url = QFile::encodeName(nameForErrors);
     d->doc.reset(xmlCtxtReadMemory(parser.get(), xml.constData(), static_cast<int>(xml.size()),
                                    url.isEmpty() ? nullptr : url.constData(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (parser->_private) {
+        d->doc.reset();
+        return d->fail(QStringLiteral("O documento traz uma declaração DOCTYPE, que nenhum documento NF-e tem; "
+                                      "não foi assinado."));
+    }
     if (!d->doc || !xmlDocGetRootElement(d->doc.get())) {
         const xmlError *e = xmlCtxtGetLastError(parser.get());
         QString text = e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("documento vazio");
@@ -164,38 +241,67 @@ bool XmlSigner::loadBytes(const QByteArray &xml, const QString &nameForErrors)
     return true;
 }
 
-bool XmlSigner::selectElement(const QStringList &candidates)
+bool XmlSigner::selectElement(const std::vector<SignedElementKind> &kinds)
 {
     if (!d->doc)
         return d->fail(QStringLiteral("Nenhum documento carregado."));
     d->element = nullptr;
     d->idAttr = nullptr;
-    for (const QString &name : candidates) {
-        d->element = findElement(xmlDocGetRootElement(d->doc.get()), name);
-        if (d->element)
-            break;
-    }
-    if (!d->element)
-        return d->fail(QStringLiteral("Nenhum elemento a assinar (%1).").arg(candidates.join(QStringLiteral(", "))));
-
-    for (xmlAttr *a = d->element->properties; a; a = a->next) {
-        if (fromXml(a->name).compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0) {
-            d->idAttr = a;
+    d->referenceUri.clear();
+    xmlNode *root = xmlDocGetRootElement(d->doc.get());
+    const SignedElementKind *kind = nullptr;
+    for (const SignedElementKind &k : kinds) {
+        if (isElement(root, k.root, k.ns)) {
+            kind = &k;
             break;
         }
     }
-    XmlCharPtr id(d->idAttr ? xmlNodeListGetString(d->doc.get(), d->idAttr->children, 1) : nullptr);
-    if (!id || !*id.get()) {
-        d->idAttr = nullptr;
-        return d->fail(QStringLiteral("O elemento %1 não tem o atributo Id.").arg(qualifiedName(d->element)));
+    if (!kind) {
+        QStringList known;
+        for (const SignedElementKind &k : kinds)
+            known << QString::fromUtf8(k.root + '/' + k.element);
+        return d->fail(QStringLiteral("Nenhum elemento a assinar: a raiz %1 não é a de um documento que se assina "
+                                      "(%2).")
+                           .arg(qualifiedName(root), known.join(QStringLiteral(", "))));
     }
+
+    xmlNode *chosen = nullptr;
+    for (xmlNode *c = root->children; c; c = c->next) {
+        if (!isElement(c, kind->element, kind->ns))
+            continue;
+        if (chosen)
+            return d->fail(QStringLiteral("O documento tem mais de um elemento %1; não foi assinado.")
+                               .arg(QString::fromUtf8(kind->element)));
+        chosen = c;
+    }
+    if (!chosen)
+        return d->fail(QStringLiteral("Nenhum elemento a assinar (%1/%2).")
+                           .arg(QString::fromUtf8(kind->root), QString::fromUtf8(kind->element)));
+
+    xmlAttr *idAttr = xmlHasNsProp(chosen, xc("Id"), nullptr);
+    XmlCharPtr id(idAttr ? xmlNodeListGetString(d->doc.get(), idAttr->children, 1) : nullptr);
+    if (!id || !*id.get())
+        return d->fail(QStringLiteral("O elemento %1 não tem o atributo Id.").arg(qualifiedName(chosen)));
+    const QString idText = fromXml(id.get());
+    const QRegularExpression form(QRegularExpression::anchoredPattern(kind->idPattern));
+    if (!form.match(idText).hasMatch())
+        return d->fail(QStringLiteral("O Id \"%1\" de %2 não tem a forma do leiaute (%3); não foi assinado.")
+                           .arg(idText, qualifiedName(chosen), kind->idPattern));
+
+    xmlNode *last = lastElementChild(root);
+    const xmlNode *oldSignature = last && isDsigSignature(last) ? last : nullptr;
+    if (const std::optional<Intruder> intruder = findIntruder(root, chosen, idAttr, idText, oldSignature))
+        return d->fail(QStringLiteral("O documento tem %1; não foi assinado.").arg(intruder->description));
+
     // Make "#<Id>" resolvable: without a DTD nothing declares the attribute an ID.
     xmlAttr *registered = xmlGetID(d->doc.get(), id.get());
-    if (!registered && !xmlAddID(nullptr, d->doc.get(), id.get(), d->idAttr))
-        return d->fail(QStringLiteral("Não foi possível registrar o Id %1.").arg(fromXml(id.get())));
-    if (registered && registered != d->idAttr)
-        return d->fail(QStringLiteral("O Id %1 aparece em mais de um elemento.").arg(fromXml(id.get())));
-    d->referenceUri = QLatin1Char('#') + fromXml(id.get());
+    if (!registered && !xmlAddID(nullptr, d->doc.get(), id.get(), idAttr))
+        return d->fail(QStringLiteral("Não foi possível registrar o Id %1.").arg(idText));
+    if (registered && registered != idAttr)
+        return d->fail(QStringLiteral("O Id %1 aparece em mais de um elemento.").arg(idText));
+    d->element = chosen;
+    d->idAttr = idAttr;
+    d->referenceUri = QLatin1Char('#') + idText;
     return true;
 }
 
@@ -243,14 +349,11 @@ bool XmlSigner::sign(const CertMaterial &key)
     x509.release();
 
     xmlNode *root = xmlDocGetRootElement(d->doc.get());
-    // A document signed before is signed again from scratch.
-    for (xmlNode *c = root->children; c;) {
-        xmlNode *next = c->next;
-        if (isDsigSignature(c)) {
-            xmlUnlinkNode(c);
-            XmlNodePtr gone(c);
-        }
-        c = next;
+    // A document signed before is signed again from scratch; selectElement
+    // refused a Signature anywhere else.
+    if (xmlNode *last = lastElementChild(root); last && isDsigSignature(last)) {
+        xmlUnlinkNode(last);
+        XmlNodePtr gone(last);
     }
 
     XmlNodePtr tmpl(xmlSecTmplSignatureCreate(d->doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,

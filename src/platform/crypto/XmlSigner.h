@@ -6,6 +6,17 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
+
+// A kind of document the signer signs: the child `element` of the root `root`,
+// both in namespace `ns` (names and namespace matched exactly), whose `Id`
+// attribute matches `idPattern` whole.
+struct SignedElementKind {
+    QByteArray root;
+    QByteArray element;
+    QByteArray ns;
+    QString idPattern;
+};
 
 // Enveloped W3C XML signature of one document, over xmlsec1:
 // Canonical XML 1.0 (no comments) for SignedInfo and the reference, RSA-SHA1,
@@ -14,7 +25,8 @@
 // signing certificate only. The Signature element carries no prefix
 // (default namespace xmldsig) and becomes the last child of the root; it
 // holds no whitespace text between its tags and its base64 values are single
-// lines. A Signature already present at the root is replaced, never doubled.
+// lines. A Signature already standing as the root's last child is replaced,
+// never doubled; one anywhere else makes the document refused.
 //
 // Use: load() -> selectElement() -> sign() -> save(). Each step returns false
 // and leaves its reason in error(); nothing is written unless save() runs,
@@ -27,14 +39,21 @@ public:
     XmlSigner(const XmlSigner &) = delete;
     XmlSigner &operator=(const XmlSigner &) = delete;
 
+    // Reads only a regular file of at most TamanhoMaximoDocumento bytes, and
+    // refuses a document with a DOCTYPE declaration (entities declared there
+    // would be expanded by the signature's canonicalisation) or with bytes
+    // after a NUL.
     [[nodiscard]] bool load(const QString &path);
     [[nodiscard]] bool loadBytes(const QByteArray &xml, const QString &nameForErrors = QString());
 
-    // Picks the element to sign: for each name of `candidates` in turn, the
-    // first element in document order whose name matches it ignoring letter
-    // case; the first name found wins. That element must carry an Id
-    // attribute (name matched ignoring case, value not empty).
-    [[nodiscard]] bool selectElement(const QStringList &candidates);
+    // Picks the element to sign: the one element `element` under the root of
+    // the first kind whose `root` is the document's root, with its Id of the
+    // kind's form. Refuses (so that what is signed is exactly what the readers
+    // read) a document holding a second such element anywhere (any case, any
+    // namespace), any other attribute with the same value as the Id, or a
+    // Signature anywhere but as the root's last child. Loading already
+    // refused a DOCTYPE.
+    [[nodiscard]] bool selectElement(const std::vector<SignedElementKind> &kinds);
     QString elementName() const;     // as written in the document
     QString referenceUri() const;    // "#" + the Id
 

@@ -21,6 +21,7 @@ struct IBTransaction::Impl {
     IBDatabase *database = nullptr;
     fbapi::TransactionPtr handle;
     std::vector<IBQuery *> queries;  // registered by the queries themselves
+    int lockTimeoutSeconds = 10;
 };
 
 struct IBAccess {

@@ -49,6 +49,11 @@ void IBTransaction::setDefaultDatabase(IBDatabase *database)
         IBAccess::add(*d->database, this);
 }
 
+void IBTransaction::setLockTimeout(int seconds)
+{
+    d->lockTimeoutSeconds = seconds < 1 ? 1 : seconds;
+}
+
 IBDatabase *IBTransaction::DefaultDatabase() const
 {
     return d->database;
@@ -68,7 +73,7 @@ void IBTransaction::StartTransaction()
         tpb->insertTag(&st, isc_tpb_rec_version);
         tpb->insertTag(&st, isc_tpb_write);
         tpb->insertTag(&st, isc_tpb_wait);
-        tpb->insertInt(&st, isc_tpb_lock_timeout, 10);
+        tpb->insertInt(&st, isc_tpb_lock_timeout, d->lockTimeoutSeconds);
         d->handle.reset(attachment->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st)));
     } catch (const FbException &e) {
         throw fbapi::translate(e, DbError::Kind::Statement, QStringLiteral("Não foi possível iniciar a transação"));

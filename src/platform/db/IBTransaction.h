@@ -22,6 +22,9 @@ public:
 
     void setDefaultDatabase(IBDatabase *database);
     IBDatabase *DefaultDatabase() const;
+    // How long a statement waits for a row locked by another transaction
+    // (10 s unless set); takes effect when the transaction next starts.
+    void setLockTimeout(int seconds);
 
     void StartTransaction();
     void Commit();

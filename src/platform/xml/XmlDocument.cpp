@@ -1,5 +1,6 @@
 #include "platform/xml/XmlDocument.h"
 
+#include "platform/system/ArquivoRegular.h"
 #include "platform/system/TextFile.h"
 #include "platform/xml/XmlInternal.h"
 
@@ -42,34 +43,95 @@ bool isElement(const xmlNode *node, const char *name, const char *ns)
     return node->type == XML_ELEMENT_NODE && nameMatches(node, name) && sameNamespace(namespaceOf(node), ns);
 }
 
-xmlNode *firstDescendant(xmlNode *parent, const char *name, const char *ns)
+int countDescendants(const xmlNode *parent, const char *name, const char *ns)
 {
+    int count = 0;
     for (xmlNode *child = parent->children; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE)
             continue;
         if (isElement(child, name, ns))
+            ++count;
+        count += countDescendants(child, name, ns);
+    }
+    return count;
+}
+
+bool isResultWrapper(const xmlNode *node, const XmlRootWrappers &wrappers)
+{
+    for (const XmlElementName &wrapper : wrappers.resultWrappers) {
+        if (isElement(node, wrapper.name, wrapper.ns))
+            return true;
+    }
+    return false;
+}
+
+[[noreturn]] void throwAmbiguous(const char *name, const char *ns)
+{
+    throw XmlError(QStringLiteral("The document holds the element %1 more than once; it is refused as ambiguous")
+                       .arg(describe(name, ns)));
+}
+
+// The element where a wrapper may hold it: a child of `holder`, or a child of
+// a result wrapper that is a child of `holder`. Anywhere else it is not taken,
+// and a second one anywhere below `holder` makes the document ambiguous.
+xmlNode *childOrWrapped(xmlNode *holder, const char *name, const char *ns, const XmlRootWrappers &wrappers)
+{
+    if (countDescendants(holder, name, ns) > 1)
+        throwAmbiguous(name, ns);
+    for (xmlNode *child = holder->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (isElement(child, name, ns))
             return child;
-        if (xmlNode *found = firstDescendant(child, name, ns))
-            return found;
+        if (isResultWrapper(child, wrappers)) {
+            if (xmlNode *inner = findChild(child, name, ns))
+                return inner;
+        }
     }
     return nullptr;
 }
 
 xmlNode *unwrap(xmlNode *root, const char *name, const char *ns, const XmlRootWrappers &wrappers)
 {
-    if (wrappers.parentElement && isElement(root, wrappers.parentElement, ns))
+    if (wrappers.parentElement && isElement(root, wrappers.parentElement, ns)) {
+        if (countDescendants(root, name, ns) > 1)
+            throwAmbiguous(name, ns);
         return findChild(root, name, ns);
-    if (wrappers.soapEnvelope && std::strcmp(chars(root->name), "nfeResultMsg") == 0)
-        return firstDescendant(root, name, ns);
-    if (wrappers.soapEnvelope && std::strcmp(chars(root->name), "Envelope") == 0) {
-        for (const char *soap : soapNamespaces) {
-            if (!sameNamespace(namespaceOf(root), soap))
-                continue;
-            xmlNode *body = findChild(root, "Body", soap);
-            return body ? firstDescendant(body, name, ns) : nullptr;
-        }
+    }
+    if (!wrappers.soapEnvelope)
+        return nullptr;
+    if (isResultWrapper(root, wrappers)) {
+        if (countDescendants(root, name, ns) > 1)
+            throwAmbiguous(name, ns);
+        return findChild(root, name, ns);
+    }
+    for (const char *soap : soapNamespaces) {
+        if (!isElement(root, "Envelope", soap))
+            continue;
+        xmlNode *body = findChild(root, "Body", soap);
+        return body ? childOrWrapped(body, name, ns, wrappers) : nullptr;
     }
     return nullptr;
+}
+
+// A DOCTYPE is where entities are declared; refusing it as soon as the parser
+// meets it means no entity of a hostile document is ever expanded, by the
+// parser or by a later read of an attribute.
+void refuseDoctype(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+    auto *ctxt = static_cast<xmlParserCtxt *>(context);
+    ctxt->_private = ctxt;
+    xmlStopParser(ctxt);
+}
+
+// UTF-16 and UTF-32 texts hold NUL bytes in every character; any other
+// document holds none, and a NUL would end what the parser reads.
+bool hasStrayNul(const QByteArray &xml)
+{
+    if (!xml.contains('\0'))
+        return false;
+    return !(xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF") || xml.startsWith(QByteArray("<\0", 2))
+             || xml.startsWith(QByteArray("\0<", 2)));
 }
 
 void initialiseLibrary()
@@ -115,25 +177,39 @@ std::shared_ptr<TXMLDocument> TXMLDocument::Create(const QString &version)
 
 std::shared_ptr<TXMLDocument> TXMLDocument::Load(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw XmlError(QStringLiteral("Cannot open the file \"%1\": %2").arg(fileName, file.errorString()));
-    const QByteArray xml = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw XmlError(QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, file.errorString()));
-    return LoadFromXML(xml, fileName);
+    QString error;
+    const std::optional<ArquivoLido> file = lerArquivoRegular(fileName, TamanhoMaximoDocumento, &error);
+    if (!file)
+        throw XmlError(error);
+    return LoadFromXML(file->conteudo, fileName);
 }
 
 std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(const QByteArray &xml, const QString &sourceName)
 {
     initialiseLibrary();
+    if (xml.size() > TamanhoMaximoDocumento)
+        throw XmlError(QStringLiteral("\"%1\" is larger than the %2 bytes a document may have; it was not read")
+                           .arg(sourceName)
+                           .arg(TamanhoMaximoDocumento));
+    if (hasStrayNul(xml))
+        throw XmlError(QStringLiteral("\"%1\" holds a NUL byte; it is not an XML document and was not read")
+                           .arg(sourceName));
     std::unique_ptr<xmlParserCtxt, XmlParserCtxtFree> ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw XmlError(QStringLiteral("Out of memory while reading \"%1\"").arg(sourceName));
+    ctxt->sax->internalSubset = refuseDoctype;
+    ctxt->_private = nullptr;
     // No DTD loading, no entity substitution (so external entities are never
     // fetched), no network; errors are collected instead of printed.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlDoc *parsed = xmlCtxtReadMemory(ctxt.get(), xml.constData(), int(xml.size()), nullptr, nullptr, options);
+    if (ctxt->_private) {
+        if (parsed)
+            xmlFreeDoc(parsed);
+        throw XmlError(QStringLiteral("\"%1\" carries a DOCTYPE declaration, which no NF-e document nor reply of "
+                                      "the tax authority has; it was not read")
+                           .arg(sourceName));
+    }
     if (!parsed || !ctxt->wellFormed) {
         if (parsed)
             xmlFreeDoc(parsed);

@@ -6,15 +6,27 @@
 #include <QString>
 #include <QtGlobal>
 #include <memory>
+#include <vector>
 
 struct _xmlDoc;
 
+// An element name in a namespace.
+struct XmlElementName {
+    const char *name = nullptr;
+    const char *ns = nullptr;
+};
+
 // Where the element to bind may stand besides the root: files that come from
-// outside sometimes wrap it.
+// outside sometimes wrap it. Names and namespaces match exactly, and a
+// document holding the element more than once is refused as ambiguous.
 struct XmlRootWrappers {
-    // A SOAP 1.1 or 1.2 envelope whose Body holds the element at any depth, or
-    // the result wrapper `nfeResultMsg` that the services put around it.
+    // A SOAP 1.1 or 1.2 envelope whose Body holds the element as its child,
+    // or inside one of `resultWrappers` that is the Body's child.
     bool soapEnvelope = false;
+    // The services' result wrappers (`nfeResultMsg` of the service's
+    // namespace) that may hold the element as their child, as the root or
+    // as the child of an envelope's Body.
+    std::vector<XmlElementName> resultWrappers;
     // A root of this name, in the element's namespace, holding the element as a child.
     const char *parentElement = nullptr;
 };
@@ -26,9 +38,12 @@ class TXMLDocument final : public IXMLDocument, public std::enable_shared_from_t
 public:
     // An empty document with that XML version and no encoding.
     static std::shared_ptr<TXMLDocument> Create(const QString &version = QStringLiteral("1.0"));
-    // Parses a file. No DTD is loaded, no external entity is expanded and the
-    // network is never touched (reply files come from outside). Throws XmlError
-    // naming the file when it cannot be read or is not well-formed.
+    // Parses a file. Only a regular file of at most TamanhoMaximoDocumento
+    // bytes is read; a document with a DOCTYPE declaration (which no NF-e nor
+    // reply has: entities declared there would be expanded on every read) or
+    // with anything after its root element is refused; the network is never
+    // touched. Throws XmlError naming the file when it cannot be read, is
+    // refused or is not well-formed.
     static std::shared_ptr<TXMLDocument> Load(const QString &fileName);
     static std::shared_ptr<TXMLDocument> LoadFromXML(const QByteArray &xml, const QString &sourceName = QString());
     ~TXMLDocument() override;

@@ -29,7 +29,8 @@ inline const char *namespaceOf(const xmlNode *node)
     return node->ns ? chars(node->ns->href) : nullptr;
 }
 
-// Namespace URIs compare without regard to case; no namespace equals the empty one.
+// Namespace URIs compare exactly (letter case counts, as in XML itself); no
+// namespace equals the empty one.
 bool sameNamespace(const char *a, const char *b);
 // The qualified or the local name of the element equals `name`.
 bool nameMatches(const xmlNode *element, const char *name);

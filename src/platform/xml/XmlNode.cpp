@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <libxml/tree.h>
-#include <strings.h>
 
 namespace xmlrt {
 
@@ -13,7 +12,7 @@ bool sameNamespace(const char *a, const char *b)
 {
     const char *left = a ? a : "";
     const char *right = b ? b : "";
-    return strcasecmp(left, right) == 0;
+    return std::strcmp(left, right) == 0;
 }
 
 bool nameMatches(const xmlNode *element, const char *name)

@@ -6,8 +6,10 @@
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 #include "platform/ini/IniFile.h"
+#include "platform/system/Clock.h"
 #include "transmission/geracao/ErroGeracao.h"
 
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -17,7 +19,12 @@ constexpr qint64 MaiorNumeroNota = 999999999;
 // Firebird's isc_deadlock: the row was changed by a transaction that committed
 // while this one waited for it (another workstation took a number).
 constexpr long long ConflitoDeAtualizacao = 335544336;
-constexpr int TentativasNumeracao = 200;
+// The longest a workstation waits for the issuer's counter in all, however
+// many times it finds the row taken: past it the user is told why, instead of
+// a window that stays frozen.
+constexpr int EsperaMaximaNumeracaoSegundos = 30;
+// The longest a process waits for the homologation counter's lock file.
+constexpr int EsperaMaximaContadorMs = 30000;
 
 // Rolls back what the call did unless it got as far as its commit.
 class DesfazerSemConfirmar {
@@ -82,21 +89,32 @@ int emitenteDoDocumento(IBTransaction &transacao, const QString &documento, int 
 // Reads and advances the issuer's counter in one statement. The statement
 // waits while another workstation holds the row; when that one commits, the
 // statement fails with a conflict and is run again on the new value, after a
-// short random pause so that busy workstations do not keep colliding.
+// short random pause so that busy workstations do not keep colliding. A row
+// held too long (the database's lock time-out surfaces as the same conflict)
+// ends the wait once the total passes its cap; nothing was taken then.
 qint64 proximoNumeroDoEmitente(IBTransaction &transacao, int emitente)
 {
     IBQuery q(transacao);
     q.setSQL(u"update SINTEGRA_INFO set NUM_PROX_NF = MAXVALUE(COALESCE(NUM_PROX_NF, 1), 1) + 1 "
              u"where COD_SINTEGRA_INFO = :COD_SINTEGRA_INFO returning NUM_PROX_NF");
-    for (int tentativa = 1;; ++tentativa) {
+    const QDateTime limite = agora().addSecs(EsperaMaximaNumeracaoSegundos);
+    for (;;) {
         try {
             q.ParamByName(u"COD_SINTEGRA_INFO").AsInteger(emitente);
             q.ExecSQL();
             return q.FieldByName(u"NUM_PROX_NF").AsLargeInt() - 1;
         } catch (const DbError &e) {
-            if (e.firebirdCode() != ConflitoDeAtualizacao || tentativa == TentativasNumeracao)
+            if (e.firebirdCode() != ConflitoDeAtualizacao)
                 throw;
             transacao.RollbackRetaining();
+            if (agora() >= limite)
+                throw ErroGeracao(QStringLiteral("Não foi possível obter o número da nota: o contador de numeração "
+                                                 "do emitente (SINTEGRA_INFO, código %1) ficou bloqueado por outra "
+                                                 "estação ou conexão por mais de %2 segundos, numa transação que "
+                                                 "ela ainda não concluiu. Nenhum número foi usado; conclua a "
+                                                 "operação na outra estação e gere a nota novamente.")
+                                      .arg(emitente)
+                                      .arg(EsperaMaximaNumeracaoSegundos));
             QThread::msleep(1 + QRandomGenerator::global()->bounded(20));
         }
     }
@@ -126,11 +144,23 @@ QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmi
     DesfazerSemConfirmar comando(transacao);
     qint64 numero = 0;
     if (ambiente == 1) {
-        numero = numeroDeHomologacao(ini);
+        // Several processes may share the program folder and so the counter:
+        // it is read, given to the invoice and advanced under a lock file
+        // beside the settings file, and read fresh once the lock is held.
+        QLockFile trava(ini.FileName() + QStringLiteral(".lock"));
+        if (!trava.tryLock(EsperaMaximaContadorMs))
+            throw ErroGeracao(QStringLiteral("Não foi possível obter o número de homologação: o contador "
+                                             "[NFe] Prox_NF_Hom está em uso por outro processo do programa "
+                                             "(trava %1) há mais de %2 segundos. Nenhum número foi usado; "
+                                             "tente novamente.")
+                                  .arg(ini.FileName() + QStringLiteral(".lock"))
+                                  .arg(EsperaMaximaContadorMs / 1000));
+        IniFile contador(ini.FileName());
+        numero = numeroDeHomologacao(contador);
         gravarNumero(transacao, codPedidos, numero);
         // The counter advances before the commit: if writing it fails the
         // invoice keeps no number, and a failed commit only skips a number.
-        ini.WriteString(QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom"), QString::number(numero + 1));
+        contador.WriteString(QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom"), QString::number(numero + 1));
     } else {
         const int emitente = emitenteDoDocumento(transacao, documentoEmitente, codEmitente);
         numero = proximoNumeroDoEmitente(transacao, emitente);

@@ -7,11 +7,15 @@ class IBTransaction;
 // The next number of an invoice that has none, by the environment of the
 // settings ([NFe] AmbieteDestino):
 //  - 1 (homologation): the settings counter [NFe] Prox_NF_Hom (default "1"),
-//    which then holds the number plus 1;
+//    which then holds the number plus 1; read, given and advanced under the
+//    lock file "<settings file>.lock", so processes sharing the program folder
+//    never get the same number;
 //  - 0 (production): the issuer's next number, NUM_PROX_NF of SINTEGRA_INFO,
 //    advanced by one in the same statement that reads it, so two workstations
 //    on one database never get the same number (the second waits for the
 //    first, and fails rather than repeat a number when the first commits);
+//    the waits for a row another connection holds end after 30 s in all
+//    (measured on agora()) with an ErroGeracao naming the cause;
 //  - anything else: no number, an empty text.
 //
 // The issuer is the SINTEGRA_INFO row whose CGC, without punctuation, is

@@ -3,6 +3,7 @@
 #include "platform/crypto/CertStore.h"
 #include "platform/crypto/XmlSigner.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/system/ArquivoRegular.h"
 #include "platform/system/Clock.h"
 #include "transmission/signing/EscolherCertificado.h"
 #include "transmission/signing/SelecaoCertificado.h"
@@ -13,11 +14,17 @@
 
 namespace {
 
-const QStringList &elementosAssinados()
+// The elements the readers read, in the NF-e namespace, with the form of
+// their Id in the layout's schemas.
+const std::vector<SignedElementKind> &elementosAssinados()
 {
-    static const QStringList nomes{QStringLiteral("infNFe"), QStringLiteral("infCanc"), QStringLiteral("infInut"),
-                                   QStringLiteral("infDPEC"), QStringLiteral("infEvento")};
-    return nomes;
+    static const QByteArray ns("http://www.portalfiscal.inf.br/nfe");
+    static const std::vector<SignedElementKind> tipos{
+        {"NFe", "infNFe", ns, QStringLiteral("NFe[0-9]{44}")},
+        {"evento", "infEvento", ns, QStringLiteral("ID[0-9]{52}")},
+        {"inutNFe", "infInut", ns, QStringLiteral("ID[0-9]{41}")},
+    };
+    return tipos;
 }
 
 ResultadoAssinatura recusada(const QString &motivo)
@@ -43,14 +50,15 @@ ResultadoAssinatura assinar(const QString &caminho)
     if (!QFileInfo(caminho).isFile())
         return {AssinaturaSemArquivo, QStringLiteral("Arquivo inexistente: ") + caminho};
 
-    QFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::ReadOnly))
-        return recusada(QStringLiteral("Não foi possível abrir %1: %2").arg(caminho, arquivo.errorString()));
-    const QByteArray conteudo = arquivo.readAll();
-    arquivo.close();
+    QString erroLeitura;
+    const std::optional<ArquivoLido> lido = lerArquivoRegular(caminho, TamanhoMaximoDocumento, &erroLeitura);
+    if (!lido) {
+        caixaErro(erroLeitura);
+        return recusada(erroLeitura);
+    }
 
     XmlSigner assinador;
-    if (!assinador.loadBytes(conteudo, QFileInfo(caminho).fileName())) {
+    if (!assinador.loadBytes(lido->conteudo, QFileInfo(caminho).fileName())) {
         caixaErro(assinador.error());
         return recusada(assinador.error());
     }
@@ -77,6 +85,15 @@ ResultadoAssinatura assinar(const QString &caminho)
 
     if (!assinador.sign(*material))
         return recusada(QStringLiteral("Erro ao tentar salvar assinatura. (%1)").arg(assinador.error()));
+    // The user may take a while in the picker: a file deleted or replaced
+    // meanwhile is not recreated nor overwritten with what was read before.
+    if (identidadeArquivo(caminho) != std::optional<IdentidadeArquivo>(lido->identidade)) {
+        const QString motivo = QStringLiteral("O arquivo %1 foi alterado, substituído ou apagado durante a "
+                                              "assinatura; a assinatura não foi gravada.")
+                                   .arg(caminho);
+        caixaErro(motivo);
+        return recusada(motivo);
+    }
     if (!assinador.save(caminho)) {
         caixaErro(assinador.error());
         return recusada(assinador.error());

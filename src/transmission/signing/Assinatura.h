@@ -17,9 +17,12 @@ struct ResultadoAssinatura {
     QString motivo;             // why it was not signed (for logs and tests); empty when signed
 };
 
-// The signing entry with its reason. Signs the first of infNFe, infCanc,
-// infInut, infDPEC, infEvento found (names matched ignoring case) with the
-// certificate of EscolherCertificado. An unreadable document shows the box
+// The signing entry with its reason. Signs NFe/infNFe, evento/infEvento or
+// inutNFe/infInut (NF-e namespace, exact names, Id of the layout's form; see
+// XmlSigner::selectElement for what is refused) with the certificate of
+// EscolherCertificado. Reads only a regular file up to the document size cap,
+// and writes the signed document back only when the file is still the one it
+// read (same file, size and modification time), else reports the change (-1). An unreadable document shows the box
 // "Error: " + the parser's message; a failed save shows "Error: " + why and
 // gives -1. An expired certificate is refused (-1) after the picker's expiry
 // message, or with that message when the default file chose it. Never throws.

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QStringList kAlvos{"infNFe", "infCanc", "infInut", "infDPEC", "infEvento"};
+const std::vector<SignedElementKind> &kAlvos = signedDocumentKinds();
 
 CertMaterial materialOf(const QString &p12)
 {
@@ -195,28 +195,71 @@ private slots:
         QVERIFY2(!check.ok, qPrintable(check.output));
     }
 
+    // The element signed is exactly the one the readers read: the root's own
+    // child, exact names and namespace, an Id of the layout's form, and
+    // nothing else in the document that a verifier could take for it.
     void elementAndIdSelection_data()
     {
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<QString>("element");
         QTest::addColumn<QString>("uri");
+        const QByteArray nfe = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">";
+        const QByteArray k = "NFe35260412345678000195550010000000011000000015";
+        const QByteArray k2 = "NFe35260412345678000195550010000000021000000028";
+        const QByteArray dsig = "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"/>";
+        QTest::newRow("invoice") << nfe + "<infNFe Id=\"" + k + "\"><a>1</a></infNFe></NFe>" << "infNFe" << QString("#" + k);
+        QTest::newRow("event")
+            << QByteArray("<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infEvento "
+                          "Id=\"ID1101113526041234567800019555001000000001100000001501\"/></evento>")
+            << "infEvento" << "#ID1101113526041234567800019555001000000001100000001501";
+        QTest::newRow("voiding")
+            << QByteArray("<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infInut "
+                          "Id=\"ID35261234567800019555001000000010000000020\"/></inutNFe>")
+            << "infInut" << "#ID35261234567800019555001000000010000000020";
         QTest::newRow("an earlier Id elsewhere is not the reference")
-            << QByteArray("<NFe><x Id=\"outro\"/><infNFe Id=\"NFe1\"><a>1</a></infNFe></NFe>") << "infNFe"
-            << "#NFe1";
-        QTest::newRow("element name in capitals") << QByteArray("<NFe><INFNFE Id=\"NFe2\"/></NFe>") << "INFNFE"
-                                                  << "#NFe2";
-        QTest::newRow("Id attribute in other case") << QByteArray("<inutNFe><infInut ID=\"ID3\"/></inutNFe>")
-                                                    << "infInut" << "#ID3";
-        QTest::newRow("first name of the list wins over document order")
-            << QByteArray("<r><infEvento Id=\"E\"/><infNFe Id=\"N\"/></r>") << "infNFe" << "#N";
-        QTest::newRow("nested deeper") << QByteArray("<r><a><b><infCanc Id=\"C\"/></b></a></r>") << "infCanc"
-                                       << "#C";
-        QTest::newRow("no element to sign") << QByteArray("<NFe><outro Id=\"x\"/></NFe>") << "" << "";
-        QTest::newRow("element without Id") << QByteArray("<NFe><infNFe versao=\"4.00\"/></NFe>") << "infNFe"
-                                            << "";
-        QTest::newRow("empty Id") << QByteArray("<NFe><infNFe Id=\"\"/></NFe>") << "infNFe" << "";
-        QTest::newRow("Id used twice") << QByteArray("<NFe><infNFe Id=\"D\"/><x xml:id=\"D\"/></NFe>") << "infNFe"
-                                       << "";
+            << nfe + "<x Id=\"outro\"/><infNFe Id=\"" + k + "\"><a>1</a></infNFe></NFe>" << "infNFe" << QString("#" + k);
+        QTest::newRow("old signature as the root's last child")
+            << nfe + "<infNFe Id=\"" + k + "\"/>" + dsig + "</NFe>" << "infNFe" << QString("#" + k);
+        // Refused.
+        QTest::newRow("element name in capitals") << nfe + "<INFNFE Id=\"" + k + "\"/></NFe>" << "" << "";
+        QTest::newRow("Id attribute in other case")
+            << QByteArray("<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infInut "
+                          "ID=\"ID35261234567800019555001000000010000000020\"/></inutNFe>")
+            << "" << "";
+        QTest::newRow("no namespace") << "<NFe><infNFe Id=\"" + k + "\"/></NFe>" << "" << "";
+        QTest::newRow("namespace in other case")
+            << "<NFe xmlns=\"http://www.portalfiscal.inf.br/NFe\"><infNFe Id=\"" + k + "\"/></NFe>" << "" << "";
+        QTest::newRow("root of another document")
+            << "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"" + k + "\"/></enviNFe>" << ""
+            << "";
+        QTest::newRow("nested deeper than the root's child")
+            << nfe + "<x><infNFe Id=\"" + k + "\"/></x></NFe>" << "" << "";
+        QTest::newRow("a second invoice hidden before the one read")
+            << nfe + "<x><infNFe Id=\"" + k2 + "\"><vNF>1.00</vNF></infNFe></x><infNFe Id=\"" + k
+                   + "\"><vNF>9.00</vNF></infNFe></NFe>"
+            << "" << "";
+        QTest::newRow("a second invoice after it, other namespace")
+            << nfe + "<infNFe Id=\"" + k + "\"/><infNFe xmlns=\"urn:x\" Id=\"" + k2 + "\"/></NFe>" << "" << "";
+        QTest::newRow("two invoices with the same Id") << nfe + "<infNFe Id=\"" + k + "\"/><infNFe Id=\"" + k
+                                                              + "\"/></NFe>"
+                                                       << "" << "";
+        QTest::newRow("xpointer Id naming an xml:id elsewhere")
+            << nfe + "<infNFe Id=\"xpointer(id('B'))\"/><x xml:id=\"B\"/></NFe>" << "" << "";
+        QTest::newRow("xml:id with the Id's value") << nfe + "<infNFe Id=\"" + k + "\"/><x xml:id=\"" + k
+                                                            + "\"/></NFe>"
+                                                    << "" << "";
+        QTest::newRow("another attribute with the Id's value")
+            << nfe + "<infNFe Id=\"" + k + "\"><det nItem=\"" + k + "\"/></infNFe></NFe>" << "" << "";
+        QTest::newRow("Id not of the layout's form") << nfe + "<infNFe Id=\"NFe1\"/></NFe>" << "" << "";
+        QTest::newRow("signature inside the invoice")
+            << nfe + "<infNFe Id=\"" + k + "\">" + dsig + "</infNFe></NFe>" << "" << "";
+        QTest::newRow("signature before the invoice") << nfe + dsig + "<infNFe Id=\"" + k + "\"/></NFe>" << ""
+                                                      << "";
+        QTest::newRow("two signatures at the root")
+            << nfe + "<infNFe Id=\"" + k + "\"/>" + dsig + dsig + "</NFe>" << "" << "";
+        QTest::newRow("no element to sign") << nfe + "<outro Id=\"x\"/></NFe>" << "" << "";
+        QTest::newRow("element without Id") << nfe + "<infNFe versao=\"4.00\"/></NFe>" << "" << "";
+        QTest::newRow("empty Id") << nfe + "<infNFe Id=\"\"/></NFe>" << "" << "";
     }
     void elementAndIdSelection()
     {
@@ -226,7 +269,7 @@ private slots:
         XmlSigner s;
         QVERIFY(s.loadBytes(xml));
         const bool selected = s.selectElement(kAlvos);
-        QCOMPARE(selected, !uri.isEmpty());
+        QVERIFY2(selected == !uri.isEmpty(), qPrintable(s.error()));
         QCOMPARE(s.elementName(), element);
         QCOMPARE(s.referenceUri(), uri);
         if (!selected) {
@@ -235,7 +278,11 @@ private slots:
             return;
         }
         QVERIFY2(s.sign(m_a), qPrintable(s.error()));
-        QVERIFY(s.toBytes().contains("<Reference URI=\"" + uri.toUtf8() + "\">"));
+        const QByteArray signedDoc = s.toBytes();
+        QVERIFY(signedDoc.contains("<Reference URI=\"" + uri.toUtf8() + "\">"));
+        QCOMPARE(signedDoc.count("<Signature "), 1);
+        const Xmlsec1Check check = xmlsec1Verify(saveTemp("selecionado.xml", signedDoc));
+        QVERIFY2(check.ok, qPrintable(check.output));
     }
 
     void unreadableInputIsRefused_data()
@@ -244,6 +291,19 @@ private slots:
         QTest::newRow("not xml") << QByteArray("isto não é XML");
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("unclosed element") << QByteArray("<NFe><infNFe Id=\"a\"></NFe>");
+        // Entities declared in a DOCTYPE would be expanded by canonicalisation.
+        const QByteArray doc = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"&d;\" "
+                               "Id=\"NFe35260412345678000195550010000000011000000015\"/></NFe>";
+        QTest::newRow("DOCTYPE with entities")
+            << "<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+               "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">]>" + doc;
+        QTest::newRow("DOCTYPE without entities")
+            << QByteArray("<!DOCTYPE NFe SYSTEM \"nfe.dtd\"><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe "
+                          "Id=\"NFe35260412345678000195550010000000011000000015\"/></NFe>");
+        QTest::newRow("bytes after a NUL")
+            << QByteArray("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe "
+                          "Id=\"NFe35260412345678000195550010000000011000000015\"/></NFe>")
+                   + QByteArray(1, '\0') + "<x/>";
     }
     void unreadableInputIsRefused()
     {

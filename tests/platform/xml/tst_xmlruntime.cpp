@@ -2,10 +2,12 @@
 // order, attributes, text, live lists, root check, safe loading and saving.
 
 #include "nfe/NFe.h"
+#include "platform/system/ArquivoRegular.h"
 #include "support/TestEnv.h"
 #include "support/xml/ElementTree.h"
 
 #include <QTcpServer>
+#include <sys/stat.h>
 #include <functional>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,6 +69,8 @@ private slots:
     void rootCheck();
     void loadFailuresNameTheFile();
     void loadingNeverExpandsEntitiesNorTouchesTheNetwork();
+    void hostileInputIsRefused_data();
+    void hostileInputIsRefused();
     void saveWritesUtf8WithoutIndentation();
     void saveToFileReplacesAndReportsFailure();
     void untouchedDocumentSavesTheSameTree();
@@ -261,7 +265,14 @@ void TestXmlRuntime::rootCheck_data()
     QTest::addColumn<QString>("error");   // empty: opens
     QTest::newRow("NFe") << QByteArray(nfeOpen + "<infNFe/></NFe>") << QString();
     QTest::newRow("namespace differs only in case")
-        << QByteArray(R"(<NFe xmlns="HTTP://www.PortalFiscal.inf.br/NFE"><infNFe/></NFe>)") << QString();
+        << QByteArray(R"(<NFe xmlns="HTTP://www.PortalFiscal.inf.br/NFE"><infNFe/></NFe>)")
+        << QString(R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
+                   R"(was expected, the document's is "NFe" in namespace "HTTP://www.PortalFiscal.inf.br/NFE")");
+    QTest::newRow("distribution file holding two NFe")
+        << QByteArray(R"(<nfeProc xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00">)" + nfeOpen
+                      + "<infNFe/></NFe>" + nfeOpen + "<infNFe/></NFe><protNFe/></nfeProc>")
+        << QString(R"(The document holds the element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" more )"
+                   "than once; it is refused as ambiguous");
     QTest::newRow("prefixed NFe") << QByteArray(R"(<n:NFe xmlns:n="http://www.portalfiscal.inf.br/nfe"/>)") << QString();
     QTest::newRow("distribution file")
         << QByteArray(R"(<nfeProc xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00">)" + nfeOpen
@@ -327,13 +338,63 @@ void TestXmlRuntime::loadingNeverExpandsEntitiesNorTouchesTheNetwork()
                            + nfeOpen + "<infNFe><ide><natOp>&local;</natOp><xJust>&remote;</xJust></ide></infNFe></NFe>";
     const QString file = writeFile(dir, "xxe.xml", xml);
 
-    auto nfe = AbrirDocumentoNFe(file);
-    auto ide = nfe->Get_infNFe()->Get_ide();
-    // An unexpanded reference is not a single text node: the caller gets an error, never the file.
-    QVERIFY(!errorOf([&] { ide->Get_natOp(); }).isEmpty());
-    QVERIFY(!body(nfe).contains("TOP-SECRET"));
+    // Refused as a whole: the file is never read, nothing is fetched.
+    const QString error = errorOf([&] { AbrirDocumentoNFe(file); });
+    QVERIFY2(error.contains("DOCTYPE") && error.contains(file), qPrintable(error));
+    QVERIFY(!error.contains("TOP-SECRET"));
     QTest::qWait(200);
     QVERIFY2(!server.hasPendingConnections(), "opening a document connected to a server");
+}
+
+// What a hostile or mistaken path may hand the reader; each is refused at
+// once with a message naming the cause, instead of hanging, exhausting memory
+// or reading something else than the document.
+void TestXmlRuntime::hostileInputIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");       // "bytes", "fifo", "device", "folder", "oversized"
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("error");      // a part of the message
+    const QByteArray nfe = nfeOpen + "<infNFe versao=\"4.00\"/></NFe>";
+    // Each level multiplies by eight: the attribute would read as 10 * 8^5 characters.
+    const QByteArray entities = "<!DOCTYPE NFe [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                                "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                                "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;\">]>";
+    QTest::newRow("entities expanded on each attribute read")
+        << "bytes" << entities + nfeOpen + "<infNFe versao=\"&f;\"/></NFe>" << "DOCTYPE";
+    QTest::newRow("DOCTYPE without entities")
+        << "bytes" << "<!DOCTYPE NFe SYSTEM \"nfe.dtd\">" + nfe << "DOCTYPE";
+    QTest::newRow("bytes after a NUL following the root")
+        << "bytes" << nfe + QByteArray(1, '\0') + "<NFe/>" << "NUL";
+    QTest::newRow("element after the root") << "bytes" << nfe + "<NFe/>" << "not a well-formed";
+    QTest::newRow("FIFO") << "fifo" << QByteArray() << "não é um arquivo comum";
+    QTest::newRow("/dev/zero") << "device" << QByteArray() << "não é um arquivo comum";
+    QTest::newRow("folder") << "folder" << QByteArray() << "não é um arquivo comum";
+    QTest::newRow("larger than any document") << "oversized" << QByteArray() << "limite";
+}
+
+void TestXmlRuntime::hostileInputIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QString file = dir.filePath("doc.xml");
+    if (kind == "bytes") {
+        writeFile(dir, "doc.xml", xml);
+    } else if (kind == "fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+    } else if (kind == "device") {
+        file = "/dev/zero";
+    } else if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir("doc.xml"));
+    } else {
+        QFile big(file);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.write(nfeOpen + "<infNFe/></NFe>") > 0);
+        QVERIFY(big.resize(qint64(TamanhoMaximoDocumento) + 1));   // sparse: nothing is written
+    }
+    const QString nfeError = errorOf([&] { AbrirDocumentoNFe(file); });
+    QVERIFY2(nfeError.contains(error) && nfeError.contains(file), qPrintable(nfeError));
 }
 
 void TestXmlRuntime::saveWritesUtf8WithoutIndentation()

@@ -22,6 +22,17 @@ QString signingDocument(const QString &name)
     return QStringLiteral(VO_TEST_DOCUMENTS_DIR "/") + name;
 }
 
+const std::vector<SignedElementKind> &signedDocumentKinds()
+{
+    static const QByteArray ns("http://www.portalfiscal.inf.br/nfe");
+    static const std::vector<SignedElementKind> kinds{
+        {QByteArray("NFe"), QByteArray("infNFe"), ns, QStringLiteral("NFe[0-9]{44}")},
+        {QByteArray("evento"), QByteArray("infEvento"), ns, QStringLiteral("ID[0-9]{52}")},
+        {QByteArray("inutNFe"), QByteArray("infInut"), ns, QStringLiteral("ID[0-9]{41}")},
+    };
+    return kinds;
+}
+
 QString testPem(const QString &name)
 {
     return testCertsDir() + QStringLiteral("/pem/") + name;

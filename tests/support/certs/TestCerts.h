@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/crypto/XmlSigner.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -11,6 +13,9 @@ QString testPem(const QString &name);          // <dir>/pem/<name>
 inline const char *testCertPassword() { return "1234"; }
 // Small hand-written documents to sign: nfe.xml, evento-canc.xml, evento-cce.xml, inut.xml.
 QString signingDocument(const QString &name);
+// What the program signs: NFe/infNFe, evento/infEvento and inutNFe/infInut in
+// the NF-e namespace, with the Id forms of the layout.
+const std::vector<SignedElementKind> &signedDocumentKinds();
 
 // A certificate store folder for one test. It holds copies of chosen files of
 // p12/ and is what CertStore opens by default (VO_CERT_DIR) while it lives;

@@ -62,7 +62,7 @@ bool assinar(const QString &arquivo, QString *erro)
     if (!chave)
         return false;
     XmlSigner signer;
-    if (signer.load(arquivo) && signer.selectElement({"infNFe"}) && signer.sign(*chave) && signer.save(arquivo))
+    if (signer.load(arquivo) && signer.selectElement(signedDocumentKinds()) && signer.sign(*chave) && signer.save(arquivo))
         return true;
     *erro = signer.error();
     return false;

@@ -1,0 +1,103 @@
+#include "platform/system/ArquivoRegular.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+IdentidadeArquivo identidadeDe(const struct stat &st)
+{
+    IdentidadeArquivo id;
+    id.dispositivo = quint64(st.st_dev);
+    id.inode = quint64(st.st_ino);
+    id.tamanho = qint64(st.st_size);
+    id.modificadoNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    return id;
+}
+
+class Descritor {
+public:
+    explicit Descritor(int fd) : m_fd(fd) {}
+    ~Descritor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descritor(const Descritor &) = delete;
+    Descritor &operator=(const Descritor &) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::optional<ArquivoLido> falha(QString *erro, const QString &texto)
+{
+    if (erro)
+        *erro = texto;
+    return std::nullopt;
+}
+
+QString razao(int codigo)
+{
+    return QString::fromLocal8Bit(std::strerror(codigo));
+}
+
+} // namespace
+
+std::optional<ArquivoLido> lerArquivoRegular(const QString &path, qint64 limite, QString *erro)
+{
+    const QByteArray nome = QFile::encodeName(path);
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting
+    // for a writer; the type is then checked on what was opened.
+    Descritor arquivo(::open(nome.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (arquivo.fd() < 0)
+        return falha(erro, QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(path, razao(errno)));
+    struct stat st {};
+    if (::fstat(arquivo.fd(), &st) != 0)
+        return falha(erro, QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, razao(errno)));
+    if (!S_ISREG(st.st_mode))
+        return falha(erro, QStringLiteral("%1 não é um arquivo comum (é uma pasta, um dispositivo ou um canal) e "
+                                          "não foi lido.")
+                               .arg(path));
+    if (st.st_size > limite)
+        return falha(erro, QStringLiteral("O arquivo %1 tem %2 bytes, mais que o limite de %3 bytes de um "
+                                          "documento, e não foi lido.")
+                               .arg(path)
+                               .arg(qint64(st.st_size))
+                               .arg(limite));
+    ArquivoLido lido;
+    lido.identidade = identidadeDe(st);
+    lido.conteudo.reserve(qsizetype(st.st_size));
+    // The file may grow while it is read: the cap holds for what is read.
+    char bloco[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(arquivo.fd(), bloco, sizeof bloco);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return falha(erro, QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, razao(errno)));
+        }
+        if (n == 0)
+            break;
+        if (lido.conteudo.size() + n > limite)
+            return falha(erro, QStringLiteral("O arquivo %1 passou do limite de %2 bytes de um documento enquanto "
+                                              "era lido.")
+                                   .arg(path)
+                                   .arg(limite));
+        lido.conteudo.append(bloco, qsizetype(n));
+    }
+    return lido;
+}
+
+std::optional<IdentidadeArquivo> identidadeArquivo(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return identidadeDe(st);
+}
