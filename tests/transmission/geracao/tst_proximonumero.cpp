@@ -2,14 +2,20 @@
 // issuer's production counter in the database, handed out atomically.
 
 #include "BancoGeracao.h"
+#include "core/settings/Configuracoes.h"
+#include "platform/db/IBQuery.h"
 #include "platform/ini/IniFile.h"
+#include "platform/system/Clock.h"
 #include "platform/system/ProgramFolder.h"
 #include "support/TestEnv.h"
 #include "transmission/geracao/ErroGeracao.h"
 #include "transmission/geracao/ProximoNumero.h"
 
+#include <QProcess>
 #include <QSet>
 #include <QtTest>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -40,6 +46,43 @@ QString lerIni(const QString &chave)
 void gravarIni(const QString &chave, const QString &valor)
 {
     IniFile(caminhoIni()).WriteString("NFe", chave, valor);
+}
+
+// A clock that runs forty seconds ahead at every reading.
+class RelogioApressado final : public Clock {
+public:
+    QDateTime now() const override
+    {
+        m_agora = m_agora.addSecs(40);
+        return m_agora;
+    }
+
+private:
+    mutable QDateTime m_agora{QDate(2026, 4, 10), QTime(10, 0)};
+};
+
+constexpr int NotasPorEstacao = 50;
+
+// One workstation of homologacaoEntreProcessos, run as a process of its own
+// on the shared program folder and a database of its own: prints the numbers
+// it was given, one a line.
+int estacaoDeHomologacao(const QString &pasta)
+{
+    try {
+        setProgramFolder(pasta);
+        BancoGeracao b;
+        QString sql;
+        for (int i = 1; i <= NotasPorEstacao; ++i)
+            sql += QString("insert into PEDIDOS (COD_PEDIDOS) values (%1);\n").arg(i);
+        b.executar(sql);
+        QTextStream saida(stdout);
+        for (int i = 1; i <= NotasPorEstacao; ++i)
+            saida << ObterProximoNumero(b.tr, "", i) << '\n';
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
 }
 
 } // namespace
@@ -152,6 +195,74 @@ private slots:
         QCOMPARE(b.valor("select NUM_PROX_NF from SINTEGRA_INFO where COD_SINTEGRA_INFO = 10"), "500");
     }
 
+    // Four processes share one program folder, and so the homologation
+    // counter of its settings file: every number is handed out once.
+    void homologacaoEntreProcessos()
+    {
+        TempProgramFolder pasta;
+        CreateIniFile();
+        gravarIni("Prox_NF_Hom", "1");
+        std::vector<std::unique_ptr<QProcess>> estacoes;
+        for (int e = 0; e < 4; ++e) {
+            auto p = std::make_unique<QProcess>();
+            QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+            ambiente.insert("VO_ESTACAO_HOMOLOGACAO", pasta.path());
+            p->setProcessEnvironment(ambiente);
+            p->start(QCoreApplication::applicationFilePath(), {});
+            estacoes.push_back(std::move(p));
+        }
+        QList<int> numeros;
+        for (auto &p : estacoes) {
+            QVERIFY(p->waitForFinished(120000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+            for (const QByteArray &linha : p->readAllStandardOutput().split('\n'))
+                if (!linha.isEmpty())
+                    numeros << linha.toInt();
+        }
+        QCOMPARE(numeros.size(), 4 * NotasPorEstacao);
+        const QSet<int> distintos(numeros.cbegin(), numeros.cend());
+        QCOMPARE(distintos.size(), 4 * NotasPorEstacao);
+        QCOMPARE(*std::min_element(numeros.cbegin(), numeros.cend()), 1);
+        QCOMPARE(*std::max_element(numeros.cbegin(), numeros.cend()), 4 * NotasPorEstacao);
+        QCOMPARE(lerIni("Prox_NF_Hom"), QString::number(4 * NotasPorEstacao + 1));
+    }
+
+    // Another connection holds the issuer's row and does not finish: the
+    // wait ends after its cap with the cause named, and no number is taken.
+    void producaoBloqueadaDemaisNaoConsomeNumero()
+    {
+        TempProgramFolder pasta;
+        BancoGeracao b;
+        semear(b);
+        gravarIni("AmbieteDestino", "0");
+        IBDatabase outra;
+        openEmbedded(outra, b.arquivo.path());
+        IBTransaction trava(&outra);
+        IBQuery q(trava);
+        q.setSQL("update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF where COD_SINTEGRA_INFO = 10");
+        q.ExecSQL();
+
+        RelogioApressado relogio;
+        installClock(&relogio);
+        b.tr.setLockTimeout(1);
+        QString motivo;
+        try {
+            ObterProximoNumero(b.tr, "11222333000181", 1, 10);
+        } catch (const ErroGeracao &e) {
+            motivo = e.motivo();
+        } catch (const std::exception &e) {
+            motivo = "outro erro: " + QString::fromUtf8(e.what());
+        }
+        installClock(nullptr);
+        trava.Rollback();
+        QVERIFY2(motivo.contains("bloqueado por outra estação") && motivo.contains("Nenhum número foi usado"),
+                 qPrintable(motivo));
+        QCOMPARE(b.valor("select NUM_PROX_NF from SINTEGRA_INFO where COD_SINTEGRA_INFO = 10"), "500");
+        QCOMPARE(b.valor("select NUM_NF from PEDIDOS where COD_PEDIDOS = 1"), "");
+        // Once the row is free the same call numbers as usual.
+        QCOMPARE(ObterProximoNumero(b.tr, "11222333000181", 1, 10), "500");
+    }
+
     // Four workstations number 25 invoices each at the same time: every
     // number is handed out once, none is skipped, and each invoice keeps the
     // number its workstation was given.
@@ -199,5 +310,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProximoNumero)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString estacao = qEnvironmentVariable("VO_ESTACAO_HOMOLOGACAO");
+    if (!estacao.isEmpty())
+        return estacaoDeHomologacao(estacao);
+    TestProximoNumero teste;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&teste, argc, argv);
+}
 #include "tst_proximonumero.moc"

@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -89,6 +91,22 @@ public:
 private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
+};
+
+// A picker whose user, while it is open, does something to the document.
+class SeletorDuranteAssinatura final : public SeletorCertificado {
+public:
+    std::function<void()> durante;
+    EscolhaCertificado exibir(CertStore &store) override
+    {
+        durante();
+        SelecaoCertificado s(store);
+        s.selecionar(0);
+        s.definirPadrao(false);
+        s.fechar(true);
+        s.encerrar();
+        return s.escolha();
+    }
 };
 
 } // namespace
@@ -415,6 +433,59 @@ private slots:
         QCOMPARE(readAll(caminho), original);
         QCOMPARE(QDir(pasta.path()).entryList({"nfe*"}, QDir::Files), QStringList{"nfe.xml"});
         QVERIFY2(confere(mostrados(sd.d), {"box[Error] Error: Não foi possível gravar*"}),
+                 qPrintable(mostrados(sd.d).join("\n")));
+    }
+
+    // The picker may stay open for long: a document deleted or replaced
+    // meanwhile is neither recreated nor overwritten with what was read.
+    void documentChangedWhileSigning_data()
+    {
+        QTest::addColumn<QString>("mudanca");
+        QTest::addColumn<QByteArray>("depois");   // the file afterwards; "<ausente>": no file
+        const QByteArray outro = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe/></NFe>";
+        QTest::newRow("deleted") << "apagar" << QByteArray("<ausente>");
+        QTest::newRow("replaced by another file") << "substituir" << outro;
+        QTest::newRow("rewritten in place") << "reescrever" << outro;
+        QTest::newRow("same bytes, written again later") << "tocar" << QByteArray();
+    }
+    void documentChangedWhileSigning()
+    {
+        QFETCH(QString, mudanca);
+        QFETCH(QByteArray, depois);
+        TempProgramFolder pasta;
+        TestCertStore store({"empresa-a.pfx"});
+        ScopedDialogs sd;
+        SeletorDuranteAssinatura seletor;
+        installSeletorCertificado(&seletor);
+        const QString caminho = pasta.file("nfe.xml");
+        const QByteArray original = readAll(signingDocument("nfe.xml"));
+        escrever(caminho, original);
+        if (depois.isEmpty())
+            depois = original;
+        seletor.durante = [&] {
+            if (mudanca == "apagar") {
+                QVERIFY(QFile::remove(caminho));
+            } else if (mudanca == "substituir") {
+                escrever(caminho + ".novo", depois);
+                QVERIFY(::rename(QFile::encodeName(caminho + ".novo").constData(),
+                                 QFile::encodeName(caminho).constData()) == 0);
+            } else if (mudanca == "reescrever") {
+                escrever(caminho, depois);
+            } else {
+                QFile f(caminho);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(5), QFileDevice::FileModificationTime));
+            }
+        };
+        const ResultadoAssinatura r = assinarXmlPath(caminho);
+        installSeletorCertificado(nullptr);
+        QCOMPARE(r.codigo, -1);
+        QVERIFY2(r.motivo.contains("durante a assinatura"), qPrintable(r.motivo));
+        if (depois == "<ausente>")
+            QVERIFY(!QFile::exists(caminho));
+        else
+            QCOMPARE(readAll(caminho), depois);
+        QVERIFY2(confere(mostrados(sd.d), {"box[Error] Error: O arquivo " + caminho + " foi alterado*"}),
                  qPrintable(mostrados(sd.d).join("\n")));
     }
 
