@@ -9,6 +9,8 @@ namespace {
 
 const QByteArray Nfe = "http://www.portalfiscal.inf.br/nfe";
 const QByteArray Soap12 = "http://www.w3.org/2003/05/soap-envelope";
+const QString Status = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4";
+const QString Autorizacao = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4";
 const QByteArray StatusOk = "<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
                             "<cStat>107</cStat><xMotivo>Servico em Operacao</xMotivo></retConsStatServ>";
 
@@ -74,7 +76,7 @@ private slots:
     void extractsVerbatim()
     {
         QFETCH(QByteArray, response);
-        const std::optional<QByteArray> e = ExtrairElementoXml(response, "retConsStatServ");
+        const std::optional<QByteArray> e = ExtrairElementoXml(response, "retConsStatServ", "", Status);
         QVERIFY(e);
         QCOMPARE(*e, StatusOk);
     }
@@ -83,7 +85,7 @@ private slots:
     {
         const QByteArray answer = "<retConsStatServ xmlns=\"" + Nfe + "\" versao=\"4.00\"><cStat>999</cStat>"
                                   "<xMotivo>Rejeicao: A &amp; B &lt;x&gt; &amp;lt;</xMotivo></retConsStatServ>";
-        const std::optional<QByteArray> e = ExtrairElementoXml(soap12(answer), "retConsStatServ");
+        const std::optional<QByteArray> e = ExtrairElementoXml(soap12(answer), "retConsStatServ", "", Status);
         QVERIFY(e);
         QCOMPARE(*e, answer);
         QCOMPARE(valueOf(*e, "xMotivo"), "Rejeicao: A & B <x> &lt;");
@@ -100,15 +102,15 @@ private slots:
             << "<S:Envelope xmlns:S=\"" + Soap12 + "\" xmlns:n=\"" + Nfe + "\"><S:Body><n:retConsStatServ "
                "versao=\"4.00\"><n:cStat>107</n:cStat><n:xMotivo>Servico em Operacao</n:xMotivo></n:retConsStatServ>"
                "</S:Body></S:Envelope>";
-        QTest::newRow("default namespace inherited from the wrapper")
-            << "<S:Envelope xmlns:S=\"" + Soap12 + "\"><S:Body><wrap xmlns=\"" + Nfe + "\"><retConsStatServ "
-               "versao=\"4.00\"><cStat>107</cStat><xMotivo>Servico em Operacao</xMotivo></retConsStatServ></wrap>"
-               "</S:Body></S:Envelope>";
+        QTest::newRow("prefix declared on the result wrapper")
+            << "<S:Envelope xmlns:S=\"" + Soap12 + "\"><S:Body><nfeResultMsg xmlns=\"" + Status.toUtf8()
+                   + "\" xmlns:n=\"" + Nfe + "\"><n:retConsStatServ versao=\"4.00\"><n:cStat>107</n:cStat>"
+                     "<n:xMotivo>Servico em Operacao</n:xMotivo></n:retConsStatServ></nfeResultMsg></S:Body></S:Envelope>";
     }
     void rewritesPrefixedAnswers()
     {
         QFETCH(QByteArray, response);
-        const std::optional<QByteArray> e = ExtrairElementoXml(response, "retConsStatServ");
+        const std::optional<QByteArray> e = ExtrairElementoXml(response, "retConsStatServ", "", Status);
         QVERIFY(e);
         QVERIFY2(e->startsWith("<retConsStatServ xmlns=\"" + Nfe + "\" versao=\"4.00\">"), e->constData());
         QCOMPARE(valueOf(*e, "cStat"), "107");
@@ -124,7 +126,7 @@ private slots:
     {
         QByteArray answer = StatusOk;
         answer.replace("</retConsStatServ>", "</retConsStatServ >");
-        const std::optional<QByteArray> e = ExtrairElementoXml(soap12(answer), "retConsStatServ");
+        const std::optional<QByteArray> e = ExtrairElementoXml(soap12(answer), "retConsStatServ", "", Status);
         QVERIFY(e);
         QCOMPARE(*e, answer);
     }
@@ -133,7 +135,7 @@ private slots:
     {
         const QByteArray answer = "<retConsStatServ xmlns=\"" + Nfe + "\" versao=\"4.00\"><cStat>107</cStat>"
                                   "<xMotivo>Servi&ccedil;o A &amp; B &amp;lt;</xMotivo></retConsStatServ>";
-        const std::optional<QByteArray> e = ExtrairElementoXml(soap12(escaped(answer)), "retConsStatServ");
+        const std::optional<QByteArray> e = ExtrairElementoXml(soap12(escaped(answer)), "retConsStatServ", "", Status);
         QVERIFY(e);
         QVERIFY2(e->startsWith("<retConsStatServ xmlns=\"" + Nfe + "\""), e->constData());
         QCOMPARE(valueOf(*e, "cStat"), "107");
@@ -152,7 +154,7 @@ private slots:
     void escapedAnswerWithItsDeclaration()
     {
         QFETCH(QByteArray, conteudo);
-        const std::optional<QByteArray> e = ExtrairElementoXml(soap12(escaped(conteudo)), "retConsStatServ");
+        const std::optional<QByteArray> e = ExtrairElementoXml(soap12(escaped(conteudo)), "retConsStatServ", "", Status);
         QVERIFY(e);
         QCOMPARE(*e, StatusOk);
     }
@@ -176,7 +178,7 @@ private slots:
     {
         QFETCH(QByteArray, response);
         QFETCH(bool, found);
-        const std::optional<QByteArray> e = ExtrairElementoXml(response, "nfeResultMsg", "retEnviNFe");
+        const std::optional<QByteArray> e = ExtrairElementoXml(response, "nfeResultMsg", "retEnviNFe", Autorizacao);
         QCOMPARE(bool(e), found);
         if (!found)
             return;
@@ -210,7 +212,45 @@ private slots:
     void notFound()
     {
         QFETCH(QByteArray, response);
-        QVERIFY(!ExtrairElementoXml(response, "retConsStatServ"));
+        QVERIFY(!ExtrairElementoXml(response, "retConsStatServ", "", Status));
+    }
+
+    // What would let the program take another element than the one the
+    // authority answered, or what no authority sends: no answer at all.
+    void hostileResponses_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        const QByteArray env = "<soap:Envelope xmlns:soap=\"" + Soap12 + "\"><soap:Body>";
+        const QByteArray end = "</soap:Body></soap:Envelope>";
+        const QByteArray other = "<retConsStatServ xmlns=\"" + Nfe + "\" versao=\"4.00\"><cStat>108</cStat>"
+                                 "</retConsStatServ>";
+        QTest::newRow("result wrapper in a foreign namespace")
+            << env + "<nfeResultMsg xmlns=\"urn:x\">" + StatusOk + "</nfeResultMsg>" + end;
+        QTest::newRow("result wrapper of another service")
+            << env + "<nfeResultMsg xmlns=\"" + Autorizacao.toUtf8() + "\">" + StatusOk + "</nfeResultMsg>" + end;
+        QTest::newRow("answer deeper in the Body") << env + "<x>" + StatusOk + "</x>" + end;
+        QTest::newRow("answer deeper in the wrapper") << soap12("<x>" + StatusOk + "</x>");
+        QTest::newRow("answer in the Header")
+            << "<soap:Envelope xmlns:soap=\"" + Soap12 + "\"><soap:Header>" + StatusOk
+                   + "</soap:Header><soap:Body/></soap:Envelope>";
+        QTest::newRow("two answers in one Body")
+            << env + "<nfeResultMsg xmlns=\"" + Status.toUtf8() + "\">" + StatusOk + "</nfeResultMsg>" + other + end;
+        QTest::newRow("two answers in the wrapper") << soap12(StatusOk + other);
+        QTest::newRow("a second answer hidden deeper") << soap12(StatusOk + "<x>" + other + "</x>");
+        QTest::newRow("an element and an escaped answer") << soap12(StatusOk + escaped(other));
+        QTest::newRow("namespace differing in case")
+            << soap12("<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/NFe\"><cStat>107</cStat>"
+                      "</retConsStatServ>");
+        QTest::newRow("content after the envelope") << soap12(StatusOk) + soap12(other);
+        QTest::newRow("bytes after a NUL following the envelope") << soap12(StatusOk) + QByteArray(1, '\0') + other;
+        QTest::newRow("DOCTYPE") << "<!DOCTYPE soap:Envelope>" + soap12(StatusOk).mid(38);
+        QTest::newRow("answer without envelope") << StatusOk;
+    }
+    void hostileResponses()
+    {
+        QFETCH(QByteArray, response);
+        const std::optional<QByteArray> e = ExtrairElementoXml(response, "retConsStatServ", "", Status);
+        QVERIFY2(!e, e ? e->constData() : "");
     }
 
     void realRepliesOfTheSamples_data()
@@ -219,12 +259,14 @@ private slots:
         QTest::addColumn<QString>("element");
         QTest::addColumn<QString>("child");
         QTest::addColumn<QString>("cStat");
+        QTest::addColumn<QString>("service");
         QTest::newRow("SVRS batch reply, SOAP 1.1") << "replies/nfelib__response_envia_documento.xml"
-                                                    << "nfeResultMsg" << "retEnviNFe" << "103";
+                                                    << "nfeResultMsg" << "retEnviNFe" << "103" << Autorizacao;
         QTest::newRow("SVRS status reply") << "replies/nfelib__response_status.xml" << "retConsStatServ" << ""
-                                           << "107";
-        QTest::newRow("receipt reply with rejected protocol") << "replies/nfelib__response_consulta_recibo.xml"
-                                                              << "retConsReciNFe" << "" << "104";
+                                           << "107" << Status;
+        QTest::newRow("receipt reply with rejected protocol")
+            << "replies/nfelib__response_consulta_recibo.xml" << "retConsReciNFe" << ""
+            << "104" << "http://www.portalfiscal.inf.br/nfe/wsdl/NFeRetAutorizacao4";
     }
     void realRepliesOfTheSamples()
     {
@@ -232,8 +274,9 @@ private slots:
         QFETCH(QString, element);
         QFETCH(QString, child);
         QFETCH(QString, cStat);
+        QFETCH(QString, service);
         VO_SKIP_WITHOUT_SHARED("samples/" + sample);
-        const std::optional<QByteArray> e = ExtrairElementoXml(readAll(sharedPath("samples/" + sample)), element, child);
+        const std::optional<QByteArray> e = ExtrairElementoXml(readAll(sharedPath("samples/" + sample)), element, child, service);
         QVERIFY(e);
         QCOMPARE(valueOf(*e, "cStat"), cStat);
     }

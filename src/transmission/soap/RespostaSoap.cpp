@@ -108,95 +108,173 @@ QString reescrever(const QString &elemento, const QXmlStreamNamespaceDeclaration
     return r.hasError() ? QString() : saida;
 }
 
-std::optional<QString> procurar(const QString &texto, const QString &nome, const QString &filho, bool interno);
+const QString NamespaceNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+
+bool namespaceSoap(QStringView ns)
+{
+    return ns == QLatin1String("http://www.w3.org/2003/05/soap-envelope")
+        || ns == QLatin1String("http://schemas.xmlsoap.org/soap/envelope/");
+}
 
 // An answer that came as escaped text: the parser already resolved the markup
-// entities once; what is left are the accented-letter entities.
-std::optional<QString> procurarEscapado(const QString &conteudo, const QString &nome, const QString &filho)
+// entities once; what is left are the accented-letter entities. The text must
+// be that one element (after an optional declaration) and nothing else.
+std::optional<QString> respostaEscapada(const QString &conteudo, const QString &alvo)
 {
     // Blanks around it are no part of the answer, and before its own XML
     // declaration they would make the text unreadable.
-    return procurar(DecodificarEntidadesXml(conteudo.trimmed(), true), nome, filho, true);
-}
-
-std::optional<QString> procurar(const QString &texto, const QString &nome, const QString &filho, bool interno)
-{
+    const QString texto = DecodificarEntidadesXml(conteudo.trimmed(), true);
     QXmlStreamReader r(texto);
-    Escopo escopo;
-    QString corrido;            // consecutive character data
-    QStringList escapados;      // texts that may hold the answer escaped
-    auto guardarCorrido = [&] {
-        if (!interno && corrido.contains(QLatin1Char('<')) && corrido.contains(nome))
-            escapados << corrido;
-        corrido.clear();
-    };
+    int profundidade = 0;
+    qsizetype inicio = -1;
+    qsizetype fim = -1;
     while (!r.atEnd()) {
-        const QXmlStreamReader::TokenType t = r.readNext();
-        if (t == QXmlStreamReader::Characters) {
-            corrido += r.text();
-            continue;
-        }
-        guardarCorrido();
-        if (t == QXmlStreamReader::EndElement) {
-            if (!escopo.isEmpty())
-                escopo.removeLast();
-            continue;
-        }
-        if (t != QXmlStreamReader::StartElement)
-            continue;
-        escopo.append(r.namespaceDeclarations());
-        if (r.name() != nome)
-            continue;
-
-        // The reader's offset stands right after the start tag, which begins
-        // at the last "<" before it ("<" cannot occur in attribute values).
-        const qsizetype inicio = texto.lastIndexOf(QLatin1Char('<'), qsizetype(r.characterOffset()) - 1);
-        const QString ns = r.namespaceUri().toString();
-        int profundidade = 1;
-        bool temFilho = false;
-        QString direto;   // the element's own character data
-        while (!r.atEnd() && profundidade > 0) {
-            switch (r.readNext()) {
-            case QXmlStreamReader::StartElement:
-                if (profundidade == 1 && r.name() == filho)
-                    temFilho = true;
-                ++profundidade;
-                break;
-            case QXmlStreamReader::EndElement:
-                --profundidade;
-                break;
-            case QXmlStreamReader::Characters:
-                if (profundidade == 1)
-                    direto += r.text();
-                break;
-            default:
-                break;
+        switch (r.readNext()) {
+        case QXmlStreamReader::DTD:
+            return std::nullopt;
+        case QXmlStreamReader::StartElement:
+            if (++profundidade == 1) {
+                if (inicio >= 0 || r.name() != alvo || r.namespaceUri() != NamespaceNFe)
+                    return std::nullopt;
+                inicio = texto.lastIndexOf(QLatin1Char('<'), qsizetype(r.characterOffset()) - 1);
             }
-        }
-        if (r.hasError())
             break;
-        escopo.removeLast();
-        if (filho.isEmpty() || temFilho) {
-            const QString elemento = texto.mid(inicio, qsizetype(r.characterOffset()) - inicio);
-            if (autonomo(elemento, ns))
-                return elemento;
-            QXmlStreamNamespaceDeclarations externos = achatar(escopo);
-            const QString reescrito = reescrever(elemento, externos);
-            if (!reescrito.isEmpty())
-                return reescrito;
-            continue;
-        }
-        // A wrapper whose child arrived escaped: the child, back in its wrapper.
-        if (!interno && direto.contains(QLatin1Char('<'))) {
-            if (const std::optional<QString> dentro = procurarEscapado(direto, filho, QString()))
-                return QStringLiteral("<%1 xmlns=\"%2\">%3</%1>").arg(nome, escaparAtributo(ns), *dentro);
+        case QXmlStreamReader::EndElement:
+            if (--profundidade == 0)
+                fim = qsizetype(r.characterOffset());
+            break;
+        default:
+            break;
         }
     }
-    guardarCorrido();
-    for (const QString &e : std::as_const(escapados))
-        if (const std::optional<QString> dentro = procurarEscapado(e, nome, filho))
-            return dentro;
-    return std::nullopt;
+    if (r.hasError() || inicio < 0 || fim < 0)
+        return std::nullopt;
+    const QString elemento = texto.mid(inicio, fim - inicio);
+    if (autonomo(elemento, NamespaceNFe))
+        return elemento;
+    const QString reescrito = reescrever(elemento, {});
+    return reescrito.isEmpty() ? std::nullopt : std::optional<QString>(reescrito);
+}
+
+// The answer where the envelope's Body holds it: as the Body's child, or as
+// the child of the service's result wrapper there (as an element or as
+// escaped text). Anything else is no answer: a text that is not one
+// well-formed envelope (trailing content, a DOCTYPE, a NUL), the element at
+// another depth or in another namespace, or a Body holding it twice.
+std::optional<QString> procurar(const QString &texto, const QString &nome, const QString &filho,
+                                const QString &nsServico)
+{
+    const bool respostaEInvolucro = nome == QLatin1String("nfeResultMsg");
+    const QString nsResposta = respostaEInvolucro ? nsServico : NamespaceNFe;
+
+    struct Captura {
+        qsizetype inicio = 0;
+        int profundidade = 0;
+        QXmlStreamNamespaceDeclarations externos;
+        bool temFilho = false;
+        QString direto;   // the element's own character data
+    };
+    std::optional<Captura> captura;
+    QStringList candidatos;
+    int ocorrencias = 0;
+    int corpos = 0;
+    bool noCorpo = false;
+    bool noInvolucro = false;
+    QString textoInvolucro;
+    QString nsSoap;
+    Escopo escopo;
+    int profundidade = 0;
+
+    QXmlStreamReader r(texto);
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::DTD:
+            return std::nullopt;
+        case QXmlStreamReader::StartElement: {
+            ++profundidade;
+            escopo.append(r.namespaceDeclarations());
+            const QStringView local = r.name();
+            const QStringView ns = r.namespaceUri();
+            if (profundidade == 1) {
+                if (local != QLatin1String("Envelope") || !namespaceSoap(ns))
+                    return std::nullopt;
+                nsSoap = ns.toString();
+                break;
+            }
+            if (profundidade == 2) {
+                noCorpo = local == QLatin1String("Body") && ns == nsSoap;
+                corpos += noCorpo ? 1 : 0;
+                break;
+            }
+            if (!noCorpo)
+                break;
+            if (captura && profundidade == captura->profundidade + 1 && local == filho
+                && ns == NamespaceNFe)
+                captura->temFilho = true;
+            if (local == nome && ns == nsResposta) {
+                ++ocorrencias;
+                const bool lugarDaResposta = profundidade == 3 || (profundidade == 4 && noInvolucro);
+                if (lugarDaResposta && !captura) {
+                    Captura c;
+                    // The reader stands right after the start tag, which begins
+                    // at the last "<" before it ("<" cannot occur in attribute values).
+                    c.inicio = texto.lastIndexOf(QLatin1Char('<'), qsizetype(r.characterOffset()) - 1);
+                    c.profundidade = profundidade;
+                    c.externos = achatar(escopo.mid(0, escopo.size() - 1));
+                    captura = c;
+                }
+            }
+            if (profundidade == 3 && !respostaEInvolucro && local == QLatin1String("nfeResultMsg")
+                && ns == nsServico) {
+                noInvolucro = true;
+                textoInvolucro.clear();
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (captura && profundidade == captura->profundidade)
+                captura->direto += r.text();
+            if (noInvolucro && profundidade == 3)
+                textoInvolucro += r.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (captura && profundidade == captura->profundidade) {
+                const QString elemento = texto.mid(captura->inicio, qsizetype(r.characterOffset()) - captura->inicio);
+                if (filho.isEmpty() || captura->temFilho) {
+                    if (autonomo(elemento, nsResposta)) {
+                        candidatos << elemento;
+                    } else {
+                        const QString reescrito = reescrever(elemento, captura->externos);
+                        if (!reescrito.isEmpty())
+                            candidatos << reescrito;
+                    }
+                } else if (captura->direto.contains(QLatin1Char('<'))) {
+                    // A wrapper whose child arrived escaped: the child, back in its wrapper.
+                    if (const std::optional<QString> dentro = respostaEscapada(captura->direto, filho))
+                        candidatos << QStringLiteral("<%1 xmlns=\"%2\">%3</%1>")
+                                          .arg(nome, escaparAtributo(nsResposta), *dentro);
+                }
+                captura.reset();
+            }
+            if (noInvolucro && profundidade == 3) {
+                noInvolucro = false;
+                if (textoInvolucro.contains(QLatin1Char('<'))) {
+                    if (const std::optional<QString> dentro = respostaEscapada(textoInvolucro, nome))
+                        candidatos << *dentro;
+                }
+            }
+            escopo.removeLast();
+            --profundidade;
+            if (profundidade < 2)
+                noCorpo = false;
+            break;
+        default:
+            break;
+        }
+    }
+    if (r.hasError() || corpos != 1 || ocorrencias > 1 || candidatos.size() != 1)
+        return std::nullopt;
+    return candidatos.first();
 }
 
 struct Entidade {
@@ -214,14 +292,15 @@ const Entidade EntidadesAcentuadas[] = {
 
 } // namespace
 
-std::optional<QByteArray> ExtrairElementoXml(const QByteArray &resposta, const QString &nome, const QString &filho)
+std::optional<QByteArray> ExtrairElementoXml(const QByteArray &resposta, const QString &nome, const QString &filho,
+                                             const QString &namespaceServico)
 {
     QString texto = QString::fromUtf8(resposta);
     if (texto.startsWith(QChar(0xFEFF)))
         texto.remove(0, 1);
     if (texto.trimmed().isEmpty() || nome.isEmpty())
         return std::nullopt;
-    const std::optional<QString> achado = procurar(texto, nome, filho, false);
+    const std::optional<QString> achado = procurar(texto, nome, filho, namespaceServico);
     if (!achado)
         return std::nullopt;
     return achado->toUtf8();

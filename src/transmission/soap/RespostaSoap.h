@@ -6,25 +6,29 @@
 
 // Reading the authority's answer out of a response.
 
-// The answer element `nome` of a response (a SOAP 1.2 or 1.1 envelope, any
-// namespace prefixes) as standalone XML text, without declaration: the first
-// element of that local name, found with an XML parser, so that prefixes and
-// blanks inside tags do not matter. When `filho` is given, only an element
-// that holds a child element of that name counts (the authorisation's
-// nfeResultMsg holds retEnviNFe).
+// The answer element `nome` of a response as standalone XML text, without
+// declaration. The response must be one well-formed SOAP 1.2 or 1.1 envelope
+// (no DOCTYPE, nothing after it) whose Body holds the answer, in the NF-e
+// namespace, either as its child or as the child of the service's result
+// wrapper `nfeResultMsg` in `namespaceServico`; any prefixes and blanks inside
+// tags do not matter, names and namespaces match exactly. `nome` may be
+// "nfeResultMsg" itself (in `namespaceServico`); when `filho` is given, only
+// an element that holds a child element of that name counts (the
+// authorisation's nfeResultMsg holds retEnviNFe).
 //
 // The element keeps its bytes as received when it stands on its own (no
 // prefix, its namespace declared on itself); otherwise it is written out again
 // with its namespace as the default one, so readers find "<retConsReciNFe".
 //
-// An answer sent as escaped text inside another element (its tags as &lt;
+// An answer sent as escaped text inside the result wrapper (its tags as &lt;
 // and &gt;) is unescaped by the parser, exactly once, and read the same way;
 // only then are the accented-letter HTML entities some services use in
 // xMotivo turned into letters (DecodificarEntidadesXml).
 //
-// nullopt when the response is not XML, is empty, or holds no such element.
-std::optional<QByteArray> ExtrairElementoXml(const QByteArray &resposta, const QString &nome,
-                                             const QString &filho = QString());
+// nullopt when the response is not such an envelope, is empty, holds no such
+// element, or holds it more than once (an ambiguous Body is no answer).
+std::optional<QByteArray> ExtrairElementoXml(const QByteArray &resposta, const QString &nome, const QString &filho,
+                                             const QString &namespaceServico);
 
 // decodificar = true: the HTML entities of accented letters ("&aacute;" ...
 // "&Ccedil;", 26 in all) become their letters. The five markup entities are

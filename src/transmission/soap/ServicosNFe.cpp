@@ -107,7 +107,7 @@ QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, in
 
     const Chamada c = chamada(servico);
     const std::optional<QByteArray> elemento =
-        ExtrairElementoXml(resposta.corpo, QLatin1String(c.elemento), QLatin1String(c.filho));
+        ExtrairElementoXml(resposta.corpo, QLatin1String(c.elemento), QLatin1String(c.filho), entrada.namespaceServico);
     if (!elemento)
         return QStringLiteral("-2 ERRO: A resposta do serviço %1 não contém o elemento %2 (HTTP %3).")
                    .arg(nomeServico(servico), QLatin1String(c.elemento))
