@@ -3,6 +3,7 @@
 #include "nfe/NFe.h"
 #include "platform/crypto/CertStore.h"
 #include "platform/crypto/XmlSigner.h"
+#include "support/certs/TestCerts.h"
 
 #include <QDir>
 
@@ -208,7 +209,7 @@ NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const Opcoes
         XmlSigner signer;
         if (!key) {
             *erro = problema;
-        } else if (!(signer.load(r.arquivo) && signer.selectElement({ "infNFe" }) && signer.sign(*key)
+        } else if (!(signer.load(r.arquivo) && signer.selectElement(signedDocumentKinds()) && signer.sign(*key)
                        && signer.save(r.arquivo))) {
             *erro = signer.error();
         }

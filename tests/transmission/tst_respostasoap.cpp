@@ -244,7 +244,9 @@ private slots:
         QTest::newRow("content after the envelope") << soap12(StatusOk) + soap12(other);
         QTest::newRow("bytes after a NUL following the envelope") << soap12(StatusOk) + QByteArray(1, '\0') + other;
         QTest::newRow("DOCTYPE") << "<!DOCTYPE soap:Envelope>" + soap12(StatusOk).mid(38);
-        QTest::newRow("answer without envelope") << StatusOk;
+        QTest::newRow("answer inside another root") << "<x>" + StatusOk + "</x>";
+        QTest::newRow("answer twice in a root wrapper")
+            << "<nfeResultMsg xmlns=\"" + Status.toUtf8() + "\">" + StatusOk + other + "</nfeResultMsg>";
     }
     void hostileResponses()
     {

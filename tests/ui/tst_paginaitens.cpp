@@ -166,7 +166,7 @@ QString assinar(const QString &arquivo)
     if (!chave)
         return erro;
     XmlSigner signer;
-    if (signer.load(arquivo) && signer.selectElement({QStringLiteral("infNFe")}) && signer.sign(*chave)
+    if (signer.load(arquivo) && signer.selectElement(signedDocumentKinds()) && signer.sign(*chave)
         && signer.save(arquivo))
         return {};
     return signer.error();

@@ -3,6 +3,7 @@
 #include "platform/system/TextFile.h"
 #include "platform/xml/XmlNode.h"
 #include "transmission/soap/RespostaSoap.h"
+#include "transmission/webservices/SelecionarWebServices.h"
 
 #include <QList>
 
@@ -20,6 +21,21 @@ QList<qsizetype> inicios(const QByteArray &texto)
     if (linha > 0 && linha + 1 < texto.size())
         r << linha + 1;
     return r;
+}
+
+// The namespace of the service whose result wrapper holds the answer `nome`.
+QString namespaceDoServico(const QString &nome)
+{
+    Servico servico = Servico::StatusServico;
+    if (nome == QLatin1String("retEnvEvento"))
+        servico = Servico::RecepcaoEvento;
+    else if (nome == QLatin1String("retInutNFe"))
+        servico = Servico::Inutilizacao;
+    else if (nome == QLatin1String("retEnviNFe") || nome == QLatin1String("nfeResultMsg"))
+        servico = Servico::Autorizacao;
+    else if (nome == QLatin1String("retConsReciNFe"))
+        servico = Servico::RetAutorizacao;
+    return QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/") + nomeServico(servico);
 }
 
 template<class T, class I>
@@ -43,7 +59,7 @@ std::optional<QByteArray> lerElementoResposta(const QString &caminho, const QStr
         return std::nullopt;
     }
     for (const qsizetype inicio : inicios(*texto))
-        if (std::optional<QByteArray> e = ExtrairElementoXml(texto->mid(inicio), nome))
+        if (std::optional<QByteArray> e = ExtrairElementoXml(texto->mid(inicio), nome, QString(), namespaceDoServico(nome)))
             return e;
     if (erro)
         *erro = QStringLiteral("O arquivo de retorno %1 não contém a resposta %2 da SEFAZ.").arg(caminho, nome);

@@ -156,11 +156,12 @@ std::optional<QString> respostaEscapada(const QString &conteudo, const QString &
     return reescrito.isEmpty() ? std::nullopt : std::optional<QString>(reescrito);
 }
 
-// The answer where the envelope's Body holds it: as the Body's child, or as
-// the child of the service's result wrapper there (as an element or as
-// escaped text). Anything else is no answer: a text that is not one
-// well-formed envelope (trailing content, a DOCTYPE, a NUL), the element at
-// another depth or in another namespace, or a Body holding it twice.
+// The answer where the response holds it: as the document's root, as the
+// child of the service's result wrapper that is the root, or in a SOAP
+// envelope as the child of its Body or of that wrapper there (as an element
+// or as escaped text). Anything else is no answer: a text that is not one
+// well-formed document (trailing content, a DOCTYPE, a NUL), the element at
+// another depth or in another namespace, or the answer twice.
 std::optional<QString> procurar(const QString &texto, const QString &nome, const QString &filho,
                                 const QString &nsServico)
 {
@@ -177,13 +178,28 @@ std::optional<QString> procurar(const QString &texto, const QString &nome, const
     std::optional<Captura> captura;
     QStringList candidatos;
     int ocorrencias = 0;
+    bool envelope = false;
     int corpos = 0;
     bool noCorpo = false;
     bool noInvolucro = false;
+    int profundidadeInvolucro = 0;
     QString textoInvolucro;
     QString nsSoap;
     Escopo escopo;
     int profundidade = 0;
+
+    auto capturar = [&](const QXmlStreamReader &r) {
+        Captura c;
+        // The reader stands right after the start tag, which begins at the
+        // last "<" before it ("<" cannot occur in attribute values).
+        c.inicio = texto.lastIndexOf(QLatin1Char('<'), qsizetype(r.characterOffset()) - 1);
+        c.profundidade = profundidade;
+        c.externos = achatar(escopo.mid(0, escopo.size() - 1));
+        captura = c;
+    };
+    auto ehInvolucro = [&](QStringView local, QStringView ns) {
+        return !respostaEInvolucro && local == QLatin1String("nfeResultMsg") && ns == nsServico;
+    };
 
     QXmlStreamReader r(texto);
     while (!r.atEnd()) {
@@ -196,37 +212,39 @@ std::optional<QString> procurar(const QString &texto, const QString &nome, const
             const QStringView local = r.name();
             const QStringView ns = r.namespaceUri();
             if (profundidade == 1) {
-                if (local != QLatin1String("Envelope") || !namespaceSoap(ns))
+                if (local == nome && ns == nsResposta) {
+                    ++ocorrencias;
+                    capturar(r);
+                } else if (ehInvolucro(local, ns)) {
+                    noInvolucro = true;
+                    profundidadeInvolucro = 1;
+                } else if (local == QLatin1String("Envelope") && namespaceSoap(ns)) {
+                    envelope = true;
+                    nsSoap = ns.toString();
+                } else {
                     return std::nullopt;
-                nsSoap = ns.toString();
+                }
                 break;
             }
-            if (profundidade == 2) {
+            if (envelope && profundidade == 2) {
                 noCorpo = local == QLatin1String("Body") && ns == nsSoap;
                 corpos += noCorpo ? 1 : 0;
                 break;
             }
-            if (!noCorpo)
+            if (envelope && !noCorpo)
                 break;
-            if (captura && profundidade == captura->profundidade + 1 && local == filho
-                && ns == NamespaceNFe)
+            if (captura && profundidade == captura->profundidade + 1 && local == filho && ns == NamespaceNFe)
                 captura->temFilho = true;
             if (local == nome && ns == nsResposta) {
                 ++ocorrencias;
-                const bool lugarDaResposta = profundidade == 3 || (profundidade == 4 && noInvolucro);
-                if (lugarDaResposta && !captura) {
-                    Captura c;
-                    // The reader stands right after the start tag, which begins
-                    // at the last "<" before it ("<" cannot occur in attribute values).
-                    c.inicio = texto.lastIndexOf(QLatin1Char('<'), qsizetype(r.characterOffset()) - 1);
-                    c.profundidade = profundidade;
-                    c.externos = achatar(escopo.mid(0, escopo.size() - 1));
-                    captura = c;
-                }
+                const bool lugarDaResposta = (envelope && profundidade == 3)
+                    || (noInvolucro && profundidade == profundidadeInvolucro + 1);
+                if (lugarDaResposta && !captura)
+                    capturar(r);
             }
-            if (profundidade == 3 && !respostaEInvolucro && local == QLatin1String("nfeResultMsg")
-                && ns == nsServico) {
+            if (envelope && profundidade == 3 && ehInvolucro(local, ns)) {
                 noInvolucro = true;
+                profundidadeInvolucro = 3;
                 textoInvolucro.clear();
             }
             break;
@@ -234,7 +252,7 @@ std::optional<QString> procurar(const QString &texto, const QString &nome, const
         case QXmlStreamReader::Characters:
             if (captura && profundidade == captura->profundidade)
                 captura->direto += r.text();
-            if (noInvolucro && profundidade == 3)
+            if (noInvolucro && profundidade == profundidadeInvolucro)
                 textoInvolucro += r.text();
             break;
         case QXmlStreamReader::EndElement:
@@ -256,7 +274,7 @@ std::optional<QString> procurar(const QString &texto, const QString &nome, const
                 }
                 captura.reset();
             }
-            if (noInvolucro && profundidade == 3) {
+            if (noInvolucro && profundidade == profundidadeInvolucro) {
                 noInvolucro = false;
                 if (textoInvolucro.contains(QLatin1Char('<'))) {
                     if (const std::optional<QString> dentro = respostaEscapada(textoInvolucro, nome))
@@ -272,7 +290,7 @@ std::optional<QString> procurar(const QString &texto, const QString &nome, const
             break;
         }
     }
-    if (r.hasError() || corpos != 1 || ocorrencias > 1 || candidatos.size() != 1)
+    if (r.hasError() || (envelope && corpos != 1) || ocorrencias > 1 || candidatos.size() != 1)
         return std::nullopt;
     return candidatos.first();
 }

@@ -7,10 +7,11 @@
 // Reading the authority's answer out of a response.
 
 // The answer element `nome` of a response as standalone XML text, without
-// declaration. The response must be one well-formed SOAP 1.2 or 1.1 envelope
-// (no DOCTYPE, nothing after it) whose Body holds the answer, in the NF-e
-// namespace, either as its child or as the child of the service's result
-// wrapper `nfeResultMsg` in `namespaceServico`; any prefixes and blanks inside
+// declaration. The response must be one well-formed document (no DOCTYPE,
+// nothing after its root) holding the answer, in the NF-e namespace, as its
+// root, as the child of the service's result wrapper `nfeResultMsg` in
+// `namespaceServico` that is the root, or in a SOAP 1.2 or 1.1 envelope as the
+// child of its Body or of that wrapper there; any prefixes and blanks inside
 // tags do not matter, names and namespaces match exactly. `nome` may be
 // "nfeResultMsg" itself (in `namespaceServico`); when `filho` is given, only
 // an element that holds a child element of that name counts (the
@@ -25,8 +26,8 @@
 // only then are the accented-letter HTML entities some services use in
 // xMotivo turned into letters (DecodificarEntidadesXml).
 //
-// nullopt when the response is not such an envelope, is empty, holds no such
-// element, or holds it more than once (an ambiguous Body is no answer).
+// nullopt when the response is not such a document, is empty, holds no such
+// element there, or holds it more than once (an ambiguous Body is no answer).
 std::optional<QByteArray> ExtrairElementoXml(const QByteArray &resposta, const QString &nome, const QString &filho,
                                              const QString &namespaceServico);
 
