@@ -1,5 +1,7 @@
 #include "platform/system/TextFile.h"
 
+#include "platform/system/ArquivoRegular.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -50,10 +52,12 @@ QByteArray comoLinhasCrLf(const QByteArray &texto, bool quebraFinal)
 
 std::optional<QByteArray> lerTextoUtf8(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Only a regular file of a document's size: a FIFO or a device given as
+    // a document must neither hang the window nor exhaust memory.
+    std::optional<ArquivoLido> lido = lerArquivoRegular(path);
+    if (!lido)
         return std::nullopt;
-    QByteArray bytes = f.readAll();
+    QByteArray bytes = std::move(lido->conteudo);
     if (bytes.startsWith(utf8Bom()))
         return bytes.mid(utf8Bom().size());
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {

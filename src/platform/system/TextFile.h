@@ -14,7 +14,8 @@
 
 // A text file as UTF-8 bytes: a UTF-8 byte-order mark is dropped, a UTF-16
 // one selects that encoding (converted to UTF-8); without one the bytes are
-// taken as they are (the system's 8-bit text). nullopt when it cannot be read.
+// taken as they are (the system's 8-bit text). nullopt when it cannot be read,
+// is not a regular file or is larger than TamanhoMaximoDocumento.
 std::optional<QByteArray> lerTextoUtf8(const QString &path);
 
 // The text as a line-by-line writer leaves it: every line break (CR LF, LF or
