@@ -9,6 +9,7 @@
 #include "platform/system/Clock.h"
 #include "transmission/geracao/ErroGeracao.h"
 
+#include <QElapsedTimer>
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QThread>
@@ -97,7 +98,11 @@ qint64 proximoNumeroDoEmitente(IBTransaction &transacao, int emitente)
     IBQuery q(transacao);
     q.setSQL(u"update SINTEGRA_INFO set NUM_PROX_NF = MAXVALUE(COALESCE(NUM_PROX_NF, 1), 1) + 1 "
              u"where COD_SINTEGRA_INFO = :COD_SINTEGRA_INFO returning NUM_PROX_NF");
+    // The program's clock decides (tests move it); the machine's monotonic
+    // clock bounds the wait too, should the program's clock stand still.
     const QDateTime limite = agora().addSecs(EsperaMaximaNumeracaoSegundos);
+    QElapsedTimer decorrido;
+    decorrido.start();
     for (;;) {
         try {
             q.ParamByName(u"COD_SINTEGRA_INFO").AsInteger(emitente);
@@ -107,7 +112,7 @@ qint64 proximoNumeroDoEmitente(IBTransaction &transacao, int emitente)
             if (e.firebirdCode() != ConflitoDeAtualizacao)
                 throw;
             transacao.RollbackRetaining();
-            if (agora() >= limite)
+            if (agora() >= limite || decorrido.hasExpired(qint64(EsperaMaximaNumeracaoSegundos) * 1000))
                 throw ErroGeracao(QStringLiteral("Não foi possível obter o número da nota: o contador de numeração "
                                                  "do emitente (SINTEGRA_INFO, código %1) ficou bloqueado por outra "
                                                  "estação ou conexão por mais de %2 segundos, numa transação que "
