@@ -5,6 +5,7 @@
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "core/startup/TDM1.h"
+#include "support/TestEnv.h"
 #include "platform/db/IBQuery.h"
 #include "ui/main/PaginaEventos.h"
 #include "ui/main/TForm2.h"
@@ -121,6 +122,23 @@ private slots:
         QCOMPARE(c.valor("select SITUACAO_NF from PEDIDOS where COD_PEDIDOS = 501"), "S");
         QCOMPARE(c.valor("select nSeqEvento from PEDIDOS where COD_PEDIDOS = 501"), "2");
         QCOMPARE(j.x<QTableWidget>("sDBGrid3")->rowCount(), 1);
+
+        // Reprint of the first letter from its list, and of the cancellation.
+        for (const char *nome : {"CartaCorrecao.rav", "Cancelamento.rav"})
+            QVERIFY(QFile::copy(sourceDir() + "/resources/reports/" + nome, c.amb.programa.file(nome)));
+        auto *paginas = j.x<QTabWidget>("sPageControl3");
+        paginas->setCurrentIndex(9);
+        auto *cartas = j.x<QTableWidget>("sDBGrid2");
+        cartas->setCurrentCell(0, 1);
+        emit cartas->cellClicked(0, 1);
+        c.amb.dialogos.d.clear();
+        j.clicar("sButton11");
+        QCOMPARE(c.amb.dialogos.d.texts(), QStringList{"Nenhuma Logo selecionada."});
+        QVERIFY(QFileInfo::exists(c.pastaMes("CartaCorrecao/Carta_PDF/CCe_NF_77_" + c.amb.hoje() + "_1.pdf")));
+        j.paginaNFe();
+        paginas->setCurrentIndex(10);
+        j.clicar("sButton12");
+        QVERIFY(QFileInfo::exists(c.pastaMes("Cancelamento/Cancelamento_PDF/CCe_NF_77_" + c.amb.hoje() + "_1.pdf")));
         c.guardarArtefatos("tst_paginaeventos/cartasECancelamento");
     }
 

@@ -4,7 +4,9 @@
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/ini/IniFile.h"
+#include "printing/eventos/GerarPdfEventos.h"
 #include "transmission/eventos/CartaCancelamento.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/PaginaNFe.h"
@@ -113,7 +115,6 @@ PaginaEventos::PaginaEventos(TForm2 *janela, PaginaNFe *nfe)
     nfe->sLabel39->setText(t("Linha 5"));
     layoutCarta->addWidget(grupoCondicoes);
     sButton11 = nomear(new QPushButton(t("Imprimir Carta de Correção"), carta), "sButton11", 0);
-    sButton11->setVisible(false);
     layoutCarta->addWidget(sButton11);
 
     // "Cancelamento"
@@ -127,7 +128,6 @@ PaginaEventos::PaginaEventos(TForm2 *janela, PaginaNFe *nfe)
     limitarMemo(sMemo5, 255);
     layoutCanc->addWidget(sMemo5);
     sButton12 = nomear(new QPushButton(t("Imprimir Cancelamento"), canc), "sButton12", 0);
-    sButton12->setVisible(false);
     layoutCanc->addWidget(sButton12);
 
     const auto ligar = [this](QAbstractButton *b, void (PaginaEventos::*handler)()) {
@@ -138,6 +138,15 @@ PaginaEventos::PaginaEventos(TForm2 *janela, PaginaNFe *nfe)
     ligar(sButton11, &PaginaEventos::sButton11Click);
     ligar(sButton12, &PaginaEventos::sButton12Click);
     connect(sDBGrid2, &QTableWidget::cellClicked, this, [this] { protegido([&] { sDBGrid2CellClick(); }); });
+    // Entering an event sub-page shows the invoice's events and allows printing them.
+    connect(nfe->sPageControl3, &QTabWidget::currentChanged, this, [this](int indice) {
+        if (indice != IndiceCarta && indice != IndiceCancelamento)
+            return;
+        protegido([&] {
+            atualizarListas();
+            (indice == IndiceCarta ? sButton11 : sButton12)->setEnabled(true);
+        });
+    });
     // Until the workflow dispatcher routes an authorised invoice here,
     // "Transmitir" with an event chosen sends that event.
     connect(janela->sBitBtn3, &QAbstractButton::clicked, this, [this] { protegido([&] { transmitirEventoEscolhido(); }); });
@@ -282,16 +291,34 @@ void PaginaEventos::sDBGrid2CellClick()
     q.Open();
 }
 
+void PaginaEventos::ImprimirCarta()
+{
+    IBTransaction *tr = m_janela->consultas().QryPedidos.Transaction();
+    if (!tr)
+        throw std::runtime_error("Sem conexão com o banco de dados.");
+    if (cartaSelecionada <= 0) {
+        dialogs().showMessage(t("Selecione na lista a Carta de Correção a imprimir."));
+        return;
+    }
+    ::ImprimirCarta(*tr, cartaSelecionada, PastaArquivos);
+}
+
+void PaginaEventos::ImprimirCancelamento()
+{
+    IBTransaction *tr = m_janela->consultas().QryPedidos.Transaction();
+    if (!tr)
+        throw std::runtime_error("Sem conexão com o banco de dados.");
+    ::ImprimirCancelamento(*tr, codigoPedidoSelecionado(), PastaArquivos);
+}
+
 void PaginaEventos::sButton11Click()
 {
-    if (ImprimirCarta && cartaSelecionada > 0)
-        ImprimirCarta(cartaSelecionada);
+    ImprimirCarta();
     m_janela->sbtnNFeClick();
 }
 
 void PaginaEventos::sButton12Click()
 {
-    if (ImprimirCancelamento)
-        ImprimirCancelamento();
+    ImprimirCancelamento();
     m_janela->sbtnNFeClick();
 }

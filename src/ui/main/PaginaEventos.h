@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -34,10 +33,9 @@ public:
     // The event lists of the selected invoice, read again.
     void atualizarListas();
 
-    // The PDFs of a letter (its EVENTO_NFE key) and of the invoice's
-    // cancellation; set by the printing code.
-    std::function<void(int codEventoNfe)> ImprimirCarta;
-    std::function<void()> ImprimirCancelamento;
+    // The PDFs of the letter chosen in sDBGrid2 and of the invoice's cancellation.
+    void ImprimirCarta();
+    void ImprimirCancelamento();
 
     QTableWidget *sDBGrid2, *sDBGrid3;
     QPlainTextEdit *sMemo3, *sMemo5;
