@@ -429,6 +429,7 @@ private slots:
         QCOMPARE(PosicaoIndicadorIE(9), 3);
         QCOMPARE(CodigoIndicadorIE(3), 9);
         QCOMPARE(CodigoIndicadorIE(2), 2);
+        QCOMPARE(CodigoIndicadorIE(-1), 0);
     }
 
     // Products: exact decimals, the IPI rate stored and read, the key kept by an update.

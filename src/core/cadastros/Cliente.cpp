@@ -5,6 +5,8 @@
 #include "core/helpers/Texto.h"
 #include "platform/db/IBQuery.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString SelectCliente = QStringLiteral(
@@ -40,7 +42,8 @@ int PosicaoIndicadorIE(int codigo)
 
 int CodigoIndicadorIE(int posicao)
 {
-    return posicao == 3 ? 9 : posicao;
+    // No entry chosen (a foreign address may have none) is stored as 0, never as -1.
+    return posicao == 3 ? 9 : std::max(posicao, 0);
 }
 
 bool ClienteNoExterior(const Cliente &c)

@@ -21,7 +21,8 @@ struct Cliente {
     int COD_PAIS = 0, COD_UF = 0, COD_CIDADE = 0;
 };
 
-// The indicator's list position for a stored code (9 → 3) and back (3 → 9).
+// The indicator's list position for a stored code (9 → 3) and back (3 → 9;
+// no entry → 0).
 int PosicaoIndicadorIE(int codigo);
 int CodigoIndicadorIE(int posicao);
 

@@ -2,6 +2,9 @@
 
 #include <QObject>
 
+class PaginaCliente;
+class PaginaEmitente;
+class PaginaProduto;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -11,8 +14,8 @@ class QWidget;
 class TForm2;
 
 // Pages 0 to 2 of the main window: the issuer, customer/carrier and product
-// registers. This holds the sheets and the controls the frame itself works
-// with; each register's own code lays out its fields on its sheet.
+// registers (ui/cadastros). This holds the sheets and the controls the frame
+// itself works with; each register page lays out its own fields.
 class PaginaCadastros : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +24,10 @@ public:
     QWidget *sTabEmitente;   // group 0
     QWidget *sTabCliente;    // group 1
     QWidget *sTabProduto;    // group 2
+
+    PaginaEmitente *emitente;
+    PaginaCliente *cliente;
+    PaginaProduto *produto;
 
     QLineEdit *sEdit1;        // issuer name and search
     QPushButton *sBitBtn12;   // the issuer's files folder

@@ -1,0 +1,45 @@
+#include "ui/cadastros/ComumCadastros.h"
+
+#include "platform/dialogs/Dialogs.h"
+#include "ui/main/ConvencoesEntrada.h"
+
+#include <QGridLayout>
+#include <QLabel>
+
+namespace Cadastros {
+
+const QString Browse = QStringLiteral("Browse");
+
+QLabel *adicionar(QGridLayout *grade, Rotulos &rotulos, int linha, int coluna, const QString &texto, QWidget *campo,
+                  bool obrigatorio, int extensao)
+{
+    QWidget *pai = grade->parentWidget();
+    QLabel *rotulo = obrigatorio ? Entrada::rotuloObrigatorio(texto, pai) : new QLabel(texto, pai);
+    rotulo->setBuddy(campo);
+    grade->addWidget(rotulo, linha, coluna * 2, Qt::AlignRight | Qt::AlignVCenter);
+    grade->addWidget(campo, linha, coluna * 2 + 1, 1, extensao * 2 - 1);
+    rotulos.insert(texto, rotulo);
+    return rotulo;
+}
+
+bool marcarObrigatorios(const Rotulos &rotulos, const QStringList &testados, const QStringList &faltam,
+                        const QString &mensagem)
+{
+    for (const QString &t : testados)
+        if (QLabel *r = rotulos.value(t))
+            CamposPreenchidos(r);
+    for (const QString &t : faltam)
+        if (QLabel *r = rotulos.value(t))
+            CamposNaoPreenchidos(r);
+    if (faltam.isEmpty())
+        return true;
+    aviso(mensagem);
+    return false;
+}
+
+void aviso(const QString &texto)
+{
+    dialogs().messageBox(texto, QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+}
+
+} // namespace Cadastros

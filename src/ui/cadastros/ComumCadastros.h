@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class QGridLayout;
+class QLabel;
+class QWidget;
+
+// What the three register pages share: their field grid, the marking of the
+// required fields and the "Atenção!" message.
+namespace Cadastros {
+
+extern const QString Browse;
+
+// Labels of a page by their caption, for the required-field marks.
+using Rotulos = QHash<QString, QLabel *>;
+
+// Puts `campo` with its label in the grid at (linha, coluna pair); the label
+// carries the red "*" when `obrigatorio`. `extensao` columns wide.
+QLabel *adicionar(QGridLayout *grade, Rotulos &rotulos, int linha, int coluna, const QString &texto, QWidget *campo,
+                  bool obrigatorio, int extensao = 1);
+
+// Gives every tested label its normal look, marks the missing ones, and
+// shows `mensagem` when any is missing. True when none is.
+bool marcarObrigatorios(const Rotulos &rotulos, const QStringList &testados, const QStringList &faltam,
+                        const QString &mensagem);
+
+// The message box captioned "Atenção!" with the information icon.
+void aviso(const QString &texto);
+
+} // namespace Cadastros

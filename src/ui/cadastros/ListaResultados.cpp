@@ -1,0 +1,195 @@
+#include "ui/cadastros/ListaResultados.h"
+
+#include "platform/db/IBQuery.h"
+#include "ui/widgets/Tag.h"
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+ModeloConsulta::ModeloConsulta(QVector<Coluna> colunas, const char *campoChave, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_colunas(std::move(colunas))
+    , m_campoChave(QLatin1String(campoChave))
+{
+}
+
+void ModeloConsulta::carregar(IBQuery &consulta)
+{
+    beginResetModel();
+    m_linhas.clear();
+    m_chaves.clear();
+    m_consulta = &consulta;
+    m_sql = consulta.SQL();
+    ler(Lote, m_linhas, m_chaves);
+    endResetModel();
+}
+
+void ModeloConsulta::soltar()
+{
+    m_consulta = nullptr;
+}
+
+bool ModeloConsulta::lendo() const
+{
+    // Another search may have reopened the query with other rows meanwhile.
+    return m_consulta && m_consulta->Active() && !m_consulta->Eof() && m_consulta->SQL() == m_sql;
+}
+
+void ModeloConsulta::ler(int quantas, QVector<QStringList> &linhas, QVector<int> &chaves)
+{
+    for (int i = 0; i < quantas && lendo(); ++i) {
+        QStringList linha;
+        for (const Coluna &c : m_colunas)
+            linha << m_consulta->FieldByName(c.campo).AsString();
+        linhas << linha;
+        chaves << m_consulta->FieldByName(m_campoChave).AsInteger();
+        m_consulta->Next();
+    }
+}
+
+int ModeloConsulta::chave(int linha) const
+{
+    return linha >= 0 && linha < m_chaves.size() ? m_chaves[linha] : 0;
+}
+
+int ModeloConsulta::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_linhas.size());
+}
+
+int ModeloConsulta::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_colunas.size());
+}
+
+QVariant ModeloConsulta::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    return m_linhas.value(index.row()).value(index.column());
+}
+
+QVariant ModeloConsulta::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_colunas.size())
+        return m_colunas[section].titulo;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool ModeloConsulta::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && lendo();
+}
+
+void ModeloConsulta::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || !lendo())
+        return;
+    QVector<QStringList> linhas;
+    QVector<int> chaves;
+    ler(Lote, linhas, chaves);
+    if (linhas.isEmpty())
+        return;
+    const int antes = int(m_linhas.size());
+    beginInsertRows(QModelIndex(), antes, antes + int(linhas.size()) - 1);
+    m_linhas += linhas;
+    m_chaves += chaves;
+    endInsertRows();
+}
+
+ListaResultados::ListaResultados(QWidget *pagina, const char *nomePainel, const char *nomeGrade,
+                                 const QString &textoTitulo, const QVector<Coluna> &colunas, const char *campoChave)
+    : QObject(pagina)
+{
+    painel = nomear(new QFrame(pagina), nomePainel);
+    painel->setFrameShape(QFrame::StyledPanel);
+    painel->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(painel);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(0);
+    titulo = new QLabel(textoTitulo, painel);
+    titulo->setAlignment(Qt::AlignCenter);
+    QFont f = titulo->font();
+    f.setBold(true);
+    titulo->setFont(f);
+    layout->addWidget(titulo);
+    grade = nomear(new QTableView(painel), nomeGrade);
+    grade->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grade->setSelectionMode(QAbstractItemView::SingleSelection);
+    grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grade->verticalHeader()->setVisible(false);
+    grade->verticalHeader()->setDefaultSectionSize(grade->fontMetrics().height() + 6);
+    grade->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(grade);
+    QVector<ModeloConsulta::Coluna> doModelo;
+    for (const Coluna &c : colunas) {
+        doModelo.push_back({c.campo, c.titulo});
+        m_larguras << c.largura;
+    }
+    modelo = new ModeloConsulta(doModelo, campoChave, this);
+    grade->setModel(modelo);
+    for (int i = 0; i < m_larguras.size(); ++i)
+        if (m_larguras[i] > 0)
+            grade->setColumnWidth(i, m_larguras[i]);
+    // A new search starts on its first row.
+    connect(modelo, &QAbstractItemModel::modelReset, grade, [this] {
+        if (modelo->rowCount() > 0)
+            grade->setCurrentIndex(modelo->index(0, 0));
+    });
+    connect(grade, &QAbstractItemView::doubleClicked, this, &ListaResultados::escolhida);
+    grade->installEventFilter(this);
+    painel->resize(400, 250);
+    painel->hide();
+}
+
+int ListaResultados::chaveAtual() const
+{
+    const QModelIndex atual = grade->currentIndex();
+    return atual.isValid() ? modelo->chave(atual.row()) : 0;
+}
+
+void ListaResultados::posicionar(QWidget *edit, int largura)
+{
+    QWidget *pai = painel->parentWidget();
+    const QPoint canto = edit->mapTo(pai, QPoint(0, 0));
+    painel->setGeometry(canto.x(), canto.y() + 45, largura > 0 ? largura : edit->width(), painel->height());
+    for (int i = 0; i < m_larguras.size(); ++i)
+        if (m_larguras[i] > 0)
+            grade->setColumnWidth(i, m_larguras[i]);
+}
+
+void ListaResultados::mostrar()
+{
+    painel->show();
+    painel->raise();
+}
+
+void ListaResultados::esconder()
+{
+    painel->hide();
+}
+
+bool ListaResultados::visivel() const
+{
+    return painel->isVisible();
+}
+
+bool ListaResultados::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == grade && evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(evento)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            emit escolhida();
+            return true;
+        }
+        if (tecla == Qt::Key_Escape) {
+            emit cancelada();
+            return true;
+        }
+    }
+    return QObject::eventFilter(objeto, evento);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class IBQuery;
+class QFrame;
+class QLabel;
+class QTableView;
+class QWidget;
+
+// The rows of a register search, read from the query as the grid needs them:
+// the first ones when the search opens, the next ones as the user scrolls, so
+// a search over a large register shows its first page at once.
+class ModeloConsulta : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Coluna {
+        const char *campo;
+        QString titulo;
+    };
+    ModeloConsulta(QVector<Coluna> colunas, const char *campoChave, QObject *parent = nullptr);
+
+    // Starts over with the rows of `consulta` (open, on its first row).
+    void carregar(IBQuery &consulta);
+    // Stops reading: the query is about to hold something else. The rows read stay.
+    void soltar();
+    int chave(int linha) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    static constexpr int Lote = 50;
+
+private:
+    bool lendo() const;
+    void ler(int quantas, QVector<QStringList> &linhas, QVector<int> &chaves);
+
+    QVector<Coluna> m_colunas;
+    QString m_campoChave;
+    IBQuery *m_consulta = nullptr;
+    QString m_sql;   // what the query held when the search opened
+    QVector<QStringList> m_linhas;
+    QVector<int> m_chaves;
+};
+
+// The floating result list of a register page: a hidden panel with a title
+// and a grid over the register's query. A double click or Enter in the grid
+// picks the row; Esc gives up.
+class ListaResultados : public QObject {
+    Q_OBJECT
+public:
+    struct Coluna {
+        const char *campo;
+        QString titulo;
+        int largura;
+    };
+    ListaResultados(QWidget *pagina, const char *nomePainel, const char *nomeGrade, const QString &titulo,
+                    const QVector<Coluna> &colunas, const char *campoChave);
+
+    QFrame *painel;
+    QLabel *titulo;
+    QTableView *grade;
+    ModeloConsulta *modelo;
+
+    void carregar(IBQuery &consulta) { modelo->carregar(consulta); }
+    void soltar() { modelo->soltar(); }
+    // Key of the grid's current row; 0 when the grid has none.
+    int chaveAtual() const;
+    // Under `edit`: left-aligned with it, its top 45 pixels below the edit's
+    // top, `largura` wide (the edit's width when 0).
+    void posicionar(QWidget *edit, int largura = 0);
+    void mostrar();
+    void esconder();
+    bool visivel() const;
+
+signals:
+    void escolhida();
+    void cancelada();
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
+private:
+    QVector<int> m_larguras;
+};

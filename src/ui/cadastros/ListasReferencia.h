@@ -1,0 +1,11 @@
+#pragma once
+
+class IBQuery;
+class LookupComboBox;
+
+// Fills a lookup list with the rows of a reference query (states, countries,
+// municipalities), from its first row: the text of `campoTexto` shown, the
+// key of `campoChave` kept. The chosen key stays chosen when it is still
+// listed. No signal of the list fires meanwhile. A closed query leaves the
+// list empty.
+void encherLookup(LookupComboBox *lista, IBQuery &consulta, const char *campoChave, const char *campoTexto);

@@ -1,0 +1,353 @@
+#include "ui/cadastros/PaginaCliente.h"
+
+#include "core/cadastros/Municipios.h"
+#include "core/startup/ConsultasJanela.h"
+#include "transmission/geracao/NumeroAleatorio.h"
+#include "ui/cadastros/ListaResultados.h"
+#include "ui/cadastros/ListasReferencia.h"
+#include "ui/main/ConvencoesEntrada.h"
+#include "ui/main/Guarda.h"
+#include "ui/main/TForm2.h"
+#include "ui/widgets/LookupComboBox.h"
+#include "ui/widgets/Tag.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Cadastros;
+
+PaginaCliente::PaginaCliente(TForm2 *janela, QWidget *tab)
+    : QObject(janela)
+    , sTabCliente(tab)
+    , m_janela(janela)
+{
+    auto *layout = new QVBoxLayout(tab);
+    sGroupBox4 = nomear(new QGroupBox(QStringLiteral("Cadastro de Clientes"), tab), "sGroupBox4", 1);
+    auto *g = new QGridLayout(sGroupBox4);
+    const auto edit = [this](const char *nome) { return nomear(new QLineEdit(sGroupBox4), nome, 1); };
+
+    sComboBox8 = nomear(new QComboBox(sGroupBox4), "sComboBox8", -1);
+    sComboBox8->addItems({QStringLiteral("C"), QStringLiteral("T")});
+    QLabel *rotuloTipo = adicionar(g, m_rotulos, 0, 0, QStringLiteral("Tipo de Cadastro"), sComboBox8, false);
+    rotuloTipo->hide();
+    sComboBox8->hide();
+
+    sEdit14 = nomear(new QLineEdit(sGroupBox4), "sEdit14", -1);
+    sEdit14->setMaxLength(65);
+    sEdit10 = edit("sEdit10");
+    sEdit24 = edit("sEdit24");
+    sEdit16 = edit("sEdit16");
+    sEdit15 = edit("sEdit15");
+    sComboBox20 = nomear(new QComboBox(sGroupBox4), "sComboBox20", 1);
+    sComboBox20->addItems(
+        {QString(), QStringLiteral("1 - Contribuinte ICMS (informar a IE do destinatário); "),
+         QStringLiteral("2 - Contribuinte isento de Inscrição no cadastro de Contribuintes"),
+         QStringLiteral("9 - Não Contribuinte, que pode ou não possuir Inscrição Estadual no Cadastro de "
+                        "Contribuintes do ICMS.")});
+    // The long entries need a wide drop-down list.
+    sComboBox20->view()->setMinimumWidth(750);
+    sEdit17 = edit("sEdit17");
+    sEdit18 = edit("sEdit18");
+    sEdit19 = edit("sEdit19");
+    sEdit20 = edit("sEdit20");
+    sEdit21 = edit("sEdit21");
+    sDBLookupComboBox4 = nomear(new LookupComboBox(sGroupBox4), "sDBLookupComboBox4", 1);
+    sDBLookupComboBox2 = nomear(new LookupComboBox(sGroupBox4), "sDBLookupComboBox2", 1);
+    sDBLookupComboBox3 = nomear(new LookupComboBox(sGroupBox4), "sDBLookupComboBox3", 1);
+
+    adicionar(g, m_rotulos, 1, 0, QStringLiteral("Nome/Razão Social"), sEdit14, true, 2);
+    adicionar(g, m_rotulos, 2, 0, QStringLiteral("CPF/CNPJ"), sEdit10, true);
+    adicionar(g, m_rotulos, 2, 1, QStringLiteral("Telefone"), sEdit24, true);
+    adicionar(g, m_rotulos, 3, 0, QStringLiteral("Insc. Est."), sEdit16, true);
+    adicionar(g, m_rotulos, 3, 1, QStringLiteral("E-Mail"), sEdit15, true);
+    adicionar(g, m_rotulos, 4, 0, QStringLiteral("Indicador da IE do Destinatário"), sComboBox20, true, 2);
+    adicionar(g, m_rotulos, 5, 0, QStringLiteral("Logradouro"), sEdit17, true);
+    adicionar(g, m_rotulos, 5, 1, QStringLiteral("N°"), sEdit18, true);
+    adicionar(g, m_rotulos, 6, 0, QStringLiteral("Complemento"), sEdit19, false);
+    adicionar(g, m_rotulos, 6, 1, QStringLiteral("Bairro"), sEdit20, true);
+    adicionar(g, m_rotulos, 7, 0, QStringLiteral("CEP"), sEdit21, false);
+    adicionar(g, m_rotulos, 7, 1, QStringLiteral("UF"), sDBLookupComboBox4, true);
+    adicionar(g, m_rotulos, 8, 0, QStringLiteral("Município"), sDBLookupComboBox2, true);
+    adicionar(g, m_rotulos, 8, 1, QStringLiteral("País"), sDBLookupComboBox3, true);
+    layout->addWidget(sGroupBox4);
+    layout->addWidget(new QLabel(QStringLiteral("Campos com (*) são obrigatórios."), tab));
+    layout->addStretch();
+
+    lista = new ListaResultados(tab, "sPanel6", "DBGrid2", QStringLiteral("Cliente"),
+                                {{"NOME", QStringLiteral("Nome"), 250},
+                                 {"UF", QStringLiteral("UF"), 50},
+                                 {"CGCCPF", QStringLiteral("CPF/CNPJ"), 150}},
+                                "CODCLI");
+
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit14, sEdit16, sEdit15, sEdit17, sEdit18, sEdit19, sEdit20,
+                                                       sEdit21, sComboBox20})
+        Entrada::padrao(w);
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit10, sEdit24}) {
+        Entrada::focoAqua(w);
+        Entrada::somenteDigitos(w);
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{sDBLookupComboBox4, sDBLookupComboBox2, sDBLookupComboBox3})
+        Entrada::moverComEnterEsc(w);
+    sEdit16->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), sEdit16));
+
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit10, sEdit24, sEdit16, sEdit15, sComboBox20, sEdit17,
+                                                       sEdit18, sEdit19, sEdit20, sEdit21, sDBLookupComboBox4,
+                                                       sDBLookupComboBox2, sDBLookupComboBox3})
+        w->setEnabled(false);
+
+    connect(sEdit14, &QLineEdit::textChanged, this, [this] { protegido([&] { sEdit14Change(); }); });
+    sEdit14->installEventFilter(this);
+    connect(lista, &ListaResultados::escolhida, this, [this] { protegido([&] { DBGrid2DblClick(); }); });
+    connect(lista, &ListaResultados::cancelada, this, [this] { protegido([&] { DBGrid2Esc(); }); });
+    connect(sDBLookupComboBox4, &QComboBox::currentIndexChanged, this,
+            [this] { protegido([&] { sDBLookupComboBox4Click(); }); });
+
+    TForm2::AcoesPagina acoes;
+    acoes.novo = [this] { NovoCliente(); };
+    acoes.salvarNovo = [this] { SalvarCliente(); };
+    acoes.salvarEdicao = [this] { EditarCliente(); };
+    janela->definirAcoesPagina(TForm2::PaginaCliente, acoes);
+}
+
+QString PaginaCliente::tipo() const
+{
+    return sComboBox8->currentIndex() != 0 ? QStringLiteral("T") : QStringLiteral("C");
+}
+
+// ---------------------------------------------------------------- search and pick
+
+void PaginaCliente::sEdit14Change()
+{
+    if (m_carregando || !m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+        return;
+    IBQuery &q = m_janela->consultas().qryCliente;
+    if (q.Active()) {
+        if (!sEdit14->text().isEmpty()) {
+            PesquisaCliente();
+        } else {
+            lista->esconder();
+            lista->soltar();
+            q.First();
+            sEdit14->setFocus();
+        }
+    }
+    if (sEdit14->text().isEmpty())
+        m_janela->btnEditar->setEnabled(false);
+    lista->posicionar(sEdit14);
+}
+
+void PaginaCliente::PesquisaCliente()
+{
+    IBQuery &q = m_janela->consultas().qryCliente;
+    lista->soltar();
+    ::PesquisaCliente(q, sEdit14->text(), tipo());
+    lista->carregar(q);
+    if (!q.IsEmpty() && m_janela->sPageControl2->currentWidget() == sTabCliente)
+        lista->mostrar();
+}
+
+bool PaginaCliente::sEdit14KeyDown(int tecla)
+{
+    if (!m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+        return false;
+    if (tecla != Qt::Key_Down && tecla != Qt::Key_Up && tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
+        return false;
+    lista->posicionar(sEdit14);
+    lista->mostrar();
+    lista->grade->setFocus();
+    return true;
+}
+
+bool PaginaCliente::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == sEdit14 && evento->type() == QEvent::KeyPress) {
+        bool tratado = false;
+        protegido([&] { tratado = sEdit14KeyDown(static_cast<QKeyEvent *>(evento)->key()); });
+        return tratado;
+    }
+    return QObject::eventFilter(objeto, evento);
+}
+
+void PaginaCliente::DBGrid2DblClick()
+{
+    const int chave = lista->chaveAtual();
+    if (chave == 0)
+        return;
+    IBQuery &q = m_janela->consultas().qryCliente;
+    lista->esconder();
+    lista->soltar();
+    LocalizarCliente(q, chave);
+    if (q.IsEmpty())
+        return;
+    mostrar(CarregarClienteFormulario(q));
+    m_janela->btnEditar->setEnabled(true);
+    sEdit14->setFocus();
+}
+
+void PaginaCliente::DBGrid2Esc()
+{
+    sEdit14->setFocus();
+    lista->esconder();
+    sEdit14->clear();
+}
+
+// ---------------------------------------------------------------- fields
+
+void PaginaCliente::encherListas()
+{
+    ConsultasJanela &c = m_janela->consultas();
+    if (sDBLookupComboBox3->count() == 0)
+        encherLookup(sDBLookupComboBox3, c.qryPais, "COD_PAIS_BACEN", "DESC_PAIS");
+    if (sDBLookupComboBox4->count() == 0)
+        encherLookup(sDBLookupComboBox4, c.qryUF, "COD_UF_IBGE", "DESC_UF");
+    if (sDBLookupComboBox2->count() == 0)
+        encherLookup(sDBLookupComboBox2, c.qryMunicipio, "COD_MUN_IBGE", "DESC_MUN");
+}
+
+void PaginaCliente::municipiosDaUf(int codUf)
+{
+    IBQuery &q = m_janela->consultas().qryMunicipio;
+    FiltrarMunicipiosPorUf(q, codUf);
+    encherLookup(sDBLookupComboBox2, q, "COD_MUN_IBGE", "DESC_MUN");
+}
+
+void PaginaCliente::sDBLookupComboBox4Click()
+{
+    if (m_carregando || sDBLookupComboBox4->isNull())
+        return;
+    if (sDBLookupComboBox4->currentText() == QLatin1String("EX")) {
+        sDBLookupComboBox2->setEnabled(false);
+        sDBLookupComboBox2->setKeyValue(QVariant());
+        return;
+    }
+    sDBLookupComboBox2->setEnabled(true);
+    municipiosDaUf(sDBLookupComboBox4->keyValue().toInt());
+}
+
+Cliente PaginaCliente::lerPagina() const
+{
+    Cliente c;
+    c.CODCLI = m_codigo;
+    c.TIPO = tipo();
+    c.NOME = sEdit14->text();
+    c.CGCCPF = sEdit10->text();
+    c.INSCEST = sEdit16->text();
+    c.INDIE_CLIENTE = sComboBox20->currentIndex();
+    c.ENDERECO = sEdit17->text();
+    c.NRO = sEdit18->text();
+    c.REFERENCIA = sEdit19->text();
+    c.BAIRRO = sEdit20->text();
+    c.CEP = sEdit21->text();
+    c.FONE = sEdit24->text();
+    c.EMAIL = sEdit15->text();
+    const auto lookup = [](const LookupComboBox *l, QString &texto, int &codigo) {
+        codigo = l->isNull() ? 0 : l->keyValue().toInt();
+        texto = l->isNull() ? QString() : l->currentText();
+    };
+    lookup(sDBLookupComboBox3, c.PAIS, c.COD_PAIS);
+    lookup(sDBLookupComboBox4, c.UF, c.COD_UF);
+    lookup(sDBLookupComboBox2, c.CIDADE, c.COD_CIDADE);
+    return c;
+}
+
+void PaginaCliente::mostrar(const Cliente &c)
+{
+    m_carregando = true;
+    m_codigo = c.CODCLI;
+    sEdit14->setText(c.NOME);
+    sEdit17->setText(c.ENDERECO);
+    sEdit19->setText(c.REFERENCIA);
+    sEdit20->setText(c.BAIRRO);
+    sEdit10->setText(c.CGCCPF);
+    sEdit16->setText(c.INSCEST);
+    sEdit24->setText(c.FONE);
+    sEdit21->setText(c.CEP);
+    sEdit15->setText(c.EMAIL);
+    sEdit18->setText(c.NRO);
+    sComboBox20->setCurrentIndex(c.INDIE_CLIENTE >= 0 && c.INDIE_CLIENTE < sComboBox20->count() ? c.INDIE_CLIENTE
+                                                                                                 : -1);
+    encherListas();
+    sDBLookupComboBox3->setKeyValue(c.COD_PAIS);
+    sDBLookupComboBox4->setKeyValue(c.COD_UF);
+    // The row's own municipality is listed, whatever state was chosen before.
+    if (c.COD_UF != 0)
+        municipiosDaUf(c.COD_UF);
+    sDBLookupComboBox2->setKeyValue(c.COD_CIDADE == 0 ? QVariant() : QVariant(c.COD_CIDADE));
+    m_carregando = false;
+}
+
+bool PaginaCliente::TodosCamposPreenchidosCli(const Cliente &c)
+{
+    return marcarObrigatorios(m_rotulos, CamposObrigatoriosCliente(), CamposFaltandoCliente(c),
+                              QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento "
+                                             "dos campos em negrito e tente novamente..."));
+}
+
+// ---------------------------------------------------------------- commands
+
+void PaginaCliente::NovoCliente()
+{
+    m_carregando = true;
+    sEdit14->clear();
+    m_carregando = false;
+    lista->esconder();
+    m_codigo = 0;
+    encherListas();
+}
+
+void PaginaCliente::SalvarCliente()
+{
+    gravar(true);
+}
+
+void PaginaCliente::EditarCliente()
+{
+    gravar(false);
+}
+
+void PaginaCliente::gravar(bool novo)
+{
+    const Cliente c = lerPagina();
+    if (novo && FaltaInscricaoEstadual(c)) {
+        dialogs().showMessage(QStringLiteral("Campo Inscrição Estadual obrigatório."));
+        return;
+    }
+    if (!TodosCamposPreenchidosCli(c))
+        return;
+    if (const QString problema = ConferirCliente(c); !problema.isEmpty()) {
+        aviso(problema);
+        return;
+    }
+    // A changed row gets the same message as a new one.
+    if (!DocumentoClienteValido(c.CGCCPF)) {
+        aviso(QStringLiteral("Aviso: Número de CPF ou CNPJ ") + c.CGCCPF + QStringLiteral(" inválido!\r"));
+        return;
+    }
+    ConsultasJanela &consultas = m_janela->consultas();
+    if (novo)
+        GravarNovoCliente(consultas.qryCliIns, c);
+    else
+        GravarAlteracaoCliente(consultas.qryCliIns, c);
+    if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(9999) / 2))
+        return;
+    m_janela->ModoEdicao = Browse;
+    IBQuery &q = consultas.qryCliente;
+    if (q.Active()) {
+        lista->soltar();
+        q.Close();
+        q.Open();
+    }
+    m_janela->Habilita();
+    m_janela->ControlarComponentesDeUmTab(sTabCliente, false);
+    if (novo)
+        m_janela->RetornaIndex(sTabCliente);
+}

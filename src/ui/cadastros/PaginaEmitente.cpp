@@ -1,0 +1,419 @@
+#include "ui/cadastros/PaginaEmitente.h"
+
+#include "core/cadastros/Municipios.h"
+#include "core/helpers/Documentos.h"
+#include "core/startup/ConsultasJanela.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "transmission/geracao/NumeroAleatorio.h"
+#include "ui/cadastros/ListaResultados.h"
+#include "ui/cadastros/ListasReferencia.h"
+#include "ui/main/ConvencoesEntrada.h"
+#include "ui/main/Guarda.h"
+#include "ui/main/TForm2.h"
+#include "ui/widgets/LookupComboBox.h"
+#include "ui/widgets/Tag.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Cadastros;
+
+namespace {
+
+QValidator *soNumeros(QObject *dono)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), dono);
+}
+
+} // namespace
+
+PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab)
+    : QObject(janela)
+    , sTabEmitente(tab)
+    , m_janela(janela)
+{
+    auto *layout = new QVBoxLayout(tab);
+    const auto edit = [](QWidget *pai, const char *nome) { return nomear(new QLineEdit(pai), nome, 0); };
+
+    auto *caixaEmitente = new QGroupBox(QStringLiteral("Emitente"), tab);
+    auto *g1 = new QGridLayout(caixaEmitente);
+    sEdit1 = nomear(new QLineEdit(caixaEmitente), "sEdit1", -1);
+    sEdit1->setMaxLength(65);
+    sEdit2 = edit(caixaEmitente, "sEdit2");
+    sEdit2->setMaxLength(65);
+    sEdit25 = edit(caixaEmitente, "sEdit25");
+    sEdit4 = edit(caixaEmitente, "sEdit4");
+    sCheckBox2 = nomear(new QCheckBox(QStringLiteral("ISENTO IE"), caixaEmitente), "sCheckBox2", 0);
+    sEdit5 = edit(caixaEmitente, "sEdit5");
+    sEdit3 = edit(caixaEmitente, "sEdit3");
+    sEdit12 = edit(caixaEmitente, "sEdit12");
+    sComboBox1 = nomear(new QComboBox(caixaEmitente), "sComboBox1", 0);
+    sComboBox1->addItems({QString(), QStringLiteral("Simples Nacional"),
+                          QStringLiteral("Simples Nacional - excesso de sublimite de receita bruta"),
+                          QStringLiteral("Regime Normal")});
+    sEdit71 = edit(caixaEmitente, "sEdit71");
+    adicionar(g1, m_rotulos, 0, 0, QStringLiteral("Nome/Razão Social"), sEdit1, true, 2);
+    adicionar(g1, m_rotulos, 1, 0, QStringLiteral("Nome Fantasia"), sEdit2, false, 2);
+    adicionar(g1, m_rotulos, 2, 0, QStringLiteral("CNPJ"), sEdit25, true);
+    adicionar(g1, m_rotulos, 2, 1, QStringLiteral("Insc. Est."), sEdit4, true);
+    g1->addWidget(sCheckBox2, 2, 4);
+    adicionar(g1, m_rotulos, 3, 0, QStringLiteral("Insc. Municipal"), sEdit5, false);
+    adicionar(g1, m_rotulos, 3, 1, QStringLiteral("CNAE Fiscal"), sEdit3, false);
+    adicionar(g1, m_rotulos, 4, 0, QStringLiteral("Telefone"), sEdit12, false);
+    adicionar(g1, m_rotulos, 4, 1, QStringLiteral("Regime Tributário"), sComboBox1, true);
+    adicionar(g1, m_rotulos, 5, 0, QStringLiteral("E-Mail"), sEdit71, true, 2);
+    layout->addWidget(caixaEmitente);
+
+    auto *caixaEndereco = new QGroupBox(QStringLiteral("Endereço"), tab);
+    auto *g2 = new QGridLayout(caixaEndereco);
+    sEdit7 = edit(caixaEndereco, "sEdit7");
+    sEdit9 = edit(caixaEndereco, "sEdit9");
+    sEdit8 = edit(caixaEndereco, "sEdit8");
+    sEdit11 = edit(caixaEndereco, "sEdit11");
+    sEdit13 = edit(caixaEndereco, "sEdit13");
+    CombPaisEmi = nomear(new LookupComboBox(caixaEndereco), "CombPaisEmi", 0);
+    ComboUFEmi = nomear(new LookupComboBox(caixaEndereco), "ComboUFEmi", 0);
+    ComboMunEmi = nomear(new LookupComboBox(caixaEndereco), "ComboMunEmi", 0);
+    adicionar(g2, m_rotulos, 0, 0, QStringLiteral("Logradouro"), sEdit7, true);
+    adicionar(g2, m_rotulos, 0, 1, QStringLiteral("Número"), sEdit9, true);
+    adicionar(g2, m_rotulos, 1, 0, QStringLiteral("Complemento"), sEdit8, false);
+    adicionar(g2, m_rotulos, 1, 1, QStringLiteral("Bairro"), sEdit11, true);
+    adicionar(g2, m_rotulos, 2, 0, QStringLiteral("CEP"), sEdit13, true);
+    adicionar(g2, m_rotulos, 2, 1, QStringLiteral("País"), CombPaisEmi, true);
+    adicionar(g2, m_rotulos, 3, 0, QStringLiteral("UF"), ComboUFEmi, true);
+    adicionar(g2, m_rotulos, 3, 1, QStringLiteral("Município"), ComboMunEmi, true);
+    layout->addWidget(caixaEndereco);
+    layout->addWidget(new QLabel(QStringLiteral("Campos com (*) são obrigatórios."), tab));
+
+    auto *caixaNota = new QGroupBox(QStringLiteral("Dados para emissão da nota"), tab);
+    auto *g3 = new QGridLayout(caixaNota);
+    sEdit77 = edit(caixaNota, "sEdit77");
+    sBitBtn7 = nomear(new QPushButton(QStringLiteral("..."), caixaNota), "sBitBtn7", 0);
+    auto *logo = new QWidget(caixaNota);
+    auto *linhaLogo = new QHBoxLayout(logo);
+    linhaLogo->setContentsMargins(0, 0, 0, 0);
+    linhaLogo->addWidget(sEdit77);
+    linhaLogo->addWidget(sBitBtn7);
+    sEdit78 = edit(caixaNota, "sEdit78");
+    sEdit79 = edit(caixaNota, "sEdit79");
+    sEdit118 = edit(caixaNota, "sEdit118");
+    sBitBtn12 = nomear(new QPushButton(QStringLiteral("..."), caixaNota), "sBitBtn12", 12);
+    sBitBtn12->setEnabled(false);
+    auto *pasta = new QWidget(caixaNota);
+    auto *linhaPasta = new QHBoxLayout(pasta);
+    linhaPasta->setContentsMargins(0, 0, 0, 0);
+    linhaPasta->addWidget(sEdit118);
+    linhaPasta->addWidget(sBitBtn12);
+    adicionar(g3, m_rotulos, 0, 0, QStringLiteral("Logo para DANFE"), logo, false, 2);
+    adicionar(g3, m_rotulos, 1, 0, QStringLiteral("Modelo"), sEdit78, true);
+    adicionar(g3, m_rotulos, 1, 1, QStringLiteral("Série"), sEdit79, true);
+    adicionar(g3, m_rotulos, 2, 0, QStringLiteral("Pasta NFe"), pasta, true, 2);
+    layout->addWidget(caixaNota);
+    layout->addStretch();
+
+    lista = new ListaResultados(tab, "sPanel4", "DBGrid1", QStringLiteral("Emitentes"),
+                                {{"NOME_CONTRIBUINTE", QStringLiteral("Nome"), 430},
+                                 {"UF", QStringLiteral("UF"), 50},
+                                 {"CGC", QStringLiteral("CNPJ"), 200}},
+                                "COD_SINTEGRA_INFO");
+
+    // Entry conventions: aqua while focused, Enter/Esc moves, digit filters.
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit1, sEdit2, sEdit5, sEdit71, sEdit7, sEdit9, sEdit8,
+                                                       sEdit11, sEdit78, sEdit79, sEdit118, sComboBox1})
+        Entrada::padrao(w);
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit25, sEdit3, sEdit12, sEdit13}) {
+        Entrada::focoAqua(w);
+        Entrada::somenteDigitos(w);
+    }
+    Entrada::focoAqua(sEdit4);
+    Entrada::digitosELetras(sEdit4);
+    for (QWidget *w : std::initializer_list<QWidget *>{CombPaisEmi, ComboUFEmi, ComboMunEmi})
+        Entrada::moverComEnterEsc(w);
+    // Numbers-only edits refuse anything but digits, typed or pasted.
+    sEdit4->setValidator(soNumeros(sEdit4));
+    sEdit9->setValidator(soNumeros(sEdit9));
+
+    // Viewing until "Novo" or "Editar".
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit2, sEdit25, sEdit4, sCheckBox2, sEdit5, sEdit3, sEdit12,
+                                                       sComboBox1, sEdit71, sEdit7, sEdit9, sEdit8, sEdit11, sEdit13,
+                                                       CombPaisEmi, ComboUFEmi, ComboMunEmi, sEdit77, sBitBtn7, sEdit78,
+                                                       sEdit79, sEdit118})
+        w->setEnabled(false);
+
+    connect(sEdit1, &QLineEdit::textChanged, this, [this] { protegido([&] { sEdit1Change(); }); });
+    sEdit1->installEventFilter(this);
+    connect(lista, &ListaResultados::escolhida, this, [this] { protegido([&] { DBGrid1DblClick(); }); });
+    connect(lista, &ListaResultados::cancelada, this, [this] { protegido([&] { DBGrid1Esc(); }); });
+    connect(ComboUFEmi, &QComboBox::currentIndexChanged, this, [this] { protegido([&] { ComboUFEmiClick(); }); });
+    connect(sCheckBox2, &QCheckBox::clicked, this, [this](bool m) { protegido([&] { sCheckBox2Click(m); }); });
+    connect(sBitBtn7, &QPushButton::clicked, this, [this] { protegido([&] { m_janela->ChoosePath(sBitBtn7); }); });
+
+    TForm2::AcoesPagina acoes;
+    acoes.novo = [this] { NovoEmitente(); };
+    acoes.salvarNovo = [this] { SalvarEmitente(); };
+    acoes.salvarEdicao = [this] { EditarEmitente(); };
+    janela->definirAcoesPagina(TForm2::PaginaEmitente, acoes);
+}
+
+// ---------------------------------------------------------------- search and pick
+
+void PaginaEmitente::sEdit1Change()
+{
+    if (m_carregando || !m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+        return;
+    IBQuery &q = m_janela->consultas().qryEmitente;
+    if (q.Active()) {
+        if (!sEdit1->text().isEmpty()) {
+            PesquisaEmitente();
+        } else {
+            lista->esconder();
+            lista->soltar();
+            q.First();
+            sEdit1->setFocus();
+        }
+    }
+    if (sEdit1->text().isEmpty())
+        m_janela->btnEditar->setEnabled(false);
+    lista->posicionar(sEdit1);
+}
+
+void PaginaEmitente::PesquisaEmitente()
+{
+    IBQuery &q = m_janela->consultas().qryEmitente;
+    lista->soltar();
+    ::PesquisaEmitente(q, sEdit1->text());
+    lista->carregar(q);
+    if (!q.IsEmpty() && m_janela->sPageControl2->currentWidget() == sTabEmitente)
+        lista->mostrar();
+}
+
+bool PaginaEmitente::sEdit1KeyDown(int tecla)
+{
+    if (!m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+        return false;
+    if (tecla != Qt::Key_Down && tecla != Qt::Key_Up && tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
+        return false;
+    lista->posicionar(sEdit1);
+    lista->mostrar();
+    lista->grade->setFocus();
+    return true;
+}
+
+bool PaginaEmitente::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == sEdit1 && evento->type() == QEvent::KeyPress) {
+        bool tratado = false;
+        protegido([&] { tratado = sEdit1KeyDown(static_cast<QKeyEvent *>(evento)->key()); });
+        return tratado;
+    }
+    return QObject::eventFilter(objeto, evento);
+}
+
+void PaginaEmitente::DBGrid1DblClick()
+{
+    const int chave = lista->chaveAtual();
+    if (chave == 0)
+        return;
+    IBQuery &q = m_janela->consultas().qryEmitente;
+    lista->esconder();
+    lista->soltar();
+    LocalizarEmitente(q, chave);
+    if (q.IsEmpty())
+        return;
+    const Emitente e = CarregarEmitenteFormulario(q);
+    mostrar(e);
+    CodigoEmitenteAtual = e.COD_SINTEGRA_INFO;
+    m_janela->btnEditar->setEnabled(true);
+    sEdit1->setFocus();
+}
+
+void PaginaEmitente::DBGrid1Esc()
+{
+    sEdit1->setFocus();
+    lista->esconder();
+    sEdit1->clear();
+}
+
+// ---------------------------------------------------------------- fields
+
+void PaginaEmitente::encherListas()
+{
+    ConsultasJanela &c = m_janela->consultas();
+    if (CombPaisEmi->count() == 0)
+        encherLookup(CombPaisEmi, c.qryPais, "COD_PAIS_BACEN", "DESC_PAIS");
+    if (ComboUFEmi->count() == 0)
+        encherLookup(ComboUFEmi, c.qryUF, "COD_UF_IBGE", "DESC_UF");
+    if (ComboMunEmi->count() == 0)
+        encherLookup(ComboMunEmi, c.qryMunicipio, "COD_MUN_IBGE", "DESC_MUN");
+}
+
+void PaginaEmitente::municipiosDaUf(int codUf)
+{
+    IBQuery &q = m_janela->consultas().qryMunicipio;
+    FiltrarMunicipiosPorUf(q, codUf);
+    encherLookup(ComboMunEmi, q, "COD_MUN_IBGE", "DESC_MUN");
+}
+
+void PaginaEmitente::ComboUFEmiClick()
+{
+    if (m_carregando || ComboUFEmi->isNull())
+        return;
+    municipiosDaUf(ComboUFEmi->keyValue().toInt());
+}
+
+void PaginaEmitente::sCheckBox2Click(bool marcado)
+{
+    sEdit4->clear();
+    if (marcado) {
+        sEdit4->setValidator(nullptr);
+        sEdit4->setText(QStringLiteral("ISENTO"));
+        sEdit4->setEnabled(false);
+    } else {
+        sEdit4->setEnabled(true);
+        sEdit4->setValidator(soNumeros(sEdit4));
+    }
+}
+
+Emitente PaginaEmitente::lerPagina() const
+{
+    Emitente e;
+    e.COD_SINTEGRA_INFO = m_codigo;
+    e.NOME_CONTRIBUINTE = sEdit1->text();
+    e.NOME_FANTASIA = sEdit2->text();
+    e.CGC = sEdit25->text();
+    e.INSC_EST = sEdit4->text();
+    e.INSC_MUNICIPAL = sEdit5->text();
+    e.CNAE = sEdit3->text();
+    e.CRT = sComboBox1->currentIndex();
+    e.TELEFONE = sEdit12->text();
+    e.EMAIL = sEdit71->text();
+    e.LOGRADOURO = sEdit7->text();
+    e.NRO = sEdit9->text();
+    e.COMPLEMENTO = sEdit8->text();
+    e.BAIRRO = sEdit11->text();
+    e.CEP = sEdit13->text();
+    const auto lookup = [](const LookupComboBox *l, QString &texto, int &codigo) {
+        codigo = l->isNull() ? 0 : l->keyValue().toInt();
+        texto = l->isNull() ? QString() : l->currentText();
+    };
+    lookup(CombPaisEmi, e.PAIS, e.COD_PAIS);
+    lookup(ComboUFEmi, e.UF, e.COD_UF);
+    lookup(ComboMunEmi, e.MUNICIPIO, e.COD_MUNICIPIO);
+    e.SERIE_NF = sEdit79->text();
+    e.MODELO_NF = sEdit78->text();
+    e.LOGO_PATH = sEdit77->text();
+    e.PATH_ARQUIVOS = sEdit118->text();
+    return e;
+}
+
+void PaginaEmitente::mostrar(const Emitente &e)
+{
+    m_carregando = true;
+    m_codigo = e.COD_SINTEGRA_INFO;
+    sEdit1->setText(e.NOME_CONTRIBUINTE);
+    sEdit2->setText(e.NOME_FANTASIA);
+    sEdit25->setText(e.CGC);
+    sEdit4->setText(e.INSC_EST);
+    sEdit5->setText(e.INSC_MUNICIPAL);
+    sEdit3->setText(e.CNAE);
+    sComboBox1->setCurrentIndex(e.CRT >= 0 && e.CRT < sComboBox1->count() ? e.CRT : -1);
+    sEdit12->setText(e.TELEFONE);
+    sEdit71->setText(e.EMAIL);
+    sEdit7->setText(e.LOGRADOURO);
+    sEdit9->setText(e.NRO);
+    sEdit8->setText(e.COMPLEMENTO);
+    sEdit11->setText(e.BAIRRO);
+    sEdit13->setText(e.CEP);
+    sEdit79->setText(e.SERIE_NF);
+    sEdit78->setText(e.MODELO_NF);
+    sEdit77->setText(e.LOGO_PATH);
+    sEdit118->setText(e.PATH_ARQUIVOS);
+    encherListas();
+    CombPaisEmi->setKeyValue(e.COD_PAIS);
+    ComboUFEmi->setKeyValue(e.COD_UF);
+    // The issuer's own municipality is listed, whatever state was chosen before.
+    if (e.COD_UF != 0)
+        municipiosDaUf(e.COD_UF);
+    ComboMunEmi->setKeyValue(e.COD_MUNICIPIO);
+    m_carregando = false;
+}
+
+bool PaginaEmitente::TodosCamposPreenchidosEmi(const Emitente &e)
+{
+    return marcarObrigatorios(m_rotulos, CamposObrigatoriosEmitente(), CamposFaltandoEmitente(e),
+                              QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento "
+                                             "dos campos em vermelho e tente novamente..."));
+}
+
+// ---------------------------------------------------------------- commands
+
+void PaginaEmitente::NovoEmitente()
+{
+    m_carregando = true;
+    sEdit1->clear();
+    m_carregando = false;
+    lista->esconder();
+    m_codigo = 0;
+    sBitBtn12->setEnabled(true);
+    encherListas();
+}
+
+void PaginaEmitente::SalvarEmitente()
+{
+    gravar(true);
+}
+
+void PaginaEmitente::EditarEmitente()
+{
+    gravar(false);
+}
+
+void PaginaEmitente::gravar(bool novo)
+{
+    const Emitente e = lerPagina();
+    if (!TodosCamposPreenchidosEmi(e))
+        return;
+    if (const QString problema = ConferirEmitente(e); !problema.isEmpty()) {
+        aviso(problema);
+        return;
+    }
+    if (!ValidarCnpj(e.CGC)) {
+        aviso(QStringLiteral("Aviso: Número de CNPJ ") + e.CGC + QStringLiteral(" inválido!\r"));
+        return;
+    }
+    if (const QString problema = PrepararArquivosEmitente(e); !problema.isEmpty()) {
+        aviso(problema);
+        return;
+    }
+    ConsultasJanela &c = m_janela->consultas();
+    if (novo)
+        GravarNovoEmitente(c.qryEmiIns, e);
+    else
+        GravarAlteracaoEmitente(c.qryEmiIns, e);
+    // A changed issuer waits up to ten seconds, a new one up to five.
+    const int intervalo = novo ? NumeroAleatorio(9999) / 2 : NumeroAleatorio(9999);
+    // A failed statement was shown and wrote nothing: the mode stays, so the
+    // user can correct the page and save again.
+    if (!m_janela->GravarComTSalvaNota(intervalo))
+        return;
+    m_janela->ModoEdicao = Browse;
+    IBQuery &q = c.qryEmitente;
+    if (q.Active()) {
+        lista->soltar();
+        q.Close();
+        q.Open();
+    }
+    m_janela->Habilita();
+    sBitBtn12->setEnabled(false);
+    m_janela->ControlarComponentesDeUmTab(sTabEmitente, false);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/cadastros/Emitente.h"
+#include "ui/cadastros/ComumCadastros.h"
+
+#include <QObject>
+
+class ListaResultados;
+class LookupComboBox;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class TForm2;
+
+// Page 0, the issuer register: its fields in three boxes, the search by name
+// with its floating result list, and the save through the deferred save. The
+// record work is core/cadastros/Emitente's.
+class PaginaEmitente : public QObject {
+    Q_OBJECT
+public:
+    PaginaEmitente(TForm2 *janela, QWidget *sTabEmitente);
+
+    QWidget *sTabEmitente;
+    QLineEdit *sEdit1;   // "Nome/Razão Social", also the search (group -1)
+    QLineEdit *sEdit2, *sEdit25, *sEdit4, *sEdit5, *sEdit3, *sEdit12, *sEdit71, *sEdit7, *sEdit9, *sEdit8, *sEdit11,
+        *sEdit13, *sEdit77, *sEdit78, *sEdit79, *sEdit118;
+    QCheckBox *sCheckBox2;   // "ISENTO IE"
+    QComboBox *sComboBox1;   // "Regime Tributário"
+    LookupComboBox *CombPaisEmi, *ComboUFEmi, *ComboMunEmi;
+    QPushButton *sBitBtn7;    // logo chooser (group 0)
+    QPushButton *sBitBtn12;   // files-folder chooser (enabled in "Novo" and "Editar")
+    ListaResultados *lista;   // sPanel4 with DBGrid1
+
+    void NovoEmitente();
+    bool TodosCamposPreenchidosEmi(const Emitente &e);
+    void SalvarEmitente();
+    void EditarEmitente();
+    void PesquisaEmitente();
+
+    // The page's fields as a record, and a record into the fields.
+    Emitente lerPagina() const;
+    void mostrar(const Emitente &e);
+
+private:
+    void sEdit1Change();
+    bool sEdit1KeyDown(int tecla);
+    void DBGrid1DblClick();
+    void DBGrid1Esc();
+    void ComboUFEmiClick();
+    void sCheckBox2Click(bool marcado);
+    void gravar(bool novo);
+    void encherListas();
+    void municipiosDaUf(int codUf);
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
+    TForm2 *m_janela;
+    Cadastros::Rotulos m_rotulos;
+    bool m_carregando = false;   // the page is being filled: the search and the state choice stay quiet
+    int m_codigo = 0;            // COD_SINTEGRA_INFO of the issuer on the page
+};

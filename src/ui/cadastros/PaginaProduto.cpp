@@ -1,0 +1,274 @@
+#include "ui/cadastros/PaginaProduto.h"
+
+#include "core/startup/ConsultasJanela.h"
+#include "transmission/geracao/NumeroAleatorio.h"
+#include "ui/cadastros/ListaResultados.h"
+#include "ui/main/ConvencoesEntrada.h"
+#include "ui/main/Guarda.h"
+#include "ui/main/TForm2.h"
+#include "ui/widgets/CurrencyEdit.h"
+#include "ui/widgets/Tag.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Cadastros;
+
+PaginaProduto::PaginaProduto(TForm2 *janela, QWidget *tab)
+    : QObject(janela)
+    , sTabProduto(tab)
+    , m_janela(janela)
+{
+    auto *layout = new QVBoxLayout(tab);
+    auto *caixa = new QGroupBox(QStringLiteral("Produto"), tab);
+    auto *g = new QGridLayout(caixa);
+    sEdit26 = nomear(new QLineEdit(caixa), "sEdit26", -1);
+    sEdit28 = nomear(new QLineEdit(caixa), "sEdit28", -1);
+    sEdit28->setMaxLength(120);
+    sEdit32 = nomear(new QLineEdit(caixa), "sEdit32", 2);
+    sEdit29 = nomear(new QLineEdit(caixa), "sEdit29", 2);
+    sCurrencyEdit1 = nomear(new CurrencyEdit(caixa), "sCurrencyEdit1", 2);
+    sCurrencyEdit2 = nomear(new CurrencyEdit(caixa), "sCurrencyEdit2", 2);
+    sCurrencyEdit3 = nomear(new CurrencyEdit(caixa), "sCurrencyEdit3", 2);
+    sEdit27 = nomear(new QLineEdit(caixa), "sEdit27", 2);
+    sCurrencyEdit4 = nomear(new CurrencyEdit(caixa), "sCurrencyEdit4", 2);
+    sEdit126 = nomear(new QLineEdit(caixa), "sEdit126", 2);
+    adicionar(g, m_rotulos, 0, 0, QStringLiteral("Referência"), sEdit26, true);
+    adicionar(g, m_rotulos, 0, 1, QStringLiteral("Descrição"), sEdit28, true, 2);
+    adicionar(g, m_rotulos, 1, 0, QStringLiteral("EAN"), sEdit32, false);
+    adicionar(g, m_rotulos, 1, 1, QStringLiteral("NCM"), sEdit29, true);
+    adicionar(g, m_rotulos, 1, 2, QStringLiteral("CEST"), sEdit126, false);
+    adicionar(g, m_rotulos, 2, 0, QStringLiteral("ICMS (%)"), sCurrencyEdit1, false);
+    adicionar(g, m_rotulos, 2, 1, QStringLiteral("IPI (%)"), sCurrencyEdit2, false);
+    adicionar(g, m_rotulos, 2, 2, QStringLiteral("COFINS (%)"), sCurrencyEdit3, false);
+    adicionar(g, m_rotulos, 3, 0, QStringLiteral("Un. Comercial"), sEdit27, true);
+    adicionar(g, m_rotulos, 3, 1, QStringLiteral("Valor Unit. Com."), sCurrencyEdit4, true);
+    layout->addWidget(caixa);
+    layout->addWidget(new QLabel(QStringLiteral("Campos com (*) são obrigatórios."), tab));
+    layout->addStretch();
+
+    lista = new ListaResultados(tab, "sPanel12", "DBGrid5", QStringLiteral("Produtos"),
+                                {{"REFERENCIA", QStringLiteral("Referência"), 150},
+                                 {"NOME", QStringLiteral("Produto"), 0}},
+                                "COD_PRODUTOS");
+
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit26, sEdit28, sEdit32, sEdit29, sCurrencyEdit1,
+                                                       sCurrencyEdit2, sCurrencyEdit3, sEdit27, sCurrencyEdit4,
+                                                       sEdit126})
+        Entrada::padrao(w);
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit32, sEdit29, sCurrencyEdit1, sCurrencyEdit2,
+                                                       sCurrencyEdit3, sEdit27, sCurrencyEdit4, sEdit126})
+        w->setEnabled(false);
+
+    for (QLineEdit *busca : {sEdit26, sEdit28}) {
+        connect(busca, &QLineEdit::textChanged, this, [this, busca] { protegido([&] { buscaMudou(busca); }); });
+        busca->installEventFilter(this);
+    }
+    connect(lista, &ListaResultados::escolhida, this, [this] { protegido([&] { DBGrid5DblClick(); }); });
+    connect(lista, &ListaResultados::cancelada, this, [this] { protegido([&] { DBGrid5Esc(); }); });
+
+    TForm2::AcoesPagina acoes;
+    acoes.novo = [this] { NovoProduto(); };
+    acoes.salvarNovo = [this] { SalvarProduto(); };
+    acoes.salvarEdicao = [this] { EditarProduto(); };
+    janela->definirAcoesPagina(TForm2::PaginaProduto, acoes);
+}
+
+// ---------------------------------------------------------------- searches and pick
+
+void PaginaProduto::buscaMudou(QLineEdit *edit)
+{
+    if (m_carregando || edit != m_busca || !m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+        return;
+    IBQuery &q = m_janela->consultas().qryProdutos;
+    if (!edit->text().isEmpty()) {
+        if (edit == sEdit26)
+            PesquisaProdutoReferencia();
+        else
+            PesquisaProduto();
+    } else {
+        lista->esconder();
+        lista->soltar();
+        if (q.Active())
+            q.First();
+        edit->setFocus();
+    }
+    if (edit->text().isEmpty())
+        m_janela->btnEditar->setEnabled(false);
+    lista->posicionar(sEdit26, 900);
+    // Each search empties the other edit (whose typing does not search now).
+    (edit == sEdit26 ? sEdit28 : sEdit26)->clear();
+}
+
+void PaginaProduto::PesquisaProduto()
+{
+    IBQuery &q = m_janela->consultas().qryProdutos;
+    lista->soltar();
+    ::PesquisaProduto(q, sEdit28->text());
+    lista->carregar(q);
+    if (!q.IsEmpty() && m_janela->sPageControl2->currentWidget() == sTabProduto)
+        lista->mostrar();
+}
+
+void PaginaProduto::PesquisaProdutoReferencia()
+{
+    IBQuery &q = m_janela->consultas().qryProdutos;
+    lista->soltar();
+    ::PesquisaProdutoReferencia(q, sEdit26->text());
+    lista->carregar(q);
+    if (!q.IsEmpty() && m_janela->sPageControl2->currentWidget() == sTabProduto)
+        lista->mostrar();
+}
+
+bool PaginaProduto::buscaKeyDown(int tecla)
+{
+    if (tecla != Qt::Key_Down && tecla != Qt::Key_Up && tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
+        return false;
+    lista->posicionar(sEdit26, 900);
+    lista->mostrar();
+    lista->grade->setFocus();
+    return true;
+}
+
+bool PaginaProduto::eventFilter(QObject *objeto, QEvent *evento)
+{
+    auto *edit = qobject_cast<QLineEdit *>(objeto);
+    if (!edit || (edit != sEdit26 && edit != sEdit28))
+        return QObject::eventFilter(objeto, evento);
+    // Only while browsing are the two edits searches; in "Novo" and "Editar" they are plain fields.
+    if (!m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+        return false;
+    // Entering one edit makes its typing search, and the other's not.
+    if (evento->type() == QEvent::FocusIn)
+        m_busca = edit;
+    if (evento->type() == QEvent::KeyPress) {
+        m_busca = edit;
+        bool tratado = false;
+        protegido([&] { tratado = buscaKeyDown(static_cast<QKeyEvent *>(evento)->key()); });
+        return tratado;
+    }
+    return false;
+}
+
+void PaginaProduto::DBGrid5DblClick()
+{
+    const int chave = lista->chaveAtual();
+    if (chave == 0)
+        return;
+    IBQuery &q = m_janela->consultas().qryProdutos;
+    lista->esconder();
+    lista->soltar();
+    LocalizarProduto(q, chave);
+    if (q.IsEmpty())
+        return;
+    mostrar(CarregarProdutoFormulario(q));
+    m_janela->btnEditar->setEnabled(true);
+    sEdit28->setFocus();
+}
+
+void PaginaProduto::DBGrid5Esc()
+{
+    sEdit28->setFocus();
+    m_busca = sEdit28;
+    lista->esconder();
+    sEdit28->clear();
+}
+
+// ---------------------------------------------------------------- fields
+
+Produto PaginaProduto::lerPagina() const
+{
+    Produto p;
+    p.COD_PRODUTOS = m_codigo;
+    p.NOME = sEdit28->text();
+    p.REFERENCIA = sEdit26->text();
+    p.EAN = sEdit32->text();
+    p.NCM = sEdit29->text();
+    p.APR_UND = sEdit27->text();
+    p.PRC_VENDA = sCurrencyEdit4->text();
+    p.ALIQUOTA_IPI = sCurrencyEdit2->text();
+    p.ALIQUOTA_ICMS = sCurrencyEdit1->text();
+    p.ALIQUOTA_COFINS = sCurrencyEdit3->text();
+    p.CEST = sEdit126->text();
+    return p;
+}
+
+void PaginaProduto::mostrar(const Produto &p)
+{
+    m_carregando = true;
+    m_codigo = p.COD_PRODUTOS;
+    sEdit28->setText(p.NOME);
+    sEdit26->setText(p.REFERENCIA);
+    sEdit32->setText(p.EAN);
+    sEdit29->setText(p.NCM);
+    sEdit27->setText(p.APR_UND);
+    sCurrencyEdit4->setText(p.PRC_VENDA);
+    sCurrencyEdit1->setText(p.ALIQUOTA_ICMS);
+    sCurrencyEdit3->setText(p.ALIQUOTA_COFINS);
+    sEdit126->setText(p.CEST);
+    sCurrencyEdit2->setText(p.ALIQUOTA_IPI);
+    m_carregando = false;
+}
+
+bool PaginaProduto::TodosCamposPreenchidosPro(const Produto &p)
+{
+    return marcarObrigatorios(m_rotulos, CamposObrigatoriosProduto(), CamposFaltandoProduto(p),
+                              QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento "
+                                             "dos campos em negrito e tente novamente..."));
+}
+
+// ---------------------------------------------------------------- commands
+
+void PaginaProduto::NovoProduto()
+{
+    m_carregando = true;
+    sEdit26->clear();
+    sEdit28->clear();
+    m_carregando = false;
+    lista->esconder();
+    m_codigo = 0;
+    sEdit26->setFocus();
+}
+
+void PaginaProduto::SalvarProduto()
+{
+    gravar(true);
+}
+
+void PaginaProduto::EditarProduto()
+{
+    gravar(false);
+}
+
+void PaginaProduto::gravar(bool novo)
+{
+    const Produto p = lerPagina();
+    if (!TodosCamposPreenchidosPro(p))
+        return;
+    if (const QString problema = ConferirProduto(p); !problema.isEmpty()) {
+        aviso(problema);
+        return;
+    }
+    ConsultasJanela &c = m_janela->consultas();
+    if (novo)
+        GravarNovoProduto(c.qryProdIns, p);
+    else
+        GravarAlteracaoProduto(c.qryProdIns, p);
+    if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(9999) / 2))
+        return;
+    m_janela->ModoEdicao = Browse;
+    IBQuery &q = c.qryProdutos;
+    if (q.Active()) {
+        lista->soltar();
+        q.Close();
+        q.Open();
+    }
+    m_janela->Habilita();
+    m_janela->ControlarComponentesDeUmTab(sTabProduto, false);
+}

@@ -1,0 +1,762 @@
+// The three register pages driven through the real main window (offscreen,
+// by object name, scripted dialogs) over a fresh embedded database: create,
+// search, pick, edit and save an issuer, a customer, a carrier and a product;
+// the refusals and their messages; the rows read back with the registers' own
+// statements.
+
+#include "core/startup/ConexaoInicio.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "core/startup/TDM1.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestEnv.h"
+#include "support/db/TestDatabase.h"
+#include "transmission/geracao/NumeroAleatorio.h"
+#include "ui/main/ConvencoesEntrada.h"
+#include "ui/main/TForm2.h"
+#include "ui/widgets/CurrencyEdit.h"
+#include "ui/widgets/LookupComboBox.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+#include <map>
+#include <memory>
+
+namespace {
+
+// The deferred save waits no time in tests.
+struct SemEspera final : FonteAleatoria {
+    int abaixoDe(int) const override { return 0; }
+};
+
+// The statements the registers read themselves with.
+const char *const SqlEmitentes =
+    "Select PATH_ARQUIVOS, EMAIL, COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, INSC_EST, LOGRADOURO, NRO, "
+    "NOME_FANTASIA, CNAE, INSC_MUNICIPAL, COMPLEMENTO, BAIRRO, CEP, TELEFONE, COD_SINTEGRA_INFO, \n"
+    "PAIS, UF, MUNICIPIO, COD_PAIS, COD_UF, COD_MUNICIPIO, CRT, NUM_PROX_NF, MODELO_NF, SERIE_NF, LOGO_PATH from "
+    "SINTEGRA_INFO where COD_SINTEGRA_INFO <> 0 and UPPER(NOME_CONTRIBUINTE) LIKE UPPER(:1)\n order by "
+    "NOME_CONTRIBUINTE";
+const char *const SqlCadastro =
+    "Select NOME, ENDERECO, REFERENCIA, BAIRRO, CIDADE, CGCCPF, INSCEST, FONE, CEP, UF, EMAIL,\n"
+    "NRO, CODCLI, PAIS, UF, CIDADE, COD_PAIS, COD_UF, COD_CIDADE, INDIE_CLIENTE from CADASTRO where CODCLI <> 0 and "
+    "UPPER(NOME) LIKE UPPER(:1) and TIPO = :TIPO\norder by NOME";
+const char *const SqlProdutos =
+    "Select COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_IPI, ALIQUOTA_ICMS, "
+    "ALIQUOTA_COFINS, CEST from PRODUTOS where COD_PRODUTOS <> 0 and UPPER(NOME) LIKE UPPER(:1)\n order by "
+    "COD_PRODUTOS";
+
+using Linha = std::map<QString, QString>;
+
+// A main window over a fresh database, shown and active, every prompt scripted.
+struct Janela {
+    TempProgramFolder pasta;
+    ScopedDialogs sd;
+    TestDatabaseFile banco;
+    TDM1 dm;
+    SemEspera semEspera;
+    std::unique_ptr<TForm2> w;
+
+    Janela()
+    {
+        ConexaoInicio conexao;
+        conexao.caminho = banco.path();
+        conexao.usuario = QStringLiteral("SYSDBA");
+        conexao.senha = QStringLiteral("masterkey");
+        dm.Conectar(conexao);
+        DM1 = &dm;
+        instalarFonteAleatoria(&semEspera);
+        w = std::make_unique<TForm2>();
+        w->show();
+    }
+    ~Janela()
+    {
+        w.reset();
+        instalarFonteAleatoria(nullptr);
+    }
+    bool pronta()
+    {
+        if (!QTest::qWaitForWindowExposed(w.get()) || !QTest::qWaitFor([&] { return w->ativacaoConcluida(); }))
+            return false;
+        w->activateWindow();
+        return QTest::qWaitForWindowActive(w.get());
+    }
+    template <typename T = QWidget>
+    T *c(const char *nome)
+    {
+        T *x = w->findChild<T *>(QLatin1String(nome));
+        if (!x)
+            qWarning("no control %s", nome);
+        return x;
+    }
+    bool clicar(const char *nome)
+    {
+        auto *b = c<QAbstractButton>(nome);
+        if (!b || !b->isEnabled()) {
+            qWarning("%s is not there or not enabled", nome);
+            return false;
+        }
+        QTest::mouseClick(b, Qt::LeftButton);
+        return true;
+    }
+    // Types into an edit as a user does: its key filters apply.
+    void digitar(const char *nome, const QString &texto)
+    {
+        auto *e = c<QLineEdit>(nome);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        // Key events are made for ASCII text only; other letters arrive as a paste would.
+        bool ascii = true;
+        for (const QChar ch : texto)
+            ascii = ascii && ch.unicode() < 128;
+        if (ascii)
+            QTest::keyClicks(e, texto);
+        else
+            e->insert(texto);
+    }
+    QString texto(const char *nome) { return c<QLineEdit>(nome)->text(); }
+    // Chooses the entry with this key, as the user does with the mouse.
+    void escolher(const char *nome, int chave)
+    {
+        auto *l = c<LookupComboBox>(nome);
+        const int i = l->findData(chave);
+        QVERIFY2(i >= 0, nome);
+        l->setCurrentIndex(i);
+        emit l->activated(i);
+    }
+    QStringList itens(const char *nome)
+    {
+        QStringList out;
+        auto *l = c<QComboBox>(nome);
+        for (int i = 0; i < l->count(); ++i)
+            out << l->itemText(i);
+        return out;
+    }
+    // The rows of a register statement read by another transaction.
+    std::vector<Linha> linhas(const char *sql, const QString &padrao, const QString &tipo = QString())
+    {
+        IBTransaction leitura(&dm.IBDatabase1);
+        IBQuery q(leitura);
+        q.setSQL(QString::fromUtf8(sql));
+        q.ParamByName("1").AsString(padrao);
+        if (!tipo.isEmpty())
+            q.ParamByName("TIPO").AsString(tipo);
+        std::vector<Linha> out;
+        for (q.Open(); !q.Eof(); q.Next()) {
+            Linha l;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                l[q.Fields(i).FieldName().toUpper()] = q.Fields(i).AsString();
+            out.push_back(l);
+        }
+        return out;
+    }
+    QString valor(const QString &sql)
+    {
+        IBTransaction leitura(&dm.IBDatabase1);
+        IBQuery q(leitura);
+        q.setSQL(sql);
+        q.Open();
+        return q.Eof() ? QStringLiteral("<nenhuma>") : q.Fields(0).AsString();
+    }
+    QStringList mensagens() const { return sd.d.texts(); }
+    bool vermelho(const QString &rotulo)
+    {
+        for (QLabel *l : w->sPageControl2->currentWidget()->findChildren<QLabel *>())
+            if (l->property("obrigatorio").toBool() && l->text().startsWith(rotulo.toHtmlEscaped() + QLatin1Char('<')))
+                return l->font().bold();
+        qWarning("no required label %s", qPrintable(rotulo));
+        return false;
+    }
+    // Picks the grid's current row with Enter, as the user does.
+    void escolherNaGrade(const char *grade, int linha = 0)
+    {
+        auto *g = c<QTableView>(grade);
+        g->setCurrentIndex(g->model()->index(linha, 0));
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Return);
+    }
+};
+
+struct EmitenteTela {
+    QString nome = QStringLiteral("Comercial Exemplo Ltda");
+    QString fantasia = QStringLiteral("Exemplo");
+    QString cnpj = QStringLiteral("11222333000181");
+    QString ie = QStringLiteral("123456789");
+    QString im = QStringLiteral("998877");
+    QString cnae = QStringLiteral("4751201");
+    QString fone = QStringLiteral("7133334444");
+    QString email = QStringLiteral("nfe@exemplo.com.br");
+    QString rua = QStringLiteral("Rua das Flores");
+    QString numero = QStringLiteral("120");
+    QString complemento = QStringLiteral("sala 2");
+    QString bairro = QStringLiteral("Centro");
+    QString cep = QStringLiteral("40000000");
+    QString modelo = QStringLiteral("55");
+    QString serie = QStringLiteral("1");
+};
+
+void preencherEmitente(Janela &j, const EmitenteTela &e, const QString &pasta, const QString &logo)
+{
+    j.digitar("sEdit1", e.nome);
+    j.digitar("sEdit2", e.fantasia);
+    j.digitar("sEdit25", e.cnpj);
+    j.digitar("sEdit4", e.ie);
+    j.digitar("sEdit5", e.im);
+    j.digitar("sEdit3", e.cnae);
+    j.digitar("sEdit12", e.fone);
+    j.c<QComboBox>("sComboBox1")->setCurrentIndex(3);
+    j.digitar("sEdit71", e.email);
+    j.digitar("sEdit7", e.rua);
+    j.digitar("sEdit9", e.numero);
+    j.digitar("sEdit8", e.complemento);
+    j.digitar("sEdit11", e.bairro);
+    j.digitar("sEdit13", e.cep);
+    j.escolher("CombPaisEmi", 1058);
+    j.escolher("ComboUFEmi", 29);
+    j.escolher("ComboMunEmi", 2927408);
+    j.c<QLineEdit>("sEdit77")->setText(logo);
+    j.digitar("sEdit78", e.modelo);
+    j.digitar("sEdit79", e.serie);
+    j.c<QLineEdit>("sEdit118")->setText(pasta);
+}
+
+QString arquivo(const QString &caminho, const QByteArray &conteudo)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(caminho));
+    f.write(conteudo);
+    return caminho;
+}
+
+} // namespace
+
+class TestPaginasCadastro : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
+
+    // An issuer typed in, saved, found, picked, changed and saved again;
+    // every column comes back into the page.
+    void issuerFromNewToEdit()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnEmitente"));
+        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.c("sBitBtn12")->isEnabled());
+        QVERIFY(j.c("sEdit2")->isEnabled());
+
+        // The state's municipalities, by code prefix.
+        j.escolher("ComboUFEmi", 29);
+        const QStringList municipios = j.itens("ComboMunEmi");
+        QCOMPARE(municipios.size(), 417);
+        QVERIFY(municipios.contains(QStringLiteral("Salvador")));
+        QVERIFY(!municipios.contains(QStringLiteral("Santa Luzia D'Oeste")));   // 1100296 lies in Rondônia
+
+        EmitenteTela e;
+        const QString pasta = j.pasta.file(QStringLiteral("NFE/Exemplo"));   // not there yet
+        const QString logo = arquivo(j.pasta.file(QStringLiteral("logo.bmp")), "BM logo");
+        preencherEmitente(j, e, pasta, logo);
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+        QVERIFY(!j.c("sEdit2")->isEnabled());
+        QVERIFY(!j.c("sBitBtn12")->isEnabled());
+        QVERIFY(!j.w->btnEditar->isEnabled());
+        QCOMPARE(j.texto("sEdit2"), e.fantasia);   // the saved values stay on screen
+        QVERIFY(QFileInfo(pasta).isDir());          // the files folder is made by the save
+
+        auto linhas = j.linhas(SqlEmitentes, QStringLiteral("%exemplo%"));
+        QCOMPARE(linhas.size(), size_t(1));
+        Linha r = linhas[0];
+        const Linha esperado = {
+            {"PATH_ARQUIVOS", pasta}, {"EMAIL", e.email}, {"NOME_CONTRIBUINTE", e.nome}, {"CGC", e.cnpj},
+            {"INSC_EST", e.ie}, {"LOGRADOURO", e.rua}, {"NRO", e.numero}, {"NOME_FANTASIA", e.fantasia},
+            {"CNAE", e.cnae}, {"INSC_MUNICIPAL", e.im}, {"COMPLEMENTO", e.complemento}, {"BAIRRO", e.bairro},
+            {"CEP", e.cep}, {"TELEFONE", e.fone}, {"PAIS", "BRASIL"}, {"UF", "BA"}, {"MUNICIPIO", "Salvador"},
+            {"COD_PAIS", "1058"}, {"COD_UF", "29"}, {"COD_MUNICIPIO", "2927408"}, {"CRT", "3"},
+            {"NUM_PROX_NF", "1"}, {"MODELO_NF", "55"}, {"SERIE_NF", "1"}, {"LOGO_PATH", logo}};
+        for (const auto &[coluna, valor] : esperado)
+            QVERIFY2(r[coluna] == valor, qPrintable(coluna + ": " + r[coluna]));
+
+        // Search as you type: the list under the name, the pick fills the page.
+        j.clicar("sbtnEmitente");   // an empty page
+        QCOMPARE(j.texto("sEdit25"), QString());
+        j.digitar("sEdit1", QStringLiteral("EXEMPLO"));
+        auto *painel = j.c<QFrame>("sPanel4");
+        QTRY_VERIFY(painel->isVisible());
+        QCOMPARE(j.c<QTableView>("DBGrid1")->model()->rowCount(), 1);
+        QCOMPARE(j.c<QTableView>("DBGrid1")->model()->index(0, 2).data().toString(), e.cnpj);
+        QCOMPARE(painel->width(), j.c("sEdit1")->width());
+        QCOMPARE(painel->y() - j.c("sEdit1")->mapTo(painel->parentWidget(), QPoint()).y(), 45);
+        j.c<QComboBox>("ComboUFEmi")->setCurrentIndex(-1);
+        j.escolherNaGrade("DBGrid1");
+        QVERIFY(!painel->isVisible());
+        QVERIFY(j.w->btnEditar->isEnabled());
+        QCOMPARE(CodigoEmitenteAtual, r["COD_SINTEGRA_INFO"].toInt());
+        const std::pair<const char *, QString> campos[] = {
+            {"sEdit1", e.nome},    {"sEdit2", e.fantasia},  {"sEdit25", e.cnpj},     {"sEdit4", e.ie},
+            {"sEdit5", e.im},      {"sEdit3", e.cnae},      {"sEdit12", e.fone},     {"sEdit71", e.email},
+            {"sEdit7", e.rua},     {"sEdit9", e.numero},    {"sEdit8", e.complemento}, {"sEdit11", e.bairro},
+            {"sEdit13", e.cep},    {"sEdit77", logo},       {"sEdit78", e.modelo},   {"sEdit79", e.serie},
+            {"sEdit118", pasta}};
+        for (const auto &[nome, valor] : campos)
+            QVERIFY2(j.texto(nome) == valor, nome);
+        QCOMPARE(j.c<QComboBox>("sComboBox1")->currentIndex(), 3);
+        QCOMPARE(j.c<LookupComboBox>("CombPaisEmi")->keyValue().toInt(), 1058);
+        QCOMPARE(j.c<LookupComboBox>("ComboUFEmi")->keyValue().toInt(), 29);
+        QCOMPARE(j.c<LookupComboBox>("ComboMunEmi")->keyValue().toInt(), 2927408);
+        QCOMPARE(j.c<QComboBox>("ComboMunEmi")->currentText(), QStringLiteral("Salvador"));
+
+        // The workflow moves the counters meanwhile; editing keeps them.
+        QCOMPARE(j.valor("select count(*) from SINTEGRA_INFO"), QStringLiteral("1"));
+        {
+            IBQuery q(j.dm.IBTransaction1);
+            q.setSQL(QStringLiteral("update SINTEGRA_INFO set NUM_PROX_NF = 41, COD_ENVLOTE = 7"));
+            q.ExecSQL();
+            j.dm.IBTransaction1.CommitRetaining();
+        }
+        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.c("sBitBtn12")->isEnabled());
+        j.digitar("sEdit2", QStringLiteral("Exemplo Matriz"));
+        j.digitar("sEdit9", QString());   // no number is refused by the check
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens().last(),
+                 QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em "
+                                "vermelho e tente novamente..."));
+        QVERIFY(j.vermelho(QStringLiteral("Número")));
+        QVERIFY(!j.vermelho(QStringLiteral("Bairro")));
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Editar"));
+        j.digitar("sEdit9", QStringLiteral("77"));
+        j.c<QComboBox>("sComboBox1")->setCurrentIndex(1);
+        j.escolher("ComboUFEmi", 35);
+        j.escolher("ComboMunEmi", 3550308);
+        j.sd.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+        QVERIFY(!j.vermelho(QStringLiteral("Número")));
+        linhas = j.linhas(SqlEmitentes, QStringLiteral("%"));
+        QCOMPARE(linhas.size(), size_t(1));
+        r = linhas[0];
+        QCOMPARE(r["NOME_FANTASIA"], QStringLiteral("Exemplo Matriz"));
+        QCOMPARE(r["NRO"], QStringLiteral("77"));
+        QCOMPARE(r["CRT"], QStringLiteral("1"));
+        QCOMPARE(r["UF"] + "/" + r["COD_UF"] + "/" + r["MUNICIPIO"] + "/" + r["COD_MUNICIPIO"],
+                 QStringLiteral("SP/35/São Paulo/3550308"));
+        QCOMPARE(r["NUM_PROX_NF"], QStringLiteral("41"));
+        QCOMPARE(j.valor("select COD_ENVLOTE from SINTEGRA_INFO"), QStringLiteral("7"));
+
+        // Esc in the grid empties the name and hides the list.
+        j.digitar("sEdit1", QStringLiteral("matriz"));
+        QCOMPARE(j.c<QTableView>("DBGrid1")->model()->rowCount(), 0);
+        j.digitar("sEdit1", QStringLiteral("exem"));
+        QTRY_VERIFY(painel->isVisible());
+        j.c("DBGrid1")->setFocus();
+        QTest::keyClick(j.c("DBGrid1"), Qt::Key_Escape);
+        QVERIFY(!painel->isVisible());
+        QCOMPARE(j.texto("sEdit1"), QString());
+        QVERIFY(!j.w->btnEditar->isEnabled());
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
+    // Each refusal of the issuer save: its message, the mode kept, nothing
+    // written; after the correction "Salvar" works.
+    void issuerRefusals()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnEmitente"));
+        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.sd.d.shown().back().caption, QStringLiteral("Atenção!"));
+        QCOMPARE(j.sd.d.shown().back().icon, Dialogs::Icon::Information);
+        for (const char *rotulo : {"Nome/Razão Social", "CNPJ", "Insc. Est.", "Regime Tributário", "País",
+                                   "Pasta NFe", "Modelo", "Série"})
+            QVERIFY2(j.vermelho(QString::fromUtf8(rotulo)), rotulo);
+
+        EmitenteTela e;
+        const QString pasta = j.pasta.file(QStringLiteral("NFE/Exemplo"));
+        preencherEmitente(j, e, pasta, QString());
+        const auto recusa = [&](const QString &mensagem) {
+            j.sd.d.clear();
+            QVERIFY(j.clicar("btnSalvar"));
+            QCOMPARE(j.mensagens(), QStringList{mensagem});
+            QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+            QVERIFY(j.w->btnSalvar->isEnabled());
+            QCOMPARE(j.valor("select count(*) from SINTEGRA_INFO"), QStringLiteral("0"));
+        };
+
+        // Letters never reach the digits-only edits by typing...
+        j.digitar("sEdit3", QStringLiteral("47-51a"));
+        QCOMPARE(j.texto("sEdit3"), QStringLiteral("4751"));
+        j.digitar("sEdit9", QStringLiteral("1b2"));
+        QCOMPARE(j.texto("sEdit9"), QStringLiteral("12"));
+        // ... nor by pasting into a numbers-only one.
+        j.c<QLineEdit>("sEdit9")->selectAll();
+        QApplication::clipboard()->setText(QStringLiteral("12A"));
+        j.c<QLineEdit>("sEdit9")->paste();
+        QCOMPARE(j.texto("sEdit9"), QStringLiteral("12"));
+        // A pasted telephone with punctuation is named.
+        j.c<QLineEdit>("sEdit12")->setText(QStringLiteral("(71) 3333-4444"));
+        recusa(QStringLiteral("O campo \"Telefone\" aceita somente dígitos: \"(71) 3333-4444\"."));
+        j.digitar("sEdit12", e.fone);
+
+        // A series that is no whole number is named before the mode changes.
+        j.c<QLineEdit>("sEdit79")->setText(QStringLiteral("1A"));
+        recusa(QStringLiteral("O valor \"1A\" do campo \"Série\" não é um número inteiro."));
+        j.digitar("sEdit79", e.serie);
+
+        j.digitar("sEdit25", QStringLiteral("11222333000182"));
+        recusa(QStringLiteral("Aviso: Número de CNPJ 11222333000182 inválido!\r"));
+        // A pasted, punctuated CNPJ is valid and stored as digits.
+        j.c<QLineEdit>("sEdit25")->setText(QStringLiteral("11.222.333/0001-81"));
+
+        QTemporaryDir dir;
+        const QString simples = arquivo(dir.filePath(QStringLiteral("arquivo")), "x");
+        j.c<QLineEdit>("sEdit118")->setText(simples + QStringLiteral("/Exemplo"));
+        recusa(QStringLiteral("Não foi possível criar a pasta de arquivos \"%1/Exemplo\". Verifique se o caminho "
+                              "existe e se há permissão de escrita.")
+                   .arg(simples));
+        j.c<QLineEdit>("sEdit118")->setText(pasta);
+
+        j.c<QLineEdit>("sEdit77")->setText(dir.filePath(QStringLiteral("sumiu.bmp")));
+        recusa(QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": o arquivo não existe.")
+                   .arg(dir.filePath(QStringLiteral("sumiu.bmp"))));
+        j.c<QLineEdit>("sEdit77")->clear();
+
+        // "ISENTO IE" fills the registration, which the check then accepts.
+        QTest::mouseClick(j.c<QCheckBox>("sCheckBox2"), Qt::LeftButton);
+        QCOMPARE(j.texto("sEdit4"), QStringLiteral("ISENTO"));
+        QVERIFY(!j.c("sEdit4")->isEnabled());
+
+        j.sd.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+        QCOMPARE(j.valor("select CGC || '|' || INSC_EST || '|' || SERIE_NF from SINTEGRA_INFO"),
+                 QStringLiteral("11222333000181|ISENTO|1"));
+
+        // Unticking empties the registration and takes digits only again.
+        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.c<QCheckBox>("sCheckBox2")->isChecked());
+        QTest::mouseClick(j.c<QCheckBox>("sCheckBox2"), Qt::LeftButton);
+        QCOMPARE(j.texto("sEdit4"), QString());
+        QVERIFY(j.c("sEdit4")->isEnabled());
+        j.digitar("sEdit4", QStringLiteral("12AB"));
+        QCOMPARE(j.texto("sEdit4"), QStringLiteral("12"));
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
+    // The folder button builds the folder from the chosen one and the trade name.
+    void issuerFolderButton()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnEmitente"));
+        QVERIFY(!j.c("sBitBtn12")->isEnabled());
+        QVERIFY(j.clicar("btnNovo"));
+        j.digitar("sEdit2", QStringLiteral("ACME"));
+        j.sd.d.queueText(j.pasta.path());
+        QVERIFY(j.clicar("sBitBtn12"));
+        QCOMPARE(j.texto("sEdit118"), j.pasta.path() + QStringLiteral("/ACME"));
+        const QString logo = arquivo(j.pasta.file(QStringLiteral("marca.bmp")), "BM");
+        j.sd.d.queueText(logo);
+        QVERIFY(j.clicar("sBitBtn7"));
+        QCOMPARE(j.texto("sEdit77"), logo);
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
+    // A customer: the indicator's own message, the document check on a new
+    // and on a changed row, digits stored, every column back into the page.
+    void customerFromNewToEdit()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnCliente"));
+        QVERIFY(j.clicar("btnNovo"));
+        j.digitar("sEdit14", QStringLiteral("Mercado Bom Preço Ltda"));
+        j.c<QLineEdit>("sEdit10")->setText(QStringLiteral("11.444.777/0001-62"));   // pasted, wrong check digit
+        j.digitar("sEdit24", QStringLiteral("7130001000"));
+        j.digitar("sEdit15", QStringLiteral("compras@bompreco.com.br"));
+        j.c<QComboBox>("sComboBox20")->setCurrentIndex(1);
+        j.digitar("sEdit17", QStringLiteral("Av. Sete de Setembro"));
+        j.digitar("sEdit18", QStringLiteral("1000"));
+        j.digitar("sEdit19", QStringLiteral("loja 3"));
+        j.digitar("sEdit20", QStringLiteral("Vitória"));
+        j.digitar("sEdit21", QStringLiteral("40080-001"));
+        j.escolher("sDBLookupComboBox3", 1058);
+        j.escolher("sDBLookupComboBox4", 29);
+        j.escolher("sDBLookupComboBox2", 2927408);
+
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList{"Campo Inscrição Estadual obrigatório."});
+        QCOMPARE(j.sd.d.shown().back().kind, QStringLiteral("showMessage"));
+        j.digitar("sEdit16", QStringLiteral("44A55"));
+        QCOMPARE(j.texto("sEdit16"), QStringLiteral("4455"));
+        j.sd.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList{"Aviso: Número de CPF ou CNPJ 11.444.777/0001-62 inválido!\r"});
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+        j.c<QLineEdit>("sEdit10")->setText(QStringLiteral("11.444.777/0001-61"));
+        j.sd.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+        // After a new row the page's lists are reset.
+        QVERIFY(j.c<LookupComboBox>("sDBLookupComboBox4")->isNull());
+        QCOMPARE(j.c<QComboBox>("sComboBox20")->currentIndex(), -1);
+
+        auto linhas = j.linhas(SqlCadastro, QStringLiteral("%BOM%"), QStringLiteral("C"));
+        QCOMPARE(linhas.size(), size_t(1));
+        Linha r = linhas[0];
+        const Linha esperado = {{"NOME", "Mercado Bom Preço Ltda"}, {"ENDERECO", "Av. Sete de Setembro"},
+                                {"REFERENCIA", "loja 3"}, {"BAIRRO", "Vitória"}, {"CIDADE", "Salvador"},
+                                {"CGCCPF", "11444777000161"}, {"INSCEST", "4455"}, {"FONE", "7130001000"},
+                                {"CEP", "40080-001"}, {"UF", "BA"}, {"EMAIL", "compras@bompreco.com.br"},
+                                {"NRO", "1000"}, {"PAIS", "BRASIL"}, {"COD_PAIS", "1058"}, {"COD_UF", "29"},
+                                {"COD_CIDADE", "2927408"}, {"INDIE_CLIENTE", "1"}};
+        for (const auto &[coluna, valor] : esperado)
+            QVERIFY2(r[coluna] == valor, qPrintable(coluna + ": " + r[coluna]));
+        QCOMPARE(j.valor("select TIPO from CADASTRO"), QStringLiteral("C"));
+
+        // Found by name (the document was typed with punctuation), picked, shown whole.
+        QVERIFY(j.clicar("sbtnCliente"));
+        j.digitar("sEdit14", QStringLiteral("preço"));
+        QTRY_VERIFY(j.c("sPanel6")->isVisible());
+        QCOMPARE(j.c<QTableView>("DBGrid2")->model()->index(0, 2).data().toString(), QStringLiteral("11444777000161"));
+        j.escolherNaGrade("DBGrid2");
+        const std::pair<const char *, QString> campos[] = {
+            {"sEdit14", "Mercado Bom Preço Ltda"}, {"sEdit10", "11444777000161"}, {"sEdit24", "7130001000"},
+            {"sEdit16", "4455"}, {"sEdit15", "compras@bompreco.com.br"}, {"sEdit17", "Av. Sete de Setembro"},
+            {"sEdit18", "1000"}, {"sEdit19", "loja 3"}, {"sEdit20", "Vitória"}, {"sEdit21", "40080-001"}};
+        for (const auto &[nome, valor] : campos)
+            QVERIFY2(j.texto(nome) == valor, nome);
+        QCOMPARE(j.c<QComboBox>("sComboBox20")->currentIndex(), 1);
+        QCOMPARE(j.c<LookupComboBox>("sDBLookupComboBox3")->keyValue().toInt(), 1058);
+        QCOMPARE(j.c<LookupComboBox>("sDBLookupComboBox4")->keyValue().toInt(), 29);
+        QCOMPARE(j.c<LookupComboBox>("sDBLookupComboBox2")->keyValue().toInt(), 2927408);
+
+        // A changed row with a bad document gets the new row's message.
+        QVERIFY(j.clicar("btnEditar"));
+        j.digitar("sEdit10", QStringLiteral("52998224726"));
+        j.sd.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList{"Aviso: Número de CPF ou CNPJ 52998224726 inválido!\r"});
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Editar"));
+        j.digitar("sEdit10", QStringLiteral("52998224725"));   // a CPF
+        j.c<QComboBox>("sComboBox20")->setCurrentIndex(3);
+        j.digitar("sEdit18", QString());                       // caught by the check
+        j.sd.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.vermelho(QStringLiteral("N°")));
+        QVERIFY(j.mensagens().last().endsWith(QStringLiteral("campos em negrito e tente novamente...")));
+        j.digitar("sEdit18", QStringLiteral("12"));
+        j.sd.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        r = j.linhas(SqlCadastro, QStringLiteral("%"), QStringLiteral("C")).at(0);
+        QCOMPARE(r["CGCCPF"] + "|" + r["INDIE_CLIENTE"] + "|" + r["NRO"], QStringLiteral("52998224725|9|12"));
+        // The kept indicator 9 is shown as the fourth entry again.
+        QVERIFY(j.clicar("sbtnCliente"));
+        j.digitar("sEdit14", QStringLiteral("mercado"));
+        j.escolherNaGrade("DBGrid2");
+        QCOMPARE(j.c<QComboBox>("sComboBox20")->currentIndex(), 3);
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
+    // A carrier abroad: no document, municipality or indicator; stored as
+    // "Exterior"; never listed by the customer search; an edit keeps "T".
+    void carrierAbroad()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sSpeedButton1"));
+        QCOMPARE(j.c<QGroupBox>("sGroupBox4")->title(), QStringLiteral("Cadastro de Transportadora"));
+        QVERIFY(j.clicar("btnNovo"));
+        j.digitar("sEdit14", QStringLiteral("Ocean Freight Inc"));
+        j.digitar("sEdit24", QStringLiteral("13055501234"));
+        j.digitar("sEdit15", QStringLiteral("ops@oceanfreight.com"));
+        j.digitar("sEdit17", QStringLiteral("Biscayne Blvd"));
+        j.digitar("sEdit18", QStringLiteral("200"));
+        j.digitar("sEdit20", QStringLiteral("Downtown"));
+        j.escolher("sDBLookupComboBox3", 2496);
+        j.escolher("sDBLookupComboBox4", 99);   // "EX"
+        QVERIFY(!j.c("sDBLookupComboBox2")->isEnabled());
+        QVERIFY(j.c<LookupComboBox>("sDBLookupComboBox2")->isNull());
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        const auto linhas = j.linhas(SqlCadastro, QStringLiteral("%"), QStringLiteral("T"));
+        QCOMPARE(linhas.size(), size_t(1));
+        Linha r = linhas[0];
+        QCOMPARE(r["CIDADE"] + "|" + r["COD_CIDADE"] + "|" + r["UF"] + "|" + r["CGCCPF"] + "|" + r["INDIE_CLIENTE"],
+                 QStringLiteral("Exterior|0|EX||0"));
+        QVERIFY(j.linhas(SqlCadastro, QStringLiteral("%"), QStringLiteral("C")).empty());
+
+        // The customer register does not list it.
+        QVERIFY(j.clicar("sbtnCliente"));
+        j.digitar("sEdit14", QStringLiteral("ocean"));
+        QCOMPARE(j.c<QTableView>("DBGrid2")->model()->rowCount(), 0);
+        QVERIFY(!j.c("sPanel6")->isVisible());
+
+        QVERIFY(j.clicar("sSpeedButton1"));
+        j.digitar("sEdit14", QStringLiteral("ocean"));
+        QTRY_VERIFY(j.c("sPanel6")->isVisible());
+        j.escolherNaGrade("DBGrid2");
+        QVERIFY(j.c<LookupComboBox>("sDBLookupComboBox2")->isNull());
+        QCOMPARE(j.c<QComboBox>("sDBLookupComboBox4")->currentText(), QStringLiteral("EX"));
+        QVERIFY(j.clicar("btnEditar"));
+        j.digitar("sEdit20", QStringLiteral("Brickell"));
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.valor("select TIPO || '|' || BAIRRO || '|' || CIDADE from CADASTRO"),
+                 QStringLiteral("T|Brickell|Exterior"));
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
+    // A product: searched by reference and by description, exact rates back
+    // in the same edits, a zero price refused, a bad rate named.
+    void productFromNewToEdit()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnProduto"));
+        QVERIFY(j.clicar("btnNovo"));
+        QTRY_VERIFY(j.c("sEdit26")->hasFocus());
+        j.digitar("sEdit26", QStringLiteral("CAN-001"));
+        QVERIFY(!j.c("sPanel12")->isVisible());   // a plain field while entering
+        j.digitar("sEdit28", QStringLiteral("Caneta esferográfica azul"));
+        j.digitar("sEdit32", QStringLiteral("7891234567895"));
+        j.digitar("sEdit29", QStringLiteral("96081000"));
+        j.digitar("sEdit126", QStringLiteral("1900100"));
+        j.digitar("sCurrencyEdit1", QStringLiteral("18"));
+        j.digitar("sCurrencyEdit2", QStringLiteral("5"));
+        j.digitar("sCurrencyEdit3", QStringLiteral("7,6"));
+        j.digitar("sEdit27", QStringLiteral("UN"));
+        j.digitar("sCurrencyEdit4", QStringLiteral("0"));
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(),
+                 QStringList{"Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em "
+                             "negrito e tente novamente..."});
+        QVERIFY(j.vermelho(QStringLiteral("Valor Unit. Com.")));
+        j.digitar("sCurrencyEdit4", QStringLiteral("2,35"));
+        j.c<QLineEdit>("sCurrencyEdit3")->setText(QStringLiteral("sete"));
+        j.sd.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList{"O valor \"sete\" do campo \"COFINS (%)\" não é um número."});
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+        j.digitar("sCurrencyEdit3", QStringLiteral("7,6"));
+        j.sd.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+
+        auto linhas = j.linhas(SqlProdutos, QStringLiteral("%CANETA%"));
+        QCOMPARE(linhas.size(), size_t(1));
+        Linha r = linhas[0];
+        const Linha esperado = {{"REFERENCIA", "CAN-001"}, {"NOME", "Caneta esferográfica azul"},
+                                {"EAN", "7891234567895"}, {"NCM", "96081000"}, {"APR_UND", "UN"},
+                                {"PRC_VENDA", "2.35"}, {"ALIQUOTA_IPI", "5"}, {"ALIQUOTA_ICMS", "18"},
+                                {"ALIQUOTA_COFINS", "7.6"}, {"CEST", "1900100"}};
+        for (const auto &[coluna, valor] : esperado)
+            QVERIFY2(r[coluna] == valor, qPrintable(coluna + ": " + r[coluna]));
+
+        // A second product, then the search by reference empties the description.
+        QVERIFY(j.clicar("btnNovo"));
+        j.digitar("sEdit26", QStringLiteral("LAP-002"));
+        j.digitar("sEdit28", QStringLiteral("Lápis preto"));
+        j.digitar("sEdit29", QStringLiteral("96091000"));
+        j.digitar("sEdit27", QStringLiteral("CX"));
+        j.digitar("sCurrencyEdit4", QStringLiteral("-1"));   // a negative price passes
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QVERIFY(j.clicar("sbtnProduto"));
+        j.digitar("sEdit28", QStringLiteral("e"));
+        QTRY_VERIFY(j.c("sPanel12")->isVisible());
+        QCOMPARE(j.c<QTableView>("DBGrid5")->model()->rowCount(), 2);
+        QCOMPARE(j.c("sPanel12")->width(), 900);
+        j.digitar("sEdit26", QStringLiteral("can"));
+        QCOMPARE(j.texto("sEdit28"), QString());
+        QCOMPARE(j.c<QTableView>("DBGrid5")->model()->rowCount(), 1);
+        j.escolherNaGrade("DBGrid5");
+        QVERIFY(!j.c("sPanel12")->isVisible());
+        const std::pair<const char *, QString> campos[] = {
+            {"sEdit26", "CAN-001"}, {"sEdit28", "Caneta esferográfica azul"}, {"sEdit32", "7891234567895"},
+            {"sEdit29", "96081000"}, {"sEdit27", "UN"}, {"sEdit126", "1900100"}, {"sCurrencyEdit4", "2,35"},
+            {"sCurrencyEdit1", "18,00"}, {"sCurrencyEdit2", "5,00"}, {"sCurrencyEdit3", "7,60"}};
+        for (const auto &[nome, valor] : campos)
+            QVERIFY2(j.texto(nome) == valor, qPrintable(QString::fromUtf8(nome) + ": " + j.texto(nome)));
+        QCOMPARE(CodigoProdutoAtual, r["COD_PRODUTOS"].toInt());
+
+        QVERIFY(j.clicar("btnEditar"));
+        j.digitar("sCurrencyEdit2", QString());   // an empty rate is 0
+        j.digitar("sEdit28", QStringLiteral("Caneta azul"));
+        QVERIFY(!j.c("sPanel12")->isVisible());
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        r = j.linhas(SqlProdutos, QStringLiteral("%AZUL%")).at(0);
+        QCOMPARE(r["NOME"] + "|" + r["ALIQUOTA_IPI"] + "|" + r["COD_PRODUTOS"],
+                 QStringLiteral("Caneta azul|0|") + QString::number(CodigoProdutoAtual));
+        QCOMPARE(j.valor("select count(*) from PRODUTOS"), QStringLiteral("2"));
+
+        // Esc in the grid empties the description and hides the list.
+        j.digitar("sEdit28", QStringLiteral("caneta"));
+        QTRY_VERIFY(j.c("sPanel12")->isVisible());
+        j.c("DBGrid5")->setFocus();
+        QTest::keyClick(j.c("DBGrid5"), Qt::Key_Escape);
+        QVERIFY(!j.c("sPanel12")->isVisible());
+        QCOMPARE(j.texto("sEdit28"), QString());
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
+    // A statement the database refuses is shown, nothing is written, and the
+    // page stays in its mode so that "Salvar" can be pressed again.
+    void failedStatementKeepsTheMode()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        {
+            IBQuery q(j.dm.IBTransaction1);
+            q.setSQL(QStringLiteral("alter table PRODUTOS add constraint CK_TESTE_NCM check (NCM <> '99999999')"));
+            q.ExecSQL();
+            j.dm.IBTransaction1.CommitRetaining();
+        }
+        QVERIFY(j.clicar("sbtnProduto"));
+        QVERIFY(j.clicar("btnNovo"));
+        j.digitar("sEdit26", QStringLiteral("X-1"));
+        j.digitar("sEdit28", QStringLiteral("Produto recusado"));
+        j.digitar("sEdit29", QStringLiteral("99999999"));
+        j.digitar("sEdit27", QStringLiteral("UN"));
+        j.digitar("sCurrencyEdit4", QStringLiteral("1"));
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens().size(), 1);
+        QVERIFY(j.mensagens()[0].contains(QStringLiteral("CK_TESTE_NCM")));
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.valor("select count(*) from PRODUTOS"), QStringLiteral("0"));
+        j.digitar("sEdit29", QStringLiteral("96081000"));
+        j.sd.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.valor("select NCM from PRODUTOS"), QStringLiteral("96081000"));
+    }
+
+private:
+    QTemporaryDir m_runtime;
+};
+
+QTEST_MAIN(TestPaginasCadastro)
+#include "tst_paginascadastro.moc"
