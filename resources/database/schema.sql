@@ -489,6 +489,8 @@ CREATE TABLE CADASTRO (
     EMAIL                     VARCHAR(65),
     CONSTRAINT PK_CADASTRO PRIMARY KEY (CODCLI)
 );
+/* The name searches list by name: the index gives their first rows without sorting the register. */
+CREATE INDEX IX_CADASTRO_NOME ON CADASTRO (NOME);
 
 CREATE TABLE PRODUTOS (
     COD_PRODUTOS              INTEGER NOT NULL,
