@@ -1,0 +1,684 @@
+#include "fluxo/FluxoNFe.h"
+
+#include "core/helpers/Texto.h"
+#include "core/notas/EstadoComandos.h"
+#include "core/settings/Configuracoes.h"
+#include "messages/Mensagens.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/ini/IniFile.h"
+#include "platform/system/Clock.h"
+#include "platform/system/ProgramFolder.h"
+#include "platform/system/TextFile.h"
+#include "platform/xml/XmlDocument.h"
+#include "printing/comandos/ImprimirNota.h"
+#include "printing/distribuicao/ExportarXmlProc.h"
+#include "transmission/comum/RespostaArquivo.h"
+#include "transmission/geracao/GerarXmlNFe.h"
+#include "transmission/lote/LoteNFe.h"
+#include "transmission/signing/Assinatura.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace {
+
+const char *const PastaAssinar = "1. Assinar";
+const char *const PastaAssinadas = "2. Assinadas_ATransmitir";
+const char *const PastaLote = "2.1 Lote";
+const char *const PastaTransmitidas = "3. Transmitidas";
+const char *const PastaConsulta = "4. Consulta";
+const char *const PastaRetorno = "5. Retorno";
+
+const QString Atencao = QStringLiteral("Atenção!");
+const QString QuebraDupla = QStringLiteral("\r\n\r\n");
+const QString PerguntaRelatorio = QStringLiteral("Deseja enviar relatório de erro para QMS Software?");
+const QString Aguarde = QStringLiteral("Aguarde alguns minutos e realize a transmissão novamente!");
+
+class PassosReais final : public PassosNFe {
+public:
+    QString gerarNota(IBTransaction &transacao, int codPedidos, const QString &versao, const QString &pastaMes,
+                      QString &numeroNota) override
+    {
+        return GerarXmlNFe(transacao, codPedidos, versao, pastaMes, numeroNota);
+    }
+    QString assinar(const QString &pasta, const QString &nome, const QString &numeroNota) override
+    {
+        return AssinarArquivoXml(pasta, nome, QStringLiteral("NFe"), numeroNota);
+    }
+    QString gerarLote(const QString &numeroNota, int numeroLote, const QString &pastaAssinada,
+                      const QString &pastaLote, const QString &nome) override
+    {
+        QString r;
+        GerarArquivoLote(numeroNota, numeroLote, pastaAssinada, pastaLote, nome, r);
+        return r;
+    }
+    QString transmitir(const QString &nome, const QString &pastaEntrada, const QString &pastaSaida,
+                       const QString &numeroNota, const EnvioNFe &e) override
+    {
+        QString r;
+        TransmitirLote(nome, pastaEntrada, pastaSaida, numeroNota, e.versao, e.uf, e.ambiente, e.modoTransmissao,
+                       e.detalhado, false, r);
+        return r;
+    }
+    QString consultarRecibo(const QString &nome, const QString &pastaEntrada, const QString &pastaSaida,
+                            const QString &numeroNota, const EnvioNFe &e) override
+    {
+        QString r;
+        ConsultarRecibo(nome, pastaEntrada, pastaSaida, numeroNota, e.versao, e.uf, e.ambiente, e.modoTransmissao,
+                        e.detalhado, false, r);
+        return r;
+    }
+};
+
+QString caminho(const QString &pasta, const QString &nome)
+{
+    return QDir(pasta).filePath(parteNomeArquivo(nome));
+}
+
+// The reply file reduced to its answer element, found with the XML parser in
+// whatever the file holds (the answer alone, the response envelope, or the
+// request envelope followed by the whole response; prefixed or sent as
+// escaped text). The element's bytes stay as the authority sent them; the
+// file is replaced atomically. Throws XmlError when the answer is not there.
+QByteArray limparResposta(const QString &arquivo, const char *raiz)
+{
+    QString erro;
+    const std::optional<QByteArray> elemento = lerElementoResposta(arquivo, QLatin1String(raiz), &erro);
+    if (!elemento)
+        throw XmlError(erro);
+    if (!writeFileAtomically(arquivo, *elemento, &erro))
+        throw std::runtime_error(
+            QStringLiteral("Não foi possível gravar o arquivo de retorno %1: %2").arg(arquivo, erro).toStdString());
+    return *elemento;
+}
+
+template<class T, class I>
+std::shared_ptr<I> abrir(const QByteArray &xml, const QString &arquivo, const char *raiz)
+{
+    return GetDocBinding<T, I>(TXMLDocument::LoadFromXML(xml, arquivo), raiz, NFeNamespace);
+}
+
+bool denegada(const QString &cStat)
+{
+    return cStat == QLatin1String("301") || cStat == QLatin1String("302") || cStat == QLatin1String("303");
+}
+
+void definirDataHora(IBParam &p, const QString &texto)
+{
+    if (texto.isEmpty())
+        p.Clear();
+    else
+        p.AsString(texto);
+}
+
+} // namespace
+
+PassosNFe &passosReais()
+{
+    static PassosReais passos;
+    return passos;
+}
+
+QString dataHoraServico(const QString &dh)
+{
+    static const QRegularExpression forma(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}:\\d{2}:\\d{2})"));
+    const QRegularExpressionMatch m = forma.match(dh.trimmed());
+    if (!m.hasMatch())
+        return {};
+    return m.captured(3) + QLatin1Char('/') + m.captured(2) + QLatin1Char('/') + m.captured(1) + QLatin1Char(' ')
+        + m.captured(4);
+}
+
+// The invoice's row as the press found it.
+struct FluxoNFe::Nota {
+    int codPedidos = 0;
+    int status = 0;
+    int sitNFe = 0;
+    int codEmitente = 0;
+    int codUf = 0;
+    QString numNf, situacaoNf, chave, raiz;
+    QString xml, xmlAssinatura, xmlLote, xmlTransmissao;
+};
+
+FluxoNFe::FluxoNFe(IBTransaction &transacao, PassosNFe &passos, SeguimentosFluxo seguimentos)
+    : m_transacao(transacao)
+    , m_passos(passos)
+    , m_seguir(std::move(seguimentos))
+{
+    if (!m_seguir.imprimir)
+        m_seguir.imprimir = [this](const NotaDoFluxo &n) {
+            if (perguntar(QStringLiteral("Deseja imprimir a Nota Fiscal?")))
+                Imprimir(m_transacao, n.codPedidos, n.pastaArquivos);
+        };
+}
+
+int FluxoNFe::transmitir(int codPedidos, QString &numeroNotaAtual)
+{
+    m_arquivos = {};
+    m_numero = &numeroNotaAtual;
+    m_nota.reset();
+
+    IBQuery q(m_transacao);
+    q.setSQL(u"select p.STATUS, p.SITUACAO_NF, p.sitNFe, p.NUM_NF, p.COD_EMITENTE, p.COD_UF_EMITENTE, p.CHAVE_NFE, "
+             u"p.XML, p.XML_ASSINATURA, p.XML_LOTE, p.XML_TRANSMISSAO, s.PATH_ARQUIVOS, "
+             u"(select count(*) from PEDIDOS_ITENS i where i.COD_PEDIDOS = p.COD_PEDIDOS) as ITENS "
+             u"from PEDIDOS p left join SINTEGRA_INFO s on s.COD_SINTEGRA_INFO = p.COD_EMITENTE "
+             u"where p.COD_PEDIDOS = :COD_PEDIDOS");
+    q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
+    q.Open();
+    if (q.Eof()) {
+        dialogs().showMessage(QStringLiteral("Selecione uma nota na lista antes de transmitir."));
+        return -1;
+    }
+    auto n = std::make_shared<Nota>();
+    n->codPedidos = codPedidos;
+    n->status = q.FieldByName(u"STATUS").AsInteger();
+    n->sitNFe = std::max(0, q.FieldByName(u"sitNFe").AsInteger());
+    n->numNf = q.FieldByName(u"NUM_NF").AsString().trimmed();
+    n->situacaoNf = q.FieldByName(u"SITUACAO_NF").AsString();
+    n->codEmitente = q.FieldByName(u"COD_EMITENTE").AsInteger();
+    n->codUf = q.FieldByName(u"COD_UF_EMITENTE").AsInteger();
+    n->chave = q.FieldByName(u"CHAVE_NFE").AsString().trimmed();
+    n->xml = q.FieldByName(u"XML").AsString();
+    n->xmlAssinatura = q.FieldByName(u"XML_ASSINATURA").AsString();
+    n->xmlLote = q.FieldByName(u"XML_LOTE").AsString();
+    n->xmlTransmissao = q.FieldByName(u"XML_TRANSMISSAO").AsString();
+    const QString pasta = q.FieldByName(u"PATH_ARQUIVOS").AsString();
+    const int itens = q.FieldByName(u"ITENS").AsInteger();
+    q.Close();
+
+    // A voided number is never sent again, nor a cancelled invoice.
+    if (n->status == 2) {
+        dialogs().showMessage(QStringLiteral("Esta nota foi inutilizada: o número %1 não pode ser transmitido.")
+                                  .arg(n->numNf));
+        return n->sitNFe;
+    }
+    if (notaCancelada(n->situacaoNf)) {
+        dialogs().showMessage(QStringLiteral("Esta nota foi cancelada e não pode ser transmitida novamente."));
+        return n->sitNFe;
+    }
+    if (n->status == 1 || n->sitNFe >= 6)
+        return n->sitNFe;
+    if (itens == 0) {
+        dialogs().showMessage(QStringLiteral("Não existem produtos cadastrados nessa nota."));
+        return n->sitNFe;
+    }
+    if (!pastaArquivosValida(pasta, &n->raiz))
+        return n->sitNFe;
+
+    m_nota = n;
+    m_mes = mesArquivo(agora().date());
+    {
+        const IniFile ini(CreateIniFile());
+        m_versao = Config::lerTexto(ini, Config::NFe, "VersaoXML");
+    }
+    switch (n->sitNFe) {
+    case 0:
+        GerarNota();
+        break;
+    case 1:
+        Assinar();
+        break;
+    case 2:
+        GerarLote();
+        break;
+    case 3:
+        Transmitir();
+        break;
+    case 4:
+        ConsReciNFe();
+        break;
+    case 5:
+        Retorno();
+        break;
+    default:
+        break;
+    }
+    IBQuery s(m_transacao);
+    s.setSQL(u"select sitNFe from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS");
+    s.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
+    s.Open();
+    return s.FieldByName(u"sitNFe").AsInteger();
+}
+
+QString FluxoNFe::pastaPasso(const char *passo) const
+{
+    return QDir(m_nota->raiz).filePath(m_mes + QLatin1Char('/') + QLatin1String(passo));
+}
+
+QString FluxoNFe::relativo(const char *passo, const QString &nome) const
+{
+    return m_mes + QLatin1Char('\\') + QLatin1String(passo) + QLatin1Char('\\') + parteNomeArquivo(nome);
+}
+
+NotaDoFluxo FluxoNFe::nota() const
+{
+    return {m_nota->codPedidos, m_nota->raiz};
+}
+
+void FluxoNFe::seguir(const std::function<void(const NotaDoFluxo &)> &f)
+{
+    if (f)
+        f(nota());
+}
+
+void FluxoNFe::painel(bool verde, const QString &rotulo, const QStringList &linhas)
+{
+    if (!m_seguir.mostrarPainel)
+        return;
+    PainelRetorno p;
+    p.mostrar = true;
+    p.verde = verde;
+    p.rotulo = rotulo;
+    p.linhas = linhas;
+    m_seguir.mostrarPainel(p);
+}
+
+bool FluxoNFe::perguntar(const QString &texto)
+{
+    return dialogs().messageBox(texto, Atencao, Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No, Dialogs::No)
+        == Dialogs::Yes;
+}
+
+void FluxoNFe::gravarPasso(const char *coluna, const QString &valor, int sitNFe)
+{
+    IBQuery q(m_transacao);
+    q.setSQL(QStringLiteral("UPDATE PEDIDOS SET %1 = :%1, sitNFe = :sitNFe WHERE COD_PEDIDOS = :COD_PEDIDOS ")
+                 .arg(QLatin1String(coluna)));
+    q.ParamByName(QLatin1String(coluna)).AsString(valor);
+    q.ParamByName(u"sitNFe").AsInteger(sitNFe);
+    q.ParamByName(u"COD_PEDIDOS").AsInteger(m_nota->codPedidos);
+    q.ExecSQL();
+}
+
+void FluxoNFe::Log(const QString &fncNfe, const QString &statusTransmissao, const QString &statusRetorno,
+                   const QString &xmlTransmissao, const QString &xmlRetorno)
+{
+    IBQuery q(m_transacao);
+    q.setSQL(u" INSERT INTO LOGNFE (COD_PEDIDOS, VERSAODLL, FNC_NFE, nNF, STATUS_TRANSMISSAO, STATUS_RETORNO, "
+             u"XML_TRANSMISSAO, XML_RETORNO, DATAHORA) VALUES (:COD_PEDIDOS, :VERSAODLL, :FNC_NFE, :nNF, "
+             u":STATUS_TRANSMISSAO, :STATUS_RETORNO, :XML_TRANSMISSAO, :XML_RETORNO, :DATAHORA) ");
+    q.ParamByName(u"COD_PEDIDOS").AsString(QString::number(m_nota->codPedidos));
+    q.ParamByName(u"VERSAODLL").AsString(m_versao);
+    q.ParamByName(u"FNC_NFE").AsString(fncNfe);
+    q.ParamByName(u"nNF").AsString(*m_numero);
+    q.ParamByName(u"STATUS_TRANSMISSAO").AsString(statusTransmissao);
+    q.ParamByName(u"STATUS_RETORNO").AsString(statusRetorno);
+    q.ParamByName(u"XML_TRANSMISSAO").AsString(xmlTransmissao);
+    q.ParamByName(u"XML_RETORNO").AsString(xmlRetorno);
+    q.ParamByName(u"DATAHORA").AsString(agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    q.ExecSQL();
+}
+
+bool FluxoNFe::GerarNota()
+{
+    const QString pastaMes = QDir(m_nota->raiz).filePath(m_mes);
+    if (!criarPastas({pastaMes}))
+        return false;
+    const QString nome = m_passos.gerarNota(m_transacao, m_nota->codPedidos, m_versao, pastaMes, *m_numero);
+    if (nome.isEmpty())
+        return false;
+    m_arquivos.ArquivoXmlGerado = nome;
+    ComandoRetido passo(m_transacao);
+    gravarPasso("XML", relativo(PastaAssinar, nome), 1);
+    Log(QStringLiteral("geraNota"), QStringLiteral("0"), QStringLiteral("0"), QString(), nome);
+    passo.confirmar();
+    return Assinar();
+}
+
+bool FluxoNFe::Assinar()
+{
+    if (m_numero->isEmpty())
+        *m_numero = m_nota->numNf;
+    const QString saida = pastaPasso(PastaAssinadas);
+    if (!criarPastas({saida}))
+        return false;
+    QString pastaEntrada, entrada;
+    if (!m_arquivos.ArquivoXmlGerado.isEmpty()) {
+        pastaEntrada = pastaPasso(PastaAssinar);
+        entrada = m_arquivos.ArquivoXmlGerado;
+    } else {
+        const QString local = caminhoLocal(m_nota->raiz, m_nota->xml);
+        pastaEntrada = QFileInfo(local).path();
+        entrada = m_nota->xml;
+    }
+    const QString nome = m_passos.assinar(pastaEntrada, entrada, *m_numero);
+    if (nome.isEmpty())
+        return false;
+    // The signed copy waits in the month's folder for its batch; without it
+    // the step has not succeeded.
+    const QString origem = caminho(pastaEntrada, nome);
+    const QString copia = caminho(saida, nome);
+    if (QFileInfo(origem).absoluteFilePath() != QFileInfo(copia).absoluteFilePath()) {
+        QString erro;
+        const std::optional<QByteArray> assinado = lerTextoUtf8(origem);
+        if (!assinado)
+            erro = QStringLiteral("não foi possível ler %1").arg(origem);
+        if (!assinado || !writeFileAtomically(copia, *assinado, &erro)) {
+            dialogs().showMessage(QStringLiteral("Erro ao copiar a NF-e assinada para %1: %2").arg(saida, erro));
+            return false;
+        }
+    }
+    m_arquivos.ArquivoXmlAssinado = nome;
+    ComandoRetido passo(m_transacao);
+    gravarPasso("XML_ASSINATURA", relativo(PastaAssinadas, nome), 2);
+    Log(QStringLiteral("fncAssinarXMLPath"), QStringLiteral("0"), QStringLiteral("0"), entrada, nome);
+    passo.confirmar();
+    return GerarLote();
+}
+
+bool FluxoNFe::GerarLote()
+{
+    if (!m_nota->numNf.isEmpty())
+        *m_numero = m_nota->numNf;
+    const QString saida = pastaPasso(PastaLote);
+    if (!criarPastas({saida}))
+        return false;
+    QString pastaEntrada, entrada;
+    if (!m_arquivos.ArquivoXmlAssinado.isEmpty()) {
+        pastaEntrada = pastaPasso(PastaAssinadas);
+        entrada = m_arquivos.ArquivoXmlAssinado;
+    } else {
+        pastaEntrada = QFileInfo(caminhoLocal(m_nota->raiz, m_nota->xmlAssinatura)).path();
+        entrada = m_nota->xmlAssinatura;
+    }
+    // The batch number is used only once its batch is written and stored.
+    IBQuery q(m_transacao);
+    q.setSQL(u"select cod_envlote from sintegra_info where cod_sintegra_info = :cod_emitente");
+    q.ParamByName(u"cod_emitente").AsInteger(m_nota->codEmitente);
+    q.Open();
+    const int lote = q.FieldByName(u"cod_envlote").AsInteger() + 1;
+    q.Close();
+
+    const QString nome = m_passos.gerarLote(*m_numero, lote, pastaEntrada, saida, entrada);
+    if (nome.isEmpty())
+        return false;
+    m_arquivos.ArquivoLote = nome;
+    ComandoRetido passo(m_transacao);
+    gravarPasso("XML_LOTE", relativo(PastaLote, nome), 3);
+    IBQuery u(m_transacao);
+    u.setSQL(u"UPDATE sintegra_info SET cod_envlote = :cod_envlote WHERE cod_sintegra_info = :cod_emitente ");
+    u.ParamByName(u"cod_envlote").AsInteger(lote);
+    u.ParamByName(u"cod_emitente").AsInteger(m_nota->codEmitente);
+    u.ExecSQL();
+    Log(QStringLiteral("geraLote"), QString(), QStringLiteral("0"), entrada, nome);
+    passo.confirmar();
+    return Transmitir();
+}
+
+bool FluxoNFe::Transmitir()
+{
+    if (!m_nota->numNf.isEmpty())
+        *m_numero = m_nota->numNf;
+    const QString saida = pastaPasso(PastaTransmitidas);
+    if (!criarPastas({saida}))
+        return false;
+    QString pastaEntrada, entrada;
+    if (!m_arquivos.ArquivoLote.isEmpty()) {
+        pastaEntrada = pastaPasso(PastaLote);
+        entrada = m_arquivos.ArquivoLote;
+    } else {
+        pastaEntrada = QFileInfo(caminhoLocal(m_nota->raiz, m_nota->xmlLote)).path();
+        entrada = m_nota->xmlLote;
+    }
+    EnvioNFe envio;
+    {
+        const IniFile ini(CreateIniFile());
+        envio.versao = m_versao;
+        envio.uf = m_nota->codUf;
+        envio.ambiente = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino") + 1;
+        envio.modoTransmissao = Config::lerInteiro(ini, Config::NFe, "ModoTransmissao");
+        envio.detalhado = Config::lerBooleano(ini, Config::NFe, "RetornoDetalhado");
+    }
+    const QString nome = m_passos.transmitir(entrada, pastaEntrada, saida, *m_numero, envio);
+    if (nome.isEmpty())
+        return false;
+    m_arquivos.ArquivoTransmissao = nome;
+    ComandoRetido passo(m_transacao);
+    gravarPasso("XML_TRANSMISSAO", relativo(PastaTransmitidas, nome), 4);
+    Log(QStringLiteral("fncNFeAutorizacaoPath"), QString(), QStringLiteral("0"), entrada, nome);
+    passo.confirmar();
+    return ConsReciNFe();
+}
+
+bool FluxoNFe::ConsReciNFe()
+{
+    const QString pastaConsulta = pastaPasso(PastaConsulta);
+    if (!criarPastas({pastaConsulta}))
+        return false;
+    QString arquivo, entrada;
+    if (!m_arquivos.ArquivoTransmissao.isEmpty()) {
+        arquivo = caminho(pastaPasso(PastaTransmitidas), m_arquivos.ArquivoTransmissao);
+        entrada = m_arquivos.ArquivoTransmissao;
+    } else {
+        arquivo = caminhoLocal(m_nota->raiz, m_nota->xmlTransmissao);
+        entrada = m_nota->xmlTransmissao;
+    }
+    if (!m_nota->numNf.isEmpty())
+        *m_numero = m_nota->numNf;
+
+    const QByteArray resposta = limparResposta(arquivo, "retEnviNFe");
+    const auto ret = abrir<TXMLTRetEnviNFe, IXMLTRetEnviNFe>(resposta, arquivo, "retEnviNFe");
+    const QString cStat = ret->Get_cStat().trimmed();
+    const QString xMotivo = ret->Get_xMotivo();
+    const QString dhRecbto = ret->Get_dhRecbto();
+    const QString nRec = ret->FindChildNode(QStringLiteral("infRec")) ? ret->Get_infRec()->Get_nRec().trimmed()
+                                                                       : QString();
+    QString cStatProt;
+    if (ret->FindChildNode(QStringLiteral("protNFe")))
+        cStatProt = ret->Get_protNFe()->Get_infProt()->Get_cStat().trimmed();
+
+    if (nRec.isEmpty() || !nRecValido(nRec)) {
+        painel(false, QStringLiteral("Lote Rejeitado!"),
+               {QStringLiteral("--  ") + dhRecbto + QStringLiteral("  --"), QStringLiteral("cStat: ") + cStat,
+                QStringLiteral("xMotivo: ") + RemoverAcentos(xMotivo)});
+        if (!nRec.isEmpty())
+            dialogs().showMessage(
+                QStringLiteral("A SEFAZ respondeu com um número de recibo inválido: \"%1\".").arg(nRec.left(40)));
+        if (perguntar(PerguntaRelatorio))
+            seguir(m_seguir.relatorioErroConsulta);
+        return false;
+    }
+    painel(true, QStringLiteral("Lote processado!"),
+           {QStringLiteral("--  ") + dhRecbto + QStringLiteral("  --"), QStringLiteral("Nº Recibo: ") + nRec,
+            QStringLiteral("xMotivo: ") + RemoverAcentos(xMotivo)});
+    {
+        ComandoRetido recibo(m_transacao);
+        IBQuery u(m_transacao);
+        u.setSQL(u"update pedidos set num_Rec = :num_Rec where COD_PEDIDOS = :COD_PEDIDOS");
+        u.ParamByName(u"num_Rec").AsString(nRec);
+        u.ParamByName(u"COD_PEDIDOS").AsInteger(m_nota->codPedidos);
+        u.ExecSQL();
+        recibo.confirmar();
+    }
+
+    int ambiente = 2;
+    {
+        const IniFile ini(CreateIniFile());
+        ambiente = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino") + 1;
+    }
+    const auto pedido = CriarDocumentoConsReciNFe();
+    pedido->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
+    pedido->Set_versao(m_versao);
+    pedido->Set_tpAmb(QString::number(ambiente));
+    pedido->Set_nRec(nRec);
+    const QString nome = NomeArquivoConsultaRecibo(nRec, agora().date());
+    pedido->OwnerDocument()->SaveToFile(caminho(pastaConsulta, nome));
+    m_arquivos.ArquivoConsulta = nome;
+
+    ComandoRetido passo(m_transacao);
+    gravarPasso("XML_CONSULTA", relativo(PastaConsulta, nome), 5);
+    Log(QStringLiteral("consReciNFe"), QString(), cStatProt.isEmpty() ? cStat : cStatProt, entrada, nome);
+    passo.confirmar();
+    return Retorno();
+}
+
+bool FluxoNFe::Retorno()
+{
+    const QString saida = pastaPasso(PastaRetorno);
+    if (!criarPastas({saida}))
+        return false;
+    // The request of this press, or the one stored on the invoice's own row.
+    QString pastaPedido, pedido;
+    if (!m_arquivos.ArquivoConsulta.isEmpty()) {
+        pastaPedido = pastaPasso(PastaConsulta);
+        pedido = m_arquivos.ArquivoConsulta;
+    } else {
+        IBQuery q(m_transacao);
+        q.setSQL(u"select XML_CONSULTA from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS");
+        q.ParamByName(u"COD_PEDIDOS").AsInteger(m_nota->codPedidos);
+        q.Open();
+        pedido = q.FieldByName(u"XML_CONSULTA").AsString();
+        q.Close();
+        if (pedido.trimmed().isEmpty()) {
+            dialogs().showMessage(QStringLiteral("A nota não tem a consulta do recibo gravada: não há o que consultar."));
+            return false;
+        }
+        pastaPedido = QFileInfo(caminhoLocal(m_nota->raiz, pedido)).path();
+    }
+    if (!m_nota->numNf.isEmpty())
+        *m_numero = m_nota->numNf;
+    EnvioNFe envio;
+    {
+        const IniFile ini(CreateIniFile());
+        envio.versao = m_versao;
+        envio.uf = m_nota->codUf;
+        envio.ambiente = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino") + 1;
+        envio.modoTransmissao = Config::lerInteiro(ini, Config::NFe, "ModoTransmissao");
+        envio.detalhado = true;
+    }
+    const QString nome = m_passos.consultarRecibo(pedido, pastaPedido, saida, *m_numero, envio);
+    if (nome.isEmpty())
+        return false;
+    m_arquivos.ArquivoRetorno = nome;
+    const QString arquivo = caminho(saida, nome);
+
+    const QByteArray resposta = limparResposta(arquivo, "retConsReciNFe");
+    const auto ret = abrir<TXMLTRetConsReciNFe, IXMLTRetConsReciNFe>(resposta, arquivo, "retConsReciNFe");
+    const QString cStatLote = ret->Get_cStat().trimmed();
+    const QString xMotivoLote = RemoverAcentos(ret->Get_xMotivo());
+    const QString dhLote = ret->Get_dhRecbto().trimmed();
+
+    QString dh = dhLote, nProt, cStat = cStatLote, xMotivo = xMotivoLote;
+    if (cStatLote == QLatin1String("100") || cStatLote == QLatin1String("104")) {
+        dh.clear();
+        cStat.clear();
+        xMotivo.clear();
+        // The protocol of this invoice's key; the first one when none names it.
+        const auto protocolos = ret->Get_protNFe();
+        std::shared_ptr<IXMLInfProt> escolhido;
+        for (int i = 0; i < protocolos->Count(); ++i) {
+            const auto inf = protocolos->Get_Item(i)->Get_infProt();
+            if (!escolhido || inf->Get_chNFe().trimmed() == m_nota->chave) {
+                escolhido = inf;
+                if (inf->Get_chNFe().trimmed() == m_nota->chave)
+                    break;
+            }
+        }
+        if (escolhido) {
+            dh = escolhido->Get_dhRecbto().trimmed();
+            nProt = escolhido->Get_nProt().trimmed();
+            cStat = escolhido->Get_cStat().trimmed();
+            xMotivo = RemoverAcentos(escolhido->Get_xMotivo());
+        }
+    }
+    const QString dataLote = dataHoraServico(dhLote);
+    const QString dataAutorizacao = dataHoraServico(dh);
+    const QString caminhoRetorno = relativo(PastaRetorno, nome);
+    const QString cabecalho = QStringLiteral("--  ") + dhLote + QStringLiteral("  --");
+    const QString linhaLote = cStatLote + QStringLiteral(": ") + xMotivoLote;
+    const QString linhaNota = cStat + QStringLiteral(": ") + xMotivo;
+
+    const auto gravarRetorno = [&](const QString &status, const QString &cStatColuna) {
+        IBQuery u(m_transacao);
+        u.setSQL(u"update pedidos set num_Prot = :num_Prot, dhrecbto_envnfe = :dhrecbto_envnfe, cStat = :cStat, "
+                 u"path = :path, status = :status, DATAHORA_AUTORIZACAO = :DATAHORA_AUTORIZACAO "
+                 u"where COD_PEDIDOS = :COD_PEDIDOS");
+        u.ParamByName(u"num_Prot").AsString(nProt);
+        definirDataHora(u.ParamByName(u"dhrecbto_envnfe"), dataLote);
+        u.ParamByName(u"cStat").AsString(cStatColuna);
+        u.ParamByName(u"path").AsString(caminhoRetorno);
+        u.ParamByName(u"status").AsInteger(status.toInt());
+        definirDataHora(u.ParamByName(u"DATAHORA_AUTORIZACAO"), dataAutorizacao);
+        u.ParamByName(u"COD_PEDIDOS").AsInteger(m_nota->codPedidos);
+        u.ExecSQL();
+    };
+    const QString statusLog = cStat.isEmpty() ? cStatLote : cStat;
+    const auto registrar = [&] {
+        Log(QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), statusLog, pedido, nome);
+    };
+
+    // Authorised, also out of time (150).
+    if (cStat == QLatin1String("100") || cStat == QLatin1String("150")) {
+        dialogs().showMessage(linhaLote);
+        painel(true, QStringLiteral("NFe Autorizada!"),
+               {cabecalho, linhaNota, QStringLiteral("Nº Protocolo: ") + nProt});
+        {
+            ComandoRetido passo(m_transacao);
+            gravarRetorno(QStringLiteral("1"), cStatLote);
+            gravarPasso("XML_RETORNO", caminhoRetorno, 6);
+            registrar();
+            passo.confirmar();
+        }
+        seguir(m_seguir.reabrirLista);
+        distribuicaoEImpressao();
+        if (perguntar(QStringLiteral("Deseja enviar a Nota por E-Mail?")))
+            seguir(m_seguir.enviarEmail);
+        return true;
+    }
+
+    painel(false, QStringLiteral("Rejeição:"), {cabecalho, linhaNota});
+    if (denegada(cStat)) {
+        painel(false, QStringLiteral("Uso Denegado!"), {cabecalho, linhaNota});
+        {
+            ComandoRetido passo(m_transacao);
+            gravarRetorno(QStringLiteral("3"), cStat);
+            gravarPasso("XML_RETORNO", caminhoRetorno, 6);
+            registrar();
+            passo.confirmar();
+        }
+        seguir(m_seguir.reabrirLista);
+        distribuicaoEImpressao();
+        dialogs().showMessage(linhaLote + QuebraDupla + QStringLiteral("Nota Denegada.") + QuebraDupla + linhaNota);
+        return true;
+    }
+    {
+        ComandoRetido passo(m_transacao);
+        gravarRetorno(cStat == QLatin1String("105") ? QStringLiteral("4") : QStringLiteral("-1"), cStatLote);
+        registrar();
+        passo.confirmar();
+    }
+    if (cStat == QLatin1String("105")) {
+        painel(false, QStringLiteral("Atenção:"), {cabecalho, linhaNota, Aguarde});
+        dialogs().showMessage(linhaLote + QuebraDupla + Aguarde);
+    }
+    dialogs().showMessage(linhaLote + QuebraDupla + QStringLiteral("Arquivo de NFe retornado com erros.") + QuebraDupla
+                          + linhaNota);
+    if (perguntar(PerguntaRelatorio))
+        seguir(m_seguir.relatorioErroRetorno);
+    return false;
+}
+
+void FluxoNFe::distribuicaoEImpressao()
+{
+    // The stored columns, fresh from the invoice's own row.
+    IBQuery q(m_transacao);
+    q.setSQL(u"select XML, XML_RETORNO, CHAVE_NFE from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS");
+    q.ParamByName(u"COD_PEDIDOS").AsInteger(m_nota->codPedidos);
+    q.Open();
+    PedidoExportacao pedido;
+    pedido.XML = q.FieldByName(u"XML").AsString();
+    pedido.XML_RETORNO = q.FieldByName(u"XML_RETORNO").AsString();
+    pedido.CHAVE_NFE = q.FieldByName(u"CHAVE_NFE").AsString().trimmed();
+    q.Close();
+    QString erro;
+    if (!ExportarXmlProc(pedido, m_nota->raiz, nullptr, &erro))
+        dialogs().showMessage(QStringLiteral("Erro na geração do arquivo!") + QStringLiteral("\r\n") + erro);
+    seguir(m_seguir.imprimir);
+    seguir(m_seguir.mostrarNota);
+}

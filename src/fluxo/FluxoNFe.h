@@ -1,0 +1,140 @@
+#pragma once
+
+#include "transmission/comum/PassosComuns.h"
+
+#include <QString>
+#include <functional>
+
+class IBTransaction;
+
+// The invoice workflow behind "Transmitir": one press takes an invoice from
+// the step it has reached (PEDIDOS.sitNFe) to the end or to the first failure.
+//
+//   sitNFe 0 GerarNota   -> 1 Assinar -> 2 GerarLote -> 3 Transmitir
+//          4 ConsReciNFe -> 5 Retorno -> 6 (authorised or denied: done)
+//
+// Each step calls one routine that reads a file and writes the next (see
+// PassosNFe), stores the new file's path relative to the issuer's files
+// folder ("mmyyyy\<step folder>\<name>", the month of the moment the step
+// ran) with the next sitNFe, writes its LOGNFE row, commits (retaining the
+// window's transaction) and calls the next step. A failed step stores
+// nothing and stops the press; the next press retries exactly that step,
+// taking its input from the column the previous step stored.
+
+// Settings a service step passes on.
+struct EnvioNFe {
+    QString versao;          // [NFe] VersaoXML
+    int uf = 0;              // the issuer's state code
+    int ambiente = 2;        // [NFe] AmbieteDestino + 1
+    int modoTransmissao = 0; // [NFe] ModoTransmissao
+    bool detalhado = false;  // detailed reply (request envelope and whole response)
+};
+
+// The routines the steps call. Each tells the user about its own failure
+// and returns the name of the file it wrote, or an empty text. Folders are
+// file-system paths. The program runs passosReais(); tests may run fakes.
+class PassosNFe {
+public:
+    virtual ~PassosNFe() = default;
+    // The NF-e of invoice `codPedidos` into `pastaMes`/"1. Assinar"; sets the number.
+    virtual QString gerarNota(IBTransaction &transacao, int codPedidos, const QString &versao,
+                              const QString &pastaMes, QString &numeroNota) = 0;
+    // Signs `pasta`/`nome` in place.
+    virtual QString assinar(const QString &pasta, const QString &nome, const QString &numeroNota) = 0;
+    // The batch of the signed `pastaAssinada`/`nome` into `pastaLote`.
+    virtual QString gerarLote(const QString &numeroNota, int numeroLote, const QString &pastaAssinada,
+                              const QString &pastaLote, const QString &nome) = 0;
+    // Sends the batch; the authorisation reply goes into `pastaSaida`.
+    virtual QString transmitir(const QString &nome, const QString &pastaEntrada, const QString &pastaSaida,
+                               const QString &numeroNota, const EnvioNFe &envio) = 0;
+    // Sends the receipt query; its reply goes into `pastaSaida`.
+    virtual QString consultarRecibo(const QString &nome, const QString &pastaEntrada, const QString &pastaSaida,
+                                    const QString &numeroNota, const EnvioNFe &envio) = 0;
+};
+
+// GerarXmlNFe, AssinarArquivoXml, GerarArquivoLote, TransmitirLote, ConsultarRecibo.
+PassosNFe &passosReais();
+
+// The invoice a follow-up works on: its key and the issuer's files folder.
+struct NotaDoFluxo {
+    int codPedidos = 0;
+    QString pastaArquivos;
+};
+
+// What the window does around the last two steps. An empty one does nothing.
+struct SeguimentosFluxo {
+    // The return panel of the invoice page (shown whenever it is called).
+    std::function<void(const PainelRetorno &)> mostrarPainel;
+    // The invoice list read again and positioned on the invoice, after its
+    // outcome is stored.
+    std::function<void(const NotaDoFluxo &)> reabrirLista;
+    // The print command (it asks before printing). Default: "Deseja imprimir
+    // a Nota Fiscal?" and the DANFE (printing/comandos Imprimir).
+    std::function<void(const NotaDoFluxo &)> imprimir;
+    // The invoice reloaded into the pages and the command states reset.
+    std::function<void(const NotaDoFluxo &)> mostrarNota;
+    // The recipient's mail, and the error reports to the support mailbox
+    // (after a rejected outcome, after a rejected batch). Each reads the
+    // invoice's files fresh from its row.
+    std::function<void(const NotaDoFluxo &)> enviarEmail;
+    std::function<void(const NotaDoFluxo &)> relatorioErroRetorno;
+    std::function<void(const NotaDoFluxo &)> relatorioErroConsulta;
+};
+
+// The documents one press hands from step to step; empty when a press starts.
+struct ArquivosDoFluxo {
+    QString ArquivoXmlGerado, ArquivoXmlAssinado, ArquivoLote, ArquivoTransmissao, ArquivoConsulta, ArquivoRetorno;
+};
+
+// One press of "Transmitir" on one invoice, through the window's one
+// transaction (every write is committed retaining it at once). Exceptions
+// (a database error, an unreadable reply) leave the press at the step where
+// they happened and reach the caller, which shows them; what earlier steps
+// committed stays.
+class FluxoNFe {
+public:
+    FluxoNFe(IBTransaction &transacao, PassosNFe &passos, SeguimentosFluxo seguimentos = {});
+
+    // The dispatcher's part for an invoice that is not authorised. Refused
+    // with a message: an unknown invoice, a voided (STATUS 2) or cancelled
+    // one, one without items, an issuer without a files folder. An
+    // authorised invoice (STATUS 1, events go elsewhere) and one at sitNFe 6
+    // or above are left alone. `numeroNotaAtual` is the window's
+    // NumeroNotaAtual (kept between presses). Returns the last sitNFe reached.
+    int transmitir(int codPedidos, QString &numeroNotaAtual);
+
+    const ArquivosDoFluxo &arquivos() const { return m_arquivos; }
+
+private:
+    struct Nota;
+    bool GerarNota();
+    bool Assinar();
+    bool GerarLote();
+    bool Transmitir();
+    bool ConsReciNFe();
+    bool Retorno();
+    void Log(const QString &fncNfe, const QString &statusTransmissao, const QString &statusRetorno,
+             const QString &xmlTransmissao, const QString &xmlRetorno);
+
+    QString pastaPasso(const char *passo) const;
+    QString relativo(const char *passo, const QString &nome) const;
+    void gravarPasso(const char *coluna, const QString &valor, int sitNFe);
+    void painel(bool verde, const QString &rotulo, const QStringList &linhas);
+    bool perguntar(const QString &texto);
+    NotaDoFluxo nota() const;
+    void seguir(const std::function<void(const NotaDoFluxo &)> &f);
+    void distribuicaoEImpressao();
+
+    IBTransaction &m_transacao;
+    PassosNFe &m_passos;
+    SeguimentosFluxo m_seguir;
+    ArquivosDoFluxo m_arquivos;
+    std::shared_ptr<Nota> m_nota;
+    QString *m_numero = nullptr;
+    QString m_mes;
+    QString m_versao;
+};
+
+// "2018-09-04T10:20:30-03:00" as "04/09/2018 10:20:30"; empty when the text
+// does not start with a date and time in that form.
+QString dataHoraServico(const QString &dhRecbto);

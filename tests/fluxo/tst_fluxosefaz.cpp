@@ -1,0 +1,198 @@
+// The workflow chain end to end against the local double (client certificate,
+// schema and signature checks), with the real generation, signing, batch,
+// services, distribution file and DANFE.
+#include "CenarioFluxo.h"
+
+#include "fluxo/FluxoNFe.h"
+#include "platform/system/ProgramFolder.h"
+#include "support/TestEnv.h"
+#include "support/certs/TestCerts.h"
+#include "support/sefaz/SefazDouble.h"
+#include "support/xml/XmlSchemaCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QtTest>
+
+namespace {
+
+struct Execucao {
+    CenarioFluxo c;
+    Seguimentos seg;
+    QString numero;
+
+    explicit Execucao(SefazDouble &sefaz)
+    {
+        sefaz.setScenario({});
+        sefaz.installFor(programFolder());
+        QFile::copy(sourceDir() + "/resources/reports/DANFE_Retrato.rav", programFolder() + "/DANFE_Retrato.rav");
+    }
+    int pressionar()
+    {
+        FluxoNFe fluxo(c.tr(), passosReais(), seg.ganchos());
+        return fluxo.transmitir(101, numero);
+    }
+    QString distribuicao() { return c.pastaMes("6. XML_Export/" + c.coluna("CHAVE_NFE") + "-procNfe.xml"); }
+};
+
+// The distribution file: valid against the official schema, its NF-e
+// signature verifying, its protocol the one stored.
+void distribuicaoValida(Execucao &e)
+{
+    const QString proc = e.distribuicao();
+    QVERIFY2(QFileInfo::exists(proc), qPrintable(proc));
+    const QByteArray texto = readAll(proc);
+    QVERIFY(texto.contains("<nProt>" + e.c.coluna("num_Prot").toLatin1() + "</nProt>"));
+    const QString xsd = sharedPath("schemas/PL_009p_NT2024_003_v1.03/procNFe_v4.00.xsd");
+    if (!xsd.isEmpty()) {
+        const QStringList erros = schemaErrors(texto, xsd);
+        QVERIFY2(erros.isEmpty(), qPrintable(erros.join("\n")));
+    }
+    const Xmlsec1Check assinatura = xmlsec1Verify(proc);
+    QVERIFY2(assinatura.ok, qPrintable(assinatura.output));
+}
+
+} // namespace
+
+class TestFluxoSefaz : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SefazDouble> m_sefaz;
+
+private slots:
+    void initTestCase()
+    {
+        m_sefaz = std::make_unique<SefazDouble>(600);
+        QVERIFY2(m_sefaz->started(), qPrintable(m_sefaz->error()));
+    }
+    void cleanupTestCase() { m_sefaz.reset(); }
+
+    // 103, then 104 with the protocol 100: the whole road in one press.
+    void autorizacaoEmUmaPressao()
+    {
+        Execucao e(*m_sefaz);
+        const qsizetype antes = m_sefaz->exchanges().size();
+        e.c.dialogos().queueButton(Dialogs::Yes);   // print
+        e.c.dialogos().queueButton(Dialogs::Yes);   // mail
+        QCOMPARE(e.pressionar(), 6);
+        QVERIFY2(e.c.dialogos().unexpected().isEmpty(), qPrintable(e.c.dialogos().texts().join(" | ")));
+        QCOMPARE(e.c.dialogos().texts(), (QStringList{"104: Lote processado", "Deseja imprimir a Nota Fiscal?",
+                                                      "Nenhuma Logo selecionada.", "Deseja enviar a Nota por E-Mail?"}));
+        QVERIFY(e.seg.chamadas.contains("email"));
+
+        const QList<QJsonObject> trocas = m_sefaz->exchanges().mid(antes);
+        QCOMPARE(trocas.size(), 2);
+        QCOMPARE(trocas[0]["service"].toString(), "NFeAutorizacao4");
+        QCOMPARE(trocas[0]["errors"].toArray(), QJsonArray());
+        QVERIFY(trocas[0]["signatures"].toArray()[0].toObject()["valid"].toBool());
+        if (!sharedDir().isEmpty())
+            QCOMPARE(trocas[0]["schema"].toString(), "valid");
+        QCOMPARE(trocas[1]["service"].toString(), "NFeRetAutorizacao4");
+        QCOMPARE(trocas[1]["errors"].toArray(), QJsonArray());
+
+        QCOMPARE(e.c.coluna("STATUS"), "1");
+        QCOMPARE(e.c.coluna("cStat"), "104");
+        QVERIFY(!e.c.coluna("num_Prot").isEmpty());
+        QVERIFY(!e.c.coluna("num_Rec").isEmpty());
+        QVERIFY(!e.c.coluna("dhrecbto_envnfe").isEmpty());
+        QVERIFY(!e.c.coluna("DATAHORA_AUTORIZACAO").isEmpty());
+        QCOMPARE(e.c.log().size(), 6);
+        for (const char *coluna : {"XML", "XML_ASSINATURA", "XML_LOTE", "XML_TRANSMISSAO", "XML_CONSULTA",
+                                   "XML_RETORNO"}) {
+            const QString relativo = e.c.coluna(coluna);
+            QVERIFY2(relativo.startsWith("042026\\"), qPrintable(relativo));
+            QVERIFY2(QFileInfo::exists(caminhoLocal(e.c.pastaArquivos(), relativo)), qPrintable(relativo));
+        }
+        distribuicaoValida(e);
+        const QString pdf = e.c.coluna("PDF_PATH");
+        QVERIFY2(!pdf.isEmpty() && QFileInfo::exists(caminhoLocal(e.c.pastaArquivos(), pdf)), qPrintable(pdf));
+        e.c.guardarArtefatos("fluxosefaz/autorizacaoEmUmaPressao");
+    }
+
+    // The variants: what the double answers in the first press, and where
+    // the invoice stands after it and after a second press.
+    void variantes_data()
+    {
+        QTest::addColumn<QString>("servico");
+        QTest::addColumn<QJsonObject>("resposta");
+        QTest::addColumn<int>("sitNFe1");
+        QTest::addColumn<QString>("status1");
+        QTest::addColumn<int>("sitNFe2");
+        QTest::addColumn<QString>("status2");
+        QTest::newRow("105, then authorised") << "NFeRetAutorizacao4" << QJsonObject{{"cStat", "105"}} << 5 << "4" << 6
+                                               << "1";
+        QTest::newRow("denied 302") << "NFeRetAutorizacao4"
+                                    << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"302"}}} << 6 << "3" << 6
+                                    << "3";
+        QTest::newRow("rejected 539") << "NFeRetAutorizacao4"
+                                      << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"539"}}} << 5 << "-1" << 5
+                                      << "-1";
+        QTest::newRow("batch rejected without receipt")
+            << "NFeAutorizacao4" << QJsonObject{{"cStat", "225"}} << 4 << "0" << 4 << "0";
+        QTest::newRow("transmission dropped") << "NFeAutorizacao4" << QJsonObject{{"transport", "drop"}} << 3 << "0"
+                                              << 6 << "1";
+        QTest::newRow("transmission answered with HTML") << "NFeAutorizacao4" << QJsonObject{{"transport", "html"}}
+                                                         << 3 << "0" << 6 << "1";
+        QTest::newRow("receipt query 404") << "NFeRetAutorizacao4" << QJsonObject{{"transport", "http404"}} << 5 << "0"
+                                           << 6 << "1";
+        QTest::newRow("receipt answer escaped") << "NFeRetAutorizacao4" << QJsonObject{{"style", "escaped"}} << 6
+                                                << "1" << 6 << "1";
+        QTest::newRow("receipt answer prefixed") << "NFeRetAutorizacao4" << QJsonObject{{"style", "prefixed"}} << 6
+                                                 << "1" << 6 << "1";
+        QTest::newRow("authorisation answer escaped")
+            << "NFeAutorizacao4" << QJsonObject{{"style", "escaped"}} << 6 << "1" << 6 << "1";
+    }
+    void variantes()
+    {
+        QFETCH(QString, servico);
+        QFETCH(QJsonObject, resposta);
+        QFETCH(int, sitNFe1);
+        QFETCH(QString, status1);
+        QFETCH(int, sitNFe2);
+        QFETCH(QString, status2);
+        Execucao e(*m_sefaz);
+        m_sefaz->queue(servico, resposta);
+        // A rejected invoice stays rejected until it is corrected: the authority answers the same again.
+        if (resposta["prot"].toArray().contains("539"))
+            m_sefaz->queue(servico, resposta);
+        // Yes to every question: print, mail, error reports.
+        for (int i = 0; i < 8; ++i)
+            e.c.dialogos().queueButton(Dialogs::Yes);
+        QCOMPARE(e.pressionar(), sitNFe1);
+        QCOMPARE(e.c.coluna("STATUS"), status1);
+        QCOMPARE(e.pressionar(), sitNFe2);
+        QCOMPARE(e.c.coluna("STATUS"), status2);
+        if (status2 == "1" || status2 == "3")
+            distribuicaoValida(e);
+        else
+            QVERIFY(!QFileInfo::exists(e.distribuicao()));
+        if (status2 == "-1")
+            QVERIFY(e.seg.chamadas.contains("erroRetorno"));
+        if (sitNFe2 == 4)
+            QVERIFY(e.seg.chamadas.contains("erroConsulta"));
+        e.c.guardarArtefatos(QString("fluxosefaz/variantes/") + QTest::currentDataTag());
+    }
+
+    // Generated and signed in March; the batch and the rest in April.
+    void assinadaEmMesAnterior()
+    {
+        Execucao e(*m_sefaz);
+        e.c.geracao.relogio.set(QDateTime(QDate(2026, 3, 31), QTime(23, 0)));
+        m_sefaz->queue("NFeAutorizacao4", QJsonObject{{"transport", "drop"}});
+        QCOMPARE(e.pressionar(), 3);
+        e.c.geracao.relogio.set(QDateTime(QDate(2026, 4, 10), QTime(12, 0)));
+        e.c.dialogos().queueButton(Dialogs::No);
+        e.c.dialogos().queueButton(Dialogs::No);
+        QCOMPARE(e.pressionar(), 6);
+        QVERIFY(e.c.coluna("XML").startsWith("032026\\1. Assinar\\"));
+        QVERIFY(e.c.coluna("XML_LOTE").startsWith("032026\\2.1 Lote\\"));
+        QVERIFY(e.c.coluna("XML_TRANSMISSAO").startsWith("042026\\3. Transmitidas\\"));
+        QVERIFY(e.c.coluna("XML_RETORNO").startsWith("042026\\5. Retorno\\"));
+        QVERIFY(QFileInfo::exists(e.c.pastaMes(QDateTime(QDate(2026, 3, 31), QTime(23, 0)),
+                                               "6. XML_Export/" + e.c.coluna("CHAVE_NFE") + "-procNfe.xml")));
+        e.c.guardarArtefatos("fluxosefaz/assinadaEmMesAnterior");
+    }
+};
+
+QTEST_MAIN(TestFluxoSefaz)
+#include "tst_fluxosefaz.moc"
