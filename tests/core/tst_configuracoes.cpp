@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 class TestConfiguracoes : public QObject {
     Q_OBJECT
 private slots:
@@ -116,8 +119,12 @@ private slots:
         const QString path = CreateIniFile();
         QCOMPARE(path, pasta.file(QStringLiteral("QmNFeConfig.ini")));
         QCOMPARE(sd.d.shown().size(), size_t(1));
-        QCOMPARE(sd.d.shown()[0].text,
-                 QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default."));
+        // The message names the file and why it could not be used.
+        const QString texto = sd.d.shown()[0].text;
+        QVERIFY2(texto.startsWith(QStringLiteral("Erro no processo de criação de arquivo INI de Configurações "
+                                                 "Default.\r")),
+                 qPrintable(texto));
+        QVERIFY2(texto.contains(path + QStringLiteral(" não é um arquivo comum")), qPrintable(texto));
         QCOMPARE(sd.d.shown()[0].caption, QStringLiteral("Atenção!"));
         QCOMPARE(sd.d.shown()[0].icon, Dialogs::Icon::Error);
         QDir dir(pasta.path());
@@ -126,13 +133,56 @@ private slots:
         const QString log = QString::fromUtf8(readAll(pasta.file(logs[0])));
         QVERIFY(log.contains(QStringLiteral(" - Erro :: Problemas ao Iniciar processo de criação de arquivo INI "
                                             "default - .Procedure CreateIniFile\r\n")));
-        QVERIFY(log.endsWith(QStringLiteral("                  - Msg  :: Erro ao iniciar processo de criação de "
-                                            "arquivo INI com configurações Default.\r\n")));
+        QVERIFY(log.contains(QStringLiteral("                  - Msg  :: Erro ao iniciar processo de criação de "
+                                            "arquivo INI com configurações Default. ")));
+        QVERIFY(log.endsWith(QStringLiteral(" não é um arquivo comum (é uma pasta, um dispositivo ou um canal) e "
+                                            "não foi lido.\r\n")));
         // Readers go on with their fallbacks.
         QCOMPARE(IniFile(path).ReadString(QStringLiteral("IBDB"), QStringLiteral("QmFcIbDBPath"),
                                           Config::fallbackDBPathInicio()),
                  pasta.path() + QStringLiteral("/BancoIB/QmAutoIB.GDB"));
         QVERIFY(sd.d.unexpected().isEmpty());
+
+        // Met again in the same start (every page reads the settings), it is not shown again.
+        CreateIniFile();
+        CreateIniFile();
+        QCOMPARE(sd.d.shown().size(), size_t(1));
+    }
+
+    void missingKeysGoToDiskInOneWrite()
+    {
+        TempProgramFolder pasta;
+        ScopedDialogs sd;
+        const QString path = pasta.file(QStringLiteral("QmNFeConfig.ini"));
+        const QByteArray antes = "[IBDB]\r\nUserName=operador\r\n";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(antes);
+        f.close();
+        {
+            // Room for a few more keys, not for all 28: a key-by-key writer
+            // would leave a half-completed file.
+            rlimit limite{}, antigo{};
+            getrlimit(RLIMIT_FSIZE, &antigo);
+            limite = antigo;
+            limite.rlim_cur = 300;
+            const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &limite);
+            CreateIniFile();
+            setrlimit(RLIMIT_FSIZE, &antigo);
+            std::signal(SIGXFSZ, sinal);
+        }
+        QCOMPARE(readAll(path), antes);
+        // The settings file's failure (the log, under the same limit, may fail after it).
+        QVERIFY(!sd.d.shown().empty());
+        QVERIFY2(sd.d.shown()[0].text.startsWith(QStringLiteral("Erro no processo de criação de arquivo INI")),
+                 qPrintable(sd.d.shown()[0].text));
+        QVERIFY2(sd.d.shown()[0].text.contains(path), qPrintable(sd.d.shown()[0].text));
+        // Without the limit, all of them at once.
+        CreateIniFile();
+        QCOMPARE(IniFile(path).ReadString(QStringLiteral("IBDB"), QStringLiteral("UserName"), {}),
+                 QStringLiteral("operador"));
+        QCOMPARE(IniFile(path).ReadSection(QStringLiteral("EventoNFe_CCe")).size(), 7);
     }
 
     void caminhoAplicacaoEndsWithSeparator()

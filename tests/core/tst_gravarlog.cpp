@@ -1,5 +1,6 @@
 #include "core/log/GravarLog.h"
 #include "platform/system/Clock.h"
+#include "platform/system/ProgramFolder.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
@@ -63,12 +64,31 @@ private slots:
         // A folder in place of the log file: nothing can be appended.
         QVERIFY(QDir(pasta.path()).mkdir(QStringLiteral("QMSLog122026.log")));
         GravarLog(QStringLiteral("perdida"), true);
+        GravarLog(QStringLiteral("perdida também"), false);
+        GravarLog(QStringLiteral("e mais uma"), true);
+        // Once per start, with the system's reason after the file name.
         QCOMPARE(sd.d.shown().size(), size_t(1));
-        QCOMPARE(sd.d.shown()[0].text, QStringLiteral("Erro ao tentar gravar registro de LOG no arquivo: \r")
-                                            + pasta.file(QStringLiteral("QMSLog122026.log")));
+        const QString texto = sd.d.shown()[0].text;
+        QVERIFY2(texto.startsWith(QStringLiteral("Erro ao tentar gravar registro de LOG no arquivo: \r")
+                                  + pasta.file(QStringLiteral("QMSLog122026.log")) + QStringLiteral("\r")),
+                 qPrintable(texto));
+        QVERIFY2(texto.size() > texto.lastIndexOf(QLatin1Char('\r')) + 5, qPrintable(texto));
         QCOMPARE(sd.d.shown()[0].icon, Dialogs::Icon::Error);
         QCOMPARE(sd.d.busyDepth(), 0);
         installClock(nullptr);
+    }
+
+    void missingProgramFolderIsNamed()
+    {
+        TempProgramFolder pasta;
+        ScopedDialogs sd;
+        const QString sumida = pasta.file(QStringLiteral("sumida"));
+        setProgramFolder(sumida);
+        GravarLog(QStringLiteral("x"), true);
+        GravarLog(QStringLiteral("y"), false);
+        QCOMPARE(sd.d.shown().size(), size_t(1));
+        QVERIFY2(sd.d.shown()[0].text.endsWith(QStringLiteral("\rA pasta %1 não existe.").arg(sumida)),
+                 qPrintable(sd.d.shown()[0].text));
     }
 };
 

@@ -120,8 +120,11 @@ private slots:
         QVERIFY(QDir(pasta.path()).mkdir(QStringLiteral("QmNFeConfig.ini")));
         Config::ValoresPagina v;
         Config::LerConfiguracoes(v);
-        QCOMPARE(sd.d.texts(),
-                 QStringList{QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default.")});
+        QCOMPARE(sd.d.texts().size(), 1);
+        QCOMPARE(sd.d.texts()[0], QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default.\r"
+                                                 "%1 não é um arquivo comum (é uma pasta, um dispositivo ou um canal) "
+                                                 "e não foi lido.")
+                                      .arg(pasta.file(QStringLiteral("QmNFeConfig.ini"))));
         // No placeholder document: it would be saved and written into every invoice.
         QCOMPARE(v.cpfCnpjAutorizacao, QString());
         QCOMPARE(v.codigoEventoCanc, QStringLiteral("110111 "));
@@ -260,7 +263,8 @@ private slots:
         v.complementares = QStringLiteral("linha 1\nlinha 2");
         sd.d.queueButton(Dialogs::Yes);
         Config::SalvarConfiguracoes(v);
-        QVERIFY(readAll(pasta.file(QStringLiteral("QmNFeConfig.ini"))).contains("Complementares=linha 1\nlinha 2"));
+        // The further line follows as a continuation line, never a key of its own.
+        QVERIFY(readAll(pasta.file(QStringLiteral("QmNFeConfig.ini"))).contains("Complementares=linha 1\n=linha 2\n"));
         Config::ValoresPagina lido;
         Config::LerConfiguracoes(lido);
         QCOMPARE(lido.complementares, QStringLiteral("linha 1"));
@@ -280,7 +284,7 @@ private slots:
         QCOMPARE(lido.serverName, QString());
     }
 
-    void unwritableFileEndsTheSaveSilently()
+    void unwritableFileIsReportedAndNothingIsSaved()
     {
         TempProgramFolder pasta;
         ScopedDialogs sd;
@@ -288,15 +292,23 @@ private slots:
         Config::LerConfiguracoes(v);
         v.conexaoRemota = 1;
         // A folder in the file's place: every write fails.
-        QVERIFY(QFile::remove(pasta.file(QStringLiteral("QmNFeConfig.ini"))));
+        const QString arquivo = pasta.file(QStringLiteral("QmNFeConfig.ini"));
+        QVERIFY(QFile::remove(arquivo));
         QVERIFY(QDir(pasta.path()).mkdir(QStringLiteral("QmNFeConfig.ini")));
         sd.d.clear();
         sd.d.queueButton(Dialogs::Yes);
-        QCOMPARE(Config::SalvarConfiguracoes(v), Dialogs::Yes);
-        // The question, then CreateIniFile's own report; the save itself says nothing.
-        QCOMPARE(sd.d.texts(),
-                 QStringList({"Deseja Salvar as Configurações?",
-                              "Erro no processo de criação de arquivo INI de Configurações Default."}));
+        bool falhou = false;
+        QCOMPARE(Config::SalvarConfiguracoes(v, &falhou), Dialogs::Yes);
+        QVERIFY(falhou);
+        // The question, CreateIniFile's own report, then the save's: nothing saved, and why.
+        const QStringList textos = sd.d.texts();
+        QCOMPARE(textos.size(), 3);
+        QCOMPARE(textos[0], QStringLiteral("Deseja Salvar as Configurações?"));
+        QVERIFY(textos[1].startsWith(QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default.")));
+        QVERIFY2(textos[2].startsWith(QStringLiteral("As Configurações não foram salvas: o arquivo %1 ficou como estava.\r")
+                                          .arg(arquivo)),
+                 qPrintable(textos[2]));
+        QVERIFY2(textos[2].contains(QStringLiteral("não é um arquivo comum")), qPrintable(textos[2]));
         QVERIFY(sd.d.unexpected().isEmpty());
     }
 

@@ -5,6 +5,40 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Files larger than `bytes` cannot be written while it lives (a full disk as
+// far as the writer can tell): writes past the limit fail with EFBIG.
+class LimiteTamanhoArquivo {
+public:
+    explicit LimiteTamanhoArquivo(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_antes);
+        m_sinal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit novo = m_antes;
+        novo.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &novo);
+    }
+    ~LimiteTamanhoArquivo()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_antes);
+        std::signal(SIGXFSZ, m_sinal);
+    }
+
+private:
+    rlimit m_antes{};
+    void (*m_sinal)(int) = nullptr;
+};
+
+const QString S = QStringLiteral("S");
+
+} // namespace
+
 class TestIniFile : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
@@ -110,6 +144,165 @@ private slots:
         IniFile ini(p);
         ini.WriteString(QStringLiteral("NFe"), QStringLiteral("Fisco"), QStringLiteral("linha 1\nlinha 2"));
         QCOMPARE(IniFile(p).ReadString(QStringLiteral("NFe"), QStringLiteral("Fisco"), {}), QStringLiteral("linha 1"));
+    }
+
+    void memoLinesNeverBecomeKeysAndARewriteReplacesThemAll()
+    {
+        const QString p = write("[NFe]\r\nFisco=antigo\r\nUFDestino=BA\r\n");
+        IniFile ini(p);
+        const QString nfe = QStringLiteral("NFe");
+        ini.WriteString(nfe, QStringLiteral("Fisco"),
+                        QStringLiteral("primeira\r\nUFDestino=SP\n[Outra]\rFisco=falso\nx=1"));
+        const QByteArray escrito = readAll(p);
+        QCOMPARE(escrito, QByteArray("[NFe]\r\nFisco=primeira\r\n=UFDestino=SP\r\n=[Outra]\r\n=Fisco=falso\r\n=x=1\r\n"
+                                     "UFDestino=BA\r\n"));
+        for (const IniFile &f : {ini, IniFile(p)}) {
+            QCOMPARE(f.ReadString(nfe, QStringLiteral("Fisco"), {}), QStringLiteral("primeira"));
+            QCOMPARE(f.ReadString(nfe, QStringLiteral("UFDestino"), {}), QStringLiteral("BA"));
+            QVERIFY(!f.SectionExists(QStringLiteral("Outra")));
+            QVERIFY(!f.ValueExists(nfe, QStringLiteral("x")));
+            QCOMPARE(f.ReadSection(nfe), QStringList({"Fisco", "UFDestino"}));
+        }
+        // A shorter value replaces every line of the longer one.
+        IniFile(p).WriteString(nfe, QStringLiteral("Fisco"), QStringLiteral("curto"));
+        QCOMPARE(readAll(p), QByteArray("[NFe]\r\nFisco=curto\r\nUFDestino=BA\r\n"));
+        // A new key with lines goes whole into its section.
+        IniFile(p).WriteString(nfe, QStringLiteral("Complementares"), QStringLiteral("a\nb"));
+        QCOMPARE(readAll(p), QByteArray("[NFe]\r\nFisco=curto\r\nUFDestino=BA\r\nComplementares=a\r\n=b\r\n"));
+    }
+
+    void unchangedLinesKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("caminho");     // [IBDB] QmFcIbDBPath as it must read
+        QTest::addColumn<QString>("fisco");       // [NFe] Fisco as it must read
+        QTest::addColumn<QByteArray>("depois");   // the file after UserName=novo
+        const QByteArray latin1 = "[IBDB]\r\nUserName=x\r\nQmFcIbDBPath=/dados/S\xc3\xa3o Paulo/Banco.GDB\r\n"
+                                  "[NFe]\r\nFisco=Informa\xe7\xe3o\r\n";
+        QTest::newRow("one stray Latin-1 line among UTF-8 ones")
+            << latin1 << QStringLiteral("/dados/São Paulo/Banco.GDB") << QStringLiteral("Informação")
+            << QByteArray("[IBDB]\r\nUserName=novo\r\nQmFcIbDBPath=/dados/S\xc3\xa3o Paulo/Banco.GDB\r\n"
+                          "[NFe]\r\nFisco=Informa\xe7\xe3o\r\n");
+        QTest::newRow("UTF-8 mark kept")
+            << QByteArray("\xEF\xBB\xBF[IBDB]\nUserName=x\nQmFcIbDBPath=/S\xc3\xa3o\n[NFe]\nFisco=\xc3\xa9\n")
+            << QStringLiteral("/São") << QStringLiteral("é")
+            << QByteArray("\xEF\xBB\xBF[IBDB]\nUserName=novo\nQmFcIbDBPath=/S\xc3\xa3o\n[NFe]\nFisco=\xc3\xa9\n");
+        QStringEncoder utf16(QStringEncoder::Utf16LE);
+        const auto emUtf16 = [&utf16](const QString &t) { return QByteArray("\xFF\xFE") + QByteArray(utf16(t)); };
+        QTest::newRow("UTF-16 with its mark, read and written as UTF-16")
+            << emUtf16(QStringLiteral("[IBDB]\r\nUserName=x\r\nQmFcIbDBPath=C:\\São\r\n[NFe]\r\nFisco=ção\r\n"))
+            << QStringLiteral("C:\\São") << QStringLiteral("ção")
+            << emUtf16(QStringLiteral("[IBDB]\r\nUserName=novo\r\nQmFcIbDBPath=C:\\São\r\n[NFe]\r\nFisco=ção\r\n"));
+        QTest::newRow("mixed line ends and no final break")
+            << QByteArray("[IBDB]\nUserName=x\r\nQmFcIbDBPath=p\n[NFe]\r\nFisco=f")
+            << QStringLiteral("p") << QStringLiteral("f")
+            << QByteArray("[IBDB]\nUserName=novo\nQmFcIbDBPath=p\n[NFe]\r\nFisco=f");
+    }
+    void unchangedLinesKeepTheirBytes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, caminho);
+        QFETCH(QString, fisco);
+        QFETCH(QByteArray, depois);
+        const QString p = write(file);
+        IniFile ini(p);
+        QVERIFY(ini.ReadError().isEmpty());
+        QCOMPARE(ini.ReadString(QStringLiteral("IBDB"), QStringLiteral("QmFcIbDBPath"), {}), caminho);
+        QCOMPARE(ini.ReadString(QStringLiteral("NFe"), QStringLiteral("Fisco"), {}), fisco);
+        ini.WriteString(QStringLiteral("IBDB"), QStringLiteral("UserName"), QStringLiteral("novo"));
+        QCOMPARE(readAll(p), depois);
+        // And again: nothing drifts from write to write.
+        IniFile(p).WriteString(QStringLiteral("IBDB"), QStringLiteral("UserName"), QStringLiteral("novo"));
+        QCOMPARE(readAll(p), depois);
+        QCOMPARE(IniFile(p).ReadString(QStringLiteral("IBDB"), QStringLiteral("QmFcIbDBPath"), {}), caminho);
+        QVERIFY(!QFileInfo::exists(p + QStringLiteral(".bak")));
+    }
+
+    void failedWriteLeavesTheOldFileWhole()
+    {
+        // A settings file of 150 keys under a size limit (or a full disk).
+        QByteArray conteudo = "[S]\n";
+        for (int i = 0; i < 150; ++i)
+            conteudo += "Chave" + QByteArray::number(i) + "=valor de exemplo " + QByteArray::number(i) + "\n";
+        const QString p = write(conteudo);
+        IniFile ini(p);
+        bool lancou = false;
+        QString texto;
+        {
+            LimiteTamanhoArquivo limite(1024);
+            try {
+                ini.WriteString(S, QStringLiteral("Chave0"), QStringLiteral("outro"));
+            } catch (const IniFileError &e) {
+                lancou = true;
+                texto = e.text();
+            }
+        }
+        QVERIFY(lancou);
+        QVERIFY2(texto.contains(p), qPrintable(texto));
+        QCOMPARE(readAll(p), conteudo);
+        // No temporary file left beside it.
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("t.ini?*")}, QDir::Files), QStringList());
+    }
+
+    void onlyRegularFilesWithinTheCapAreRead_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("folder") << "pasta";
+        QTest::newRow("larger than the cap") << "grande";
+    }
+    void onlyRegularFilesWithinTheCapAreRead()
+    {
+        QFETCH(QString, tipo);
+        QTemporaryDir dir;
+        const QString p = dir.filePath(QStringLiteral("QmNFeConfig.ini"));
+        const QByteArray nome = QFile::encodeName(p);
+        if (tipo == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(nome.constData(), 0600), 0);
+        else if (tipo == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), p));
+        else if (tipo == QLatin1String("pasta"))
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("QmNFeConfig.ini")));
+        else {
+            QFile f(p);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[S]\nk=v\n");
+            QVERIFY(f.resize(IniFile::MaxFileSize + 1));   // sparse: no disk used
+        }
+        IniFile ini(p);
+        QVERIFY(!ini.ReadError().isEmpty());
+        QVERIFY2(ini.ReadError().contains(p), qPrintable(ini.ReadError()));
+        QCOMPARE(ini.ReadString(S, QStringLiteral("k"), QStringLiteral("fb")), QStringLiteral("fb"));
+        // What could not be read is not replaced.
+        QVERIFY_THROWS_EXCEPTION(IniFileError, ini.WriteString(S, QStringLiteral("k"), QStringLiteral("v")));
+        const QFileInfo depois(p);
+        if (tipo == QLatin1String("zero"))
+            QVERIFY(depois.isSymLink());
+        else if (tipo == QLatin1String("pasta"))
+            QVERIFY(depois.isDir());
+        else if (tipo == QLatin1String("grande"))
+            QCOMPARE(depois.size(), IniFile::MaxFileSize + 1);
+    }
+
+    void fileThatIsNotTextIsCopiedOnceBeforeItsFirstRewrite()
+    {
+        const QByteArray lixo = QByteArray("\x00\x01\x02", 3) + "lixo\xff\n";
+        const QByteArray original = "[S]\nk=1\n" + lixo;
+        const QString p = write(original);
+        const QString bak = p + QStringLiteral(".bak");
+        QFile::remove(bak);
+        IniFile ini(p);
+        QCOMPARE(ini.ReadString(S, QStringLiteral("k"), {}), QStringLiteral("1"));
+        QVERIFY(!QFileInfo::exists(bak));   // reading alone copies nothing
+        ini.WriteString(S, QStringLiteral("n"), QStringLiteral("2"));
+        QCOMPARE(readAll(bak), original);
+        // The odd bytes stay in the file too; only the new line was added.
+        QCOMPARE(readAll(p), "[S]\nk=1\n" + lixo + "n=2\n");
+        // A later rewrite keeps the first copy.
+        IniFile(p).WriteString(S, QStringLiteral("k"), QStringLiteral("3"));
+        QCOMPARE(readAll(bak), original);
+        QFile::remove(bak);
     }
 
     void unwritableFileThrows()

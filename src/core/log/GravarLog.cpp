@@ -22,6 +22,23 @@ const char *const CabecalhoLog[] = {
 
 } // namespace
 
+QString motivoGravacao(const QString &arquivo, const QString &erro)
+{
+    // The system's reason, and what it means where it is the folder.
+    const QFileInfo info(arquivo);
+    const QFileInfo pasta(info.absolutePath());
+    if (!pasta.exists())
+        return QStringLiteral("A pasta %1 não existe.").arg(pasta.absoluteFilePath());
+    if (!pasta.isWritable())
+        return QStringLiteral("A pasta %1 não pode ser gravada (%2).").arg(pasta.absoluteFilePath(), erro);
+    return erro;
+}
+
+void avisarErroUmaVez(const QString &texto)
+{
+    mostrarErroUmaVez(texto, QStringLiteral("Atenção!"));
+}
+
 QString arquivoLogAtual()
 {
     // The short date from its third character on, without "/": "mmyyyy".
@@ -42,7 +59,8 @@ void GravarLog(const QString &texto, bool comHora)
     const QString linha = comHora ? textoDataHora(agora()) + QStringLiteral(" - ") + texto
                                   : QString(18, QLatin1Char(' ')) + QStringLiteral("- ") + texto;
     bytes += linha.toUtf8() + eol;
-    if (!appendToFile(arquivo, bytes))
-        dialogs().messageBox(QStringLiteral("Erro ao tentar gravar registro de LOG no arquivo: \r") + arquivo,
-                             QStringLiteral("Atenção!"), Dialogs::Icon::Error, Dialogs::Ok, Dialogs::Ok);
+    QString erro;
+    if (!appendToFile(arquivo, bytes, &erro))
+        avisarErroUmaVez(QStringLiteral("Erro ao tentar gravar registro de LOG no arquivo: \r") + arquivo
+                         + QStringLiteral("\r") + motivoGravacao(arquivo, erro));
 }

@@ -73,12 +73,17 @@ QString CaminhoAplicacao()
     return programFolder() + QLatin1Char('/');
 }
 
-QString CreateIniFile()
+QString CreateIniFile(bool *criado)
 {
     BusyCursor busy;
     const QString path = CaminhoAplicacao() + QStringLiteral("QmNFeConfig.ini");
+    if (criado)
+        *criado = false;
     try {
         IniFile ini(path);
+        // Every missing key in one write: a file missing many keys is not
+        // rewritten once per key.
+        ini.BeginUpdate();
         for (const Config::Chave &c : Config::chavesPadrao()) {
             const QString secao = QLatin1String(c.secao);
             const QString chave = QLatin1String(c.chave);
@@ -96,17 +101,27 @@ QString CreateIniFile()
                 break;
             }
         }
-    } catch (const std::exception &) {
-        dialogs().messageBox(QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default."),
-                             QStringLiteral("Atenção!"), Dialogs::Icon::Error, Dialogs::Ok, Dialogs::Ok);
+        ini.EndUpdate();
+        if (criado)
+            *criado = !ini.Existed();
+    } catch (const std::exception &e) {
+        const QString motivo = motivoGravacao(path, QString::fromUtf8(e.what()));
+        avisarErroUmaVez(QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default.\r")
+                         + motivo);
         GravarLog(QStringLiteral("Erro :: Problemas ao Iniciar processo de criação de arquivo INI default - "
                                  ".Procedure CreateIniFile"),
                   true);
         GravarLog(QStringLiteral("Msg  :: Erro ao iniciar processo de criação de arquivo INI com configurações "
-                                 "Default."),
+                                 "Default. ")
+                      + motivo,
                   false);
     }
     return path;
+}
+
+QString CreateIniFile()
+{
+    return CreateIniFile(nullptr);
 }
 
 namespace Config {

@@ -1,5 +1,6 @@
 #include "core/settings/PaginaConfiguracoes.h"
 
+#include "core/log/GravarLog.h"
 #include "core/settings/Configuracoes.h"
 #include "platform/ini/IniFile.h"
 
@@ -88,15 +89,20 @@ void LerConfiguracoes(ValoresPagina &v)
     }
 }
 
-Dialogs::Button SalvarConfiguracoes(const ValoresPagina &v)
+Dialogs::Button SalvarConfiguracoes(const ValoresPagina &v, bool *falhou)
 {
+    if (falhou)
+        *falhou = false;
     const Dialogs::Button resposta =
         dialogs().messageBox(QStringLiteral("Deseja Salvar as Configurações?"), QStringLiteral("Atenção!"),
                              Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No | Dialogs::Cancel, Dialogs::Yes);
     if (resposta != Dialogs::Yes)
         return resposta;
+    const QString caminho = CreateIniFile();
     try {
-        IniFile ini(CreateIniFile());
+        IniFile ini(caminho);
+        // One write for all: a failure leaves the file as it was.
+        ini.BeginUpdate();
         gravarSeMudou(ini, IBDB, "ConexaoRemota", v.conexaoRemota);
         // A local connection needs no server; the blank marks it in the file.
         if (v.conexaoRemota == 1)
@@ -131,8 +137,13 @@ Dialogs::Button SalvarConfiguracoes(const ValoresPagina &v)
             gravarSeMudou(ini, EventoNFe_CCe, pecas[i], v.condUsoCCe[i]);
         ini.WriteString(s(Atualizacao), QStringLiteral("AtualizacaoAuto"),
                         v.atualizacaoAuto ? QStringLiteral("1") : QStringLiteral("0"));
-    } catch (const std::exception &) {
-        // What was written stays; the rest keeps its old values.
+        ini.EndUpdate();
+    } catch (const std::exception &e) {
+        if (falhou)
+            *falhou = true;
+        dialogs().messageBox(QStringLiteral("As Configurações não foram salvas: o arquivo %1 ficou como estava.\r%2")
+                                 .arg(caminho, motivoGravacao(caminho, QString::fromUtf8(e.what()))),
+                             QStringLiteral("Atenção!"), Dialogs::Icon::Error, Dialogs::Ok, Dialogs::Ok);
     }
     return resposta;
 }

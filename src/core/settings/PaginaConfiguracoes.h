@@ -54,9 +54,11 @@ inline constexpr int ItensAcesso = 2;
 void LerConfiguracoes(ValoresPagina &v);
 
 // Asks "Deseja Salvar as Configurações?" (Yes, No, Cancel) and, on Yes, writes
-// the changed values back; returns the answer. A failure while writing ends
-// the writing silently; keys written before stay written.
-Dialogs::Button SalvarConfiguracoes(const ValoresPagina &v);
+// the changed values back, all in one write; returns the answer. When the
+// file cannot be written nothing of it changes: the failure is shown ("As
+// Configurações não foram salvas." and the cause) and, when `falhou` is
+// given, set to true, so that the page can stay open with what was typed.
+Dialogs::Button SalvarConfiguracoes(const ValoresPagina &v, bool *falhou = nullptr);
 
 // The folder part of a database path: everything before its last separator
 // ("/" or "\"), empty when there is none.

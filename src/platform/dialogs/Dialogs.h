@@ -38,6 +38,12 @@ Dialogs &dialogs();
 // Installs `service` (not owned; nullptr restores the console fallback).
 void installDialogs(Dialogs *service);
 
+// Shows an error message box (OK) unless the same text was shown already
+// since the service was installed, that is since the program started: a
+// failure met again and again (a folder that cannot be written, a settings
+// file that cannot be read) is told once, not at every line or read.
+void mostrarErroUmaVez(const QString &text, const QString &caption);
+
 // Shows the hourglass cursor for the lifetime of the object.
 class BusyCursor {
 public:
