@@ -4,14 +4,19 @@
 #include "ui/dialogs/QtDialogs.h"
 #include "ui/report/PreviewRelatorio.h"
 #include "ui/startup/IniciarAplicacao.h"
+#include "ui/startup/SinalEncerramento.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Before any thread starts: a termination request ends the program at any moment.
+    vigiarSinaisDeEncerramento();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vo-DUv"));
     QApplication::setApplicationVersion(QStringLiteral(VO_VERSION));
+    // The standard dialogs' own texts (Sim/Não/Cancelar, the file chooser) in Portuguese.
+    instalarTraducoesQt();
 
     // VO_DUV_HOME names another program folder (settings, log, database).
     const QString pasta = qEnvironmentVariable("VO_DUV_HOME");

@@ -7,6 +7,7 @@
 #include "platform/db/IBTransaction.h"
 #include "ui/forms/TFormSalvando.h"
 #include "platform/ini/IniFile.h"
+#include "platform/system/ProgramFolder.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/db/TestDatabase.h"
@@ -16,16 +17,49 @@
 #include "ui/startup/InstanciaUnica.h"
 #include "ui/widgets/RadioGroup.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
-const QString PerguntaFalha = QStringLiteral(
-    "Erro ao tentar acessar Base de Dados.\rEste programa não funcionará corretamente e por isso será fechado.\r\r"
-    "Deseja Verificar as Configurações?");
+const QString InicioPergunta = QStringLiteral("Erro ao tentar acessar Base de Dados.\r");
+const QString FimPergunta = QStringLiteral(
+    "\rEste programa não funcionará corretamente e por isso será fechado.\r\rDeseja Verificar as Configurações?");
+
+// The connection failure question, with its cause between the two texts.
+bool ePerguntaFalha(const QString &texto)
+{
+    return texto.startsWith(InicioPergunta) && texto.endsWith(FimPergunta)
+        && texto.size() > InicioPergunta.size() + FimPergunta.size();
+}
+
+QString causaDaPergunta(const QString &texto)
+{
+    return texto.mid(InicioPergunta.size(), texto.size() - InicioPergunta.size() - FimPergunta.size());
+}
+
+// The real program, started on `pasta` with its own single-instance guard.
+struct Programa {
+    QProcess processo;
+    QTemporaryDir runtime;
+    explicit Programa(const QString &pasta)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VO_DUV_HOME"), pasta);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        processo.setProcessEnvironment(env);
+        processo.start(QStringLiteral(VO_DUV_EXE), {QStringLiteral("ns")});
+    }
+    QString erros() { return QString::fromUtf8(processo.readAllStandardError()); }
+};
 
 void gravarIni(const TempProgramFolder &pasta, const QString &secao, const QString &chave, const QString &valor)
 {
@@ -129,18 +163,22 @@ private slots:
             QCOMPARE(app.iniciar({"VO_DUv", "ns"}), Aplicacao::Resultado::Executar);
             QCOMPARE(sd.d.shown().size(), size_t(1));
             const auto &pergunta = sd.d.shown()[0];
-            QCOMPARE(pergunta.text, PerguntaFalha);
+            QVERIFY2(ePerguntaFalha(pergunta.text), qPrintable(pergunta.text));
+            QVERIFY2(causaDaPergunta(pergunta.text).contains(errado), qPrintable(pergunta.text));
             QCOMPARE(pergunta.caption, QStringLiteral("Atenção!"));
             QCOMPARE(pergunta.icon, Dialogs::Icon::Question);
             QCOMPARE(pergunta.buttons, Dialogs::Yes | Dialogs::No);
             QCOMPARE(pergunta.defaultButton, Dialogs::No);
+            // The log's message line holds the cause too.
             QVERIFY(log().contains(" - Erro :: Problemas ao tentar acessar Base de Dados do Interbase\r\n"
                                    "                  - Msg  :: Erro ao tentar acessar Base de Dados. Verifique sua "
-                                   "configuração.\r\n"));
+                                   "configuração. Não foi possível conectar ao banco de dados \"" + errado + "\""));
 
             TForm2 *w = app.janela();
             QVERIFY(ativada(w));
             QCOMPARE(w->sPageControl2->currentIndex(), int(TForm2::PaginaConfig));
+            // On the tab that holds the database path.
+            QCOMPARE(w->findChild<QTabWidget *>(QStringLiteral("sPageControl4"))->currentIndex(), 3);
             QCOMPARE(w->ModoEdicao, QStringLiteral("Config"));
             QVERIFY(!w->consultas().QryPedidos.Active());
             auto *caminho = w->findChild<QLineEdit *>(QStringLiteral("sEdit63"));
@@ -177,7 +215,8 @@ private slots:
         Aplicacao app;
         sd.d.queueButton(Dialogs::No);
         QCOMPARE(app.iniciar({"VO_DUv", "ns"}), Aplicacao::Resultado::Encerrar);
-        QCOMPARE(sd.d.texts(), QStringList{PerguntaFalha});
+        QCOMPARE(sd.d.texts().size(), 1);
+        QVERIFY(ePerguntaFalha(sd.d.texts()[0]));
         QVERIFY(log().contains("Erro :: Problemas ao tentar acessar Base de Dados do Interbase"));
     }
 
@@ -209,7 +248,10 @@ private slots:
         Aplicacao outra;
         sd.d.queueButton(Dialogs::No);
         QCOMPARE(outra.iniciar({"VO_DUv", "ns"}), Aplicacao::Resultado::Encerrar);
-        QCOMPARE(sd.d.texts(), QStringList{PerguntaFalha});
+        QCOMPARE(sd.d.texts().size(), 1);
+        QVERIFY(ePerguntaFalha(sd.d.texts()[0]));
+        QVERIFY2(causaDaPergunta(sd.d.texts()[0]).contains(QStringLiteral("usuário ou senha inválidos")),
+                 qPrintable(sd.d.texts()[0]));
     }
 
     void secondStartBringsTheRunningWindowForward()
@@ -240,9 +282,11 @@ private slots:
         QCOMPARE(segundo.exitCode(), 0);
         // No screen for it in the test: its message goes to standard error.
         const QString saida = QString::fromUtf8(segundo.readAllStandardError());
-        QVERIFY2(saida.contains(QStringLiteral("[Atenção!] QMS Software\rO Aplicativo \"Vo-DUv\" já está sendo "
-                                               "executado.\rVerifique!")),
+        // Each carriage return of the message is a line break there, so no line overwrites another.
+        QVERIFY2(saida.contains(QStringLiteral("[Atenção!] QMS Software\nO Aplicativo \"Vo-DUv\" já está sendo "
+                                               "executado.\nVerifique!")),
                  qPrintable(saida));
+        QVERIFY(!saida.contains(QLatin1Char('\r')));
         QVERIFY(log().contains(" - Erro :: Tentativa de Abertura de mais de uma Instância \"Vo-DUv\".\r\n"
                                "                  - Msg  :: O Aplicativo \"Vo-DUv\" já está sendo executado.\r\n"));
         QCOMPARE(pedido.count(), 1);
@@ -329,6 +373,204 @@ private slots:
         // The connection goes on working.
         QVERIFY(w->consultas().QryPedidos.Active());
         QVERIFY(DM1->IBDatabase1.TestConnected());
+    }
+
+    void databaseFailuresNameTheirCause_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("causa");
+        QTest::newRow("folder") << "pasta" << "é uma pasta";
+        QTest::newRow("text file") << "texto" << "não é um banco de dados Firebird";
+        QTest::newRow("empty file") << "vazio" << "não é um banco de dados Firebird";
+        QTest::newRow("typed path that does not exist") << "ausente" << "não existe (nem a pasta ";
+    }
+    void databaseFailuresNameTheirCause()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, causa);
+        TempProgramFolder pasta;
+        ScopedDialogs sd;
+        CreateIniFile();
+        const QString caminho = pasta.file(QStringLiteral("dados/QmAutoIB.GDB"));
+        if (tipo != QLatin1String("ausente"))
+            QVERIFY(QDir(pasta.path()).mkpath(QStringLiteral("dados")));
+        if (tipo == QLatin1String("pasta")) {
+            QVERIFY(QDir().mkpath(caminho));
+        } else if (tipo != QLatin1String("ausente")) {
+            QFile f(caminho);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (tipo == QLatin1String("texto"))
+                f.write("[IBDB]\nisto não é um banco\n");
+        }
+        gravarIni(pasta, QStringLiteral("IBDB"), QStringLiteral("QmFcIbDBPath"), caminho);
+        Aplicacao app;
+        sd.d.queueButton(Dialogs::No);
+        QCOMPARE(app.iniciar({"VO_DUv", "ns"}), Aplicacao::Resultado::Encerrar);
+        QCOMPARE(sd.d.texts().size(), 1);
+        const QString pergunta = sd.d.texts()[0];
+        QVERIFY2(ePerguntaFalha(pergunta), qPrintable(pergunta));
+        QVERIFY2(causaDaPergunta(pergunta).contains(caminho), qPrintable(pergunta));
+        QVERIFY2(causaDaPergunta(pergunta).contains(causa), qPrintable(pergunta));
+        QVERIFY2(log().contains(causa), qPrintable(log()));
+        // A missing database is never made in its place, nor its folders.
+        if (tipo == QLatin1String("ausente"))
+            QVERIFY(!QFileInfo::exists(pasta.file(QStringLiteral("dados"))));
+    }
+
+    void missingDatabaseIsCreatedOnlyAtTheDefaultPlaceOnTheFirstStart_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<bool>("criado");
+        QTest::newRow("first start") << "primeira" << true;
+        QTest::newRow("default folder not made yet") << "semPasta" << true;
+        QTest::newRow("default folder there, its database gone") << "semBanco" << false;
+        QTest::newRow("default path over a server") << "remota" << false;
+    }
+    void missingDatabaseIsCreatedOnlyAtTheDefaultPlaceOnTheFirstStart()
+    {
+        QFETCH(QString, caso);
+        QFETCH(bool, criado);
+        TempProgramFolder pasta;
+        ScopedDialogs sd;
+        const QString padrao = pasta.file(QStringLiteral("Banco/QmAutoIB.GDB"));
+        if (caso != QLatin1String("primeira"))
+            CreateIniFile();
+        if (caso == QLatin1String("semBanco"))
+            QVERIFY(QDir(pasta.path()).mkdir(QStringLiteral("Banco")));
+        if (caso == QLatin1String("remota")) {
+            gravarIni(pasta, QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota"), QStringLiteral("1"));
+            gravarIni(pasta, QStringLiteral("IBDB"), QStringLiteral("QmFcIbServerName"), QStringLiteral("127.0.0.1/1"));
+        }
+        Aplicacao app;
+        if (!criado)
+            sd.d.queueButton(Dialogs::No);
+        QCOMPARE(app.iniciar({"VO_DUv", "ns"}),
+                 criado ? Aplicacao::Resultado::Executar : Aplicacao::Resultado::Encerrar);
+        QCOMPARE(QFileInfo::exists(padrao), criado);
+        if (criado) {
+            QVERIFY(sd.d.shown().empty());
+            QVERIFY(DM1->IBDatabase1.Connected());
+        } else {
+            QCOMPARE(sd.d.texts().size(), 1);
+            QVERIFY2(causaDaPergunta(sd.d.texts()[0]).contains(padrao), qPrintable(sd.d.texts()[0]));
+        }
+    }
+
+    void unwritableProgramFolderIsToldOnceWithItsCause()
+    {
+        TempProgramFolder pasta;
+        ScopedDialogs sd;
+        // A program folder that is not there: nothing can be written in it.
+        const QString sumida = pasta.file(QStringLiteral("sumida"));
+        setProgramFolder(sumida);
+        Aplicacao app;
+        sd.d.queueButton(Dialogs::No);
+        QCOMPARE(app.iniciar({"VO_DUv", "ns"}), Aplicacao::Resultado::Encerrar);
+        // The settings file, the log (once, for all its lines) and the question.
+        const QStringList textos = sd.d.texts();
+        QCOMPARE(textos.size(), 3);
+        const QString pastaSumida = QStringLiteral("A pasta %1 não existe.").arg(sumida);
+        QVERIFY2(textos[0].startsWith(QStringLiteral("Erro no processo de criação de arquivo INI")), qPrintable(textos[0]));
+        QVERIFY2(textos[0].contains(pastaSumida), qPrintable(textos[0]));
+        QVERIFY2(textos[1].startsWith(QStringLiteral("Erro ao tentar gravar registro de LOG no arquivo: \r")),
+                 qPrintable(textos[1]));
+        QVERIFY2(textos[1].endsWith(pastaSumida), qPrintable(textos[1]));
+        QVERIFY2(ePerguntaFalha(textos[2]), qPrintable(textos[2]));
+        QVERIFY2(causaDaPergunta(textos[2]).contains(sumida + QStringLiteral("/BancoIB/QmAutoIB.GDB")),
+                 qPrintable(textos[2]));
+    }
+
+    void databaseInUseByAnotherProgramIsNamed()
+    {
+        TempProgramFolder pasta;
+        ScopedDialogs sd;
+        TestDatabaseFile banco;
+        CreateIniFile();
+        gravarIni(pasta, QStringLiteral("IBDB"), QStringLiteral("QmFcIbDBPath"), banco.path());
+        // This process keeps the database open; the program is another process.
+        IBDatabase aberto;
+        openEmbedded(aberto, banco.path());
+        Programa programa(pasta.path());
+        QVERIFY(programa.processo.waitForStarted());
+        QVERIFY(programa.processo.waitForFinished(60000));
+        const QString saida = programa.erros();
+        // Without a screen the question goes to standard error and is answered No.
+        QCOMPARE(programa.processo.exitCode(), 1);
+        QVERIFY2(saida.contains(QStringLiteral("em uso por outro programa")), qPrintable(saida));
+        QVERIFY2(!saida.contains(QStringLiteral("não existe ou não pode ser aberto")), qPrintable(saida));
+    }
+
+    void terminationEndsTheProgramAtAnyMoment_data()
+    {
+        QTest::addColumn<int>("espera");   // ms after the start; -1: while the database is being built
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after 100 ms") << 100;
+        QTest::newRow("after 300 ms") << 300;
+        QTest::newRow("while the database is built") << -1;
+        QTest::newRow("once running") << -2;
+    }
+    void terminationEndsTheProgramAtAnyMoment()
+    {
+        QFETCH(int, espera);
+        TempProgramFolder pasta;
+        const QString banco = pasta.file(QStringLiteral("Banco/QmAutoIB.GDB"));
+        Programa programa(pasta.path());
+        QVERIFY(programa.processo.waitForStarted());
+        if (espera == -1) {
+            // The first start builds the database under a temporary name.
+            QElapsedTimer relogio;
+            relogio.start();
+            bool construindo = false;
+            while (!construindo && !QFileInfo::exists(banco) && relogio.elapsed() < 60000) {
+                construindo = !QDir(pasta.file(QStringLiteral("Banco")))
+                                   .entryList({QStringLiteral("*.criando-*")}, QDir::Files)
+                                   .isEmpty();
+                if (!construindo)
+                    QThread::msleep(2);
+            }
+            if (!construindo)
+                QSKIP("the database was built before the test could see it being built");
+        } else if (espera == -2) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(banco), 60000);
+            QTest::qWait(1000);
+        } else {
+            QTest::qWait(espera);
+        }
+        ::kill(pid_t(programa.processo.processId()), SIGTERM);
+        QVERIFY2(programa.processo.waitForFinished(10000), "SIGTERM did not end the program");
+        QCOMPARE(programa.processo.exitStatus(), QProcess::CrashExit);
+        // No database error that did not happen, and no half-made database.
+        const QString saida = programa.erros();
+        QVERIFY2(!saida.contains(QStringLiteral("Base de Dados")), qPrintable(saida));
+        const QString logs = QDir(pasta.path()).entryList({QStringLiteral("QMSLog*.log")}).join(QLatin1Char(','));
+        if (!logs.isEmpty())
+            QVERIFY2(!QString::fromUtf8(readAll(pasta.file(logs))).contains(QStringLiteral("Base de Dados")),
+                     qPrintable(logs));
+        QVERIFY(QDir(pasta.file(QStringLiteral("Banco"))).entryList({QStringLiteral("*.criando-*")}, QDir::Files).isEmpty());
+        if (QFileInfo::exists(banco)) {
+            IBDatabase db;
+            openEmbedded(db, banco);
+            IBTransaction t(&db);
+            IBQuery uf(t);
+            uf.setSQL(QStringLiteral("select count(*) N from UF"));
+            uf.Open();
+            QVERIFY(uf.FieldByName("N").AsInteger() >= 27);
+        }
+        if (espera == -2)
+            QVERIFY(QFileInfo::exists(banco));
+    }
+
+    void standardDialogsSpeakPortuguese()
+    {
+        QVERIFY(instalarTraducoesQt());
+        QMessageBox caixa(QMessageBox::Question, QStringLiteral("Atenção!"), QStringLiteral("?"),
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(caixa.button(QMessageBox::Yes)->text(), QStringLiteral("&Sim"));
+        QCOMPARE(caixa.button(QMessageBox::No)->text(), QStringLiteral("&Não"));
+        QCOMPARE(caixa.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancelar"));
+        QFileDialog escolha;
+        escolha.setOption(QFileDialog::DontUseNativeDialog);
+        QCOMPARE(escolha.labelText(QFileDialog::Reject), QStringLiteral("Cancelar"));
     }
 
     void guardLeftByADeadProcessIsTakenOver()

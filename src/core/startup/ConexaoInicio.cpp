@@ -3,6 +3,8 @@
 #include "core/settings/Configuracoes.h"
 #include "platform/ini/IniFile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 QString ConexaoInicio::nomeBanco() const
@@ -15,7 +17,7 @@ QStringList ConexaoInicio::parametros() const
     return {QStringLiteral("user_name=") + usuario, QStringLiteral("password=") + senha};
 }
 
-ConexaoInicio LerConexaoInicio(const IniFile &ini)
+ConexaoInicio LerConexaoInicio(const IniFile &ini, bool primeiraExecucao)
 {
     const QString ibdb = QLatin1String(Config::IBDB);
     ConexaoInicio c;
@@ -24,5 +26,9 @@ ConexaoInicio LerConexaoInicio(const IniFile &ini)
     c.remota = ini.ReadBool(ibdb, QStringLiteral("ConexaoRemota"), Config::FallbackConexaoRemotaInicio);
     c.usuario = ini.ReadString(ibdb, QStringLiteral("UserName"), QStringLiteral("SYSDBA"));
     c.senha = Config::lerTexto(ini, Config::IBDB, "Password");
+    const QFileInfo padrao(Config::padrao(ibdb, QStringLiteral("QmFcIbDBPath")));
+    const bool noPadrao = !c.caminho.isEmpty()
+        && QDir::cleanPath(QFileInfo(c.caminho).absoluteFilePath()) == QDir::cleanPath(padrao.absoluteFilePath());
+    c.criarSeAusente = !c.remota && noPadrao && (primeiraExecucao || !padrao.dir().exists());
     return c;
 }

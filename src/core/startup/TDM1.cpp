@@ -2,6 +2,10 @@
 
 #include "core/startup/ConexaoInicio.h"
 #include "platform/db/CriarBanco.h"
+#include "platform/db/DbError.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 TDM1 *DM1 = nullptr;
 
@@ -20,8 +24,17 @@ void TDM1::Conectar(const ConexaoInicio &conexao)
 {
     IBDatabase1.Params() = conexao.parametros();
     IBDatabase1.setDatabaseName(conexao.nomeBanco());
-    if (!conexao.remota)
-        (void)criarBancoSeAusente(conexao.caminho, conexao.usuario);
+    if (!conexao.remota) {
+        const QFileInfo arquivo(conexao.caminho);
+        if (conexao.criarSeAusente)
+            (void)criarBancoSeAusente(conexao.caminho, conexao.usuario);
+        else if (!arquivo.exists())
+            throw DbError(DbError::Kind::Connection,
+                          QStringLiteral("O banco de dados \"%1\" não existe%2.")
+                              .arg(conexao.caminho,
+                                   arquivo.dir().exists() ? QString()
+                                                          : QStringLiteral(" (nem a pasta %1)").arg(arquivo.absolutePath())));
+    }
     if (!IBDatabase1.TestConnected()) {
         IBDatabase1.Open();
         IBTransaction1.StartTransaction();

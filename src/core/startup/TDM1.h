@@ -19,7 +19,8 @@ public:
     IBTransaction IBTransaction1;
 
     // Points the connection at the database of the settings: the file itself
-    // (created with the program's schema when nothing is there yet) or
+    // (created with the program's schema when nothing is there yet and the
+    // connection allows it, else a missing file fails naming it) or
     // "server:path" over TCP; the parameters become exactly "user_name=" and
     // "password=". Unless connected already, connects and starts the
     // transaction. Throws DbError when the database cannot be created or

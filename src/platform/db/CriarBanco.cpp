@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -133,7 +134,38 @@ void build(const QString &path, const QString &userName)
     db.Close();
 }
 
+// The database being built and the folder made for it, for removal at a
+// termination request.
+struct EmConstrucao {
+    std::mutex mutex;
+    QString temporario;
+    QString pastaCriada;
+};
+
+EmConstrucao &emConstrucao()
+{
+    static EmConstrucao e;
+    return e;
+}
+
+void removerConstrucao(EmConstrucao &e)
+{
+    if (!e.temporario.isEmpty())
+        QFile::remove(e.temporario);
+    if (!e.pastaCriada.isEmpty())
+        QDir().rmdir(e.pastaCriada);
+    e.temporario.clear();
+    e.pastaCriada.clear();
+}
+
 } // namespace
+
+void removerBancoEmConstrucao()
+{
+    EmConstrucao &e = emConstrucao();
+    const std::lock_guard<std::mutex> trava(e.mutex);
+    removerConstrucao(e);
+}
 
 const QStringList &tabelasDeReferencia()
 {
@@ -152,16 +184,23 @@ CriacaoBanco criarBancoSeAusente(const QString &path, const QString &userName)
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink())
         return CriacaoBanco::JaExistia;
+    const bool pastaExistia = QFileInfo::exists(target.absolutePath());
     if (!QDir().mkpath(target.absolutePath()))
         throw DbError(DbError::Kind::Connection,
                       QStringLiteral("Não foi possível criar a pasta do banco de dados \"%1\".").arg(target.absolutePath()));
 
     const QString temporary = target.absoluteFilePath() + QStringLiteral(".criando-") + QString::number(::getpid());
     QFile::remove(temporary);
+    {
+        EmConstrucao &e = emConstrucao();
+        const std::lock_guard<std::mutex> trava(e.mutex);
+        e.temporario = temporary;
+        e.pastaCriada = pastaExistia ? QString() : target.absolutePath();
+    }
     try {
         build(temporary, userName);
     } catch (...) {
-        QFile::remove(temporary);
+        removerBancoEmConstrucao();
         throw;
     }
     // link() fails when the name was taken meanwhile, where rename() would replace it.
@@ -169,7 +208,8 @@ CriacaoBanco criarBancoSeAusente(const QString &path, const QString &userName)
     const QByteArray to = QFile::encodeName(target.absoluteFilePath());
     const int linked = ::link(from.constData(), to.constData());
     const int error = errno;
-    QFile::remove(temporary);
+    // The temporary name goes; the folder stays when it now holds the database.
+    removerBancoEmConstrucao();
     if (linked == 0)
         return CriacaoBanco::Criado;
     if (error == EEXIST)

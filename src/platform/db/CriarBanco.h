@@ -17,6 +17,12 @@ enum class CriacaoBanco { Criado, JaExistia };
 // leaves a half-built database behind. Throws DbError when creation fails.
 [[nodiscard]] CriacaoBanco criarBancoSeAusente(const QString &path, const QString &userName = QStringLiteral("SYSDBA"));
 
+// Removes the database that criarBancoSeAusente is building at this moment
+// (its temporary file, and the folder it made for it when that is left
+// empty); nothing when none is being built. Safe from another thread: a
+// termination request ends the process after calling it.
+void removerBancoEmConstrucao();
+
 // The reference tables in loading order, and the schema script's text.
 const QStringList &tabelasDeReferencia();
 QString esquemaDoBanco();

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
 #include <ibase.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +86,66 @@ bool hasCode(const IStatus *status, long long code)
     return false;
 }
 
+namespace {
+
+// The system's error number the engine reported with a failed file
+// operation, 0 when there is none.
+int systemError(const IStatus *status)
+{
+    const intptr_t *v = const_cast<IStatus *>(status)->getErrors();
+    while (v && v[0] != isc_arg_end) {
+        const intptr_t tag = v[0];
+        if (tag == isc_arg_unix)
+            return int(v[1]);
+        v += tag == isc_arg_cstring ? 3 : 2;
+    }
+    return 0;
+}
+
+// The operation named by an I/O error ("open", "read", "lock" ...).
+QByteArray ioOperation(const IStatus *status)
+{
+    const intptr_t *v = const_cast<IStatus *>(status)->getErrors();
+    bool afterIoError = false;
+    while (v && v[0] != isc_arg_end) {
+        const intptr_t tag = v[0];
+        if (tag == isc_arg_gds)
+            afterIoError = v[1] == isc_io_error;
+        else if (afterIoError && tag == isc_arg_string)
+            return QByteArray(reinterpret_cast<const char *>(v[1]));
+        v += tag == isc_arg_cstring ? 3 : 2;
+    }
+    return {};
+}
+
+// What a failed open of the database file means, from the system's error.
+QString fileOpenReason(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("o arquivo do banco de dados não existe.");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("o arquivo do banco de dados não pode ser aberto: sem permissão de acesso.");
+    case EISDIR:
+        return QStringLiteral("o caminho do banco de dados é uma pasta, não um arquivo.");
+    case EBUSY:
+    case EAGAIN:
+    case ETXTBSY:
+        return QStringLiteral("o banco de dados está em uso por outro programa, que o mantém aberto com "
+                              "exclusividade.");
+    case 0:
+        return QStringLiteral("o arquivo do banco de dados não existe ou não pode ser aberto.");
+    default:
+        return QStringLiteral("o arquivo do banco de dados não pode ser aberto: %1.")
+            .arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+} // namespace
+
 QString statusText(const IStatus *status)
 {
     char buffer[2048];
@@ -99,8 +161,13 @@ DbError translate(const FbException &e, DbError::Kind kind, const QString &conte
         reason = QStringLiteral("usuário ou senha inválidos.");
     else if (hasCode(st, isc_network_error) || hasCode(st, isc_net_connect_err))
         reason = QStringLiteral("o servidor não responde (está parado, ou o endereço ou a porta estão errados).");
+    else if (kind == DbError::Kind::Connection && hasCode(st, isc_already_opened))
+        reason = fileOpenReason(EBUSY);
+    else if (kind == DbError::Kind::Connection && hasCode(st, isc_io_error) && ioOperation(st) == "read"
+             && systemError(st) == 0)
+        reason = QStringLiteral("o arquivo não é um banco de dados Firebird (está vazio ou é menor que um banco).");
     else if (kind == DbError::Kind::Connection && hasCode(st, isc_io_error))
-        reason = QStringLiteral("o arquivo do banco de dados não existe ou não pode ser aberto.");
+        reason = fileOpenReason(systemError(st));
     else if (hasCode(st, isc_bad_db_format))
         reason = QStringLiteral("o arquivo não é um banco de dados Firebird.");
     else if (hasCode(st, isc_lock_timeout))

@@ -13,6 +13,9 @@
 #include "ui/startup/SinalEncerramento.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace {
 
@@ -38,7 +41,8 @@ Aplicacao::Resultado Aplicacao::iniciar(const QStringList &argumentos)
 {
     m_dm = std::make_unique<TDM1>();
     DM1 = m_dm.get();
-    const IniFile ini(CreateIniFile());
+    bool primeiraExecucao = false;
+    const IniFile ini(CreateIniFile(&primeiraExecucao));
 
     m_instancia = std::make_unique<InstanciaUnica>();
     if (!m_instancia->adquirir()) {
@@ -61,14 +65,22 @@ Aplicacao::Resultado Aplicacao::iniciar(const QStringList &argumentos)
         QObject::connect(m_instancia.get(), &InstanciaUnica::mostrarSolicitado, m_janela.get(),
                          &TForm2::mostrarNaFrente);
 
-        const ConexaoInicio conexao = LerConexaoInicio(ini);
+        const ConexaoInicio conexao = LerConexaoInicio(ini, primeiraExecucao);
         DM1->Conectar(conexao);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // The cause (the database named, the engine's or the system's reason) goes
+        // into the log and the question, one line each.
+        QString causa = QString::fromUtf8(e.what()).trimmed();
+        causa.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QStringList linhas = causa.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         GravarLog(QStringLiteral("Erro :: Problemas ao tentar acessar Base de Dados do Interbase"), true);
-        GravarLog(QStringLiteral("Msg  :: Erro ao tentar acessar Base de Dados. Verifique sua configuração."), false);
+        GravarLog(QStringLiteral("Msg  :: Erro ao tentar acessar Base de Dados. Verifique sua configuração. ")
+                      + linhas.join(QLatin1String(" / ")),
+                  false);
         const Dialogs::Button resposta = dialogs().messageBox(
-            QStringLiteral("Erro ao tentar acessar Base de Dados.\rEste programa não funcionará corretamente e por "
-                           "isso será fechado.\r\rDeseja Verificar as Configurações?"),
+            QStringLiteral("Erro ao tentar acessar Base de Dados.\r") + linhas.join(QLatin1Char('\r'))
+                + QStringLiteral("\rEste programa não funcionará corretamente e por isso será fechado.\r\r"
+                                 "Deseja Verificar as Configurações?"),
             Atencao, Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No, Dialogs::No);
         // The message says the program closes: No ends it, and so does a
         // failure that left no main window to open the settings on.
@@ -90,6 +102,17 @@ void Aplicacao::segundaInstancia()
     GravarLog(QStringLiteral("Erro :: Tentativa de Abertura de mais de uma Instância \"Vo-DUv\"."), true);
     GravarLog(QStringLiteral("Msg  :: O Aplicativo \"Vo-DUv\" já está sendo executado."), false);
     InstanciaUnica::pedirParaMostrar();
+}
+
+bool instalarTraducoesQt()
+{
+    static QTranslator traducao;
+    if (!traducao.isEmpty())
+        return true;
+    if (!traducao.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&traducao);
 }
 
 int IniciarAplicacao(const QStringList &argumentos)

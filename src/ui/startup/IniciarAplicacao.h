@@ -50,5 +50,11 @@ private:
     bool m_splashMostrado = false;
 };
 
+// Loads Qt's own Portuguese (Brazil) texts, so that the standard buttons
+// ("Sim", "Não", "Cancelar") and the file chooser speak Portuguese; false when
+// the translations are not installed (Debian's qt6-translations-l10n), in
+// which case they stay in English.
+bool instalarTraducoesQt();
+
 // Starts the program and runs its message loop; returns the process's exit code.
 int IniciarAplicacao(const QStringList &argumentos);
