@@ -7,6 +7,8 @@
 #include <openssl/asn1.h>
 #include <openssl/err.h>
 #include <openssl/objects.h>
+#include <openssl/pkcs12.h>
+#include <openssl/pkcs7.h>
 #include <openssl/x509v3.h>
 
 namespace crypto_detail {
@@ -58,6 +60,49 @@ bool isCa(X509 *cert)
     return X509_check_ca(cert) != 0;
 }
 
+// After a failed integrity check: whether the file is damaged rather than the
+// password wrong. Damaged when a part stored in clear cannot be read, or when
+// `password` opens one of the encrypted parts (so the password is right and
+// the check failed on changed bytes).
+bool damagedContent(PKCS12 *p12, const QByteArray &password)
+{
+    STACK_OF(PKCS7) *safes = PKCS12_unpack_authsafes(p12);
+    if (!safes)
+        return true;
+    const char *pass = password.constData();
+    const int passLen = static_cast<int>(password.size());
+    bool opened = false;
+    bool unreadable = false;
+    for (int i = 0; i < sk_PKCS7_num(safes) && !opened && !unreadable; ++i) {
+        PKCS7 *p7 = sk_PKCS7_value(safes, i);
+        STACK_OF(PKCS12_SAFEBAG) *bags = nullptr;
+        if (PKCS7_type_is_data(p7)) {
+            bags = PKCS12_unpack_p7data(p7);
+            if (!bags) {
+                unreadable = true;
+                continue;
+            }
+            for (int b = 0; b < sk_PKCS12_SAFEBAG_num(bags) && !opened; ++b) {
+                const PKCS12_SAFEBAG *bag = sk_PKCS12_SAFEBAG_value(bags, b);
+                if (PKCS12_SAFEBAG_get_nid(bag) != NID_pkcs8ShroudedKeyBag)
+                    continue;
+                if (PKCS8_PRIV_KEY_INFO *p8 = PKCS12_decrypt_skey(bag, pass, passLen)) {
+                    opened = true;
+                    PKCS8_PRIV_KEY_INFO_free(p8);
+                }
+            }
+        } else if (PKCS7_type_is_encrypted(p7)) {
+            bags = PKCS12_unpack_p7encdata(p7, pass, passLen);
+            opened = bags != nullptr;
+        }
+        if (bags)
+            sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+    }
+    sk_PKCS7_pop_free(safes, PKCS7_free);
+    ERR_clear_error();
+    return opened || unreadable;
+}
+
 } // namespace
 
 bool describeCertificate(const QByteArray &der, CertInfo &info, QString *error)
@@ -106,6 +151,9 @@ Pkcs12Status readPkcs12(const QByteArray &bytes, const QByteArray &password, Pkc
             : PKCS12_verify_mac(p12.get(), password.constData(), static_cast<int>(password.size())) == 1;
         if (!macOk) {
             ERR_clear_error();
+            if (damagedContent(p12.get(), password))
+                return invalid(QStringLiteral("o arquivo está danificado (seu conteúdo foi alterado ou cortado; a "
+                                              "verificação de integridade falhou)"));
             return Pkcs12Status::WrongPassword;
         }
     }

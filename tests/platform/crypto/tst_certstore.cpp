@@ -221,6 +221,42 @@ private slots:
         QVERIFY(sd.d.allAnswersUsed());
     }
 
+    void damagedFileIsNotAWrongPassword_data()
+    {
+        QTest::addColumn<QString>("arquivo");
+        QTest::addColumn<double>("onde");   // fraction of the file where one byte is changed
+        for (const char *arquivo : {"empresa-senha.p12", "empresa-legacy.p12"})
+            for (double onde : {0.3, 0.5, 0.7, 0.9})
+                QTest::addRow("%s at %d%%", arquivo, int(onde * 100)) << QString::fromLatin1(arquivo) << onde;
+    }
+    void damagedFileIsNotAWrongPassword()
+    {
+        QFETCH(QString, arquivo);
+        QFETCH(double, onde);
+        TestCertStore store({arquivo});
+        QFile f(store.file(arquivo));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const qsizetype at = qsizetype(double(bytes.size()) * onde);
+        bytes[at] = char(bytes.at(at) ^ 0x5A);
+        f.seek(0);
+        f.write(bytes);
+        f.close();
+        ScopedDialogs sd;
+        // The right password, should it be asked for.
+        sd.d.queuePassword(QString(testCertPassword()));
+        CertStore certs;
+        QVERIFY(!certs.info(0).readable);
+        const QString erro = certs.info(0).error;
+        QVERIFY2(erro.startsWith(QStringLiteral("O arquivo \"%1\" não é um certificado PKCS#12 válido").arg(arquivo)),
+                 qPrintable(erro));
+        QVERIFY2(!erro.contains(QStringLiteral("Senha")), qPrintable(erro));
+        // Asked at most once, and not again for the same store.
+        QVERIFY(sd.d.shown().size() <= 1);
+        QVERIFY(!certs.material(0));
+        QVERIFY(sd.d.shown().size() <= 1);
+    }
+
     void legacyEncryptionOpens()
     {
         TestCertStore store({"empresa-legacy.p12"});
