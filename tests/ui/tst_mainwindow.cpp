@@ -23,6 +23,9 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 // A shown main window whose one-time start work has run, in a fresh program
@@ -96,6 +99,9 @@ private slots:
         QVERIFY(!j.w.sPanel1->isVisible());
         QVERIFY(j.w.sPanel2->isVisible());
         QCOMPARE(habilitados(j.w, Registro), QStringList{"btnSalvar"});
+        // On the tab that holds the connection, which is what needs correcting.
+        QCOMPARE(j.c<QTabWidget>("sPageControl4")->currentIndex(), 3);
+        QCOMPARE(j.c<QTabWidget>("sPageControl4")->tabText(3), QStringLiteral("Base de Dados"));
         for (const QString &n : Fluxo)
             QVERIFY2(!j.w.findChild<QWidget *>(n)->isVisible(), qPrintable(n));
         // The version of the build, on the "Sobre" page and for the update check.
@@ -387,7 +393,9 @@ private slots:
         IniFile(CreateIniFile()).WriteString(QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota"), QStringLiteral("7"));
         QVERIFY(j.pronta());
         QCOMPARE(j.c<QLineEdit>("sEdit39")->text(), QStringLiteral("SYSDBA"));
-        QCOMPARE(j.c<QLineEdit>("sEdit58")->echoMode(), QLineEdit::Normal);
+        // The database password is masked.
+        QCOMPARE(j.c<QLineEdit>("sEdit58")->text(), QStringLiteral("plumcider"));
+        QCOMPARE(j.c<QLineEdit>("sEdit58")->echoMode(), QLineEdit::Password);
         QCOMPARE(j.c<RadioGroup>("sRadioGroup1")->itemIndex(), 1);   // limited to the items
         QCOMPARE(j.c<QComboBox>("sComboBox15")->currentText(), QStringLiteral("2. Homologação"));
         QCOMPARE(j.c<QComboBox>("sComboBox10")->currentIndex(), 0);
@@ -437,6 +445,67 @@ private slots:
         QCOMPARE(j.w.sPanel1->isVisible(), sim);
         QCOMPARE(j.w.ModoEdicao, QStringLiteral("Config"));
         QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
+    void failedSaveStaysOnThePageWithWhatWasTyped()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        const QString arquivo = j.pasta.file(QStringLiteral("QmNFeConfig.ini"));
+        const QByteArray antes = readAll(arquivo);
+        j.c<QLineEdit>("sEdit39")->setText(QStringLiteral("OPERADOR"));
+        j.c<QLineEdit>("sEdit63")->setText(QStringLiteral("/dados/outro.GDB"));
+        j.sd.d.queueButton(Dialogs::Yes);
+        {
+            // A disk with no room for the new file.
+            rlimit limite{}, antigo{};
+            getrlimit(RLIMIT_FSIZE, &antigo);
+            limite = antigo;
+            limite.rlim_cur = 64;
+            const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &limite);
+            j.clicar("btnSalvar");
+            setrlimit(RLIMIT_FSIZE, &antigo);
+            std::signal(SIGXFSZ, sinal);
+        }
+        QCOMPARE(readAll(arquivo), antes);
+        const QStringList textos = j.sd.d.texts();
+        QCOMPARE(textos.size(), 2);
+        QVERIFY2(textos[1].startsWith(QStringLiteral("As Configurações não foram salvas: o arquivo ") + arquivo
+                                      + QStringLiteral(" ficou como estava.\r")),
+                 qPrintable(textos[1]));
+        QCOMPARE(j.sd.d.shown()[1].icon, Dialogs::Icon::Error);
+        // Still on the page, still saving, what was typed still there.
+        QCOMPARE(j.w.sPageControl2->currentIndex(), int(TForm2::PaginaConfig));
+        QVERIFY(!j.w.sPanel1->isVisible());
+        QVERIFY(j.w.btnSalvar->isEnabled());
+        QCOMPARE(j.c<QLineEdit>("sEdit39")->text(), QStringLiteral("OPERADOR"));
+        QCOMPARE(j.c<QLineEdit>("sEdit63")->text(), QStringLiteral("/dados/outro.GDB"));
+        // Once the disk has room, the same click saves.
+        j.sd.d.queueButton(Dialogs::Yes);
+        j.clicar("btnSalvar");
+        QCOMPARE(j.ini("IBDB", "UserName"), QStringLiteral("OPERADOR"));
+        QCOMPARE(j.ini("IBDB", "QmFcIbDBPath"), QStringLiteral("/dados/outro.GDB"));
+        QVERIFY(j.w.sPanel1->isVisible());
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
+    void toolbarStaysReachableOnASmallScreen()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        j.w.setWindowState(Qt::WindowNoState);
+        j.w.resize(800, 600);
+        QTRY_COMPARE(j.w.size(), QSize(800, 600));
+        // The settings page, the tallest, is open; its toolbar is within the window.
+        QCOMPARE(j.w.sPageControl2->currentIndex(), int(TForm2::PaginaConfig));
+        for (QWidget *b : {static_cast<QWidget *>(j.w.btnSalvar), static_cast<QWidget *>(j.w.btnCancelar)}) {
+            QVERIFY(b->isVisible());
+            const QRect r(b->mapTo(&j.w, QPoint(0, 0)), b->size());
+            QVERIFY2(j.w.rect().contains(r), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y())
+                                                          .arg(r.width()).arg(r.height())));
+        }
+        QVERIFY(j.w.minimumSizeHint().height() <= 600);
     }
 
     void longStoredMemoIsShownAndSavedWhole()

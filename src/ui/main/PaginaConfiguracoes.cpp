@@ -223,7 +223,8 @@ QWidget *PaginaConfiguracoes::montarBaseDeDados()
     auto *form = new QFormLayout(pagina);
     sEdit39 = edit("sEdit39", pagina);
     form->addRow(t("Nome Usuário:"), sEdit39);
-    sEdit58 = edit("sEdit58", pagina);   // shown as typed
+    sEdit58 = edit("sEdit58", pagina);
+    sEdit58->setEchoMode(QLineEdit::Password);
     form->addRow(t("Senha:"), sEdit58);
     sEdit59 = edit("sEdit59", pagina);
     form->addRow(t("Nome do Servidor:"), sEdit59);

@@ -57,6 +57,8 @@ public:
 
     // Most memos hold at most this many characters.
     static constexpr int TamanhoMemo = 960;
+    // Index of the "Base de Dados" tab of sPageControl4.
+    static constexpr int AbaBaseDeDados = 3;
 
 private:
     QWidget *montarNotaFiscal();

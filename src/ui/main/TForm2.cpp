@@ -137,9 +137,12 @@ void TForm2::FormActivate()
     m_ativado = true;
 
     // Without a connection the settings page opens so that it can be corrected
-    // and saved at once (hence after the mode was set).
-    if (!conectado)
+    // and saved at once (hence after the mode was set), on the tab that holds
+    // the connection.
+    if (!conectado) {
         sbtnConfigClick();
+        m_config->sPageControl4->setCurrentIndex(PaginaConfiguracoes::AbaBaseDeDados);
+    }
 }
 
 void TForm2::esconderBotoesFluxo()
@@ -468,7 +471,11 @@ void TForm2::LerConfiguracoes()
 
 void TForm2::SalvarConfiguracoes()
 {
-    if (Config::SalvarConfiguracoes(m_config->valores()) == Dialogs::Yes) {
+    bool falhou = false;
+    const Dialogs::Button resposta = Config::SalvarConfiguracoes(m_config->valores(), &falhou);
+    if (falhou)
+        return;   // nothing was saved: the page stays open with what was typed
+    if (resposta == Dialogs::Yes) {
         sPanel1->setVisible(true);
         sPanel1->raise();
     }

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -93,9 +94,16 @@ void TForm2::montarJanela()
     sPanel3->setObjectName(QStringLiteral("sPanel3"));
     auto *trabalho = new QVBoxLayout(sPanel3);
     trabalho->setContentsMargins(0, 0, 0, 0);
-    sPageControl2 = new QTabWidget(sPanel3);
+    // The pages scroll when the screen is smaller than they are, so that the
+    // toolbar below them stays within the window (800 x 600 screens).
+    auto *rolagem = new QScrollArea(sPanel3);
+    rolagem->setObjectName(QStringLiteral("rolagemPaginas"));
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    sPageControl2 = new QTabWidget;
     sPageControl2->setObjectName(QStringLiteral("sPageControl2"));
-    trabalho->addWidget(sPageControl2, 1);
+    rolagem->setWidget(sPageControl2);
+    trabalho->addWidget(rolagem, 1);
 
     sPanel2 = new QFrame(sPanel3);
     sPanel2->setObjectName(QStringLiteral("sPanel2"));
