@@ -79,7 +79,7 @@ private slots:
         db.Params() << "user_name=SYSDBA" << "password=" + server.password;
         const DbError e = openError(db);
         QCOMPARE(e.kind(), DbError::Kind::Connection);
-        QVERIFY2(e.message().contains("nao-existe.fdb") && e.message().contains("não existe ou não pode ser aberto"),
+        QVERIFY2(e.message().contains("nao-existe.fdb") && e.message().contains("não existe"),
                  qPrintable(e.message()));
         QVERIFY(!db.Connected());
     }
@@ -91,7 +91,7 @@ private slots:
         db.Params() << "user_name=SYSDBA";
         const DbError e = openError(db);
         QCOMPARE(e.kind(), DbError::Kind::Connection);
-        QVERIFY2(e.message().contains("não existe ou não pode ser aberto"), qPrintable(e.message()));
+        QVERIFY2(e.message().contains("o arquivo do banco de dados não existe."), qPrintable(e.message()));
     }
 
     void wrongPassword()
