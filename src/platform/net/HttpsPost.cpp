@@ -192,6 +192,9 @@ QString traduzirErro(CURLcode rc, const char *detalhe, const PedidoSoap &pedido,
     case CURLE_PARTIAL_FILE:
         texto = QStringLiteral("A conexão com %1 foi encerrada sem resposta completa").arg(url);
         break;
+    case CURLE_FILESIZE_EXCEEDED:
+        texto = QStringLiteral("A resposta de %1 excede o limite de %2 bytes").arg(url).arg(t.limite);
+        break;
     case CURLE_WRITE_ERROR:
         texto = t.excedeu ? QStringLiteral("A resposta de %1 excede o limite de %2 bytes").arg(url).arg(t.limite)
                           : QStringLiteral("Falha ao receber a resposta de %1").arg(url);
@@ -316,6 +319,9 @@ RespostaHttp postarSoap12(const PedidoSoap &pedido)
 
     curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, long(pedido.tempoConexao.count()));
     curl_easy_setopt(c.get(), CURLOPT_TIMEOUT_MS, long(pedido.tempoTotal.count()));
+    // An announced length above the limit ends the transfer before the body
+    // arrives; the write callback catches a body that did not announce one.
+    curl_easy_setopt(c.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.limite));
     curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, aoReceber);
     curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &t);
 

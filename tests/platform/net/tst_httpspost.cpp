@@ -160,6 +160,9 @@ private slots:
                                         << "Tempo limite esgotado";
         QTest::newRow("answer above the size limit") << QJsonObject{{"huge", 3000000}} << false << 200L
                                                      << "excede o limite de 1000000 bytes";
+        QTest::newRow("answer above the size limit, length not announced")
+            << QJsonObject{{"huge", 3000000}, {"unannounced", true}} << false << 200L
+            << "excede o limite de 1000000 bytes";
     }
     void transportFailures()
     {

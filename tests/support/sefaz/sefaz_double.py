@@ -29,6 +29,7 @@ answer. Outcomes (JSON objects):
   {"transport": "http500"|"http404"|"html"|"drop"|"stall", "seconds": 30}
   {"raw": "<text>", "contentType": "...", "status": 200}    any body
   {"huge": 40000000}                    a body of that many bytes
+  {"huge": N, "unannounced": true}      the same without a Content-Length
 Answer options for normal outcomes: "style": "soap12" (default), "soap11",
 "prefixed" (answer element with a namespace prefix), "escaped" (answer sent as
 escaped text), "endtagspace" (blank inside the answer's end tag), "wrongservice"
@@ -576,7 +577,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             d.log(entry)
             self.send_response(200)
             self.send_header("Content-Type", CONTENT_TYPE)
-            self.send_header("Content-Length", str(size))
+            if not outcome.get("unannounced"):
+                self.send_header("Content-Length", str(size))
             self.send_header("Connection", "close")
             self.end_headers()
             chunk = b"<a>" + b"x" * 65530 + b"</a>"
