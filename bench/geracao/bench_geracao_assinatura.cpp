@@ -1,0 +1,397 @@
+// NF-e generation and signing against libxmlsec's signing of the same
+// document, side by side in one process, interleaved:
+//  - ours: GerarXmlNFe from a real embedded database to "1. Assinar", then
+//    the signing step (AssinarArquivoXml) on that file, as the program does;
+//  - libxmlsec: the unsigned document that came out of our generation,
+//    parsed, signed (same template, same key, loaded once) and serialised.
+// One line per size, medians of the warm calls:
+//   items=990 ours_ms=… libxmlsec_ms=… ratio=… first_call_ms=… ours_peak_mb=… libxmlsec_peak_mb=…
+// first_call_ms is the first generation + signing of the process; the peaks are
+// the growth of the resident size over the call (heap returned to the system
+// before each call). The database and the files live in /dev/shm when there is
+// one (see pastaTemporaria). Each size runs in a process of its own, so that every
+// first call is a cold one. The signed output of both is compared byte for byte.
+//
+//   build/bench/bin/bench_geracao_assinatura             every size: 1, 41, 990, 2000
+//   build/bench/bin/bench_geracao_assinatura ITEMS [CALLS]
+
+#include "platform/crypto/CertStore.h"
+#include "platform/crypto/CryptoRuntime.h"
+#include "platform/db/CriarBanco.h"
+#include "platform/db/IBDatabase.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBScript.h"
+#include "platform/db/IBTransaction.h"
+#include "platform/system/ProgramFolder.h"
+#include "platform/system/TextFile.h"
+#include "transmission/geracao/GerarXmlNFe.h"
+#include "transmission/signing/Assinatura.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+#include <xmlsec/crypto.h>
+#include <xmlsec/keys.h>
+#include <xmlsec/templates.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmltree.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <malloc.h>
+#include <vector>
+
+namespace {
+
+QByteArray lerArquivo(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString fixture(const QString &relativo)
+{
+    const QByteArray bytes = lerArquivo(QStringLiteral(VO_BENCH_FIXTURES "/") + relativo);
+    if (bytes.isEmpty())
+        throw std::runtime_error("missing fixture " + relativo.toStdString());
+    return QString::fromUtf8(bytes);
+}
+
+// Copies row `chave` of `tabela` as row `novaChave`.
+void copiarLinha(IBTransaction &tr, const QString &tabela, const QString &colunaChave, int chave, int novaChave,
+                 const QList<QPair<QString, SqlValue>> &trocas)
+{
+    IBQuery origem(tr);
+    origem.setSQL(QStringLiteral("select * from %1 where %2 = %3").arg(tabela, colunaChave).arg(chave));
+    origem.Open();
+    QStringList colunas, parametros;
+    for (int i = 0; i < origem.FieldCount(); ++i) {
+        const QString nome = origem.Fields(i).FieldName();
+        colunas << nome;
+        parametros << QLatin1Char(':') + nome;
+    }
+    IBQuery destino(tr);
+    destino.setSQL(QStringLiteral("insert into %1 (%2) values (%3)").arg(tabela, colunas.join(QLatin1Char(',')),
+                                                                          parametros.join(QLatin1Char(','))));
+    for (const QString &nome : colunas)
+        destino.ParamByName(nome).setValue(origem.FieldByName(nome).Value());
+    destino.ParamByName(colunaChave).AsInteger(novaChave);
+    for (const auto &[nome, valor] : trocas)
+        destino.ParamByName(nome).setValue(valor);
+    destino.ExecSQL();
+}
+
+// Items with every group (simple national 900, IPI, PIS, COFINS), with keys
+// above the fixtures' explicit ones.
+void inserirItens(IBTransaction &tr, int pedido, int itens)
+{
+    IBQuery q(tr);
+    q.setSQL(u"insert into PEDIDOS_ITENS (COD_PEDIDOS_ITENS, COD_PEDIDOS, NUM_ITEM, REF_PRODUTOS, PRODUTO, CEAN, CEANTRIB, NCM, CEST, "
+             u"CFOP, APR_UND, UN_TRIB, QUANTIDADE, QTD_TRIB, PRC_VENDA, VALOR_UNTRIB, SUBTOTAL, VALOR_DESCONTO, "
+             u"VALOR_OUTROS, IND_TOT, VTOTTRIB, S_TRIB, ORIGEM_MERCADORIA, MODBC_ICMS, BASE_ICMS, ALIQUOTA_ICMS, "
+             u"VALOR_ICMS, ICMSSN_PREDBC, ICMSSN_MODBCST, ICMSSN_PMVAST, ICMSSN_PREDBCST, ICMSSN_VBCST, "
+             u"ICMSSN_PICMSST, ICMSSN_VICMSST, ICMSSN_PCREDSN, ICMSSN_VCREDICMSSN, CST_IPI, COD_ENQ_IPI, BASE_IPI, "
+             u"ALIQUOTA_IPI, VALOR_IPI, CST_PIS, VALOR_BC_PIS, ALIQ_PIS, VALOR_PIS, CST_COFINS, VALOR_BC_COFINS, "
+             u"ALIQ_COFINS, VALOR_COFINS) values (:K, :P, :N, :REF, 'Produto de teste com descrição acentuada nº ' || :N, "
+             u"'7891234567895', '7891234567895', '19059090', '1706200', 5102, 'UN', 'UN', 3.5, 3.5, 12.3456, "
+             u"12.3456, 43.21, 0.5, 0.25, 1, 5.43, '900', 0, '3', 43.21, 18, 7.78, 10, 4, 40, 5, 60.49, 18, 3.11, "
+             u"1.25, 0.54, '50', '999', 43.21, 5, 2.16, '01', 43.21, 0.65, 0.28, '01', 43.21, 3, 1.3)");
+    for (int n = 1; n <= itens; ++n) {
+        q.ParamByName(u"K").AsInteger(100000 + n);
+        q.ParamByName(u"P").AsInteger(pedido);
+        q.ParamByName(u"N").AsInteger(n);
+        q.ParamByName(u"REF").AsString(QStringLiteral("PROD-%1").arg(n, 5, 10, QLatin1Char('0')));
+        q.ExecSQL();
+    }
+}
+
+// Resident size now and since the last reset, in KiB, from /proc.
+long campoStatus(const char *campo)
+{
+    const QByteArray status = lerArquivo(QStringLiteral("/proc/self/status"));
+    for (const QByteArray &linha : status.split('\n'))
+        if (linha.startsWith(campo))
+            return linha.mid(qstrlen(campo)).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// Gives the freed heap back and restarts the peak: what the next call takes
+// shows as VmHWM above the returned base.
+long iniciarMedida()
+{
+    malloc_trim(0);
+    QFile limpar(QStringLiteral("/proc/self/clear_refs"));
+    if (limpar.open(QIODevice::WriteOnly))
+        limpar.write("5");
+    return campoStatus("VmRSS:");
+}
+
+double picoMb(long base)
+{
+    const long pico = campoStatus("VmHWM:");
+    return pico < 0 || base < 0 ? -1 : double(std::max(0L, pico - base)) / 1024.0;
+}
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+const xmlChar *xc(const char *s)
+{
+    return reinterpret_cast<const xmlChar *>(s);
+}
+
+void removerBrancos(xmlNode *no)
+{
+    for (xmlNode *c = no->children; c;) {
+        xmlNode *proximo = c->next;
+        if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        } else if (c->type == XML_ELEMENT_NODE) {
+            removerBrancos(c);
+        }
+        c = proximo;
+    }
+}
+
+void aparar(xmlNode *no)
+{
+    if (!no)
+        return;
+    xmlChar *conteudo = xmlNodeGetContent(no);
+    const QByteArray aparado = QByteArray(reinterpret_cast<const char *>(conteudo)).trimmed();
+    xmlFree(conteudo);
+    xmlNodeSetContent(no, xc(aparado.constData()));
+}
+
+// libxmlsec alone: parse, the enveloped signature of infNFe (the template our
+// signer makes: C14N, RSA-SHA1, SHA-1, X509Certificate, no blank text),
+// serialise. The key was loaded once.
+QByteArray assinarComLibxmlsec(const QByteArray &xml, xmlSecKey *chave)
+{
+    xmlDoc *doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+    if (!doc)
+        return {};
+    xmlNode *raiz = xmlDocGetRootElement(doc);
+    xmlNode *inf = xmlSecFindChild(raiz, xc("infNFe"), xc("http://www.portalfiscal.inf.br/nfe"));
+    xmlAttr *id = inf ? xmlHasProp(inf, xc("Id")) : nullptr;
+    QByteArray resultado;
+    if (id) {
+        xmlChar *valor = xmlNodeListGetString(doc, id->children, 1);
+        xmlAddID(nullptr, doc, valor, id);
+        const QByteArray uri = "#" + QByteArray(reinterpret_cast<const char *>(valor));
+        xmlFree(valor);
+        xmlNode *assinatura = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
+                                                        nullptr);
+        xmlNode *ref = xmlSecTmplSignatureAddReference(assinatura, xmlSecTransformSha1Id, nullptr,
+                                                       xc(uri.constData()), nullptr);
+        xmlSecTmplReferenceAddTransform(ref, xmlSecTransformEnvelopedId);
+        xmlSecTmplReferenceAddTransform(ref, xmlSecTransformInclC14NId);
+        xmlSecTmplX509DataAddCertificate(
+            xmlSecTmplKeyInfoAddX509Data(xmlSecTmplSignatureEnsureKeyInfo(assinatura, nullptr)));
+        removerBrancos(assinatura);
+        xmlAddChild(raiz, assinatura);
+        xmlSecDSigCtx *ctx = xmlSecDSigCtxCreate(nullptr);
+        ctx->signKey = xmlSecKeyDuplicate(chave);
+        if (xmlSecDSigCtxSign(ctx, assinatura) >= 0) {
+            aparar(xmlSecFindChild(assinatura, xmlSecNodeSignatureValue, xmlSecDSigNs));
+            xmlNode *info = xmlSecFindChild(assinatura, xmlSecNodeKeyInfo, xmlSecDSigNs);
+            xmlNode *dados = info ? xmlSecFindChild(info, xmlSecNodeX509Data, xmlSecDSigNs) : nullptr;
+            for (xmlNode *c = dados ? dados->children : nullptr; c; c = c->next)
+                if (c->type == XML_ELEMENT_NODE)
+                    aparar(c);
+            xmlChar *saida = nullptr;
+            int tamanho = 0;
+            xmlDocDumpMemoryEnc(doc, &saida, &tamanho, "UTF-8");
+            resultado = QByteArray(reinterpret_cast<const char *>(saida), tamanho);
+            xmlFree(saida);
+        }
+        xmlSecDSigCtxDestroy(ctx);
+    }
+    xmlFreeDoc(doc);
+    return resultado;
+}
+
+// The benchmark's folder (database, settings, documents): in memory when the
+// system has /dev/shm, so that the disk's syncs (the database's forced writes,
+// the atomic saves) do not stand for the work measured.
+QString pastaTemporaria()
+{
+    const QString memoria = QStringLiteral("/dev/shm");
+    if (QFileInfo(memoria).isDir() && QFileInfo(memoria).isWritable())
+        return memoria + QStringLiteral("/bench_geracao_assinatura-XXXXXX");
+    return QDir::tempPath() + QStringLiteral("/bench_geracao_assinatura-XXXXXX");
+}
+
+int medirTamanho(int itens, int chamadas)
+{
+    QTemporaryDir pasta(pastaTemporaria());
+    setProgramFolder(pasta.path());
+    if (!writeFileAtomically(pasta.filePath(QStringLiteral("QmNFeConfig.ini")),
+                             "[NFe]\nAmbieteDestino=1\nProx_NF_Hom=1\n"))
+        return 1;
+    // The store of the benchmark certificates, with empresa-a.pfx (no password) as the default.
+    const QString pastaCertificados = QStringLiteral(VO_BENCH_CERTS_DIR "/p12");
+    qputenv("VO_CERT_DIR", QFile::encodeName(pastaCertificados));
+    int posicao = -1;
+    {
+        CertStore loja(pastaCertificados);
+        for (int i = 0; i < loja.count(); ++i)
+            if (loja.filePath(i).endsWith(QLatin1String("/empresa-a.pfx")))
+                posicao = i;
+    }
+    if (posicao < 0 || !writeFileAtomically(pasta.filePath(QStringLiteral("DefCertificado.res")),
+                                            QByteArray::number(posicao) + "\r\n")) {
+        std::fprintf(stderr, "no benchmark certificate in %s\n", qPrintable(pastaCertificados));
+        return 1;
+    }
+
+    const QString banco = pasta.filePath(QStringLiteral("bench.fdb"));
+    (void)criarBancoSeAusente(banco);
+    IBDatabase db;
+    db.setDatabaseName(banco);
+    db.Params() << QStringLiteral("user_name=SYSDBA");
+    db.Open();
+    IBScript semente(db);
+    semente.setScript(fixture(QStringLiteral("emitentes.sql")) + fixture(QStringLiteral("simples-homologacao/nota.sql")));
+    semente.ExecuteScript();
+    IBTransaction tr(&db);
+    tr.StartTransaction();
+    copiarLinha(tr, QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), 101, 200, {});
+    copiarLinha(tr, QStringLiteral("FORMA_PAGAMENTO"), QStringLiteral("COD_FORMA_PAGAMENTO"), 1, 200,
+                {{QStringLiteral("COD_PEDIDOS"), SqlValue(qint64(200))}});
+    inserirItens(tr, 200, itens);
+    tr.Commit();
+
+    const QString pastaMes = pasta.filePath(QStringLiteral("NFe/042026"));
+    const QString pastaAssinar = pastaMes + QStringLiteral("/1. Assinar");
+    QString numero;
+    QByteArray semAssinatura;   // our generated document, for libxmlsec
+    QByteArray nossaAssinada;
+    // One generation + signing; the unsigned document is read (outside the
+    // time) when `guardar` asks for it.
+    auto nossa = [&](bool guardar, double &ms) {
+        QElapsedTimer relogio;
+        relogio.start();
+        const QString nome = GerarXmlNFe(tr, 200, QStringLiteral("4.00"), pastaMes, numero);
+        if (nome.isEmpty())
+            return false;
+        qint64 ns = relogio.nsecsElapsed();
+        if (guardar)
+            semAssinatura = lerArquivo(pastaAssinar + QLatin1Char('/') + nome);
+        relogio.restart();
+        if (AssinarArquivoXml(pastaAssinar, nome, QStringLiteral("NFe"), numero) != nome)
+            return false;
+        ns += relogio.nsecsElapsed();
+        ms = double(ns) / 1e6;
+        if (guardar)
+            nossaAssinada = lerArquivo(pastaAssinar + QLatin1Char('/') + nome);
+        return true;
+    };
+
+    double primeira = 0;
+    const long basePrimeira = iniciarMedida();
+    if (!nossa(true, primeira)) {
+        std::fprintf(stderr, "generation or signing failed (%d items)\n", itens);
+        return 2;
+    }
+    const double picoPrimeira = picoMb(basePrimeira);
+
+    QString erro;
+    if (!crypto_detail::ensureRuntime(&erro)) {
+        std::fprintf(stderr, "xmlsec: %s\n", qPrintable(erro));
+        return 3;
+    }
+    xmlSecKey *chave = xmlSecCryptoAppKeyLoad(QFile::encodeName(pastaCertificados + QStringLiteral("/empresa-a.pfx")),
+                                              xmlSecKeyDataFormatPkcs12, "", nullptr, nullptr);
+    if (!chave) {
+        std::fprintf(stderr, "xmlsec: cannot load empresa-a.pfx\n");
+        return 3;
+    }
+    const QByteArray referencia = assinarComLibxmlsec(semAssinatura, chave);   // its first call, not counted
+    if (referencia != nossaAssinada) {
+        std::fprintf(stderr, "items=%d: the signed output differs from libxmlsec's (%lld and %lld bytes)\n", itens,
+                     static_cast<long long>(nossaAssinada.size()), static_cast<long long>(referencia.size()));
+        xmlSecKeyDestroy(chave);
+        return 4;
+    }
+
+    std::vector<double> nossos, deles, picosNossos, picosDeles;
+    auto medirNossa = [&] {
+        double ms = 0;
+        const long base = iniciarMedida();
+        if (!nossa(false, ms))
+            return false;
+        picosNossos.push_back(picoMb(base));
+        nossos.push_back(ms);
+        return true;
+    };
+    auto medirDeles = [&] {
+        const long base = iniciarMedida();
+        QElapsedTimer relogio;
+        relogio.start();
+        const QByteArray saida = assinarComLibxmlsec(semAssinatura, chave);
+        deles.push_back(double(relogio.nsecsElapsed()) / 1e6);
+        picosDeles.push_back(picoMb(base));
+        return !saida.isEmpty();
+    };
+    for (int i = 0; i < chamadas; ++i) {
+        const bool ok = i % 2 == 0 ? medirNossa() && medirDeles() : medirDeles() && medirNossa();
+        if (!ok) {
+            std::fprintf(stderr, "a call failed (%d items)\n", itens);
+            xmlSecKeyDestroy(chave);
+            return 2;
+        }
+    }
+    xmlSecKeyDestroy(chave);
+    (void)picoPrimeira;
+
+    const double a = mediana(nossos), b = mediana(deles);
+    std::printf("items=%d ours_ms=%.2f libxmlsec_ms=%.2f ratio=%.2f first_call_ms=%.2f ours_peak_mb=%.1f "
+                "libxmlsec_peak_mb=%.1f\n",
+                itens, a, b, b > 0 ? a / b : 0, primeira, mediana(picosNossos), mediana(picosDeles));
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1) {
+        const int itens = std::max(1, QString::fromLocal8Bit(argv[1]).toInt());
+        const int chamadas = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt())
+                                      : (itens <= 41 ? 41 : itens <= 1000 ? 15 : 9);
+        try {
+            return medirTamanho(itens, chamadas);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "failed: %s\n", e.what());
+            return 5;
+        }
+    }
+    // Every size in a process of its own.
+    int falhas = 0;
+    for (int itens : {1, 41, 990, 2000}) {
+        QProcess filho;
+        filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        filho.start(QCoreApplication::applicationFilePath(), {QString::number(itens)});
+        if (!filho.waitForFinished(-1) || filho.exitStatus() != QProcess::NormalExit || filho.exitCode() != 0)
+            ++falhas;
+        std::fputs(filho.readAllStandardOutput().constData(), stdout);
+        std::fflush(stdout);
+    }
+    return falhas == 0 ? 0 : 1;
+}
