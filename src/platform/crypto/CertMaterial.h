@@ -2,6 +2,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <memory>
+
+namespace crypto_detail {
+struct DecodedKey;
+}
 
 // One certificate of the store held in memory: what the signer and the TLS
 // client need of it, as plain bytes, so neither has to read the PKCS#12 file
@@ -13,6 +18,9 @@ struct CertMaterial {
     QByteArray leafDer;            // the certificate that belongs to the key
     QList<QByteArray> chainDer;    // the other certificates of the file, in file order (may be empty)
     QByteArray privateKeyDer;      // PKCS#8 PrivateKeyInfo, unencrypted
+    // The leaf and the key decoded once for the signer, shared by every copy
+    // (null: the signer decodes the bytes above itself).
+    std::shared_ptr<const crypto_detail::DecodedKey> decoded;
 
     CertMaterial() = default;
     CertMaterial(const CertMaterial &) = default;

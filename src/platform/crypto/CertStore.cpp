@@ -2,6 +2,7 @@
 
 #include "platform/crypto/Pkcs12File.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/system/ArquivoRegular.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -46,6 +47,47 @@ PasswordMemory &passwordMemory()
 {
     static PasswordMemory memory;
     return memory;
+}
+
+// The certificates read during this run, by file path, as long as the file is
+// still the one read (same device, inode, size and modification time): a
+// store made for the next signature takes them from here, without reading
+// and decrypting the file (nor asking its password) again.
+class ReadCertificates {
+public:
+    struct Entry {
+        IdentidadeArquivo identity;
+        CertInfo info;
+        CertMaterial material;
+    };
+    std::optional<Entry> find(const QString &path, const IdentidadeArquivo &identity)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_entries.constFind(path);
+        if (it == m_entries.cend() || !(it->identity == identity))
+            return std::nullopt;
+        return *it;
+    }
+    void keep(const QString &path, Entry entry)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_entries.insert(path, std::move(entry));
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_entries.clear();
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, Entry> m_entries;
+};
+
+ReadCertificates &readCertificates()
+{
+    static ReadCertificates certificates;
+    return certificates;
 }
 
 bool isPkcs12Name(const QString &name)
@@ -117,7 +159,18 @@ void CertStore::Impl::load(int position)
     const QString name = files.at(position);
     e.info.fileName = name;
 
-    QFile file(folder + QLatin1Char('/') + name);
+    const QString path = folder + QLatin1Char('/') + name;
+    const std::optional<IdentidadeArquivo> identity = identidadeArquivo(path);
+    if (identity) {
+        if (std::optional<ReadCertificates::Entry> known = readCertificates().find(path, *identity)) {
+            e.info = std::move(known->info);
+            e.info.fileName = name;
+            e.material = std::move(known->material);
+            return;
+        }
+    }
+
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         e.info.error = QStringLiteral("Não foi possível ler o arquivo de certificado \"%1\": %2")
                            .arg(name, file.errorString());
@@ -136,6 +189,9 @@ void CertStore::Impl::load(int position)
         e.info = contents.info;
         e.info.fileName = name;
         e.material = std::move(contents.material);
+        // Kept for the run only when the file did not change while it was read.
+        if (identity && identidadeArquivo(path) == identity)
+            readCertificates().keep(path, {*identity, e.info, e.material});
     };
 
     // A remembered password first, else the empty one.
@@ -214,4 +270,5 @@ std::optional<CertMaterial> CertStore::material(int position, QString *error)
 void CertStore::forgetPasswords()
 {
     passwordMemory().clear();
+    readCertificates().clear();
 }

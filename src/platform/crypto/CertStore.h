@@ -49,6 +49,11 @@ struct CertInfo {
 // contents), never written anywhere; a wrong or cancelled password is not
 // asked again by the same object.
 //
+// A file read once is not read again in the same run while it stays the same
+// file (device, inode, size and modification time): its description and its
+// decoded material are kept in memory with the password, never written
+// anywhere, and forgotten with the passwords.
+//
 // Not thread-safe per object; the run-wide password memory is.
 class CertStore {
 public:
@@ -75,7 +80,7 @@ public:
     // holds no private key.
     [[nodiscard]] std::optional<CertMaterial> material(int position, QString *error = nullptr);
 
-    // Forgets every password kept for this run.
+    // Forgets every password, and every certificate read, kept for this run.
     static void forgetPasswords();
 
 private:

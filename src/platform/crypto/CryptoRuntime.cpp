@@ -151,4 +151,15 @@ EvpPkeyPtr privateKeyFromPkcs8Der(const QByteArray &der)
     return EvpPkeyPtr(EVP_PKCS82PKEY(info.get()));
 }
 
+std::shared_ptr<const DecodedKey> decodeKey(const QByteArray &leafDer, const QByteArray &privateKeyDer)
+{
+    auto decoded = std::make_shared<DecodedKey>();
+    decoded->leaf = certFromDer(leafDer);
+    decoded->leafForKey = certFromDer(leafDer);
+    decoded->key = privateKeyFromPkcs8Der(privateKeyDer);
+    if (!decoded->leaf || !decoded->leafForKey || !decoded->key)
+        return nullptr;
+    return decoded;
+}
+
 } // namespace crypto_detail

@@ -39,4 +39,18 @@ X509Ptr certFromDer(const QByteArray &der);
 QByteArray privateKeyToPkcs8Der(EVP_PKEY *key);
 EvpPkeyPtr privateKeyFromPkcs8Der(const QByteArray &der);
 
+// The signing material of one certificate decoded from its DER bytes, made
+// once when the store reads the file: two copies of the leaf (the key's
+// certificate and the one written into X509Data are separate objects for
+// xmlsec) and the private key. Users take references (X509_up_ref,
+// EVP_PKEY_up_ref); nothing here is changed after it is made.
+struct DecodedKey {
+    X509Ptr leaf;
+    X509Ptr leafForKey;
+    EvpPkeyPtr key;
+};
+
+// Null when the bytes do not decode (the OpenSSL queue holds why).
+std::shared_ptr<const DecodedKey> decodeKey(const QByteArray &leafDer, const QByteArray &privateKeyDer);
+
 } // namespace crypto_detail

@@ -194,6 +194,10 @@ Pkcs12Status readPkcs12(const QByteArray &bytes, const QByteArray &password, Pkc
         out.material.privateKeyDer = privateKeyToPkcs8Der(key.get());
         if (out.material.privateKeyDer.isEmpty())
             return invalid(takeOpenSslError());
+        // Decoded from the bytes every user of the material sees.
+        out.material.decoded = decodeKey(out.material.leafDer, out.material.privateKeyDer);
+        if (!out.material.decoded)
+            return invalid(takeOpenSslError());
     }
     out.info = CertInfo();
     QString why;

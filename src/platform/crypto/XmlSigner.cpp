@@ -13,6 +13,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
+#include <libxml/xmlsave.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/keys.h>
 #include <xmlsec/templates.h>
@@ -79,23 +80,48 @@ struct Intruder {
     QString description;
 };
 
-std::optional<Intruder> findIntruder(xmlNode *n, const xmlNode *chosen, const xmlAttr *idAttr, const QString &id,
+// The two names are equal, letter case aside, as QString compares them
+// (Unicode case folding); ASCII names, all of them in practice, without
+// making texts of them.
+bool sameNameAnyCase(const xmlChar *a, const xmlChar *b)
+{
+    for (const xmlChar *p = a, *q = b;; ++p, ++q) {
+        if (*p >= 0x80 || *q >= 0x80)
+            return fromXml(a).compare(fromXml(b), Qt::CaseInsensitive) == 0;
+        const auto lower = [](xmlChar c) { return c >= 'A' && c <= 'Z' ? xmlChar(c + ('a' - 'A')) : c; };
+        if (lower(*p) != lower(*q))
+            return false;
+        if (!*p)
+            return true;
+    }
+}
+
+// The attribute's value is `id` (UTF-8): a single text node is compared in
+// place, anything else as the text the attribute stands for.
+bool attributeValueIs(xmlAttr *a, const QByteArray &id)
+{
+    const xmlNode *only = a->children;
+    if (only && !only->next && only->type == XML_TEXT_NODE)
+        return only->content && id == reinterpret_cast<const char *>(only->content);
+    XmlCharPtr value(xmlNodeListGetString(a->doc, a->children, 1));
+    return value && id == reinterpret_cast<const char *>(value.get());
+}
+
+std::optional<Intruder> findIntruder(xmlNode *n, const xmlNode *chosen, const xmlAttr *idAttr, const QByteArray &id,
                                      const xmlNode *allowedSignature)
 {
     for (; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE)
             continue;
-        const QString local = fromXml(n->name);
-        if (n != chosen && local.compare(fromXml(chosen->name), Qt::CaseInsensitive) == 0)
+        if (n != chosen && sameNameAnyCase(n->name, chosen->name))
             return Intruder{QStringLiteral("outro elemento %1").arg(qualifiedName(n))};
-        if (n != allowedSignature && local.compare(QLatin1String("Signature"), Qt::CaseInsensitive) == 0)
+        if (n != allowedSignature && sameNameAnyCase(n->name, xc("Signature")))
             return Intruder{QStringLiteral("um elemento %1 fora do lugar da assinatura (último filho da raiz)")
                                 .arg(qualifiedName(n))};
         for (xmlAttr *a = n->properties; a; a = a->next) {
             if (a == idAttr)
                 continue;
-            XmlCharPtr value(xmlNodeListGetString(n->doc, a->children, 1));
-            if (value && fromXml(value.get()) == id)
+            if (attributeValueIs(a, id))
                 return Intruder{QStringLiteral("o atributo %1 de %2 com o mesmo valor do Id")
                                     .arg(fromXml(a->name), qualifiedName(n))};
         }
@@ -105,6 +131,16 @@ std::optional<Intruder> findIntruder(xmlNode *n, const xmlNode *chosen, const xm
         }
     }
     return std::nullopt;
+}
+
+int appendToArray(void *context, const char *buffer, int length)
+{
+    try {
+        static_cast<QByteArray *>(context)->append(buffer, length);
+    } catch (...) {
+        return -1;   // no exception crosses the library
+    }
+    return length;
 }
 
 bool isDsigSignature(const xmlNode *n)
@@ -290,7 +326,7 @@ bool XmlSigner::selectElement(const std::vector<SignedElementKind> &kinds)
 
     xmlNode *last = lastElementChild(root);
     const xmlNode *oldSignature = last && isDsigSignature(last) ? last : nullptr;
-    if (const std::optional<Intruder> intruder = findIntruder(root, chosen, idAttr, idText, oldSignature))
+    if (const std::optional<Intruder> intruder = findIntruder(root, chosen, idAttr, idText.toUtf8(), oldSignature))
         return d->fail(QStringLiteral("O documento tem %1; não foi assinado.").arg(intruder->description));
 
     // Make "#<Id>" resolvable: without a DTD nothing declares the attribute an ID.
@@ -321,9 +357,22 @@ bool XmlSigner::sign(const CertMaterial &key)
         return d->fail(QStringLiteral("Nenhum elemento selecionado para assinar."));
     takeXmlSecError();
 
-    X509Ptr leaf = certFromDer(key.leafDer);
-    X509Ptr leafForKey = certFromDer(key.leafDer);
-    EvpPkeyPtr pkey = privateKeyFromPkcs8Der(key.privateKeyDer);
+    X509Ptr leaf;
+    X509Ptr leafForKey;
+    EvpPkeyPtr pkey;
+    if (key.decoded) {
+        // Decoded once by the store: xmlsec takes references.
+        if (X509_up_ref(key.decoded->leaf.get()) == 1)
+            leaf.reset(key.decoded->leaf.get());
+        if (X509_up_ref(key.decoded->leafForKey.get()) == 1)
+            leafForKey.reset(key.decoded->leafForKey.get());
+        if (EVP_PKEY_up_ref(key.decoded->key.get()) == 1)
+            pkey.reset(key.decoded->key.get());
+    } else {
+        leaf = certFromDer(key.leafDer);
+        leafForKey = certFromDer(key.leafDer);
+        pkey = privateKeyFromPkcs8Der(key.privateKeyDer);
+    }
     if (!leaf || !leafForKey || !pkey)
         return d->fail(QStringLiteral("Certificado ou chave privada ilegível: %1").arg(takeOpenSslError()));
 
@@ -401,12 +450,16 @@ QByteArray XmlSigner::toBytes() const
 {
     if (!d->doc)
         return {};
-    xmlChar *out = nullptr;
-    int len = 0;
-    // Not formatted: indenting now would change what was digested.
-    xmlDocDumpMemoryEnc(d->doc.get(), &out, &len, "UTF-8");
-    XmlCharPtr owned(out);
-    return out ? QByteArray(reinterpret_cast<const char *>(out), len) : QByteArray();
+    // Not formatted: indenting now would change what was digested. Written
+    // straight into one growing array (the bytes of xmlDocDumpMemoryEnc).
+    QByteArray out;
+    xmlSaveCtxt *save = xmlSaveToIO(appendToArray, nullptr, &out, "UTF-8", 0);
+    if (!save)
+        return {};
+    const long written = xmlSaveDoc(save, d->doc.get());
+    if (xmlSaveClose(save) < 0 || written < 0)
+        return {};
+    return out;
 }
 
 bool XmlSigner::save(const QString &path)

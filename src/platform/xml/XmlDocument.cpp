@@ -22,9 +22,17 @@ struct XmlNodeFree {
 struct XmlParserCtxtFree {
     void operator()(xmlParserCtxt *ctxt) const { xmlFreeParserCtxt(ctxt); }
 };
-struct XmlBufferFree {
-    void operator()(xmlBuffer *buffer) const { xmlBufferFree(buffer); }
-};
+
+// The serialiser's output, appended straight to one growing array.
+int appendToArray(void *context, const char *buffer, int length)
+{
+    try {
+        static_cast<QByteArray *>(context)->append(buffer, length);
+    } catch (...) {
+        return -1;   // no exception crosses the library
+    }
+    return length;
+}
 
 const char *const soapNamespaces[] = {
     "http://schemas.xmlsoap.org/soap/envelope/",   // SOAP 1.1
@@ -151,13 +159,24 @@ struct TXMLDocument::Impl {
         QByteArray ns;
         XmlNodeFactory factory;
     };
-    // Destroyed in reverse order: node objects, then detached elements, then the tree.
+    // Node objects first, then the memory they were made in, then detached
+    // elements, then the tree.
     std::unique_ptr<xmlDoc, XmlDocFree> doc;
     std::vector<std::unique_ptr<xmlNode, XmlNodeFree>> detached;
-    std::vector<std::unique_ptr<TXMLNode>> objects;
+    std::pmr::monotonic_buffer_resource memory{16 * 1024};
+    std::vector<TXMLNode *> objects;
     std::vector<RootRegistration> rootRegistrations;
     QString encoding;
     quint64 structureVersion = 0;
+
+    Impl() = default;
+    Impl(const Impl &) = delete;
+    Impl &operator=(const Impl &) = delete;
+    ~Impl()
+    {
+        for (auto object = objects.rbegin(); object != objects.rend(); ++object)
+            (*object)->~TXMLNode();
+    }
 };
 
 TXMLDocument::TXMLDocument()
@@ -172,6 +191,11 @@ std::shared_ptr<TXMLDocument> TXMLDocument::Create(const QString &version)
     initialiseLibrary();
     std::shared_ptr<TXMLDocument> document(new TXMLDocument);
     document->d->doc.reset(xmlNewDoc(bytes(version.toUtf8().constData())));
+    if (!document->d->doc)
+        throw XmlError(QStringLiteral("Out of memory while creating an XML document"));
+    // Element and attribute names are kept once, in the document's dictionary,
+    // as a parsed document keeps them.
+    document->d->doc->dict = xmlDictCreate();
     return document;
 }
 
@@ -255,16 +279,15 @@ void TXMLDocument::SetVersion(const QString &version)
 
 QByteArray TXMLDocument::SaveToXML() const
 {
-    std::unique_ptr<xmlBuffer, XmlBufferFree> buffer(xmlBufferCreate());
+    QByteArray out;
     // No XML_SAVE_FORMAT: nothing is indented and no line break goes between elements.
-    xmlSaveCtxt *save = xmlSaveToBuffer(buffer.get(), "UTF-8", 0);
+    xmlSaveCtxt *save = xmlSaveToIO(appendToArray, nullptr, &out, "UTF-8", 0);
     if (!save)
         throw XmlError(QStringLiteral("Cannot serialise the XML document"));
     const long written = xmlSaveDoc(save, doc());
-    xmlSaveClose(save);
-    if (written < 0)
+    if (xmlSaveClose(save) < 0 || written < 0)
         throw XmlError(QStringLiteral("Cannot serialise the XML document"));
-    return QByteArray(chars(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
+    return out;
 }
 
 void TXMLDocument::SaveToFile(const QString &fileName) const
@@ -318,18 +341,32 @@ TXMLNode *TXMLDocument::existingObjectOf(xmlNode *element) const
     return static_cast<TXMLNode *>(element->_private);
 }
 
+void *TXMLDocument::objectMemory(std::size_t size, std::size_t alignment)
+{
+    return d->memory.allocate(size, alignment);
+}
+
+void TXMLDocument::adoptObject(TXMLNode *object)
+{
+    try {
+        d->objects.push_back(object);
+    } catch (...) {
+        object->~TXMLNode();
+        throw;
+    }
+}
+
 TXMLNode *TXMLDocument::objectOf(xmlNode *element, XmlNodeFactory factory)
 {
     if (TXMLNode *existing = existingObjectOf(element))
         return existing;
-    std::unique_ptr<TXMLNode> object = factory ? factory() : std::make_unique<TXMLNode>();
-    TXMLNode *raw = object.get();
-    raw->m_document = this;
-    raw->m_element = element;
-    element->_private = raw;
-    d->objects.push_back(std::move(object));
-    raw->AfterConstruction();
-    return raw;
+    TXMLNode *object = factory ? factory(d->memory) : makeXmlNode<TXMLNode>(d->memory);
+    adoptObject(object);
+    object->m_document = this;
+    object->m_element = element;
+    element->_private = object;
+    object->AfterConstruction();
+    return object;
 }
 
 TXMLNode *TXMLDocument::objectFor(xmlNode *element)

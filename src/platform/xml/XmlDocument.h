@@ -72,6 +72,10 @@ private:
     TXMLDocument();
     // The node object of an element: the one already made, or a new one from the factory.
     TXMLNode *objectOf(_xmlNode *element, XmlNodeFactory factory);
+    // Memory for node objects, given back all at once with the document.
+    void *objectMemory(std::size_t size, std::size_t alignment);
+    // The document destroys the object (made in objectMemory) before its tree.
+    void adoptObject(TXMLNode *object);
     TXMLNode *existingObjectOf(_xmlNode *element) const;
     // The node object of any element, made the way its parent (or, for the
     // root, the document's binding) chooses its class.

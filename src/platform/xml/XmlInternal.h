@@ -4,6 +4,7 @@
 
 #include "platform/xml/XmlNode.h"
 
+#include <QByteArray>
 #include <QString>
 #include <libxml/tree.h>
 
@@ -43,6 +44,22 @@ xmlNode *findChild(const xmlNode *parent, const char *name, const char *ns);
 // Throws when the element holds anything else.
 xmlNode *singleTextNode(const xmlNode *element);
 QString elementText(const xmlNode *element);
+
+// A text as NUL-terminated UTF-8 for the library, without a copy on the heap
+// when it is short and ASCII (what most values are).
+class Utf8 {
+public:
+    explicit Utf8(const QString &value);
+    Utf8(const Utf8 &) = delete;
+    Utf8 &operator=(const Utf8 &) = delete;
+    const xmlChar *get() const { return bytes(m_data); }
+
+private:
+    char m_short[120];
+    QByteArray m_long;
+    const char *m_data = nullptr;
+};
+
 void setElementText(xmlNode *element, const QString &value);
 
 }  // namespace xmlrt

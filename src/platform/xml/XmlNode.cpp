@@ -59,16 +59,34 @@ QString elementText(const xmlNode *element)
     return node ? text(node->content) : QString();
 }
 
+Utf8::Utf8(const QString &value)
+{
+    const qsizetype size = value.size();
+    if (size < qsizetype(sizeof m_short)) {
+        const ushort *units = value.utf16();
+        qsizetype i = 0;
+        for (; i < size && units[i] < 0x80; ++i)
+            m_short[i] = char(units[i]);
+        if (i == size) {
+            m_short[size] = '\0';
+            m_data = m_short;
+            return;
+        }
+    }
+    m_long = value.toUtf8();
+    m_data = m_long.constData();
+}
+
 void setElementText(xmlNode *element, const QString &value)
 {
-    const QByteArray utf8 = value.toUtf8();
+    const Utf8 utf8(value);
     xmlNode *node = singleTextNode(element);
     if (node) {
         // Text-node content is stored raw (escaped on output), so any text goes.
-        xmlNodeSetContent(node, bytes(utf8.constData()));
+        xmlNodeSetContent(node, utf8.get());
         return;
     }
-    xmlAddChild(element, xmlNewDocText(element->doc, bytes(utf8.constData())));
+    xmlAddChild(element, xmlNewDocText(element->doc, utf8.get()));
 }
 
 }  // namespace xmlrt
@@ -106,16 +124,36 @@ void TXMLNode::RegisterChildNode(const char *name, XmlNodeFactory factory, const
     m_registrations.push_back({QByteArray(name), space, factory});
 }
 
+XmlNodeFactory TXMLNode::childFactory(const xmlNode *child) const
+{
+    const char *childNamespace = namespaceOf(child);
+    for (const Registration &registration : m_registrations) {
+        if (nameMatches(child, registration.name.constData())
+            && sameNamespace(childNamespace, registration.ns.constData()))
+            return registration.factory;
+    }
+    if (!m_childClasses)
+        return nullptr;
+    const char *own = namespaceOf(m_element);
+    const XmlChildClass *found = nullptr;
+    for (const XmlChildClass *row = m_childClasses; row->name; ++row) {
+        const char *rowNamespace = row->ns ? row->ns : own;
+        if (!found) {
+            if (nameMatches(child, row->name) && sameNamespace(childNamespace, rowNamespace))
+                found = row;
+        } else if (std::strcmp(row->name, found->name) == 0
+                   && sameNamespace(rowNamespace, found->ns ? found->ns : own)) {
+            found = row;   // registered again further down: the later row counts
+        }
+    }
+    return found ? found->factory : nullptr;
+}
+
 TXMLNode *TXMLNode::objectOfChild(xmlNode *child)
 {
     if (TXMLNode *existing = m_document->existingObjectOf(child))
         return existing;
-    for (const Registration &registration : m_registrations) {
-        if (nameMatches(child, registration.name.constData())
-            && sameNamespace(namespaceOf(child), registration.ns.constData()))
-            return m_document->objectOf(child, registration.factory);
-    }
-    return m_document->objectOf(child, nullptr);
+    return m_document->objectOf(child, childFactory(child));
 }
 
 TXMLNode *TXMLNode::childObject(const char *name, const char *ns)
@@ -142,13 +180,18 @@ std::shared_ptr<TXMLDocument> TXMLNode::documentHandle() const
     return m_document->shared_from_this();
 }
 
-void TXMLNode::adoptCollection(std::unique_ptr<TXMLNodeCollection> list, const char *itemName, bool textItems)
+void *TXMLNode::objectMemory(std::size_t size, std::size_t alignment)
 {
+    return m_document->objectMemory(size, alignment);
+}
+
+void TXMLNode::adoptCollection(TXMLNodeCollection *list, const char *itemName, bool textItems)
+{
+    m_document->adoptObject(list);
     list->m_document = m_document;
     list->m_element = m_element;
     list->m_owner = this;
     list->SetItemTag(itemName, textItems);
-    m_collections.push_back(std::move(list));
 }
 
 QString TXMLNode::NodeName() const
@@ -205,7 +248,7 @@ QString TXMLNode::AttributeText(const char *name)
 
 void TXMLNode::SetAttributeText(const char *name, const QString &value)
 {
-    xmlSetNsProp(m_element, nullptr, bytes(name), bytes(value.toUtf8().constData()));
+    xmlSetNsProp(m_element, nullptr, bytes(name), Utf8(value).get());
 }
 
 QString TXMLNode::ChildText(const char *name)

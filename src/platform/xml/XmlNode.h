@@ -20,6 +20,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <memory>
+#include <memory_resource>
 #include <stdexcept>
 #include <vector>
 
@@ -114,13 +115,24 @@ struct XmlBindingRow {
 };
 using XmlBindingRows = std::vector<XmlBindingRow>;
 
-using XmlNodeFactory = std::unique_ptr<TXMLNode> (*)();
+// Makes a node object in the memory of its document (which destroys it).
+using XmlNodeFactory = TXMLNode *(*)(std::pmr::memory_resource &memory);
 
 template<class T>
-std::unique_ptr<TXMLNode> makeXmlNode()
+TXMLNode *makeXmlNode(std::pmr::memory_resource &memory)
 {
-    return std::make_unique<T>();
+    return new (memory.allocate(sizeof(T), alignof(T))) T();
 }
+
+// One row of a binding class's table of child classes: child elements `name`
+// in namespace `ns` (null: the element's own) are viewed through the class
+// the factory makes. A table ends with a row whose name is null; it lives as
+// long as the program, shared by every node object of the class.
+struct XmlChildClass {
+    const char *name;
+    XmlNodeFactory factory;
+    const char *ns;
+};
 
 // A plain element view, and the base of every binding class.
 class TXMLNode : public virtual IXMLNode {
@@ -152,13 +164,17 @@ public:
 
     // Child elements of that name in that namespace (null: this element's own)
     // are viewed through the class the factory makes; a later registration of
-    // the same name and namespace replaces the earlier one.
+    // the same name and namespace replaces the earlier one (and any row of the
+    // class's table for them).
     void RegisterChildNode(const char *name, XmlNodeFactory factory, const char *ns = nullptr);
 
 protected:
-    // The construction step: binding classes register their child classes and
-    // make their lists here, then call the base.
+    // The construction step: binding classes name their table of child
+    // classes and make their lists here, then call the base.
     virtual void AfterConstruction();
+    // The class's table of child classes (see XmlChildClass), in table order;
+    // of two rows with the same name and namespace the later one counts.
+    void SetChildClasses(const XmlChildClass *table) { m_childClasses = table; }
 
     // Accessor building blocks of the binding classes.
     QString ChildText(const char *name);
@@ -171,14 +187,14 @@ protected:
     {
         return askFor<I>(childObject(name, I::ElementNamespace));
     }
-    // Makes a list view of this element's `itemName` children, owned by this node.
+    // Makes a list view of this element's `itemName` children (a name that
+    // lives as long as the program), owned by the document.
     template<class L>
     L *CreateCollection(const char *itemName, bool textItems = false)
     {
-        auto list = std::make_unique<L>();
-        L *raw = list.get();
-        adoptCollection(std::move(list), itemName, textItems);
-        return raw;
+        L *list = new (objectMemory(sizeof(L), alignof(L))) L();
+        adoptCollection(list, itemName, textItems);
+        return list;
     }
 
     template<class I>
@@ -209,14 +225,16 @@ private:
     friend class TXMLNodeCollection;
     struct Registration;
 
-    void adoptCollection(std::unique_ptr<TXMLNodeCollection> list, const char *itemName, bool textItems);
+    void *objectMemory(std::size_t size, std::size_t alignment);
+    void adoptCollection(TXMLNodeCollection *list, const char *itemName, bool textItems);
     // The node object of a child element, made through this node's registrations.
     TXMLNode *objectOfChild(_xmlNode *child);
+    XmlNodeFactory childFactory(const _xmlNode *child) const;
 
     TXMLDocument *m_document = nullptr;
     _xmlNode *m_element = nullptr;
+    const XmlChildClass *m_childClasses = nullptr;
     std::vector<Registration> m_registrations;
-    std::vector<std::unique_ptr<TXMLNodeCollection>> m_collections;
 };
 
 // A live view of the repeated children of one element that carry one name: it
@@ -232,7 +250,8 @@ public:
 
 protected:
     // Element lists (an element whose content is its items) set these in their
-    // construction step; list views get them from their owner.
+    // construction step; list views get them from their owner. `itemName`
+    // lives as long as the program (a literal).
     void SetItemTag(const char *itemName, bool textItems = false);
 
     // A new item element appended as the last child of the owner.
@@ -255,7 +274,7 @@ private:
     _xmlNode *newItemElement();
     TXMLNode *owner();
 
-    QByteArray m_itemName;
+    const char *m_itemName = "";
     bool m_textItems = false;
     TXMLNode *m_owner = nullptr;   // null: the collection is its own element
     std::vector<_xmlNode *> m_items;

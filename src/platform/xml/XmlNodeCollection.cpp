@@ -14,7 +14,7 @@ using namespace xmlrt;
 
 void TXMLNodeCollection::SetItemTag(const char *itemName, bool textItems)
 {
-    m_itemName = QByteArray(itemName);
+    m_itemName = itemName;
     m_textItems = textItems;
 }
 
@@ -25,7 +25,7 @@ TXMLNode *TXMLNodeCollection::owner()
 
 bool TXMLNodeCollection::isItem(xmlNode *child) const
 {
-    if (child->type != XML_ELEMENT_NODE || std::strcmp(chars(child->name), m_itemName.constData()) != 0)
+    if (child->type != XML_ELEMENT_NODE || std::strcmp(chars(child->name), m_itemName) != 0)
         return false;
     // Bound items are registered in the owner's namespace; text items have no class to ask.
     return m_textItems || sameNamespace(namespaceOf(child), namespaceOf(element()));
@@ -61,7 +61,7 @@ xmlNode *TXMLNodeCollection::itemElement(int index)
 xmlNode *TXMLNodeCollection::newItemElement()
 {
     // The item takes the owner's namespace and prefix, like any created child.
-    return xmlNewDocNode(element()->doc, element()->ns, bytes(m_itemName.constData()), nullptr);
+    return xmlNewDocNode(element()->doc, element()->ns, bytes(m_itemName), nullptr);
 }
 
 TXMLNode *TXMLNodeCollection::AddItem()

@@ -23,9 +23,9 @@ struct ContextoMontagem {
 };
 
 // Column names are ASCII literals.
-inline QString col(const char *nome)
+inline QLatin1StringView col(const char *nome)
 {
-    return QLatin1String(nome);
+    return QLatin1StringView(nome);
 }
 
 // An amount column as the document writes it: two decimals, "0.00" for NULL.

@@ -3,6 +3,35 @@
 #include "platform/db/IBQuery.h"
 #include "transmission/geracao/ErroGeracao.h"
 
+namespace {
+
+constexpr qsizetype NomeCurto = 64;
+
+bool soAscii(const QString &texto)
+{
+    for (QChar c : texto)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+[[maybe_unused]] unsigned codigo(QChar c) { return c.unicode(); }
+[[maybe_unused]] unsigned codigo(QLatin1Char c) { return static_cast<unsigned char>(c.toLatin1()); }
+[[maybe_unused]] unsigned codigo(char c) { return static_cast<unsigned char>(c); }
+[[maybe_unused]] unsigned codigo(char8_t c) { return c; }
+
+} // namespace
+
+void Registro::Colunas::acrescentar(const QString &nomeMaiusculo, int posicao)
+{
+    if (!indice.contains(nomeMaiusculo)) {
+        indice.insert(nomeMaiusculo, posicao);
+        if (soAscii(nomeMaiusculo))
+            ascii.insert(nomeMaiusculo.toLatin1(), posicao);
+    }
+    nomes << nomeMaiusculo;
+}
+
 Registro Registro::daLinhaAtual(const IBQuery &consulta)
 {
     Registro r;
@@ -11,10 +40,7 @@ Registro Registro::daLinhaAtual(const IBQuery &consulta)
     r.m_valores.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         const IBField &f = consulta.Fields(i);
-        const QString nome = f.FieldName().toUpper();
-        if (!r.m_colunas->indice.contains(nome))
-            r.m_colunas->indice.insert(nome, i);
-        r.m_colunas->nomes << nome;
+        r.m_colunas->acrescentar(f.FieldName().toUpper(), i);
         r.m_valores.push_back(f.Value());
     }
     return r;
@@ -32,30 +58,44 @@ Registro Registro::daLinhaAtual(const IBQuery &consulta, const Registro &modelo)
     return r;
 }
 
-int Registro::posicao(const QString &coluna) const
+int Registro::posicao(QAnyStringView coluna) const
 {
-    if (m_colunas) {
-        const auto it = m_colunas->indice.constFind(coluna.toUpper());
-        if (it != m_colunas->indice.cend())
-            return it.value();
+    if (!m_colunas)
+        return -1;
+    // A short ASCII name (every column of the schema) is upper-cased on the stack.
+    char maiusculo[NomeCurto];
+    qsizetype tamanho = 0;
+    const bool curto = coluna.size() < NomeCurto && coluna.visit([&](auto texto) {
+        for (auto c : texto) {
+            const unsigned u = codigo(c);
+            if (u >= 0x80)
+                return false;
+            maiusculo[tamanho++] = char(u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u);
+        }
+        return true;
+    });
+    if (curto) {
+        const auto it = m_colunas->ascii.constFind(QByteArray::fromRawData(maiusculo, tamanho));
+        return it == m_colunas->ascii.cend() ? -1 : it.value();
     }
-    return -1;
+    const auto it = m_colunas->indice.constFind(coluna.toString().toUpper());
+    return it == m_colunas->indice.cend() ? -1 : it.value();
 }
 
-bool Registro::temColuna(const QString &coluna) const
+bool Registro::temColuna(QAnyStringView coluna) const
 {
     return posicao(coluna) >= 0;
 }
 
-const SqlValue &Registro::valor(const QString &coluna) const
+const SqlValue &Registro::valor(QAnyStringView coluna) const
 {
     const int i = posicao(coluna);
     if (i < 0)
-        throw ErroGeracao(QStringLiteral("Campo '%1' não encontrado.").arg(coluna));
+        throw ErroGeracao(QStringLiteral("Campo '%1' não encontrado.").arg(coluna.toString()));
     return m_valores[size_t(i)];
 }
 
-void Registro::definir(const QString &coluna, const SqlValue &novo)
+void Registro::definir(QAnyStringView coluna, const SqlValue &novo)
 {
     const int i = posicao(coluna);
     if (i >= 0) {
@@ -64,19 +104,17 @@ void Registro::definir(const QString &coluna, const SqlValue &novo)
     }
     // A column of its own: the shared index of the other rows stays as it was.
     auto colunas = std::make_shared<Colunas>(m_colunas ? *m_colunas : Colunas());
-    const QString nome = coluna.toUpper();
-    colunas->indice.insert(nome, int(colunas->nomes.size()));
-    colunas->nomes << nome;
+    colunas->acrescentar(coluna.toString().toUpper(), int(colunas->nomes.size()));
     m_colunas = std::move(colunas);
     m_valores.push_back(novo);
 }
 
-QString Registro::texto(const QString &coluna) const
+QString Registro::texto(QAnyStringView coluna) const
 {
     return SqlText::toText(valor(coluna));
 }
 
-Decimal Registro::decimal(const QString &coluna) const
+Decimal Registro::decimal(QAnyStringView coluna) const
 {
     const SqlValue &v = valor(coluna);
     if (std::holds_alternative<std::monostate>(v))
@@ -85,22 +123,22 @@ Decimal Registro::decimal(const QString &coluna) const
         return Decimal();
     if (auto d = SqlText::toDecimal(v))
         return *d;
-    throw ErroGeracao(QStringLiteral("'%1' não é um valor numérico válido (campo %2).").arg(texto(coluna), coluna));
+    throw ErroGeracao(QStringLiteral("'%1' não é um valor numérico válido (campo %2).").arg(texto(coluna), coluna.toString()));
 }
 
-qint64 Registro::inteiro(const QString &coluna) const
+qint64 Registro::inteiro(QAnyStringView coluna) const
 {
     return decimal(coluna).rounded(0).units();
 }
 
-QDateTime Registro::dataHora(const QString &coluna) const
+QDateTime Registro::dataHora(QAnyStringView coluna) const
 {
     if (auto dt = SqlText::toDateTime(valor(coluna)))
         return *dt;
-    throw ErroGeracao(QStringLiteral("'%1' não é uma data e hora válida (campo %2).").arg(texto(coluna), coluna));
+    throw ErroGeracao(QStringLiteral("'%1' não é uma data e hora válida (campo %2).").arg(texto(coluna), coluna.toString()));
 }
 
-QDate Registro::data(const QString &coluna) const
+QDate Registro::data(QAnyStringView coluna) const
 {
     return dataHora(coluna).date();
 }

@@ -3,6 +3,8 @@
 #include "platform/db/SqlValue.h"
 #include "platform/decimal/Decimal.h"
 
+#include <QAnyStringView>
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -12,7 +14,8 @@
 class IBQuery;
 
 // One row read from the database, kept after its query is gone: the columns
-// by name (case-insensitive) with their values as the layer read them.
+// by name (case-insensitive) with their values as the layer read them. Names
+// are looked up without copying them (the rows of one query share one index).
 //
 // Readers follow the database layer's rules: NULL reads as an empty text, 0
 // or no date. A column the row does not have throws ErroGeracao naming it; a
@@ -25,29 +28,31 @@ public:
     // The current row, sharing the column index of `modelo` (rows of one query).
     static Registro daLinhaAtual(const IBQuery &consulta, const Registro &modelo);
 
-    bool temColuna(const QString &coluna) const;
-    const SqlValue &valor(const QString &coluna) const;
-    void definir(const QString &coluna, const SqlValue &valor);
+    bool temColuna(QAnyStringView coluna) const;
+    const SqlValue &valor(QAnyStringView coluna) const;
+    void definir(QAnyStringView coluna, const SqlValue &valor);
 
     // The column's text as the database gives it: dates "dd/mm/yyyy",
     // timestamps "dd/mm/yyyy hh:nn:ss", decimals with "." and no trailing zeros.
-    QString texto(const QString &coluna) const;
-    bool vazio(const QString &coluna) const { return texto(coluna).isEmpty(); }
+    QString texto(QAnyStringView coluna) const;
+    bool vazio(QAnyStringView coluna) const { return texto(coluna).isEmpty(); }
     // As a whole number; a fraction is rounded half away from zero, as the
     // database layer does for integer fields.
-    qint64 inteiro(const QString &coluna) const;
+    qint64 inteiro(QAnyStringView coluna) const;
     // The exact numeric value (0 for NULL or an empty text).
-    Decimal decimal(const QString &coluna) const;
+    Decimal decimal(QAnyStringView coluna) const;
     // A date and time; NULL, an empty text or a text that is no date throws.
-    QDateTime dataHora(const QString &coluna) const;
-    QDate data(const QString &coluna) const;
+    QDateTime dataHora(QAnyStringView coluna) const;
+    QDate data(QAnyStringView coluna) const;
 
 private:
     struct Colunas {
-        QHash<QString, int> indice;  // upper-case name -> position
+        QHash<QString, int> indice;      // upper-case name -> position
+        QHash<QByteArray, int> ascii;    // the same, for the names in ASCII
         QStringList nomes;
+        void acrescentar(const QString &nomeMaiusculo, int posicao);
     };
-    int posicao(const QString &coluna) const;
+    int posicao(QAnyStringView coluna) const;
 
     std::shared_ptr<Colunas> m_colunas;
     std::vector<SqlValue> m_valores;
