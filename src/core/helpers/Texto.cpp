@@ -32,6 +32,56 @@ bool ehBrancoOuControle(QChar c)
     return c.unicode() <= 0x20;
 }
 
+// A set of Latin-1 characters as a table, for the fixed sets above: a
+// character is in it exactly when the set's text contains it.
+class ConjuntoLatin1 {
+public:
+    explicit ConjuntoLatin1(const QString &caracteres)
+    {
+        for (QChar c : caracteres) {
+            Q_ASSERT(c.unicode() < 256);
+            m_tem[c.unicode() & 0xFF] = true;
+        }
+    }
+    bool contem(QChar c) const { return c.unicode() < 256 && m_tem[c.unicode()]; }
+
+private:
+    bool m_tem[256] = {};
+};
+
+const ConjuntoLatin1 &tabelaTexto()
+{
+    static const ConjuntoLatin1 t(conjuntoTexto());
+    return t;
+}
+
+const ConjuntoLatin1 &tabelaNumerica()
+{
+    static const ConjuntoLatin1 t(conjuntoNumerico());
+    return t;
+}
+
+// FiltrarCaracteres and FiltrarCaracteresCurto over a fixed set.
+QString filtrar(const ConjuntoLatin1 &permitidos, const QString &texto)
+{
+    QString out;
+    out.reserve(texto.size());
+    for (QChar c : texto)
+        if (permitidos.contem(maiusculaAscii(c)))
+            out += c;
+    return out;
+}
+
+QString filtrarCurto(const ConjuntoLatin1 &permitidos, const QString &texto)
+{
+    const int examinar = int(texto.size() % 256);
+    QString out;
+    for (int i = 0; i < examinar && out.size() < 255; ++i)
+        if (permitidos.contem(maiusculaAscii(texto[i])))
+            out += texto[i];
+    return out;
+}
+
 } // namespace
 
 QString FiltrarCaracteres(const QString &permitidos, const QString &texto)
@@ -114,10 +164,13 @@ QString TrocarAcentos(const QString &texto)
     static const QString de = QStringLiteral("áéíóúàèìòùâêîôûäëïöüãõñçÁÉÍÓÚÀÈÌÒÙÂÊÎÔÛÄËÏÖÜÃÕÑÇ");
     static const QString para = QStringLiteral("aeiouaeiouaeiouaeiouaoncAEIOUAEIOUAEIOUAEIOUAONC");
     QString out = texto;
-    for (QChar &c : out) {
+    for (qsizetype k = 0; k < out.size(); ++k) {
+        const QChar c = out.at(k);
+        if (c.unicode() < 0xC0)
+            continue;   // every accented letter above lies at or past U+00C0
         const qsizetype i = de.indexOf(c);
         if (i >= 0)
-            c = para[i];
+            out[k] = para[i];
     }
     return out;
 }
@@ -148,10 +201,10 @@ QString NormalizarCampo(const QString &texto, QChar tipo, int tamanhoMaximo)
     switch (tipo.unicode()) {
     case 'C':
     case 'c':
-        return TrocarAcentos(FiltrarCaracteres(conjuntoTexto(), out));
+        return TrocarAcentos(filtrar(tabelaTexto(), out));
     case 'D': case 'H': case 'N':
     case 'd': case 'h': case 'n':
-        return FiltrarCaracteresCurto(conjuntoNumerico(), out);
+        return filtrarCurto(tabelaNumerica(), out);
     default:
         return out;
     }
