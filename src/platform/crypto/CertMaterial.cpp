@@ -1,21 +1,10 @@
 #include "platform/crypto/CertMaterial.h"
 
-namespace {
-
-void wipe(QByteArray &bytes)
-{
-    if (bytes.isEmpty() || !bytes.isDetached())
-        return;   // a shared copy still holds the bytes; its last owner wipes them
-    volatile char *p = bytes.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        p[i] = 0;
-}
-
-} // namespace
+#include "platform/crypto/CryptoRuntime.h"
 
 CertMaterial::~CertMaterial()
 {
-    wipe(privateKeyDer);
+    crypto_detail::wipeBytes(privateKeyDer);
 }
 
 QByteArray derToPem(const QByteArray &der, const char *label)

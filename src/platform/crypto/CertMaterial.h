@@ -18,8 +18,9 @@ struct CertMaterial {
     QByteArray leafDer;            // the certificate that belongs to the key
     QList<QByteArray> chainDer;    // the other certificates of the file, in file order (may be empty)
     QByteArray privateKeyDer;      // PKCS#8 PrivateKeyInfo, unencrypted
-    // The leaf and the key decoded once for the signer, shared by every copy
-    // (null: the signer decodes the bytes above itself).
+    // The leaf and the key decoded once for the signer, shared by every copy;
+    // the signer uses it only while the bytes above are the ones it was
+    // decoded from (else, or when null, it decodes them itself).
     std::shared_ptr<const crypto_detail::DecodedKey> decoded;
 
     CertMaterial() = default;

@@ -151,9 +151,20 @@ EvpPkeyPtr privateKeyFromPkcs8Der(const QByteArray &der)
     return EvpPkeyPtr(EVP_PKCS82PKEY(info.get()));
 }
 
+void wipeBytes(QByteArray &bytes)
+{
+    if (bytes.isEmpty() || !bytes.isDetached())
+        return;
+    volatile char *p = bytes.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        p[i] = 0;
+}
+
 std::shared_ptr<const DecodedKey> decodeKey(const QByteArray &leafDer, const QByteArray &privateKeyDer)
 {
     auto decoded = std::make_shared<DecodedKey>();
+    decoded->leafDer = leafDer;
+    decoded->privateKeyDer = privateKeyDer;
     decoded->leaf = certFromDer(leafDer);
     decoded->leafForKey = certFromDer(leafDer);
     decoded->key = privateKeyFromPkcs8Der(privateKeyDer);

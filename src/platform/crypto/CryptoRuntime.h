@@ -39,15 +39,23 @@ X509Ptr certFromDer(const QByteArray &der);
 QByteArray privateKeyToPkcs8Der(EVP_PKEY *key);
 EvpPkeyPtr privateKeyFromPkcs8Der(const QByteArray &der);
 
+// Overwrites the bytes when this is their only holder (a shared copy's last
+// holder does it).
+void wipeBytes(QByteArray &bytes);
+
 // The signing material of one certificate decoded from its DER bytes, made
 // once when the store reads the file: two copies of the leaf (the key's
 // certificate and the one written into X509Data are separate objects for
-// xmlsec) and the private key. Users take references (X509_up_ref,
-// EVP_PKEY_up_ref); nothing here is changed after it is made.
+// xmlsec) and the private key, with the bytes they came from, so that a user
+// holding other bytes decodes them instead. Users take references
+// (X509_up_ref, EVP_PKEY_up_ref); nothing here is changed after it is made.
 struct DecodedKey {
     X509Ptr leaf;
     X509Ptr leafForKey;
     EvpPkeyPtr key;
+    QByteArray leafDer;
+    QByteArray privateKeyDer;
+    ~DecodedKey() { wipeBytes(privateKeyDer); }
 };
 
 // Null when the bytes do not decode (the OpenSSL queue holds why).

@@ -360,8 +360,8 @@ bool XmlSigner::sign(const CertMaterial &key)
     X509Ptr leaf;
     X509Ptr leafForKey;
     EvpPkeyPtr pkey;
-    if (key.decoded) {
-        // Decoded once by the store: xmlsec takes references.
+    if (key.decoded && key.decoded->leafDer == key.leafDer && key.decoded->privateKeyDer == key.privateKeyDer) {
+        // Decoded once by the store from these bytes: xmlsec takes references.
         if (X509_up_ref(key.decoded->leaf.get()) == 1)
             leaf.reset(key.decoded->leaf.get());
         if (X509_up_ref(key.decoded->leafForKey.get()) == 1)

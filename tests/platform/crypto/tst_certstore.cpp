@@ -185,6 +185,35 @@ private slots:
         QVERIFY(sd.d.unexpected().isEmpty());
     }
 
+    // A file read once is taken from memory by the next stores while it stays
+    // the same file; written over in place, it is read again.
+    void aFileWrittenOverIsReadAgain()
+    {
+        TestCertStore store({"empresa-a.pfx"});
+        ScopedDialogs sd;
+        QByteArray leafBefore;
+        {
+            CertStore certs;
+            const auto material = certs.material(0);
+            QVERIFY(material);
+            leafBefore = material->leafDer;
+        }
+        {
+            CertStore certs;
+            QCOMPARE(certs.material(0)->leafDer, leafBefore);
+        }
+        QFile file(store.file("empresa-a.pfx"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write(readAll(testPkcs12("sem-cn.pfx"))) > 0);
+        file.close();
+        CertStore certs;
+        QVERIFY2(certs.info(0).readable, qPrintable(certs.info(0).error));
+        QCOMPARE(certs.info(0).sha256, sha256Of("d.crt"));
+        QVERIFY(certs.material(0)->leafDer != leafBefore);
+        QCOMPARE(certs.material(0)->leafDer, derOf("d.crt"));
+        QVERIFY(sd.d.unexpected().isEmpty());
+    }
+
     void wrongOrCancelledPassword_data()
     {
         QTest::addColumn<std::optional<QString>>("answer");
