@@ -1,0 +1,175 @@
+// Mail over SMTP against the local sink: the message as received, STARTTLS
+// before the password, the refusals and their causes, and time-outs.
+#include "platform/net/EnvioEmail.h"
+#include "support/TestEnv.h"
+#include "support/smtp/LeitorEmail.h"
+#include "support/smtp/SmtpSink.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using F = ResultadoEmail::Falha;
+
+namespace {
+
+const QString kUsuario = QStringLiteral("suporte@empresa-a.test");
+const QString kSenha = QStringLiteral("1234567");
+
+ServidorSmtp servidor(const SmtpSink &sink, const QString &senha = kSenha)
+{
+    ServidorSmtp s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.porta = sink.port();
+    s.usuario = kUsuario;
+    s.senha = senha;
+    s.arquivoRaizes = SmtpSink::caFile();
+    s.tempoConexao = 5s;
+    s.tempoTotal = 20s;
+    return s;
+}
+
+} // namespace
+
+class TestEnvioEmail : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_pasta;
+    QByteArray m_pdf, m_xml;
+    MensagemEmail m_mensagem;
+
+    QString escrever(const QString &nome, const QByteArray &dados)
+    {
+        QFile f(m_pasta.filePath(nome));
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        f.write(dados);
+        return f.fileName();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Bytes that a careless encoder would change: NUL, CR LF, high bytes, a lone dot line.
+        for (int i = 0; i < 70000; ++i)
+            m_pdf.append(char((i * 131 + i / 7) & 0xff));
+        m_pdf.prepend("%PDF-1.4\r\n.\r\n");
+        m_xml = "<nfeProc versao=\"4.00\">\r\n.\r\n..\r\nAção</nfeProc>";
+        m_mensagem.remetente = kUsuario;
+        m_mensagem.nomeRemetente = QStringLiteral("Empresa Ação & Cia \"Matriz\"");
+        m_mensagem.destinatarios = enderecosDaLista(QStringLiteral(" compras@cliente.test , fiscal@cliente.test,"));
+        m_mensagem.assunto = QStringLiteral("Emissão NFe");
+        m_mensagem.corpo = QStringLiteral("Sr.(a) Contribuinte,\r\rLinha três com acentuação: ção\r.\rFim");
+        m_mensagem.anexos = {{escrever("NFe_5_10042026.pdf", m_pdf), {}},
+                             {escrever("35260412345678000195550010000000051123456780-procNfe.xml", m_xml), {}}};
+    }
+
+    // Over STARTTLS: the password only inside TLS, the message as it was sent.
+    void mensagemPorStarttls()
+    {
+        SmtpSink sink({.starttls = true, .usuario = kUsuario, .senha = kSenha});
+        QVERIFY2(sink.started(), qPrintable(sink.error()));
+        const ResultadoEmail r = enviarEmail(servidor(sink), m_mensagem);
+        QVERIFY2(r.ok, qPrintable(r.erro));
+        const QList<QJsonObject> eventos = sink.events();
+        QCOMPARE(eventos.size(), 2);
+        QCOMPARE(eventos[0].value("event").toString(), "auth");
+        QVERIFY(eventos[0].value("ok").toBool());
+        QVERIFY(eventos[0].value("tls").toBool());
+        const QJsonObject msg = eventos[1];
+        QVERIFY(msg.value("tls").toBool());
+        QCOMPARE(msg.value("from").toString(), kUsuario);
+        QCOMPARE(msg.value("to").toVariant().toStringList(), (QStringList{"compras@cliente.test", "fiscal@cliente.test"}));
+
+        const EmailLido e = lerEmail(sink.message(msg));
+        QVERIFY(e.valido);
+        QCOMPARE(e.cabecalhos.value("subject"), QStringLiteral("Emissão NFe"));
+        QCOMPARE(e.cabecalhos.value("from"), QStringLiteral("Empresa Ação & Cia \"Matriz\" <suporte@empresa-a.test>"));
+        QCOMPARE(e.cabecalhos.value("to"), QStringLiteral("compras@cliente.test, fiscal@cliente.test"));
+        QCOMPARE(e.corpo, QStringLiteral("Sr.(a) Contribuinte,\r\n\r\nLinha três com acentuação: ção\r\n.\r\nFim"));
+        QCOMPARE(e.anexos.size(), 2);
+        QCOMPARE(e.anexos[0].nomeArquivo, QStringLiteral("NFe_5_10042026.pdf"));
+        QVERIFY(e.anexos[0].cabecalhos.value("content-type").startsWith("application/pdf"));
+        QVERIFY(e.anexos[0].dados == m_pdf);
+        QCOMPARE(e.anexos[1].nomeArquivo, QStringLiteral("35260412345678000195550010000000051123456780-procNfe.xml"));
+        QVERIFY(e.anexos[1].dados == m_xml);
+        sink.keepMessages("tst_envioemail", "starttls");
+    }
+
+    // A server without STARTTLS gets no password, unless plain SMTP is allowed.
+    void semStarttls()
+    {
+        SmtpSink sink({.usuario = kUsuario, .senha = kSenha, .authSemTls = true});
+        QVERIFY2(sink.started(), qPrintable(sink.error()));
+        ResultadoEmail r = enviarEmail(servidor(sink), m_mensagem);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.falha == F::SemTls, qPrintable(r.erro));
+        QVERIFY2(r.erro.contains("STARTTLS"), qPrintable(r.erro));
+        QVERIFY(sink.events().isEmpty());
+
+        ServidorSmtp permitido = servidor(sink);
+        permitido.permitirSemTls = true;
+        r = enviarEmail(permitido, m_mensagem);
+        QVERIFY2(r.ok, qPrintable(r.erro));
+        const QList<QJsonObject> eventos = sink.events();
+        QCOMPARE(eventos.size(), 2);
+        QVERIFY(!eventos[0].value("tls").toBool());
+        QVERIFY(!eventos[1].value("tls").toBool());
+        sink.keepMessages("tst_envioemail", "plain");
+    }
+
+    // Refusals and failures, each with its cause and within its time-outs.
+    void falhas()
+    {
+        SmtpSink sink({.starttls = true, .usuario = kUsuario, .senha = kSenha});
+        QVERIFY2(sink.started(), qPrintable(sink.error()));
+
+        ResultadoEmail r = enviarEmail(servidor(sink, "errada"), m_mensagem);
+        QVERIFY2(r.falha == F::Autenticacao, qPrintable(r.erro));
+        QVERIFY2(r.erro.contains("recusou o usuário ou a senha"), qPrintable(r.erro));
+
+        ServidorSmtp semRaiz = servidor(sink);
+        semRaiz.arquivoRaizes.clear();
+        r = enviarEmail(semRaiz, m_mensagem);
+        QVERIFY2(r.falha == F::Tls, qPrintable(r.erro));
+
+        MensagemEmail semAnexo = m_mensagem;
+        semAnexo.anexos.append({m_pasta.filePath("nao-existe.pdf"), {}});
+        r = enviarEmail(servidor(sink), semAnexo);
+        QVERIFY2(r.falha == F::Mensagem, qPrintable(r.erro));
+        QVERIFY2(r.erro.contains("nao-existe.pdf"), qPrintable(r.erro));
+
+        MensagemEmail injecao = m_mensagem;
+        injecao.destinatarios = {"a@b.test\r\nBcc: x@y.test"};
+        QVERIFY(enviarEmail(servidor(sink), injecao).falha == F::Mensagem);
+        injecao.destinatarios.clear();
+        QVERIFY(enviarEmail(servidor(sink), injecao).falha == F::Mensagem);
+        QVERIFY(sink.messages().isEmpty());
+        QCOMPARE(sink.events().size(), 1);   // the refused password only
+
+        // A stopped server: the connection is refused at once.
+        const ServidorSmtp parado = servidor(sink);
+        sink.stop();
+        r = enviarEmail(parado, m_mensagem);
+        QVERIFY2(r.falha == F::Conexao, qPrintable(r.erro));
+        QVERIFY2(r.erro.contains("127.0.0.1:"), qPrintable(r.erro));
+
+        // A server that accepts and never speaks: the total time-out ends it.
+        QTcpServer mudo;
+        QVERIFY(mudo.listen(QHostAddress::LocalHost));
+        ServidorSmtp lento = parado;
+        lento.porta = mudo.serverPort();
+        lento.tempoTotal = 1500ms;
+        QElapsedTimer relogio;
+        relogio.start();
+        r = enviarEmail(lento, m_mensagem);
+        QVERIFY2(r.falha == F::Conexao, qPrintable(r.erro));
+        QVERIFY2(r.erro.contains("não respondeu a tempo"), qPrintable(r.erro));
+        QVERIFY(relogio.elapsed() < 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEnvioEmail)
+#include "tst_envioemail.moc"
