@@ -3,6 +3,7 @@
 #include "ui/main/TForm2.h"
 
 #include "ui/main/Guarda.h"
+#include "ui/main/ComandosNota.h"
 #include "ui/main/PaginaCadastros.h"
 #include "ui/main/PaginaEventos.h"
 #include "ui/main/PaginaInutilizacao.h"
@@ -150,6 +151,7 @@ void TForm2::montarJanela()
     m_config = new PaginaConfiguracoes(this, sPageControl2);
     m_eventos = new PaginaEventos(this, m_nfe);
     m_inutilizacao = new PaginaInutilizacao(this, m_config, m_nfe);
+    new ComandosNota(this, m_nfe, m_eventos);
     sPageControl2->tabBar()->setVisible(false);
 
     TSalva_Nota = new QTimer(this);

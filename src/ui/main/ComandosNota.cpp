@@ -1,0 +1,201 @@
+#include "ui/main/ComandosNota.h"
+
+#include "core/notas/DeletarNota.h"
+#include "core/notas/DuplicarNota.h"
+#include "core/notas/EstadoComandos.h"
+#include "core/startup/ConsultasJanela.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
+#include "platform/dialogs/Dialogs.h"
+#include "printing/comandos/ExportarXmlNota.h"
+#include "printing/comandos/ImprimirNota.h"
+#include "printing/email/EmailNota.h"
+#include "ui/main/Guarda.h"
+#include "ui/main/PaginaEventos.h"
+#include "ui/main/PaginaNFe.h"
+#include "ui/main/TForm2.h"
+#include "ui/notas/ModeloListaNotas.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <stdexcept>
+
+namespace {
+
+QString t(const char *texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+constexpr int IndiceCarta = 9;
+constexpr int IndiceCancelamento = 10;
+
+bool perguntar(const QString &pergunta)
+{
+    return dialogs().messageBox(pergunta, t("Atenção!"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
+                                Dialogs::No)
+        == Dialogs::Yes;
+}
+
+IBTransaction &transacaoDe(IBQuery &q)
+{
+    IBTransaction *tr = q.Transaction();
+    if (!tr)
+        throw std::runtime_error("Sem conexão com o banco de dados.");
+    return *tr;
+}
+
+} // namespace
+
+ComandosNota::ComandosNota(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *eventos)
+    : QObject(janela), m_janela(janela), m_nfe(nfe), m_eventos(eventos)
+{
+    setObjectName(QStringLiteral("ComandosNota"));
+    QTableView *grade = nfe->sDBGrid1;
+    const auto item = [this, grade](const char *nome, const char *texto, void (ComandosNota::*handler)()) {
+        auto *a = new QAction(t(texto), grade);
+        a->setObjectName(QLatin1String(nome));
+        grade->addAction(a);
+        connect(a, &QAction::triggered, this, [this, handler] { protegido([&] { (this->*handler)(); }); });
+        return a;
+    };
+    E3 = item("E3", "Enviar por E-mail", &ComandosNota::E3Click);
+    E6 = item("E6", "Exportar XML", &ComandosNota::E6Click);
+    D1 = item("D1", "Duplicar Nota", &ComandosNota::D1Click);
+    D2 = item("D2", "Deletar Nota", &ComandosNota::D2Click);
+    if (grade->contextMenuPolicy() == Qt::DefaultContextMenu)
+        grade->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The pop-up menu opens from the grid or from its viewport.
+    grade->installEventFilter(this);
+    grade->viewport()->installEventFilter(this);
+    aplicarEstados(EstadoComandos{}, false);
+
+    connect(janela->sBitBtn4, &QAbstractButton::clicked, this, [this] { protegido([&] { sBitBtn4Click(); }); });
+}
+
+bool ComandosNota::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (evento->type() == QEvent::ContextMenu
+        && (objeto == m_nfe->sDBGrid1 || objeto == m_nfe->sDBGrid1->viewport()))
+        protegido([&] { atualizarEstados(); });
+    return QObject::eventFilter(objeto, evento);
+}
+
+int ComandosNota::codigoPedidoSelecionado() const
+{
+    IBQuery &pedidos = m_janela->consultas().QryPedidos;
+    if (pedidos.Active() && !pedidos.Eof() && !pedidos.IsEmpty())
+        return pedidos.FieldByName("COD_PEDIDOS").AsInteger();
+    return 0;
+}
+
+void ComandosNota::atualizarEstados()
+{
+    IBQuery &pedidos = m_janela->consultas().QryPedidos;
+    if (!pedidos.Active() || pedidos.Eof() || pedidos.IsEmpty()) {
+        aplicarEstados(EstadoComandos{}, false);
+        return;
+    }
+    aplicarEstados(estadoComandosNota(pedidos.FieldByName("STATUS").AsInteger(),
+                                      pedidos.FieldByName("SITUACAO_NF").AsString(),
+                                      pedidos.FieldByName("NSEQEVENTO").AsInteger(),
+                                      pedidos.FieldByName("NUM_NF").AsString()),
+                   true);
+}
+
+void ComandosNota::aplicarEstados(const EstadoComandos &estado, bool temNota)
+{
+    E3->setEnabled(estado.enviarEmail);
+    E6->setEnabled(estado.exportarXml);
+    D1->setEnabled(temNota);
+    D2->setEnabled(estado.deletar);
+}
+
+void ComandosNota::recarregarLista()
+{
+    IBQuery &pedidos = m_janela->consultas().QryPedidos;
+    pedidos.Close();
+    pedidos.Open();
+    if (auto *modelo = qobject_cast<ModeloListaNotas *>(m_nfe->sDBGrid1->model()))
+        modelo->recarregar();
+    atualizarEstados();
+}
+
+// ---------------------------------------------------------------- print
+
+void ComandosNota::sBitBtn4Click()
+{
+    // The NF-e page is refreshed whatever the answer and the outcome.
+    struct AoFim {
+        TForm2 *janela;
+        ~AoFim() { protegido([&] { janela->sbtnNFeClick(); }); }
+    } aoFim{m_janela};
+    switch (m_nfe->sPageControl3->currentIndex()) {
+    case IndiceCarta:
+        if (perguntar(t("Deseja imprimir Carta de Correção?")))
+            m_eventos->ImprimirCarta();
+        break;
+    case IndiceCancelamento:
+        if (perguntar(t("Deseja imprimir Cancelamento?")))
+            m_eventos->ImprimirCancelamento();
+        break;
+    default:
+        if (perguntar(t("Deseja imprimir a Nota Fiscal?")))
+            Imprimir();
+        break;
+    }
+}
+
+void ComandosNota::Imprimir()
+{
+    IBTransaction &tr = transacaoDe(m_janela->consultas().QryPedidos);
+    const int cod = codigoPedidoSelecionado() > 0 ? codigoPedidoSelecionado() : m_janela->CodigoPedidoAtual;
+    ::Imprimir(tr, cod, PastaArquivos);
+}
+
+// ---------------------------------------------------------------- pop-up items
+
+void ComandosNota::E3Click()
+{
+    const int cod = codigoPedidoSelecionado();
+    if (cod <= 0)
+        return;
+    EnviarEmailNota(transacaoDe(m_janela->consultas().QryPedidos), cod, PastaArquivos);
+}
+
+void ComandosNota::E6Click()
+{
+    const int cod = codigoPedidoSelecionado();
+    if (cod <= 0)
+        return;
+    ExportarXml(transacaoDe(m_janela->consultas().QryPedidos), cod, PastaArquivos);
+}
+
+void ComandosNota::D1Click()
+{
+    const int cod = codigoPedidoSelecionado();
+    if (cod <= 0)
+        return;
+    IBTransaction &janela = transacaoDe(m_janela->consultas().QryPedidos);
+    {
+        // The copy is one transaction of its own: a failure leaves no half copy.
+        IBTransaction copia(janela.DefaultDatabase());
+        TransactionGuard comando(copia);
+        DuplicarNota(copia, cod);
+        comando.Commit();
+    }
+    recarregarLista();
+}
+
+void ComandosNota::D2Click()
+{
+    const int cod = codigoPedidoSelecionado();
+    if (cod <= 0)
+        return;
+    if (DeletarNota(transacaoDe(m_janela->consultas().QryPedidos), cod) == ResultadoExclusao::Excluida)
+        recarregarLista();
+}
