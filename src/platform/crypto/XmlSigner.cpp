@@ -3,6 +3,7 @@
 #include "platform/crypto/CryptoRuntime.h"
 #include "platform/system/ArquivoRegular.h"
 #include "platform/system/TextFile.h"
+#include "platform/xml/XmlWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -453,6 +454,8 @@ QByteArray XmlSigner::toBytes() const
     // Not formatted: indenting now would change what was digested. Written
     // straight into one growing array (the bytes of xmlDocDumpMemoryEnc).
     QByteArray out;
+    if (xmlrt::writeDocumentUtf8(d->doc.get(), out))
+        return out;
     xmlSaveCtxt *save = xmlSaveToIO(appendToArray, nullptr, &out, "UTF-8", 0);
     if (!save)
         return {};

@@ -3,6 +3,7 @@
 #include "platform/system/ArquivoRegular.h"
 #include "platform/system/TextFile.h"
 #include "platform/xml/XmlInternal.h"
+#include "platform/xml/XmlWriter.h"
 
 #include <QFile>
 #include <cstring>
@@ -280,6 +281,10 @@ void TXMLDocument::SetVersion(const QString &version)
 QByteArray TXMLDocument::SaveToXML() const
 {
     QByteArray out;
+    // Elements, attributes and text, what this program builds, are written
+    // here; anything else through libxml2, with the same bytes.
+    if (writeDocumentUtf8(doc(), out))
+        return out;
     // No XML_SAVE_FORMAT: nothing is indented and no line break goes between elements.
     xmlSaveCtxt *save = xmlSaveToIO(appendToArray, nullptr, &out, "UTF-8", 0);
     if (!save)

@@ -7,6 +7,8 @@
 #include "support/xml/ElementTree.h"
 
 #include <QTcpServer>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <sys/stat.h>
 #include <functional>
 #include <QTemporaryDir>
@@ -72,6 +74,8 @@ private slots:
     void hostileInputIsRefused_data();
     void hostileInputIsRefused();
     void saveWritesUtf8WithoutIndentation();
+    void saveGivesLibxml2sBytes_data();
+    void saveGivesLibxml2sBytes();
     void saveToFileReplacesAndReportsFailure();
     void untouchedDocumentSavesTheSameTree();
     void aChildHandleKeepsTheDocumentAlive();
@@ -410,6 +414,45 @@ void TestXmlRuntime::saveWritesUtf8WithoutIndentation()
              nfeOpen + "<infNFe><ide><cUF>35</cUF><natOp>Remessa de mercadoria em consigna\xC3\xA7\xC3\xA3o</natOp>"
                        "</ide></infNFe></NFe>");
     QCOMPARE(xml.count('\n'), 2);   // after the declaration and at the end only
+}
+
+// The document is written by the runtime itself when it holds only elements,
+// attributes and text, by libxml2 otherwise: either way the bytes are the
+// ones libxml2 gives for the same tree.
+void TestXmlRuntime::saveGivesLibxml2sBytes_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::newRow("escapes in text and attributes")
+        << QByteArray("<r a=\"x&amp;y&lt;&gt;&quot;&#10;&#13;&#9;'\xC3\xA9\" b=\"\"><t>a&amp;b&lt;c&gt;d&#13;e\n"
+                      "\xC3\xA9 ]]&gt; \"q\" 'a'</t><e/><e></e></r>");
+    QTest::newRow("namespaces and prefixes")
+        << QByteArray("<r xmlns=\"urn:a\" xmlns:p=\"urn:p\"><s xmlns=\"urn:b\"><t/></s><p:q p:at=\"1\" at=\"2\">"
+                      "<p:w xmlns:p=\"urn:other\"/></p:q><x xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" "
+                      "xml:lang=\"pt\"/></r>");
+    QTest::newRow("standalone, other version")
+        << QByteArray("<?xml version=\"1.1\" standalone=\"yes\"?><r>1</r>");
+    QTest::newRow("standalone no") << QByteArray("<?xml version=\"1.0\" standalone=\"no\"?><r/>");
+    QTest::newRow("declared Latin-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xE9\">\xE7</r>");
+    QTest::newRow("comment") << QByteArray("<r><!-- c --><t>x</t></r>");
+    QTest::newRow("comment after the root") << QByteArray("<r/><!-- c -->");
+    QTest::newRow("CDATA") << QByteArray("<r><![CDATA[a<b&]]></r>");
+    QTest::newRow("processing instruction") << QByteArray("<?pi x?><r/>");
+    QTest::newRow("whitespace between elements") << QByteArray("<r>\n  <t> a </t>\r\n</r>");
+}
+
+void TestXmlRuntime::saveGivesLibxml2sBytes()
+{
+    QFETCH(QByteArray, xml);
+    xmlDoc *parsed = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    QVERIFY(parsed);
+    xmlChar *dumped = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(parsed, &dumped, &size, "UTF-8");
+    const QByteArray expected(reinterpret_cast<const char *>(dumped), size);
+    xmlFree(dumped);
+    xmlFreeDoc(parsed);
+    QCOMPARE(TXMLDocument::LoadFromXML(xml, "doc.xml")->SaveToXML(), expected);
 }
 
 void TestXmlRuntime::saveToFileReplacesAndReportsFailure()

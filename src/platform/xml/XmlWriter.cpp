@@ -1,0 +1,191 @@
+#include "platform/xml/XmlWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <libxml/tree.h>
+
+namespace xmlrt {
+
+namespace {
+
+const char *chars(const xmlChar *s)
+{
+    return reinterpret_cast<const char *>(s);
+}
+
+bool hasQuote(const xmlChar *s)
+{
+    return s && std::strchr(chars(s), '"');
+}
+
+// Only elements, attributes holding one text (or nothing) and text nodes,
+// with names and namespace URIs that need no quoting.
+bool writable(const xmlNode *element)
+{
+    for (const xmlNs *ns = element->nsDef; ns; ns = ns->next) {
+        if (ns->type != XML_NAMESPACE_DECL || hasQuote(ns->href))
+            return false;
+    }
+    for (const xmlAttr *a = element->properties; a; a = a->next) {
+        if (a->type != XML_ATTRIBUTE_NODE)
+            return false;
+        const xmlNode *value = a->children;
+        if (value && (value->next || value->type != XML_TEXT_NODE))
+            return false;
+    }
+    for (const xmlNode *child = element->children; child; child = child->next) {
+        if (child->type == XML_TEXT_NODE) {
+            if (child->name && std::strcmp(chars(child->name), "textnoenc") == 0)   // written unescaped
+                return false;
+        } else if (child->type != XML_ELEMENT_NODE || !writable(child)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Appends to the array through a pointer: the array grows by doubling and is
+// cut to what was written at the end.
+class Sink {
+public:
+    explicit Sink(QByteArray &out) : m_out(out), m_used(out.size()) {}
+    ~Sink() { m_out.truncate(m_used); }
+    Sink(const Sink &) = delete;
+    Sink &operator=(const Sink &) = delete;
+
+    void put(const char *bytes, qsizetype size)
+    {
+        if (m_used + size > m_out.size())
+            m_out.resize(std::max(m_out.size() * 2, m_used + size + 4096));
+        std::memcpy(m_out.data() + m_used, bytes, size_t(size));
+        m_used += size;
+    }
+    void put(const char *text) { put(text, qsizetype(std::strlen(text))); }
+    void put(char c) { put(&c, 1); }
+
+private:
+    QByteArray &m_out;
+    qsizetype m_used;
+};
+
+// Text content as xmlEscapeContent writes it.
+void appendText(Sink &out, const xmlChar *text)
+{
+    const char *base = chars(text);
+    const char *cur = base;
+    for (; *cur; ++cur) {
+        const char *entity = nullptr;
+        switch (*cur) {
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '&': entity = "&amp;"; break;
+        case '\r': entity = "&#13;"; break;
+        default: continue;
+        }
+        out.put(base, cur - base);
+        out.put(entity);
+        base = cur + 1;
+    }
+    out.put(base, cur - base);
+}
+
+// An attribute value as xmlBufAttrSerializeTxtContent writes it for a
+// document that declares its encoding.
+void appendAttributeValue(Sink &out, const xmlChar *text)
+{
+    const char *base = chars(text);
+    const char *cur = base;
+    for (; *cur; ++cur) {
+        const char *entity = nullptr;
+        switch (*cur) {
+        case '\n': entity = "&#10;"; break;
+        case '\r': entity = "&#13;"; break;
+        case '\t': entity = "&#9;"; break;
+        case '"': entity = "&quot;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '&': entity = "&amp;"; break;
+        default: continue;
+        }
+        out.put(base, cur - base);
+        out.put(entity);
+        base = cur + 1;
+    }
+    out.put(base, cur - base);
+}
+
+void appendName(Sink &out, const xmlNs *ns, const xmlChar *name)
+{
+    if (ns && ns->prefix) {
+        out.put(chars(ns->prefix));
+        out.put(':');
+    }
+    out.put(chars(name));
+}
+
+void appendElement(Sink &out, const xmlNode *element)
+{
+    out.put('<');
+    appendName(out, element->ns, element->name);
+    for (const xmlNs *ns = element->nsDef; ns; ns = ns->next) {
+        if (!ns->href || (ns->prefix && std::strcmp(chars(ns->prefix), "xml") == 0))
+            continue;
+        out.put(" xmlns");
+        if (ns->prefix) {
+            out.put(':');
+            out.put(chars(ns->prefix));
+        }
+        out.put("=\"");
+        out.put(chars(ns->href));
+        out.put('"');
+    }
+    for (const xmlAttr *a = element->properties; a; a = a->next) {
+        out.put(' ');
+        appendName(out, a->ns, a->name);
+        out.put("=\"");
+        if (a->children && a->children->content)
+            appendAttributeValue(out, a->children->content);
+        out.put('"');
+    }
+    if (!element->children) {
+        out.put("/>");
+        return;
+    }
+    out.put('>');
+    for (const xmlNode *child = element->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            appendElement(out, child);
+        else if (child->content)
+            appendText(out, child->content);
+    }
+    out.put("</");
+    appendName(out, element->ns, element->name);
+    out.put('>');
+}
+
+}  // namespace
+
+bool writeDocumentUtf8(const xmlDoc *doc, QByteArray &bytes)
+{
+    if (!doc || doc->type != XML_DOCUMENT_NODE || doc->intSubset || doc->extSubset || hasQuote(doc->version))
+        return false;
+    const xmlNode *root = doc->children;
+    if (!root || root->next || root->type != XML_ELEMENT_NODE || !writable(root))
+        return false;
+    Sink sink(bytes);
+    Sink &out = sink;
+    out.put("<?xml version=");
+    out.put('"');
+    out.put(doc->version ? chars(doc->version) : "1.0");
+    out.put("\" encoding=\"UTF-8\"");
+    if (doc->standalone == 0)
+        out.put(" standalone=\"no\"");
+    else if (doc->standalone == 1)
+        out.put(" standalone=\"yes\"");
+    out.put("?>\n");
+    appendElement(out, root);
+    out.put('\n');
+    return true;
+}
+
+}  // namespace xmlrt

@@ -1,0 +1,20 @@
+#pragma once
+
+// The serialiser of the documents the program writes (created NF-e
+// documents, signed documents): the bytes libxml2's xmlSaveDoc gives for the
+// tree with the encoding "UTF-8" and no formatting, written straight into one
+// array.
+
+#include <QByteArray>
+
+struct _xmlDoc;
+
+namespace xmlrt {
+
+// Appends the document to `out` and returns true; returns false (with `out`
+// as it was) when the tree holds anything beyond elements, attributes and
+// text (comments, CDATA, processing instructions, entity references, a DTD,
+// nodes beside the root), which the caller then leaves to libxml2.
+bool writeDocumentUtf8(const _xmlDoc *doc, QByteArray &out);
+
+}  // namespace xmlrt
