@@ -98,6 +98,23 @@ private slots:
         sink.keepMessages("tst_envioemail", "starttls");
     }
 
+    // STARTTLS whenever the server offers it, also without a login and when plain SMTP is allowed.
+    void starttlsSemLogin()
+    {
+        SmtpSink sink({.starttls = true});
+        QVERIFY2(sink.started(), qPrintable(sink.error()));
+        ServidorSmtp relay = servidor(sink);
+        relay.usuario.clear();
+        relay.senha.clear();
+        relay.permitirSemTls = true;
+        const ResultadoEmail r = enviarEmail(relay, m_mensagem);
+        QVERIFY2(r.ok, qPrintable(r.erro));
+        const QList<QJsonObject> recebidas = sink.messages();
+        QCOMPARE(recebidas.size(), 1);
+        QVERIFY(recebidas[0].value("tls").toBool());
+        QVERIFY(!recebidas[0].value("authenticated").toBool());
+    }
+
     // A server without STARTTLS gets no password, unless plain SMTP is allowed.
     void semStarttls()
     {
