@@ -2,128 +2,19 @@
 
 #include "platform/system/ProgramFolder.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/net/CurlComum.h"
 
-#include <curl/curl.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
+#include <QByteArrayList>
 
-#include <memory>
-#include <mutex>
+using namespace curlcomum;
 
 namespace {
-
-struct CurlDeleter {
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
-};
-struct BioDeleter {
-    void operator()(BIO *b) const { BIO_free(b); }
-};
-struct X509Deleter {
-    void operator()(X509 *x) const { X509_free(x); }
-};
-using Curl = std::unique_ptr<CURL, CurlDeleter>;
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
-void iniciarCurl()
-{
-    static std::once_flag feito;
-    std::call_once(feito, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct StoreDeleter {
-    void operator()(X509_STORE *s) const { X509_STORE_free(s); }
-};
-using Loja = std::unique_ptr<X509_STORE, StoreDeleter>;
-
-// The trusted roots: the system's CA store (curl's default bundle and
-// folder) plus the extra PEM file. Reading the system bundle costs tens of
-// milliseconds, so the store is built once and kept while the extra file's
-// contents stay the same; every TLS context takes a reference to it.
-class LojaConfianca {
-public:
-    // A new reference to the store for these extra roots, or null and `erro`.
-    X509_STORE *obter(const QByteArray &raizesPem, const QString &arquivo, QString &erro)
-    {
-        std::lock_guard<std::mutex> trava(m_trava);
-        if (!m_loja || raizesPem != m_raizes) {
-            Loja nova = construir(raizesPem, arquivo, erro);
-            if (!nova)
-                return nullptr;
-            m_loja = std::move(nova);
-            m_raizes = raizesPem;
-        }
-        X509_STORE_up_ref(m_loja.get());
-        return m_loja.get();
-    }
-
-private:
-    static Loja construir(const QByteArray &raizesPem, const QString &arquivo, QString &erro)
-    {
-        Loja loja(X509_STORE_new());
-        if (!loja) {
-            erro = QStringLiteral("Falha ao preparar os certificados raiz");
-            return nullptr;
-        }
-        // The same system store curl would load by itself.
-        Curl c(curl_easy_init());
-        char *arquivoSistema = nullptr;
-        char *pastaSistema = nullptr;
-        if (c) {
-            curl_easy_getinfo(c.get(), CURLINFO_CAINFO, &arquivoSistema);
-            curl_easy_getinfo(c.get(), CURLINFO_CAPATH, &pastaSistema);
-        }
-        if (arquivoSistema && *arquivoSistema)
-            X509_STORE_load_file(loja.get(), arquivoSistema);
-        if (pastaSistema && *pastaSistema)
-            X509_STORE_load_path(loja.get(), pastaSistema);
-        if (!arquivoSistema && !pastaSistema)
-            X509_STORE_set_default_paths(loja.get());
-        ERR_clear_error();   // a missing system file is no error: the extra roots may do
-        if (!raizesPem.isEmpty()) {
-            std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(raizesPem.constData(), int(raizesPem.size())));
-            int aceitos = 0;
-            while (X509 *lido = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
-                std::unique_ptr<X509, X509Deleter> certificado(lido);
-                if (X509_STORE_add_cert(loja.get(), certificado.get()) == 1)
-                    ++aceitos;
-            }
-            ERR_clear_error();   // the reader ends with an end-of-data error
-            if (aceitos == 0) {
-                erro = QStringLiteral("O arquivo de certificados raiz %1 não contém nenhum certificado PEM válido")
-                           .arg(arquivo);
-                return nullptr;
-            }
-        }
-        // As curl does with its own store: an intermediate placed among the
-        // roots may anchor a chain.
-        X509_STORE_set_flags(loja.get(), X509_V_FLAG_PARTIAL_CHAIN);
-        return loja;
-    }
-
-    std::mutex m_trava;
-    Loja m_loja;
-    QByteArray m_raizes;
-};
-
-LojaConfianca &lojaConfianca()
-{
-    static LojaConfianca loja;
-    return loja;
-}
 
 // What the callbacks of one transfer share.
 struct Transferencia {
     QByteArray corpo;
     qint64 limite = 0;
     bool excedeu = false;
-    X509_STORE *loja = nullptr;   // a reference of our own, released after the transfer
 };
 
 size_t aoReceber(char *dados, size_t tamanho, size_t quantidade, void *contexto)
@@ -138,83 +29,30 @@ size_t aoReceber(char *dados, size_t tamanho, size_t quantidade, void *contexto)
     return n;
 }
 
-// Gives the TLS context the trusted store (curl loads none itself).
-CURLcode aoPrepararTls(CURL *, void *contextoTls, void *contexto)
-{
-    auto *t = static_cast<Transferencia *>(contexto);
-    if (!t->loja)
-        return CURLE_SSL_CACERT_BADFILE;
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(contextoTls), t->loja);
-    return CURLE_OK;
-}
-
-QString segundos(std::chrono::milliseconds ms)
-{
-    return QString::number(double(ms.count()) / 1000.0, 'g', 6);
-}
-
-// The one place where curl's results become our messages.
+// The results of an HTTPS post that mean something of their own; the rest
+// are the ones every transfer shares.
 QString traduzirErro(CURLcode rc, const char *detalhe, const PedidoSoap &pedido, const Transferencia &t)
 {
     const QString url = pedido.url;
-    QString texto;
     switch (rc) {
-    case CURLE_OPERATION_TIMEDOUT:
-        texto = QStringLiteral("Tempo limite esgotado na comunicação com %1 (conexão %2 s, total %3 s)")
-                    .arg(url, segundos(pedido.tempoConexao), segundos(pedido.tempoTotal));
-        break;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        texto = QStringLiteral("Servidor não encontrado: %1").arg(url);
-        break;
     case CURLE_COULDNT_RESOLVE_PROXY:
-        texto = QStringLiteral("Proxy não encontrado: %1").arg(pedido.proxy ? pedido.proxy->endereco : QString());
-        break;
-    case CURLE_COULDNT_CONNECT:
-        texto = QStringLiteral("Não foi possível conectar a %1").arg(url);
-        break;
-    case CURLE_PEER_FAILED_VERIFICATION:
-        texto = QStringLiteral("O certificado do servidor de %1 não é confiável (confira o arquivo %2 de certificados raiz)")
-                    .arg(url, QString::fromLatin1(NomeArquivoRaizesExtras));
-        break;
-    case CURLE_SSL_CACERT_BADFILE:
-        texto = QStringLiteral("Falha ao carregar os certificados raiz");
-        break;
+        return comDetalhe(QStringLiteral("Proxy não encontrado: %1").arg(pedido.proxy ? pedido.proxy->endereco : QString()),
+                          rc, detalhe);
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_ENGINE_INITFAILED:
-        texto = QStringLiteral("O certificado do cliente não pôde ser usado");
-        break;
-    case CURLE_SSL_CONNECT_ERROR:
-        texto = QStringLiteral("Falha na negociação TLS com %1").arg(url);
-        break;
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-        texto = QStringLiteral("A conexão com %1 foi encerrada sem resposta completa").arg(url);
-        break;
+        return comDetalhe(QStringLiteral("O certificado do cliente não pôde ser usado"), rc, detalhe);
     case CURLE_FILESIZE_EXCEEDED:
-        texto = QStringLiteral("A resposta de %1 excede o limite de %2 bytes").arg(url).arg(t.limite);
-        break;
+        return comDetalhe(QStringLiteral("A resposta de %1 excede o limite de %2 bytes").arg(url).arg(t.limite), rc,
+                          detalhe);
     case CURLE_WRITE_ERROR:
-        texto = t.excedeu ? QStringLiteral("A resposta de %1 excede o limite de %2 bytes").arg(url).arg(t.limite)
-                          : QStringLiteral("Falha ao receber a resposta de %1").arg(url);
-        break;
+        return comDetalhe(t.excedeu ? QStringLiteral("A resposta de %1 excede o limite de %2 bytes").arg(url).arg(t.limite)
+                                    : QStringLiteral("Falha ao receber a resposta de %1").arg(url),
+                          rc, detalhe);
     case CURLE_UNSUPPORTED_PROTOCOL:
-        texto = QStringLiteral("Endereço não permitido (somente https): %1").arg(url);
-        break;
-    case CURLE_URL_MALFORMAT:
-        texto = QStringLiteral("Endereço inválido: %1").arg(url);
-        break;
+        return comDetalhe(QStringLiteral("Endereço não permitido (somente https): %1").arg(url), rc, detalhe);
     default:
-        texto = QStringLiteral("Falha na comunicação com %1").arg(url);
-        break;
+        return textoErro(rc, detalhe, url, pedido.tempoConexao, pedido.tempoTotal);
     }
-    const QString d = QString::fromUtf8(detalhe).trimmed();
-    if (!d.isEmpty())
-        texto += QStringLiteral(" (%1)").arg(d);
-    else
-        texto += QStringLiteral(" (%1)").arg(QString::fromUtf8(curl_easy_strerror(rc)));
-    return texto;
 }
 
 RespostaHttp falha(const QString &erro)
@@ -240,21 +78,10 @@ RespostaHttp postarSoap12(const PedidoSoap &pedido)
     Transferencia t;
     t.limite = pedido.tamanhoMaximoResposta;
     const QString arquivoRaizes = pedido.arquivoRaizes.isEmpty() ? arquivoRaizesExtras() : pedido.arquivoRaizes;
-    QByteArray raizesPem;
-    if (QFileInfo::exists(arquivoRaizes)) {
-        QFile f(arquivoRaizes);
-        if (!f.open(QIODevice::ReadOnly))
-            return falha(QStringLiteral("Não foi possível ler o arquivo de certificados raiz %1: %2")
-                             .arg(arquivoRaizes, f.errorString()));
-        raizesPem = f.readAll();
-        if (raizesPem.trimmed().isEmpty())
-            raizesPem.clear();
-    }
+    RaizesConfiaveis raizes;
     QString erroRaizes;
-    t.loja = lojaConfianca().obter(raizesPem, arquivoRaizes, erroRaizes);
-    if (!t.loja)
+    if (!raizes.carregar(arquivoRaizes, erroRaizes))
         return falha(erroRaizes);
-    const std::unique_ptr<X509_STORE, StoreDeleter> referencia(t.loja);
 
     Curl c(curl_easy_init());
     if (!c)
@@ -280,14 +107,7 @@ RespostaHttp postarSoap12(const PedidoSoap &pedido)
     }
     curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, cabecalhos.get());
 
-    // The server is always verified; only the trusted set grows with the extra file.
-    curl_easy_setopt(c.get(), CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c.get(), CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c.get(), CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(c.get(), CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(c.get(), CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(c.get(), CURLOPT_SSL_CTX_FUNCTION, aoPrepararTls);
-    curl_easy_setopt(c.get(), CURLOPT_SSL_CTX_DATA, &t);
+    raizes.aplicar(c.get());
 
     curl_blob blobCertificado{};
     curl_blob blobChave{};

@@ -1,5 +1,6 @@
 #include "ui/forms/TFormSalvando.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -70,4 +71,26 @@ void TFormSalvando::showEvent(QShowEvent *event)
         move(r.center() - QPoint(width() / 2, height() / 2));
     }
     QDialog::showEvent(event);
+}
+
+void TFormSalvando::IdFTP1WorkBegin(qint64 esperado)
+{
+    m_tamanhoDownload = esperado;
+    sProgressBar1->setRange(0, int(esperado / 1024));
+    sProgressBar1->setValue(0);
+}
+
+void TFormSalvando::IdFTP1Work(qint64 recebidos)
+{
+    if (m_tamanhoDownload == 0)
+        return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const qint64 feito = recebidos / 1024;
+    const qint64 total = m_tamanhoDownload / 1024;
+    // A file below one kilobyte counts as done when it arrived.
+    const qint64 porcento = total > 0 ? 100 * feito / total : (recebidos >= m_tamanhoDownload ? 100 : 0);
+    sLabel1->setText(QStringLiteral("%1%").arg(porcento));
+    sProgressBar1->setValue(int(feito));
+    if (recebidos >= m_tamanhoDownload)
+        close();
 }

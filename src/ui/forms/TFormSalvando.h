@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/atualizacao/Atualizacao.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -8,7 +10,7 @@ class QProgressBar;
 // The small borderless "Salvando..." form, centred on the main window: shown
 // modally while a register or invoice save runs (with the busy indicator),
 // and as the progress display of the program update (label and bar).
-class TFormSalvando : public QDialog {
+class TFormSalvando : public QDialog, public Atualizacao::Progresso {
     Q_OBJECT
 public:
     explicit TFormSalvando(QWidget *parent = nullptr);
@@ -24,11 +26,18 @@ public:
     // While a save runs the form closes only when the save is done, never by Esc.
     void reject() override;
 
+    // The update's download: the bar counts kilobytes of `esperado`, the
+    // label the percentage; the form closes when everything arrived. The
+    // window repaints meanwhile, but takes no user input.
+    void IdFTP1WorkBegin(qint64 esperado) override;
+    void IdFTP1Work(qint64 recebidos) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     bool m_gravando = false;
+    qint64 m_tamanhoDownload = 0;
 };
 
 // The newest "Salvando..." form, created when the main window is first shown.

@@ -48,25 +48,26 @@ QWidget *PaginaConfiguracoes::montarSobre()
     connect(LinkLabel1, &QLabel::linkActivated, this, [](const QString &link) { QDesktopServices::openUrl(QUrl(link)); });
     layout->addWidget(LinkLabel1);
 
-    // These sit in the issuer page's group (0), as they always have.
+    // The update controls belong to no record group: "Novo" or "Cancelar" on
+    // another page never disables them.
     sCheckBox5 = new QCheckBox(QStringLiteral("Atualizar Automaticamente"), pagina);
     sCheckBox5->setObjectName(QStringLiteral("sCheckBox5"));
-    setTag(sCheckBox5, 0);
+    setTag(sCheckBox5, ForaDosGrupos);
     layout->addWidget(sCheckBox5);
     sBitBtn13 = new QPushButton(QStringLiteral("Atualizar"), pagina);
     sBitBtn13->setObjectName(QStringLiteral("sBitBtn13"));
-    setTag(sBitBtn13, 0);
+    setTag(sBitBtn13, ForaDosGrupos);
     auto *linhaBotoes = new QHBoxLayout;
     linhaBotoes->addWidget(sBitBtn13);
     // Support tools, never shown.
     sBitBtn14 = new QPushButton(QStringLiteral("Teste Excep."), pagina);
     sBitBtn14->setObjectName(QStringLiteral("sBitBtn14"));
     sBitBtn14->setVisible(false);
-    setTag(sBitBtn14, 0);
+    setTag(sBitBtn14, ForaDosGrupos);
     sBitBtn17 = new QPushButton(QStringLiteral("Teste Atuali."), pagina);
     sBitBtn17->setObjectName(QStringLiteral("sBitBtn17"));
     sBitBtn17->setVisible(false);
-    setTag(sBitBtn17, 0);
+    setTag(sBitBtn17, ForaDosGrupos);
     linhaBotoes->addWidget(sBitBtn14);
     linhaBotoes->addWidget(sBitBtn17);
     linhaBotoes->addStretch();

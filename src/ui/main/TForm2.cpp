@@ -8,6 +8,7 @@
 #include "platform/system/ProgramFolder.h"
 #include "ui/forms/TFSplash.h"
 #include "ui/forms/TFormSalvando.h"
+#include "ui/main/ComandosAtualizacao.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/GruposTag.h"
 #include "ui/main/Guarda.h"
@@ -143,6 +144,8 @@ void TForm2::FormActivate()
         sbtnConfigClick();
         m_config->sPageControl4->setCurrentIndex(PaginaConfiguracoes::AbaBaseDeDados);
     }
+
+    m_atualizacao->verificarNaAtivacao();
 }
 
 void TForm2::esconderBotoesFluxo()

@@ -23,6 +23,7 @@ class PaginaNFe;
 class PaginaItens;
 class PaginaCobranca;
 class PaginaImportacao;
+class ComandosAtualizacao;
 
 // The main window: side buttons switch its pages (issuer, customer and
 // carrier, product, NF-e, settings), the bottom toolbar carries the record and
@@ -190,6 +191,7 @@ private:
     PaginaConfiguracoes *m_config = nullptr;
     PaginaEventos *m_eventos = nullptr;
     PaginaInutilizacao *m_inutilizacao = nullptr;
+    ComandosAtualizacao *m_atualizacao = nullptr;
     bool m_buscasCadastro = true;
     bool m_buscasNota = false;
     bool m_ativado = false;

@@ -2,6 +2,7 @@
 // page control and the bottom toolbar, and wires the commands.
 #include "ui/main/TForm2.h"
 
+#include "ui/main/ComandosAtualizacao.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/ComandosNota.h"
 #include "ui/main/PaginaCadastros.h"
@@ -152,6 +153,7 @@ void TForm2::montarJanela()
     m_eventos = new PaginaEventos(this, m_nfe);
     m_inutilizacao = new PaginaInutilizacao(this, m_config, m_nfe);
     new ComandosNota(this, m_nfe, m_eventos);
+    m_atualizacao = new ComandosAtualizacao(this, m_config);
     sPageControl2->tabBar()->setVisible(false);
 
     TSalva_Nota = new QTimer(this);

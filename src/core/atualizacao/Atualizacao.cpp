@@ -1,0 +1,344 @@
+#include "core/atualizacao/Atualizacao.h"
+
+#include "core/log/GravarLog.h"
+#include "core/settings/Configuracoes.h"
+#include "platform/db/DbError.h"
+#include "platform/db/IBScript.h"
+#include "platform/db/IBTransaction.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/ini/IniFile.h"
+#include "platform/system/Clock.h"
+#include "platform/system/ProgramFolder.h"
+#include "platform/system/TextFile.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <algorithm>
+
+namespace Atualizacao {
+
+namespace {
+
+const QString MensagemAcesso = QStringLiteral("Erro ao acessar o servidor de atualização: ");
+const QString MensagemDownload = QStringLiteral("Erro ao baixar a atualização: ");
+
+QString noPrograma(const QString &nome)
+{
+    return programFolder() + QLatin1Char('/') + nome;
+}
+
+QString pastaScriptsLocal()
+{
+    return noPrograma(QLatin1String(PastaScripts));
+}
+
+QString tamanhos(qint64 recebidos, qint64 esperado)
+{
+    return QStringLiteral("foram recebidos %1 de %2 bytes").arg(recebidos).arg(esperado);
+}
+
+} // namespace
+
+NumeroVersao NumeroVersao::ler(const QString &texto)
+{
+    NumeroVersao v;
+    v.m_texto = texto.trimmed();
+    static const QRegularExpression formato(QStringLiteral("^\\d{1,9}(\\.\\d{1,9})*$"));
+    if (!formato.match(v.m_texto).hasMatch())
+        return v;
+    for (const QString &parte : v.m_texto.split(QLatin1Char('.')))
+        v.m_partes << parte.toLongLong();
+    return v;
+}
+
+int NumeroVersao::comparar(const NumeroVersao &outra) const
+{
+    const qsizetype n = std::max(m_partes.size(), outra.m_partes.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const qint64 a = i < m_partes.size() ? m_partes[i] : 0;
+        const qint64 b = i < outra.m_partes.size() ? outra.m_partes[i] : 0;
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return 0;
+}
+
+bool versaoMaisNova(const NumeroVersao &servidor, const NumeroVersao &atual)
+{
+    return servidor.valida() && atual.valida() && servidor.comparar(atual) > 0;
+}
+
+std::optional<QString> nomeScriptSeguro(const QString &entrada)
+{
+    QString nome = entrada.trimmed();
+    const qsizetype barra = nome.lastIndexOf(QLatin1Char('/'));
+    if (barra >= 0)
+        nome = nome.mid(barra + 1);
+    static const QRegularExpression seguro(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9_.-]{0,99}\\.sql$"));
+    if (!seguro.match(nome).hasMatch())
+        return std::nullopt;
+    return nome;
+}
+
+QString nomeBackup(const QDate &data)
+{
+    return QLatin1String(NomeExecutavel) + QLatin1Char('_') + data.toString(QStringLiteral("ddMMyyyy"));
+}
+
+QString ResultadoScripts::descricaoFalhas() const
+{
+    QStringList linhas;
+    for (const FalhaScript &f : falhas)
+        linhas << QStringLiteral("%1: %2").arg(f.arquivo, f.mensagem);
+    return linhas.join(QLatin1Char('\n'));
+}
+
+Atualizador::Atualizador() = default;
+Atualizador::~Atualizador() = default;
+
+bool Atualizador::lerServidor()
+{
+    ServidorFtp s = IdFTP1.servidor();
+    try {
+        const IniFile ini(CreateIniFile());
+        const QString secao = QLatin1String(Config::Atualizacao);
+        s.host = ini.ReadString(secao, QStringLiteral("ServidorFtp"), QString()).trimmed();
+        s.usuario = ini.ReadString(secao, QStringLiteral("UsuarioFtp"), QString());
+        s.senha = ini.ReadString(secao, QStringLiteral("SenhaFtp"), QString());
+    } catch (const std::exception &) {
+        s.host.clear();   // an unreadable settings file names no server
+    }
+    IdFTP1.configurar(s);
+    return !s.host.isEmpty();
+}
+
+bool Atualizador::ConectarFtp()
+{
+    QString erro;
+    if (!lerServidor()) {
+        dialogs().showMessage(MensagemAcesso +
+                              QStringLiteral("o endereço do servidor não foi configurado ([Atualizacao] ServidorFtp "
+                                             "no arquivo de configurações)."));
+        return false;
+    }
+    if (IdFTP1.Conectar(erro))
+        return true;
+    dialogs().showMessage(MensagemAcesso + erro);
+    return false;
+}
+
+NumeroVersao Atualizador::VersaoAtualNumero() const
+{
+    return NumeroVersao::ler(VersaoAtual);
+}
+
+std::optional<NumeroVersao> Atualizador::VersaoFtpNumero()
+{
+    const QString local = noPrograma(QLatin1String(ArquivoVersaoLocal));
+    QFile::remove(local);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    qint64 recebidos = 0;
+    QString erro;
+    if (!IdFTP1.Baixar(QLatin1String(ArquivoVersaoRemoto), buffer, 64 * 1024, {}, recebidos, erro)) {
+        dialogs().showMessage(MensagemAcesso + erro);
+        return std::nullopt;
+    }
+    if (!writeFileAtomically(local, buffer.data(), &erro)) {
+        dialogs().showMessage(MensagemAcesso + QStringLiteral("não foi possível gravar %1: %2").arg(local, erro));
+        return std::nullopt;
+    }
+    try {
+        const IniFile ini(local);
+        return NumeroVersao::ler(ini.ReadString(QStringLiteral("VersaoFTP"), QStringLiteral("Numero"), QString()));
+    } catch (const std::exception &) {
+        return NumeroVersao();
+    }
+}
+
+bool Atualizador::baixarScripts(QStringList &baixados, QString &erro)
+{
+    QStringList entradas;
+    if (!IdFTP1.ListarNomes(QLatin1String(PastaScriptsRemota), entradas, erro))
+        return false;
+    QStringList nomes;
+    for (const QString &entrada : entradas) {
+        const std::optional<QString> nome = nomeScriptSeguro(entrada);
+        if (nome) {
+            if (!nomes.contains(*nome))
+                nomes << *nome;
+        } else if (entrada.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive)) {
+            GravarLog(QStringLiteral("Atualização: script ignorado, nome não permitido: %1").arg(entrada), true);
+        }
+    }
+    // Published names carry their date and order ("202001010001.sql").
+    std::sort(nomes.begin(), nomes.end());
+    const QString pasta = pastaScriptsLocal();
+    if (!nomes.isEmpty() && !QDir().mkpath(pasta)) {
+        erro = QStringLiteral("não foi possível criar a pasta %1").arg(pasta);
+        return false;
+    }
+    for (const QString &nome : std::as_const(nomes)) {
+        const QString remoto = QLatin1String(PastaScriptsRemota) + nome;
+        qint64 tamanho = 0;
+        if (!IdFTP1.Tamanho(remoto, tamanho, erro))
+            return false;
+        if (tamanho > TamanhoMaximoScript) {
+            erro = QStringLiteral("o script %1 excede o limite de %2 bytes").arg(nome).arg(TamanhoMaximoScript);
+            return false;
+        }
+        const QString local = pasta + QLatin1Char('/') + nome;
+        QSaveFile arquivo(local);
+        if (!arquivo.open(QIODevice::WriteOnly)) {
+            erro = QStringLiteral("não foi possível gravar %1: %2").arg(local, arquivo.errorString());
+            return false;
+        }
+        qint64 recebidos = 0;
+        if (!IdFTP1.Baixar(remoto, arquivo, tamanho, {}, recebidos, erro))
+            return false;
+        if (recebidos != tamanho) {
+            erro = QStringLiteral("o script %1 chegou incompleto (%2)").arg(nome, tamanhos(recebidos, tamanho));
+            return false;
+        }
+        if (!arquivo.flush() || !arquivo.commit()) {
+            erro = QStringLiteral("não foi possível gravar %1: %2").arg(local, arquivo.errorString());
+            return false;
+        }
+        baixados << local;
+    }
+    ListaScripts = nomes;
+    return true;
+}
+
+bool Atualizador::BaixarAtualizacao()
+{
+    QStringList baixados;
+    const auto falhar = [&](const QString &erro) {
+        for (const QString &f : std::as_const(baixados))
+            QFile::remove(f);
+        GravarLog(MensagemDownload + erro, true);
+        dialogs().showMessage(MensagemDownload + erro);
+        return false;
+    };
+    const QString executavel = noPrograma(QLatin1String(NomeExecutavel));
+    QString erro;
+
+    qint64 tamanho = 0;
+    if (!IdFTP1.Tamanho(QLatin1String(ExecutavelRemoto), tamanho, erro))
+        return falhar(erro);
+    if (tamanho <= 0 || tamanho > TamanhoMaximoExecutavel)
+        return falhar(QStringLiteral("o servidor informou um tamanho inválido (%1 bytes) para o novo programa").arg(tamanho));
+    TamanhoDownload = tamanho;
+
+    // Beside the program, so that the final rename stays on one file system.
+    QTemporaryFile novo(noPrograma(QStringLiteral(".VO_DUv.novo.XXXXXX")));
+    if (!novo.open())
+        return falhar(QStringLiteral("não foi possível criar o arquivo temporário em %1: %2")
+                          .arg(programFolder(), novo.errorString()));
+    if (m_progresso)
+        m_progresso->IdFTP1WorkBegin(tamanho);
+    qint64 recebidos = 0;
+    const ClienteFtp::Progresso progresso = [this](qint64 n) {
+        if (m_progresso)
+            m_progresso->IdFTP1Work(n);
+    };
+    if (!IdFTP1.Baixar(QLatin1String(ExecutavelRemoto), novo, tamanho, progresso, recebidos, erro))
+        return falhar(erro + QStringLiteral("; o programa não foi alterado"));
+    if (recebidos != tamanho)
+        return falhar(QStringLiteral("o novo programa chegou incompleto (%1); o programa não foi alterado")
+                          .arg(tamanhos(recebidos, tamanho)));
+    if (!novo.flush())
+        return falhar(QStringLiteral("não foi possível gravar %1: %2").arg(novo.fileName(), novo.errorString()));
+    novo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                        QFileDevice::ExeOther);
+
+    if (!baixarScripts(baixados, erro))
+        return falhar(erro + QStringLiteral("; o programa não foi alterado"));
+
+    // The swap: the running program to its dated backup, the new one into its place.
+    const QString backup = noPrograma(nomeBackup(agora().date()));
+    const bool haviaExecutavel = QFileInfo::exists(executavel);
+    if (haviaExecutavel) {
+        if (QFileInfo::exists(backup) && !QFile::remove(backup))
+            return falhar(QStringLiteral("não foi possível substituir a cópia anterior %1").arg(backup));
+        if (!QFile::rename(executavel, backup))
+            return falhar(QStringLiteral("não foi possível guardar o programa atual como %1").arg(backup));
+    }
+    novo.close();
+    if (!novo.rename(executavel)) {
+        const QString motivo = novo.errorString();
+        if (haviaExecutavel)
+            QFile::rename(backup, executavel);
+        return falhar(QStringLiteral("não foi possível instalar o novo programa em %1: %2").arg(executavel, motivo));
+    }
+    novo.setAutoRemove(false);
+    m_listaBaixada = true;
+    GravarLog(QStringLiteral("Atualização: novo programa instalado (%1 bytes), anterior guardado como %2")
+                  .arg(tamanho)
+                  .arg(QFileInfo(backup).fileName()),
+              true);
+    return true;
+}
+
+ResultadoScripts Atualizador::ExecutarScripts(IBDatabase &banco, IBTransaction *principal)
+{
+    ResultadoScripts r;
+    QStringList lista = ListaScripts;
+    if (!m_listaBaixada) {
+        // The scripts left in the folder (kept after a failure, or put there by support).
+        lista.clear();
+        const QStringList arquivos = QDir(pastaScriptsLocal()).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        for (const QString &a : arquivos)
+            if (nomeScriptSeguro(a))
+                lista << a;
+    }
+    if (lista.isEmpty())
+        return r;
+    if (principal && principal->InTransaction()) {
+        try {
+            principal->CommitRetaining();
+        } catch (const std::exception &) {
+            // The scripts run in transactions of their own all the same.
+        }
+    }
+    for (const QString &nome : std::as_const(lista)) {
+        const QString caminho = pastaScriptsLocal() + QLatin1Char('/') + nome;
+        QString mensagem;
+        const std::optional<QByteArray> texto = lerTextoUtf8(caminho);
+        if (!texto) {
+            mensagem = QStringLiteral("o arquivo %1 não pôde ser lido").arg(caminho);
+        } else {
+            try {
+                IBScript script(banco);
+                script.setScript(QString::fromUtf8(*texto));
+                script.setAutoDDL(true);
+                script.ExecuteScript();
+            } catch (const DbError &e) {
+                mensagem = e.message();
+            } catch (const std::exception &e) {
+                mensagem = QString::fromUtf8(e.what());
+            }
+        }
+        if (mensagem.isEmpty()) {
+            r.aplicados << nome;
+            QFile::remove(caminho);
+            GravarLog(QStringLiteral("Atualização: script %1 aplicado").arg(nome), true);
+        } else {
+            r.falhas.push_back({nome, mensagem});
+            GravarLog(QStringLiteral("Atualização: falha no script %1 (mantido em %2)").arg(nome, caminho), true);
+            GravarLog(mensagem.simplified(), false);
+        }
+    }
+    ListaScripts.clear();
+    m_listaBaixada = false;
+    return r;
+}
+
+} // namespace Atualizacao

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "platform/net/ClienteFtp.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class IBDatabase;
+class IBTransaction;
+
+// The program's update over FTP: the version published on the update server,
+// the new executable swapped in for the running one (the previous one kept
+// under a dated name), and the SQL scripts published beside it, run against
+// the database.
+//
+// Server layout (paths from the FTP account's home folder):
+//   public_html/downloads/atualizacao_VO-DUv/VersaoFTP.ini       [VersaoFTP] Numero=a.b.c.d
+//   public_html/downloads/atualizacao_VO-DUv/atualizacao/VO_DUv  the new executable
+//   public_html/downloads/atualizacao_VO-DUv/scripts/*.sql       the scripts, run in name order
+// Program folder: "VersaoFTP.ini" (the last one downloaded), "VO_DUv", the
+// backup "VO_DUv_ddmmyyyy" and the folder "Scripts".
+//
+// The server and its account are the settings [Atualizacao] ServidorFtp
+// (host or host:port), UsuarioFtp and SenhaFtp.
+
+namespace Atualizacao {
+
+inline constexpr const char *PastaRemota = "public_html/downloads/atualizacao_VO-DUv/";
+inline constexpr const char *ArquivoVersaoRemoto = "public_html/downloads/atualizacao_VO-DUv/VersaoFTP.ini";
+inline constexpr const char *ExecutavelRemoto = "public_html/downloads/atualizacao_VO-DUv/atualizacao/VO_DUv";
+inline constexpr const char *PastaScriptsRemota = "public_html/downloads/atualizacao_VO-DUv/scripts/";
+inline constexpr const char *ArquivoVersaoLocal = "VersaoFTP.ini";
+inline constexpr const char *NomeExecutavel = "VO_DUv";
+inline constexpr const char *PastaScripts = "Scripts";
+
+// The largest executable and script accepted from the server.
+inline constexpr qint64 TamanhoMaximoExecutavel = qint64(512) * 1024 * 1024;
+inline constexpr qint64 TamanhoMaximoScript = qint64(16) * 1024 * 1024;
+
+// A dotted version ("1.0.10.2"): numbers compared one by one as integers, a
+// missing trailing number counting as 0. Text that is not such a version is
+// invalid, and an invalid version is never older nor newer than another.
+class NumeroVersao {
+public:
+    static NumeroVersao ler(const QString &texto);
+    bool valida() const { return !m_partes.isEmpty(); }
+    // Negative, 0 or positive, as this version is older, equal or newer.
+    int comparar(const NumeroVersao &outra) const;
+    QString texto() const { return m_texto; }
+
+private:
+    QList<qint64> m_partes;
+    QString m_texto;
+};
+
+// True only when both are valid and `servidor` is newer than `atual`.
+bool versaoMaisNova(const NumeroVersao &servidor, const NumeroVersao &atual);
+
+// The script's file name when a listing entry (a bare name or a path) names a
+// script that may be stored: letters, digits, "_", "-" and "." only, ending in
+// ".sql", not starting with "."; nullopt otherwise.
+std::optional<QString> nomeScriptSeguro(const QString &entrada);
+
+// "VO_DUv_ddmmyyyy": the previous executable kept by an update on `data`.
+QString nomeBackup(const QDate &data);
+
+// Receives the progress of the executable's download.
+class Progresso {
+public:
+    virtual ~Progresso() = default;
+    virtual void IdFTP1WorkBegin(qint64 esperado) = 0;
+    virtual void IdFTP1Work(qint64 recebidos) = 0;
+};
+
+struct FalhaScript {
+    QString arquivo;    // the script's file name
+    QString mensagem;   // the runner's message, with the line
+};
+
+struct ResultadoScripts {
+    QStringList aplicados;
+    std::vector<FalhaScript> falhas;
+    bool ok() const { return falhas.empty(); }
+    // The names of the failed scripts with their messages, one per line.
+    QString descricaoFalhas() const;
+};
+
+// The update routines over one FTP client. Messages go through the Dialogs
+// service; nothing throws.
+class Atualizador {
+public:
+    Atualizador();
+    ~Atualizador();
+
+    // The running program's version text, "a.b.c.d".
+    QString VersaoAtual;
+    // Size in bytes of the new executable on the server; 0 until a download.
+    qint64 TamanhoDownload = 0;
+    // The scripts fetched by the last BaixarAtualizacao, in running order.
+    QStringList ListaScripts;
+
+    ClienteFtp IdFTP1;
+
+    void setProgresso(Progresso *p) { m_progresso = p; }
+
+    // Server and account from the settings; false when no server is set.
+    bool lerServidor();
+
+    // Connects and logs in (disconnecting first). A failure shows "Erro ao
+    // acessar o servidor de atualização: " and the reason, and gives false.
+    [[nodiscard]] bool ConectarFtp();
+    NumeroVersao VersaoAtualNumero() const;
+    // Downloads the version file into the program folder and reads its
+    // [VersaoFTP] Numero. A failed transfer shows the access message and
+    // gives nullopt; an unreadable number gives an invalid version.
+    [[nodiscard]] std::optional<NumeroVersao> VersaoFtpNumero();
+    // Downloads the new executable to a temporary file in the program folder,
+    // checks its size against the server's, marks it executable, downloads
+    // the scripts into "Scripts", and only then moves the running executable
+    // to its dated backup (replacing that day's) and the new one into its
+    // place. Any failure shows "Erro ao baixar a atualização: " and the
+    // reason, removes what this run downloaded and leaves the program as it
+    // was; false then.
+    [[nodiscard]] bool BaixarAtualizacao();
+    // Runs each script of ListaScripts (when no download ran in this program,
+    // the scripts kept in "Scripts", in name order) in a transaction of its
+    // own: a script that runs to its end is committed and deleted; a failing
+    // one is rolled back, kept, and written to the audit log with its file and
+    // line, and the next script runs. `principal` (the window's transaction)
+    // is committed, retaining, before the first.
+    ResultadoScripts ExecutarScripts(IBDatabase &banco, IBTransaction *principal);
+
+private:
+    bool baixarScripts(QStringList &baixados, QString &erro);
+    Progresso *m_progresso = nullptr;
+    bool m_listaBaixada = false;
+};
+
+} // namespace Atualizacao

@@ -1,0 +1,62 @@
+#pragma once
+
+// What the libcurl transfers of this folder share: the handle types, the
+// one-time library set-up, the trusted roots handed to every TLS context and
+// the translation of curl's results into our messages. Private to
+// platform/net: nothing outside this folder includes curl.
+
+#include <QString>
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+
+struct x509_store_st;
+
+namespace curlcomum {
+
+struct CurlDeleter {
+    void operator()(CURL *c) const { curl_easy_cleanup(c); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+};
+using Curl = std::unique_ptr<CURL, CurlDeleter>;
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// curl_global_init, once per process.
+void iniciarCurl();
+
+// The trusted roots of one transfer: the system's CA store plus the extra PEM
+// file (a missing file is no error). The store is built once and shared while
+// the extra file's contents stay the same; this object holds a reference to it
+// for as long as the transfer runs.
+class RaizesConfiaveis {
+public:
+    RaizesConfiaveis() = default;
+    ~RaizesConfiaveis();
+    RaizesConfiaveis(const RaizesConfiaveis &) = delete;
+    RaizesConfiaveis &operator=(const RaizesConfiaveis &) = delete;
+
+    // Reads `arquivo` and takes the store; false with `erro` when the file
+    // cannot be read or holds no certificate.
+    [[nodiscard]] bool carregar(const QString &arquivo, QString &erro);
+    // Makes every TLS context of `c` verify the peer against the store.
+    void aplicar(CURL *c);
+
+private:
+    x509_store_st *m_loja = nullptr;
+};
+
+QString segundos(std::chrono::milliseconds ms);
+
+// The message of a failed transfer for the results every protocol shares;
+// `detalhe` is curl's error buffer (curl's own text is used when it is empty).
+// Each caller handles its protocol's own results before falling back on this.
+QString textoErro(CURLcode rc, const char *detalhe, const QString &url, std::chrono::milliseconds tempoConexao,
+                  std::chrono::milliseconds tempoTotal);
+// curl's detail in parentheses, appended to a message of ours.
+QString comDetalhe(const QString &texto, CURLcode rc, const char *detalhe);
+
+} // namespace curlcomum

@@ -1,0 +1,146 @@
+#include "ui/main/ComandosAtualizacao.h"
+
+#include "core/startup/EstadoPrincipal.h"
+#include "core/startup/TDM1.h"
+#include "platform/dialogs/Dialogs.h"
+#include "ui/forms/TFormSalvando.h"
+#include "ui/main/Guarda.h"
+#include "ui/main/PaginaConfiguracoes.h"
+#include "ui/main/TForm2.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QToolButton>
+
+namespace {
+
+const QString Salvando = QStringLiteral("Salvando...");
+
+} // namespace
+
+ComandosAtualizacao::ComandosAtualizacao(TForm2 *janela, PaginaConfiguracoes *config)
+    : QObject(janela)
+    , m_janela(janela)
+    , m_config(config)
+{
+    setObjectName(QStringLiteral("ComandosAtualizacao"));
+    connect(config->sBitBtn13, &QAbstractButton::clicked, this, [this] { protegido([&] { sBitBtn13Click(); }); });
+    connect(config->sBitBtn17, &QAbstractButton::clicked, this, [this] { protegido([&] { sBitBtn17Click(); }); });
+}
+
+void ComandosAtualizacao::verificarNaAtivacao()
+{
+    if (m_verificado)
+        return;
+    m_verificado = true;
+    if (!m_config->sCheckBox5->isChecked()) {
+        m_atualizador.IdFTP1.Desconectar();
+        return;
+    }
+    // Without a server in the settings there is nothing to ask.
+    if (!m_atualizador.lerServidor())
+        return;
+    if (!m_atualizador.ConectarFtp())
+        return;
+    m_atualizador.VersaoAtual = VersaoAtual;
+    const Atualizacao::NumeroVersao atual = m_atualizador.VersaoAtualNumero();
+    const std::optional<Atualizacao::NumeroVersao> servidor = m_atualizador.VersaoFtpNumero();
+    if (!servidor || !Atualizacao::versaoMaisNova(*servidor, atual)) {
+        m_atualizador.IdFTP1.Desconectar();
+        return;
+    }
+    const Dialogs::Button resposta = dialogs().messageBox(
+        QStringLiteral("Existem atualizações disponíveis. Deseja atualizar agora? Se sim, aguarde até o aplicativo "
+                       "fechar sozinho."),
+        QStringLiteral("Atenção!"), Dialogs::Icon::None, Dialogs::Yes | Dialogs::No, Dialogs::Yes);
+    if (resposta == Dialogs::Yes)
+        sBitBtn13Click();
+    else
+        m_atualizador.IdFTP1.Desconectar();
+}
+
+void ComandosAtualizacao::sBitBtn13Click()
+{
+    // The download lets the window repaint; a second press meanwhile is ignored.
+    if (m_emAndamento)
+        return;
+    QScopedValueRollback<bool> emAndamento(m_emAndamento, true);
+
+    if (!m_atualizador.ConectarFtp())
+        return;
+    m_atualizador.VersaoAtual = VersaoAtual;
+    const Atualizacao::NumeroVersao atual = m_atualizador.VersaoAtualNumero();
+    const std::optional<Atualizacao::NumeroVersao> servidor = m_atualizador.VersaoFtpNumero();
+    if (!servidor) {
+        m_atualizador.IdFTP1.Desconectar();
+        return;
+    }
+    if (!FormSalvando)
+        FormSalvando = new TFormSalvando(m_janela);
+    TFormSalvando *form = FormSalvando;
+    form->sLabel1->setText(QStringLiteral("0%"));
+    form->show();
+    if (!Atualizacao::versaoMaisNova(*servidor, atual)) {
+        m_atualizador.IdFTP1.Desconectar();
+        form->close();
+        form->sLabel1->setText(Salvando);
+        dialogs().showMessage(QStringLiteral("O sistema já está atualizado."));
+        return;
+    }
+
+    const QList<QToolButton *> laterais{m_janela->sbtnEmitente, m_janela->sbtnCliente, m_janela->sbtnProduto,
+                                         m_janela->sSpeedButton1, m_janela->sbtnNFe, m_janela->sbtnConfig,
+                                         m_janela->sbtnFechar};
+    for (QToolButton *b : laterais)
+        b->setEnabled(false);
+    m_config->sBitBtn13->setEnabled(false);
+    m_atualizador.setProgresso(form);
+    const bool baixou = m_atualizador.BaixarAtualizacao();
+    m_atualizador.setProgresso(nullptr);
+    m_atualizador.IdFTP1.Desconectar();
+    if (!baixou) {
+        // Nothing was changed: the program goes on as it was.
+        form->close();
+        form->sLabel1->setText(Salvando);
+        for (QToolButton *b : laterais)
+            b->setEnabled(true);
+        m_config->sBitBtn13->setEnabled(true);
+        return;
+    }
+
+    const Atualizacao::ResultadoScripts r = m_atualizador.ExecutarScripts(DM1->IBDatabase1, &DM1->IBTransaction1);
+    form->sLabel1->setText(Salvando);
+    form->close();
+    if (r.ok())
+        dialogs().showMessage(QStringLiteral("O sistema foi atualizado com sucesso!"));
+    else
+        informarFalhas(r, true);
+    // The new program runs from the next start.
+    m_janela->close();
+}
+
+void ComandosAtualizacao::sBitBtn17Click()
+{
+    if (m_emAndamento)
+        return;
+    QScopedValueRollback<bool> emAndamento(m_emAndamento, true);
+    const Atualizacao::ResultadoScripts r = m_atualizador.ExecutarScripts(DM1->IBDatabase1, &DM1->IBTransaction1);
+    if (!r.ok())
+        informarFalhas(r, false);
+}
+
+void ComandosAtualizacao::informarFalhas(const Atualizacao::ResultadoScripts &r, bool programaAtualizado)
+{
+    QString texto = programaAtualizado
+                        ? QStringLiteral("O programa foi atualizado, mas estes scripts da base de dados falharam:\n")
+                        : QStringLiteral("Estes scripts da base de dados falharam:\n");
+    texto += r.descricaoFalhas();
+    texto += QStringLiteral("\n\nOs scripts com falha foram mantidos na pasta %1 e registrados no log; os demais foram "
+                            "aplicados. Informe o suporte.")
+                 .arg(QLatin1String(Atualizacao::PastaScripts));
+    if (programaAtualizado)
+        texto += QStringLiteral("\nO programa será fechado; a nova versão abre no próximo início.");
+    dialogs().messageBox(texto, QStringLiteral("Atenção!"), Dialogs::Icon::Error, Dialogs::Ok, Dialogs::Ok);
+}

@@ -1,0 +1,358 @@
+// The program update against a local FTP server (pyftpdlib on 127.0.0.1) and
+// an embedded database: versions compared number by number, the listing read
+// by name, the executable swapped in only when it arrived whole, and each
+// script in a transaction of its own.
+
+#include "core/atualizacao/Atualizacao.h"
+#include "core/log/GravarLog.h"
+#include "core/settings/Configuracoes.h"
+#include "platform/db/IBDatabase.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
+#include "platform/ini/IniFile.h"
+#include "platform/system/Clock.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestEnv.h"
+#include "support/db/TestDatabase.h"
+#include "support/ftp/FtpServidorTeste.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QtTest>
+#include <memory>
+
+using namespace Atualizacao;
+
+namespace {
+
+const QString Pasta = QStringLiteral("public_html/downloads/atualizacao_VO-DUv/");
+
+QByteArray binario(int tamanho, quint32 semente)
+{
+    QByteArray b(tamanho, Qt::Uninitialized);
+    QRandomGenerator g(semente);
+    for (char &c : b)
+        c = char(g.generate() & 0xff);
+    return b;
+}
+
+struct ProgressoGravado final : Progresso {
+    qint64 esperado = -1;
+    QList<qint64> passos;
+    void IdFTP1WorkBegin(qint64 e) override { esperado = e; }
+    void IdFTP1Work(qint64 n) override { passos << n; }
+};
+
+} // namespace
+
+class TestAtualizacao : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramFolder> pasta;
+    std::unique_ptr<ScopedDialogs> sd;
+    std::unique_ptr<FtpServidorTeste> ftp;
+    std::unique_ptr<TestDatabaseFile> arquivoBanco;
+    std::unique_ptr<IBDatabase> db;
+    FixedClock relogio{QDateTime(QDate(2026, 12, 13), QTime(10, 0))};
+    const QByteArray programaAntigo = binario(70 * 1024, 1);
+    const QByteArray programaNovo = binario(300 * 1024 + 17, 2);
+
+    void configurar(const QString &usuario, const QString &senha)
+    {
+        IniFile ini(CreateIniFile());
+        ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("ServidorFtp"), ftp->endereco());
+        ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("UsuarioFtp"), usuario);
+        ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("SenhaFtp"), senha);
+    }
+    void publicarPadrao()
+    {
+        ftp->publicar(Pasta + QStringLiteral("VersaoFTP.ini"), "[VersaoFTP]\r\nNumero=1.0.10.2\r\n");
+        ftp->publicar(Pasta + QStringLiteral("atualizacao/VO_DUv"), programaNovo);
+        ftp->publicar(Pasta + QStringLiteral("scripts/202001010001.sql"),
+                      "CREATE TABLE ATUALIZACAO_T (ID INTEGER);\nINSERT INTO ATUALIZACAO_T VALUES (1);\n");
+        ftp->publicar(Pasta + QStringLiteral("scripts/202001010002.sql"), "INSERT INTO ATUALIZACAO_T VALUES (2);\n");
+        // Names that must never reach the scripts folder.
+        ftp->publicar(Pasta + QStringLiteral("scripts/leia me.sql"), "DROP TABLE PEDIDOS;\n");
+        ftp->publicar(Pasta + QStringLiteral("scripts/notas.txt"), "texto");
+    }
+    QString noPrograma(const QString &nome) const { return pasta->file(nome); }
+    QString valor(const QString &sql)
+    {
+        IBTransaction leitura(db.get());
+        IBQuery q(leitura);
+        q.setSQL(sql);
+        q.Open();
+        return q.Eof() ? QString() : q.Fields(0).AsString();
+    }
+    bool tabelaExiste()
+    {
+        return valor(QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'ATUALIZACAO_T'")) ==
+               QLatin1String("1");
+    }
+    QStringList sobras() const
+    {
+        return QDir(pasta->path()).entryList({QStringLiteral(".VO_DUv.novo*")}, QDir::Files | QDir::Hidden);
+    }
+    QStringList scriptsLocais() const
+    {
+        return QDir(noPrograma(QStringLiteral("Scripts"))).entryList(QDir::Files, QDir::Name);
+    }
+
+private slots:
+    void init()
+    {
+        // The tables of versions and names need no server.
+        const QByteArray funcao = QTest::currentTestFunction();
+        if (funcao == "versoes" || funcao == "nomesDaListagem")
+            return;
+        pasta = std::make_unique<TempProgramFolder>();
+        sd = std::make_unique<ScopedDialogs>();
+        installClock(&relogio);
+        ftp = std::make_unique<FtpServidorTeste>();
+        QVERIFY2(ftp->iniciado(), qPrintable(ftp->erro()));
+        arquivoBanco = std::make_unique<TestDatabaseFile>();
+        db = std::make_unique<IBDatabase>();
+        openEmbedded(*db, arquivoBanco->path());
+        QFile f(noPrograma(QStringLiteral("VO_DUv")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(programaAntigo);
+        f.close();
+        configurar(QStringLiteral("atualiza"), QStringLiteral("segredo"));
+        publicarPadrao();
+    }
+    void cleanup()
+    {
+        db.reset();
+        arquivoBanco.reset();
+        ftp.reset();
+        installClock(nullptr);
+        sd.reset();
+        pasta.reset();
+    }
+
+    void versoes_data()
+    {
+        QTest::addColumn<QString>("servidor");
+        QTest::addColumn<QString>("atual");
+        QTest::addColumn<bool>("oferece");
+        QTest::newRow("later build") << "1.0.3.26" << "1.0.3.25" << true;
+        QTest::newRow("equal") << "1.0.3.25" << "1.0.3.25" << false;
+        QTest::newRow("older") << "1.0.3.24" << "1.0.3.25" << false;
+        QTest::newRow("10 after 9, not as text") << "1.0.10.2" << "1.0.9.30" << true;
+        QTest::newRow("fewer digits overall is still newer") << "2.0.0.0" << "1.99.99.99" << true;
+        QTest::newRow("beyond 16 bits") << "4.0.0.0" << "3.27.67.99" << true;
+        QTest::newRow("missing numbers count as 0") << "1.0" << "1.0.0.0" << false;
+        QTest::newRow("one more number") << "1.0.0.0.1" << "1.0.0.0" << true;
+        QTest::newRow("blanks around") << " 1.0.0.46 " << "1.0.0.45" << true;
+        QTest::newRow("not a number") << "abc" << "1.0.0.45" << false;
+        QTest::newRow("empty") << "" << "1.0.0.45" << false;
+        QTest::newRow("empty part") << "1..0.46" << "1.0.0.45" << false;
+        QTest::newRow("sign") << "-1.0.0.46" << "1.0.0.45" << false;
+        QTest::newRow("letters in a part") << "1.0.0.46b" << "1.0.0.45" << false;
+        QTest::newRow("running version unknown") << "1.0.0.46" << "" << false;
+    }
+    void versoes()
+    {
+        QFETCH(QString, servidor);
+        QFETCH(QString, atual);
+        QFETCH(bool, oferece);
+        QCOMPARE(versaoMaisNova(NumeroVersao::ler(servidor), NumeroVersao::ler(atual)), oferece);
+    }
+
+    void nomesDaListagem_data()
+    {
+        QTest::addColumn<QString>("entrada");
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("bare name") << "202001010001.sql" << "202001010001.sql";
+        QTest::newRow("with the remote folder") << "public_html/downloads/atualizacao_VO-DUv/scripts/a.sql" << "a.sql";
+        QTest::newRow("short name kept whole") << "a.sql" << "a.sql";
+        QTest::newRow("long name kept whole") << "2020010100010002_clientes.sql" << "2020010100010002_clientes.sql";
+        QTest::newRow("trailing CR of the listing") << "b-1.sql\r" << "b-1.sql";
+        QTest::newRow("not a script") << "leiame.txt" << "";
+        QTest::newRow("blank") << "leia me.sql" << "";
+        QTest::newRow("hidden") << ".x.sql" << "";
+        QTest::newRow("only the extension") << ".sql" << "";
+        QTest::newRow("parent folder") << ".." << "";
+        QTest::newRow("backslash path") << "..\\..\\x.sql" << "";
+        QTest::newRow("shell characters") << "a;rm.sql" << "";
+        QTest::newRow("accented") << "atualização.sql" << "";
+        QTest::newRow("folder only") << "public_html/downloads/" << "";
+    }
+    void nomesDaListagem()
+    {
+        QFETCH(QString, entrada);
+        QFETCH(QString, nome);
+        QCOMPARE(nomeScriptSeguro(entrada).value_or(QString()), nome);
+    }
+
+    // Newer version: the executable swapped in with the dated backup, the
+    // scripts applied in name order and deleted; a second update on the same
+    // day replaces that day's backup.
+    void atualizacaoCompleta()
+    {
+        Atualizador a;
+        ProgressoGravado progresso;
+        a.setProgresso(&progresso);
+        a.VersaoAtual = QStringLiteral("1.0.9.30");
+        QVERIFY(a.ConectarFtp());
+        const std::optional<NumeroVersao> servidor = a.VersaoFtpNumero();
+        QVERIFY(servidor);
+        QCOMPARE(servidor->texto(), QStringLiteral("1.0.10.2"));
+        QVERIFY(versaoMaisNova(*servidor, a.VersaoAtualNumero()));
+        QVERIFY(QFile::exists(noPrograma(QStringLiteral("VersaoFTP.ini"))));
+
+        QVERIFY(a.BaixarAtualizacao());
+        QCOMPARE(sd->d.texts(), QStringList());
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaNovo);
+        QVERIFY(QFileInfo(noPrograma(QStringLiteral("VO_DUv"))).isExecutable());
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv_13122026"))), programaAntigo);
+        QCOMPARE(sobras(), QStringList());
+        QCOMPARE(a.TamanhoDownload, qint64(programaNovo.size()));
+        QCOMPARE(progresso.esperado, qint64(programaNovo.size()));
+        QVERIFY(!progresso.passos.isEmpty());
+        QCOMPARE(progresso.passos.last(), qint64(programaNovo.size()));
+        QCOMPARE(a.ListaScripts, QStringList({"202001010001.sql", "202001010002.sql"}));
+        QCOMPARE(scriptsLocais(), a.ListaScripts);
+
+        const ResultadoScripts r = a.ExecutarScripts(*db, nullptr);
+        QVERIFY2(r.ok(), qPrintable(r.descricaoFalhas()));
+        QCOMPARE(r.aplicados, QStringList({"202001010001.sql", "202001010002.sql"}));
+        QCOMPARE(valor(QStringLiteral("select list(ID, ',') from (select ID from ATUALIZACAO_T order by ID)")),
+                 QStringLiteral("1,2"));
+        QCOMPARE(scriptsLocais(), QStringList());
+
+        // The same day again, with yet another program and no scripts.
+        const QByteArray terceiro = binario(5000, 3);
+        ftp->publicar(Pasta + QStringLiteral("atualizacao/VO_DUv"), terceiro);
+        QFile::remove(ftp->raiz() + QLatin1Char('/') + Pasta + QStringLiteral("scripts/202001010001.sql"));
+        QFile::remove(ftp->raiz() + QLatin1Char('/') + Pasta + QStringLiteral("scripts/202001010002.sql"));
+        QVERIFY(a.ConectarFtp());
+        QVERIFY(a.BaixarAtualizacao());
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), terceiro);
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv_13122026"))), programaNovo);
+        QCOMPARE(a.ListaScripts, QStringList());
+        QVERIFY(a.ExecutarScripts(*db, nullptr).aplicados.isEmpty());
+    }
+
+    // A failing script is rolled back, kept, logged with its file and line;
+    // the scripts after it still run.
+    void scriptComFalha()
+    {
+        ftp->publicar(Pasta + QStringLiteral("scripts/202001010002.sql"),
+                      "INSERT INTO ATUALIZACAO_T VALUES (20);\n\nINSERT INTO TABELA_QUE_NAO_EXISTE VALUES (1);\n");
+        ftp->publicar(Pasta + QStringLiteral("scripts/202001010003.sql"), "INSERT INTO ATUALIZACAO_T VALUES (3);\n");
+        Atualizador a;
+        a.VersaoAtual = QStringLiteral("1.0.9.30");
+        QVERIFY(a.ConectarFtp());
+        QVERIFY(a.BaixarAtualizacao());
+        const ResultadoScripts r = a.ExecutarScripts(*db, nullptr);
+        QCOMPARE(r.aplicados, QStringList({"202001010001.sql", "202001010003.sql"}));
+        QCOMPARE(int(r.falhas.size()), 1);
+        QCOMPARE(r.falhas[0].arquivo, QStringLiteral("202001010002.sql"));
+        QVERIFY2(r.falhas[0].mensagem.contains(QStringLiteral("linha 3")), qPrintable(r.falhas[0].mensagem));
+        QVERIFY(r.descricaoFalhas().startsWith(QStringLiteral("202001010002.sql: ")));
+        // The failed script's first insert went with it.
+        QCOMPARE(valor(QStringLiteral("select list(ID, ',') from (select ID from ATUALIZACAO_T order by ID)")),
+                 QStringLiteral("1,3"));
+        QCOMPARE(scriptsLocais(), QStringList({"202001010002.sql"}));
+        const QByteArray log = readAll(arquivoLogAtual());
+        QVERIFY2(log.contains("202001010002.sql") && log.contains("linha 3"), log.constData());
+
+        // Run again from the folder (the support command): it fails the same
+        // way and stays; nothing else runs twice.
+        const ResultadoScripts again = a.ExecutarScripts(*db, nullptr);
+        QCOMPARE(again.aplicados, QStringList());
+        QCOMPARE(int(again.falhas.size()), 1);
+        QCOMPARE(valor(QStringLiteral("select count(*) from ATUALIZACAO_T")), QStringLiteral("2"));
+    }
+
+    // A download that does not arrive whole changes nothing: the program, its
+    // backup, the scripts folder and the database stay as they were.
+    void downloadIncompleto_data()
+    {
+        QTest::addColumn<QJsonObject>("cenario");
+        QTest::addColumn<QString>("motivo");
+        const QString exe = Pasta + QStringLiteral("atualizacao/VO_DUv");
+        const QString script = Pasta + QStringLiteral("scripts/202001010002.sql");
+        QTest::newRow("program shorter than announced")
+            << QJsonObject{{"tamanho_anunciado", QJsonObject{{exe, 300 * 1024 + 4096}}}} << "atualizacao/VO_DUv";
+        QTest::newRow("server stops mid-transfer")
+            << QJsonObject{{"parar_apos", QJsonObject{{exe, 100 * 1024}}}} << "atualizacao/VO_DUv";
+        QTest::newRow("script shorter than announced")
+            << QJsonObject{{"tamanho_anunciado", QJsonObject{{script, 4000}}}} << "202001010002.sql";
+        QTest::newRow("server stops in a script")
+            << QJsonObject{{"parar_apos", QJsonObject{{script, 10}}}} << "";
+    }
+    void downloadIncompleto()
+    {
+        QFETCH(QJsonObject, cenario);
+        QFETCH(QString, motivo);
+        Atualizador a;
+        a.VersaoAtual = QStringLiteral("1.0.9.30");
+        QVERIFY(a.ConectarFtp());
+        ftp->setCenario(cenario);
+        QVERIFY(!a.BaixarAtualizacao());
+        const QStringList textos = sd->d.texts();
+        QCOMPARE(textos.size(), 1);
+        QVERIFY2(textos[0].startsWith(QStringLiteral("Erro ao baixar a atualização: ")), qPrintable(textos[0]));
+        QVERIFY2(textos[0].contains(QStringLiteral("o programa não foi alterado")), qPrintable(textos[0]));
+        if (!motivo.isEmpty())
+            QVERIFY2(textos[0].contains(motivo), qPrintable(textos[0]));
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);
+        QVERIFY(!QFile::exists(noPrograma(QStringLiteral("VO_DUv_13122026"))));
+        QCOMPARE(sobras(), QStringList());
+        QCOMPARE(scriptsLocais(), QStringList());
+        QVERIFY(a.ExecutarScripts(*db, nullptr).aplicados.isEmpty());
+        QVERIFY(!tabelaExiste());
+    }
+
+    void acessoRecusado_data()
+    {
+        QTest::addColumn<QString>("servidor");
+        QTest::addColumn<QString>("senha");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("wrong password") << "" << "errada" << "recusou o usuário ou a senha";
+        QTest::newRow("no server set") << "-" << "segredo" << "ServidorFtp";
+        QTest::newRow("nobody listening") << "127.0.0.1:1" << "segredo" << "Não foi possível conectar";
+    }
+    void acessoRecusado()
+    {
+        QFETCH(QString, servidor);
+        QFETCH(QString, senha);
+        QFETCH(QString, motivo);
+        configurar(QStringLiteral("atualiza"), senha);
+        if (!servidor.isEmpty()) {
+            IniFile ini(CreateIniFile());
+            ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("ServidorFtp"),
+                            servidor == QLatin1String("-") ? QString() : servidor);
+        }
+        Atualizador a;
+        QVERIFY(!a.ConectarFtp());
+        QVERIFY(!a.IdFTP1.Conectado());
+        const QStringList textos = sd->d.texts();
+        QCOMPARE(textos.size(), 1);
+        QVERIFY2(textos[0].startsWith(QStringLiteral("Erro ao acessar o servidor de atualização: ")) &&
+                     textos[0].contains(motivo),
+                 qPrintable(textos[0]));
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);
+    }
+
+    // A version file whose number is no version offers nothing.
+    void versaoIlegivelNoServidor()
+    {
+        ftp->publicar(Pasta + QStringLiteral("VersaoFTP.ini"), "[VersaoFTP]\r\nNumero=versao nova\r\n");
+        Atualizador a;
+        a.VersaoAtual = QStringLiteral("1.0.0.1");
+        QVERIFY(a.ConectarFtp());
+        const std::optional<NumeroVersao> v = a.VersaoFtpNumero();
+        QVERIFY(v);
+        QVERIFY(!v->valida());
+        QVERIFY(!versaoMaisNova(*v, a.VersaoAtualNumero()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAtualizacao)
+#include "tst_atualizacao.moc"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// The local FTP server of the update tests (ftp_server.py over Debian's
+// python3-pyftpdlib): started on a free port of 127.0.0.1 by the constructor,
+// serving the folder `raiz()` to one account, stopped by the destructor and
+// bounded in time by itself in any case.
+class FtpServidorTeste {
+public:
+    explicit FtpServidorTeste(const QString &usuario = QStringLiteral("atualiza"),
+                              const QString &senha = QStringLiteral("segredo"), int vidaSegundos = 240);
+    ~FtpServidorTeste();
+    FtpServidorTeste(const FtpServidorTeste &) = delete;
+    FtpServidorTeste &operator=(const FtpServidorTeste &) = delete;
+
+    bool iniciado() const { return m_porta > 0; }
+    bool rodando() const { return m_processo && m_processo->state() != QProcess::NotRunning; }
+    QString erro() const { return m_erro; }
+    int porta() const { return m_porta; }
+    QString endereco() const;   // "127.0.0.1:<port>"
+    QString raiz() const { return m_raiz.path(); }
+
+    // Writes a file below the served folder (folders made as needed).
+    void publicar(const QString &caminho, const QByteArray &conteudo);
+    // The misbehaviour scenario (see ftp_server.py).
+    void setCenario(const QJsonObject &cenario);
+    // Every command received so far, oldest first, and the logins among them.
+    QList<QJsonObject> comandos() const;
+    int logins() const;
+
+private:
+    QTemporaryDir m_raiz;
+    QTemporaryDir m_trabalho;
+    std::unique_ptr<QProcess> m_processo;
+    int m_porta = 0;
+    QString m_erro;
+    QString m_cenario;
+    QString m_log;
+};

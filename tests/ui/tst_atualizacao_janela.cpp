@@ -1,0 +1,332 @@
+// The program update through the real main window (offscreen, by object
+// name, scripted dialogs) against the local FTP server and an embedded
+// database: the check of the first activation, "Atualizar", the support
+// command that runs the scripts at hand, and the update controls outside the
+// record groups.
+
+#include "core/settings/Configuracoes.h"
+#include "core/startup/ConexaoInicio.h"
+#include "core/startup/TDM1.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
+#include "platform/ini/IniFile.h"
+#include "platform/system/Clock.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestEnv.h"
+#include "support/db/TestDatabase.h"
+#include "support/ftp/FtpServidorTeste.h"
+#include "ui/forms/TFormSalvando.h"
+#include "ui/main/TForm2.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString Pasta = QStringLiteral("public_html/downloads/atualizacao_VO-DUv/");
+const QByteArray ProgramaAntigo(40 * 1024, 'a');
+const QByteArray ProgramaNovo(150 * 1024 + 3, 'n');
+const QString Sucesso = QStringLiteral("O sistema foi atualizado com sucesso!");
+const QString Pergunta = QStringLiteral(
+    "Existem atualizações disponíveis. Deseja atualizar agora? Se sim, aguarde até o aplicativo fechar sozinho.");
+
+// The version this build carries, one more in its last number, and the same.
+QString versaoSeguinte()
+{
+    QStringList p = TForm2::VersaoExe().split(QLatin1Char('.'));
+    p.last() = QString::number(p.last().toInt() + 1);
+    return p.join(QLatin1Char('.'));
+}
+
+// A main window over a fresh database, with the update server in its
+// settings; shown only when the test says so.
+struct Janela {
+    TempProgramFolder pasta;
+    ScopedDialogs sd;
+    FtpServidorTeste ftp;
+    TestDatabaseFile banco;
+    TDM1 dm;
+    FixedClock relogio{QDateTime(QDate(2026, 12, 13), QTime(9, 30))};
+    std::unique_ptr<TForm2> w;
+
+    Janela(bool automatica, const QString &versaoServidor, const QString &senha = QStringLiteral("segredo"))
+    {
+        installClock(&relogio);
+        IniFile ini(CreateIniFile());
+        const QString s = QStringLiteral("Atualizacao");
+        ini.WriteString(s, QStringLiteral("AtualizacaoAuto"), automatica ? QStringLiteral("1") : QStringLiteral("0"));
+        ini.WriteString(s, QStringLiteral("ServidorFtp"), ftp.endereco());
+        ini.WriteString(s, QStringLiteral("UsuarioFtp"), QStringLiteral("atualiza"));
+        ini.WriteString(s, QStringLiteral("SenhaFtp"), senha);
+        ftp.publicar(Pasta + QStringLiteral("VersaoFTP.ini"), "[VersaoFTP]\r\nNumero=" + versaoServidor.toUtf8() + "\r\n");
+        ftp.publicar(Pasta + QStringLiteral("atualizacao/VO_DUv"), ProgramaNovo);
+        ftp.publicar(Pasta + QStringLiteral("scripts/202001010001.sql"),
+                     "CREATE TABLE ATUALIZACAO_T (ID INTEGER);\nINSERT INTO ATUALIZACAO_T VALUES (1);\n");
+        ftp.publicar(Pasta + QStringLiteral("scripts/202001010002.sql"), "INSERT INTO ATUALIZACAO_T VALUES (2);\n");
+        QFile f(pasta.file(QStringLiteral("VO_DUv")));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(ProgramaAntigo);
+        f.close();
+
+        ConexaoInicio conexao;
+        conexao.caminho = banco.path();
+        conexao.usuario = QStringLiteral("SYSDBA");
+        conexao.senha = QStringLiteral("masterkey");
+        dm.Conectar(conexao);
+        DM1 = &dm;
+    }
+    ~Janela()
+    {
+        w.reset();
+        DM1 = nullptr;
+        installClock(nullptr);
+    }
+    // Shows the window and waits for its first activation to end.
+    bool mostrar()
+    {
+        w = std::make_unique<TForm2>();
+        w->show();
+        // An update at activation closes the window before it could be seen as exposed.
+        return QTest::qWaitFor([&] { return w->ativacaoConcluida(); });
+    }
+    template <typename T = QWidget>
+    T *c(const char *nome)
+    {
+        T *x = w->findChild<T *>(QLatin1String(nome));
+        if (!x)
+            qWarning("no control %s", nome);
+        return x;
+    }
+    bool clicar(const char *nome)
+    {
+        auto *b = c<QAbstractButton>(nome);
+        if (!b || !b->isEnabled() || !b->isVisible()) {
+            qWarning("%s is not there, not enabled or not visible", nome);
+            return false;
+        }
+        QTest::mouseClick(b, Qt::LeftButton);
+        return true;
+    }
+    bool abrirSobre()
+    {
+        if (!clicar("sbtnConfig"))
+            return false;
+        auto *abas = c<QTabWidget>("sPageControl4");
+        abas->setCurrentIndex(abas->count() - 1);
+        return true;
+    }
+    QString valor(const QString &sql)
+    {
+        IBTransaction leitura(&dm.IBDatabase1);
+        IBQuery q(leitura);
+        q.setSQL(sql);
+        q.Open();
+        return q.Eof() ? QString() : q.Fields(0).AsString();
+    }
+    bool tabelaExiste()
+    {
+        return valor(QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'ATUALIZACAO_T'")) ==
+               QLatin1String("1");
+    }
+    QByteArray programa() { return readAll(pasta.file(QStringLiteral("VO_DUv"))); }
+    QByteArray backup() { return readAll(pasta.file(QStringLiteral("VO_DUv_13122026"))); }
+    bool lateraisHabilitados()
+    {
+        for (const char *n : {"sbtnEmitente", "sbtnCliente", "sSpeedButton1", "sbtnProduto", "sbtnNFe", "sbtnConfig",
+                              "sbtnFechar"})
+            if (!c(n)->isEnabled())
+                return false;
+        return true;
+    }
+};
+
+} // namespace
+
+class TestAtualizacaoJanela : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_runtime;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        QVERIFY(!TForm2::VersaoExe().isEmpty());
+    }
+
+    // Automatic update ticked and a newer version: the first activation asks,
+    // Yes installs the program with its backup, applies the scripts, says so
+    // and closes the window.
+    void ativacaoOfereceEAtualiza()
+    {
+        Janela j(true, versaoSeguinte());
+        QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
+        j.sd.d.queueButton(Dialogs::Yes);
+        QVERIFY(j.mostrar());
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+        const auto &mostrados = j.sd.d.shown();
+        QCOMPARE(int(mostrados.size()), 2);
+        QCOMPARE(mostrados[0].text, Pergunta);
+        QCOMPARE(mostrados[0].caption, QStringLiteral("Atenção!"));
+        QVERIFY(mostrados[0].buttons == Dialogs::Buttons(Dialogs::Yes | Dialogs::No));
+        QCOMPARE(mostrados[1].text, Sucesso);
+        QVERIFY(!j.w->isVisible());
+        QCOMPARE(j.programa(), ProgramaNovo);
+        QCOMPARE(j.backup(), ProgramaAntigo);
+        QCOMPARE(j.valor(QStringLiteral("select count(*) from ATUALIZACAO_T")), QStringLiteral("2"));
+        QCOMPARE(QDir(j.pasta.file(QStringLiteral("Scripts"))).entryList(QDir::Files), QStringList());
+    }
+
+    // The server is asked once per program start: coming back to the window
+    // from another form asks nothing again.
+    void ativacaoUmaVezPorInicio()
+    {
+        Janela j(true, versaoSeguinte());
+        QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
+        j.sd.d.queueButton(Dialogs::No);
+        QVERIFY(j.mostrar());
+        QCOMPARE(j.sd.d.texts(), QStringList({Pergunta}));
+        QCOMPARE(j.ftp.logins(), 1);
+        // Focus goes to another form of the program and comes back.
+        QWidget outra;
+        outra.show();
+        outra.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&outra));
+        outra.close();
+        j.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(j.w.get()));
+        QTest::qWait(50);
+        QCOMPARE(j.sd.d.texts(), QStringList({Pergunta}));
+        QCOMPARE(j.ftp.logins(), 1);
+        QVERIFY(j.w->isVisible());
+        QCOMPARE(j.programa(), ProgramaAntigo);
+    }
+
+    // Automatic update off: nothing is asked at activation; "Atualizar" with
+    // the same version on the server says so and changes nothing.
+    void atualizarJaAtualizado()
+    {
+        Janela j(false, TForm2::VersaoExe());
+        QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
+        QVERIFY(j.mostrar());
+        QCOMPARE(j.ftp.logins(), 0);
+        QVERIFY(!j.c<QCheckBox>("sCheckBox5")->isChecked());
+        QVERIFY(j.abrirSobre());
+        QVERIFY(j.clicar("sBitBtn13"));
+        QCOMPARE(j.sd.d.texts(), QStringList({QStringLiteral("O sistema já está atualizado.")}));
+        QVERIFY(!FormSalvando || !FormSalvando->isVisible());
+        QVERIFY(j.w->isVisible());
+        QVERIFY(j.lateraisHabilitados());
+        QCOMPARE(j.programa(), ProgramaAntigo);
+        QVERIFY(!j.tabelaExiste());
+    }
+
+    // "Atualizar" with a newer version, one script failing: the others are
+    // applied, the failure named, never the success text.
+    void atualizarComScriptComFalha()
+    {
+        Janela j(false, versaoSeguinte());
+        QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
+        j.ftp.publicar(Pasta + QStringLiteral("scripts/202001010002.sql"), "INSERT INTO NAO_EXISTE VALUES (2);\n");
+        j.ftp.publicar(Pasta + QStringLiteral("scripts/202001010003.sql"), "INSERT INTO ATUALIZACAO_T VALUES (3);\n");
+        QVERIFY(j.mostrar());
+        QVERIFY(j.abrirSobre());
+        QVERIFY(j.clicar("sBitBtn13"));
+        const QStringList textos = j.sd.d.texts();
+        QCOMPARE(textos.size(), 1);
+        QVERIFY(!textos.contains(Sucesso));
+        QVERIFY2(textos[0].contains(QStringLiteral("202001010002.sql")) && textos[0].contains(QStringLiteral("linha 1")),
+                 qPrintable(textos[0]));
+        QVERIFY(!textos[0].contains(QStringLiteral("202001010003.sql")));
+        QVERIFY(j.sd.d.shown()[0].icon == Dialogs::Icon::Error);
+        QCOMPARE(j.valor(QStringLiteral("select list(ID, ',') from (select ID from ATUALIZACAO_T order by ID)")),
+                 QStringLiteral("1,3"));
+        QCOMPARE(QDir(j.pasta.file(QStringLiteral("Scripts"))).entryList(QDir::Files),
+                 QStringList({QStringLiteral("202001010002.sql")}));
+        QCOMPARE(j.programa(), ProgramaNovo);
+        QVERIFY(!j.w->isVisible());
+    }
+
+    // A download that does not arrive whole, or a refused login: a clear
+    // message, the program, the database and the window as they were.
+    void atualizarSemSucesso_data()
+    {
+        QTest::addColumn<QJsonObject>("cenario");
+        QTest::addColumn<QString>("senha");
+        QTest::addColumn<QString>("inicio");
+        const QString exe = Pasta + QStringLiteral("atualizacao/VO_DUv");
+        QTest::newRow("truncated download")
+            << QJsonObject{{"tamanho_anunciado", QJsonObject{{exe, 200 * 1024}}}} << "segredo"
+            << "Erro ao baixar a atualização: ";
+        QTest::newRow("server stops mid-transfer")
+            << QJsonObject{{"parar_apos", QJsonObject{{exe, 64 * 1024}}}} << "segredo"
+            << "Erro ao baixar a atualização: ";
+        QTest::newRow("wrong password") << QJsonObject() << "errada"
+                                        << "Erro ao acessar o servidor de atualização: ";
+    }
+    void atualizarSemSucesso()
+    {
+        QFETCH(QJsonObject, cenario);
+        QFETCH(QString, senha);
+        QFETCH(QString, inicio);
+        Janela j(false, versaoSeguinte(), senha);
+        QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
+        j.ftp.setCenario(cenario);
+        QVERIFY(j.mostrar());
+        QVERIFY(j.abrirSobre());
+        QVERIFY(j.clicar("sBitBtn13"));
+        const QStringList textos = j.sd.d.texts();
+        QCOMPARE(textos.size(), 1);
+        QVERIFY2(textos[0].startsWith(inicio), qPrintable(textos[0]));
+        QVERIFY(j.w->isVisible());
+        QVERIFY(j.lateraisHabilitados());
+        QVERIFY(j.c("sBitBtn13")->isEnabled());
+        QVERIFY(!FormSalvando || !FormSalvando->isVisible());
+        QCOMPARE(j.programa(), ProgramaAntigo);
+        QVERIFY(!QFile::exists(j.pasta.file(QStringLiteral("VO_DUv_13122026"))));
+        QVERIFY(!j.tabelaExiste());
+    }
+
+    // The support command runs the scripts left in the scripts folder.
+    void comandoDeTesteDosScripts()
+    {
+        Janela j(false, TForm2::VersaoExe());
+        QVERIFY(j.mostrar());
+        QDir().mkpath(j.pasta.file(QStringLiteral("Scripts")));
+        QFile f(j.pasta.file(QStringLiteral("Scripts/202001010001.sql")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("CREATE TABLE ATUALIZACAO_T (ID INTEGER);\n");
+        f.close();
+        j.c<QPushButton>("sBitBtn17")->click();
+        QCOMPARE(j.sd.d.texts(), QStringList());
+        QVERIFY(j.tabelaExiste());
+        QVERIFY(!f.exists());
+    }
+
+    // "Fechar" on the settings page and "Novo"/"Cancelar" on the issuer page
+    // leave the update controls as they were.
+    void controlesForaDosGrupos()
+    {
+        Janela j(false, TForm2::VersaoExe());
+        QVERIFY(j.mostrar());
+        QVERIFY(j.abrirSobre());
+        QVERIFY(j.clicar("sbtnFechar"));
+        QVERIFY(j.clicar("sbtnEmitente"));
+        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.clicar("btnCancelar"));
+        QVERIFY(j.abrirSobre());
+        QVERIFY(j.c("sBitBtn13")->isEnabled());
+        QVERIFY(j.c("sCheckBox5")->isEnabled());
+        QVERIFY(j.c("sButton2")->isEnabled());
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAtualizacaoJanela)
+#include "tst_atualizacao_janela.moc"
