@@ -300,14 +300,17 @@ private slots:
 
     void groupZeroFollowsTheIssuerPage()
     {
-        // Controls left in group 0 anywhere on the window ("Atualizar") go with
-        // the issuer page's group; "Testar Status" is in no group.
+        // "Cancelar" on the settings page disables group 0; the update
+        // controls ("Atualizar", "Atualizar Automaticamente") and "Testar
+        // Status" are in no group.
         Janela j;
         QVERIFY(j.pronta());
-        j.clicar("sbtnFechar");   // "Cancelar" on the settings page disables group 0
-        QVERIFY(!j.c("sBitBtn13")->isEnabled());
+        j.clicar("sbtnFechar");
+        QVERIFY(j.c("sBitBtn13")->isEnabled());
         QVERIFY(j.c("sButton2")->isEnabled());
-        QVERIFY(!j.c("sCheckBox5")->isEnabled());
+        QVERIFY(j.c("sCheckBox5")->isEnabled());
+        QCOMPARE(tagDe(j.c("sBitBtn13")), -1);
+        QCOMPARE(tagDe(j.c("sCheckBox5")), -1);
         j.clicar("sbtnEmitente");
         j.clicar("btnNovo");
         QVERIFY(j.c("sBitBtn13")->isEnabled());
