@@ -1,5 +1,6 @@
 #include "platform/net/EnvioEmail.h"
 
+#include "platform/net/CurlComum.h"
 #include "platform/system/Clock.h"
 
 #include <QFile>
@@ -17,22 +18,9 @@
 #include <memory>
 #include <mutex>
 
+using namespace curlcomum;
+
 namespace {
-
-struct CurlDeleter {
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
-};
-using Curl = std::unique_ptr<CURL, CurlDeleter>;
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
-void iniciarCurl()
-{
-    static std::once_flag feito;
-    std::call_once(feito, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool enderecoValido(const QString &e)
 {
