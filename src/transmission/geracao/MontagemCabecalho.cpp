@@ -114,7 +114,8 @@ void montarDest(IXMLDest &dest, const ContextoMontagem &c)
         ender->Set_fone(numero(p.texto(col("FONE_DESTINATARIO")), 14));
     if (!p.vazio(col("INDIE_DESTINATARIO")))
         dest.Set_indIEDest(numero(p.texto(col("INDIE_DESTINATARIO")), 1));
-    if (texto(p.texto(col("INDIE_DESTINATARIO")), 60) == QLatin1String("1") && !estrangeiro)
+    if (texto(p.texto(col("INDIE_DESTINATARIO")), 60) == QLatin1String("1") && !estrangeiro
+        && !inscricaoLimpa(p.texto(col("IE_DESTINATARIO"))).isEmpty())
         dest.Set_IE(numero(inscricaoLimpa(p.texto(col("IE_DESTINATARIO"))), 14));
     if (!p.vazio(col("EMAIL_DESTINATARIO")))
         dest.Set_email(texto(p.texto(col("EMAIL_DESTINATARIO")), 60));

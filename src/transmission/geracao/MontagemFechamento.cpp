@@ -56,8 +56,11 @@ void montarTransp(IXMLTransp &transp, const Registro &p)
             t->Set_IE(texto(inscricaoLimpa(p.texto(col("TRANSP_IE"))), 14));
         if (temEndereco) {
             t->Set_xEnder(texto(p.texto(col("TRANSP_ENDER")), 60));
-            t->Set_xMun(texto(p.texto(col("TRANSP_MUNICIPIO")), 60));
-            t->Set_UF(texto(p.texto(col("TRANSP_UF")), 2));
+            // Optional each: an empty one writes nothing.
+            if (!p.vazio(col("TRANSP_MUNICIPIO")))
+                t->Set_xMun(texto(p.texto(col("TRANSP_MUNICIPIO")), 60));
+            if (!p.vazio(col("TRANSP_UF")))
+                t->Set_UF(texto(p.texto(col("TRANSP_UF")), 2));
         }
     }
 
@@ -128,7 +131,8 @@ void montarPag(IXMLInfNFe &infNFe, const ContextoMontagem &c)
     auto pag = infNFe.Get_pag();
     for (const Registro &r : c.nota.pagamentos) {
         auto det = pag->Get_detPag()->Add();
-        det->Set_indPag(r.texto(col("COD_INDPAG")));
+        if (!r.vazio(col("COD_INDPAG")))   // optional: a payment without it writes none
+            det->Set_indPag(r.texto(col("COD_INDPAG")));
         det->Set_tPag(r.texto(col("FORMA_PAGAMENTO")));
         det->Set_vPag(d2(r, "VALOR_PAGTO"));
         if (r.inteiro(col("TP_INTEGRACAO")) > 0) {

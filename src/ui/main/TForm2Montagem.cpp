@@ -6,6 +6,7 @@
 #include "ui/main/Guarda.h"
 #include "ui/main/ComandosNota.h"
 #include "ui/main/PaginaCadastros.h"
+#include "ui/main/ComandoImportarXml.h"
 #include "ui/main/PaginaEventos.h"
 #include "ui/main/PaginaInutilizacao.h"
 #include "ui/main/PaginaConfiguracoes.h"
@@ -154,6 +155,7 @@ void TForm2::montarJanela()
     m_inutilizacao = new PaginaInutilizacao(this, m_config, m_nfe);
     new ComandosNota(this, m_nfe, m_eventos);
     m_atualizacao = new ComandosAtualizacao(this, m_config);
+    new ComandoImportarXml(this);
     sPageControl2->tabBar()->setVisible(false);
 
     TSalva_Nota = new QTimer(this);

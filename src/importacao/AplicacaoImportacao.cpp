@@ -1,0 +1,276 @@
+#include "importacao/ImportacaoNFe.h"
+
+#include "core/cadastros/Conferencia.h"
+#include "core/notas/CalculoImpostos.h"
+#include "core/notas/ListasNota.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <QDir>
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+// A stored document with its punctuation taken away, as SQL.
+const char DigitosCgc[] = "replace(replace(replace(replace(coalesce(CGC, ''), '.', ''), '-', ''), '/', ''), ' ', '')";
+const char DigitosCgcCpf[] =
+    "replace(replace(replace(replace(coalesce(CGCCPF, ''), '.', ''), '-', ''), '/', ''), ' ', '')";
+
+int primeiraChave(IBTransaction &t, const QString &sql, const QHash<QString, QString> &parametros)
+{
+    IBQuery q(t);
+    q.setSQL(sql);
+    for (auto it = parametros.begin(); it != parametros.end(); ++it)
+        q.ParamByName(it.key()).AsString(it.value());
+    q.Open();
+    return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
+}
+
+int localizarEmitente(IBTransaction &t, const QString &digitos)
+{
+    return primeiraChave(t,
+                         QStringLiteral("select min(COD_SINTEGRA_INFO) from SINTEGRA_INFO where COD_SINTEGRA_INFO <> 0 "
+                                        "and %1 = :D")
+                             .arg(QLatin1String(DigitosCgc)),
+                         {{QStringLiteral("D"), digitos}});
+}
+
+// A customer or carrier by its document; one without a document (a foreign
+// recipient) by its exact name among those without a document.
+int localizarCadastro(IBTransaction &t, const QString &tipo, const QString &digitos, const QString &nome)
+{
+    if (digitos.isEmpty())
+        return primeiraChave(t,
+                             QStringLiteral("select min(CODCLI) from CADASTRO where CODCLI <> 0 and TIPO = :T and "
+                                            "%1 = '' and NOME = :N")
+                                 .arg(QLatin1String(DigitosCgcCpf)),
+                             {{QStringLiteral("T"), tipo}, {QStringLiteral("N"), nome}});
+    return primeiraChave(
+        t,
+        QStringLiteral("select min(CODCLI) from CADASTRO where CODCLI <> 0 and TIPO = :T and %1 = :D")
+            .arg(QLatin1String(DigitosCgcCpf)),
+        {{QStringLiteral("T"), tipo}, {QStringLiteral("D"), digitos}});
+}
+
+int ultimaChave(IBTransaction &t, const QString &sql, const QHash<QString, QString> &parametros)
+{
+    const int chave = primeiraChave(t, sql, parametros);
+    if (chave == 0)
+        throw ErroImportacao(QStringLiteral("O registro acabado de gravar não foi encontrado: nada foi importado."));
+    return chave;
+}
+
+void conferir(const QString &quem, const QString &problema)
+{
+    if (!problema.isEmpty())
+        throw ErroImportacao(QStringLiteral("%1 do arquivo não pode ser cadastrado: %2").arg(quem, problema));
+}
+
+void definirTotais(CamposNota &c, const std::vector<ItemPedido> &itens, const Decimal &frete)
+{
+    std::vector<CalculoImpostos::ValoresItem> valores;
+    valores.reserve(itens.size());
+    for (const ItemPedido &i : itens)
+        valores.push_back({i.sitIcms, i.subtotal, i.valorDesconto, i.baseIcms, i.valorIcms, i.baseIcmsSt,
+                           i.valorIcmsSt, i.baseIpi, i.valorIpi, i.valorPis, i.valorCofins, i.valorII, i.valorTotTrib,
+                           i.valorOutros});
+    const CalculoImpostos::TotaisNota t = CalculoImpostos::calcularTotais(valores, frete);
+    c.insert(QStringLiteral("VALOR_FRETE"), frete);
+    c.insert(QStringLiteral("VALOR_TOTALPRODUTO"), t.valorTotalProdutos);
+    c.insert(QStringLiteral("DESCONTO"), t.valorTotalDesconto);
+    c.insert(QStringLiteral("BASE_ICMS"), t.baseIcms);
+    c.insert(QStringLiteral("VALOR_ICMS"), t.totalIcms);
+    c.insert(QStringLiteral("BASE_ICMS_SUBST"), t.baseIcmsSt);
+    c.insert(QStringLiteral("VALOR_ICMS_SUBST"), t.totalIcmsSt);
+    c.insert(QStringLiteral("BASE_IPI"), t.baseIpi);
+    c.insert(QStringLiteral("VALOR_IPI"), t.totalIpi);
+    c.insert(QStringLiteral("VALOR_PIS"), t.totalPis);
+    c.insert(QStringLiteral("VALOR_COFINS"), t.totalCofins);
+    c.insert(QStringLiteral("VALOR_TOTAL_II"), t.totalII);
+    c.insert(QStringLiteral("VTOTTRIB"), t.totalTributos);
+    c.insert(QStringLiteral("VALOR_TOTAL_OUTROS"), t.outrasDespesas);
+    c.insert(QStringLiteral("VALOR_TOTALNF"), t.valorTotalNota);
+}
+
+} // namespace
+
+QString PastaArquivosImportada(const QString &pastaBase, const Emitente &emitente)
+{
+    QString nome;
+    for (const QChar ch : emitente.NOME_CONTRIBUINTE) {
+        if (ch.isLetterOrNumber() || ch == QLatin1Char('-') || ch == QLatin1Char('_'))
+            nome += ch;
+        else if (ch.isSpace() && !nome.isEmpty() && !nome.endsWith(QLatin1Char(' ')))
+            nome += QLatin1Char(' ');
+    }
+    nome = nome.trimmed().left(60).trimmed();
+    if (nome.isEmpty())
+        nome = DocumentoSoDigitos(emitente.CGC);
+    if (nome.isEmpty())
+        nome = QStringLiteral("Emitente");
+    QString base = pastaBase;
+    while (base.endsWith(QLatin1Char('/')) || base.endsWith(QLatin1Char('\\')))
+        base.chop(1);
+    return base + QLatin1Char('/') + nome + QLatin1Char('/');
+}
+
+ResultadoImportacao AplicarImportacaoNFe(IBDatabase &banco, ImportacaoNFe dados, const QString &pastaBase,
+                                         int ambienteDestino)
+{
+    ResultadoImportacao r;
+    r.recusados = dados.recusados;
+
+    IBTransaction t(&banco);
+    TransactionGuard guarda(t);
+
+    // Parties: by their documents' digits; only the missing ones are registered.
+    const QString cnpjEmitente = DocumentoSoDigitos(dados.emitente.CGC);
+    r.codEmitente = localizarEmitente(t, cnpjEmitente);
+    const bool emitenteNovo = r.codEmitente == 0;
+    if (emitenteNovo) {
+        if (pastaBase.trimmed().isEmpty())
+            throw ErroImportacao(QStringLiteral("A pasta de arquivos da NF-e não está configurada: o emitente do "
+                                                "arquivo não pode ser cadastrado e nada foi importado."));
+        dados.emitente.PATH_ARQUIVOS = PastaArquivosImportada(pastaBase, dados.emitente);
+        conferir(QStringLiteral("O emitente"), ConferirEmitente(dados.emitente));
+    }
+    const QString docCliente = DocumentoSoDigitos(dados.destinatario.CGCCPF);
+    r.codCliente = localizarCadastro(t, QStringLiteral("C"), docCliente, dados.destinatario.NOME);
+    if (r.codCliente == 0)
+        conferir(QStringLiteral("O destinatário"), ConferirCliente(dados.destinatario));
+    const QString docTransp = DocumentoSoDigitos(dados.transportadora.CGCCPF);
+    const bool transportadoraNova =
+        dados.temTransportadora && localizarCadastro(t, QStringLiteral("T"), docTransp, QString()) == 0;
+    if (transportadoraNova)
+        conferir(QStringLiteral("A transportadora"), ConferirCliente(dados.transportadora));
+
+    // Products: the register's keys by reference (the first registered wins).
+    QHash<QString, int> produtos;
+    {
+        IBQuery q(t);
+        q.setSQL(QStringLiteral("select REFERENCIA, COD_PRODUTOS from PRODUTOS where COD_PRODUTOS <> 0 "
+                                "order by COD_PRODUTOS desc"));
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            produtos.insert(q.Fields(0).AsString(), q.Fields(1).AsInteger());
+    }
+    // The situation codes the item form offers (those the NF-e generation writes).
+    QHash<QString, QSet<QString>> situacoes;
+    {
+        IBQuery q(t);
+        q.setSQL(QStringLiteral("select COD_ST, ICMS, IPI, PIS, COFINS from SITUACAO_TRIBUTARIA where ENABLED = 1"));
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            for (int k = 1; k <= 4; ++k)
+                if (q.Fields(k).AsInteger() == 1)
+                    situacoes[q.Fields(k).FieldName().toUpper()].insert(q.Fields(0).AsString().trimmed());
+    }
+    const auto situacaoRecusada = [&](const ItemPedido &i) -> QString {
+        const std::pair<const char *, const QString *> codigos[] = {
+            {"ICMS", &i.sitIcms}, {"IPI", &i.sitIpi}, {"PIS", &i.sitPis}, {"COFINS", &i.sitCofins}};
+        for (const auto &[imposto, codigo] : codigos)
+            if (!codigo->isEmpty() && !situacoes.value(QLatin1String(imposto)).contains(*codigo))
+                return QStringLiteral("a situação tributária %1 do %2 não é emitida por este programa")
+                    .arg(*codigo, QLatin1String(imposto));
+        return {};
+    };
+
+    std::vector<ItemImportado *> aCadastrar;
+    std::vector<ItemPedido> itens;
+    itens.reserve(dados.itens.size());
+    std::vector<ItemImportado *> aceitos;
+    for (ItemImportado &i : dados.itens) {
+        if (const QString motivo = situacaoRecusada(i.item); !motivo.isEmpty()) {
+            r.recusados << QStringLiteral("Item %1 (%2 - %3): %4.")
+                               .arg(i.numero)
+                               .arg(i.item.referencia, i.item.produto, motivo);
+            continue;
+        }
+        if (const auto it = produtos.constFind(i.item.referencia); it != produtos.constEnd()) {
+            i.item.codProduto = it.value();
+            aceitos.push_back(&i);
+            continue;
+        }
+        const QString nome = QStringLiteral("Item %1 (%2 - %3)").arg(i.numero).arg(i.item.referencia, i.item.produto);
+        conferir(nome, ConferirProduto(i.produto));
+        const auto resposta = dialogs().messageBox(
+            nome + QStringLiteral("\n\nProduto não cadastrado, gostaria de cadastrar automático?"),
+            QStringLiteral("Atenção!"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No, Dialogs::Yes);
+        if (resposta != Dialogs::Yes) {
+            r.recusados << QStringLiteral("%1: produto não cadastrado; o item não foi importado.").arg(nome);
+            continue;
+        }
+        aCadastrar.push_back(&i);
+        aceitos.push_back(&i);
+    }
+    if (aceitos.empty())
+        throw ErroImportacao(QStringLiteral("Nenhum item do arquivo pôde ser importado: nada foi gravado.\n\n") +
+                             r.recusados.join(QLatin1Char('\n')));
+
+    // Everything checked: write.
+    if (emitenteNovo) {
+        if (const QString problema = PrepararArquivosEmitente(dados.emitente); !problema.isEmpty())
+            throw ErroImportacao(problema);
+        IBQuery q(t);
+        GravarNovoEmitente(q, dados.emitente);
+        q.ExecSQL();
+        r.codEmitente = ultimaChave(
+            t,
+            QStringLiteral("select max(COD_SINTEGRA_INFO) from SINTEGRA_INFO where %1 = :D").arg(QLatin1String(DigitosCgc)),
+            {{QStringLiteral("D"), cnpjEmitente}});
+        r.emitentesNovos = 1;
+    }
+    const auto gravarCadastro = [&](const Cliente &c, const QString &documento) {
+        IBQuery q(t);
+        GravarNovoCliente(q, c);
+        q.ExecSQL();
+        return ultimaChave(t,
+                           QStringLiteral("select max(CODCLI) from CADASTRO where TIPO = :T and %1 = :D")
+                               .arg(QLatin1String(DigitosCgcCpf)),
+                           {{QStringLiteral("T"), c.TIPO}, {QStringLiteral("D"), documento}});
+    };
+    if (r.codCliente == 0) {
+        r.codCliente = gravarCadastro(dados.destinatario, docCliente);
+        r.clientesNovos = 1;
+    }
+    if (transportadoraNova) {
+        gravarCadastro(dados.transportadora, docTransp);
+        r.transportadorasNovas = 1;
+    }
+    for (ItemImportado *i : aCadastrar) {
+        IBQuery q(t);
+        GravarNovoProduto(q, i->produto);
+        q.ExecSQL();
+        i->item.codProduto = ultimaChave(
+            t, QStringLiteral("select max(COD_PRODUTOS) from PRODUTOS where REFERENCIA = :R"),
+            {{QStringLiteral("R"), i->produto.REFERENCIA}});
+        ++r.produtosNovos;
+    }
+
+    // The invoice: items in file order.
+    for (ItemImportado *i : aceitos)
+        itens.push_back(i->item);
+    Notas::Gravacao g;
+    g.nova = true;
+    g.codigoEmitente = r.codEmitente;
+    g.codigoCliente = r.codCliente;
+    g.ambienteDestino = ambienteDestino;
+    g.pagina = dados.cabecalho;
+    {
+        IBQuery q(t);
+        q.setSQL(QStringLiteral("select EMAIL from SINTEGRA_INFO where COD_SINTEGRA_INFO = :C"));
+        q.ParamByName("C").AsInteger(r.codEmitente);
+        q.Open();
+        g.pagina.insert(QStringLiteral("EMAIL_EMITENTE"), q.IsEmpty() ? QString() : q.Fields(0).AsString());
+    }
+    definirTotais(g.pagina, itens, dados.frete);
+    r.codPedidos = Notas::gravarCabecalho(t, g);
+    SalvarPedidosItens(t, r.codPedidos, itens);
+    SalvarPagamento(t, r.codPedidos, dados.pagamentos);
+    SalvarCobranca(t, r.codPedidos, dados.duplicatas);
+    guarda.Commit();
+    r.itensImportados = int(itens.size());
+    return r;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/cadastros/Cliente.h"
+#include "core/cadastros/Emitente.h"
+#include "core/cadastros/Produto.h"
+#include "core/notas/CabecalhoNota.h"
+#include "core/notas/RegistrosNota.h"
+
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <vector>
+
+class IBDatabase;
+
+// Import of an NF-e file (root `NFe`, or the `NFe` of a distribution file
+// `nfeProc`) into a new invoice.
+//
+// The file is untrusted: LerImportacaoNFe reads and checks ALL of it first
+// (size, well-formed UTF-8 XML without DOCTYPE through the document model,
+// the protocol's key, every number and date the invoice and the registers
+// take) into plain records, and throws ErroImportacao naming the element at
+// the first value that does not convert. Nothing is written by the reading.
+//
+// AplicarImportacaoNFe then finds the parties and products by their
+// documents and codes, asks (through dialogs()) whether to register each
+// unknown product, and writes in ONE transaction the missing issuer,
+// recipient, carrier and products and the invoice with its items, payments
+// and installments; any failure leaves the database as it was.
+
+// The largest file the import opens. An NF-e of 990 items is about 1.5 MB.
+inline constexpr qint64 TamanhoMaximoImportacao = 16 * 1024 * 1024;
+
+class ErroImportacao : public std::exception {
+public:
+    explicit ErroImportacao(QString mensagem) : m_mensagem(std::move(mensagem)), m_utf8(m_mensagem.toUtf8()) {}
+    const QString &mensagem() const { return m_mensagem; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_mensagem;
+    QByteArray m_utf8;
+};
+
+// One `det` of the file whose taxes the invoice can carry.
+struct ItemImportado {
+    int numero = 0;          // nItem
+    ItemPedido item;         // codProduto set when the product is found or registered
+    Produto produto;         // the register row made when the product is missing
+};
+
+struct ImportacaoNFe {
+    QString chave;           // the 44 digits of infNFe's Id
+    int idDest = 0;
+
+    Emitente emitente;       // as a new register row (PATH_ARQUIVOS set when it is registered)
+    Cliente destinatario;    // TIPO "C"
+    bool temTransportadora = false;  // a carrier with a CNPJ or CPF
+    Cliente transportadora;  // TIPO "T"
+
+    // The invoice's columns as the pages give them for a save
+    // (Notas::colunasDaPagina()); the totals are computed from the items.
+    CamposNota cabecalho;
+    Decimal frete;           // ICMSTot/vFrete
+
+    std::vector<ItemImportado> itens;
+    std::vector<Duplicata> duplicatas;
+    std::vector<Pagamento> pagamentos;
+
+    // Items left out, each message naming the item and why.
+    QStringList recusados;
+};
+
+// Reads and checks the whole file; throws ErroImportacao.
+ImportacaoNFe LerImportacaoNFe(const QString &arquivo);
+
+// What an import did.
+struct ResultadoImportacao {
+    int codPedidos = 0;
+    int codEmitente = 0;
+    int codCliente = 0;
+    int emitentesNovos = 0, clientesNovos = 0, transportadorasNovas = 0, produtosNovos = 0;
+    int itensImportados = 0;
+    QStringList recusados;   // from the reading, and items whose product the user did not register
+};
+
+// A safe folder for a newly registered issuer: `pastaBase` (the files-folder
+// setting) and one folder named after the issuer, with only letters, digits,
+// blanks, "-" and "_" (the CNPJ digits when nothing is left): nothing of the
+// file can reach another place.
+QString PastaArquivosImportada(const QString &pastaBase, const Emitente &emitente);
+
+// Writes the import as described above and returns what it did. `pastaBase`
+// is the files-folder setting; `ambienteDestino` the settings' environment.
+// Throws ErroImportacao (a refusal, an issuer folder that cannot be made) or
+// DbError; then nothing is written.
+ResultadoImportacao AplicarImportacaoNFe(IBDatabase &banco, ImportacaoNFe dados, const QString &pastaBase,
+                                         int ambienteDestino);

@@ -1,0 +1,52 @@
+#include "ui/main/ComandoImportarXml.h"
+
+#include "core/notas/PartesNota.h"
+#include "core/settings/Configuracoes.h"
+#include "core/startup/TDM1.h"
+#include "importacao/ImportacaoNFe.h"
+#include "platform/ini/IniFile.h"
+#include "ui/main/Guarda.h"
+#include "ui/main/TForm2.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+
+ComandoImportarXml::ComandoImportarXml(TForm2 *janela) : QObject(janela), m_janela(janela)
+{
+    connect(janela->btnAbrir, &QAbstractButton::clicked, this, [this] { importar(); });
+}
+
+int ComandoImportarXml::importar()
+{
+    int codigo = 0;
+    protegido([&] { codigo = executar(); });
+    return codigo;
+}
+
+int ComandoImportarXml::executar()
+{
+    const QString arquivo = dialogs().chooseOpenFile(QString(), QString(), QString());
+    if (arquivo.isEmpty())
+        return 0;
+    const IniFile ini(CreateIniFile());
+    const QString pasta = Config::lerTexto(ini, Config::NFe, "PastaNFe");
+    const int ambiente = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino");
+
+    ImportacaoNFe dados;
+    {
+        BusyCursor ocupado;
+        dados = LerImportacaoNFe(arquivo);
+    }
+    if (dados.idDest == 3)
+        dialogs().showMessage(QString::fromUtf8("Os campos de IMPORTAÇÃO devem ser preenchidos manualmente após o "
+                                                "salvamento da nota."));
+    const ResultadoImportacao r = AplicarImportacaoNFe(DM1->IBDatabase1, std::move(dados), pasta, ambiente);
+    m_ultima = r.codPedidos;
+
+    m_janela->sPageControl2->setCurrentIndex(TForm2::PaginaNFe_);
+    Notas::CarregarPartes(DM1->IBTransaction1, r.codPedidos, m_janela->PartesDaNota);
+    if (!r.recusados.isEmpty())
+        dialogs().messageBox(QString::fromUtf8("Itens não importados:\n\n") + r.recusados.join(QLatin1Char('\n')),
+                             QStringLiteral("Atenção!"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
+    return r.codPedidos;
+}

@@ -1,0 +1,742 @@
+// NF-e files imported into invoices on a real database: the public samples
+// (every stored column against the file's own value, read with an
+// independent parser; a second import registers nothing; the invoice
+// generated and signed again is a valid NF-e), a small document of our own
+// for the item values, the parties' matching and the product question, and
+// hostile files that must leave the database as it was.
+
+#include "transmission/geracao/CenarioGeracao.h"
+#include "importacao/ImportacaoNFe.h"
+#include "platform/crypto/CertStore.h"
+#include "platform/crypto/XmlSigner.h"
+#include "platform/db/DbError.h"
+#include "support/certs/TestCerts.h"
+#include "support/xml/ElementTree.h"
+#include "support/xml/XmlSchemaCheck.h"
+#include "transmission/geracao/GerarXmlNFe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString nfeNs = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+const QString Xsd = QStringLiteral("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd");
+
+// ---- the oracle: the file read with Qt's stream reader
+
+const ElementTree *filho(const ElementTree *e, const QString &nome)
+{
+    if (!e)
+        return nullptr;
+    for (const ElementTree &c : e->children)
+        if (c.name == nome)
+            return &c;
+    return nullptr;
+}
+
+const ElementTree *em(const ElementTree *e, const QString &caminho)
+{
+    for (const QString &passo : caminho.split(QLatin1Char('/')))
+        e = filho(e, passo);
+    return e;
+}
+
+QString valor(const ElementTree *e, const QString &caminho)
+{
+    const ElementTree *x = em(e, caminho);
+    return x ? x->text : QString();
+}
+
+std::vector<const ElementTree *> todos(const ElementTree *e, const QString &nome)
+{
+    std::vector<const ElementTree *> r;
+    if (e)
+        for (const ElementTree &c : e->children)
+            if (c.name == nome)
+                r.push_back(&c);
+    return r;
+}
+
+// The one group under a tax element (its first child).
+QString grupo(const ElementTree *det, const QString &imposto)
+{
+    const ElementTree *t = em(det, QStringLiteral("imposto/") + imposto);
+    return t && !t->children.empty() ? t->children.front().name : QString();
+}
+
+Decimal dec(const QString &t)
+{
+    return t.isEmpty() ? Decimal() : Decimal::parseXml(t).value_or(Decimal::fromInt(-999999));
+}
+
+// The situation codes the item form offers, by tax (ICMS, IPI, PIS, COFINS).
+using Situacoes = QHash<QString, QSet<QString>>;
+Situacoes situacoesEmitidas(BancoGeracao &b)
+{
+    Situacoes s;
+    for (const QString imposto : {"ICMS", "IPI", "PIS", "COFINS"})
+        for (const QString &c : b.valor("select list(trim(COD_ST), '|') from SITUACAO_TRIBUTARIA where ENABLED = 1 and "
+                                        + imposto + " = 1")
+                                    .split('|'))
+            s[imposto].insert(c);
+    return s;
+}
+
+// The group's situation code (CST or CSOSN).
+QString situacao(const ElementTree *det, const QString &imposto)
+{
+    const ElementTree *g = em(det, "imposto/" + imposto + "/" + grupo(det, imposto));
+    return valor(g, "CST").isEmpty() ? valor(g, "CSOSN") : valor(g, "CST");
+}
+
+// Does the file's item carry only the groups the import takes, with codes the program emits?
+bool itemAceito(const ElementTree *det, const Situacoes &emitidas)
+{
+    for (const QString imposto : {"ICMS", "PIS", "COFINS"})
+        if (!emitidas.value(imposto).contains(situacao(det, imposto)))
+            return false;
+    if (const ElementTree *ipi = em(det, "imposto/IPI/IPITrib"); ipi && !emitidas.value("IPI").contains(valor(ipi, "CST")))
+        return false;
+    static const QSet<QString> icms = {"ICMS00", "ICMS10", "ICMSSN101", "ICMSSN102", "ICMSSN900", "ICMSSN202"};
+    const ElementTree *prod = filho(det, "prod");
+    for (const char *obrigatorio : {"cProd", "xProd", "NCM", "uCom", "CFOP"})
+        if (valor(prod, obrigatorio).isEmpty())
+            return false;
+    if (dec(valor(prod, "qCom")).isZero() || dec(valor(prod, "vUnCom")).isZero())
+        return false;
+    return icms.contains(grupo(det, "ICMS")) && QSet<QString>{"PISAliq", "PISOutr"}.contains(grupo(det, "PIS"))
+        && QSet<QString>{"COFINSAliq", "COFINSOutr"}.contains(grupo(det, "COFINS"));
+}
+
+// The access key of infNFe's Id.
+QString atributoId(const ElementTree *inf)
+{
+    for (const auto &a : inf->attributes)
+        if (a.first == "Id")
+            return a.second.mid(3);
+    return {};
+}
+
+// dd/mm/yyyy hh:nn:ss of the file's date-time, as the database reads it back.
+QString dataHoraBanco(const QString &t)
+{
+    return t.isEmpty() ? QString() : t.mid(8, 2) + "/" + t.mid(5, 2) + "/" + t.left(4) + " " + t.mid(11, 8);
+}
+
+// ---- the database
+
+struct Banco {
+    BancoGeracao &b;
+    int contar(const QString &tabela, const QString &onde = QString())
+    {
+        return b.valor("select count(*) from " + tabela + (onde.isEmpty() ? QString() : " where " + onde)).toInt();
+    }
+    struct Contagem {
+        int emitentes, cadastro, produtos, pedidos, itens;
+        bool operator==(const Contagem &) const = default;
+    };
+    Contagem contagem()
+    {
+        return {contar("SINTEGRA_INFO"), contar("CADASTRO"), contar("PRODUTOS"), contar("PEDIDOS"),
+                contar("PEDIDOS_ITENS")};
+    }
+};
+
+QString nomeContagem(const Banco::Contagem &c)
+{
+    return QString("%1 emitentes, %2 cadastros, %3 produtos, %4 notas, %5 itens")
+        .arg(c.emitentes)
+        .arg(c.cadastro)
+        .arg(c.produtos)
+        .arg(c.pedidos)
+        .arg(c.itens);
+}
+
+// Compares a stored decimal column with the file's value.
+#define VO_COMPARE_DEC(stored, fileText)                                                                        \
+    do {                                                                                                        \
+        const QString s_ = (stored);                                                                            \
+        const QString f_ = (fileText);                                                                          \
+        QVERIFY2(dec(s_) == dec(f_), qPrintable(QString("%1: stored %2, file %3").arg(#stored, s_, f_)));        \
+    } while (0)
+
+bool assinar(const QString &arquivo, QString *erro)
+{
+    CertStore certs;
+    const auto chave = certs.material(0, erro);
+    if (!chave)
+        return false;
+    XmlSigner signer;
+    if (signer.load(arquivo) && signer.selectElement(signedDocumentKinds()) && signer.sign(*chave) && signer.save(arquivo))
+        return true;
+    *erro = signer.error();
+    return false;
+}
+
+// ---- a small document of our own
+
+struct Item {
+    QString cProd = "P1", xProd = "Parafuso", ncm = "73181500", cfop = "5102", uCom = "UN";
+    QString qCom = "2.0000", vUnCom = "10.00", vProd = "20.00", vDesc, vOutro;
+    QString icms = "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>20.00</vBC><pICMS>18.00</pICMS>"
+                   "<vICMS>3.60</vICMS></ICMS00>";
+    QString pis = "<PISAliq><CST>01</CST><vBC>20.00</vBC><pPIS>1.65</pPIS><vPIS>0.33</vPIS></PISAliq>";
+    QString cofins = "<COFINSAliq><CST>01</CST><vBC>20.00</vBC><pCOFINS>7.60</pCOFINS><vCOFINS>1.52</vCOFINS>"
+                     "</COFINSAliq>";
+};
+
+struct Documento {
+    QString chave = "29260411222333000181550010000000151123456780";
+    QString emitCnpj = "55666777000100", emitNome = "Fornecedor Exemplo Ltda", nro = "100", cPaisEmit = "<cPais>1058</cPais>";
+    QString destDoc = "<CNPJ>99888777000166</CNPJ>", destNome = "Cliente Importado SA";
+    QString dhEmi = "2026-04-10T09:30:00-03:00";
+    QString transporta = "<transporta><CNPJ>44555666000199</CNPJ><xNome>Transportes Rapidos</xNome><IE>123</IE>"
+                         "<xEnder>Rua A, 1</xEnder><xMun>Salvador</xMun><UF>BA</UF></transporta>";
+    std::vector<Item> itens{Item()};
+    QString envelopeAntes, envelopeDepois;
+
+    QByteArray xml() const
+    {
+        QString dets;
+        int n = 0;
+        for (const Item &i : itens) {
+            dets += QString("<det nItem=\"%1\"><prod><cProd>%2</cProd><cEAN>SEM GTIN</cEAN><xProd>%3</xProd>"
+                            "<NCM>%4</NCM><CFOP>%5</CFOP><uCom>%6</uCom><qCom>%7</qCom><vUnCom>%8</vUnCom>"
+                            "<vProd>%9</vProd><cEANTrib>SEM GTIN</cEANTrib><uTrib>%6</uTrib><qTrib>%7</qTrib>"
+                            "<vUnTrib>%8</vUnTrib>")
+                        .arg(++n)
+                        .arg(i.cProd, i.xProd, i.ncm, i.cfop, i.uCom, i.qCom, i.vUnCom, i.vProd);
+            if (!i.vDesc.isEmpty())
+                dets += "<vDesc>" + i.vDesc + "</vDesc>";
+            if (!i.vOutro.isEmpty())
+                dets += "<vOutro>" + i.vOutro + "</vOutro>";
+            dets += "<indTot>1</indTot></prod><imposto><ICMS>" + i.icms + "</ICMS><PIS>" + i.pis + "</PIS><COFINS>"
+                + i.cofins + "</COFINS></imposto></det>";
+        }
+        const QString s =
+            envelopeAntes + "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe" + chave
+            + "\"><ide><cUF>29</cUF><cNF>12345678</cNF><natOp>Venda de mercadoria</natOp><mod>55</mod><serie>1</serie>"
+              "<nNF>15</nNF><dhEmi>"
+            + dhEmi
+            + "</dhEmi><dhSaiEnt>2026-04-10T10:00:00-03:00</dhSaiEnt><tpNF>1</tpNF><idDest>1</idDest>"
+              "<cMunFG>2927408</cMunFG><tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>0</cDV><tpAmb>2</tpAmb>"
+              "<finNFe>1</finNFe><indFinal>0</indFinal><indPres>1</indPres><procEmi>0</procEmi>"
+              "<verProc>1</verProc></ide><emit><CNPJ>"
+            + emitCnpj + "</CNPJ><xNome>" + emitNome
+            + "</xNome><enderEmit><xLgr>Rua do Fornecedor</xLgr><nro>" + nro
+            + "</nro><xBairro>Centro</xBairro><cMun>2927408</cMun><xMun>Salvador</xMun><UF>BA</UF>"
+              "<CEP>40000000</CEP>"
+            + cPaisEmit
+            + "<xPais>BRASIL</xPais></enderEmit><IE>123456789</IE><CRT>3</CRT></emit><dest>" + destDoc + "<xNome>"
+            + destNome
+            + "</xNome><enderDest><xLgr>Av Cliente</xLgr><nro>55</nro><xBairro>Boa Vista</xBairro>"
+              "<cMun>2611606</cMun><xMun>Recife</xMun><UF>PE</UF><CEP>50000000</CEP><cPais>1058</cPais>"
+              "<xPais>BRASIL</xPais><fone>8133334444</fone></enderDest><indIEDest>1</indIEDest><IE>0321</IE>"
+              "<email>cliente@example.com</email></dest>"
+            + dets
+            + "<total><ICMSTot><vFrete>5.00</vFrete></ICMSTot></total><transp><modFrete>0</modFrete>" + transporta
+            + "<vol><qVol>3</qVol><esp>CAIXA</esp><marca>ACME</marca><nVol>1</nVol><pesoL>10.500</pesoL>"
+              "<pesoB>11.000</pesoB></vol></transp><pag><detPag><indPag>0</indPag><tPag>01</tPag>"
+              "<vPag>25.00</vPag></detPag></pag><infAdic><infCpl>Pedido 77</infCpl></infAdic></infNFe></NFe>"
+            + envelopeDepois;
+        return s.toUtf8();
+    }
+};
+
+QString gravar(const QTemporaryDir &dir, const QString &nome, const QByteArray &conteudo)
+{
+    const QString caminho = dir.filePath(nome);
+    QFile f(caminho);
+    f.open(QIODevice::WriteOnly);
+    f.write(conteudo);
+    return caminho;
+}
+
+// The fixture's issuers carry keys of their own: new rows take keys after them.
+void chavesDepoisDosFixos(BancoGeracao &b)
+{
+    b.executar("alter sequence GEN_SINTEGRA_INFO restart with 100;alter sequence GEN_CADASTRO restart with 100;"
+               "alter sequence GEN_PRODUTOS restart with 100;");
+}
+
+// One import as the window runs it: read, then apply.
+ResultadoImportacao importar(BancoGeracao &b, const QString &arquivo, const QString &pastaBase)
+{
+    return AplicarImportacaoNFe(b.db, LerImportacaoNFe(arquivo), pastaBase, 1);
+}
+
+} // namespace
+
+class TestImportacaoNFe : public QObject {
+    Q_OBJECT
+private slots:
+    void amostras_data()
+    {
+        QTest::addColumn<QString>("arquivo");
+        const QString pasta = sharedPath("samples/nfe");
+        if (pasta.isEmpty())
+            return;
+        for (const QString &f : QDir(pasta).entryList({"*.xml"}, QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(f)) << QDir(pasta).filePath(f);
+    }
+    void amostras()
+    {
+        VO_SKIP_WITHOUT_SHARED("samples/nfe");
+        QFETCH(QString, arquivo);
+        const ElementTree raiz = parseElementTree(readAll(arquivo));
+        const ElementTree *nfe = raiz.name == "NFe" ? &raiz : raiz.name == "nfeProc" ? filho(&raiz, "NFe") : nullptr;
+        const ElementTree *inf = filho(nfe, "infNFe");
+        CenarioGeracao cenario;
+        chavesDepoisDosFixos(cenario.banco);
+        const Situacoes emitidas = situacoesEmitidas(cenario.banco);
+        std::vector<const ElementTree *> aceitos;
+        QSet<QString> codigos;
+        for (const ElementTree *det : todos(inf, "det")) {
+            const QString cProd = valor(det, "prod/cProd");
+            if (itemAceito(det, emitidas) && !codigos.contains(cProd)) {
+                aceitos.push_back(det);
+                codigos.insert(cProd);
+            }
+        }
+        const int totalItens = int(todos(inf, "det").size());
+
+        Banco banco{cenario.banco};
+        const QString pastaBase = cenario.pasta.path() + "/NFe";
+        const Banco::Contagem antes = banco.contagem();
+
+        // Refused as a whole: a batch, no recipient, no item the import takes,
+        // a protocol of another key, numbers the registers cannot hold.
+        QString recusa;
+        bool inteiro = true;
+        if (!inf)
+            recusa = raiz.name;
+        else if (!filho(inf, "dest"))
+            recusa = "dest";
+        else if (raiz.name == "nfeProc"
+                 && valor(&raiz, "protNFe/infProt/chNFe") != atributoId(inf))
+            recusa = "chNFe";
+        else if (!valor(inf, "emit/enderEmit/nro").isEmpty() && (valor(inf, "emit/enderEmit/nro").toInt(&inteiro), !inteiro))
+            recusa = "enderEmit/nro";
+        else if (!valor(inf, "transp/vol/nVol").isEmpty() && (valor(inf, "transp/vol/nVol").toInt(&inteiro), !inteiro))
+            recusa = "vol/nVol";
+        else if (aceitos.empty())
+            recusa = "Nenhum item";
+        if (!recusa.isEmpty()) {
+            for (int k = 0; k < totalItens; ++k)
+                cenario.dialogos.d.queueButton(Dialogs::Yes);
+            try {
+                importar(cenario.banco, arquivo, pastaBase);
+                QFAIL("the import should have been refused");
+            } catch (const ErroImportacao &e) {
+                QVERIFY2(e.mensagem().contains(recusa), qPrintable(e.mensagem()));
+            }
+            QCOMPARE(nomeContagem(banco.contagem()), nomeContagem(antes));
+            return;
+        }
+
+        for (size_t k = 0; k < aceitos.size(); ++k)
+            cenario.dialogos.d.queueButton(Dialogs::Yes);
+        ResultadoImportacao r;
+        try {
+            r = importar(cenario.banco, arquivo, pastaBase);
+        } catch (const ErroImportacao &e) {
+            QFAIL(qPrintable("refused: " + e.mensagem()));
+        } catch (const DbError &e) {
+            QFAIL(qPrintable("database: " + e.message()));
+        }
+        QVERIFY2(cenario.dialogos.d.unexpected().isEmpty(), qPrintable(cenario.dialogos.d.unexpected().join('\n')));
+        QCOMPARE(r.itensImportados, int(aceitos.size()));
+        QCOMPARE(r.recusados.size(), totalItens - int(aceitos.size()));
+        for (const ElementTree *det : todos(inf, "det")) {
+            if (std::find(aceitos.begin(), aceitos.end(), det) != aceitos.end())
+                continue;
+            const QString nome = QString("Item %1 (%2").arg(valor(det, "prod/cProd").isEmpty() ? "" : "");
+            bool nomeado = false;
+            for (const QString &m : r.recusados)
+                nomeado = nomeado || m.contains(valor(det, "prod/cProd"));
+            QVERIFY2(nomeado, qPrintable("refused item not named: " + valor(det, "prod/cProd") + nome));
+        }
+
+        // Registers: issuer, recipient, carrier and each product once.
+        const Banco::Contagem depois = banco.contagem();
+        const bool temTransportadora = !valor(inf, "transp/transporta/CNPJ").isEmpty()
+            || !valor(inf, "transp/transporta/CPF").isEmpty();
+        QCOMPARE(depois.emitentes, antes.emitentes + 1);
+        QCOMPARE(depois.cadastro, antes.cadastro + 1 + (temTransportadora ? 1 : 0));
+        QCOMPARE(depois.produtos, antes.produtos + int(aceitos.size()));
+        QCOMPARE(depois.pedidos, antes.pedidos + 1);
+
+        // Header, parties, transport, billing and payment against the file.
+        auto col = [&](const QString &c) {
+            return cenario.banco.valor(QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(c).arg(r.codPedidos));
+        };
+        const ElementTree *ide = filho(inf, "ide");
+        QCOMPARE(col("NATUREZA_OP"), valor(ide, "natOp"));
+        QCOMPARE(col("MODELO_NF"), valor(ide, "mod"));
+        QCOMPARE(col("SERIE_NF").toInt(), valor(ide, "serie").toInt());
+        QCOMPARE(col("DATAHORA_EMISSAO"), dataHoraBanco(valor(ide, "dhEmi")));
+        QCOMPARE(col("DATAHORA_SAIDAENTRADA"), dataHoraBanco(valor(ide, "dhSaiEnt")));
+        QCOMPARE(col("TP_NF"), valor(ide, "tpNF"));
+        QCOMPARE(col("IDDEST"), valor(ide, "idDest"));
+        QCOMPARE(col("TIPO_EMIS_NFE"), valor(ide, "tpEmis"));
+        QCOMPARE(col("COD_MUNFG"), valor(ide, "cMunFG"));
+        QCOMPARE(col("UF_EMITENTE_NFE"), valor(ide, "cUF"));
+        QCOMPARE(col("FIN_NFE"), valor(ide, "finNFe"));
+        QCOMPARE(col("INDFINAL"), valor(ide, "indFinal"));
+        QCOMPARE(col("INDPRESS"), valor(ide, "indPres"));
+        const QString cnpjEmit = valor(inf, "emit/CNPJ").isEmpty() ? valor(inf, "emit/CPF") : valor(inf, "emit/CNPJ");
+        QCOMPARE(col("CNPJ_EMITENTE"), cnpjEmit);
+        QCOMPARE(col("NOME_EMITENTE"), valor(inf, "emit/xNome"));
+        QCOMPARE(col("IE_EMITENTE"), valor(inf, "emit/IE"));
+        QCOMPARE(col("CRT_EMITENTE"), valor(inf, "emit/CRT"));
+        QCOMPARE(col("ENDERECO_EMITENTE"), valor(inf, "emit/enderEmit/xLgr"));
+        QCOMPARE(col("COD_MUN_EMITENTE"), valor(inf, "emit/enderEmit/cMun"));
+        const QString docDest = valor(inf, "dest/CNPJ").isEmpty() ? valor(inf, "dest/CPF") : valor(inf, "dest/CNPJ");
+        QCOMPARE(col("CNPJ_DESTINATARIO"), docDest);
+        QCOMPARE(col("NOME_DESTINATARIO"), valor(inf, "dest/xNome"));
+        QCOMPARE(col("IE_DESTINATARIO"), valor(inf, "dest/IE"));
+        QCOMPARE(col("ENDERECO_DESTINATARIO"), valor(inf, "dest/enderDest/xLgr"));
+        QCOMPARE(col("NRO_DESTINATARIO"), valor(inf, "dest/enderDest/nro"));
+        QCOMPARE(col("COD_MUN_DESTINATARIO"), valor(inf, "dest/enderDest/cMun"));
+        // A foreign recipient's city is registered as "Exterior".
+        QCOMPARE(col("CIDADE_DESTINATARIO"),
+                 valor(inf, "dest/enderDest/UF") == "EX" ? "Exterior" : valor(inf, "dest/enderDest/xMun"));
+        QCOMPARE(col("TRANSP_FRETE_CONTA"), valor(inf, "transp/modFrete"));
+        QCOMPARE(col("TRANSP_NOME"), valor(inf, "transp/transporta/xNome"));
+        const QString docTransp = valor(inf, "transp/transporta/CPF").isEmpty() ? valor(inf, "transp/transporta/CNPJ")
+                                                                                : valor(inf, "transp/transporta/CPF");
+        QCOMPARE(col("TRANSP_CNPJ_CPF"), docTransp);
+        QCOMPARE(col("TRANSP_UF"), valor(inf, "transp/transporta/UF"));
+        QCOMPARE(col("TRANSP_PLACA_VEICULO"), valor(inf, "transp/veicTransp/placa"));
+        QCOMPARE(col("TRANSP_QNT"), valor(inf, "transp/vol/qVol"));
+        QCOMPARE(col("TRANSP_ESPECIE"), valor(inf, "transp/vol/esp"));
+        VO_COMPARE_DEC(col("TRANSP_PESO_B"), valor(inf, "transp/vol/pesoB"));
+        VO_COMPARE_DEC(col("TRANSP_PESO_L"), valor(inf, "transp/vol/pesoL"));
+        VO_COMPARE_DEC(col("VALOR_FRETE"), valor(inf, "total/ICMSTot/vFrete"));
+        QCOMPARE(col("NUMERO_FATURA"), valor(inf, "cobr/fat/nFat"));
+        VO_COMPARE_DEC(col("VALOR_LIQUIDO_FATURA"), valor(inf, "cobr/fat/vLiq"));
+        QCOMPARE(col("INFO_COMPLEMENTAR"), valor(inf, "infAdic/infCpl"));
+        QCOMPARE(col("INFADFISCO"), valor(inf, "infAdic/infAdFisco"));
+        Decimal totalProdutos;
+        for (const ElementTree *det : aceitos)
+            totalProdutos = totalProdutos + dec(valor(det, "prod/vProd"));
+        VO_COMPARE_DEC(col("VALOR_TOTALPRODUTO"), totalProdutos.toXml(2));
+
+        const auto pagamentos = todos(filho(inf, "pag"), "detPag");
+        QCOMPARE(banco.contar("FORMA_PAGAMENTO", QString("COD_PEDIDOS = %1").arg(r.codPedidos)), int(pagamentos.size()));
+        for (size_t k = 0; k < pagamentos.size(); ++k) {
+            const QString onde = QString("from FORMA_PAGAMENTO where COD_PEDIDOS = %1 order by COD_FORMA_PAGAMENTO rows %2 to %2")
+                                     .arg(r.codPedidos)
+                                     .arg(k + 1);
+            QCOMPARE(cenario.banco.valor("select FORMA_PAGAMENTO " + onde), valor(pagamentos[k], "tPag"));
+            VO_COMPARE_DEC(cenario.banco.valor("select VALOR_PAGTO " + onde), valor(pagamentos[k], "vPag"));
+        }
+        const auto duplicatas = todos(filho(inf, "cobr"), "dup");
+        QCOMPARE(banco.contar("COBRANCA_NFE", QString("COD_PEDIDOS = %1").arg(r.codPedidos)), int(duplicatas.size()));
+
+        // Items in file order with their taxes.
+        for (size_t k = 0; k < aceitos.size(); ++k) {
+            const ElementTree *det = aceitos[k];
+            auto it = [&](const QString &c) {
+                return cenario.banco.valor(QString("select %1 from PEDIDOS_ITENS where COD_PEDIDOS = %2 and NUM_ITEM = %3")
+                                               .arg(c)
+                                               .arg(r.codPedidos)
+                                               .arg(k + 1));
+            };
+            const ElementTree *prod = filho(det, "prod");
+            QCOMPARE(it("REF_PRODUTOS"), valor(prod, "cProd"));
+            QCOMPARE(it("PRODUTO"), valor(prod, "xProd"));
+            QCOMPARE(it("NCM"), valor(prod, "NCM"));
+            QCOMPARE(it("CFOP"), valor(prod, "CFOP"));
+            QCOMPARE(it("APR_UND"), valor(prod, "uCom"));
+            VO_COMPARE_DEC(it("QUANTIDADE"), valor(prod, "qCom"));
+            VO_COMPARE_DEC(it("PRC_VENDA"), dec(valor(prod, "vUnCom")).rounded(4).toXml(4));
+            VO_COMPARE_DEC(it("SUBTOTAL"), valor(prod, "vProd"));
+            VO_COMPARE_DEC(it("VALOR_DESCONTO"), valor(prod, "vDesc"));
+            VO_COMPARE_DEC(it("VALOR_OUTROS"), valor(prod, "vOutro"));
+            const ElementTree *icms = em(det, "imposto/ICMS/" + grupo(det, "ICMS"));
+            const QString situacao = valor(icms, "CST").isEmpty() ? valor(icms, "CSOSN") : valor(icms, "CST");
+            QCOMPARE(it("S_TRIB"), situacao);
+            QCOMPARE(it("ORIGEM_MERCADORIA"), valor(icms, "orig"));
+            VO_COMPARE_DEC(it("BASE_ICMS"), valor(icms, "vBC"));
+            VO_COMPARE_DEC(it("ALIQUOTA_ICMS"), valor(icms, "pICMS"));
+            VO_COMPARE_DEC(it("VALOR_ICMS"), valor(icms, "vICMS"));
+            VO_COMPARE_DEC(it("ICMSSN_VBCST"), valor(icms, "vBCST"));
+            VO_COMPARE_DEC(it("ICMSSN_VICMSST"), valor(icms, "vICMSST"));
+            const ElementTree *pis = em(det, "imposto/PIS/" + grupo(det, "PIS"));
+            QCOMPARE(it("CST_PIS"), valor(pis, "CST"));
+            VO_COMPARE_DEC(it("VALOR_BC_PIS"), valor(pis, "vBC"));
+            VO_COMPARE_DEC(it("VALOR_PIS"), valor(pis, "vPIS"));
+            const ElementTree *cofins = em(det, "imposto/COFINS/" + grupo(det, "COFINS"));
+            QCOMPARE(it("CST_COFINS"), valor(cofins, "CST"));
+            VO_COMPARE_DEC(it("VALOR_COFINS"), valor(cofins, "vCOFINS"));
+            const ElementTree *ipi = em(det, "imposto/IPI/IPITrib");
+            VO_COMPARE_DEC(it("VALOR_IPI"), valor(ipi, "vIPI"));
+        }
+
+        // A second import of the same file registers nothing and asks nothing.
+        cenario.dialogos.d.clear();
+        const ResultadoImportacao segunda = importar(cenario.banco, arquivo, pastaBase);
+        QCOMPARE(cenario.dialogos.d.shown().size(), size_t(0));
+        QCOMPARE(segunda.codEmitente, r.codEmitente);
+        QCOMPARE(segunda.codCliente, r.codCliente);
+        const Banco::Contagem terceira = banco.contagem();
+        QCOMPARE(terceira.emitentes, depois.emitentes);
+        QCOMPARE(terceira.cadastro, depois.cadastro);
+        QCOMPARE(terceira.produtos, depois.produtos);
+
+        // Generated and signed again: a valid NF-e of the same issuer and items.
+        VO_SKIP_WITHOUT_SHARED(Xsd);
+        // An invoice without exit date is completed by the user before it is generated.
+        if (valor(ide, "dhSaiEnt").isEmpty())
+            cenario.banco.executar(QString("update PEDIDOS set DATAHORA_SAIDAENTRADA = DATAHORA_EMISSAO where "
+                                           "COD_PEDIDOS = %1;")
+                                       .arg(r.codPedidos));
+        const QString pastaMes = cenario.pastaMes();
+        QString numero;
+        const QString nome = GerarXmlNFe(cenario.banco.tr, r.codPedidos, "4.00", pastaMes, numero);
+        QVERIFY2(!nome.isEmpty(), qPrintable(cenario.mensagens().join('\n')));
+        const QString gerado = cenario.arquivoGerado(nome);
+        TestCertStore loja({"empresa-a.pfx"});
+        QString erro;
+        QVERIFY2(assinar(gerado, &erro), qPrintable(erro));
+        const QString caso = QFileInfo(arquivo).completeBaseName();
+        keepArtifact(gerado, "tst_importacaonfe/" + caso);
+        const QStringList erros = schemaErrors(readAll(gerado), sharedPath(Xsd));
+        QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
+        const ElementTree novo = parseElementTree(readAll(gerado));
+        const ElementTree *novoInf = filho(&novo, "infNFe");
+        QCOMPARE(valor(novoInf, "emit/CNPJ").isEmpty() ? valor(novoInf, "emit/CPF") : valor(novoInf, "emit/CNPJ"),
+                 cnpjEmit);
+        const auto novosDets = todos(novoInf, "det");
+        QCOMPARE(novosDets.size(), aceitos.size());
+        for (size_t k = 0; k < aceitos.size(); ++k) {
+            QCOMPARE(valor(novosDets[k], "prod/cProd"), valor(aceitos[k], "prod/cProd"));
+            QVERIFY(dec(valor(novosDets[k], "prod/qCom")) == dec(valor(aceitos[k], "prod/qCom")));
+        }
+        VO_COMPARE_DEC(valor(novoInf, "total/ICMSTot/vProd"), totalProdutos.toXml(2));
+    }
+
+    // Item values: the unit price is vUnCom, the subtotal qCom x vUnCom, the
+    // discount rate over that subtotal (0 when it is 0); other expenses are
+    // kept apart and added once by the totals.
+    void valoresDoItem()
+    {
+        CenarioGeracao cenario;
+        chavesDepoisDosFixos(cenario.banco);
+        QTemporaryDir dir;
+        Documento d;
+        d.itens[0].qCom = "2.0000";
+        d.itens[0].vUnCom = "10.00";
+        d.itens[0].vProd = "20.00";
+        d.itens[0].vDesc = "1.00";
+        d.itens[0].vOutro = "1.50";
+        const ImportacaoNFe lido = LerImportacaoNFe(gravar(dir, "nfe.xml", d.xml()));
+        QCOMPARE(lido.itens.size(), size_t(1));
+        const ItemPedido &i = lido.itens[0].item;
+        QCOMPARE(i.valorUnitario, Decimal::fromInt(10));
+        QCOMPARE(i.subtotal, Decimal::fromInt(20));
+        QCOMPARE(i.percDesconto, Decimal::fromInt(5));
+        QCOMPARE(i.valorOutros, Decimal(150, 2));
+        QCOMPARE(i.sitIcms, QString("00"));
+        QCOMPARE(i.modalidadeIcms, 3);
+
+        cenario.dialogos.d.queueButton(Dialogs::Yes);
+        const ResultadoImportacao r = AplicarImportacaoNFe(cenario.banco.db, lido, cenario.pasta.path() + "/NFe", 1);
+        auto col = [&](const char *c) {
+            return cenario.banco.valor(QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(c).arg(r.codPedidos));
+        };
+        // 20.00 - 1.00 + 5.00 freight, then the other expenses once.
+        QCOMPARE(dec(col("VALOR_TOTALNF")), Decimal(2550, 2));
+        QCOMPARE(dec(col("VALOR_TOTALPRODUTO")), Decimal::fromInt(20));
+
+        // A zero quantity gives no rate, never a division by zero.
+        Documento zero;
+        zero.itens[0].vUnCom = "0.00";
+        zero.itens[0].vDesc = "1.00";
+        const ImportacaoNFe semPreco = LerImportacaoNFe(gravar(dir, "zero.xml", zero.xml()));
+        QCOMPARE(semPreco.itens.size(), size_t(0));
+        QCOMPARE(semPreco.recusados.size(), 1);
+        QVERIFY2(semPreco.recusados[0].contains("vUnCom"), qPrintable(semPreco.recusados[0]));
+    }
+
+    // Parties by their documents' digits; the recipient only among customers;
+    // a declined product refuses its own item, naming it.
+    void partesEProdutos()
+    {
+        CenarioGeracao cenario;
+        chavesDepoisDosFixos(cenario.banco);
+        QTemporaryDir dir;
+        Banco banco{cenario.banco};
+        // The fixture's issuer is registered with punctuation; a carrier holds the recipient's CNPJ.
+        cenario.banco.executar(
+            "insert into CADASTRO (TIPO, NOME, CGCCPF) values ('T', 'Transportadora Homonima', '99888777000166');");
+        const int emitente
+            = cenario.banco.valor("select COD_SINTEGRA_INFO from SINTEGRA_INFO where CGC = '11.222.333/0001-81'").toInt();
+        QVERIFY(emitente > 0);
+        Documento d;
+        d.emitCnpj = "11222333000181";
+        Item segundo;
+        segundo.cProd = "P2";
+        segundo.xProd = "Porca";
+        d.itens.push_back(segundo);
+        const Banco::Contagem antes = banco.contagem();
+        cenario.dialogos.d.queueButton(Dialogs::Yes);   // P1
+        cenario.dialogos.d.queueButton(Dialogs::No);    // P2
+        const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "nfe.xml", d.xml()), cenario.pasta.path());
+        QCOMPARE(r.codEmitente, emitente);
+        QCOMPARE(r.emitentesNovos, 0);
+        QCOMPARE(r.clientesNovos, 1);
+        QCOMPARE(cenario.banco.valor(QString("select TIPO from CADASTRO where CODCLI = %1").arg(r.codCliente)), "C");
+        QCOMPARE(r.recusados.size(), 1);
+        QVERIFY2(r.recusados[0].contains("Item 2 (P2 - Porca)"), qPrintable(r.recusados[0]));
+        QCOMPARE(r.itensImportados, 1);
+        QCOMPARE(banco.contagem().produtos, antes.produtos + 1);
+        QCOMPARE(cenario.banco.valor(QString("select REF_PRODUTOS from PEDIDOS_ITENS where COD_PEDIDOS = %1")
+                                         .arg(r.codPedidos)),
+                 "P1");
+        // The questions name the product they ask about.
+        const auto &perguntas = cenario.dialogos.d.shown();
+        QCOMPARE(perguntas.size(), size_t(2));
+        QCOMPARE(perguntas[1].caption, "Atenção!");
+        QVERIFY(perguntas[1].text.contains("Item 2 (P2 - Porca)"));
+        QVERIFY(perguntas[1].text.contains("Produto não cadastrado, gostaria de cadastrar automático?"));
+    }
+
+    // A new issuer's files folder stays inside the files-folder setting,
+    // whatever its name holds.
+    void pastaDoEmitente_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("pasta");
+        QTest::newRow("plain") << "Fornecedor Exemplo Ltda" << "Fornecedor Exemplo Ltda";
+        QTest::newRow("dots and slashes") << "../../etc/passwd" << "etcpasswd";
+        QTest::newRow("backslashes, absolute") << "C:\\Windows\\..\\x" << "CWindowsx";
+        QTest::newRow("only punctuation") << "../.." << "11222333000181";
+        QTest::newRow("accents kept") << "Comércio São João S/A" << "Comércio São João SA";
+    }
+    void pastaDoEmitente()
+    {
+        QFETCH(QString, nome);
+        QFETCH(QString, pasta);
+        Emitente e;
+        e.NOME_CONTRIBUINTE = nome;
+        e.CGC = "11.222.333/0001-81";
+        QCOMPARE(PastaArquivosImportada("/dados/NFe/", e), "/dados/NFe/" + pasta + "/");
+
+        // And it is the folder the import makes and stores.
+        CenarioGeracao cenario;
+        chavesDepoisDosFixos(cenario.banco);
+        QTemporaryDir dir;
+        Documento d;
+        d.emitNome = nome.toHtmlEscaped();
+        cenario.dialogos.d.queueButton(Dialogs::Yes);
+        const QString base = cenario.pasta.path() + "/NFe";
+        const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "nfe.xml", d.xml()), base);
+        QCOMPARE(cenario.banco.valor(QString("select PATH_ARQUIVOS from SINTEGRA_INFO where COD_SINTEGRA_INFO = %1")
+                                         .arg(r.codEmitente)),
+                 base + "/" + (pasta == "11222333000181" ? d.emitCnpj : pasta) + "/");
+        QVERIFY(QFileInfo(base + "/" + (pasta == "11222333000181" ? d.emitCnpj : pasta)).isDir());
+    }
+
+    // Hostile and broken files: a clear message, and nothing written.
+    void arquivosHostis_data()
+    {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::addColumn<QString>("mensagem");
+        const QByteArray nfe = Documento().xml();
+        QTest::newRow("DOCTYPE with entities")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>")
+                   + nfe
+            << "DOCTYPE";
+        QTest::newRow("external entity")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>")
+                   + QByteArray(nfe).replace("Pedido 77", "&x;")
+            << "DOCTYPE";
+        QTest::newRow("invalid UTF-8") << QByteArray(nfe).replace("Parafuso", "Para\xff\xfeuso") << "não é uma NF-e";
+        QTest::newRow("wrong root") << QByteArray("<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\"/>")
+                                    << "não é uma NF-e";
+        QTest::newRow("enviNFe batch")
+            << QByteArray("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1</idLote>"
+                          "<indSinc>0</indSinc>")
+                   + nfe + "</enviNFe>"
+            << "enviNFe";
+        QTest::newRow("truncated") << nfe.left(nfe.size() / 2) << "não é uma NF-e";
+        QTest::newRow("empty file") << QByteArray() << "não é uma NF-e";
+        Documento outroProtocolo;
+        outroProtocolo.envelopeAntes = "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">";
+        outroProtocolo.envelopeDepois = "<protNFe versao=\"4.00\"><infProt><chNFe>"
+                                        "29260411222333000181550010000000991123456780</chNFe></infProt></protNFe></nfeProc>";
+        QTest::newRow("protocol of another key") << outroProtocolo.xml() << "chNFe";
+        Documento semProtocolo = outroProtocolo;
+        semProtocolo.envelopeDepois = "</nfeProc>";
+        QTest::newRow("nfeProc without protocol") << semProtocolo.xml() << "chNFe";
+        Documento cPaisVazio;
+        cPaisVazio.cPaisEmit = "<cPais></cPais>";
+        QTest::newRow("empty cPais") << cPaisVazio.xml() << "NFe/infNFe/emit/enderEmit/cPais";
+        Documento nroTexto;
+        nroTexto.nro = "S/N";
+        QTest::newRow("issuer number not a number") << nroTexto.xml() << "NFe/infNFe/emit/enderEmit/nro";
+        Documento semData;
+        semData.dhEmi = "";
+        QTest::newRow("missing dhEmi") << semData.xml() << "NFe/infNFe/ide/dhEmi";
+        Documento dataRuim;
+        dataRuim.dhEmi = "2026-13-45T99:00:00-03:00";
+        QTest::newRow("impossible date") << dataRuim.xml() << "NFe/infNFe/ide/dhEmi";
+        Documento qtdRuim;
+        qtdRuim.itens[0].qCom = "dois";
+        QTest::newRow("quantity not a number") << qtdRuim.xml() << "qCom";
+        Documento semDest;
+        semDest.destDoc = "";
+        QByteArray semDestXml = semDest.xml();
+        semDestXml.replace(semDestXml.indexOf("<dest>"), semDestXml.indexOf("</dest>") + 7 - semDestXml.indexOf("<dest>"), "");
+        QTest::newRow("no recipient") << semDestXml << "dest";
+        Documento soRecusados;
+        soRecusados.itens[0].icms = "<ICMS40><orig>0</orig><CST>40</CST></ICMS40>";
+        QTest::newRow("no item the import takes") << soRecusados.xml() << "ICMS40";
+    }
+    void arquivosHostis()
+    {
+        QFETCH(QByteArray, conteudo);
+        QFETCH(QString, mensagem);
+        CenarioGeracao cenario;
+        chavesDepoisDosFixos(cenario.banco);
+        Banco banco{cenario.banco};
+        QTemporaryDir dir;
+        const QString arquivo = gravar(dir, "hostil.xml", conteudo);
+        const Banco::Contagem antes = banco.contagem();
+        cenario.dialogos.d.queueButton(Dialogs::Yes);
+        try {
+            importar(cenario.banco, arquivo, cenario.pasta.path() + "/NFe");
+            QFAIL("the file was imported");
+        } catch (const ErroImportacao &e) {
+            QVERIFY2(e.mensagem().contains(mensagem), qPrintable(e.mensagem()));
+        }
+        QCOMPARE(nomeContagem(banco.contagem()), nomeContagem(antes));
+        QVERIFY(!QFileInfo::exists(cenario.pasta.path() + "/NFe/Fornecedor Exemplo Ltda"));
+    }
+
+    // A file larger than any NF-e is refused before it is read.
+    void arquivoGrande()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath("grande.xml");
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(Documento().xml().replace("Pedido 77", QByteArray(50 * 1024 * 1024, 'x')));
+        f.close();
+        try {
+            LerImportacaoNFe(arquivo);
+            QFAIL("the file was read");
+        } catch (const ErroImportacao &e) {
+            QVERIFY2(e.mensagem().contains("MB"), qPrintable(e.mensagem()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImportacaoNFe)
+#include "tst_importacaonfe.moc"

@@ -1,0 +1,120 @@
+// "Importar XML" through the real main window on a real database: the file
+// chosen through the dialogs, the products confirmed, the invoice stored and
+// its items shown in the item list; a cancelled choice and a refused file
+// change nothing.
+
+#include "transmission/geracao/CenarioGeracao.h"
+#include "core/startup/TDM1.h"
+#include "ui/main/ComandoImportarXml.h"
+#include "ui/main/TForm2.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+struct JanelaComBanco {
+    CenarioGeracao cenario;
+    TDM1 dm;
+    std::unique_ptr<TForm2> w;
+
+    JanelaComBanco()
+    {
+        cenario.configurar(QStringLiteral("PastaNFe"), cenario.pasta.path() + QStringLiteral("/NFe"));
+        // The fixture's issuers carry keys of their own: new rows take keys after them.
+        cenario.banco.executar(QStringLiteral("alter sequence GEN_SINTEGRA_INFO restart with 100;"
+                                              "alter sequence GEN_CADASTRO restart with 100;"));
+        dm.IBDatabase1.setDatabaseName(cenario.banco.arquivo.path());
+        dm.IBDatabase1.Open();
+        dm.IBTransaction1.StartTransaction();
+        DM1 = &dm;
+        w = std::make_unique<TForm2>();
+        w->show();
+        if (!QTest::qWaitFor([&] { return w->ativacaoConcluida(); }))
+            qWarning("the window did not finish its first display");
+        w->sbtnNFe->click();
+        cenario.dialogos.d.clear();
+    }
+    ~JanelaComBanco()
+    {
+        w.reset();
+        DM1 = nullptr;
+    }
+    int contar(const char *tabela) { return cenario.banco.valor(QStringLiteral("select count(*) from ") + QLatin1String(tabela)).toInt(); }
+    void importar()
+    {
+        QVERIFY(w->btnAbrir->isVisible() && w->btnAbrir->isEnabled());
+        QTest::mouseClick(w->btnAbrir, Qt::LeftButton);
+    }
+    ComandoImportarXml *comando() { return w->findChild<ComandoImportarXml *>(); }
+};
+
+} // namespace
+
+class TestImportarXml : public QObject {
+    Q_OBJECT
+private slots:
+    void amostraPelaJanela()
+    {
+        VO_SKIP_WITHOUT_SHARED("samples/nfe/bfr__nfe_mei.xml");
+        JanelaComBanco j;
+        const int notas = j.contar("PEDIDOS"), produtos = j.contar("PRODUTOS");
+        j.cenario.dialogos.d.queueText(sharedPath("samples/nfe/bfr__nfe_mei.xml"));
+        for (int k = 0; k < 3; ++k)
+            j.cenario.dialogos.d.queueButton(Dialogs::Yes);
+        j.importar();
+        QVERIFY2(j.cenario.dialogos.d.unexpected().isEmpty(), qPrintable(j.cenario.dialogos.d.texts().join('\n')));
+        QVERIFY2(j.cenario.dialogos.d.allAnswersUsed(), qPrintable(j.cenario.dialogos.d.texts().join('\n')));
+        const int codigo = j.comando()->ultimaNotaImportada();
+        QVERIFY(codigo > 0);
+        QCOMPARE(j.contar("PEDIDOS"), notas + 1);
+        QCOMPARE(j.contar("PRODUTOS"), produtos + 3);
+        QCOMPARE(j.cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(codigo)), "3");
+        // The stored items are in the item list, in file order.
+        auto *lista = j.w->findChild<QTreeWidget *>(QStringLiteral("sListView1"));
+        QCOMPARE(lista->topLevelItemCount(), 3);
+        QCOMPARE(lista->topLevelItem(0)->text(0),
+                 j.cenario.banco.valor(QString("select REF_PRODUTOS from PEDIDOS_ITENS where COD_PEDIDOS = %1 and NUM_ITEM = 1").arg(codigo)));
+        QCOMPARE(j.w->sPageControl2->currentIndex(), int(TForm2::PaginaNFe_));
+
+        // The same file again: nothing asked, nothing registered.
+        j.cenario.dialogos.d.clear();
+        j.cenario.dialogos.d.queueText(sharedPath("samples/nfe/bfr__nfe_mei.xml"));
+        j.importar();
+        QCOMPARE(j.cenario.dialogos.d.shown().size(), size_t(1));   // the file chooser only
+        QCOMPARE(j.contar("PRODUTOS"), produtos + 3);
+        QCOMPARE(j.contar("PEDIDOS"), notas + 2);
+    }
+
+    void canceladoOuRecusado()
+    {
+        JanelaComBanco j;
+        const int notas = j.contar("PEDIDOS"), cadastro = j.contar("CADASTRO");
+        j.cenario.dialogos.d.queueText(QString());   // the chooser cancelled
+        j.importar();
+        QCOMPARE(j.cenario.dialogos.d.shown().size(), size_t(1));
+
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath("lote.xml");
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1</idLote></enviNFe>");
+        f.close();
+        j.cenario.dialogos.d.clear();
+        j.cenario.dialogos.d.queueText(arquivo);
+        j.importar();
+        const auto &mostrados = j.cenario.dialogos.d.shown();
+        QCOMPARE(mostrados.size(), size_t(2));
+        QVERIFY2(mostrados[1].text.contains("enviNFe"), qPrintable(mostrados[1].text));
+        QCOMPARE(j.comando()->ultimaNotaImportada(), 0);
+        QCOMPARE(j.contar("PEDIDOS"), notas);
+        QCOMPARE(j.contar("CADASTRO"), cadastro);
+    }
+};
+
+QTEST_MAIN(TestImportarXml)
+#include "tst_importarxml.moc"
