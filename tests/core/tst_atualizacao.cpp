@@ -106,7 +106,7 @@ private slots:
     {
         // The tables of versions and names need no server.
         const QByteArray funcao = QTest::currentTestFunction();
-        if (funcao == "versoes" || funcao == "nomesDaListagem")
+        if (funcao == "versoes" || funcao == "nomesDaListagem" || funcao == "tlsQuandoOferecido")
             return;
         pasta = std::make_unique<TempProgramFolder>();
         sd = std::make_unique<ScopedDialogs>();
@@ -338,6 +338,43 @@ private slots:
                      textos[0].contains(motivo),
                  qPrintable(textos[0]));
         QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);
+    }
+
+    // A server that offers explicit TLS gets the session inside it, verified
+    // against the roots beside the program; an unknown root refuses it.
+    void tlsQuandoOferecido()
+    {
+        const QString pki = qEnvironmentVariable("VO_SEFAZ_PKI");
+        if (pki.isEmpty() || !QFile::exists(pki + QStringLiteral("/servidor/server.crt")))
+            QSKIP("the test certificates (fixture sefaz_pki) are not there");
+        TempProgramFolder programa;
+        ScopedDialogs dialogos;
+        FtpServidorTeste servidor(QStringLiteral("atualiza"), QStringLiteral("segredo"), 120,
+                                  {pki + QStringLiteral("/servidor/server.crt"), pki + QStringLiteral("/servidor/server.key")});
+        QVERIFY2(servidor.iniciado(), qPrintable(servidor.erro()));
+        servidor.publicar(Pasta + QStringLiteral("VersaoFTP.ini"), "[VersaoFTP]\r\nNumero=2.0.0.0\r\n");
+        {
+            IniFile ini(CreateIniFile());
+            ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("ServidorFtp"), servidor.endereco());
+            ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("UsuarioFtp"), QStringLiteral("atualiza"));
+            ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("SenhaFtp"), QStringLiteral("segredo"));
+        }
+        {
+            Atualizador a;
+            QVERIFY(!a.ConectarFtp());
+            QVERIFY2(dialogos.d.texts().value(0).contains(QStringLiteral("TLS")) ||
+                         dialogos.d.texts().value(0).contains(QStringLiteral("confiável")),
+                     qPrintable(dialogos.d.texts().value(0)));
+        }
+        QVERIFY(QFile::copy(pki + QStringLiteral("/servidor/ca.crt"), programa.file(QStringLiteral("raizes_icp_brasil.pem"))));
+        dialogos.d.clear();
+        Atualizador a;
+        QVERIFY2(a.ConectarFtp(), qPrintable(dialogos.d.texts().join(QLatin1Char('\n'))));
+        QVERIFY(a.IdFTP1.Protegido());
+        QVERIFY(dialogos.d.texts().isEmpty());
+        // The test server's TLS data channel (pyftpdlib over pyOpenSSL) resets
+        // the handshake of any client, curl's own tool included, so transfers
+        // over TLS are not exercised here.
     }
 
     // A version file whose number is no version offers nothing.

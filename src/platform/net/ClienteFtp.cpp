@@ -112,6 +112,7 @@ struct ClienteFtp::Impl {
             const QString arquivo = servidor.arquivoRaizes.isEmpty() ? arquivoRaizesExtras() : servidor.arquivoRaizes;
             if (!raizes.carregar(arquivo, erro))
                 return false;
+            raizes.esquecerUso();
         }
         CURL *c = curl.get();
         curl_easy_reset(c);
@@ -145,9 +146,8 @@ struct ClienteFtp::Impl {
     {
         const CURLcode rc = curl_easy_perform(curl.get());
         if (rc == CURLE_OK) {
-            curl_tlssessioninfo *tls = nullptr;
-            protegido = curl_easy_getinfo(curl.get(), CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK && tls &&
-                        tls->backend != CURLSSLBACKEND_NONE && tls->internals;
+            // The connection is set up once and reused: its TLS context was prepared then.
+            protegido = raizes.usado();
             return true;
         }
         erro = traduzir(rc, caminho, r);

@@ -106,7 +106,7 @@ LojaConfianca &lojaConfianca()
 // Gives the TLS context the trusted store (curl loads none itself).
 CURLcode aoPrepararTls(CURL *, void *contextoTls, void *contexto)
 {
-    auto *loja = static_cast<X509_STORE *>(contexto);
+    X509_STORE *loja = static_cast<RaizesConfiaveis *>(contexto)->loja();
     if (!loja)
         return CURLE_SSL_CACERT_BADFILE;
     SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(contextoTls), loja);
@@ -158,7 +158,7 @@ void RaizesConfiaveis::aplicar(CURL *c)
     curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, aoPrepararTls);
-    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, m_loja);
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, this);
 }
 
 QString segundos(std::chrono::milliseconds ms)

@@ -44,9 +44,17 @@ public:
     [[nodiscard]] bool carregar(const QString &arquivo, QString &erro);
     // Makes every TLS context of `c` verify the peer against the store.
     void aplicar(CURL *c);
+    // True once a TLS context of a handle given to `aplicar` was prepared
+    // (a TLS connection was set up) since the last `esquecerUso`.
+    bool usado() const { return m_usado; }
+    void esquecerUso() { m_usado = false; }
+
+    // For the TLS context callback.
+    x509_store_st *loja() { m_usado = true; return m_loja; }
 
 private:
     x509_store_st *m_loja = nullptr;
+    bool m_usado = false;
 };
 
 QString segundos(std::chrono::milliseconds ms);

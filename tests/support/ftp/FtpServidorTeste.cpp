@@ -8,7 +8,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
-FtpServidorTeste::FtpServidorTeste(const QString &usuario, const QString &senha, int vidaSegundos)
+FtpServidorTeste::FtpServidorTeste(const QString &usuario, const QString &senha, int vidaSegundos,
+                                   const QStringList &certificadoEChaveTls)
 {
     QString script = qEnvironmentVariable("VO_FTP_SERVER");
     if (script.isEmpty())
@@ -19,10 +20,13 @@ FtpServidorTeste::FtpServidorTeste(const QString &usuario, const QString &senha,
     m_processo = std::make_unique<QProcess>();
     m_processo->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's interpreter: another python3 first on PATH may not see python3-pyftpdlib.
-    m_processo->start(QStringLiteral("/usr/bin/python3"),
-                      {script, QStringLiteral("--root"), m_raiz.path(), QStringLiteral("--user"), usuario,
-                       QStringLiteral("--password"), senha, QStringLiteral("--scenario"), m_cenario,
-                       QStringLiteral("--log"), m_log, QStringLiteral("--lifetime"), QString::number(vidaSegundos)});
+    QStringList argumentos{script, QStringLiteral("--root"), m_raiz.path(), QStringLiteral("--user"), usuario,
+                           QStringLiteral("--password"), senha, QStringLiteral("--scenario"), m_cenario,
+                           QStringLiteral("--log"), m_log, QStringLiteral("--lifetime"), QString::number(vidaSegundos)};
+    if (certificadoEChaveTls.size() == 2)
+        argumentos << QStringLiteral("--tls-cert") << certificadoEChaveTls[0] << QStringLiteral("--tls-key")
+                   << certificadoEChaveTls[1];
+    m_processo->start(QStringLiteral("/usr/bin/python3"), argumentos);
     if (!m_processo->waitForStarted(10000)) {
         m_erro = QStringLiteral("could not start the FTP server: %1").arg(m_processo->errorString());
         return;

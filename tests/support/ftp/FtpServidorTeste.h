@@ -4,17 +4,20 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
 // The local FTP server of the update tests (ftp_server.py over Debian's
 // python3-pyftpdlib): started on a free port of 127.0.0.1 by the constructor,
 // serving the folder `raiz()` to one account, stopped by the destructor and
-// bounded in time by itself in any case.
+// bounded in time by itself in any case. Given a certificate and key (PEM
+// files), it requires explicit TLS on both channels.
 class FtpServidorTeste {
 public:
     explicit FtpServidorTeste(const QString &usuario = QStringLiteral("atualiza"),
-                              const QString &senha = QStringLiteral("segredo"), int vidaSegundos = 240);
+                              const QString &senha = QStringLiteral("segredo"), int vidaSegundos = 240,
+                              const QStringList &certificadoEChaveTls = {});
     ~FtpServidorTeste();
     FtpServidorTeste(const FtpServidorTeste &) = delete;
     FtpServidorTeste &operator=(const FtpServidorTeste &) = delete;

@@ -5,6 +5,8 @@ Serves the files of --root to one account. Prints "READY <port>" once it
 listens, logs every command it receives (one JSON object a line) to --log, and
 ends by itself after --lifetime seconds.
 
+With --tls-cert/--tls-key it requires explicit TLS (AUTH TLS, python3-openssl).
+
 The scenario file (JSON, read at each command) makes it misbehave on purpose:
   "tamanho_anunciado": {"<path below root>": N}  SIZE answers N for that file
   "parar_apos":        {"<path below root>": N}  RETR of that file sends N bytes,
@@ -19,7 +21,7 @@ import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 ARGS = None
@@ -78,7 +80,7 @@ class Fs(AbstractedFS):
         return f
 
 
-class Handler(FTPHandler):
+class Misbehaviour:
     abstracted_fs = Fs
     use_sendfile = False
     permit_foreign_addresses = False
@@ -98,6 +100,16 @@ class Handler(FTPHandler):
         return super().ftp_SIZE(path)
 
 
+class Handler(Misbehaviour, FTPHandler):
+    pass
+
+
+class TlsHandler(Misbehaviour, TLS_FTPHandler):
+    """Explicit TLS (AUTH TLS), required on both channels."""
+    tls_control_required = True
+    tls_data_required = True
+
+
 def main():
     global ARGS
     p = argparse.ArgumentParser()
@@ -107,14 +119,20 @@ def main():
     p.add_argument("--scenario", required=True)
     p.add_argument("--log", required=True)
     p.add_argument("--lifetime", type=int, default=240)
+    p.add_argument("--tls-cert")
+    p.add_argument("--tls-key")
     ARGS = p.parse_args()
 
     logging.basicConfig(level=logging.WARNING)
     auth = DummyAuthorizer()
     auth.add_user(ARGS.user, ARGS.password, ARGS.root, perm="elr")
-    Handler.authorizer = auth
-    Handler.passive_ports = None
-    server = FTPServer(("127.0.0.1", 0), Handler)
+    handler = Handler
+    if ARGS.tls_cert:
+        handler = TlsHandler
+        handler.certfile = ARGS.tls_cert
+        handler.keyfile = ARGS.tls_key
+    handler.authorizer = auth
+    server = FTPServer(("127.0.0.1", 0), handler)
     port = server.socket.getsockname()[1]
     timer = threading.Timer(ARGS.lifetime, lambda: os._exit(0))
     timer.daemon = True
