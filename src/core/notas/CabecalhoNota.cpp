@@ -3,6 +3,9 @@
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 
+#include <QDate>
+#include <QTime>
+
 namespace Notas {
 
 namespace {
@@ -157,6 +160,19 @@ int codigoIndicadorIE(int p) { return p == 3 ? 9 : p; }
 int posicaoIndicadorIE(int c) { return c == 9 ? 3 : c; }
 int codigoFrete(int p) { return p == 5 ? 9 : p; }
 int posicaoFrete(int c) { return c == 9 ? 5 : c; }
+int codigoFormaEmissao(int p) { return p >= 3 ? p + 1 : p; }
+int posicaoFormaEmissao(int c) { return c == 3 ? -1 : c >= 4 ? c - 1 : c; }
+
+QString conferirDataHora(const QString &rotulo, const QString &data, const QString &hora)
+{
+    const QDate d = QDate::fromString(data.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        return QStringLiteral("%1: \"%2\" não é uma data válida (dd/mm/aaaa).").arg(rotulo, data.trimmed());
+    const QTime t = QTime::fromString(hora.trimmed(), QStringLiteral("HH:mm:ss"));
+    if (!t.isValid())
+        return QStringLiteral("%1: \"%2\" não é uma hora válida (hh:mm:ss).").arg(rotulo, hora.trimmed());
+    return {};
+}
 
 int gravarCabecalho(IBTransaction &t, const Gravacao &g)
 {

@@ -43,6 +43,16 @@ int codigoIndicadorIE(int posicao);     // INDIE_DESTINATARIO: position 3 is 9
 int posicaoIndicadorIE(int codigo);
 int codigoFrete(int posicao);           // TRANSP_FRETE_CONTA: position 5 is 9
 int posicaoFrete(int codigo);
+// TIPO_EMIS_NFE is the layout's emission type: positions 1 and 2 ("Normal",
+// "Contingência FS-IA") are 1 and 2, the later ones ("via EPEC" ...
+// "SVC-RS") 4 to 7; position 0 (the empty item) is 0.
+int codigoFormaEmissao(int posicao);
+int posicaoFormaEmissao(int codigo);     // -1 for a code no item shows (3)
+
+// The date edit's "dd/mm/yyyy" and the time edit's "hh:nn:ss" of one
+// date-time field: empty when they name a real date and time, else the
+// message naming the field (`rotulo`) and the text typed.
+QString conferirDataHora(const QString &rotulo, const QString &data, const QString &hora);
 
 // What a save needs besides the pages.
 struct Gravacao {

@@ -103,6 +103,11 @@ void posicionarCliente(IBQuery &q, int cod)
     abrirPorChave(q, QLatin1String(ColunasCliente) + QStringLiteral("and CODCLI = :CHAVE and TIPO = 'C'"), cod);
 }
 
+void posicionarTransportadora(IBQuery &q, int cod)
+{
+    abrirPorChave(q, QLatin1String(ColunasCliente) + QStringLiteral("and CODCLI = :CHAVE and TIPO = 'T'"), cod);
+}
+
 void municipiosDaUf(IBQuery &q, int codUf)
 {
     q.Close();

@@ -27,6 +27,7 @@ void pesquisarTransportadora(IBQuery &qryTransportadoraNFE, const QString &nome)
 // invoice's issuer and customer are found by key, never by name.
 void posicionarEmitente(IBQuery &qryEmitente, int codSintegraInfo);
 void posicionarCliente(IBQuery &qryCliente, int codCli);
+void posicionarTransportadora(IBQuery &qryTransportadoraNFE, int codCli);
 
 // The municipalities of one state (IBGE state code), by name: the codes
 // that begin with the state's two digits.

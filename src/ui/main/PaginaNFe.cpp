@@ -4,7 +4,6 @@
 #include "ui/main/TForm2.h"
 #include "ui/widgets/Tag.h"
 
-#include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,12 +36,10 @@ QTreeWidget *lista(const char *nome, QWidget *pai)
     return l;
 }
 
-QLineEdit *busca(const char *nome, const QString &rotulo, QWidget *pai)
+// A search edit of the invoice pages; the header page lays it out with its fields.
+QLineEdit *busca(const char *nome, QWidget *pai)
 {
     auto *e = nomear(new QLineEdit(pai), nome, -1);
-    auto *form = new QFormLayout;
-    form->addRow(rotulo, e);
-    static_cast<QVBoxLayout *>(pai->layout())->addLayout(form);
     Entrada::padrao(e);
     return e;
 }
@@ -88,9 +85,9 @@ PaginaNFe::PaginaNFe(TForm2 *janela, QTabWidget *sPageControl2)
         sTabSheet18->layout()->addWidget(*condicoes[i]);
     }
 
-    sEdit35 = busca("sEdit35", QStringLiteral("Emitente"), sub[1]);
-    sEdit49 = busca("sEdit49", QStringLiteral("Cliente"), sub[2]);
-    sEdit89 = busca("sEdit89", QStringLiteral("Transportadora"), sub[4]);
+    sEdit35 = busca("sEdit35", sub[1]);
+    sEdit49 = busca("sEdit49", sub[2]);
+    sEdit89 = busca("sEdit89", sub[4]);
     sListView5 = lista("sListView5", sub[5]);
     sListView2 = lista("sListView2", sub[6]);
 

@@ -325,6 +325,8 @@ void TForm2::sbtnNFeClick()
     btnNovo->setEnabled(true);
     if (m_nfe->sDBGrid1->isEnabled() && m_nfe->sDBGrid1->isVisible())
         m_nfe->sDBGrid1->setFocus();
+    if (AtualizarListaNotas)
+        AtualizarListaNotas();
     const QAbstractItemModel *lista = m_nfe->sDBGrid1->model();
     if (lista && lista->rowCount() > 0 && MostrarNotas)
         MostrarNotas();

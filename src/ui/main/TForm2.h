@@ -24,6 +24,8 @@ class PaginaItens;
 class PaginaCobranca;
 class PaginaImportacao;
 class ComandosAtualizacao;
+class PaginaCabecalho;
+class ListaNotas;
 
 // The main window: side buttons switch its pages (issuer, customer and
 // carrier, product, NF-e, settings), the bottom toolbar carries the record and
@@ -87,6 +89,9 @@ public:
     void definirAcoesPagina(Pagina pagina, AcoesPagina acoes);
     // Loads the current row of the invoice list into the invoice pages; set by the invoice list code.
     std::function<void()> MostrarNotas;
+    // Reads the invoice list again from QryPedidos (after it was opened or
+    // reopened), keeping the selected invoice; set by the invoice list code.
+    std::function<void()> AtualizarListaNotas;
 
     // The deferred save: arms TSalva_Nota with `intervaloMs` and shows the
     // "Salvando..." form modally; when the timer fires, the statement of the
@@ -121,6 +126,10 @@ public:
     PaginaCobranca *paginaCobranca() const { return m_cobranca; }
     // Import declarations and their additions.
     PaginaImportacao *paginaImportacao() const { return m_importacao; }
+    // The invoice header pages (fill from a header record, read back, picks by key).
+    PaginaCabecalho *paginaCabecalho() const { return m_cabecalho; }
+    // The invoice list, its command states and the search popup.
+    ListaNotas *listaNotas() const { return m_listaNotas; }
     // The window's queries over the data module's connection.
     ConsultasJanela &consultas() const { return *m_consultas; }
 
@@ -185,6 +194,8 @@ private:
     PaginaItens *m_itens = nullptr;
     PaginaCobranca *m_cobranca = nullptr;
     PaginaImportacao *m_importacao = nullptr;
+    PaginaCabecalho *m_cabecalho = nullptr;
+    ListaNotas *m_listaNotas = nullptr;
     // The application-wide focus watch; cut when the window goes, since focus
     // still moves while its children are being destroyed.
     QMetaObject::Connection m_focoSubPaginas;

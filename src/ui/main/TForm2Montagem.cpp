@@ -14,6 +14,8 @@
 #include "ui/main/PaginaImportacao.h"
 #include "ui/main/PaginaItens.h"
 #include "ui/main/PaginaNFe.h"
+#include "ui/notas/ListaNotas.h"
+#include "ui/notas/PaginaCabecalho.h"
 #include "ui/widgets/Tag.h"
 
 #include <QApplication>
@@ -150,6 +152,8 @@ void TForm2::montarJanela()
     m_itens = new PaginaItens(this, m_nfe);
     m_cobranca = new PaginaCobranca(this, m_nfe);
     m_importacao = new PaginaImportacao(this, m_nfe);
+    m_cabecalho = new PaginaCabecalho(this, m_nfe);
+    m_listaNotas = new ListaNotas(this, m_nfe, m_cabecalho);
     m_config = new PaginaConfiguracoes(this, sPageControl2);
     m_eventos = new PaginaEventos(this, m_nfe);
     m_inutilizacao = new PaginaInutilizacao(this, m_config, m_nfe);

@@ -149,6 +149,13 @@ void ModeloListaNotas::posicionar(int linha)
         m_consulta.Prior();
         --m_posicao;
     }
+    // The query reopened behind the list stands on its first row: walk again from there.
+    const IBField *chave = m_consulta.FindField(u"COD_PEDIDOS");
+    if (chave && (m_consulta.Eof() || chave->AsInteger() != codPedidos(linha))) {
+        m_consulta.First();
+        for (m_posicao = 0; m_posicao < linha && !m_consulta.Eof(); ++m_posicao)
+            m_consulta.Next();
+    }
 }
 
 int ModeloListaNotas::rowCount(const QModelIndex &parent) const

@@ -1,0 +1,210 @@
+#include "ui/notas/ListaNotas.h"
+
+#include "core/notas/PesquisasNota.h"
+#include "core/startup/ConsultasJanela.h"
+#include "platform/db/IBQuery.h"
+#include "ui/main/Guarda.h"
+#include "ui/main/PaginaNFe.h"
+#include "ui/main/TForm2.h"
+#include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/PaginaCabecalho.h"
+#include "ui/notas/TFormPesquisa.h"
+#include "ui/widgets/Tag.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDate>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+int inteiro(const SqlValue &v)
+{
+    const auto d = SqlText::toDecimal(v);
+    return d ? int(d->rounded(0).units()) : 0;
+}
+
+} // namespace
+
+ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalho)
+    : QObject(janela), m_janela(janela), m_nfe(nfe), m_cabecalho(cabecalho)
+{
+    setObjectName(QStringLiteral("ListaNotas"));
+    QTableView *grade = nfe->sDBGrid1;
+    modelo = new ModeloListaNotas(janela->consultas().QryPedidos, this);
+    grade->setModel(modelo);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(8);
+    grade->setFont(f);
+    grade->setSelectionMode(QAbstractItemView::SingleSelection);
+    grade->setTabKeyNavigation(true);
+    grade->verticalHeader()->setVisible(false);
+    grade->verticalHeader()->setDefaultSectionSize(grade->fontMetrics().height() + 6);
+    grade->horizontalHeader()->setSectionsClickable(true);
+    grade->horizontalHeader()->setHighlightSections(false);
+    for (int c = 0; c < ModeloListaNotas::QuantidadeColunas; ++c) {
+        grade->setColumnWidth(c, ModeloListaNotas::largura(c));
+        grade->setColumnHidden(c, ModeloListaNotas::largura(c) == 0);
+    }
+    if (grade->contextMenuPolicy() == Qt::DefaultContextMenu)
+        grade->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    // The list's own buttons, above it.
+    auto *barra = new QHBoxLayout;
+    sBitBtn11 = nomear(new QPushButton(QStringLiteral("Pesquisar"), nfe->sTabNFe), "sBitBtn11", 0);
+    sBitBtn11->setToolTip(QStringLiteral("Pesquisar Nota"));
+    sBitBtn9 = nomear(new QPushButton(QStringLiteral("Limpar Filtros"), nfe->sTabNFe), "sBitBtn9", 0);
+    sBitBtn9->setToolTip(QStringLiteral("Limpar Filtros"));
+    for (QPushButton *b : {sBitBtn11, sBitBtn9}) {
+        b->setAutoDefault(false);
+        barra->addWidget(b);
+    }
+    barra->addStretch();
+    static_cast<QVBoxLayout *>(nfe->sTabNFe->layout())->insertLayout(0, barra);
+
+    connect(grade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { protegido([&] { selecaoMudou(); }); });
+    connect(grade, &QAbstractItemView::pressed, this, [this] { protegido([&] { sDBGrid1MouseDown(); }); });
+    connect(sBitBtn9, &QPushButton::clicked, this, [this] { protegido([&] { sBitBtn9Click(); }); });
+    connect(sBitBtn11, &QPushButton::clicked, this, [this] { protegido([&] { sBitBtn11Click(); }); });
+
+    janela->MostrarNotas = [this] { MostrarNotas(); };
+    // The list again from the database (what other commands or machines
+    // changed meanwhile), under the filter it has.
+    const auto reabrirConsulta = [this](int cod) {
+        IBQuery &q = m_janela->consultas().QryPedidos;
+        if (!q.Transaction())
+            return;
+        q.Close();
+        q.Open();
+        reabrir(cod);
+    };
+    janela->AtualizarListaNotas = [this, reabrirConsulta] { reabrirConsulta(codigoSelecionado()); };
+    cabecalho->reabrirLista = reabrirConsulta;
+}
+
+ListaNotas::~ListaNotas() = default;
+
+int ListaNotas::codigoSelecionado() const
+{
+    const QModelIndex atual = m_nfe->sDBGrid1->currentIndex();
+    return atual.isValid() ? modelo->codPedidos(atual.row()) : 0;
+}
+
+void ListaNotas::reabrir(int codPedidos)
+{
+    m_recarregando = true;
+    modelo->recarregar();
+    int linha = modelo->rowCount() > 0 ? 0 : -1;
+    for (int i = 0; codPedidos != 0 && i < modelo->rowCount(); ++i)
+        if (modelo->codPedidos(i) == codPedidos) {
+            linha = i;
+            break;
+        }
+    QTableView *grade = m_nfe->sDBGrid1;
+    if (linha >= 0)
+        grade->setCurrentIndex(modelo->index(linha, ModeloListaNotas::NumNf));
+    m_recarregando = false;
+    if (linha >= 0)
+        selecaoMudou();
+}
+
+void ListaNotas::selecaoMudou()
+{
+    if (m_recarregando)
+        return;
+    const QModelIndex atual = m_nfe->sDBGrid1->currentIndex();
+    if (!atual.isValid())
+        return;
+    modelo->posicionar(atual.row());
+    m_janela->consultas().atualizarEventosDoPedido();
+    // An invoice being entered stays on the pages.
+    if (m_janela->ModoEdicao == QLatin1String("Novo") || m_janela->ModoEdicao == QLatin1String("Editar"))
+        return;
+    MostrarNotas();
+}
+
+EstadoComandos ListaNotas::estadoDaLinha(int linha) const
+{
+    return estadoComandosNota(inteiro(modelo->valor(linha, "STATUS")), SqlText::toText(modelo->valor(linha, "SITUACAO_NF")),
+                              inteiro(modelo->valor(linha, "NSEQEVENTO")), SqlText::toText(modelo->valor(linha, "NUM_NF")));
+}
+
+void ListaNotas::aplicar(const EstadoComandos &e)
+{
+    m_janela->btnEditar->setEnabled(e.editar);
+    m_janela->sBitBtn3->setEnabled(e.transmitir);
+    m_janela->sBitBtn4->setEnabled(e.imprimir);
+    m_janela->sBitBtn5->setEnabled(e.cartaCorrecao);
+    m_janela->sBitBtn6->setEnabled(e.cancelamento);
+    const std::pair<const char *, bool> itens[] = {
+        {"D2", e.deletar}, {"E3", e.enviarEmail}, {"I1", e.inutilizar}, {"E6", e.exportarXml}};
+    for (const auto &[nome, ligado] : itens)
+        if (auto *a = m_janela->findChild<QAction *>(QLatin1String(nome)))
+            a->setEnabled(ligado);
+}
+
+void ListaNotas::MostrarNotas()
+{
+    const QModelIndex atual = m_nfe->sDBGrid1->currentIndex();
+    if (!atual.isValid())
+        return;
+    const int linha = atual.row();
+    modelo->posicionar(linha);
+    m_nfe->sPanel30->setVisible(false);
+    for (const char *nome : {"sListView3", "sListView4"})
+        if (auto *l = m_janela->findChild<QTreeWidget *>(QLatin1String(nome)))
+            l->clear();
+    const int cod = modelo->codPedidos(linha);
+    m_cabecalho->carregar(cod);
+    aplicar(estadoDaLinha(linha));
+
+    // Event sub-pages: the correction letters sent, the cancellation.
+    IBQuery &eventos = m_janela->consultas().qryCarta_Pesquisa;
+    eventos.Close();
+    eventos.setSQL(u"select COD_PEDIDOS, TP_EVENTO FROM EVENTO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS and "
+                   u"TP_EVENTO = '110110'");
+    eventos.ParamByName(u"COD_PEDIDOS").AsInteger(cod);
+    eventos.Open();
+    m_nfe->sPageControl3->setTabVisible(9, !eventos.IsEmpty());
+    m_nfe->sPageControl3->setTabVisible(10, notaCancelada(SqlText::toText(modelo->valor(linha, "SITUACAO_NF"))));
+}
+
+void ListaNotas::sDBGrid1MouseDown()
+{
+    const QModelIndex atual = m_nfe->sDBGrid1->currentIndex();
+    if (!atual.isValid() || m_janela->ModoEdicao != QLatin1String("Browse"))
+        return;
+    aplicar(estadoDaLinha(atual.row()));
+}
+
+void ListaNotas::sBitBtn9Click()
+{
+    Notas::listarTodas(m_janela->consultas().QryPedidos);
+    reabrir(0);
+}
+
+void ListaNotas::sBitBtn11Click()
+{
+    // Made once; each press shows the same popup again.
+    if (!m_pesquisa) {
+        m_pesquisa = std::make_unique<TFormPesquisa>(
+            [this](int tipo, const QString &texto, const QDate &data) { filtrar(tipo, texto, data); });
+        FormPesquisa = m_pesquisa.get();
+    }
+    m_pesquisa->mostrarEm(QCursor::pos());
+}
+
+void ListaNotas::filtrar(int tipo, const QString &texto, const QDate &data)
+{
+    Notas::filtrarNotas(m_janela->consultas().QryPedidos, Notas::FiltroNotas(tipo), texto, data);
+    reabrir(0);
+}

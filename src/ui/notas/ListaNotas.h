@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/notas/EstadoComandos.h"
+
+#include <QObject>
+#include <memory>
+
+class ModeloListaNotas;
+class PaginaCabecalho;
+class PaginaNFe;
+class QPushButton;
+class TFormPesquisa;
+class TForm2;
+
+// The invoice list of the NF-e page (sDBGrid1 over QryPedidos): each row
+// drawn by its state, the selected row loaded into the invoice pages
+// (MostrarNotas), the workflow commands set by the one command rule
+// (estadoComandosNota) from the selected row, "Limpar Filtros" and the
+// search popup (FormPesquisa, created once and reused).
+class ListaNotas : public QObject {
+    Q_OBJECT
+public:
+    ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalho);
+    ~ListaNotas() override;
+
+    ModeloListaNotas *modelo;
+    QPushButton *sBitBtn9;    // "Limpar Filtros"
+    QPushButton *sBitBtn11;   // "Pesquisar Nota"
+    TFormPesquisa *FormPesquisa = nullptr;
+
+    // Reads QryPedidos again (after it was opened or reopened) and selects
+    // the invoice `codPedidos` when the list shows it, else the first row;
+    // the selected invoice is then loaded into the pages.
+    void reabrir(int codPedidos = 0);
+    // The selected row's invoice into the pages, and the commands by its state.
+    void MostrarNotas();
+    // The commands of the selected row (a mouse press on the list).
+    void sDBGrid1MouseDown();
+    void sBitBtn9Click();
+    void sBitBtn11Click();
+    // The key of the selected invoice (0 when none).
+    int codigoSelecionado() const;
+
+private:
+    void selecaoMudou();
+    void aplicar(const EstadoComandos &e);
+    EstadoComandos estadoDaLinha(int linha) const;
+    void filtrar(int tipo, const QString &texto, const QDate &data);
+
+    TForm2 *m_janela;
+    PaginaNFe *m_nfe;
+    PaginaCabecalho *m_cabecalho;
+    bool m_recarregando = false;
+    std::unique_ptr<TFormPesquisa> m_pesquisa;
+};

@@ -1,0 +1,1289 @@
+#include "ui/notas/PaginaCabecalho.h"
+
+#include "core/cadastros/Cliente.h"
+#include "core/cadastros/Conferencia.h"
+#include "core/cadastros/Emitente.h"
+#include "core/helpers/Documentos.h"
+#include "core/notas/CalculoImpostos.h"
+#include "core/notas/PartesNota.h"
+#include "core/notas/PesquisasNota.h"
+#include "core/settings/Configuracoes.h"
+#include "core/startup/ConsultasJanela.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "core/startup/TDM1.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/ini/IniFile.h"
+#include "platform/system/Clock.h"
+#include "transmission/geracao/NumeroAleatorio.h"
+#include "ui/cadastros/ComumCadastros.h"
+#include "ui/cadastros/ListaResultados.h"
+#include "ui/cadastros/ListasReferencia.h"
+#include "ui/main/ConvencoesEntrada.h"
+#include "ui/main/Guarda.h"
+#include "ui/main/PaginaConfiguracoes.h"
+#include "ui/main/PaginaNFe.h"
+#include "ui/main/TForm2.h"
+#include "ui/widgets/CurrencyEdit.h"
+#include "ui/widgets/LookupComboBox.h"
+#include "ui/widgets/Tag.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <optional>
+#include <tuple>
+
+namespace {
+
+const QString Browse = QStringLiteral("Browse");
+const QString Editar = QStringLiteral("Editar");
+
+QString t(const char *texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+const QStringList &estados()
+{
+    static const QStringList e = [] {
+        QStringList l{QString()};
+        for (const char *uf : {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PR",
+                               "PB", "PA", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SE", "SP", "TO"})
+            l << QLatin1String(uf);
+        return l;
+    }();
+    return e;
+}
+
+// How a column travels between the record and its control.
+enum class Tipo {
+    Texto,        // QLineEdit text, as typed
+    Inteiro,      // QLineEdit text as a whole number: empty is `vazio` (0 or null)
+    Moeda,        // CurrencyEdit value
+    Posicao,      // QComboBox item index, turned into the column's code
+    TextoLista,   // QComboBox text
+    Chave,        // LookupComboBox key
+    TextoChave,   // LookupComboBox shown text
+    Memo,         // QPlainTextEdit text
+};
+
+int identidade(int v) { return v; }
+
+struct Ligacao {
+    const char *coluna;
+    const char *controle;
+    Tipo tipo;
+    int (*codigo)(int) = identidade;    // Posicao: position -> code
+    int (*posicao)(int) = identidade;   // Posicao: code -> position
+    bool vazioNulo = false;             // Inteiro: an empty text is null (else 0)
+};
+
+// Every column of the header the pages show, but the two date-times.
+const std::vector<Ligacao> &ligacoes()
+{
+    using namespace Notas;
+    static const std::vector<Ligacao> l = {
+        {"MODELO_NF", "sEdit60", Tipo::Texto},
+        {"SERIE_NF", "sEdit61", Tipo::Texto},
+        {"NUM_NF", "sEdit62", Tipo::Texto},
+        {"TP_NF", "sComboBox11", Tipo::Posicao},
+        {"TIPO_EMIS_NFE", "sComboBox13", Tipo::Posicao, codigoFormaEmissao, posicaoFormaEmissao},
+        {"FIN_NFE", "sComboBox14", Tipo::Posicao},
+        {"IDDEST", "sComboBox17", Tipo::Posicao},
+        {"INDFINAL", "sComboBox16", Tipo::Posicao},
+        {"INDPRESS", "sComboBox18", Tipo::Posicao, codigoPresenca, posicaoPresenca},
+        {"NATUREZA_OP", "sComboBox7", Tipo::TextoLista},
+        {"UF_EMITENTE_NFE", "sDBLookupComboBox1", Tipo::Chave},
+        {"COD_MUNFG", "sDBLookupComboBox12", Tipo::Chave},
+        {"AUTXML_CNPJCPF", "sEdit66", Tipo::Texto},
+        {"NOME_EMITENTE", "sEdit35", Tipo::Texto},
+        {"NOME_FANTASIA_EMITENTE", "sEdit36", Tipo::Texto},
+        {"CNPJ_EMITENTE", "sEdit41", Tipo::Texto},
+        {"IE_EMITENTE", "sEdit37", Tipo::Texto},
+        {"IM_EMITENTE", "sEdit38", Tipo::Texto},
+        {"CNAE_EMITENTE", "sEdit40", Tipo::Texto},
+        {"FONE_EMITENTE", "sEdit47", Tipo::Texto},
+        {"EMAIL_EMITENTE", "sEdit73", Tipo::Texto},
+        {"CRT_EMITENTE", "sComboBox6", Tipo::Posicao},
+        {"NOME_DESTINATARIO", "sEdit49", Tipo::Texto},
+        {"CNPJ_DESTINATARIO", "sEdit48", Tipo::Texto},
+        {"IE_DESTINATARIO", "sEdit51", Tipo::Texto},
+        {"FONE_DESTINATARIO", "sEdit52", Tipo::Texto},
+        {"EMAIL_DESTINATARIO", "sEdit50", Tipo::Texto},
+        {"INDIE_DESTINATARIO", "sComboBox22", Tipo::Posicao, codigoIndicadorIE, posicaoIndicadorIE},
+        {"TRANSP_FRETE_CONTA", "sComboBox2", Tipo::Posicao, codigoFrete, posicaoFrete},
+        {"TRANSP_NOME", "sEdit89", Tipo::Texto},
+        {"TRANSP_CNPJ_CPF", "sEdit102", Tipo::Texto},
+        {"TRANSP_IE", "sEdit101", Tipo::Texto},
+        {"TRANSP_ENDER", "sEdit93", Tipo::Texto},
+        {"TRANSP_MUNICIPIO", "sEdit98", Tipo::Texto},
+        {"TRANSP_UF", "sComboBox4", Tipo::TextoLista},
+        {"TRANSP_PLACA_VEICULO", "sEdit97", Tipo::Texto},
+        {"TRANSP_UF_VEICULO", "sComboBox3", Tipo::TextoLista},
+        {"TRANSP_REBOQUE_P1", "sEdit122", Tipo::Texto},
+        {"TRANSP_UF_P1", "sComboBox28", Tipo::TextoLista},
+        {"TRANSP_REBOQUE_P2", "sEdit123", Tipo::Texto},
+        {"TRANSP_UF_P2", "sComboBox27", Tipo::TextoLista},
+        {"TRANSP_QNT", "sEdit94", Tipo::Inteiro, identidade, identidade, true},
+        {"TRANSP_ESPECIE", "sEdit96", Tipo::Texto},
+        {"TRANSP_MARCA", "sEdit95", Tipo::Texto},
+        {"TRANSP_NRO", "sEdit99", Tipo::Inteiro},
+        {"TRANSP_PESO_B", "sCurrencyEdit9", Tipo::Moeda},
+        {"TRANSP_PESO_L", "sCurrencyEdit10", Tipo::Moeda},
+        {"BASE_ICMS", "sCurrencyEdit20", Tipo::Moeda},
+        {"VALOR_ICMS", "sCurrencyEdit18", Tipo::Moeda},
+        {"BASE_ICMS_SUBST", "sCurrencyEdit24", Tipo::Moeda},
+        {"VALOR_ICMS_SUBST", "sCurrencyEdit19", Tipo::Moeda},
+        {"VALOR_ISENTO_ICMS", "sCurrencyEdit21", Tipo::Moeda},
+        {"VALOR_ICMS_DESONERADO", "sCurrencyEdit43", Tipo::Moeda},
+        {"VFCP", "sCurrencyEdit40", Tipo::Moeda},
+        {"VFCPUFDEST", "sCurrencyEdit41", Tipo::Moeda},
+        {"VICMSUFDEST", "sCurrencyEdit42", Tipo::Moeda},
+        {"ICMSUFREMET", "sCurrencyEdit44", Tipo::Moeda},
+        {"VFCPST", "sCurrencyEdit45", Tipo::Moeda},
+        {"VFCPSTRET", "sCurrencyEdit46", Tipo::Moeda},
+        {"VIPIDEVOL", "sCurrencyEdit47", Tipo::Moeda},
+        {"BASE_IPI", "sCurrencyEdit31", Tipo::Moeda},
+        {"VALOR_IPI", "sCurrencyEdit28", Tipo::Moeda},
+        {"VALOR_ISENTO_IPI", "sCurrencyEdit17", Tipo::Moeda},
+        {"VALOR_TOTAL_II", "sCurrencyEdit7", Tipo::Moeda},
+        {"VALOR_PIS", "sCurrencyEdit5", Tipo::Moeda},
+        {"VALOR_COFINS", "sCurrencyEdit6", Tipo::Moeda},
+        {"VALOR_FRETE", "sCurrencyEdit29", Tipo::Moeda},
+        {"DESCONTO", "sCurrencyEdit8", Tipo::Moeda},
+        {"VALOR_TOTAL_OUTROS", "sCurrencyEdit48", Tipo::Moeda},
+        {"VALOR_TOTALPRODUTO", "sCurrencyEdit11", Tipo::Moeda},
+        {"VALOR_TOTALNF", "sCurrencyEdit12", Tipo::Moeda},
+        {"VTOTTRIB", "sCurrencyEdit23", Tipo::Moeda},
+        {"VALOR_TROCO", "sCurrencyEdit39", Tipo::Moeda},
+        {"NUMERO_FATURA", "sEdit100", Tipo::Texto},
+        {"VALOR_ORIGINAL_FATURA", "sCurrencyEdit13", Tipo::Moeda},
+        {"VALOR_DESCONTO_FATURA", "sCurrencyEdit14", Tipo::Moeda},
+        {"VALOR_LIQUIDO_FATURA", "sCurrencyEdit15", Tipo::Moeda},
+        {"INFADFISCO", "sMemo1", Tipo::Memo},
+        {"INFO_COMPLEMENTAR", "sMemo2", Tipo::Memo},
+        // The pick-up place: the issuer page's address group.
+        {"CPFCNPJ_RETIRADA", "sEdit125", Tipo::Texto},
+        {"LOGRADOURO_RETIRADA", "sEdit42", Tipo::Texto},
+        {"NUMERO_RETIRADA", "sEdit44", Tipo::Texto},
+        {"COMPLEMENTO_RETIRADA", "sEdit43", Tipo::Texto},
+        {"BAIRRO_RETIRADA", "sEdit45", Tipo::Texto},
+        {"CEP_RETIRADA", "sEdit46", Tipo::Texto},
+        {"MUN_RETIRADA", "sDBLookupComboBox8", Tipo::TextoChave},
+        {"COD_MUN_RETIRADA", "sDBLookupComboBox8", Tipo::Chave},
+        {"UF_RETIRADA", "sDBLookupComboBox7", Tipo::TextoChave},
+        {"COD_UF_RETIRADA", "sDBLookupComboBox7", Tipo::Chave},
+        {"PAIS_RETIRADA", "sDBLookupComboBox6", Tipo::TextoChave},
+        {"COD_PAIS_RETIRADA", "sDBLookupComboBox6", Tipo::Chave},
+        // The delivery place: the customer page's address group.
+        {"CPFCNPJ_ENTREGA", "sEdit124", Tipo::Texto},
+        {"LOGRADOURO_ENTREGA", "sEdit53", Tipo::Texto},
+        {"NUMERO_ENTREGA", "sEdit54", Tipo::Texto},
+        {"COMPLEMENTO_ENTREGA", "sEdit55", Tipo::Texto},
+        {"BAIRRO_ENTREGA", "sEdit56", Tipo::Texto},
+        {"CEP_ENTREGA", "sEdit57", Tipo::Texto},
+        {"MUN_ENTREGA", "sDBLookupComboBox9", Tipo::TextoChave},
+        {"COD_MUN_ENTREGA", "sDBLookupComboBox9", Tipo::Chave},
+        {"UF_ENTREGA", "sDBLookupComboBox11", Tipo::TextoChave},
+        {"COD_UF_ENTREGA", "sDBLookupComboBox11", Tipo::Chave},
+        {"PAIS_ENTREGA", "sDBLookupComboBox10", Tipo::TextoChave},
+        {"COD_PAIS_ENTREGA", "sDBLookupComboBox10", Tipo::Chave},
+    };
+    return l;
+}
+
+struct DataHora {
+    const char *coluna, *data, *hora;
+};
+const DataHora DatasHoras[] = {{"DATAHORA_EMISSAO", "sDateEdit1", "sTimePicker1"},
+                               {"DATAHORA_SAIDAENTRADA", "sDateEdit2", "sTimePicker2"}};
+
+std::optional<int> inteiro(const SqlValue &v)
+{
+    if (std::holds_alternative<std::monostate>(v))
+        return std::nullopt;
+    const auto d = SqlText::toDecimal(v);
+    if (!d)
+        return std::nullopt;
+    return int(d->rounded(0).units());
+}
+
+// An edit whose mask was never filled reads as empty.
+bool vazio(const QLineEdit *e)
+{
+    for (const QChar c : e->text())
+        if (c.isLetterOrNumber())
+            return false;
+    return true;
+}
+
+void marcarGrupo(QGroupBox *g, bool faltando)
+{
+    if (!g)
+        return;
+    QPalette p = g->palette();
+    p.setColor(QPalette::WindowText, faltando ? QColor(Qt::red) : g->parentWidget()->palette().color(QPalette::WindowText));
+    g->setPalette(p);
+    QFont f = g->font();
+    f.setBold(faltando);
+    g->setFont(f);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ building
+
+QLineEdit *PaginaCabecalho::texto(const char *nome, QWidget *pai, int tag, int maximo)
+{
+    auto *e = nomear(new QLineEdit(pai), nome, tag);
+    if (maximo > 0)
+        e->setMaxLength(maximo);
+    Entrada::padrao(e);
+    return e;
+}
+
+CurrencyEdit *PaginaCabecalho::moeda(const char *nome, QWidget *pai, int tag)
+{
+    auto *e = nomear(new CurrencyEdit(pai), nome, tag);
+    Entrada::padrao(e);
+    return e;
+}
+
+QComboBox *PaginaCabecalho::lista(const char *nome, QWidget *pai, const QStringList &itens, int tag)
+{
+    auto *c = nomear(new QComboBox(pai), nome, tag);
+    c->addItems(itens);
+    c->setCurrentIndex(-1);
+    Entrada::padrao(c);
+    return c;
+}
+
+LookupComboBox *PaginaCabecalho::lookup(const char *nome, QWidget *pai, int tag)
+{
+    auto *l = nomear(new LookupComboBox(pai), nome, tag);
+    Entrada::moverComEnterEsc(l);
+    return l;
+}
+
+QLabel *PaginaCabecalho::campo(QGridLayout *grade, int linha, int coluna, const QString &rotulo, QWidget *controle,
+                               bool obrigatorio, int extensao)
+{
+    QWidget *pai = grade->parentWidget();
+    QLabel *l = obrigatorio ? Entrada::rotuloObrigatorio(rotulo, pai) : new QLabel(rotulo, pai);
+    l->setBuddy(controle);
+    grade->addWidget(l, linha, coluna * 2, Qt::AlignRight | Qt::AlignVCenter);
+    grade->addWidget(controle, linha, coluna * 2 + 1, 1, extensao * 2 - 1);
+    m_rotulos.insert(controle, l);
+    return l;
+}
+
+PaginaCabecalho::PaginaCabecalho(TForm2 *janela, PaginaNFe *nfe)
+    : QObject(janela), m_janela(janela), m_nfe(nfe)
+{
+    setObjectName(QStringLiteral("PaginaCabecalho"));
+    sEdit35 = nfe->sEdit35;
+    sEdit49 = nfe->sEdit49;
+    sEdit89 = nfe->sEdit89;
+    montarDadosNFe(nfe->subPagina(0));
+    montarEmitente(nfe->subPagina(1));
+    montarCliente(nfe->subPagina(2));
+    montarTransportadora(nfe->subPagina(4));
+    montarOutros(nfe);
+
+    listaEmitente = new ListaResultados(nfe->subPagina(1), "sPanel8", "DBGrid3", QStringLiteral("Emitente"),
+                                        {{"NOME_CONTRIBUINTE", t("Nome/Razão Social"), 430},
+                                         {"UF", QStringLiteral("UF"), 50},
+                                         {"CGC", QStringLiteral("CNPJ"), 200}},
+                                        "COD_SINTEGRA_INFO");
+    listaCliente = new ListaResultados(nfe->subPagina(2), "sPanel10", "DBGrid4", QStringLiteral("Cliente"),
+                                       {{"NOME", t("Nome/Razão Social"), 250},
+                                        {"UF", QStringLiteral("UF"), 50},
+                                        {"CGCCPF", QStringLiteral("CPF/CNPJ"), 150}},
+                                       "CODCLI");
+    listaTransportadora = new ListaResultados(nfe->subPagina(4), "sPanel22", "DBGrid7", QStringLiteral("Transportadora"),
+                                              {{"NOME", t("Nome/Razão Social"), 150},
+                                               {"UF", QStringLiteral("UF"), 50},
+                                               {"CGCCPF", QStringLiteral("CPF/CNPJ"), 150}},
+                                              "CODCLI");
+
+    connect(sEdit35, &QLineEdit::textChanged, this, [this] { protegido([&] { sEdit35Change(); }); });
+    connect(sEdit49, &QLineEdit::textChanged, this, [this] { protegido([&] { sEdit49Change(); }); });
+    connect(sEdit89, &QLineEdit::textChanged, this, [this] { protegido([&] { sEdit89Change(); }); });
+    for (QLineEdit *e : {sEdit35, sEdit49, sEdit89})
+        e->installEventFilter(this);
+    connect(listaEmitente, &ListaResultados::escolhida, this, [this] { protegido([&] { DBGrid3DblClick(); }); });
+    connect(listaCliente, &ListaResultados::escolhida, this, [this] { protegido([&] { DBGrid4DblClick(); }); });
+    connect(listaTransportadora, &ListaResultados::escolhida, this, [this] { protegido([&] { DBGrid7DblClick(); }); });
+    const auto desistir = [](ListaResultados *l, QLineEdit *e) {
+        e->setFocus();
+        l->esconder();
+        e->clear();
+    };
+    connect(listaEmitente, &ListaResultados::cancelada, this, [=, this] { desistir(listaEmitente, sEdit35); });
+    connect(listaCliente, &ListaResultados::cancelada, this, [=, this] { desistir(listaCliente, sEdit49); });
+    connect(listaTransportadora, &ListaResultados::cancelada, this,
+            [=, this] { desistir(listaTransportadora, sEdit89); });
+    connect(sDBLookupComboBox1, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_carregando)
+            protegido([&] { municipiosDaOcorrencia(); });
+    });
+    connect(sCheckBox3, &QCheckBox::toggled, this, [this] { abrirEndereco(true); });
+    connect(sCheckBox4, &QCheckBox::toggled, this, [this] { abrirEndereco(false); });
+
+    TForm2::AcoesPagina acoes;
+    acoes.novo = [this] { NovoNfe(); };
+    acoes.editar = [this] { HabilitaNovoNFE(); };
+    acoes.salvarNovo = [this] { SalvarNFe(); };
+    acoes.salvarEdicao = [this] { EditarNFe(); };
+    janela->definirAcoesPagina(TForm2::PaginaNFe_, acoes);
+}
+
+void PaginaCabecalho::montarDadosNFe(QWidget *pagina)
+{
+    auto *caixa = new QWidget(pagina);
+    auto *g = new QGridLayout(caixa);
+    sEdit60 = texto("sEdit60", caixa, ForaDosGrupos, 2);
+    sEdit61 = texto("sEdit61", caixa, ForaDosGrupos, 10);
+    sEdit62 = texto("sEdit62", caixa, ForaDosGrupos, 30);
+    for (QLineEdit *e : {sEdit60, sEdit61, sEdit62})
+        e->setReadOnly(true);
+    sDateEdit1 = texto("sDateEdit1", caixa);
+    sTimePicker1 = texto("sTimePicker1", caixa);
+    sDateEdit2 = texto("sDateEdit2", caixa);
+    sTimePicker2 = texto("sTimePicker2", caixa);
+    for (QLineEdit *e : {sDateEdit1, sDateEdit2})
+        e->setInputMask(QStringLiteral("99/99/9999;_"));
+    for (QLineEdit *e : {sTimePicker1, sTimePicker2})
+        e->setInputMask(QStringLiteral("99:99:99;_"));
+    sComboBox11 = lista("sComboBox11", caixa, {QStringLiteral("0 - Entrada"), t("1 - Saída")});
+    sComboBox13 = lista("sComboBox13", caixa,
+                        {QString(), QStringLiteral("Normal"), t("Contingência FS-IA"), t("Contingência via EPEC"),
+                         t("Contingência FS-DA"), t("Contingência SVC-AN"), t("Contingência SVC-RS")});
+    sComboBox14 = lista("sComboBox14", caixa,
+                        {QString(), QStringLiteral("1 - NF-e Normal"), QStringLiteral("2 - NF-e Complementar"),
+                         QStringLiteral("3 - NF-e de Ajuste"), t("4 - Devolução de Mecadoria")});
+    sComboBox17 = lista("sComboBox17", caixa,
+                        {QString(), t("1 - Operação Interna"), t("2 - Operação Interestadual"),
+                         t("3 - Operação com Exterior")});
+    sDBLookupComboBox1 = lookup("sDBLookupComboBox1", caixa);
+    sComboBox16 = lista("sComboBox16", caixa, {t("0 - Não"), QStringLiteral("1 - Sim")});
+    sComboBox18 = lista("sComboBox18", caixa,
+                        {t("0 - Não se Aplica"), t("1 - Operação Presencial"),
+                         t("2 - Operação NÃO Presencial, pela INTERNET"),
+                         t("3 - Operação NÃO Presencial, pelo TELEATENDIMENTO"),
+                         t("9 - Operação NÃO Presencial, OUTROS")});
+    sComboBox7 = lista("sComboBox7", caixa,
+                       {QString(), QStringLiteral("Venda"), QStringLiteral("Compra"), t("Transferência"),
+                        t("Devolução"), t("Importação"), t("Consignação"),
+                        t("Remessa para fins de demonstração, de industrialização ou outra)")});
+    sComboBox7->setEditable(true);
+    Entrada::padrao(sComboBox7);
+    sDBLookupComboBox12 = lookup("sDBLookupComboBox12", caixa);
+    sComboBox2 = lista("sComboBox2", caixa,
+                       {QStringLiteral("0 - Frete por conta do Remetente (CIF)"),
+                        t("1 - Frete por conta do Destinatário (FOB)"), QStringLiteral("2 - Frete por conta de Terceiros"),
+                        t("3 - Transporte Próprio por conta do Remetente"),
+                        t("4 - Transporte Próprio por conta do Destinatário"),
+                        t("9 - Sem Ocorrência de Transporte\t"), QString()});
+    auto *autorizacao = new QGroupBox(QStringLiteral("Autorização Download"), caixa);
+    auto *ga = new QGridLayout(autorizacao);
+    sEdit66 = texto("sEdit66", autorizacao, 4, 14);
+    campo(ga, 0, 0, QStringLiteral("CPF/CNPJ"), sEdit66, false);
+
+    campo(g, 0, 0, QStringLiteral("Modelo"), sEdit60, true);
+    campo(g, 0, 1, t("Série"), sEdit61, true);
+    campo(g, 0, 2, t("Número"), sEdit62, false);
+    campo(g, 1, 0, t("Data de Emissão"), sDateEdit1, true);
+    campo(g, 1, 1, t("Hora de Emissão"), sTimePicker1, false);
+    campo(g, 2, 0, t("Data de Saída/Entrada"), sDateEdit2, true);
+    campo(g, 2, 1, t("Hora de Saída/Entrada"), sTimePicker2, false);
+    campo(g, 3, 0, QStringLiteral("Tipo do Documento"), sComboBox11, true);
+    campo(g, 3, 1, t("Forma de Emissão"), sComboBox13, true);
+    campo(g, 3, 2, t("Finalidade de Emissão"), sComboBox14, true);
+    campo(g, 4, 0, t("Destino de Operação"), sComboBox17, true);
+    campo(g, 4, 1, QStringLiteral("UF"), sDBLookupComboBox1, true);
+    campo(g, 4, 2, QStringLiteral("Consumidor Final"), sComboBox16, true);
+    campo(g, 5, 0, QStringLiteral("Tipo Atendimento"), sComboBox18, true);
+    campo(g, 5, 1, t("Natureza da Operação"), sComboBox7, true, 2);
+    campo(g, 6, 0, t("Município de Ocorrência"), sDBLookupComboBox12, true);
+    campo(g, 6, 1, QStringLiteral("Frete por Conta"), sComboBox2, false, 2);
+    g->addWidget(autorizacao, 7, 0, 1, 4);
+    pagina->layout()->addWidget(caixa);
+}
+
+void PaginaCabecalho::montarEmitente(QWidget *pagina)
+{
+    auto *caixa = new QWidget(pagina);
+    auto *g = new QGridLayout(caixa);
+    sEdit35->setParent(caixa);
+    sEdit35->setMaxLength(65);
+    sEdit36 = texto("sEdit36", caixa);
+    sEdit41 = texto("sEdit41", caixa);
+    sEdit37 = texto("sEdit37", caixa);
+    sEdit38 = texto("sEdit38", caixa);
+    sComboBox6 = lista("sComboBox6", caixa,
+                       {QString(), QStringLiteral("Simples Nacional"),
+                        QStringLiteral("Simples Nacional - excesso de sublimite de receita bruta"),
+                        QStringLiteral("Regime Normal")});
+    sEdit40 = texto("sEdit40", caixa);
+    sEdit47 = texto("sEdit47", caixa);
+    sEdit73 = texto("sEdit73", caixa);
+    campo(g, 0, 0, t("Nome/Razão Social"), sEdit35, true, 2);
+    campo(g, 1, 0, QStringLiteral("Nome Fantasia"), sEdit36, false, 2);
+    campo(g, 2, 0, QStringLiteral("CNPJ"), sEdit41, true);
+    campo(g, 2, 1, QStringLiteral("Insc. Est."), sEdit37, true);
+    campo(g, 3, 0, t("Inscrição Municipal"), sEdit38, false);
+    campo(g, 3, 1, t(" Regime Tributário"), sComboBox6, true);
+    campo(g, 4, 0, QStringLiteral("CNAE Fiscal"), sEdit40, false);
+    campo(g, 4, 1, QStringLiteral("Telefone"), sEdit47, false);
+    campo(g, 5, 0, QStringLiteral("E-Mail"), sEdit73, true, 2);
+
+    sCheckBox3 = nomear(new QCheckBox(t("Endereço de Retirada Diferente"), caixa), "sCheckBox3", 4);
+    g->addWidget(sCheckBox3, 6, 0, 1, 4);
+    auto *endereco = new QGroupBox(t("Endereço"), caixa);
+    auto *ge = new QGridLayout(endereco);
+    sEdit42 = texto("sEdit42", endereco);
+    sEdit43 = texto("sEdit43", endereco);
+    sEdit44 = texto("sEdit44", endereco);
+    Entrada::somenteDigitos(sEdit44);
+    sEdit45 = texto("sEdit45", endereco);
+    sEdit46 = texto("sEdit46", endereco);
+    sDBLookupComboBox6 = lookup("sDBLookupComboBox6", endereco);
+    sDBLookupComboBox7 = lookup("sDBLookupComboBox7", endereco);
+    sDBLookupComboBox8 = lookup("sDBLookupComboBox8", endereco);
+    sEdit125 = texto("sEdit125", endereco, 4, 14);
+    campo(ge, 0, 0, QStringLiteral("Logradouro"), sEdit42, true);
+    campo(ge, 0, 1, t("Número"), sEdit44, true);
+    campo(ge, 1, 0, QStringLiteral("Complemeto"), sEdit43, false);
+    campo(ge, 1, 1, QStringLiteral("Bairro"), sEdit45, true);
+    campo(ge, 2, 0, t("País"), sDBLookupComboBox6, true);
+    campo(ge, 2, 1, QStringLiteral("UF"), sDBLookupComboBox7, true);
+    campo(ge, 3, 0, t("Município"), sDBLookupComboBox8, true);
+    campo(ge, 3, 1, QStringLiteral("CEP"), sEdit46, true);
+    campo(ge, 4, 0, QStringLiteral("CPF/CNPJ"), sEdit125, true);
+    g->addWidget(endereco, 7, 0, 1, 4);
+    pagina->layout()->addWidget(caixa);
+}
+
+void PaginaCabecalho::montarCliente(QWidget *pagina)
+{
+    auto *caixa = new QWidget(pagina);
+    auto *g = new QGridLayout(caixa);
+    sEdit49->setParent(caixa);
+    sEdit49->setMaxLength(65);
+    sEdit48 = texto("sEdit48", caixa);
+    sEdit50 = texto("sEdit50", caixa);
+    sEdit51 = texto("sEdit51", caixa);
+    sEdit52 = texto("sEdit52", caixa);
+    sComboBox22 = lista("sComboBox22", caixa,
+                        {QString(), t("1 - Contribuinte ICMS (informar a IE do destinatário); "),
+                         t("2 - Contribuinte isento de Inscrição no cadastro de Contribuintes"),
+                         t("9 - Não Contribuinte, que pode ou não possuir Inscrição Estadual no Cadastro de "
+                           "Contribuintes do ICMS.")});
+    sComboBox22->view()->setMinimumWidth(750);
+    campo(g, 0, 0, QStringLiteral("CPF/CNPJ"), sEdit48, true);
+    campo(g, 0, 1, t("Nome/Razão Social"), sEdit49, true);
+    campo(g, 1, 0, QStringLiteral("E-Mail"), sEdit50, true);
+    campo(g, 1, 1, QStringLiteral("Insc. Est."), sEdit51, false);
+    campo(g, 2, 0, QStringLiteral("Telefone"), sEdit52, false);
+    campo(g, 3, 0, t("Indicador da IE do Destinatário"), sComboBox22, true, 2);
+
+    sCheckBox4 = nomear(new QCheckBox(t("Endereço de Entrega Diferente"), caixa), "sCheckBox4", 4);
+    g->addWidget(sCheckBox4, 4, 0, 1, 4);
+    auto *endereco = new QGroupBox(t("Endereço"), caixa);
+    auto *ge = new QGridLayout(endereco);
+    sEdit53 = texto("sEdit53", endereco);
+    sEdit54 = texto("sEdit54", endereco);
+    sEdit55 = texto("sEdit55", endereco);
+    sEdit56 = texto("sEdit56", endereco);
+    sEdit57 = texto("sEdit57", endereco);
+    sDBLookupComboBox9 = lookup("sDBLookupComboBox9", endereco);
+    sDBLookupComboBox10 = lookup("sDBLookupComboBox10", endereco);
+    sDBLookupComboBox11 = lookup("sDBLookupComboBox11", endereco);
+    sEdit124 = texto("sEdit124", endereco, 4, 14);
+    campo(ge, 0, 0, QStringLiteral("Logradouro"), sEdit53, false);
+    campo(ge, 0, 1, t("Nº"), sEdit54, true);
+    campo(ge, 1, 0, QStringLiteral("Complemento"), sEdit55, false);
+    campo(ge, 1, 1, QStringLiteral("Bairro"), sEdit56, true);
+    campo(ge, 2, 0, t("Município"), sDBLookupComboBox9, true);
+    campo(ge, 2, 1, t("País"), sDBLookupComboBox10, true);
+    campo(ge, 3, 0, QStringLiteral("UF"), sDBLookupComboBox11, true);
+    campo(ge, 3, 1, QStringLiteral("CEP"), sEdit57, false);
+    campo(ge, 4, 0, QStringLiteral("CPF/CNPJ"), sEdit124, true);
+    g->addWidget(endereco, 5, 0, 1, 4);
+    pagina->layout()->addWidget(caixa);
+}
+
+void PaginaCabecalho::montarTransportadora(QWidget *pagina)
+{
+    auto *caixa = new QWidget(pagina);
+    auto *g = new QGridLayout(caixa);
+    sEdit89->setParent(caixa);
+    sEdit89->setMaxLength(60);
+    sEdit97 = texto("sEdit97", caixa);
+    sComboBox3 = lista("sComboBox3", caixa, estados());
+    sEdit102 = texto("sEdit102", caixa);
+    sEdit93 = texto("sEdit93", caixa);
+    sEdit98 = texto("sEdit98", caixa);
+    sComboBox4 = lista("sComboBox4", caixa, estados());
+    sEdit101 = texto("sEdit101", caixa);
+    sEdit94 = texto("sEdit94", caixa);
+    Entrada::somenteDigitos(sEdit94);
+    sEdit96 = texto("sEdit96", caixa);
+    sEdit95 = texto("sEdit95", caixa);
+    sEdit99 = texto("sEdit99", caixa);
+    Entrada::somenteDigitos(sEdit99);
+    sCurrencyEdit9 = moeda("sCurrencyEdit9", caixa);
+    sCurrencyEdit10 = moeda("sCurrencyEdit10", caixa);
+    campo(g, 0, 0, QStringLiteral("Nome / Razão Social"), sEdit89, false, 2);
+    campo(g, 1, 0, QStringLiteral("Placa do Veiculo"), sEdit97, false);
+    campo(g, 1, 1, QStringLiteral("UF"), sComboBox3, false);
+    campo(g, 2, 0, QStringLiteral("C.N.P.J/C.P.F"), sEdit102, false);
+    campo(g, 2, 1, t("Endereço"), sEdit93, false);
+    campo(g, 3, 0, t("Município"), sEdit98, false);
+    campo(g, 3, 1, QStringLiteral("UF"), sComboBox4, false);
+    campo(g, 4, 0, t("Inscrição Estadual"), sEdit101, false);
+    campo(g, 4, 1, QStringLiteral("Quantidade"), sEdit94, false);
+    campo(g, 5, 0, t("Espécie"), sEdit96, false);
+    campo(g, 5, 1, QStringLiteral("Marca"), sEdit95, false);
+    campo(g, 6, 0, t("Número"), sEdit99, false);
+    campo(g, 6, 1, QStringLiteral("Peso Bruto"), sCurrencyEdit9, false);
+    campo(g, 7, 0, t("Peso Líquido"), sCurrencyEdit10, false);
+    auto *reboque = new QGroupBox(QStringLiteral("Reboque"), caixa);
+    auto *gr = new QGridLayout(reboque);
+    sEdit122 = texto("sEdit122", reboque);
+    sComboBox28 = lista("sComboBox28", reboque, estados());
+    sEdit123 = texto("sEdit123", reboque);
+    sComboBox27 = lista("sComboBox27", reboque, estados());
+    campo(gr, 0, 0, QStringLiteral("Placa Reboque 1"), sEdit122, false);
+    campo(gr, 0, 1, QStringLiteral("UF"), sComboBox28, false);
+    campo(gr, 1, 0, QStringLiteral("Placa Reboque 2"), sEdit123, false);
+    campo(gr, 1, 1, QStringLiteral("UF"), sComboBox27, false);
+    g->addWidget(reboque, 8, 0, 1, 4);
+    pagina->layout()->addWidget(caixa);
+}
+
+void PaginaCabecalho::montarOutros(PaginaNFe *nfe)
+{
+    // "Cobrança": the invoice summary of the billing.
+    QWidget *cobranca = nfe->subPagina(6);
+    auto *fatura = new QGroupBox(QStringLiteral("Fatura"), cobranca);
+    auto *gf = new QGridLayout(fatura);
+    sEdit100 = texto("sEdit100", fatura);
+    sCurrencyEdit13 = moeda("sCurrencyEdit13", fatura);
+    sCurrencyEdit14 = moeda("sCurrencyEdit14", fatura);
+    sCurrencyEdit15 = moeda("sCurrencyEdit15", fatura);
+    campo(gf, 0, 0, t("Número"), sEdit100, false);
+    campo(gf, 0, 1, QStringLiteral("Valor Original"), sCurrencyEdit13, false);
+    campo(gf, 1, 0, QStringLiteral("Valor Desconto"), sCurrencyEdit14, false);
+    campo(gf, 1, 1, t("Valor Líquido"), sCurrencyEdit15, false);
+    cobranca->layout()->addWidget(fatura);
+
+    // "Pagamento": the change given.
+    QWidget *pagamento = nfe->subPagina(5);
+    auto *troco = new QWidget(pagamento);
+    auto *gt = new QGridLayout(troco);
+    sCurrencyEdit39 = moeda("sCurrencyEdit39", troco);
+    campo(gt, 0, 0, QStringLiteral("Valor do Troco"), sCurrencyEdit39, false);
+    pagamento->layout()->addWidget(troco);
+    m_grupoPagamento = m_janela->findChild<QGroupBox *>(QStringLiteral("sGroupBoxPagamento"));
+
+    // "Informações Adicionais".
+    QWidget *adicionais = nfe->subPagina(7);
+    sMemo1 = nomear(new QPlainTextEdit(adicionais), "sMemo1", 4);
+    sMemo2 = nomear(new QPlainTextEdit(adicionais), "sMemo2", 4);
+    auto *ga = new QGridLayout;
+    for (QPlainTextEdit *m : {sMemo1, sMemo2}) {
+        Entrada::padrao(m);
+        // At most 960 characters each.
+        connect(m, &QPlainTextEdit::textChanged, this, [m] {
+            const QString texto = m->toPlainText();
+            if (texto.size() > 960)
+                m->setPlainText(texto.left(960));
+        });
+    }
+    campo(ga, 0, 0, QStringLiteral("Informações Adicionais de Interesse do Fisco"), sMemo1, false);
+    campo(ga, 1, 0, QStringLiteral("Informações Complementares de Interesse do Contribuinte"), sMemo2, false);
+    static_cast<QVBoxLayout *>(adicionais->layout())->addLayout(ga);
+}
+
+// ------------------------------------------------------------------ the page as a record
+
+CamposNota PaginaCabecalho::lerCabecalho() const
+{
+    CamposNota c;
+    for (const Ligacao &l : ligacoes()) {
+        QWidget *w = m_janela->findChild<QWidget *>(QLatin1String(l.controle));
+        if (!w)
+            continue;
+        const QString coluna = QLatin1String(l.coluna);
+        SqlValue v;
+        switch (l.tipo) {
+        case Tipo::Texto:
+            v = static_cast<QLineEdit *>(w)->text();
+            break;
+        case Tipo::Inteiro: {
+            const QString texto = static_cast<QLineEdit *>(w)->text().trimmed();
+            bool ok = false;
+            const qint64 n = texto.toLongLong(&ok);
+            if (texto.isEmpty())
+                v = l.vazioNulo ? SqlValue() : SqlValue(qint64(0));
+            else
+                v = ok ? SqlValue(n) : SqlValue(texto);   // the database refuses what is no number
+            break;
+        }
+        case Tipo::Moeda:
+            v = static_cast<CurrencyEdit *>(w)->value();
+            break;
+        case Tipo::Posicao: {
+            const int p = static_cast<QComboBox *>(w)->currentIndex();
+            if (p >= 0)
+                v = qint64(l.codigo(p));
+            break;
+        }
+        case Tipo::TextoLista:
+            v = static_cast<QComboBox *>(w)->currentText();
+            break;
+        case Tipo::Chave: {
+            const QVariant k = static_cast<LookupComboBox *>(w)->keyValue();
+            if (!k.isNull())
+                v = qint64(k.toLongLong());
+            break;
+        }
+        case Tipo::TextoChave: {
+            auto *lk = static_cast<LookupComboBox *>(w);
+            v = lk->isNull() ? QString() : lk->currentText();
+            break;
+        }
+        case Tipo::Memo:
+            v = static_cast<QPlainTextEdit *>(w)->toPlainText();
+            break;
+        }
+        c.insert(coluna, v);
+    }
+    for (const DataHora &d : DatasHoras) {
+        const auto *data = m_janela->findChild<QLineEdit *>(QLatin1String(d.data));
+        const auto *hora = m_janela->findChild<QLineEdit *>(QLatin1String(d.hora));
+        c.insert(QLatin1String(d.coluna), data->text() + hora->text());
+    }
+    c.insert(QStringLiteral("END_RETIRADA_DIF"), qint64(sCheckBox3->isChecked() ? 1 : 0));
+    c.insert(QStringLiteral("END_ENTREGA_DIF"), qint64(sCheckBox4->isChecked() ? 1 : 0));
+    return c;
+}
+
+void PaginaCabecalho::mostrarCabecalho(const CamposNota &c)
+{
+    const bool antes = m_carregando;
+    m_carregando = true;
+    encherListas();
+    const auto tem = [&](const char *coluna) { return c.contains(QLatin1String(coluna)); };
+    const auto valor = [&](const char *coluna) { return c.value(QLatin1String(coluna)); };
+
+    // The boxes first: they open or close their address groups.
+    if (tem("END_RETIRADA_DIF"))
+        sCheckBox3->setChecked(inteiro(valor("END_RETIRADA_DIF")).value_or(0) == 1);
+    if (tem("END_ENTREGA_DIF"))
+        sCheckBox4->setChecked(inteiro(valor("END_ENTREGA_DIF")).value_or(0) == 1);
+    // The state of occurrence lists its municipalities before the municipality is chosen.
+    if (tem("UF_EMITENTE_NFE")) {
+        const auto uf = inteiro(valor("UF_EMITENTE_NFE"));
+        sDBLookupComboBox1->setKeyValue(uf ? QVariant(*uf) : QVariant());
+        municipiosDaOcorrencia();
+    }
+
+    for (const Ligacao &l : ligacoes()) {
+        if (!tem(l.coluna) || l.tipo == Tipo::TextoChave)
+            continue;
+        QWidget *w = m_janela->findChild<QWidget *>(QLatin1String(l.controle));
+        if (!w)
+            continue;
+        const SqlValue v = valor(l.coluna);
+        switch (l.tipo) {
+        case Tipo::Texto:
+        case Tipo::Inteiro:
+            static_cast<QLineEdit *>(w)->setText(SqlText::toText(v));
+            break;
+        case Tipo::Moeda:
+            static_cast<CurrencyEdit *>(w)->setValue(SqlText::toDecimal(v).value_or(Decimal()));
+            break;
+        case Tipo::Posicao: {
+            auto *combo = static_cast<QComboBox *>(w);
+            const auto codigo = inteiro(v);
+            const int p = codigo ? l.posicao(*codigo) : -1;
+            combo->setCurrentIndex(p >= 0 && p < combo->count() ? p : -1);
+            break;
+        }
+        case Tipo::TextoLista: {
+            auto *combo = static_cast<QComboBox *>(w);
+            const QString texto = SqlText::toText(v);
+            if (combo->isEditable())
+                combo->setCurrentText(texto);
+            else
+                combo->setCurrentIndex(combo->findText(texto));
+            break;
+        }
+        case Tipo::Chave: {
+            if (w == sDBLookupComboBox1)
+                break;
+            const auto k = inteiro(v);
+            static_cast<LookupComboBox *>(w)->setKeyValue(k && *k != 0 ? QVariant(*k) : QVariant());
+            break;
+        }
+        case Tipo::Memo:
+            static_cast<QPlainTextEdit *>(w)->setPlainText(SqlText::toText(v));
+            break;
+        case Tipo::TextoChave:
+            break;
+        }
+    }
+    for (const DataHora &d : DatasHoras) {
+        if (!tem(d.coluna))
+            continue;
+        const SqlValue v = valor(d.coluna);
+        QString data, hora;
+        if (const auto dt = SqlText::toDateTime(v)) {
+            data = dt->date().toString(QStringLiteral("dd/MM/yyyy"));
+            hora = dt->time().toString(QStringLiteral("HH:mm:ss"));
+        } else {
+            // A joined text that is no date (as typed): date and time as they stand.
+            const QString texto = SqlText::toText(v);
+            data = texto.left(10);
+            hora = texto.mid(10).trimmed();
+        }
+        m_janela->findChild<QLineEdit *>(QLatin1String(d.data))->setText(data);
+        m_janela->findChild<QLineEdit *>(QLatin1String(d.hora))->setText(hora);
+    }
+    m_carregando = antes;
+}
+
+// ------------------------------------------------------------------ lists of the lookups
+
+void PaginaCabecalho::encherListas()
+{
+    ConsultasJanela &c = m_janela->consultas();
+    const auto encher = [](LookupComboBox *l, IBQuery &q, const char *chave, const char *texto) {
+        if (l->count() == 0 && q.Active())
+            encherLookup(l, q, chave, texto);
+    };
+    encher(sDBLookupComboBox1, c.QryUFNfe, "COD_UF_IBGE", "DESC_UF");
+    encher(sDBLookupComboBox7, c.qryUF, "COD_UF_IBGE", "DESC_UF");
+    encher(sDBLookupComboBox11, c.qryUF, "COD_UF_IBGE", "DESC_UF");
+    encher(sDBLookupComboBox6, c.qryPais, "COD_PAIS_BACEN", "DESC_PAIS");
+    encher(sDBLookupComboBox10, c.qryPais, "COD_PAIS_BACEN", "DESC_PAIS");
+    encher(sDBLookupComboBox8, c.QryMun_Emi_Nota, "COD_MUN_IBGE", "DESC_MUN");
+    encher(sDBLookupComboBox9, c.QryMun_Cli_Nota, "COD_MUN_IBGE", "DESC_MUN");
+}
+
+void PaginaCabecalho::municipiosDaOcorrencia()
+{
+    IBQuery &q = m_janela->consultas().qryMun_Nota;
+    if (!q.Transaction())
+        return;
+    if (sDBLookupComboBox1->isNull()) {
+        sDBLookupComboBox12->clear();
+        return;
+    }
+    Notas::municipiosDaUf(q, sDBLookupComboBox1->keyValue().toInt());
+    encherLookup(sDBLookupComboBox12, q, "COD_MUN_IBGE", "DESC_MUN");
+}
+
+// ------------------------------------------------------------------ searches and picks
+
+void PaginaCabecalho::sEdit35Change()
+{
+    if (m_carregando || !m_janela->buscasNotaLigadas())
+        return;
+    IBQuery &q = m_janela->consultas().qryEmiNfe;
+    if (sEdit35->text().isEmpty()) {
+        listaEmitente->esconder();
+        listaEmitente->soltar();
+    } else {
+        listaEmitente->soltar();
+        Notas::pesquisarEmitente(q, sEdit35->text());
+        listaEmitente->carregar(q);
+        if (!q.IsEmpty() && m_nfe->sPageControl3->currentIndex() == 1)
+            listaEmitente->mostrar();
+        else
+            listaEmitente->esconder();
+    }
+    listaEmitente->posicionar(sEdit35, sEdit35->width() + 200);
+}
+
+void PaginaCabecalho::sEdit49Change()
+{
+    if (m_carregando || !m_janela->buscasNotaLigadas())
+        return;
+    IBQuery &q = m_janela->consultas().qryCliNfe;
+    if (sEdit49->text().isEmpty()) {
+        listaCliente->esconder();
+        listaCliente->soltar();
+    } else {
+        listaCliente->soltar();
+        Notas::pesquisarCliente(q, sEdit49->text());
+        listaCliente->carregar(q);
+        if (!q.IsEmpty() && m_nfe->sPageControl3->currentIndex() == 2)
+            listaCliente->mostrar();
+        else
+            listaCliente->esconder();
+    }
+    listaCliente->posicionar(sEdit49);
+}
+
+void PaginaCabecalho::sEdit89Change()
+{
+    if (m_carregando || !m_janela->buscasNotaLigadas())
+        return;
+    IBQuery &q = m_janela->consultas().qryTransportadoraNFE;
+    if (sEdit89->text().isEmpty()) {
+        listaTransportadora->esconder();
+        listaTransportadora->soltar();
+    } else {
+        listaTransportadora->soltar();
+        Notas::pesquisarTransportadora(q, sEdit89->text());
+        listaTransportadora->carregar(q);
+        if (!q.IsEmpty() && m_nfe->sPageControl3->currentIndex() == 4)
+            listaTransportadora->mostrar();
+        else
+            listaTransportadora->esconder();
+    }
+    listaTransportadora->posicionar(sEdit89, 500);
+}
+
+bool PaginaCabecalho::teclaDeBusca(QObject *edit, int tecla)
+{
+    if (!m_janela->buscasNotaLigadas())
+        return false;
+    if (tecla != Qt::Key_Down && tecla != Qt::Key_Up && tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
+        return false;
+    ListaResultados *l = edit == sEdit35 ? listaEmitente : edit == sEdit49 ? listaCliente : listaTransportadora;
+    if (l->modelo->rowCount() == 0)
+        return false;
+    l->posicionar(static_cast<QWidget *>(edit), edit == sEdit35 ? sEdit35->width() + 200 : 0);
+    l->mostrar();
+    l->grade->setFocus();
+    return true;
+}
+
+bool PaginaCabecalho::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if ((objeto == sEdit35 || objeto == sEdit49 || objeto == sEdit89) && evento->type() == QEvent::KeyPress) {
+        bool tratado = false;
+        protegido([&] { tratado = teclaDeBusca(objeto, static_cast<QKeyEvent *>(evento)->key()); });
+        return tratado;
+    }
+    return QObject::eventFilter(objeto, evento);
+}
+
+void PaginaCabecalho::DBGrid3DblClick()
+{
+    const int chave = listaEmitente->chaveAtual();
+    if (chave == 0)
+        return;
+    listaEmitente->esconder();
+    listaEmitente->soltar();
+    if (escolherEmitente(chave))
+        sEdit35->setFocus();
+}
+
+void PaginaCabecalho::DBGrid4DblClick()
+{
+    const int chave = listaCliente->chaveAtual();
+    if (chave == 0)
+        return;
+    listaCliente->esconder();
+    listaCliente->soltar();
+    if (escolherCliente(chave))
+        sEdit49->setFocus();
+}
+
+void PaginaCabecalho::DBGrid7DblClick()
+{
+    const int chave = listaTransportadora->chaveAtual();
+    if (chave == 0)
+        return;
+    listaTransportadora->esconder();
+    listaTransportadora->soltar();
+    if (escolherTransportadora(chave))
+        sEdit89->setFocus();
+}
+
+bool PaginaCabecalho::escolherEmitente(int cod)
+{
+    IBQuery &q = m_janela->consultas().qryEmiNfe;
+    Notas::posicionarEmitente(q, cod);
+    if (cod == 0 || q.IsEmpty())
+        return false;
+    const Emitente e = CarregarEmitenteFormulario(q);
+    encherListas();
+    const bool antes = m_carregando;
+    m_carregando = true;
+    sEdit35->setText(e.NOME_CONTRIBUINTE);
+    sEdit41->setText(e.CGC);
+    sEdit37->setText(e.INSC_EST);
+    sEdit36->setText(e.NOME_FANTASIA);
+    sEdit40->setText(e.CNAE);
+    sEdit38->setText(e.INSC_MUNICIPAL);
+    sEdit47->setText(e.TELEFONE);
+    sEdit61->setText(e.SERIE_NF);
+    sEdit60->setText(e.MODELO_NF);
+    sEdit73->setText(e.EMAIL);
+    sComboBox6->setCurrentIndex(e.CRT >= 0 && e.CRT < sComboBox6->count() ? e.CRT : -1);
+    // A pick-up place typed apart stays as typed.
+    if (!sCheckBox3->isChecked()) {
+        sEdit42->setText(e.LOGRADOURO);
+        sEdit44->setText(e.NRO);
+        sEdit43->setText(e.COMPLEMENTO);
+        sEdit45->setText(e.BAIRRO);
+        sEdit46->setText(e.CEP);
+        sDBLookupComboBox6->setKeyValue(e.COD_PAIS ? QVariant(e.COD_PAIS) : QVariant());
+        sDBLookupComboBox7->setKeyValue(e.COD_UF ? QVariant(e.COD_UF) : QVariant());
+        sDBLookupComboBox8->setKeyValue(e.COD_MUNICIPIO ? QVariant(e.COD_MUNICIPIO) : QVariant());
+    }
+    m_carregando = antes;
+    CodigoEmitenteAtual = e.COD_SINTEGRA_INFO;
+    return true;
+}
+
+bool PaginaCabecalho::escolherCliente(int cod)
+{
+    IBQuery &q = m_janela->consultas().qryCliNfe;
+    Notas::posicionarCliente(q, cod);
+    if (cod == 0 || q.IsEmpty())
+        return false;
+    const Cliente c = CarregarClienteFormulario(q);
+    encherListas();
+    const bool antes = m_carregando;
+    m_carregando = true;
+    sEdit49->setText(c.NOME);
+    sEdit48->setText(c.CGCCPF);
+    sEdit51->setText(c.INSCEST);
+    sEdit52->setText(c.FONE);
+    sEdit50->setText(c.EMAIL);
+    sComboBox22->setCurrentIndex(c.INDIE_CLIENTE >= 0 && c.INDIE_CLIENTE < sComboBox22->count() ? c.INDIE_CLIENTE : -1);
+    if (!sCheckBox4->isChecked()) {
+        sEdit53->setText(c.ENDERECO);
+        sEdit55->setText(c.REFERENCIA);
+        sEdit56->setText(c.BAIRRO);
+        sEdit57->setText(c.CEP);
+        sEdit54->setText(c.NRO);
+        sDBLookupComboBox10->setKeyValue(c.COD_PAIS ? QVariant(c.COD_PAIS) : QVariant());
+        sDBLookupComboBox11->setKeyValue(c.COD_UF ? QVariant(c.COD_UF) : QVariant());
+        sDBLookupComboBox9->setKeyValue(c.COD_CIDADE ? QVariant(c.COD_CIDADE) : QVariant());
+    }
+    m_carregando = antes;
+    CodigoClienteAtual = c.CODCLI;
+    return true;
+}
+
+bool PaginaCabecalho::escolherTransportadora(int cod)
+{
+    IBQuery &q = m_janela->consultas().qryTransportadoraNFE;
+    Notas::posicionarTransportadora(q, cod);
+    if (cod == 0 || q.IsEmpty())
+        return false;
+    const Transportadora tr = CarregarTransportadoraFormulario(q);
+    const bool antes = m_carregando;
+    m_carregando = true;
+    sEdit89->setText(tr.NOME);
+    sEdit93->setText(tr.ENDERECO);
+    sEdit102->setText(tr.CGCCPF);
+    sEdit101->setText(tr.INSCEST);
+    sEdit98->setText(tr.CIDADE);
+    sComboBox4->setCurrentIndex(sComboBox4->findText(tr.UF));
+    m_carregando = antes;
+    return true;
+}
+
+// ------------------------------------------------------------------ new invoice and entry
+
+void PaginaCabecalho::abrirEndereco(bool retirada)
+{
+    const bool aberto = m_janela->ModoEdicao == QLatin1String("Novo") || m_janela->ModoEdicao == Editar;
+    const bool marcado = (retirada ? sCheckBox3 : sCheckBox4)->isChecked();
+    const std::initializer_list<QWidget *> emitente = {sEdit42, sEdit43, sEdit44, sEdit45, sEdit46,
+                                                       sDBLookupComboBox6, sDBLookupComboBox7, sDBLookupComboBox8,
+                                                       sEdit125};
+    const std::initializer_list<QWidget *> cliente = {sEdit53, sEdit54, sEdit55, sEdit56, sEdit57,
+                                                      sDBLookupComboBox9, sDBLookupComboBox10, sDBLookupComboBox11,
+                                                      sEdit124};
+    for (QWidget *w : retirada ? emitente : cliente)
+        w->setEnabled(aberto && marcado);
+}
+
+void PaginaCabecalho::HabilitaNovoNFE()
+{
+    QWidget *grupo = m_nfe->subPagina(0);
+    m_janela->ControlarComponentesDeUmTab(grupo, true);
+    // What comes from the registers stays closed: the pick fills it.
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit36, sEdit41, sEdit37, sEdit38, sEdit40, sEdit47, sEdit73,
+                                                       sComboBox6, sEdit48, sEdit50, sEdit51, sEdit52, sComboBox22})
+        w->setEnabled(false);
+    abrirEndereco(true);
+    abrirEndereco(false);
+    sEdit35->setEnabled(m_janela->ModoEdicao != Editar);
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit49, sEdit89, m_nfe->sEdit22, m_nfe->sEdit31})
+        w->setEnabled(true);
+    if (auto *cartao = m_janela->findChild<QGroupBox *>(QStringLiteral("sGroupBox42")))
+        cartao->setEnabled(false);
+    m_janela->ligarBuscasNota(true);
+}
+
+void PaginaCabecalho::NovoNfe()
+{
+    const IniFile ini(CreateIniFile());
+    const QString autorizado = Config::lerTexto(ini, Config::NFe, "CPFCNPJ_Autorizacao");
+    m_nfe->sPageControl3->setTabVisible(9, false);
+    m_nfe->sPageControl3->setTabVisible(10, false);
+
+    m_carregando = true;
+    QWidget *grupo = m_nfe->subPagina(0);
+    m_janela->ControlarComponentesDeUmTab(grupo, false);
+    m_janela->LimparComponentesDeUmTab(grupo);
+    sCheckBox3->setChecked(false);
+    sCheckBox4->setChecked(false);
+    HabilitaNovoNFE();
+    m_janela->RetornaIndex(grupo);
+    for (QLabel *l : std::as_const(m_rotulos))
+        if (l->property("obrigatorio").toBool())
+            CamposPreenchidos(l);
+    marcarGrupo(m_grupoPagamento, false);
+
+    const QDateTime agoraMesmo = agora();
+    for (QLineEdit *e : {sDateEdit1, sDateEdit2})
+        e->setText(agoraMesmo.date().toString(QStringLiteral("dd/MM/yyyy")));
+    for (QLineEdit *e : {sTimePicker1, sTimePicker2})
+        e->setText(agoraMesmo.time().toString(QStringLiteral("HH:mm:ss")));
+    for (QLineEdit *e : {sEdit35, sEdit49, m_nfe->sEdit22, m_nfe->sEdit31, sEdit89, sEdit62, sEdit61})
+        e->clear();
+    sComboBox2->setCurrentIndex(0);
+    sComboBox3->setCurrentIndex(0);
+    sComboBox4->setCurrentIndex(0);
+    m_nfe->sDBGrid1->setEnabled(false);
+    for (ListaResultados *l : {listaEmitente, listaCliente, listaTransportadora}) {
+        l->esconder();
+        l->soltar();
+    }
+
+    sEdit60->setText(QStringLiteral("55"));
+    for (QComboBox *c : {sComboBox11, sComboBox13, sComboBox14, sComboBox17, sComboBox16, sComboBox18})
+        c->setCurrentIndex(1);
+    sComboBox7->setCurrentText(QString());
+    encherListas();
+    sEdit66->setText(autorizado);
+    sMemo2->setPlainText(Config::lerTexto(ini, Config::NFe, "Complementares"));
+    sMemo1->setPlainText(Config::lerTexto(ini, Config::NFe, "Fisco"));
+    m_codPedidos = 0;
+    m_janela->CodigoPedidoAtual = 0;
+    CodigoEmitenteAtual = 0;
+    CodigoClienteAtual = 0;
+    m_carregando = false;
+}
+
+bool PaginaCabecalho::TodosCamposPreenchidosNFE()
+{
+    for (QLabel *l : std::as_const(m_rotulos))
+        if (l->property("obrigatorio").toBool())
+            CamposPreenchidos(l);
+    marcarGrupo(m_grupoPagamento, false);
+
+    bool falta = false;
+    const auto marcar = [&](QWidget *w, bool faltando) {
+        if (!faltando)
+            return;
+        falta = true;
+        if (QLabel *l = m_rotulos.value(w))
+            CamposNaoPreenchidos(l);
+    };
+    const auto semTexto = [](QComboBox *c) { return c->currentText().isEmpty(); };
+    marcar(sEdit60, sEdit60->text().isEmpty());
+    marcar(sEdit61, sEdit61->text().isEmpty());
+    marcar(sDateEdit1, vazio(sDateEdit1));
+    marcar(sDateEdit2, vazio(sDateEdit2));
+    for (QComboBox *c : {sComboBox11, sComboBox13, sComboBox14, sComboBox17})
+        marcar(c, semTexto(c));
+    marcar(sDBLookupComboBox1, sDBLookupComboBox1->isNull());
+    for (QComboBox *c : {sComboBox16, sComboBox18, sComboBox7})
+        marcar(c, semTexto(c));
+    marcar(sDBLookupComboBox12, sDBLookupComboBox12->isNull());
+    marcar(sEdit35, sEdit35->text().isEmpty());
+    marcar(sEdit41, sEdit41->text().isEmpty());
+    marcar(sEdit37, sEdit37->text().isEmpty());
+    marcar(sComboBox6, sComboBox6->currentIndex() <= 0);
+    marcar(sEdit73, sEdit73->text().isEmpty());
+    if (sCheckBox3->isChecked()) {
+        for (QLineEdit *e : {sEdit42, sEdit44, sEdit45, sEdit46, sEdit125})
+            marcar(e, e->text().isEmpty());
+        for (LookupComboBox *l : {sDBLookupComboBox6, sDBLookupComboBox7, sDBLookupComboBox8})
+            marcar(l, l->isNull());
+    }
+    const bool exterior = sDBLookupComboBox11->currentText() == QLatin1String("EX");
+    marcar(sEdit49, sEdit49->text().isEmpty());
+    marcar(sEdit48, !exterior && sEdit48->text().isEmpty());
+    marcar(sEdit50, sEdit50->text().isEmpty());
+    if (sCheckBox4->isChecked()) {
+        for (QLineEdit *e : {sEdit54, sEdit56, sEdit124})
+            marcar(e, e->text().isEmpty());
+        marcar(sDBLookupComboBox11, sDBLookupComboBox11->currentText().isEmpty());
+        marcar(sDBLookupComboBox9, !exterior && sDBLookupComboBox9->currentText().isEmpty());
+        marcar(sDBLookupComboBox10, sDBLookupComboBox10->currentText().isEmpty());
+    }
+    marcar(sComboBox22, !exterior && sComboBox22->currentIndex() < 0);
+    const auto *pagamentos = m_janela->findChild<QTreeWidget *>(QStringLiteral("sListView5"));
+    const auto *versao = m_janela->findChild<QLineEdit *>(QStringLiteral("sEdit75"));
+    if (pagamentos && versao && versao->text() == QLatin1String("4.00") && pagamentos->topLevelItemCount() == 0) {
+        falta = true;
+        marcarGrupo(m_grupoPagamento, true);
+    }
+    if (falta)
+        Cadastros::aviso(t("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em "
+                           "vermelho e as abas de Emitente/Cliente, então tente novamente..."));
+    return !falta;
+}
+
+// ------------------------------------------------------------------ save
+
+QString PaginaCabecalho::conferir() const
+{
+    for (const auto &[rotulo, data, hora] :
+         {std::tuple{t("Data de Emissão"), sDateEdit1, sTimePicker1},
+          std::tuple{t("Data de Saída/Entrada"), sDateEdit2, sTimePicker2}}) {
+        if (QString p = Notas::conferirDataHora(rotulo, data->text(), hora->text()); !p.isEmpty())
+            return p;
+    }
+    if (QString p = Conferencia::inteiro(QStringLiteral("Quantidade (Transportadora)"), sEdit94->text().trimmed(), true);
+        !p.isEmpty())
+        return p;
+    if (QString p = Conferencia::inteiro(t("Número (Transportadora)"), sEdit99->text().trimmed(), true); !p.isEmpty())
+        return p;
+    return {};
+}
+
+void PaginaCabecalho::SalvarNFe()
+{
+    gravar(true);
+}
+
+void PaginaCabecalho::EditarNFe()
+{
+    gravar(false);
+}
+
+void PaginaCabecalho::gravar(bool nova)
+{
+    if (!nova) {
+        m_nfe->sPageControl3->setTabVisible(9, false);
+        m_nfe->sPageControl3->setTabVisible(10, false);
+        const QString documento = sEdit102->text();
+        if (!ValidarCnpj(documento) && !ValidarCpf(documento)) {
+            Cadastros::aviso(t("Aviso: Número de CNPJ ") + documento + t(" inválido!\r"));
+            return;
+        }
+    }
+    if (!m_nfe->sEdit22->text().isEmpty() || !m_nfe->sEdit31->text().isEmpty()) {
+        dialogs().showMessage(nova ? t("Ainda existem itens a serem adicionados, verifique a tela de produtos.")
+                                   : t("Ainda existem itens a serem adicionados, verifique a tela de Produtos e/ou "
+                                       "Pagamento."));
+        return;
+    }
+    if (!TodosCamposPreenchidosNFE()) {
+        m_nfe->sPageControl3->setCurrentIndex(0);
+        return;
+    }
+    if (const QString problema = conferir(); !problema.isEmpty()) {
+        Cadastros::aviso(problema);
+        return;
+    }
+
+    Notas::Gravacao g;
+    g.nova = nova;
+    g.codPedidos = m_codPedidos;
+    g.codigoEmitente = CodigoEmitenteAtual;
+    g.codigoCliente = CodigoClienteAtual;
+    g.retiradaDiferente = sCheckBox3->isChecked();
+    g.entregaDiferente = sCheckBox4->isChecked();
+    {
+        const IniFile ini(CreateIniFile());
+        g.ambienteDestino = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino");
+    }
+    g.pagina = lerCabecalho();
+    m_janela->ModoGravacaoNota = m_janela->ModoEdicao;
+    m_janela->CodigoPedidoGravacao = m_codPedidos;
+
+    int codigo = 0;
+    // One transaction: the header and every part, or nothing. A refusal is
+    // shown by the deferred save and keeps the page as typed, still "Novo" or "Editar".
+    if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(5000), [&] {
+            codigo = Notas::SalvarNota(DM1->IBDatabase1, g, m_janela->PartesDaNota);
+        }))
+        return;
+    m_janela->CodigoPedidoGravacao = codigo;
+    m_janela->ExclusaoImportacaoPendente = false;
+    voltarParaVisualizacao(codigo);
+}
+
+void PaginaCabecalho::voltarParaVisualizacao(int codigo)
+{
+    m_janela->ModoEdicao = Browse;
+    m_janela->ligarBuscasNota(false);
+    for (ListaResultados *l : {listaEmitente, listaCliente, listaTransportadora}) {
+        l->esconder();
+        l->soltar();
+    }
+    m_janela->Habilita();
+    QWidget *grupo = m_nfe->subPagina(0);
+    m_carregando = true;
+    m_janela->ControlarComponentesDeUmTab(grupo, false);
+    m_janela->LimparComponentesDeUmTab(grupo);
+    m_janela->RetornaIndex(grupo);
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit35, sEdit49, m_nfe->sEdit22, m_nfe->sEdit31, sEdit89,
+                                                       m_nfe->sListView1, m_nfe->sListView2, m_nfe->sListView5})
+        w->setEnabled(false);
+    for (QLineEdit *e : {sEdit35, sEdit49, m_nfe->sEdit22, m_nfe->sEdit31, sEdit89})
+        e->clear();
+    m_carregando = false;
+    m_nfe->sDBGrid1->setEnabled(true);
+    // The list again, on the invoice just saved, which the pages then show.
+    if (reabrirLista)
+        reabrirLista(codigo);
+}
+
+// ------------------------------------------------------------------ load
+
+void PaginaCabecalho::carregar(int codPedidos)
+{
+    ConsultasJanela &c = m_janela->consultas();
+    const CamposNota campos = Notas::carregarCabecalho(c.SqlPesqPedidos, codPedidos);
+    m_carregando = true;
+    for (ListaResultados *l : {listaEmitente, listaCliente, listaTransportadora})
+        l->esconder();
+    mostrarCabecalho(campos);
+    m_carregando = false;
+    m_codPedidos = codPedidos;
+    m_janela->CodigoPedidoAtual = codPedidos;
+    const auto codigo = [&](const char *coluna) { return inteiro(campos.value(QLatin1String(coluna))).value_or(0); };
+    CodigoEmitenteAtual = codigo("COD_EMITENTE");
+    CodigoClienteAtual = codigo("COD_CLI_DESTINATARIO");
+    IBTransaction &transacao = *c.SqlPesqPedidos.Transaction();
+    PastaArquivos = Notas::pastaArquivosDoEmitente(transacao, CodigoEmitenteAtual,
+                                                   SqlText::toText(campos.value(QStringLiteral("CNPJ_EMITENTE"))));
+    Notas::CarregarPartes(transacao, codPedidos, m_janela->PartesDaNota);
+
+    // The total of the invoice on the items and payment pages.
+    const QString total = CalculoImpostos::rotuloTotalNota(
+        SqlText::toDecimal(campos.value(QStringLiteral("VALOR_TOTALNF"))).value_or(Decimal()), QLocale());
+    for (const char *nome : {"sLabel84", "sLabel85"})
+        if (auto *l = m_janela->findChild<QLabel *>(QLatin1String(nome)))
+            l->setText(total);
+}

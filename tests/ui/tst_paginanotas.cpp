@@ -1,0 +1,702 @@
+// The invoice header pages and the invoice list driven through the real main
+// window (offscreen, by object name, scripted dialogs) over a fresh embedded
+// database: a new invoice typed, picked and saved; its columns read back with
+// SQL; the load showing every field again; the edit save; a statement that
+// fails half-way; bad input; the list's drawing and command states; the
+// search popup.
+
+#include "core/notas/CabecalhoNota.h"
+#include "core/settings/Configuracoes.h"
+#include "platform/ini/IniFile.h"
+#include "core/startup/ConexaoInicio.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "core/startup/TDM1.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
+#include "platform/system/Clock.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestEnv.h"
+#include "support/db/TestDatabase.h"
+#include "transmission/geracao/NumeroAleatorio.h"
+#include "ui/main/TForm2.h"
+#include "ui/notas/ListaNotas.h"
+#include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/PaginaCabecalho.h"
+#include "ui/notas/TFormPesquisa.h"
+#include "ui/widgets/CurrencyEdit.h"
+#include "ui/widgets/LookupComboBox.h"
+#include "ui/widgets/RadioGroup.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest>
+#include <map>
+#include <memory>
+
+namespace {
+
+struct SemEspera final : FonteAleatoria {
+    int abaixoDe(int) const override { return 0; }
+};
+
+using Linha = std::map<QString, QString>;
+
+// An issuer (7), a customer (5) and a carrier (6) in the registers.
+const char *const Cadastros[] = {
+    "insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, NOME_FANTASIA, CGC, INSC_EST, INSC_MUNICIPAL, "
+    "CNAE, TELEFONE, EMAIL, CRT, LOGRADOURO, NRO, COMPLEMENTO, BAIRRO, MUNICIPIO, COD_MUNICIPIO, UF, COD_UF, CEP, "
+    "PAIS, COD_PAIS, SERIE_NF, MODELO_NF, PATH_ARQUIVOS) values (7, 'Emitente Exemplo Ltda', 'Exemplo', "
+    "'11.222.333/0001-81', '123456789', '998877', '4751201', '7133334444', 'nfe@exemplo.com.br', 3, "
+    "'Rua do Emitente', 120, 'Sala 2', 'Centro', 'Salvador', 2927408, 'BA', 29, '40000000', 'BRASIL', 1058, 1, 55, "
+    "'/dados/emitente/')",
+    "insert into CADASTRO (CODCLI, TIPO, NOME, CGCCPF, INSCEST, FONE, EMAIL, INDIE_CLIENTE, ENDERECO, NRO, "
+    "REFERENCIA, BAIRRO, CIDADE, COD_CIDADE, UF, COD_UF, CEP, PAIS, COD_PAIS) values (5, 'C', 'Cliente Modelo SA', "
+    "'99888777000166', '445566', '8133332222', 'compras@cliente.com.br', 1, 'Av. do Cliente', '55', 'Bloco B', "
+    "'Boa Vista', 'Recife', 2611606, 'PE', 26, '50000000', 'BRASIL', 1058)",
+    "insert into CADASTRO (CODCLI, TIPO, NOME, CGCCPF, INSCEST, ENDERECO, CIDADE, UF) values (6, 'T', "
+    "'Transportes Rapidos', '04252011000110', '778899', 'Rod. BR 324, km 5', 'Feira de Santana', 'BA')",
+};
+
+struct Janela {
+    TempProgramFolder pasta;
+    ScopedDialogs sd;
+    TestDatabaseFile banco;
+    TDM1 dm;
+    SemEspera semEspera;
+    FixedClock relogio{QDateTime(QDate(2026, 3, 9), QTime(14, 5, 9))};
+    std::unique_ptr<TForm2> w;
+
+    Janela()
+    {
+        ConexaoInicio conexao;
+        conexao.caminho = banco.path();
+        conexao.usuario = QStringLiteral("SYSDBA");
+        conexao.senha = QStringLiteral("masterkey");
+        dm.Conectar(conexao);
+        DM1 = &dm;
+        instalarFonteAleatoria(&semEspera);
+        installClock(&relogio);
+        for (const char *sql : Cadastros)
+            executar(QString::fromUtf8(sql));
+        w = std::make_unique<TForm2>();
+        w->show();
+    }
+    ~Janela()
+    {
+        w.reset();
+        installClock(nullptr);
+        instalarFonteAleatoria(nullptr);
+    }
+    bool pronta()
+    {
+        if (!QTest::qWaitForWindowExposed(w.get()) || !QTest::qWaitFor([&] { return w->ativacaoConcluida(); }))
+            return false;
+        w->activateWindow();
+        return QTest::qWaitForWindowActive(w.get());
+    }
+    // A statement in a transaction of its own, committed.
+    void executar(const QString &sql)
+    {
+        IBTransaction t(&dm.IBDatabase1);
+        TransactionGuard g(t);
+        IBQuery q(t);
+        q.setSQL(sql);
+        q.ExecSQL();
+        g.Commit();
+    }
+    template <typename T = QWidget>
+    T *c(const char *nome)
+    {
+        T *x = w->findChild<T *>(QLatin1String(nome));
+        if (!x)
+            qWarning("no control %s", nome);
+        return x;
+    }
+    bool clicar(const char *nome)
+    {
+        auto *b = c<QAbstractButton>(nome);
+        if (!b || !b->isEnabled()) {
+            qWarning("%s is not there or not enabled", nome);
+            return false;
+        }
+        QTest::mouseClick(b, Qt::LeftButton);
+        return true;
+    }
+    void digitar(const char *nome, const QString &texto)
+    {
+        auto *e = c<QLineEdit>(nome);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, texto);
+    }
+    QString texto(const char *nome) { return c<QLineEdit>(nome)->text(); }
+    void escolher(const char *nome, int chave)
+    {
+        auto *l = c<LookupComboBox>(nome);
+        const int i = l->findData(chave);
+        QVERIFY2(i >= 0, nome);
+        l->setCurrentIndex(i);
+        emit l->activated(i);
+    }
+    void item(const char *nome, int indice)
+    {
+        auto *l = c<QComboBox>(nome);
+        l->setCurrentIndex(indice);
+        emit l->activated(indice);
+    }
+    void escolherNaGrade(const char *grade, int linha = 0)
+    {
+        auto *g = c<QTableView>(grade);
+        g->setCurrentIndex(g->model()->index(linha, 0));
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Return);
+    }
+    void aba(int indice) { c<QTabWidget>("sPageControl3")->setCurrentIndex(indice); }
+    // Every column of the invoice rows, read by another transaction.
+    std::vector<Linha> pedidos(const QString &onde = QString())
+    {
+        IBTransaction leitura(&dm.IBDatabase1);
+        IBQuery q(leitura);
+        q.setSQL(QStringLiteral("select * from PEDIDOS ") + onde + QStringLiteral(" order by COD_PEDIDOS"));
+        std::vector<Linha> out;
+        for (q.Open(); !q.Eof(); q.Next()) {
+            Linha l;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                l[q.Fields(i).FieldName().toUpper()] = q.Fields(i).AsString();
+            out.push_back(l);
+        }
+        return out;
+    }
+    QString valor(const QString &sql)
+    {
+        IBTransaction leitura(&dm.IBDatabase1);
+        IBQuery q(leitura);
+        q.setSQL(sql);
+        q.Open();
+        return q.Eof() ? QStringLiteral("<nenhuma>") : q.Fields(0).AsString();
+    }
+    QStringList mensagens() const { return sd.d.texts(); }
+    PaginaCabecalho *cabecalho() const { return w->paginaCabecalho(); }
+    // The page as a record, each value as text.
+    std::map<QString, QString> pagina()
+    {
+        std::map<QString, QString> m;
+        const CamposNota campos = cabecalho()->lerCabecalho();
+        for (auto it = campos.begin(); it != campos.end(); ++it)
+            m[it.key()] = SqlText::toText(it.value());
+        return m;
+    }
+    bool vermelho(const char *controle)
+    {
+        QLabel *l = cabecalho()->rotuloDe(c(controle));
+        return l && l->font().bold() && l->palette().color(QPalette::WindowText) == QColor(Qt::red);
+    }
+    QTableView *lista() { return c<QTableView>("sDBGrid1"); }
+};
+
+// A complete new invoice typed and picked through the pages, one payment.
+void digitarNota(Janela &j)
+{
+    QVERIFY(j.clicar("sbtnNFe"));
+    QVERIFY(j.clicar("btnNovo"));
+
+    j.aba(1);
+    j.digitar("sEdit35", QStringLiteral("exemplo"));
+    QTRY_VERIFY(j.c("sPanel8")->isVisible());
+    j.escolherNaGrade("DBGrid3");
+    QVERIFY(!j.c("sPanel8")->isVisible());
+
+    j.aba(2);
+    j.digitar("sEdit49", QStringLiteral("MODELO"));
+    QTRY_VERIFY(j.c("sPanel10")->isVisible());
+    j.escolherNaGrade("DBGrid4");
+
+    j.aba(4);
+    j.digitar("sEdit89", QStringLiteral("rapidos"));
+    QTRY_VERIFY(j.c("sPanel22")->isVisible());
+    j.escolherNaGrade("DBGrid7");
+    j.digitar("sEdit97", QStringLiteral("ABC1D23"));
+    j.item("sComboBox3", j.c<QComboBox>("sComboBox3")->findText(QStringLiteral("BA")));
+    j.digitar("sEdit94", QStringLiteral("3"));
+    j.digitar("sEdit96", QStringLiteral("Caixa"));
+    j.digitar("sEdit95", QStringLiteral("Marca X"));
+    j.digitar("sEdit99", QStringLiteral("12"));
+    j.digitar("sCurrencyEdit9", QStringLiteral("10,5"));
+    j.digitar("sCurrencyEdit10", QStringLiteral("9,25"));
+    j.digitar("sEdit122", QStringLiteral("REB0001"));
+    j.item("sComboBox28", j.c<QComboBox>("sComboBox28")->findText(QStringLiteral("SE")));
+
+    j.aba(0);
+    j.escolher("sDBLookupComboBox1", 29);
+    j.escolher("sDBLookupComboBox12", 2927408);
+    j.c<QComboBox>("sComboBox7")->setCurrentText(QStringLiteral("Venda"));
+    j.item("sComboBox13", 3);   // "Contingência via EPEC"
+    j.item("sComboBox18", 4);   // presence 9
+    j.item("sComboBox2", 5);    // freight 9
+    j.digitar("sEdit66", QStringLiteral("12345678901"));
+
+    j.aba(5);
+    j.item("sComboBox29", 0);
+    j.item("sComboBox12", 1);
+    j.digitar("sCurrencyEdit38", QStringLiteral("100,00"));
+    QVERIFY(j.clicar("sBitBtn15"));
+    j.digitar("sCurrencyEdit39", QStringLiteral("1,50"));
+
+    j.aba(6);
+    j.digitar("sEdit100", QStringLiteral("FAT-1"));
+    j.digitar("sCurrencyEdit13", QStringLiteral("100,00"));
+    j.digitar("sCurrencyEdit15", QStringLiteral("100,00"));
+
+    j.aba(7);
+    j.c<QPlainTextEdit>("sMemo1")->setPlainText(QStringLiteral("Para o fisco"));
+    j.c<QPlainTextEdit>("sMemo2")->setPlainText(QStringLiteral("Obrigado pela preferência"));
+}
+
+// An invoice as the workflow leaves it, straight into the table.
+void inserirNota(Janela &j, int cod, const QString &numero, int status, const QString &situacao, int cartas,
+                 const QString &autorizacao, const QString &emissao, const QString &destinatario = QStringLiteral("X"))
+{
+    j.executar(QStringLiteral("insert into PEDIDOS (COD_PEDIDOS, NUM_NF, SERIE_NF, MODELO_NF, TP_NF, STATUS, "
+                              "SITUACAO_NF, NSEQEVENTO, DATAHORA_AUTORIZACAO, DATAHORA_EMISSAO, NOME_DESTINATARIO, "
+                              "COD_EMITENTE, COD_CLI_DESTINATARIO, NOME_EMITENTE, SITNFE) values (%1, %2, '1', '55', 1, "
+                              "%3, %4, %5, %6, '%7', '%8', 7, 5, 'Emitente Exemplo Ltda', 3)")
+                   .arg(cod)
+                   .arg(numero.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + numero + QLatin1Char('\''))
+                   .arg(status)
+                   .arg(situacao.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + situacao + QLatin1Char('\''))
+                   .arg(cartas)
+                   .arg(autorizacao.isEmpty() ? QStringLiteral("NULL")
+                                              : QLatin1Char('\'') + autorizacao + QLatin1Char('\''))
+                   .arg(emissao, destinatario));
+}
+
+int linhaDe(Janela &j, int cod)
+{
+    auto *m = static_cast<ModeloListaNotas *>(j.lista()->model());
+    for (int i = 0; i < m->rowCount(); ++i)
+        if (m->codPedidos(i) == cod)
+            return i;
+    return -1;
+}
+
+void selecionar(Janela &j, int cod)
+{
+    const int linha = linhaDe(j, cod);
+    QVERIFY2(linha >= 0, qPrintable(QString::number(cod)));
+    j.lista()->setCurrentIndex(j.lista()->model()->index(linha, 1));
+}
+
+} // namespace
+
+class TestPaginaNotas : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path())); }
+
+    // "Novo" starts with the page's defaults and no placeholder document.
+    void novaNotaComPadroes()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnNFe"));
+        QVERIFY(j.clicar("btnNovo"));
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.texto("sEdit60"), QStringLiteral("55"));
+        QCOMPARE(j.texto("sEdit61"), QString());
+        QCOMPARE(j.texto("sEdit66"), QString());   // no CPFCNPJ_Autorizacao: no placeholder
+        QCOMPARE(j.texto("sDateEdit1"), QStringLiteral("09/03/2026"));
+        QCOMPARE(j.texto("sTimePicker2"), QStringLiteral("14:05:09"));
+        for (const char *nome : {"sComboBox11", "sComboBox13", "sComboBox14", "sComboBox17", "sComboBox16", "sComboBox18"})
+            QVERIFY2(j.c<QComboBox>(nome)->currentIndex() == 1, nome);
+        QCOMPARE(j.c<QComboBox>("sComboBox2")->currentIndex(), 0);
+        QCOMPARE(j.c<QComboBox>("sComboBox4")->currentText(), QString());
+        QVERIFY(!j.c<QCheckBox>("sCheckBox3")->isChecked());
+        QVERIFY(!j.lista()->isEnabled());
+        // Register copies stay closed; the search edits and the header open.
+        QVERIFY(j.c("sEdit35")->isEnabled());
+        QVERIFY(j.c("sComboBox13")->isEnabled());
+        QVERIFY(!j.c("sEdit41")->isEnabled());
+        QVERIFY(!j.c("sEdit42")->isEnabled());
+        j.c<QCheckBox>("sCheckBox3")->setChecked(true);   // a pick-up place of its own opens the group
+        QVERIFY(j.c("sEdit42")->isEnabled());
+
+        // A settings value goes in as it stands.
+        QVERIFY(j.clicar("btnCancelar"));
+        IniFile(CreateIniFile()).WriteString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"),
+                                             QStringLiteral("11222333000181"));
+        QVERIFY(j.clicar("btnNovo"));
+        QCOMPARE(j.texto("sEdit66"), QStringLiteral("11222333000181"));
+        QCOMPARE(j.mensagens(), QStringList());
+    }
+
+    // A new invoice typed through the pages is stored with its columns, and
+    // loading it shows every field again; an edit save puts it back at step 0.
+    void novaNotaGravadaCarregadaEEditada()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        digitarNota(j);
+        QCOMPARE(j.mensagens(), QStringList());
+        auto digitada = j.pagina();
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+
+        const auto linhas = j.pedidos();
+        QCOMPARE(linhas.size(), size_t(1));
+        Linha r = linhas[0];
+        const Linha esperado = {
+            {"MODELO_NF", "55"}, {"SERIE_NF", "1"}, {"NUM_NF", ""},
+            {"DATAHORA_EMISSAO", "09/03/2026 14:05:09"}, {"DATAHORA_SAIDAENTRADA", "09/03/2026 14:05:09"},
+            {"TP_NF", "1"}, {"TIPO_EMIS_NFE", "4"}, {"FIN_NFE", "1"}, {"IDDEST", "1"}, {"INDFINAL", "1"},
+            {"INDPRESS", "9"}, {"NATUREZA_OP", "Venda"}, {"UF_EMITENTE_NFE", "29"}, {"COD_MUNFG", "2927408"},
+            {"AUTXML_CNPJCPF", "12345678901"}, {"TP_AMB", "2"}, {"TIPO_IMP_DANFE", "1"}, {"SITNFE", "0"},
+            {"SITUACAO_NF", "N"}, {"COD_EMITENTE", "7"}, {"COD_CLI_DESTINATARIO", "5"},
+            {"NOME_EMITENTE", "Emitente Exemplo Ltda"}, {"NOME_FANTASIA_EMITENTE", "Exemplo"},
+            {"CNPJ_EMITENTE", "11222333000181"}, {"IE_EMITENTE", "123456789"}, {"IM_EMITENTE", "998877"},
+            {"CNAE_EMITENTE", "4751201"}, {"FONE_EMITENTE", "7133334444"}, {"EMAIL_EMITENTE", "nfe@exemplo.com.br"},
+            {"CRT_EMITENTE", "3"}, {"ENDERECO_EMITENTE", "Rua do Emitente"}, {"NRO_EMITENTE", "120"},
+            {"COD_MUN_EMITENTE", "2927408"}, {"UF_EMITENTE", "BA"},
+            {"NOME_DESTINATARIO", "Cliente Modelo SA"}, {"CNPJ_DESTINATARIO", "99888777000166"},
+            {"IE_DESTINATARIO", "445566"}, {"FONE_DESTINATARIO", "8133332222"},
+            {"EMAIL_DESTINATARIO", "compras@cliente.com.br"}, {"INDIE_DESTINATARIO", "1"},
+            {"ENDERECO_DESTINATARIO", "Av. do Cliente"}, {"COMPLEMENTO_DESTINATARIO", "Bloco B"},
+            {"COD_MUN_DESTINATARIO", "2611606"},
+            {"END_RETIRADA_DIF", "0"}, {"CPFCNPJ_RETIRADA", "11222333000181"},
+            {"LOGRADOURO_RETIRADA", "Rua do Emitente"}, {"COD_MUN_RETIRADA", "2927408"},
+            {"END_ENTREGA_DIF", "0"}, {"CPFCNPJ_ENTREGA", "99888777000166"}, {"LOGRADOURO_ENTREGA", "Av. do Cliente"},
+            {"TRANSP_FRETE_CONTA", "9"}, {"TRANSP_NOME", "Transportes Rapidos"},
+            {"TRANSP_CNPJ_CPF", "04252011000110"}, {"TRANSP_IE", "778899"}, {"TRANSP_ENDER", "Rod. BR 324, km 5"},
+            {"TRANSP_MUNICIPIO", "Feira de Santana"}, {"TRANSP_UF", "BA"}, {"TRANSP_PLACA_VEICULO", "ABC1D23"},
+            {"TRANSP_UF_VEICULO", "BA"}, {"TRANSP_REBOQUE_P1", "REB0001"}, {"TRANSP_UF_P1", "SE"},
+            {"TRANSP_REBOQUE_P2", ""}, {"TRANSP_QNT", "3"}, {"TRANSP_ESPECIE", "Caixa"}, {"TRANSP_MARCA", "Marca X"},
+            {"TRANSP_NRO", "12"}, {"TRANSP_PESO_B", "10.5"}, {"TRANSP_PESO_L", "9.25"}, {"VALOR_TROCO", "1.5"},
+            {"NUMERO_FATURA", "FAT-1"}, {"VALOR_ORIGINAL_FATURA", "100"}, {"VALOR_LIQUIDO_FATURA", "100"},
+            {"INFADFISCO", "Para o fisco"}, {"INFO_COMPLEMENTAR", "Obrigado pela preferência"},
+        };
+        for (const auto &[coluna, valor] : esperado)
+            QVERIFY2(r[coluna] == valor, qPrintable(coluna + QStringLiteral(": ") + r[coluna]));
+        const QString cod = r["COD_PEDIDOS"];
+        QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO where COD_PEDIDOS = ") + cod),
+                 QStringLiteral("1"));
+
+        // The list shows the invoice, selected, and the pages show it again.
+        QVERIFY(j.lista()->isEnabled());
+        QCOMPARE(linhaDe(j, cod.toInt()), j.lista()->currentIndex().row());
+        QCOMPARE(j.cabecalho()->codigoCarregado(), cod.toInt());
+        const auto carregada = j.pagina();
+        // The documents of the places show their stored columns: the parties' own.
+        QCOMPARE(carregada.at("CPFCNPJ_RETIRADA"), QStringLiteral("11222333000181"));
+        QCOMPARE(carregada.at("CPFCNPJ_ENTREGA"), QStringLiteral("99888777000166"));
+        for (auto &[coluna, valor] : digitada)
+            if (coluna.startsWith(QLatin1String("CPFCNPJ_")))
+                valor = carregada.at(coluna);
+        for (const auto &[coluna, valor] : digitada)
+            QVERIFY2(carregada.at(coluna) == valor,
+                     qPrintable(coluna + QStringLiteral(": ") + carregada.at(coluna) + QStringLiteral(" != ") + valor));
+        QCOMPARE(j.c<QTreeWidget>("sListView5")->topLevelItemCount(), 1);
+        QCOMPARE(PastaArquivos, QStringLiteral("/dados/emitente/"));
+        QCOMPARE(CodigoClienteAtual, 5);
+        QVERIFY(!j.c("sEdit35")->isEnabled());
+        QVERIFY(j.w->btnEditar->isEnabled());
+        QVERIFY(j.w->sBitBtn3->isEnabled());
+        QVERIFY(!j.w->sBitBtn4->isEnabled());
+
+        // Already signed and rejected: the edit save starts the workflow again and keeps STATUS.
+        j.executar(QStringLiteral("update PEDIDOS set SITNFE = 3, STATUS = -1, NUM_NF = '41'"));
+        QVERIFY(j.clicar("sBitBtn9"));   // "Limpar Filtros" reads the list again
+        QCOMPARE(j.texto("sEdit62"), QStringLiteral("41"));
+        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(!j.c("sEdit35")->isEnabled());   // the issuer of a stored invoice stays
+        QVERIFY(j.c("sEdit49")->isEnabled());
+        j.aba(7);
+        j.c<QPlainTextEdit>("sMemo2")->setPlainText(QStringLiteral("Texto novo"));
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        r = j.pedidos()[0];
+        QCOMPARE(r["SITNFE"], QStringLiteral("0"));
+        QCOMPARE(r["STATUS"], QStringLiteral("-1"));
+        QCOMPARE(r["NUM_NF"], QStringLiteral("41"));
+        QCOMPARE(r["INFO_COMPLEMENTAR"], QStringLiteral("Texto novo"));
+        QCOMPARE(r["CPFCNPJ_RETIRADA"], QString());   // an edit without its own place clears it
+        QCOMPARE(r["TIPO_IMP_DANFE"], QStringLiteral("1"));
+        QCOMPARE(j.pedidos().size(), size_t(1));
+        QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO")), QStringLiteral("1"));
+    }
+
+    // A statement that fails in the middle of a save leaves the database as
+    // it was, shows the failure and keeps the page as typed.
+    void falhaNoMeioNaoDeixaNada()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        j.executar(QStringLiteral("create exception PAGAMENTO_RECUSADO 'Pagamento recusado pelo teste'"));
+        j.executar(QStringLiteral("create trigger RECUSAR_PAGAMENTO for FORMA_PAGAMENTO before insert as begin "
+                                  "exception PAGAMENTO_RECUSADO; end"));
+        digitarNota(j);
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.pedidos().size(), size_t(0));
+        QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO")), QStringLiteral("0"));
+        QVERIFY2(j.mensagens().join(QLatin1Char('\n')).contains(QStringLiteral("Pagamento recusado pelo teste")),
+                 qPrintable(j.mensagens().join(QLatin1Char('\n'))));
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.texto("sEdit35"), QStringLiteral("Emitente Exemplo Ltda"));
+
+        // The same for an edit: the header's update goes back too.
+        j.executar(QStringLiteral("drop trigger RECUSAR_PAGAMENTO"));
+        j.sd.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        j.executar(QStringLiteral("update PEDIDOS set SITNFE = 3"));
+        QVERIFY(j.clicar("sBitBtn9"));
+        j.executar(QStringLiteral("create trigger RECUSAR_PAGAMENTO for FORMA_PAGAMENTO before insert as begin "
+                                  "exception PAGAMENTO_RECUSADO; end"));
+        QVERIFY(j.clicar("btnEditar"));
+        j.c<QPlainTextEdit>("sMemo2")->setPlainText(QStringLiteral("Não fica"));
+        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.mensagens().join(QLatin1Char('\n')).contains(QStringLiteral("Pagamento recusado pelo teste")));
+        Linha r = j.pedidos()[0];
+        QCOMPARE(r["INFO_COMPLEMENTAR"], QStringLiteral("Obrigado pela preferência"));
+        QCOMPARE(r["SITNFE"], QStringLiteral("3"));
+        QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO")), QStringLiteral("1"));
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Editar"));
+    }
+
+    // Bad input stops the save before anything is written, with a message naming the field.
+    void entradaRuim_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("data inexistente") << "data" << QString::fromUtf8("Data de Emissão");
+        QTest::newRow("hora inexistente") << "hora" << QString::fromUtf8("Data de Saída/Entrada");
+        QTest::newRow("letras na quantidade") << "quantidade" << QStringLiteral("Quantidade");
+        QTest::newRow("cliente fora do cadastro") << "cliente" << QString::fromUtf8("O cliente de código 5");
+    }
+    void entradaRuim()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QString, mensagem);
+        Janela j;
+        QVERIFY(j.pronta());
+        digitarNota(j);
+        if (caso == QLatin1String("data")) {
+            j.aba(0);
+            j.digitar("sDateEdit1", QStringLiteral("31022026"));
+        } else if (caso == QLatin1String("hora")) {
+            j.aba(0);
+            j.digitar("sTimePicker2", QStringLiteral("256100"));
+        } else if (caso == QLatin1String("quantidade")) {
+            j.c<QLineEdit>("sEdit94")->setText(QStringLiteral("12a"));   // pasted: the key filter never saw it
+        } else {
+            j.executar(QStringLiteral("delete from CADASTRO where CODCLI = 5"));
+        }
+        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY2(j.mensagens().join(QLatin1Char('\n')).contains(mensagem), qPrintable(j.mensagens().join('\n')));
+        QCOMPARE(j.pedidos().size(), size_t(0));
+        QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO")), QStringLiteral("0"));
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+        QVERIFY(j.w->btnSalvar->isEnabled());
+    }
+
+    // Missing required fields: every one marked red at once, one message, nothing saved.
+    void camposObrigatorios()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnNFe"));
+        QVERIFY(j.clicar("btnNovo"));
+        j.item("sComboBox14", 0);   // the empty first item counts as missing
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens().size(), 1);
+        QVERIFY(j.mensagens()[0].startsWith(QString::fromUtf8("Campo(s) obrigatório(s) não prenchido(s)")));
+        for (const char *nome : {"sEdit61", "sComboBox14", "sDBLookupComboBox1", "sComboBox7", "sDBLookupComboBox12",
+                                 "sEdit35", "sEdit41", "sEdit37", "sComboBox6", "sEdit73", "sEdit49", "sEdit48",
+                                 "sEdit50", "sComboBox22"})
+            QVERIFY2(j.vermelho(nome), nome);
+        for (const char *nome : {"sEdit60", "sDateEdit1", "sComboBox13", "sComboBox16", "sEdit42"})
+            QVERIFY2(!j.vermelho(nome), nome);
+        QVERIFY(j.c<QGroupBox>("sGroupBoxPagamento")->font().bold());
+        QCOMPARE(j.c<QTabWidget>("sPageControl3")->currentIndex(), 0);
+        QCOMPARE(j.pedidos().size(), size_t(0));
+        // "Cancelar" gives the labels their normal look back.
+        QVERIFY(j.clicar("btnCancelar"));
+        QVERIFY(!j.vermelho("sEdit61"));
+    }
+
+    // Picks by key: a search that finds nothing picks nothing, and a row no
+    // longer in the register changes nothing.
+    void escolhaVaziaNaoMudaNada()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        digitarNota(j);
+        const auto antes = j.pagina();
+        j.aba(2);
+        j.digitar("sEdit49", QStringLiteral("ninguem com esse nome"));
+        QVERIFY(!j.c("sPanel10")->isVisible());
+        QTest::keyClick(j.c("sEdit49"), Qt::Key_Return);
+        QVERIFY(!j.c("sPanel10")->isVisible());
+        QVERIFY(!j.cabecalho()->escolherCliente(999));
+        QVERIFY(!j.cabecalho()->escolherEmitente(0));
+        auto depois = j.pagina();
+        depois["NOME_DESTINATARIO"] = antes.at("NOME_DESTINATARIO");   // the name typed for the search
+        QVERIFY(depois == antes);
+        QCOMPARE(CodigoClienteAtual, 5);
+    }
+
+    // The list draws each state with its text and colour, and the commands follow the selected row.
+    void listaEstadosEComandos()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        inserirNota(j, 1, QString(), 0, QStringLiteral("N"), 0, QString(), QStringLiteral("01/03/2026 10:00:00"));
+        inserirNota(j, 2, QStringLiteral("12"), 1, QStringLiteral("N"), 19, QStringLiteral("02/03/2026 10:00:00"),
+                    QStringLiteral("02/03/2026 09:00:00"));
+        inserirNota(j, 3, QStringLiteral("13"), 1, QStringLiteral("S "), 0, QStringLiteral("03/03/2026 10:00:00"),
+                    QStringLiteral("03/03/2026 09:00:00"));
+        inserirNota(j, 4, QStringLiteral("112"), -1, QStringLiteral("N"), 0, QString(),
+                    QStringLiteral("04/03/2026 09:00:00"));
+        inserirNota(j, 5, QStringLiteral("120"), 2, QStringLiteral("N"), 0, QString(), QStringLiteral("05/03/2026 09:00:00"));
+        inserirNota(j, 6, QStringLiteral("6"), 4, QStringLiteral("N"), 0, QString(), QStringLiteral("06/03/2026 09:00:00"));
+        inserirNota(j, 7, QStringLiteral("7"), 3, QStringLiteral("N"), 20, QString(), QStringLiteral("07/03/2026 09:00:00"));
+        inserirNota(j, 8, QStringLiteral("8"), 1, QStringLiteral("N"), 20, QStringLiteral("08/03/2026 10:00:00"),
+                    QStringLiteral("08/03/2026 09:00:00"));
+        j.executar(QStringLiteral("insert into EVENTO_NFE (COD_PEDIDOS, TP_EVENTO) values (2, '110110')"));
+        QVERIFY(j.clicar("sbtnNFe"));
+        auto *m = j.lista()->model();
+        QCOMPARE(m->rowCount(), 8);
+        QCOMPARE(linhaDe(j, 8), 0);   // newest emission first
+
+        struct Caso {
+            int cod;
+            const char *texto;
+            QColor fundo;
+            // Editar, Transmitir, Imprimir, Carta, Cancelamento, Inutilizar
+            const char *comandos;
+        };
+        const Caso casos[] = {
+            {1, " - Nota a Transmitir - ", QColor(), "110000"},
+            {2, " - Nota Autorizada - ", QColor(192, 220, 192), "001110"},
+            {3, " - Cancelada - ", QColor(255, 0, 0), "001000"},
+            {4, " - Nota Rejeitada -  ", QColor(), "110001"},
+            {5, " - Nota Inutilizada -  ", QColor(192, 192, 192), "000000"},
+            {6, " - Nota em Processamento -  ", QColor(), "010000"},
+            {7, " - Nota Denegada -  ", QColor(166, 202, 240), "000000"},
+            {8, " - Nota Autorizada - ", QColor(192, 220, 192), "001010"},
+        };
+        for (const Caso &caso : casos) {
+            const int linha = linhaDe(j, caso.cod);
+            const QModelIndex situacao = m->index(linha, ModeloListaNotas::Status);
+            QCOMPARE(situacao.data().toString(), QString::fromUtf8(caso.texto));
+            const QVariant fundo = situacao.data(Qt::BackgroundRole);
+            QCOMPARE(fundo.isValid() ? fundo.value<QBrush>().color() : QColor(), caso.fundo);
+            selecionar(j, caso.cod);
+            QCOMPARE(j.cabecalho()->codigoCarregado(), caso.cod);
+            QString estado;
+            for (QWidget *b : std::initializer_list<QWidget *>{j.w->btnEditar, j.w->sBitBtn3, j.w->sBitBtn4,
+                                                               j.w->sBitBtn5, j.w->sBitBtn6})
+                estado += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+            estado += j.w->findChild<QAction *>(QStringLiteral("I1"))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+            QVERIFY2(estado == QLatin1String(caso.comandos), qPrintable(QString::number(caso.cod) + ": " + estado));
+        }
+        QCOMPARE(m->index(linhaDe(j, 4), ModeloListaNotas::Status).data(Qt::ForegroundRole).value<QBrush>().color(),
+                 QColor(255, 0, 0));
+        QCOMPARE(m->index(linhaDe(j, 4), ModeloListaNotas::NumNf).data(Qt::ForegroundRole), QVariant());
+        QCOMPARE(m->index(linhaDe(j, 1), ModeloListaNotas::TpNf).data().toString(), QString::fromUtf8(" Saída  "));
+
+        // Event sub-pages: letters sent, a cancellation.
+        auto *abas = j.c<QTabWidget>("sPageControl3");
+        selecionar(j, 2);
+        QVERIFY(abas->isTabVisible(9));
+        QVERIFY(!abas->isTabVisible(10));
+        selecionar(j, 3);
+        QVERIFY(!abas->isTabVisible(9));
+        QVERIFY(abas->isTabVisible(10));
+        QCOMPARE(j.mensagens(), QStringList());
+    }
+
+    // The search popup: made once, filters by number, recipient and
+    // authorisation day; "Limpar Filtros" shows every invoice again.
+    void popupDePesquisa()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        inserirNota(j, 1, QStringLiteral("12"), 1, QStringLiteral("N"), 0, QStringLiteral("04/09/2018 10:00:00"),
+                    QStringLiteral("01/09/2018 10:00:00"), QStringLiteral("Ana"));
+        inserirNota(j, 2, QStringLiteral("112"), 1, QStringLiteral("N"), 0, QStringLiteral("05/09/2018 23:59:59"),
+                    QStringLiteral("02/09/2018 10:00:00"), QStringLiteral("Bruno"));
+        inserirNota(j, 3, QStringLiteral("9"), 1, QStringLiteral("N"), 0, QStringLiteral("04/09/2018 23:59:59"),
+                    QStringLiteral("03/09/2018 10:00:00"), QStringLiteral("Anabela"));
+        inserirNota(j, 4, QStringLiteral("120"), 0, QStringLiteral("N"), 0, QString(),
+                    QStringLiteral("04/09/2018 10:00:00"), QStringLiteral("Carlos"));
+        QVERIFY(j.clicar("sbtnNFe"));
+        const auto codigos = [&] {
+            QList<int> l;
+            auto *m = static_cast<ModeloListaNotas *>(j.lista()->model());
+            for (int i = 0; i < m->rowCount(); ++i)
+                l << m->codPedidos(i);
+            return l;
+        };
+        QCOMPARE(codigos(), QList<int>({4, 3, 2, 1}));
+
+        QVERIFY(j.clicar("sBitBtn11"));
+        TFormPesquisa *p = j.w->listaNotas()->FormPesquisa;
+        QVERIFY(p && p->isVisible());
+        QVERIFY(!p->parent());   // its own window: the main window's names stay unique
+        QTest::keyClicks(p->sEdit111, QStringLiteral("1"));
+        QCOMPARE(j.mensagens(), QStringList({QStringLiteral("Selecione um item acima para ser pesquisado.")}));
+        QCOMPARE(codigos(), QList<int>({4, 3, 2, 1}));
+
+        const auto radio = [&](int i) {
+            p->sRadioGroup3->findChildren<QRadioButton *>()[i]->click();
+        };
+        radio(0);
+        QVERIFY(p->sEdit111->isVisible());
+        QCOMPARE(p->sLabel79->text(), QString::fromUtf8("Número NF-e"));
+        p->sEdit111->clear();
+        QTest::keyClicks(p->sEdit111, QStringLiteral("12"));
+        QCOMPARE(codigos(), QList<int>({4, 2, 1}));
+        radio(1);   // the number filter stays until the text changes
+        QCOMPARE(codigos(), QList<int>({4, 2, 1}));
+        p->sEdit111->setText(QStringLiteral("ANA"));
+        QCOMPARE(codigos(), QList<int>({3, 1}));
+        QCOMPARE(j.cabecalho()->codigoCarregado(), 3);
+
+        radio(2);
+        QVERIFY(p->DateTimePicker1->isVisible());
+        QVERIFY(!p->sEdit111->isVisible());
+        p->DateTimePicker1->setDate(QDate(2018, 9, 4));
+        QCOMPARE(codigos(), QList<int>({3, 1}));
+        p->DateTimePicker1->setDate(QDate(2018, 9, 5));
+        QCOMPARE(codigos(), QList<int>({2}));
+
+        p->close();
+        QVERIFY(j.clicar("sBitBtn11"));
+        QCOMPARE(j.w->listaNotas()->FormPesquisa, p);   // the same popup again
+        int popups = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            popups += w->objectName() == QLatin1String("FormPesquisa");
+        QCOMPARE(popups, 1);
+        p->close();
+        QVERIFY(j.clicar("sBitBtn9"));
+        QCOMPARE(codigos(), QList<int>({4, 3, 2, 1}));
+    }
+
+private:
+    QTemporaryDir m_runtime;
+};
+
+QTEST_MAIN(TestPaginaNotas)
+#include "tst_paginanotas.moc"
