@@ -8,6 +8,7 @@
 #include "core/startup/ConsultasJanela.h"
 #include "platform/db/IBQuery.h"
 #include "ui/main/ComandosNota.h"
+#include "ui/notas/PaginaCabecalho.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,7 +63,9 @@ void TestComandosNota::imprimirNota()
     QVERIFY(pergunta.buttons == (Dialogs::Yes | Dialogs::No));
     QVERIFY(pergunta.defaultButton == Dialogs::No);
     QVERIFY(c.relatorios.titulos.isEmpty());
-    QVERIFY(!c.w->sBitBtn4->isEnabled());   // the NF-e page was refreshed
+    // The NF-e page was refreshed: the selected invoice is shown again with its commands.
+    QCOMPARE(c.w->paginaCabecalho()->codigoCarregado(), 701);
+    QVERIFY(c.w->sBitBtn4->isEnabled());
 
     // Yes: the issuer has no logo, said once; the DANFE is shown and its PDF stored.
     c.dialogos.d.clear();
