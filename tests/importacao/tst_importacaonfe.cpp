@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -253,6 +254,9 @@ QString gravar(const QTemporaryDir &dir, const QString &nome, const QByteArray &
     QFile f(caminho);
     f.open(QIODevice::WriteOnly);
     f.write(conteudo);
+    f.close();
+    keepArtifact(caminho, "tst_importacaonfe/entradas/" + QString::fromLatin1(QTest::currentTestFunction()) + "/"
+                              + QString::fromUtf8(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "_"));
     return caminho;
 }
 
