@@ -29,11 +29,34 @@ size_t aoReceber(char *dados, size_t tamanho, size_t quantidade, void *contexto)
     return n;
 }
 
+// The TLS alerts with which a server refuses the client's certificate. Under
+// TLS 1.3 the alert comes after the handshake, on the first read, so curl
+// reports it as a failed receive: only its text tells the cause.
+bool certificadoRecusado(const QString &detalhe)
+{
+    static const char *const alertas[] = {"alert certificate required", "alert bad certificate", "alert unknown ca",
+                                          "alert certificate unknown", "alert certificate expired",
+                                          "alert certificate revoked", "alert unsupported certificate",
+                                          "alert access denied"};
+    for (const char *a : alertas)
+        if (detalhe.contains(QLatin1String(a), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 // The results of an HTTPS post that mean something of their own; the rest
 // are the ones every transfer shares.
 QString traduzirErro(CURLcode rc, const char *detalhe, const PedidoSoap &pedido, const Transferencia &t)
 {
     const QString url = pedido.url;
+    if ((rc == CURLE_SSL_CONNECT_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR || rc == CURLE_GOT_NOTHING
+         || rc == CURLE_SSL_CERTPROBLEM)
+        && certificadoRecusado(QString::fromUtf8(detalhe)))
+        return comDetalhe(QStringLiteral("O servidor %1 recusou o certificado digital do cliente (confira o "
+                                         "certificado escolhido: vencido, de outra empresa ou sem a cadeia da "
+                                         "ICP-Brasil)")
+                              .arg(url),
+                          rc, detalhe);
     switch (rc) {
     case CURLE_COULDNT_RESOLVE_PROXY:
         return comDetalhe(QStringLiteral("Proxy não encontrado: %1").arg(pedido.proxy ? pedido.proxy->endereco : QString()),

@@ -134,7 +134,8 @@ private slots:
             p.certificado.reset();
         const RespostaHttp r = postarSoap12(p);
         QVERIFY(!r.ok);
-        QVERIFY(!r.erro.isEmpty());
+        // Said as a refusal of the certificate, not as a connection closed without an answer.
+        QVERIFY2(r.erro.contains(QString::fromUtf8("recusou o certificado digital do cliente")), qPrintable(r.erro));
         // The double writes its log line after the client has given up.
         QTRY_VERIFY_WITH_TIMEOUT(m_double->exchanges().size() > before, 5000);
         const QList<QJsonObject> after = m_double->exchanges().mid(before);
