@@ -147,9 +147,6 @@ PaginaEventos::PaginaEventos(TForm2 *janela, PaginaNFe *nfe)
             (indice == IndiceCarta ? sButton11 : sButton12)->setEnabled(true);
         });
     });
-    // Until the workflow dispatcher routes an authorised invoice here,
-    // "Transmitir" with an event chosen sends that event.
-    connect(janela->sBitBtn3, &QAbstractButton::clicked, this, [this] { protegido([&] { transmitirEventoEscolhido(); }); });
 }
 
 int PaginaEventos::codigoPedidoSelecionado() const

@@ -27,7 +27,7 @@ public:
     void CartaCorrecao();
     void Cancelamento();
     // Runs the chosen event (EventoEscolhido) and leaves the choice; false
-    // when no event was chosen.
+    // when no event was chosen. "Transmitir" (PaginaTransmissao) calls it.
     bool transmitirEventoEscolhido();
 
     // The event lists of the selected invoice, read again.

@@ -8,6 +8,7 @@
 #include "ui/main/PaginaCadastros.h"
 #include "ui/main/ComandoImportarXml.h"
 #include "ui/main/PaginaEventos.h"
+#include "ui/main/PaginaTransmissao.h"
 #include "ui/main/PaginaInutilizacao.h"
 #include "ui/main/PaginaConfiguracoes.h"
 #include "ui/main/PaginaCobranca.h"
@@ -156,6 +157,7 @@ void TForm2::montarJanela()
     m_listaNotas = new ListaNotas(this, m_nfe, m_cabecalho);
     m_config = new PaginaConfiguracoes(this, sPageControl2);
     m_eventos = new PaginaEventos(this, m_nfe);
+    new PaginaTransmissao(this, m_nfe, m_eventos);
     m_inutilizacao = new PaginaInutilizacao(this, m_config, m_nfe);
     new ComandosNota(this, m_nfe, m_eventos);
     m_atualizacao = new ComandosAtualizacao(this, m_config);

@@ -1,0 +1,133 @@
+#include "ui/main/PaginaTransmissao.h"
+
+#include "core/startup/ConsultasJanela.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "platform/db/IBQuery.h"
+#include "ui/main/Guarda.h"
+#include "ui/main/PaginaEventos.h"
+#include "ui/main/PaginaNFe.h"
+#include "ui/main/TForm2.h"
+#include "ui/notas/ModeloListaNotas.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <stdexcept>
+
+PaginaTransmissao::PaginaTransmissao(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *eventos)
+    : QObject(janela)
+    , m_janela(janela)
+    , m_nfe(nfe)
+    , m_eventos(eventos)
+{
+    setObjectName(QStringLiteral("PaginaTransmissao"));
+    connect(janela->sBitBtn3, &QAbstractButton::clicked, this, [this] { protegido([&] { sBitBtn3Click(); }); });
+}
+
+int PaginaTransmissao::pedidoSelecionado() const
+{
+    IBQuery &pedidos = m_janela->consultas().QryPedidos;
+    if (pedidos.Active() && !pedidos.Eof() && !pedidos.IsEmpty())
+        return pedidos.FieldByName("COD_PEDIDOS").AsInteger();
+    return m_janela->CodigoPedidoAtual;
+}
+
+void PaginaTransmissao::sBitBtn3Click()
+{
+    TForm2 &w = *m_janela;
+    w.ArquivoXmlGerado.clear();
+    w.ArquivoXmlAssinado.clear();
+    w.ArquivoLote.clear();
+    w.ArquivoTransmissao.clear();
+    w.ArquivoConsulta.clear();
+    w.ArquivoRetorno.clear();
+
+    // An event chosen on its sub-page goes out as that event.
+    if (!w.EventoEscolhido.isEmpty()) {
+        m_eventos->transmitirEventoEscolhido();
+        return;
+    }
+    const int codPedidos = pedidoSelecionado();
+    if (codPedidos <= 0) {
+        dialogs().showMessage(QStringLiteral("Selecione uma nota na lista antes de transmitir."));
+        return;
+    }
+    IBTransaction *tr = w.consultas().QryPedidos.Transaction();
+    if (!tr)
+        throw std::runtime_error("Sem conexão com o banco de dados.");
+    w.CodigoPedidoAtual = codPedidos;
+
+    SeguimentosFluxo s;
+    s.mostrarPainel = [this](const PainelRetorno &p) { mostrarPainel(p); };
+    s.reabrirLista = [this](const NotaDoFluxo &n) {
+        PastaArquivos = n.pastaArquivos;
+        reabrirLista(n.codPedidos);
+    };
+    s.mostrarNota = [this](const NotaDoFluxo &) {
+        m_janela->sbtnNFeClick();
+    };
+    s.enviarEmail = enviarEmail;
+    s.relatorioErroRetorno = relatorioErroRetorno;
+    s.relatorioErroConsulta = relatorioErroConsulta;
+    FluxoNFe fluxo(*tr, passosReais(), s);
+    const auto guardarNomes = [&] {
+        const ArquivosDoFluxo &a = fluxo.arquivos();
+        w.ArquivoXmlGerado = a.ArquivoXmlGerado;
+        w.ArquivoXmlAssinado = a.ArquivoXmlAssinado;
+        w.ArquivoLote = a.ArquivoLote;
+        w.ArquivoTransmissao = a.ArquivoTransmissao;
+        w.ArquivoConsulta = a.ArquivoConsulta;
+        w.ArquivoRetorno = a.ArquivoRetorno;
+    };
+    try {
+        fluxo.transmitir(codPedidos, NumeroNotaAtual);
+    } catch (...) {
+        guardarNomes();
+        reabrirLista(codPedidos);
+        throw;
+    }
+    guardarNomes();
+    // The list shows the invoice's new state.
+    reabrirLista(codPedidos);
+}
+
+void PaginaTransmissao::reabrirLista(int codPedidos)
+{
+    IBQuery &pedidos = m_janela->consultas().QryPedidos;
+    pedidos.Close();
+    pedidos.Open();
+    auto *modelo = qobject_cast<ModeloListaNotas *>(m_nfe->sDBGrid1->model());
+    if (modelo) {
+        modelo->recarregar();
+        for (int linha = 0;; ++linha) {
+            while (linha >= modelo->rowCount() && modelo->canFetchMore({}))
+                modelo->fetchMore({});
+            if (linha >= modelo->rowCount())
+                break;
+            if (modelo->codPedidos(linha) == codPedidos) {
+                modelo->posicionar(linha);
+                m_nfe->sDBGrid1->selectRow(linha);
+                return;
+            }
+        }
+        return;
+    }
+    while (!pedidos.Eof() && pedidos.FieldByName("COD_PEDIDOS").AsInteger() != codPedidos)
+        pedidos.Next();
+    if (pedidos.Eof())
+        pedidos.First();
+}
+
+void PaginaTransmissao::mostrarPainel(const PainelRetorno &painel)
+{
+    const QString cor = painel.verde ? QStringLiteral("rgb(0, 128, 0)") : QStringLiteral("rgb(255, 0, 0)");
+    m_nfe->sMemo4->setStyleSheet(QStringLiteral("color: %1; font-size: 11pt;").arg(cor));
+    m_nfe->sMemo4->setPlainText(painel.linhas.join(QLatin1Char('\n')));
+    m_nfe->Label182->setStyleSheet(QStringLiteral("color: %1;").arg(cor));
+    m_nfe->Label182->setText(painel.rotulo);
+    m_nfe->Label182->setVisible(true);
+    m_nfe->sPanel30->setVisible(true);
+}

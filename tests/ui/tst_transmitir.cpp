@@ -1,0 +1,234 @@
+// "Transmitir" through the real main window: the invoice inserted by the
+// fixture, selected in the list, sent to the local double; and an event
+// chosen on its sub-page still goes out as that event.
+#include "../fluxo/CenarioFluxo.h"
+
+#include "core/startup/ConsultasJanela.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "core/startup/TDM1.h"
+#include "platform/db/IBQuery.h"
+#include "platform/system/ProgramFolder.h"
+#include "support/TestEnv.h"
+#include "support/certs/TestCerts.h"
+#include "support/sefaz/SefazDouble.h"
+#include "support/xml/XmlSchemaCheck.h"
+#include "ui/main/PaginaTransmissao.h"
+#include "ui/main/TForm2.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+struct Janela {
+    CenarioFluxo &c;
+    TDM1 dm;
+    std::unique_ptr<TForm2> w;
+
+    Janela(CenarioFluxo &cenario, SefazDouble &sefaz) : c(cenario)
+    {
+        sefaz.setScenario({});
+        sefaz.installFor(programFolder());
+        QFile::copy(sourceDir() + "/resources/reports/DANFE_Retrato.rav", programFolder() + "/DANFE_Retrato.rav");
+        dm.IBDatabase1.setDatabaseName(c.geracao.banco.arquivo.path());
+        dm.IBDatabase1.Open();
+        dm.IBTransaction1.StartTransaction();
+        DM1 = &dm;
+        w = std::make_unique<TForm2>();
+        w->show();
+        if (!QTest::qWaitFor([&] { return w->ativacaoConcluida(); }))
+            qWarning("the window did not finish its first display");
+        c.dialogos().clear();
+    }
+    ~Janela()
+    {
+        w.reset();
+        DM1 = nullptr;
+        PastaArquivos.clear();
+    }
+    template <typename T = QWidget>
+    T *x(const char *nome)
+    {
+        T *o = w->findChild<T *>(QLatin1String(nome));
+        if (!o)
+            qFatal("no control %s", nome);
+        return o;
+    }
+    // The NF-e page with the invoice selected in the list, and "Transmitir" pressed.
+    void transmitir(int codPedidos = 101)
+    {
+        w->sbtnNFeClick();
+        IBQuery &pedidos = w->consultas().QryPedidos;
+        pedidos.Close();
+        pedidos.Open();
+        while (!pedidos.Eof() && pedidos.FieldByName("COD_PEDIDOS").AsInteger() != codPedidos)
+            pedidos.Next();
+        QVERIFY(!pedidos.Eof());
+        auto *lista = x<QTableView>("sDBGrid1");
+        if (lista->model() && lista->model()->rowCount() > 0)
+            lista->selectRow(0);
+        w->sBitBtn3->setEnabled(true);   // the list's command state for an invoice still to send
+        QTest::mouseClick(w->sBitBtn3, Qt::LeftButton);
+    }
+    QString statusNaLista()
+    {
+        IBQuery &pedidos = w->consultas().QryPedidos;
+        return pedidos.Active() && !pedidos.Eof() ? pedidos.FieldByName("STATUS").AsString() : QString();
+    }
+};
+
+} // namespace
+
+class TestTransmitir : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SefazDouble> m_sefaz;
+
+private slots:
+    void initTestCase()
+    {
+        m_sefaz = std::make_unique<SefazDouble>(600);
+        QVERIFY2(m_sefaz->started(), qPrintable(m_sefaz->error()));
+    }
+    void cleanupTestCase() { m_sefaz.reset(); }
+
+    // One press on a new invoice: 103, then 104 with 100.
+    void umaPressaoAutoriza()
+    {
+        CenarioFluxo c;
+        Janela j(c, *m_sefaz);
+        QStringList emails;
+        j.w->findChild<PaginaTransmissao *>("PaginaTransmissao")->enviarEmail
+            = [&](const NotaDoFluxo &n) { emails << QString::number(n.codPedidos); };
+        c.dialogos().queueButton(Dialogs::Yes);   // print
+        c.dialogos().queueButton(Dialogs::Yes);   // mail
+        j.transmitir();
+        QVERIFY2(c.dialogos().unexpected().isEmpty(), qPrintable(c.dialogos().texts().join(" | ")));
+        QCOMPARE(c.dialogos().texts(), (QStringList{"104: Lote processado", "Deseja imprimir a Nota Fiscal?",
+                                                    "Nenhuma Logo selecionada.", "Deseja enviar a Nota por E-Mail?"}));
+        QCOMPARE(emails, QStringList{"101"});
+
+        QCOMPARE(c.coluna("sitNFe"), "6");
+        QCOMPARE(c.coluna("STATUS"), "1");
+        QCOMPARE(c.coluna("cStat"), "104");
+        QVERIFY(!c.coluna("num_Rec").isEmpty());
+        QVERIFY(!c.coluna("num_Prot").isEmpty());
+        QVERIFY(!c.coluna("DATAHORA_AUTORIZACAO").isEmpty());
+        QVERIFY(!c.coluna("dhrecbto_envnfe").isEmpty());
+        QCOMPARE(c.valor("select COD_ENVLOTE from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"), "1");
+        QStringList funcoes;
+        for (const QString &linha : c.log())
+            funcoes << linha.section('|', 0, 0);
+        QCOMPARE(funcoes, (QStringList{"geraNota", "fncAssinarXMLPath", "geraLote", "fncNFeAutorizacaoPath",
+                                       "consReciNFe", "fncNfeRetAutorizacaoPath"}));
+        const QString nfe = "NFe_" + c.coluna("NUM_NF") + "_10042026.xml";
+        QCOMPARE(j.w->ArquivoXmlGerado, nfe);
+        QCOMPARE(j.w->ArquivoXmlAssinado, nfe);
+        QVERIFY(!j.w->ArquivoRetorno.isEmpty());
+        for (const char *coluna : {"XML", "XML_ASSINATURA", "XML_LOTE", "XML_TRANSMISSAO", "XML_CONSULTA",
+                                   "XML_RETORNO", "PDF_PATH"}) {
+            const QString relativo = c.coluna(coluna);
+            QVERIFY2(relativo.startsWith("042026\\"), qPrintable(QString(coluna) + " " + relativo));
+            QVERIFY2(QFileInfo::exists(caminhoLocal(c.pastaArquivos(), relativo)), qPrintable(relativo));
+        }
+        const QString proc = c.pastaMes("6. XML_Export/" + c.coluna("CHAVE_NFE") + "-procNfe.xml");
+        const QString xsd = sharedPath("schemas/PL_009p_NT2024_003_v1.03/procNFe_v4.00.xsd");
+        if (!xsd.isEmpty()) {
+            const QStringList erros = schemaErrors(readAll(proc), xsd);
+            QVERIFY2(erros.isEmpty(), qPrintable(erros.join("\n")));
+        }
+        const Xmlsec1Check assinatura = xmlsec1Verify(proc);
+        QVERIFY2(assinatura.ok, qPrintable(assinatura.output));
+
+        // The list shows the invoice authorised; the return step reloaded the page (panel hidden).
+        QCOMPARE(j.statusNaLista(), "1");
+        QVERIFY(!j.x<QFrame>("sPanel30")->isVisible());
+        QCOMPARE(j.x<QLabel>("Label182")->text(), "NFe Autorizada!");
+        QVERIFY(j.x<QPlainTextEdit>("sMemo4")->toPlainText().contains("Nº Protocolo: " + c.coluna("num_Prot")));
+
+        // A further press on the authorised invoice, no event chosen: nothing.
+        c.dialogos().clear();
+        const qsizetype trocas = m_sefaz->exchanges().size();
+        j.transmitir();
+        QVERIFY(c.dialogos().shown().empty());
+        QCOMPARE(m_sefaz->exchanges().size(), trocas);
+        c.guardarArtefatos("transmitir/umaPressaoAutoriza");
+    }
+
+    // Answers that leave the invoice to a later press, through the window.
+    void variantes_data()
+    {
+        QTest::addColumn<QString>("servico");
+        QTest::addColumn<QJsonObject>("resposta");
+        QTest::addColumn<int>("sitNFe");
+        QTest::addColumn<QString>("rotulo");
+        QTest::newRow("105") << "NFeRetAutorizacao4" << QJsonObject{{"cStat", "105"}} << 5 << "Atenção:";
+        QTest::newRow("denied 302") << "NFeRetAutorizacao4"
+                                    << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"302"}}} << 6
+                                    << "Uso Denegado!";
+        QTest::newRow("batch rejected") << "NFeAutorizacao4" << QJsonObject{{"cStat", "225"}} << 4
+                                        << "Lote Rejeitado!";
+        QTest::newRow("receipt query dropped") << "NFeRetAutorizacao4" << QJsonObject{{"transport", "drop"}} << 5
+                                               << "Lote processado!";
+    }
+    void variantes()
+    {
+        QFETCH(QString, servico);
+        QFETCH(QJsonObject, resposta);
+        QFETCH(int, sitNFe);
+        QFETCH(QString, rotulo);
+        CenarioFluxo c;
+        Janela j(c, *m_sefaz);
+        m_sefaz->queue(servico, resposta);
+        for (int i = 0; i < 4; ++i)
+            c.dialogos().queueButton(Dialogs::No);
+        j.transmitir();
+        QCOMPARE(c.coluna("sitNFe"), QString::number(sitNFe));
+        QCOMPARE(j.x<QLabel>("Label182")->text(), rotulo);
+        if (sitNFe != 6)
+            QVERIFY(j.x<QFrame>("sPanel30")->isVisible());
+
+        // The next press goes on from where this one stopped.
+        if (sitNFe == 6 || sitNFe == 4)
+            return;
+        c.dialogos().clear();
+        c.dialogos().queueButton(Dialogs::No);
+        c.dialogos().queueButton(Dialogs::No);
+        j.transmitir();
+        QCOMPARE(c.coluna("sitNFe"), "6");
+        QCOMPARE(j.statusNaLista(), "1");
+    }
+
+    // An authorised invoice with the correction-letter sub-page open: the
+    // press sends the letter, not the invoice.
+    void eventoEscolhido()
+    {
+        CenarioFluxo c;
+        Janela j(c, *m_sefaz);
+        c.dialogos().queueButton(Dialogs::No);
+        c.dialogos().queueButton(Dialogs::No);
+        j.transmitir();
+        QCOMPARE(c.coluna("STATUS"), "1");
+        j.w->sbtnNFeClick();
+        j.w->sBitBtn5->setEnabled(true);
+        QTest::mouseClick(j.w->sBitBtn5, Qt::LeftButton);
+        j.x<QPlainTextEdit>("sMemo3")->setPlainText("Onde se le Rua das Flores leia-se Rua das Palmeiras.");
+        c.dialogos().clear();
+        const qsizetype trocas = m_sefaz->exchanges().size();
+        QTest::mouseClick(j.w->sBitBtn3, Qt::LeftButton);
+        QVERIFY2(c.dialogos().shown().empty(), qPrintable(c.dialogos().texts().join(" | ")));
+        QCOMPARE(m_sefaz->exchanges().size(), trocas + 1);
+        QCOMPARE(m_sefaz->lastExchange()["service"].toString(), "NFeRecepcaoEvento4");
+        QCOMPARE(c.valor("select count(*) from EVENTO_NFE where COD_PEDIDOS = 101"), "1");
+        QCOMPARE(c.log().size(), 6);
+    }
+};
+
+QTEST_MAIN(TestTransmitir)
+#include "tst_transmitir.moc"
