@@ -14,6 +14,7 @@
 #include "platform/xml/XmlDocument.h"
 #include "printing/comandos/ImprimirNota.h"
 #include "printing/distribuicao/ExportarXmlProc.h"
+#include "printing/email/EmailNota.h"
 #include "transmission/comum/RespostaArquivo.h"
 #include "transmission/geracao/GerarXmlNFe.h"
 #include "transmission/lote/LoteNFe.h"
@@ -154,6 +155,18 @@ FluxoNFe::FluxoNFe(IBTransaction &transacao, PassosNFe &passos, SeguimentosFluxo
         m_seguir.imprimir = [this](const NotaDoFluxo &n) {
             if (perguntar(QStringLiteral("Deseja imprimir a Nota Fiscal?")))
                 Imprimir(m_transacao, n.codPedidos, n.pastaArquivos);
+        };
+    if (!m_seguir.enviarEmail)
+        m_seguir.enviarEmail = [this](const NotaDoFluxo &n) {
+            EnviarEmailNota(m_transacao, n.codPedidos, n.pastaArquivos);
+        };
+    if (!m_seguir.relatorioErroRetorno)
+        m_seguir.relatorioErroRetorno = [this](const NotaDoFluxo &n) {
+            EnviarRelatorioErroRetorno(m_transacao, n.codPedidos, n.pastaArquivos);
+        };
+    if (!m_seguir.relatorioErroConsulta)
+        m_seguir.relatorioErroConsulta = [this](const NotaDoFluxo &n) {
+            EnviarRelatorioErroConsulta(m_transacao, n.codPedidos, n.pastaArquivos);
         };
 }
 

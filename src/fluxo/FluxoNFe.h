@@ -75,7 +75,8 @@ struct SeguimentosFluxo {
     std::function<void(const NotaDoFluxo &)> mostrarNota;
     // The recipient's mail, and the error reports to the support mailbox
     // (after a rejected outcome, after a rejected batch). Each reads the
-    // invoice's files fresh from its row.
+    // invoice's files fresh from its row. Default: EnviarEmailNota,
+    // EnviarRelatorioErroRetorno, EnviarRelatorioErroConsulta (printing/email).
     std::function<void(const NotaDoFluxo &)> enviarEmail;
     std::function<void(const NotaDoFluxo &)> relatorioErroRetorno;
     std::function<void(const NotaDoFluxo &)> relatorioErroConsulta;

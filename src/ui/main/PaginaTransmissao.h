@@ -18,8 +18,8 @@ class PaginaTransmissao : public QObject {
 public:
     PaginaTransmissao(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *eventos);
 
-    // The mail and the error reports the return step offers; empty ones are
-    // not offered anything (the questions are still asked).
+    // The mail and the error reports the return step offers, when set in
+    // place of the routines of printing/email.
     std::function<void(const NotaDoFluxo &)> enviarEmail, relatorioErroRetorno, relatorioErroConsulta;
 
 public slots:
