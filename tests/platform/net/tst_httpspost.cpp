@@ -132,10 +132,20 @@ private slots:
             p.certificado = certificate(SefazDouble::strangerCertPem(), SefazDouble::strangerKeyPem());
         else
             p.certificado.reset();
-        const RespostaHttp r = postarSoap12(p);
-        QVERIFY(!r.ok);
-        // Said as a refusal of the certificate, not as a connection closed without an answer.
-        QVERIFY2(r.erro.contains(QString::fromUtf8("recusou o certificado digital do cliente")), qPrintable(r.erro));
+        // Said as a refusal of the certificate, not as a connection closed
+        // without an answer. Under TLS 1.3 the server's alert comes after the
+        // handshake; when the server closes before the client reads it, only
+        // a reset is seen, so the refusal must be named whenever the alert
+        // arrived, and arrive in some of a few tries.
+        const QString recusa = QString::fromUtf8("recusou o certificado digital do cliente");
+        bool nomeada = false;
+        for (int tentativa = 0; tentativa < 8 && !nomeada; ++tentativa) {
+            const RespostaHttp r = postarSoap12(p);
+            QVERIFY(!r.ok);
+            QVERIFY2(!r.erro.contains(QLatin1String(" alert ")) || r.erro.contains(recusa), qPrintable(r.erro));
+            nomeada = r.erro.contains(recusa);
+        }
+        QVERIFY(nomeada);
         // The double writes its log line after the client has given up.
         QTRY_VERIFY_WITH_TIMEOUT(m_double->exchanges().size() > before, 5000);
         const QList<QJsonObject> after = m_double->exchanges().mid(before);
