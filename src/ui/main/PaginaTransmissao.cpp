@@ -9,6 +9,7 @@
 #include "ui/main/TForm2.h"
 #include "ui/notas/ModeloListaNotas.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -96,6 +97,13 @@ void PaginaTransmissao::sBitBtn3Click()
 
 void PaginaTransmissao::reabrirLista(int codPedidos)
 {
+    // Selecting the row again must not take the answer off the screen.
+    const bool painel = m_nfe->sPanel30->isVisible();
+    struct Painel {
+        QWidget *p;
+        bool visivel;
+        ~Painel() { p->setVisible(visivel); }
+    } manter{m_nfe->sPanel30, painel};
     IBQuery &pedidos = m_janela->consultas().QryPedidos;
     pedidos.Close();
     pedidos.Open();
