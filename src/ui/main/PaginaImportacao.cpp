@@ -15,6 +15,7 @@
 #include "ui/widgets/Tag.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -158,10 +159,12 @@ PaginaImportacao::PaginaImportacao(TForm2 *janela, PaginaNFe *nfe)
                            QString::fromUtf8("8 - Conduto / Rede Transmissão"), QString::fromUtf8("9 - Meios Próprios"),
                            QString::fromUtf8("10 - Entrada / Saída ficta"), QStringLiteral("11 - Courier"),
                            QStringLiteral("12 - Handcarry. (NT 2013/005 v 1.10)")});
+    sComboBox21->view()->setMinimumWidth(200);
     sComboBox23 = campo(new QComboBox(dados), "sComboBox23", fd, QString::fromUtf8("Tipo de Importação"));
     sComboBox23->addItems({QString(), QString::fromUtf8("1 - Importação por conta própria"),
                            QString::fromUtf8("2 - Importação por conta e ordem"),
                            QString::fromUtf8("3 - Importação por encomenda")});
+    sComboBox23->view()->setMinimumWidth(250);
     sCurrencyEdit27 = campo(new CurrencyEdit(dados), "sCurrencyEdit27", fd, QStringLiteral("Valor da AFRMM (R$)"));
     auto *desembaraco = new QGroupBox(QString::fromUtf8("Desembaraço Aduaneiro"), dados);
     auto *fdes = new QFormLayout(desembaraco);
