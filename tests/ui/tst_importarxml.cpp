@@ -7,11 +7,13 @@
 #include "core/startup/TDM1.h"
 #include "ui/main/ComandoImportarXml.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/ListaNotas.h"
 
 #include <QFile>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTemporaryDir>
+#include <QLineEdit>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -80,6 +82,12 @@ private slots:
         QCOMPARE(lista->topLevelItem(0)->text(0),
                  j.cenario.banco.valor(QString("select REF_PRODUTOS from PEDIDOS_ITENS where COD_PEDIDOS = %1 and NUM_ITEM = 1").arg(codigo)));
         QCOMPARE(j.w->sPageControl2->currentIndex(), int(TForm2::PaginaNFe_));
+        // The list shows the new invoice selected, its header on the pages.
+        QCOMPARE(j.w->listaNotas()->codigoSelecionado(), codigo);
+        const QString cliente = j.cenario.banco.valor(
+            QString("select NOME_DESTINATARIO from PEDIDOS where COD_PEDIDOS = %1").arg(codigo));
+        QVERIFY(!cliente.isEmpty());
+        QCOMPARE(j.w->findChild<QLineEdit *>(QStringLiteral("sEdit49"))->text(), cliente);
 
         // The same file again: nothing asked, nothing registered.
         j.cenario.dialogos.d.clear();

@@ -2,11 +2,14 @@
 
 #include "core/notas/PartesNota.h"
 #include "core/settings/Configuracoes.h"
+#include "core/startup/ConsultasJanela.h"
 #include "core/startup/TDM1.h"
 #include "importacao/ImportacaoNFe.h"
+#include "platform/db/IBQuery.h"
 #include "platform/ini/IniFile.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/ListaNotas.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -44,7 +47,17 @@ int ComandoImportarXml::executar()
     m_ultima = r.codPedidos;
 
     m_janela->sPageControl2->setCurrentIndex(TForm2::PaginaNFe_);
-    Notas::CarregarPartes(DM1->IBTransaction1, r.codPedidos, m_janela->PartesDaNota);
+    // The list read again with the new invoice selected, which loads it into
+    // the header pages and its lists.
+    IBQuery &pedidos = m_janela->consultas().QryPedidos;
+    if (pedidos.Transaction()) {
+        pedidos.Close();
+        pedidos.Open();
+    }
+    if (ListaNotas *lista = m_janela->listaNotas())
+        lista->reabrir(r.codPedidos);
+    if (!m_janela->listaNotas() || m_janela->listaNotas()->codigoSelecionado() != r.codPedidos)
+        Notas::CarregarPartes(DM1->IBTransaction1, r.codPedidos, m_janela->PartesDaNota);
     if (!r.recusados.isEmpty())
         dialogs().messageBox(QString::fromUtf8("Itens não importados:\n\n") + r.recusados.join(QLatin1Char('\n')),
                              QStringLiteral("Atenção!"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
