@@ -4,6 +4,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "ui/forms/TFormSalvando.h"
+#include "ui/main/ComandosPendentes.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/TForm2.h"
 #include "ui/widgets/CurrencyEdit.h"
@@ -18,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -76,6 +79,21 @@ QStringList habilitados(TForm2 &w, const QStringList &nomes)
 const QStringList Registro = {"btnNovo", "btnSalvar", "btnEditar", "btnCancelar"};
 const QStringList Laterais = {"sbtnEmitente", "sbtnCliente", "sSpeedButton1", "sbtnProduto",
                               "sbtnNFe",      "sbtnConfig",  "sbtnFechar"};
+// Commands whose work is under way elsewhere: not disabled, not checked here.
+const QStringList ComandosAChegar = {"btnAbrir", "sBitBtn13"};
+
+// The connections of a button's signals (QObject::receivers is protected; a
+// pointer to it taken through a derived class may be used on any object).
+struct Ligacoes : QObject {
+    static int de(const QObject *o)
+    {
+        const auto receptores = &Ligacoes::receivers;
+        return (o->*receptores)(SIGNAL(clicked(bool))) + (o->*receptores)(SIGNAL(clicked()))
+            + (o->*receptores)(SIGNAL(pressed())) + (o->*receptores)(SIGNAL(released()))
+            + (o->*receptores)(SIGNAL(toggled(bool)));
+    }
+};
+
 const QStringList Fluxo = {"sBitBtn3", "sBitBtn4", "sBitBtn5", "sBitBtn6", "btnAbrir"};
 
 } // namespace
@@ -509,6 +527,40 @@ private slots:
                                                           .arg(r.width()).arg(r.height())));
         }
         QVERIFY(j.w.minimumSizeHint().height() <= 600);
+    }
+
+    void everyButtonDoesSomethingOrIsDisabled()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        // Through the pages and modes that enable buttons.
+        for (const char *pagina : {"sbtnEmitente", "sbtnCliente", "sbtnProduto", "sbtnNFe"}) {
+            j.clicar(pagina);
+            if (j.w.btnNovo->isEnabled())
+                QTest::mouseClick(j.w.btnNovo, Qt::LeftButton);
+            for (const QString &nome : botoesSemComando())
+                if (auto *b = j.w.findChild<QAbstractButton *>(nome))
+                    QVERIFY2(!b->isEnabled(), qPrintable(nome));
+            if (j.w.btnCancelar->isEnabled())
+                QTest::mouseClick(j.w.btnCancelar, Qt::LeftButton);
+        }
+        QStringList mudos;
+        for (QAbstractButton *b : j.w.findChildren<QAbstractButton *>()) {
+            const QString nome = b->objectName();
+            if (nome.isEmpty() || nome.startsWith(QLatin1String("qt_")) || b->isCheckable()
+                || qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b) || qobject_cast<QTabBar *>(b->parent()))
+                continue;
+            if (botoesSemComando().contains(nome)) {
+                QVERIFY2(!b->isEnabled(), qPrintable(nome));
+                QVERIFY(!b->toolTip().isEmpty());
+                continue;
+            }
+            const bool menu = (qobject_cast<QPushButton *>(b) && static_cast<QPushButton *>(b)->menu())
+                || (qobject_cast<QToolButton *>(b) && static_cast<QToolButton *>(b)->menu());
+            if (!menu && Ligacoes::de(b) == 0 && !ComandosAChegar.contains(nome))
+                mudos << nome;
+        }
+        QVERIFY2(mudos.isEmpty(), qPrintable(mudos.join(QLatin1String(", "))));
     }
 
     void longStoredMemoIsShownAndSavedWhole()

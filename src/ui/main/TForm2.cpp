@@ -1,5 +1,7 @@
 #include "ui/main/TForm2.h"
 
+#include "ui/main/ComandosPendentes.h"
+
 #include "core/settings/Configuracoes.h"
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/TDM1.h"
@@ -56,6 +58,7 @@ TForm2::TForm2(QWidget *parent)
     resize(1024, 700);
     montarJanela();
     ligarComandos();
+    desabilitarBotoesSemComando(this);
     FormCreate();
 }
 
