@@ -26,7 +26,6 @@ protected:
 const QStringList &botoesSemComando()
 {
     static const QStringList botoes{
-        QStringLiteral("sBitBtn4"),    // "Imprimir" of the invoice page
         QStringLiteral("sBitBtn14"),   // "Teste Excep." of "Sobre" (a support tool, never shown)
         QStringLiteral("sBitBtn17"),   // "Teste Atuali." of "Sobre" (a support tool, never shown)
     };
