@@ -27,7 +27,6 @@ const QStringList &botoesSemComando()
 {
     static const QStringList botoes{
         QStringLiteral("sBitBtn14"),   // "Teste Excep." of "Sobre" (a support tool, never shown)
-        QStringLiteral("sBitBtn17"),   // "Teste Atuali." of "Sobre" (a support tool, never shown)
     };
     return botoes;
 }
