@@ -264,6 +264,13 @@ QString FluxoNFe::pastaPasso(const char *passo) const
     return QDir(m_nota->raiz).filePath(m_mes + QLatin1Char('/') + QLatin1String(passo));
 }
 
+FluxoNFe::Entrada FluxoNFe::entradaDoPasso(const QString &destaVez, const char *passo, const QString &guardado) const
+{
+    if (!destaVez.isEmpty())
+        return {pastaPasso(passo), destaVez};
+    return {QFileInfo(caminhoLocal(m_nota->raiz, guardado)).path(), guardado};
+}
+
 QString FluxoNFe::relativo(const char *passo, const QString &nome) const
 {
     return m_mes + QLatin1Char('\\') + QLatin1String(passo) + QLatin1Char('\\') + parteNomeArquivo(nome);
@@ -351,15 +358,7 @@ bool FluxoNFe::Assinar()
     const QString saida = pastaPasso(PastaAssinadas);
     if (!criarPastas({saida}))
         return false;
-    QString pastaEntrada, entrada;
-    if (!m_arquivos.ArquivoXmlGerado.isEmpty()) {
-        pastaEntrada = pastaPasso(PastaAssinar);
-        entrada = m_arquivos.ArquivoXmlGerado;
-    } else {
-        const QString local = caminhoLocal(m_nota->raiz, m_nota->xml);
-        pastaEntrada = QFileInfo(local).path();
-        entrada = m_nota->xml;
-    }
+    const auto [pastaEntrada, entrada] = entradaDoPasso(m_arquivos.ArquivoXmlGerado, PastaAssinar, m_nota->xml);
     const QString nome = m_passos.assinar(pastaEntrada, entrada, *m_numero);
     if (nome.isEmpty())
         return false;
@@ -392,14 +391,8 @@ bool FluxoNFe::GerarLote()
     const QString saida = pastaPasso(PastaLote);
     if (!criarPastas({saida}))
         return false;
-    QString pastaEntrada, entrada;
-    if (!m_arquivos.ArquivoXmlAssinado.isEmpty()) {
-        pastaEntrada = pastaPasso(PastaAssinadas);
-        entrada = m_arquivos.ArquivoXmlAssinado;
-    } else {
-        pastaEntrada = QFileInfo(caminhoLocal(m_nota->raiz, m_nota->xmlAssinatura)).path();
-        entrada = m_nota->xmlAssinatura;
-    }
+    const auto [pastaEntrada, entrada] =
+        entradaDoPasso(m_arquivos.ArquivoXmlAssinado, PastaAssinadas, m_nota->xmlAssinatura);
     // The batch number is used only once its batch is written and stored.
     IBQuery q(m_transacao);
     q.setSQL(u"select cod_envlote from sintegra_info where cod_sintegra_info = :cod_emitente");
@@ -431,14 +424,7 @@ bool FluxoNFe::Transmitir()
     const QString saida = pastaPasso(PastaTransmitidas);
     if (!criarPastas({saida}))
         return false;
-    QString pastaEntrada, entrada;
-    if (!m_arquivos.ArquivoLote.isEmpty()) {
-        pastaEntrada = pastaPasso(PastaLote);
-        entrada = m_arquivos.ArquivoLote;
-    } else {
-        pastaEntrada = QFileInfo(caminhoLocal(m_nota->raiz, m_nota->xmlLote)).path();
-        entrada = m_nota->xmlLote;
-    }
+    const auto [pastaEntrada, entrada] = entradaDoPasso(m_arquivos.ArquivoLote, PastaLote, m_nota->xmlLote);
     EnvioNFe envio;
     {
         const IniFile ini(CreateIniFile());

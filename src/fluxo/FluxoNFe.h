@@ -118,6 +118,12 @@ private:
              const QString &xmlTransmissao, const QString &xmlRetorno);
 
     QString pastaPasso(const char *passo) const;
+    // A step's input: this press's file in its step folder, or, when the
+    // press resumes, the path stored in the invoice's row.
+    struct Entrada {
+        QString pasta, arquivo;
+    };
+    Entrada entradaDoPasso(const QString &destaVez, const char *passo, const QString &guardado) const;
     QString relativo(const char *passo, const QString &nome) const;
     void gravarPasso(const char *coluna, const QString &valor, int sitNFe);
     void painel(bool verde, const QString &rotulo, const QStringList &linhas);

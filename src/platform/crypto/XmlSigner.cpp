@@ -134,15 +134,6 @@ std::optional<Intruder> findIntruder(xmlNode *n, const xmlNode *chosen, const xm
     return std::nullopt;
 }
 
-int appendToArray(void *context, const char *buffer, int length)
-{
-    try {
-        static_cast<QByteArray *>(context)->append(buffer, length);
-    } catch (...) {
-        return -1;   // no exception crosses the library
-    }
-    return length;
-}
 
 bool isDsigSignature(const xmlNode *n)
 {
@@ -454,13 +445,7 @@ QByteArray XmlSigner::toBytes() const
     // Not formatted: indenting now would change what was digested. Written
     // straight into one growing array (the bytes of xmlDocDumpMemoryEnc).
     QByteArray out;
-    if (xmlrt::writeDocumentUtf8(d->doc.get(), out))
-        return out;
-    xmlSaveCtxt *save = xmlSaveToIO(appendToArray, nullptr, &out, "UTF-8", 0);
-    if (!save)
-        return {};
-    const long written = xmlSaveDoc(save, d->doc.get());
-    if (xmlSaveClose(save) < 0 || written < 0)
+    if (!xmlrt::saveDocumentUtf8(d->doc.get(), out))
         return {};
     return out;
 }

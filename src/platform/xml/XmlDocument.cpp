@@ -24,17 +24,6 @@ struct XmlParserCtxtFree {
     void operator()(xmlParserCtxt *ctxt) const { xmlFreeParserCtxt(ctxt); }
 };
 
-// The serialiser's output, appended straight to one growing array.
-int appendToArray(void *context, const char *buffer, int length)
-{
-    try {
-        static_cast<QByteArray *>(context)->append(buffer, length);
-    } catch (...) {
-        return -1;   // no exception crosses the library
-    }
-    return length;
-}
-
 const char *const soapNamespaces[] = {
     "http://schemas.xmlsoap.org/soap/envelope/",   // SOAP 1.1
     "http://www.w3.org/2003/05/soap-envelope",     // SOAP 1.2
@@ -283,14 +272,7 @@ QByteArray TXMLDocument::SaveToXML() const
     QByteArray out;
     // Elements, attributes and text, what this program builds, are written
     // here; anything else through libxml2, with the same bytes.
-    if (writeDocumentUtf8(doc(), out))
-        return out;
-    // No XML_SAVE_FORMAT: nothing is indented and no line break goes between elements.
-    xmlSaveCtxt *save = xmlSaveToIO(appendToArray, nullptr, &out, "UTF-8", 0);
-    if (!save)
-        throw XmlError(QStringLiteral("Cannot serialise the XML document"));
-    const long written = xmlSaveDoc(save, doc());
-    if (xmlSaveClose(save) < 0 || written < 0)
+    if (!saveDocumentUtf8(doc(), out))
         throw XmlError(QStringLiteral("Cannot serialise the XML document"));
     return out;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 
 namespace xmlrt {
 
@@ -186,6 +187,33 @@ bool writeDocumentUtf8(const xmlDoc *doc, QByteArray &bytes)
     appendElement(out, root);
     out.put('\n');
     return true;
+}
+
+namespace {
+
+// libxml2's output callback: the serialiser's bytes appended to one array.
+int appendToArray(void *context, const char *buffer, int length)
+{
+    try {
+        static_cast<QByteArray *>(context)->append(buffer, length);
+    } catch (...) {
+        return -1;   // no exception crosses the library
+    }
+    return length;
+}
+
+} // namespace
+
+bool saveDocumentUtf8(_xmlDoc *doc, QByteArray &out)
+{
+    if (writeDocumentUtf8(doc, out))
+        return true;
+    // No XML_SAVE_FORMAT: nothing is indented and no line break goes between elements.
+    xmlSaveCtxt *save = xmlSaveToIO(appendToArray, nullptr, &out, "UTF-8", 0);
+    if (!save)
+        return false;
+    const long written = xmlSaveDoc(save, doc);
+    return xmlSaveClose(save) >= 0 && written >= 0;
 }
 
 }  // namespace xmlrt

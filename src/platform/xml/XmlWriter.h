@@ -17,4 +17,8 @@ namespace xmlrt {
 // nodes beside the root), which the caller then leaves to libxml2.
 bool writeDocumentUtf8(const _xmlDoc *doc, QByteArray &out);
 
+// The whole document into `out`: through writeDocumentUtf8, or libxml2's
+// serialiser for what that leaves; false when libxml2 fails.
+bool saveDocumentUtf8(_xmlDoc *doc, QByteArray &out);
+
 }  // namespace xmlrt

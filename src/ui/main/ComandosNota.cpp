@@ -87,10 +87,7 @@ bool ComandosNota::eventFilter(QObject *objeto, QEvent *evento)
 
 int ComandosNota::codigoPedidoSelecionado() const
 {
-    IBQuery &pedidos = m_janela->consultas().QryPedidos;
-    if (pedidos.Active() && !pedidos.Eof() && !pedidos.IsEmpty())
-        return pedidos.FieldByName("COD_PEDIDOS").AsInteger();
-    return 0;
+    return m_janela->pedidoDaLista();
 }
 
 void ComandosNota::atualizarEstados()

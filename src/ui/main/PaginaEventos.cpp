@@ -151,10 +151,8 @@ PaginaEventos::PaginaEventos(TForm2 *janela, PaginaNFe *nfe)
 
 int PaginaEventos::codigoPedidoSelecionado() const
 {
-    IBQuery &pedidos = m_janela->consultas().QryPedidos;
-    if (pedidos.Active() && !pedidos.Eof() && !pedidos.IsEmpty())
-        return pedidos.FieldByName("COD_PEDIDOS").AsInteger();
-    return m_janela->CodigoPedidoAtual;
+    const int daLista = m_janela->pedidoDaLista();
+    return daLista ? daLista : m_janela->CodigoPedidoAtual;
 }
 
 void PaginaEventos::sBitBtn5Click()

@@ -30,10 +30,8 @@ PaginaTransmissao::PaginaTransmissao(TForm2 *janela, PaginaNFe *nfe, PaginaEvent
 
 int PaginaTransmissao::pedidoSelecionado() const
 {
-    IBQuery &pedidos = m_janela->consultas().QryPedidos;
-    if (pedidos.Active() && !pedidos.Eof() && !pedidos.IsEmpty())
-        return pedidos.FieldByName("COD_PEDIDOS").AsInteger();
-    return m_janela->CodigoPedidoAtual;
+    const int daLista = m_janela->pedidoDaLista();
+    return daLista ? daLista : m_janela->CodigoPedidoAtual;
 }
 
 void PaginaTransmissao::sBitBtn3Click()

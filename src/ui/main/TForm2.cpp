@@ -6,6 +6,7 @@
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/TDM1.h"
 #include "core/startup/EstadoPrincipal.h"
+#include "platform/db/IBQuery.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/ProgramFolder.h"
 #include "ui/forms/TFSplash.h"
@@ -631,4 +632,12 @@ void TForm2::executarGravacaoDaPagina(int indice)
     insercao->Prepare();
     insercao->ExecSQL();
     insercao->Transaction()->CommitRetaining();
+}
+
+int TForm2::pedidoDaLista() const
+{
+    IBQuery &pedidos = consultas().QryPedidos;
+    if (pedidos.Active() && !pedidos.Eof() && !pedidos.IsEmpty())
+        return pedidos.FieldByName("COD_PEDIDOS").AsInteger();
+    return 0;
 }

@@ -51,6 +51,8 @@ public:
     QString ModoEdicao = QStringLiteral("Browse");
     QString EventoEscolhido;
     int CodigoPedidoAtual = 0;
+    // The invoice on the list's current row (QryPedidos), 0 when the list has none.
+    int pedidoDaLista() const;
     QString NumeroNotaHomologacao;
     QString ModoGravacaoNota;
     int CodigoPedidoGravacao = 0;
