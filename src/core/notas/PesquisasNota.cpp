@@ -108,13 +108,4 @@ void posicionarTransportadora(IBQuery &q, int cod)
     abrirPorChave(q, QLatin1String(ColunasCliente) + QStringLiteral("and CODCLI = :CHAVE and TIPO = 'T'"), cod);
 }
 
-void municipiosDaUf(IBQuery &q, int codUf)
-{
-    q.Close();
-    q.setSQL(u"Select * from MUNICIPIO where COD_MUN <> 0 and COD_MUN_IBGE between :DE and :ATE\n order by DESC_MUN");
-    q.ParamByName(u"DE").AsInteger(qint64(codUf) * 100000);
-    q.ParamByName(u"ATE").AsInteger(qint64(codUf) * 100000 + 99999);
-    q.Open();
-}
-
 } // namespace Notas

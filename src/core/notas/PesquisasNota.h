@@ -29,8 +29,4 @@ void posicionarEmitente(IBQuery &qryEmitente, int codSintegraInfo);
 void posicionarCliente(IBQuery &qryCliente, int codCli);
 void posicionarTransportadora(IBQuery &qryTransportadoraNFE, int codCli);
 
-// The municipalities of one state (IBGE state code), by name: the codes
-// that begin with the state's two digits.
-void municipiosDaUf(IBQuery &qryMun_Nota, int codUfIbge);
-
 } // namespace Notas

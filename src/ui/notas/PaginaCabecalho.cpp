@@ -3,6 +3,7 @@
 #include "core/cadastros/Cliente.h"
 #include "core/cadastros/Conferencia.h"
 #include "core/cadastros/Emitente.h"
+#include "core/cadastros/Municipios.h"
 #include "core/helpers/Documentos.h"
 #include "core/notas/CalculoImpostos.h"
 #include "core/notas/PartesNota.h"
@@ -795,7 +796,7 @@ void PaginaCabecalho::municipiosDaOcorrencia()
         sDBLookupComboBox12->clear();
         return;
     }
-    Notas::municipiosDaUf(q, sDBLookupComboBox1->keyValue().toInt());
+    FiltrarMunicipiosPorUf(q, sDBLookupComboBox1->keyValue().toInt());
     encherLookup(sDBLookupComboBox12, q, "COD_MUN_IBGE", "DESC_MUN");
 }
 

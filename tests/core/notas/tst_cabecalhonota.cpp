@@ -267,11 +267,6 @@ private slots:
         Notas::listarTodas(q);
         QCOMPARE(chaves().size(), 2);
 
-        Notas::municipiosDaUf(q, 29);
-        int n = 0;
-        for (q.First(); !q.Eof(); q.Next(), ++n)
-            QVERIFY(q.FieldByName("COD_MUN_IBGE").AsString().startsWith(QLatin1String("29")));
-        QCOMPARE(n, 417);   // Bahia's municipalities
         Notas::posicionarCliente(q, 5);
         QCOMPARE(q.FieldByName("NOME").AsString(), QStringLiteral("Cliente SA"));
         Notas::posicionarEmitente(q, 7);
