@@ -398,6 +398,9 @@ void PaginaCabecalho::montarDadosNFe(QWidget *pagina)
                         t("3 - Transporte Próprio por conta do Remetente"),
                         t("4 - Transporte Próprio por conta do Destinatário"),
                         t("9 - Sem Ocorrência de Transporte\t"), QString()});
+    // The long code lists drop down wider than their boxes.
+    for (auto [lista, largura] : {std::pair{sComboBox2, 400}, {sComboBox7, 400}, {sComboBox14, 250}, {sComboBox18, 400}})
+        lista->view()->setMinimumWidth(largura);
     auto *autorizacao = new QGroupBox(QStringLiteral("Autorização Download"), caixa);
     auto *ga = new QGridLayout(autorizacao);
     sEdit66 = texto("sEdit66", autorizacao, 4, 14);
