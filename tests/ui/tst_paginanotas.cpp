@@ -2,7 +2,9 @@
 // window (offscreen, by object name, scripted dialogs) over a fresh embedded
 // database: a new invoice typed, picked and saved; its columns read back with
 // SQL; the load showing every field again; the edit save; a statement that
-// fails half-way; bad input; the list's drawing and command states; the
+// fails half-way; bad input; the lists of the invoice (items, installments,
+// payments, references, import declarations) kept in their order through
+// save, load and an edit save; the list's drawing and command states; the
 // search popup.
 
 #include "core/notas/CabecalhoNota.h"
@@ -18,6 +20,8 @@
 #include "support/TestEnv.h"
 #include "support/db/TestDatabase.h"
 #include "transmission/geracao/NumeroAleatorio.h"
+#include "ui/main/PaginaCobranca.h"
+#include "ui/main/PaginaImportacao.h"
 #include "ui/main/TForm2.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
@@ -282,6 +286,50 @@ void inserirNota(Janela &j, int cod, const QString &numero, int status, const QS
                    .arg(emissao, destinatario));
 }
 
+// One item through the item form: "Incluir", the fields, "Adicionar".
+void adicionarItem(Janela &j, int produto, const QString &ref, const QString &qtd, const QString &preco)
+{
+    const auto campo = [&](const char *nome, const QString &t) {
+        auto *e = j.c<QLineEdit>(nome);
+        e->setText(t);
+        emit e->editingFinished();
+    };
+    const auto chave = [&](const char *nome, const QString &k) {
+        auto *l = j.c<LookupComboBox>(nome);
+        l->setKeyValue(k);
+        QVERIFY2(!l->isNull(), nome);
+    };
+    QVERIFY(j.clicar("sButton9"));
+    CodigoProdutoAtual = produto;
+    campo("sEdit22", ref);
+    campo("sEdit31", QStringLiteral("Produto ") + ref);
+    campo("sEdit34", QStringLiteral("7896543210987"));
+    campo("sEdit33", QStringLiteral("11010010"));
+    campo("sEdit30", QStringLiteral("UN"));
+    campo("sEdit70", QStringLiteral("5102"));
+    campo("Quantidade", qtd);
+    campo("Valor_Produto", preco);
+    j.c<QComboBox>("sComboBox5")->setCurrentIndex(0);
+    chave("sDBLookupComboBox14", QStringLiteral("00"));
+    chave("sDBLookupComboBox16", QStringLiteral("01"));
+    chave("sDBLookupComboBox17", QStringLiteral("01"));
+    j.c<QComboBox>("sComboBox19")->setCurrentIndex(3);
+    QVERIFY(j.clicar("sButton1"));
+}
+
+// Every cell of a list, row by row.
+QStringList linhasDe(QTreeWidget *l)
+{
+    QStringList t;
+    for (int i = 0; i < l->topLevelItemCount(); ++i) {
+        QStringList linha;
+        for (int col = 0; col < l->columnCount(); ++col)
+            linha << l->topLevelItem(i)->text(col);
+        t << linha.join(QLatin1Char('|'));
+    }
+    return t;
+}
+
 int linhaDe(Janela &j, int cod)
 {
     auto *m = static_cast<ModeloListaNotas *>(j.lista()->model());
@@ -434,6 +482,177 @@ private slots:
         QCOMPARE(r["TIPO_IMP_DANFE"], QStringLiteral("1"));
         QCOMPARE(j.pedidos().size(), size_t(1));
         QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO")), QStringLiteral("1"));
+    }
+
+    // Every list of a new invoice typed through the window (items, the
+    // installments, the payments, the referenced documents, an item's import
+    // declaration with its addition) is stored in the order the pages show,
+    // comes back in that order when the invoice is picked in the list again,
+    // and an edit saved without changes leaves every list as it was.
+    void listasDaNotaNaOrdemDaTela()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        digitarNota(j);   // with a payment of 100,00 in cash
+        j.aba(3);
+        adicionarItem(j, 501, QStringLiteral("A-1"), QStringLiteral("2"), QStringLiteral("30,00"));
+        adicionarItem(j, 502, QStringLiteral("B-2"), QStringLiteral("4"), QStringLiteral("10,00"));
+
+        PaginaCobranca *c = j.w->paginaCobranca();
+        j.aba(5);
+        j.item("sComboBox29", 1);
+        j.item("sComboBox12", 10);
+        j.digitar("sCurrencyEdit38", QStringLiteral("0,50"));
+        QVERIFY(j.clicar("sBitBtn15"));
+        j.aba(6);
+        const auto duplicata = [&](const QString &n, const QString &data, const QString &v) {
+            c->sEdit103->setText(n);
+            c->sDateEdit3->setText(data);
+            c->sCurrencyEdit16->setText(v);
+            QVERIFY(j.clicar("sBitBtn10"));
+        };
+        duplicata(QStringLiteral("002"), QStringLiteral("10/05/2026"), QStringLiteral("50,00"));
+        duplicata(QStringLiteral("001"), QStringLiteral("10/04/2026"), QStringLiteral("50,00"));
+        c->sRadioGroup2->setItemIndex(0);
+        c->sEdit113->setText(QStringLiteral("35241212345678000190550010000000171123456780"));
+        QVERIFY(j.clicar("sButton7"));
+        c->sRadioGroup2->setItemIndex(2);
+        c->sEdit115->setText(QStringLiteral("123"));
+        c->sDBLookupComboBox20->setKeyValue(35);
+        c->sEdit128->setText(QStringLiteral("2401"));
+        QVERIFY(j.clicar("sButton7"));
+        QCOMPARE(j.mensagens(), QStringList());
+
+        QTreeWidget *itens = j.c<QTreeWidget>("sListView1");
+        QTreeWidget *duplicatas = j.c<QTreeWidget>("sListView2");
+        QTreeWidget *pagamentos = j.c<QTreeWidget>("sListView5");
+        QTreeWidget *referencias = j.c<QTreeWidget>("sListView10");
+        const QStringList itensTela = linhasDe(itens), duplicatasTela = linhasDe(duplicatas),
+                          pagamentosTela = linhasDe(pagamentos), referenciasTela = linhasDe(referencias);
+        QCOMPARE(itensTela.size(), 2);
+        QCOMPARE(duplicatasTela.size(), 2);
+        QCOMPARE(pagamentosTela.size(), 2);
+        QCOMPARE(referenciasTela.size(), 2);
+        const auto primeiraColuna = [](const QStringList &linhas, int col) {
+            QStringList t;
+            for (const QString &l : linhas)
+                t << l.section(QLatin1Char('|'), col, col);
+            return t.join(QLatin1Char(','));
+        };
+        // Each list shows the row added last at its top.
+        QCOMPARE(primeiraColuna(itensTela, 0), QStringLiteral("B-2,A-1"));
+        QCOMPARE(primeiraColuna(duplicatasTela, 0), QStringLiteral("001,002"));
+        QCOMPARE(primeiraColuna(referenciasTela, 0), QStringLiteral("2,0"));
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        const QString cod = j.pedidos()[0]["COD_PEDIDOS"];
+
+        // The rows in the database, in the order the pages show them.
+        const auto emOrdem = [&](const QString &expr, const QString &tabela, const QString &ordem) {
+            return j.valor(QStringLiteral("select list(%1, ',') from (select * from %2 where COD_PEDIDOS = %3 "
+                                          "order by %4)")
+                               .arg(expr, tabela, cod, ordem));
+        };
+        const auto conferirBanco = [&] {
+            QCOMPARE(emOrdem(QStringLiteral("REF_PRODUTOS || ':' || NUM_ITEM"), QStringLiteral("PEDIDOS_ITENS"),
+                             QStringLiteral("NUM_ITEM")),
+                     QStringLiteral("B-2:1,A-1:2"));
+            QCOMPARE(emOrdem(QStringLiteral("REF_PRODUTOS"), QStringLiteral("PEDIDOS_ITENS"), QStringLiteral("NUM_ITEM")),
+                     primeiraColuna(itensTela, 0));
+            QCOMPARE(emOrdem(QStringLiteral("NUM_DUPLICATA || ':' || NUM_ITEM"), QStringLiteral("COBRANCA_NFE"),
+                             QStringLiteral("NUM_ITEM")),
+                     QStringLiteral("001:1,002:2"));
+            QCOMPARE(emOrdem(QStringLiteral("NUM_DUPLICATA"), QStringLiteral("COBRANCA_NFE"), QStringLiteral("NUM_ITEM")),
+                     primeiraColuna(duplicatasTela, 0));
+            QCOMPARE(emOrdem(QStringLiteral("FORMA_PAGAMENTO"), QStringLiteral("FORMA_PAGAMENTO"),
+                             QStringLiteral("COD_FORMA_PAGAMENTO")),
+                     primeiraColuna(pagamentosTela, 7));
+            QCOMPARE(emOrdem(QStringLiteral("TIPO_DOC"), QStringLiteral("NOTA_REFERENCIADA"),
+                             QStringLiteral("COD_NOTA_REFERENCIADA")),
+                     primeiraColuna(referenciasTela, 0));
+        };
+        conferirBanco();
+
+        // An import declaration with its addition on the item A-1, in an edit.
+        QVERIFY(j.clicar("btnEditar"));
+        PaginaImportacao *imp = j.w->paginaImportacao();
+        imp->sDBLookupComboBox19Enter();
+        QCOMPARE(imp->sDBLookupComboBox19->count(), 2);
+        imp->sDBLookupComboBox19->setCurrentIndex(imp->sDBLookupComboBox19->findText(QStringLiteral("Produto A-1")));
+        imp->MostrarImportacoes();
+        imp->sButton4Click();
+        imp->sEdit106->setText(QStringLiteral("DI-1"));
+        imp->sDateEdit4->setText(QStringLiteral("05/03/2026"));
+        imp->sComboBox21->setCurrentIndex(4);
+        imp->sComboBox23->setCurrentIndex(1);
+        imp->sEdit108->setText(QStringLiteral("Santos"));
+        imp->sDateEdit5->setText(QStringLiteral("09/03/2026"));
+        imp->sDBLookupComboBox13->setKeyValue(35);
+        imp->sButton5Click();
+        QCOMPARE(imp->sListView4->topLevelItemCount(), 1);
+        imp->sListView4->setCurrentItem(imp->sListView4->topLevelItem(0));
+        imp->A1Click();
+        imp->sEdit110->setText(QStringLiteral("1"));
+        imp->sCurrencyEdit30->setText(QStringLiteral("1,50"));
+        imp->sButton3Click();
+        imp->sButton8Click();
+        QCOMPARE(j.mensagens(), QStringList());
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        const QString importacoes = QStringLiteral(
+            "select list(i.REF_PRODUTOS || ':' || d.NUMERO || ':' || (select count(*) from ADICAO_IMPORTACAO_NFE a "
+            "where a.COD_IMPORTACAO = d.COD_IMPORTACAO)) from IMPORTACAO_NFE d join PEDIDOS_ITENS i on "
+            "i.COD_PEDIDOS_ITENS = d.COD_PEDIDOS_ITENS");
+        QCOMPARE(j.valor(importacoes), QStringLiteral("A-1:DI-1:1"));
+        conferirBanco();
+
+        // Another invoice picked empties the lists; picking this one again shows them as they were.
+        inserirNota(j, 900, QStringLiteral("9"), 0, QStringLiteral("N"), 0, QString(),
+                    QStringLiteral("01/03/2026 10:00:00"));
+        QVERIFY(j.clicar("sBitBtn9"));
+        selecionar(j, 900);
+        QCOMPARE(itens->topLevelItemCount(), 0);
+        QCOMPARE(duplicatas->topLevelItemCount(), 0);
+        QCOMPARE(pagamentos->topLevelItemCount(), 0);
+        QCOMPARE(referencias->topLevelItemCount(), 0);
+        const auto conferirTela = [&] {
+            QCOMPARE(linhasDe(itens), itensTela);
+            QCOMPARE(linhasDe(duplicatas), duplicatasTela);
+            QCOMPARE(linhasDe(pagamentos), pagamentosTela);
+            // The hidden last column holds the invoice's key, 0 while it was new.
+            QStringList referenciasCarregadas = linhasDe(referencias), referenciasDigitadas = referenciasTela;
+            for (QStringList *l : {&referenciasCarregadas, &referenciasDigitadas})
+                for (QString &linha : *l)
+                    linha = linha.section(QLatin1Char('|'), 0, 8);
+            QCOMPARE(referenciasCarregadas, referenciasDigitadas);
+            for (int i = 0; i < referencias->topLevelItemCount(); ++i)
+                QCOMPARE(referencias->topLevelItem(i)->text(9), cod);
+            imp->sDBLookupComboBox19Enter();
+            imp->sDBLookupComboBox19->setCurrentIndex(
+                imp->sDBLookupComboBox19->findText(QStringLiteral("Produto A-1")));
+            imp->MostrarImportacoes();
+            QCOMPARE(imp->sListView4->topLevelItemCount(), 1);
+            QCOMPARE(imp->sListView4->topLevelItem(0)->text(0), QStringLiteral("DI-1"));
+        };
+        selecionar(j, cod.toInt());
+        QCOMPARE(j.cabecalho()->codigoCarregado(), cod.toInt());
+        conferirTela();
+
+        // "Editar" and "Salvar" with nothing changed: the same rows, in the same order.
+        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        conferirBanco();
+        QCOMPARE(j.valor(importacoes), QStringLiteral("A-1:DI-1:1"));
+        QCOMPARE(j.valor(QStringLiteral("select (select count(*) from PEDIDOS_ITENS) || '/' || (select count(*) from "
+                                        "COBRANCA_NFE) || '/' || (select count(*) from FORMA_PAGAMENTO) || '/' || "
+                                        "(select count(*) from NOTA_REFERENCIADA) || '/' || (select count(*) from "
+                                        "IMPORTACAO_NFE) || '/' || (select count(*) from ADICAO_IMPORTACAO_NFE) "
+                                        "from rdb$database")),
+                 QStringLiteral("2/2/2/2/1/1"));
+        selecionar(j, 900);
+        selecionar(j, cod.toInt());
+        conferirTela();
     }
 
     // A statement that fails in the middle of a save leaves the database as
