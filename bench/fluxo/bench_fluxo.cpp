@@ -25,17 +25,10 @@
 
 #include <cstdio>
 #include <exception>
+#include "FixturesBanco.h"
 #include "Memoria.h"
 
 namespace {
-
-QString fixture(const QString &relativo)
-{
-    QFile f(QStringLiteral(VO_BENCH_FIXTURES "/") + relativo);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("missing fixture " + relativo.toStdString());
-    return QString::fromUtf8(f.readAll());
-}
 
 // Answers every question with No and keeps the messages.
 class Silencio final : public Dialogs {

@@ -50,44 +50,15 @@
 #include <malloc.h>
 #include <vector>
 
+#include "FixturesBanco.h"
+#include "Memoria.h"
+
 namespace {
 
 QByteArray lerArquivo(const QString &caminho)
 {
     QFile f(caminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString fixture(const QString &relativo)
-{
-    const QByteArray bytes = lerArquivo(QStringLiteral(VO_BENCH_FIXTURES "/") + relativo);
-    if (bytes.isEmpty())
-        throw std::runtime_error("missing fixture " + relativo.toStdString());
-    return QString::fromUtf8(bytes);
-}
-
-// Copies row `chave` of `tabela` as row `novaChave`.
-void copiarLinha(IBTransaction &tr, const QString &tabela, const QString &colunaChave, int chave, int novaChave,
-                 const QList<QPair<QString, SqlValue>> &trocas)
-{
-    IBQuery origem(tr);
-    origem.setSQL(QStringLiteral("select * from %1 where %2 = %3").arg(tabela, colunaChave).arg(chave));
-    origem.Open();
-    QStringList colunas, parametros;
-    for (int i = 0; i < origem.FieldCount(); ++i) {
-        const QString nome = origem.Fields(i).FieldName();
-        colunas << nome;
-        parametros << QLatin1Char(':') + nome;
-    }
-    IBQuery destino(tr);
-    destino.setSQL(QStringLiteral("insert into %1 (%2) values (%3)").arg(tabela, colunas.join(QLatin1Char(',')),
-                                                                          parametros.join(QLatin1Char(','))));
-    for (const QString &nome : colunas)
-        destino.ParamByName(nome).setValue(origem.FieldByName(nome).Value());
-    destino.ParamByName(colunaChave).AsInteger(novaChave);
-    for (const auto &[nome, valor] : trocas)
-        destino.ParamByName(nome).setValue(valor);
-    destino.ExecSQL();
 }
 
 // Items with every group (simple national 900, IPI, PIS, COFINS), with keys
@@ -114,16 +85,6 @@ void inserirItens(IBTransaction &tr, int pedido, int itens)
     }
 }
 
-// Resident size now and since the last reset, in KiB, from /proc.
-long campoStatus(const char *campo)
-{
-    const QByteArray status = lerArquivo(QStringLiteral("/proc/self/status"));
-    for (const QByteArray &linha : status.split('\n'))
-        if (linha.startsWith(campo))
-            return linha.mid(qstrlen(campo)).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // Gives the freed heap back and restarts the peak: what the next call takes
 // shows as VmHWM above the returned base.
 long iniciarMedida()
@@ -132,12 +93,12 @@ long iniciarMedida()
     QFile limpar(QStringLiteral("/proc/self/clear_refs"));
     if (limpar.open(QIODevice::WriteOnly))
         limpar.write("5");
-    return campoStatus("VmRSS:");
+    return campoStatusKb("VmRSS:");
 }
 
 double picoMb(long base)
 {
-    const long pico = campoStatus("VmHWM:");
+    const long pico = campoStatusKb("VmHWM:");
     return pico < 0 || base < 0 ? -1 : double(std::max(0L, pico - base)) / 1024.0;
 }
 

@@ -15,14 +15,20 @@ inline long picoMemoriaKb()
     return uso.ru_maxrss;
 }
 
-// The resident size now (-1 when /proc is not there).
-inline long memoriaAtualKb()
+// One size of /proc/self/status ("VmRSS:", "VmHWM:"...); -1 when it is not there.
+inline long campoStatusKb(const char *campo)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &linha : f.readAll().split('\n'))
-        if (linha.startsWith("VmRSS:"))
-            return linha.mid(6).trimmed().split(' ').first().toLong();
+        if (linha.startsWith(campo))
+            return linha.mid(qstrlen(campo)).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// The resident size now (-1 when /proc is not there).
+inline long memoriaAtualKb()
+{
+    return campoStatusKb("VmRSS:");
 }
