@@ -435,6 +435,23 @@ int IBQuery::RecordCount()
     return int(d->rows.size());
 }
 
+std::vector<std::vector<SqlValue>> IBQuery::TakeRows()
+{
+    std::vector<std::vector<SqlValue>> taken;
+    if (!d->active || d->eof)
+        return taken;
+    d->fetchAll();
+    const size_t from = d->current < 0 ? 0 : size_t(d->current);
+    taken.reserve(d->rows.size() - from);
+    for (size_t i = from; i < d->rows.size(); ++i)
+        taken.push_back(std::move(d->rows[i]));
+    d->rows.clear();
+    d->current = -1;
+    d->eof = true;
+    d->bof = false;
+    return taken;
+}
+
 const IBField *IBQuery::FindField(QAnyStringView name) const
 {
     const auto it = d->fieldIndex.constFind(name.toString().toUpper());

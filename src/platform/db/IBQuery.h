@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class IBQuery;
 class IBTransaction;
@@ -124,6 +125,10 @@ public:
     bool IsEmpty() const;
     // The number of rows of the result; fetches the rows not read yet.
     int RecordCount();
+    // Hands over the values of the current row and of every row after it, in
+    // order, keeping none of them: for readers that copy every row anyway.
+    // The query is at its end afterwards (Eof).
+    std::vector<std::vector<SqlValue>> TakeRows();
 
     const IBField &FieldByName(QAnyStringView name) const;
     const IBField *FindField(QAnyStringView name) const;

@@ -4,6 +4,7 @@
 #include "platform/xml/XmlInternal.h"
 
 #include <cstring>
+#include <libxml/dict.h>
 #include <libxml/tree.h>
 
 namespace xmlrt {
@@ -77,6 +78,23 @@ Utf8::Utf8(const QString &value)
     m_data = m_long.constData();
 }
 
+// A new text node. Short texts (codes, amounts, dates: most of a document)
+// are kept once in the document's dictionary, as the parser keeps them; the
+// tree frees such content with the dictionary.
+static xmlNode *newTextNode(xmlDoc *doc, const xmlChar *content)
+{
+    constexpr int ShortText = 64;
+    const int length = xmlStrlen(content);
+    if (!doc || !doc->dict || length >= ShortText)
+        return xmlNewDocText(doc, content);
+    const xmlChar *shared = xmlDictLookup(doc->dict, content, length);
+    xmlNode *node = shared ? xmlNewDocText(doc, nullptr) : nullptr;
+    if (!node)
+        return xmlNewDocText(doc, content);
+    node->content = const_cast<xmlChar *>(shared);
+    return node;
+}
+
 void setElementText(xmlNode *element, const QString &value)
 {
     const Utf8 utf8(value);
@@ -86,7 +104,7 @@ void setElementText(xmlNode *element, const QString &value)
         xmlNodeSetContent(node, utf8.get());
         return;
     }
-    xmlAddChild(element, xmlNewDocText(element->doc, utf8.get()));
+    xmlAddChild(element, newTextNode(element->doc, utf8.get()));
 }
 
 }  // namespace xmlrt

@@ -5,6 +5,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 std::vector<Registro> lerLinhas(IBTransaction &transacao, QStringView sql, int codPedidos)
@@ -13,10 +16,28 @@ std::vector<Registro> lerLinhas(IBTransaction &transacao, QStringView sql, int c
     q.setSQL(sql);
     q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
     q.Open();
-    std::vector<Registro> linhas;
-    for (; !q.Eof(); q.Next())
-        linhas.push_back(linhas.empty() ? Registro::daLinhaAtual(q) : Registro::daLinhaAtual(q, linhas.front()));
-    return linhas;
+    return Registro::daConsulta(q);
+}
+
+// The items in their invoice order: by NUM_ITEM (no number before any
+// number), then by key.
+std::vector<Registro> emOrdemDeItem(std::vector<Registro> itens)
+{
+    using Ordem = std::tuple<bool, qint64, qint64>;
+    std::vector<std::pair<Ordem, size_t>> ordem;
+    ordem.reserve(itens.size());
+    for (size_t i = 0; i < itens.size(); ++i) {
+        const bool numerado = !std::holds_alternative<std::monostate>(itens[i].valor(u"NUM_ITEM"));
+        ordem.push_back({{numerado, numerado ? itens[i].inteiro(u"NUM_ITEM") : 0,
+                          itens[i].inteiro(u"COD_PEDIDOS_ITENS")},
+                         i});
+    }
+    std::sort(ordem.begin(), ordem.end());
+    std::vector<Registro> ordenados;
+    ordenados.reserve(itens.size());
+    for (const auto &[chave, i] : ordem)
+        ordenados.push_back(std::move(itens[i]));
+    return ordenados;
 }
 
 } // namespace
@@ -30,9 +51,11 @@ NotaGeracao LerNotaGeracao(IBTransaction &transacao, int codPedidos)
         throw ErroGeracao(QStringLiteral("A nota de código %1 não existe no banco de dados.").arg(codPedidos));
     nota.pedido = std::move(pedido.front());
 
-    std::vector<Registro> itens = lerLinhas(
-        transacao, u"select * from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS order by NUM_ITEM, COD_PEDIDOS_ITENS",
-        codPedidos);
+    // In item order (by NUM_ITEM, then by key; no number first), ordered here
+    // rather than by the server: sorting the wide item rows there costs more
+    // than reading them.
+    std::vector<Registro> itens = emOrdemDeItem(
+        lerLinhas(transacao, u"select * from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS", codPedidos));
     QHash<qint64, size_t> itemPorCodigo;
     nota.itens.reserve(itens.size());
     for (Registro &item : itens) {

@@ -32,30 +32,24 @@ void Registro::Colunas::acrescentar(const QString &nomeMaiusculo, int posicao)
     nomes << nomeMaiusculo;
 }
 
-Registro Registro::daLinhaAtual(const IBQuery &consulta)
+std::shared_ptr<Registro::Colunas> Registro::colunasDe(const IBQuery &consulta)
 {
-    Registro r;
-    r.m_colunas = std::make_shared<Colunas>();
-    const int n = consulta.FieldCount();
-    r.m_valores.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const IBField &f = consulta.Fields(i);
-        r.m_colunas->acrescentar(f.FieldName().toUpper(), i);
-        r.m_valores.push_back(f.Value());
-    }
-    return r;
+    auto colunas = std::make_shared<Colunas>();
+    for (int i = 0; i < consulta.FieldCount(); ++i)
+        colunas->acrescentar(consulta.Fields(i).FieldName().toUpper(), i);
+    return colunas;
 }
 
-Registro Registro::daLinhaAtual(const IBQuery &consulta, const Registro &modelo)
+std::vector<Registro> Registro::daConsulta(IBQuery &consulta)
 {
-    if (!modelo.m_colunas || modelo.m_colunas->nomes.size() != consulta.FieldCount())
-        return daLinhaAtual(consulta);
-    Registro r;
-    r.m_colunas = modelo.m_colunas;
-    r.m_valores.reserve(size_t(consulta.FieldCount()));
-    for (int i = 0; i < consulta.FieldCount(); ++i)
-        r.m_valores.push_back(consulta.Fields(i).Value());
-    return r;
+    const std::shared_ptr<Colunas> colunas = colunasDe(consulta);
+    std::vector<std::vector<SqlValue>> linhas = consulta.TakeRows();
+    std::vector<Registro> registros(linhas.size());
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        registros[i].m_colunas = colunas;
+        registros[i].m_valores = std::move(linhas[i]);
+    }
+    return registros;
 }
 
 int Registro::posicao(QAnyStringView coluna) const

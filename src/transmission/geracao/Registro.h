@@ -23,10 +23,9 @@ class IBQuery;
 class Registro {
 public:
     Registro() = default;
-    // The current row of an open query.
-    static Registro daLinhaAtual(const IBQuery &consulta);
-    // The current row, sharing the column index of `modelo` (rows of one query).
-    static Registro daLinhaAtual(const IBQuery &consulta, const Registro &modelo);
+    // The current row of an open query and every row after it, sharing one column index; the
+    // query is at its end afterwards.
+    static std::vector<Registro> daConsulta(IBQuery &consulta);
 
     bool temColuna(QAnyStringView coluna) const;
     const SqlValue &valor(QAnyStringView coluna) const;
@@ -52,6 +51,7 @@ private:
         QStringList nomes;
         void acrescentar(const QString &nomeMaiusculo, int posicao);
     };
+    static std::shared_ptr<Colunas> colunasDe(const IBQuery &consulta);
     int posicao(QAnyStringView coluna) const;
 
     std::shared_ptr<Colunas> m_colunas;

@@ -425,6 +425,26 @@ private slots:
         QCOMPARE(q.FieldByName("COD_UF_IBGE").AsInteger(), 35);
     }
 
+    // TakeRows hands over the current row and the rest, and leaves the query at its end.
+    void takeRows()
+    {
+        Fixture f;
+        IBQuery q(f.tr);
+        q.setSQL("select COD_UF_IBGE, DESC_UF from UF order by COD_UF_IBGE");
+        q.Open();
+        q.Next();
+        const std::vector<std::vector<SqlValue>> rows = q.TakeRows();
+        QCOMPARE(rows.size(), size_t(27));
+        QCOMPARE(SqlText::toText(rows.front()[1]), QString("AC"));
+        QCOMPARE(SqlText::toText(rows.back()[1]), QString("EX"));
+        QVERIFY(q.Eof());
+        QVERIFY(q.TakeRows().empty());
+
+        q.setSQL("select * from UF where DESC_UF = 'XX'");
+        q.Open();
+        QVERIFY(q.TakeRows().empty());
+    }
+
     void commandRollsBackOnFailure()
     {
         Fixture f;

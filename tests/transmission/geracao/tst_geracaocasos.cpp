@@ -79,6 +79,13 @@ private slots:
         const QString upd = "update PEDIDOS set %1 where COD_PEDIDOS = 101;";
         const QString updItem = "update PEDIDOS_ITENS set %1 where COD_PEDIDOS_ITENS = 1011;";
         QTest::newRow("series 001 written 1") << upd.arg("SERIE_NF = '001'") << "ide/serie" << "1";
+        // Items in order of NUM_ITEM, then of key; an item without a number first.
+        const QString numeros = "update PEDIDOS_ITENS set NUM_ITEM = %1 where COD_PEDIDOS_ITENS = 1011;"
+                                "update PEDIDOS_ITENS set NUM_ITEM = %2 where COD_PEDIDOS_ITENS = 1012;";
+        QTest::newRow("items by number, not by key") << numeros.arg("7", "3") << "det[1]/prod/cProd" << "BOLO-010";
+        QTest::newRow("items of one number by key") << numeros.arg("3", "3") << "det[1]/prod/cProd" << "PAO-001";
+        QTest::newRow("item without a number first") << numeros.arg("1", "null") << "det[1]/prod/cProd" << "BOLO-010";
+        QTest::newRow("numbers compared as numbers") << numeros.arg("10", "9") << "det[2]/prod/cProd" << "PAO-001";
         QTest::newRow("empty series written 0") << upd.arg("SERIE_NF = null") << "ide/serie" << "0";
         QTest::newRow("homologation names the recipient") << "" << "dest/xNome"
                                                            << "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
