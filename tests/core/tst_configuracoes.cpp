@@ -1,14 +1,13 @@
 #include "core/settings/Configuracoes.h"
 #include "platform/ini/IniFile.h"
 #include "support/ScriptedDialogs.h"
+#include "support/LimiteTamanhoArquivo.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 class TestConfiguracoes : public QObject {
     Q_OBJECT
@@ -162,15 +161,8 @@ private slots:
         {
             // Room for a few more keys, not for all 28: a key-by-key writer
             // would leave a half-completed file.
-            rlimit limite{}, antigo{};
-            getrlimit(RLIMIT_FSIZE, &antigo);
-            limite = antigo;
-            limite.rlim_cur = 300;
-            const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
-            setrlimit(RLIMIT_FSIZE, &limite);
+            LimiteTamanhoArquivo limite(300);
             CreateIniFile();
-            setrlimit(RLIMIT_FSIZE, &antigo);
-            std::signal(SIGXFSZ, sinal);
         }
         QCOMPARE(readAll(path), antes);
         // The settings file's failure (the log, under the same limit, may fail after it).

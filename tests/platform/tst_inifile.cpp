@@ -1,39 +1,15 @@
 #include "platform/ini/IniFile.h"
+#include "support/LimiteTamanhoArquivo.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// Files larger than `bytes` cannot be written while it lives (a full disk as
-// far as the writer can tell): writes past the limit fail with EFBIG.
-class LimiteTamanhoArquivo {
-public:
-    explicit LimiteTamanhoArquivo(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_antes);
-        m_sinal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit novo = m_antes;
-        novo.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &novo);
-    }
-    ~LimiteTamanhoArquivo()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_antes);
-        std::signal(SIGXFSZ, m_sinal);
-    }
-
-private:
-    rlimit m_antes{};
-    void (*m_sinal)(int) = nullptr;
-};
 
 const QString S = QStringLiteral("S");
 

@@ -2,6 +2,7 @@
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/ini/IniFile.h"
 #include "support/ScriptedDialogs.h"
+#include "support/LimiteTamanhoArquivo.h"
 #include "support/TestEnv.h"
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/ComandosPendentes.h"
@@ -26,8 +27,6 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -479,15 +478,8 @@ private slots:
         j.sd.d.queueButton(Dialogs::Yes);
         {
             // A disk with no room for the new file.
-            rlimit limite{}, antigo{};
-            getrlimit(RLIMIT_FSIZE, &antigo);
-            limite = antigo;
-            limite.rlim_cur = 64;
-            const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
-            setrlimit(RLIMIT_FSIZE, &limite);
+            LimiteTamanhoArquivo limite(64);
             j.clicar("btnSalvar");
-            setrlimit(RLIMIT_FSIZE, &antigo);
-            std::signal(SIGXFSZ, sinal);
         }
         QCOMPARE(readAll(arquivo), antes);
         const QStringList textos = j.sd.d.texts();

@@ -1,11 +1,11 @@
 #include "platform/xml/XmlDocument.h"
 
 #include "platform/system/ArquivoRegular.h"
-#include "platform/system/TextFile.h"
 #include "platform/xml/XmlInternal.h"
 #include "platform/xml/XmlWriter.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <cstring>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
@@ -279,9 +279,18 @@ QByteArray TXMLDocument::SaveToXML() const
 
 void TXMLDocument::SaveToFile(const QString &fileName) const
 {
-    QString error;
-    if (!writeFileAtomically(fileName, SaveToXML(), &error))
-        throw XmlError(QStringLiteral("Cannot write the XML file \"%1\": %2").arg(fileName, error));
+    // Written as it is serialised, into a temporary file that replaces the
+    // old one only once complete. The explicit flush matters: commit() does
+    // not notice a failure of its own final flush.
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly) && saveDocumentUtf8(doc(), file) && file.flush() && file.commit())
+        return;
+    const bool writeFailed = file.error() != QFileDevice::NoError;
+    const QString error = file.errorString();
+    file.cancelWriting();
+    if (!writeFailed)
+        throw XmlError(QStringLiteral("Cannot serialise the XML document"));
+    throw XmlError(QStringLiteral("Cannot write the XML file \"%1\": %2").arg(fileName, error));
 }
 
 std::shared_ptr<IXMLNode> TXMLDocument::DocumentElement()

@@ -1,5 +1,7 @@
 #include "platform/xml/XmlWriter.h"
 
+#include <QIODevice>
+
 #include <algorithm>
 #include <cstring>
 #include <libxml/tree.h>
@@ -46,16 +48,23 @@ bool writable(const xmlNode *element)
 }
 
 // Appends to the array through a pointer: the array grows by doubling and is
-// cut to what was written at the end.
+// cut to what was written at the end. With a device, the array is a small
+// buffer handed to the device whenever it fills; a refused write is kept and
+// ends the writing.
 class Sink {
 public:
-    explicit Sink(QByteArray &out) : m_out(out), m_used(out.size()) {}
+    explicit Sink(QByteArray &out, QIODevice *device = nullptr)
+        : m_out(out), m_device(device), m_used(out.size())
+    {
+    }
     ~Sink() { m_out.truncate(m_used); }
     Sink(const Sink &) = delete;
     Sink &operator=(const Sink &) = delete;
 
     void put(const char *bytes, qsizetype size)
     {
+        if (m_device && m_used + size > Chunk)
+            flush();
         if (m_used + size > m_out.size())
             m_out.resize(std::max(m_out.size() * 2, m_used + size + 4096));
         std::memcpy(m_out.data() + m_used, bytes, size_t(size));
@@ -64,9 +73,28 @@ public:
     void put(const char *text) { put(text, qsizetype(std::strlen(text))); }
     void put(char c) { put(&c, 1); }
 
+    // Hands what is buffered to the device (a part written is followed by
+    // the rest, so that a full disk shows as the device's error); false once
+    // a write was refused.
+    bool flush()
+    {
+        if (!m_device)
+            return true;
+        for (qsizetype done = 0; done < m_used && !m_failed;) {
+            const qint64 written = m_device->write(m_out.constData() + done, m_used - done);
+            m_failed = written <= 0;
+            done += qsizetype(std::max<qint64>(written, 0));
+        }
+        m_used = 0;
+        return !m_failed;
+    }
+
 private:
+    static constexpr qsizetype Chunk = 64 * 1024;
     QByteArray &m_out;
+    QIODevice *m_device;
     qsizetype m_used;
+    bool m_failed = false;
 };
 
 // Text content as xmlEscapeContent writes it.
@@ -164,17 +192,18 @@ void appendElement(Sink &out, const xmlNode *element)
     out.put('>');
 }
 
-}  // namespace
 
-bool writeDocumentUtf8(const xmlDoc *doc, QByteArray &bytes)
+// Whether the writer here covers the whole document.
+bool writableDocument(const xmlDoc *doc)
 {
     if (!doc || doc->type != XML_DOCUMENT_NODE || doc->intSubset || doc->extSubset || hasQuote(doc->version))
         return false;
     const xmlNode *root = doc->children;
-    if (!root || root->next || root->type != XML_ELEMENT_NODE || !writable(root))
-        return false;
-    Sink sink(bytes);
-    Sink &out = sink;
+    return root && !root->next && root->type == XML_ELEMENT_NODE && writable(root);
+}
+
+void writeDocument(Sink &out, const xmlDoc *doc)
+{
     out.put("<?xml version=");
     out.put('"');
     out.put(doc->version ? chars(doc->version) : "1.0");
@@ -184,8 +213,18 @@ bool writeDocumentUtf8(const xmlDoc *doc, QByteArray &bytes)
     else if (doc->standalone == 1)
         out.put(" standalone=\"yes\"");
     out.put("?>\n");
-    appendElement(out, root);
+    appendElement(out, doc->children);
     out.put('\n');
+}
+
+}  // namespace
+
+bool writeDocumentUtf8(const xmlDoc *doc, QByteArray &bytes)
+{
+    if (!writableDocument(doc))
+        return false;
+    Sink sink(bytes);
+    writeDocument(sink, doc);
     return true;
 }
 
@@ -202,6 +241,23 @@ int appendToArray(void *context, const char *buffer, int length)
     return length;
 }
 
+// The same, straight to a device.
+int writeToDevice(void *context, const char *buffer, int length)
+{
+    try {
+        auto *device = static_cast<QIODevice *>(context);
+        for (int done = 0; done < length;) {
+            const qint64 written = device->write(buffer + done, length - done);
+            if (written <= 0)
+                return -1;
+            done += int(written);
+        }
+        return length;
+    } catch (...) {
+        return -1;
+    }
+}
+
 } // namespace
 
 bool saveDocumentUtf8(_xmlDoc *doc, QByteArray &out)
@@ -210,6 +266,21 @@ bool saveDocumentUtf8(_xmlDoc *doc, QByteArray &out)
         return true;
     // No XML_SAVE_FORMAT: nothing is indented and no line break goes between elements.
     xmlSaveCtxt *save = xmlSaveToIO(appendToArray, nullptr, &out, "UTF-8", 0);
+    if (!save)
+        return false;
+    const long written = xmlSaveDoc(save, doc);
+    return xmlSaveClose(save) >= 0 && written >= 0;
+}
+
+bool saveDocumentUtf8(_xmlDoc *doc, QIODevice &device)
+{
+    if (writableDocument(doc)) {
+        QByteArray buffer;
+        Sink sink(buffer, &device);
+        writeDocument(sink, doc);
+        return sink.flush();
+    }
+    xmlSaveCtxt *save = xmlSaveToIO(writeToDevice, nullptr, &device, "UTF-8", 0);
     if (!save)
         return false;
     const long written = xmlSaveDoc(save, doc);

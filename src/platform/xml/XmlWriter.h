@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+class QIODevice;
 struct _xmlDoc;
 
 namespace xmlrt {
@@ -20,5 +21,10 @@ bool writeDocumentUtf8(const _xmlDoc *doc, QByteArray &out);
 // The whole document into `out`: through writeDocumentUtf8, or libxml2's
 // serialiser for what that leaves; false when libxml2 fails.
 bool saveDocumentUtf8(_xmlDoc *doc, QByteArray &out);
+
+// The same bytes written to `device` through a small buffer, so that a large
+// document is never held whole in memory; false when the device refuses a
+// write or libxml2 fails.
+bool saveDocumentUtf8(_xmlDoc *doc, QIODevice &device);
 
 }  // namespace xmlrt

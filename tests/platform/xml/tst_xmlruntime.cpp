@@ -3,6 +3,7 @@
 
 #include "nfe/NFe.h"
 #include "platform/system/ArquivoRegular.h"
+#include "support/LimiteTamanhoArquivo.h"
 #include "support/TestEnv.h"
 #include "support/xml/ElementTree.h"
 
@@ -438,6 +439,12 @@ void TestXmlRuntime::saveGivesLibxml2sBytes_data()
     QTest::newRow("CDATA") << QByteArray("<r><![CDATA[a<b&]]></r>");
     QTest::newRow("processing instruction") << QByteArray("<?pi x?><r/>");
     QTest::newRow("whitespace between elements") << QByteArray("<r>\n  <t> a </t>\r\n</r>");
+    // Larger than the file writer's buffer, so that it is written in several parts.
+    QByteArray grande = "<r>";
+    for (int i = 0; i < 20000; ++i)
+        grande += "<t n=\"" + QByteArray::number(i) + "\">texto &amp; \xC3\xA9 " + QByteArray::number(i) + "</t>";
+    QTest::newRow("beyond one write buffer") << grande + "</r>";
+    QTest::newRow("comment, beyond one write buffer") << grande + "<!-- c --></r>";
 }
 
 void TestXmlRuntime::saveGivesLibxml2sBytes()
@@ -452,7 +459,12 @@ void TestXmlRuntime::saveGivesLibxml2sBytes()
     const QByteArray expected(reinterpret_cast<const char *>(dumped), size);
     xmlFree(dumped);
     xmlFreeDoc(parsed);
-    QCOMPARE(TXMLDocument::LoadFromXML(xml, "doc.xml")->SaveToXML(), expected);
+    const auto document = TXMLDocument::LoadFromXML(xml, "doc.xml");
+    QCOMPARE(document->SaveToXML(), expected);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("doc.xml");
+    document->SaveToFile(file);
+    QCOMPARE(readAll(file), expected);
 }
 
 void TestXmlRuntime::saveToFileReplacesAndReportsFailure()
@@ -465,6 +477,20 @@ void TestXmlRuntime::saveToFileReplacesAndReportsFailure()
     QCOMPARE(readAll(file), nfe->OwnerDocument()->SaveToXML());
     const QString unwritable = dir.filePath("missing-folder/nfe.xml");
     QVERIFY(errorOf([&] { nfe->OwnerDocument()->SaveToFile(unwritable); }).contains(unwritable));
+
+    // A disk that fills up half-way through: an error naming the file, and
+    // the file as it was.
+    for (int i = 0; i < 5000; ++i)
+        nfe->Get_infNFe()->Get_det()->Add()->Get_prod()->Set_xProd(QString("Produto %1").arg(i));
+    const QByteArray before = readAll(file);
+    QString error;
+    {
+        LimiteTamanhoArquivo limite(100 * 1024);
+        error = errorOf([&] { nfe->OwnerDocument()->SaveToFile(file); });
+    }
+    QVERIFY2(error.contains(file), qPrintable(error));
+    QCOMPARE(readAll(file), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"nfe.xml"}));
 }
 
 void TestXmlRuntime::untouchedDocumentSavesTheSameTree()

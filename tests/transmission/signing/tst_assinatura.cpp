@@ -1,6 +1,7 @@
 #include "platform/crypto/CertStore.h"
 #include "platform/system/Clock.h"
 #include "support/ScriptedDialogs.h"
+#include "support/LimiteTamanhoArquivo.h"
 #include "support/TestEnv.h"
 #include "support/certs/TestCerts.h"
 #include "transmission/signing/Assinatura.h"
@@ -10,10 +11,8 @@
 #include <QFile>
 #include <QtTest>
 
-#include <csignal>
 #include <cstdio>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -69,29 +68,6 @@ QByteArray semDeclaracao(const QByteArray &doc)
         body.chop(1);
     return body;
 }
-
-// Keeps every file write below `bytes` for its lifetime (the process gets EFBIG
-// instead of SIGXFSZ), which fails a save even when the tests run as root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = m_old;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 // A picker whose user, while it is open, does something to the document.
 class SeletorDuranteAssinatura final : public SeletorCertificado {
@@ -425,7 +401,7 @@ private slots:
         escrever(caminho, original);
         ResultadoAssinatura r;
         {
-            FileSizeLimit limite(rlim_t(original.size() + 100));
+            LimiteTamanhoArquivo limite(rlim_t(original.size() + 100));
             r = assinarXmlPath(caminho);
         }
         QCOMPARE(r.codigo, -1);
