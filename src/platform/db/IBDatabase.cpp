@@ -152,6 +152,7 @@ void IBDatabase::Close()
 {
     for (IBTransaction *t : std::vector<IBTransaction *>(d->transactions))
         IBAccess::databaseClosing(*t);
+    d->statements.clear();
     d->attachment.reset();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
+#include "platform/db/StatementCache.h"
 
 #include <vector>
 
@@ -14,6 +15,7 @@ struct IBDatabase::Impl {
     QString name;
     QStringList params{QStringLiteral("lc_ctype=UTF8")};
     fbapi::AttachmentPtr attachment;
+    StatementCache statements;                  // of this attachment
     std::vector<IBTransaction *> transactions;  // registered by the transactions themselves
 };
 
@@ -30,6 +32,11 @@ struct IBAccess {
     // The handle of the transaction, started when it is not active.
     static Firebird::ITransaction *activeHandle(IBTransaction &t);
     static IBDatabase &database(const IBTransaction &t);
+    // The same, or null when the transaction has none (never throws).
+    static IBDatabase *databaseOf(const IBTransaction &t);
+    // The idle prepared statements of a connection.
+    static StatementCache &statements(IBDatabase &db) { return db.d->statements; }
+    static Firebird::IAttachment *attachmentOf(const IBDatabase &db) { return db.d->attachment.get(); }
 
     static void add(IBDatabase &db, IBTransaction *t);
     static void remove(IBDatabase &db, IBTransaction *t);

@@ -45,12 +45,9 @@ struct IBQuery::Impl {
     std::vector<std::unique_ptr<IBParam>> params;  // one per distinct name, in order of first use
     std::vector<int> paramOfPosition;              // index into params of each "?", -1 when unnamed
 
-    fbapi::StatementPtr statement;
+    std::unique_ptr<PreparedStatement> prepared;
     QByteArray preparedText;
     IAttachment *preparedOn = nullptr;
-    unsigned statementType = 0;
-    fbapi::MetadataPtr inMeta, outMeta;
-    std::vector<codec::Slot> inSlots, outSlots;
     std::vector<std::unique_ptr<IBField>> fields;
     QHash<QString, int> fieldIndex;  // upper-case name -> first column of that name
 
@@ -147,8 +144,8 @@ std::vector<SqlValue> IBQuery::Impl::decode(const unsigned char *buffer)
     const codec::BlobAccess blobs{IBAccess::attachment(IBAccess::database(requireTransaction())),
                                   IBAccess::activeHandle(requireTransaction())};
     std::vector<SqlValue> row;
-    row.reserve(outSlots.size());
-    for (const codec::Slot &s : outSlots) {
+    row.reserve(prepared->outSlots.size());
+    for (const codec::Slot &s : prepared->outSlots) {
         try {
             row.push_back(codec::decode(s, buffer, blobs));
         } catch (const FbException &e) {
@@ -161,15 +158,15 @@ std::vector<SqlValue> IBQuery::Impl::decode(const unsigned char *buffer)
 std::vector<unsigned char> IBQuery::Impl::inputMessage(ITransaction *tra)
 {
     fbapi::Status st;
-    std::vector<unsigned char> buffer(inMeta->getMessageLength(&st));
+    std::vector<unsigned char> buffer(prepared->inMeta->getMessageLength(&st));
     const codec::BlobAccess blobs{IBAccess::attachment(IBAccess::database(requireTransaction())), tra};
     static const SqlValue null;
-    for (size_t i = 0; i < inSlots.size(); ++i) {
+    for (size_t i = 0; i < prepared->inSlots.size(); ++i) {
         const int index = paramOfPosition[i];
         const SqlValue &value = index < 0 ? null : params[size_t(index)]->Value();
-        const QString &name = index < 0 ? inSlots[i].name : params[size_t(index)]->Name();
+        const QString &name = index < 0 ? prepared->inSlots[i].name : params[size_t(index)]->Name();
         try {
-            codec::encode(inSlots[i], name, value, buffer.data(), blobs);
+            codec::encode(prepared->inSlots[i], name, value, buffer.data(), blobs);
         } catch (const FbException &e) {
             fail(e, QStringLiteral("Erro ao gravar o parâmetro %1").arg(name));
         }
@@ -269,44 +266,51 @@ void IBQuery::Prepare()
 {
     d->parse();
     IBTransaction &transaction = d->requireTransaction();
-    IAttachment *att = IBAccess::attachment(IBAccess::database(transaction));
-    if (d->statement && d->preparedText == d->positional.text && d->preparedOn == att)
+    IBDatabase &database = IBAccess::database(transaction);
+    IAttachment *att = IBAccess::attachment(database);
+    if (d->prepared && d->preparedText == d->positional.text && d->preparedOn == att)
         return;
     releaseStatement();
     if (d->sql.trimmed().isEmpty())
         throw DbError(DbError::Kind::Usage, QStringLiteral("A consulta não tem comando SQL."));
-    ITransaction *tra = IBAccess::activeHandle(transaction);
-    try {
-        fbapi::Status st;
-        d->statement.reset(att->prepare(&st, tra, 0, widenSearchPatterns(d->positional.text).constData(), 3,
-                                        IStatement::PREPARE_PREFETCH_METADATA));
-        d->statementType = d->statement->getType(&st);
-        d->inMeta.reset(d->statement->getInputMetadata(&st));
-        d->outMeta.reset(d->statement->getOutputMetadata(&st));
-        d->inSlots = codec::describe(d->inMeta.get());
-        d->outSlots = codec::describe(d->outMeta.get());
-        d->outBuffer.assign(d->outMeta->getMessageLength(&st), 0);
-    } catch (const FbException &e) {
-        releaseStatement();
-        d->fail(e, QStringLiteral("Erro no comando SQL"));
+    d->prepared = IBAccess::statements(database).take(d->positional.text);
+    if (!d->prepared) {
+        ITransaction *tra = IBAccess::activeHandle(transaction);
+        auto prepared = std::make_unique<PreparedStatement>();
+        try {
+            fbapi::Status st;
+            prepared->statement.reset(att->prepare(&st, tra, 0, widenSearchPatterns(d->positional.text).constData(),
+                                                   3, IStatement::PREPARE_PREFETCH_METADATA));
+            prepared->type = prepared->statement->getType(&st);
+            prepared->inMeta.reset(prepared->statement->getInputMetadata(&st));
+            prepared->outMeta.reset(prepared->statement->getOutputMetadata(&st));
+            prepared->inSlots = codec::describe(prepared->inMeta.get());
+            prepared->outSlots = codec::describe(prepared->outMeta.get());
+            prepared->outLength = prepared->outMeta->getMessageLength(&st);
+        } catch (const FbException &e) {
+            d->fail(e, QStringLiteral("Erro no comando SQL"));
+        }
+        d->prepared = std::move(prepared);
     }
-    if (d->inSlots.size() != d->paramOfPosition.size()) {
-        releaseStatement();
+    if (d->prepared->inSlots.size() != d->paramOfPosition.size()) {
+        d->prepared.reset();
         throw DbError(DbError::Kind::Usage, QStringLiteral("Os parâmetros do comando não foram reconhecidos.\nComando: %1")
                                                 .arg(compactSql(d->sql)));
     }
+    d->outBuffer.assign(d->prepared->outLength, 0);
     d->preparedText = d->positional.text;
     d->preparedOn = att;
-    for (size_t i = 0; i < d->outSlots.size(); ++i) {
-        d->fields.push_back(std::unique_ptr<IBField>(new IBField(this, int(i), d->outSlots[i].name)));
-        d->fieldIndex.insert(d->outSlots[i].name.toUpper(), d->fieldIndex.value(d->outSlots[i].name.toUpper(), int(i)));
+    for (size_t i = 0; i < d->prepared->outSlots.size(); ++i) {
+        const QString &name = d->prepared->outSlots[i].name;
+        d->fields.push_back(std::unique_ptr<IBField>(new IBField(this, int(i), name)));
+        d->fieldIndex.insert(name.toUpper(), d->fieldIndex.value(name.toUpper(), int(i)));
     }
 }
 
 void IBQuery::Open()
 {
     Prepare();
-    if (d->outSlots.empty())
+    if (d->prepared->outSlots.empty())
         throw DbError(DbError::Kind::Usage, QStringLiteral("Open executa apenas consultas (SELECT); use ExecSQL.\nComando: %1")
                                                 .arg(compactSql(d->sql)));
     d->closeCursor();
@@ -314,7 +318,8 @@ void IBQuery::Open()
     std::vector<unsigned char> in = d->inputMessage(tra);
     try {
         fbapi::Status st;
-        d->cursor.reset(d->statement->openCursor(&st, tra, d->inMeta.get(), in.data(), d->outMeta.get(), 0));
+        d->cursor.reset(d->prepared->statement->openCursor(&st, tra, d->prepared->inMeta.get(), in.data(),
+                                                           d->prepared->outMeta.get(), 0));
     } catch (const FbException &e) {
         d->fail(e, QStringLiteral("Erro ao abrir a consulta"));
     }
@@ -337,7 +342,7 @@ bool IBQuery::Active() const
 void IBQuery::ExecSQL()
 {
     Prepare();
-    switch (d->statementType) {
+    switch (d->prepared->type) {
     case isc_info_sql_stmt_start_trans:
     case isc_info_sql_stmt_commit:
     case isc_info_sql_stmt_rollback:
@@ -347,19 +352,22 @@ void IBQuery::ExecSQL()
     default:
         break;
     }
-    if (d->statementType == isc_info_sql_stmt_select || d->statementType == isc_info_sql_stmt_select_for_upd) {
+    if (d->prepared->type == isc_info_sql_stmt_select || d->prepared->type == isc_info_sql_stmt_select_for_upd) {
         Open();
         return;
     }
     d->closeCursor();
+    if (d->prepared->type == isc_info_sql_stmt_ddl)
+        IBAccess::statements(IBAccess::database(d->requireTransaction())).clear();
     ITransaction *tra = IBAccess::activeHandle(d->requireTransaction());
     std::vector<unsigned char> in = d->inputMessage(tra);
     try {
         fbapi::Status st;
-        const bool returns = !d->outSlots.empty();
-        d->statement->execute(&st, tra, d->inMeta.get(), in.data(), returns ? d->outMeta.get() : nullptr,
-                              returns ? d->outBuffer.data() : nullptr);
-        d->rowsAffected = int(d->statement->getAffectedRecords(&st));
+        const bool returns = !d->prepared->outSlots.empty();
+        d->prepared->statement->execute(&st, tra, d->prepared->inMeta.get(), in.data(),
+                                        returns ? d->prepared->outMeta.get() : nullptr,
+                                        returns ? d->outBuffer.data() : nullptr);
+        d->rowsAffected = int(d->prepared->statement->getAffectedRecords(&st));
         if (returns) {
             d->rows.push_back(d->decode(d->outBuffer.data()));
             d->active = true;
@@ -494,11 +502,12 @@ void IBQuery::transactionEnded()
 void IBQuery::releaseStatement()
 {
     d->closeCursor();
-    d->statement.reset();
-    d->inMeta.reset();
-    d->outMeta.reset();
-    d->inSlots.clear();
-    d->outSlots.clear();
+    // A statement of the connection the query's transaction is on goes back
+    // to that connection, for the next query of the same text.
+    IBDatabase *database = d->transaction ? IBAccess::databaseOf(*d->transaction) : nullptr;
+    if (d->prepared && database && d->preparedOn && IBAccess::attachmentOf(*database) == d->preparedOn)
+        IBAccess::statements(*database).give(d->preparedText, std::move(d->prepared));
+    d->prepared.reset();
     d->fields.clear();
     d->fieldIndex.clear();
     d->preparedText.clear();

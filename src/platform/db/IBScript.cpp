@@ -168,6 +168,8 @@ void IBScript::ExecuteScript()
             const QByteArray text = statement.text.toUtf8();
             fbapi::StatementPtr stmt(att->prepare(&st, tra, 0, text.constData(), 3, 0));
             type = stmt->getType(&st);
+            if (type == isc_info_sql_stmt_ddl)
+                IBAccess::statements(m_database).clear();
             if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
                 fbapi::ResultSetPtr rs(stmt->openCursor(&st, tra, nullptr, nullptr, nullptr, 0));
             } else {

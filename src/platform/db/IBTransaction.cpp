@@ -177,6 +177,11 @@ IBDatabase &IBAccess::database(const IBTransaction &t)
     return *t.d->database;
 }
 
+IBDatabase *IBAccess::databaseOf(const IBTransaction &t)
+{
+    return t.d->database;
+}
+
 void IBAccess::add(IBTransaction &t, IBQuery *q)
 {
     t.d->queries.push_back(q);

@@ -425,6 +425,71 @@ private slots:
         QCOMPARE(q.FieldByName("COD_UF_IBGE").AsInteger(), 35);
     }
 
+    // Statements a connection prepared are kept for the next query of the same
+    // text: two queries of one text still read apart, a schema change is not
+    // held back by a kept statement and is seen afterwards, and a new
+    // connection prepares anew.
+    void preparedStatementsAreReused()
+    {
+        Fixture f;
+        const QString sql = "select COD_UF_IBGE, DESC_UF from UF where COD_UF_IBGE >= :C order by COD_UF_IBGE";
+        for (int volta = 0; volta < 3; ++volta) {
+            IBQuery q(f.tr);
+            q.setSQL(sql);
+            q.ParamByName("C").AsInteger(35);
+            q.Open();
+            QCOMPARE(q.FieldByName("DESC_UF").AsString(), QString("SP"));
+        }
+        IBQuery a(f.tr), b(f.tr);
+        a.setSQL(sql);
+        b.setSQL(sql);
+        a.ParamByName("C").AsInteger(11);
+        b.ParamByName("C").AsInteger(50);
+        a.Open();
+        b.Open();
+        a.Next();
+        QCOMPARE(a.FieldByName("DESC_UF").AsString(), QString("AC"));
+        QCOMPARE(b.FieldByName("DESC_UF").AsString(), QString("MS"));
+        b.Next();
+        a.Next();
+        QCOMPARE(a.FieldByName("DESC_UF").AsString(), QString("AM"));
+        QCOMPARE(b.FieldByName("DESC_UF").AsString(), QString("MT"));
+        a.Close();
+        b.Close();
+        f.tr.Commit();
+
+        {
+            IBQuery q(f.tr);
+            q.setSQL("select * from LOGNFE");
+            q.Open();
+        }
+        f.tr.Commit();
+        IBScript ddl(f.db);
+        ddl.setScript("alter table LOGNFE add EXTRA_CACHE integer;");
+        ddl.ExecuteScript();
+        {
+            IBQuery q(f.tr);
+            q.setSQL("select * from LOGNFE");
+            q.Open();
+            QVERIFY(q.FindField("EXTRA_CACHE"));
+            q.setSQL("alter table LOGNFE drop EXTRA_CACHE");
+            q.ExecSQL();
+        }
+        f.tr.Commit();
+        IBQuery q(f.tr);
+        q.setSQL("select * from LOGNFE");
+        q.Open();
+        QVERIFY(!q.FindField("EXTRA_CACHE"));
+        q.Close();
+
+        f.db.Close();
+        f.db.Open();
+        q.setSQL(sql);
+        q.ParamByName("C").AsInteger(53);
+        q.Open();
+        QCOMPARE(q.FieldByName("DESC_UF").AsString(), QString("DF"));
+    }
+
     // TakeRows hands over the current row and the rest, and leaves the query at its end.
     void takeRows()
     {
