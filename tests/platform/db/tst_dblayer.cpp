@@ -458,30 +458,28 @@ private slots:
         b.Close();
         f.tr.Commit();
 
-        {
+        // Each look leaves the statement idle in the connection.
+        const auto temColunaNova = [&f] {
             IBQuery q(f.tr);
             q.setSQL("select * from LOGNFE");
             q.Open();
-        }
+            return q.FindField("EXTRA_CACHE") != nullptr;
+        };
+        QVERIFY(!temColunaNova());
         f.tr.Commit();
         IBScript ddl(f.db);
         ddl.setScript("alter table LOGNFE add EXTRA_CACHE integer;");
         ddl.ExecuteScript();
+        QVERIFY(temColunaNova());
         {
             IBQuery q(f.tr);
-            q.setSQL("select * from LOGNFE");
-            q.Open();
-            QVERIFY(q.FindField("EXTRA_CACHE"));
             q.setSQL("alter table LOGNFE drop EXTRA_CACHE");
             q.ExecSQL();
         }
         f.tr.Commit();
-        IBQuery q(f.tr);
-        q.setSQL("select * from LOGNFE");
-        q.Open();
-        QVERIFY(!q.FindField("EXTRA_CACHE"));
-        q.Close();
+        QVERIFY(!temColunaNova());
 
+        IBQuery q(f.tr);
         f.db.Close();
         f.db.Open();
         q.setSQL(sql);
