@@ -1,5 +1,7 @@
 #include "platform/xml/XmlWriter.h"
 
+#include "platform/xml/XmlInternal.h"
+
 #include <QIODevice>
 
 #include <algorithm>
@@ -10,11 +12,6 @@
 namespace xmlrt {
 
 namespace {
-
-const char *chars(const xmlChar *s)
-{
-    return reinterpret_cast<const char *>(s);
-}
 
 bool hasQuote(const xmlChar *s)
 {
@@ -47,6 +44,19 @@ bool writable(const xmlNode *element)
     return true;
 }
 
+// Writes all of `size` bytes: a part written is followed by the rest, so that
+// a full disk shows as the device's error. False when a write is refused.
+bool writeAll(QIODevice &device, const char *bytes, qint64 size)
+{
+    for (qint64 done = 0; done < size;) {
+        const qint64 written = device.write(bytes + done, size - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 // Appends to the array through a pointer: the array grows by doubling and is
 // cut to what was written at the end. With a device, the array is a small
 // buffer handed to the device whenever it fills; a refused write is kept and
@@ -73,18 +83,12 @@ public:
     void put(const char *text) { put(text, qsizetype(std::strlen(text))); }
     void put(char c) { put(&c, 1); }
 
-    // Hands what is buffered to the device (a part written is followed by
-    // the rest, so that a full disk shows as the device's error); false once
-    // a write was refused.
+    // Hands what is buffered to the device; false once a write was refused.
     bool flush()
     {
         if (!m_device)
             return true;
-        for (qsizetype done = 0; done < m_used && !m_failed;) {
-            const qint64 written = m_device->write(m_out.constData() + done, m_used - done);
-            m_failed = written <= 0;
-            done += qsizetype(std::max<qint64>(written, 0));
-        }
+        m_failed = m_failed || !writeAll(*m_device, m_out.constData(), m_used);
         m_used = 0;
         return !m_failed;
     }
@@ -98,44 +102,39 @@ private:
 };
 
 // Text content as xmlEscapeContent writes it.
-void appendText(Sink &out, const xmlChar *text)
+const char *textEntity(char c)
 {
-    const char *base = chars(text);
-    const char *cur = base;
-    for (; *cur; ++cur) {
-        const char *entity = nullptr;
-        switch (*cur) {
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case '&': entity = "&amp;"; break;
-        case '\r': entity = "&#13;"; break;
-        default: continue;
-        }
-        out.put(base, cur - base);
-        out.put(entity);
-        base = cur + 1;
+    switch (c) {
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '&': return "&amp;";
+    case '\r': return "&#13;";
+    default: return nullptr;
     }
-    out.put(base, cur - base);
 }
 
 // An attribute value as xmlBufAttrSerializeTxtContent writes it for a
 // document that declares its encoding.
-void appendAttributeValue(Sink &out, const xmlChar *text)
+const char *attributeEntity(char c)
+{
+    switch (c) {
+    case '\n': return "&#10;";
+    case '\r': return "&#13;";
+    case '\t': return "&#9;";
+    case '"': return "&quot;";
+    default: return textEntity(c);
+    }
+}
+
+// The text with each character that has an entity written as that entity.
+void appendEscaped(Sink &out, const xmlChar *text, const char *(*entityOf)(char))
 {
     const char *base = chars(text);
     const char *cur = base;
     for (; *cur; ++cur) {
-        const char *entity = nullptr;
-        switch (*cur) {
-        case '\n': entity = "&#10;"; break;
-        case '\r': entity = "&#13;"; break;
-        case '\t': entity = "&#9;"; break;
-        case '"': entity = "&quot;"; break;
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case '&': entity = "&amp;"; break;
-        default: continue;
-        }
+        const char *entity = entityOf(*cur);
+        if (!entity)
+            continue;
         out.put(base, cur - base);
         out.put(entity);
         base = cur + 1;
@@ -173,7 +172,7 @@ void appendElement(Sink &out, const xmlNode *element)
         appendName(out, a->ns, a->name);
         out.put("=\"");
         if (a->children && a->children->content)
-            appendAttributeValue(out, a->children->content);
+            appendEscaped(out, a->children->content, attributeEntity);
         out.put('"');
     }
     if (!element->children) {
@@ -185,13 +184,12 @@ void appendElement(Sink &out, const xmlNode *element)
         if (child->type == XML_ELEMENT_NODE)
             appendElement(out, child);
         else if (child->content)
-            appendText(out, child->content);
+            appendEscaped(out, child->content, textEntity);
     }
     out.put("</");
     appendName(out, element->ns, element->name);
     out.put('>');
 }
-
 
 // Whether the writer here covers the whole document.
 bool writableDocument(const xmlDoc *doc)
@@ -217,74 +215,57 @@ void writeDocument(Sink &out, const xmlDoc *doc)
     out.put('\n');
 }
 
-}  // namespace
-
-bool writeDocumentUtf8(const xmlDoc *doc, QByteArray &bytes)
-{
-    if (!writableDocument(doc))
-        return false;
-    Sink sink(bytes);
-    writeDocument(sink, doc);
-    return true;
-}
-
-namespace {
-
-// libxml2's output callback: the serialiser's bytes appended to one array.
+// libxml2's output callbacks: the serialiser's bytes appended to one array,
+// or written to a device. No exception crosses the library.
 int appendToArray(void *context, const char *buffer, int length)
 {
     try {
         static_cast<QByteArray *>(context)->append(buffer, length);
     } catch (...) {
-        return -1;   // no exception crosses the library
+        return -1;
     }
     return length;
 }
 
-// The same, straight to a device.
 int writeToDevice(void *context, const char *buffer, int length)
 {
     try {
-        auto *device = static_cast<QIODevice *>(context);
-        for (int done = 0; done < length;) {
-            const qint64 written = device->write(buffer + done, length - done);
-            if (written <= 0)
-                return -1;
-            done += int(written);
-        }
-        return length;
+        return writeAll(*static_cast<QIODevice *>(context), buffer, length) ? length : -1;
     } catch (...) {
         return -1;
     }
 }
 
-} // namespace
-
-bool saveDocumentUtf8(_xmlDoc *doc, QByteArray &out)
+// What the writer here does not cover, through libxml2's own serialiser. No
+// XML_SAVE_FORMAT: nothing is indented and no line break goes between elements.
+bool saveThroughLibxml2(xmlDoc *doc, xmlOutputWriteCallback write, void *context)
 {
-    if (writeDocumentUtf8(doc, out))
-        return true;
-    // No XML_SAVE_FORMAT: nothing is indented and no line break goes between elements.
-    xmlSaveCtxt *save = xmlSaveToIO(appendToArray, nullptr, &out, "UTF-8", 0);
+    xmlSaveCtxt *save = xmlSaveToIO(write, nullptr, context, "UTF-8", 0);
     if (!save)
         return false;
     const long written = xmlSaveDoc(save, doc);
     return xmlSaveClose(save) >= 0 && written >= 0;
 }
 
+}  // namespace
+
+bool saveDocumentUtf8(_xmlDoc *doc, QByteArray &out)
+{
+    if (!writableDocument(doc))
+        return saveThroughLibxml2(doc, appendToArray, &out);
+    Sink sink(out);
+    writeDocument(sink, doc);
+    return true;
+}
+
 bool saveDocumentUtf8(_xmlDoc *doc, QIODevice &device)
 {
-    if (writableDocument(doc)) {
-        QByteArray buffer;
-        Sink sink(buffer, &device);
-        writeDocument(sink, doc);
-        return sink.flush();
-    }
-    xmlSaveCtxt *save = xmlSaveToIO(writeToDevice, nullptr, &device, "UTF-8", 0);
-    if (!save)
-        return false;
-    const long written = xmlSaveDoc(save, doc);
-    return xmlSaveClose(save) >= 0 && written >= 0;
+    if (!writableDocument(doc))
+        return saveThroughLibxml2(doc, writeToDevice, &device);
+    QByteArray buffer;
+    Sink sink(buffer, &device);
+    writeDocument(sink, doc);
+    return sink.flush();
 }
 
 }  // namespace xmlrt
