@@ -4,7 +4,6 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 
 CenarioFluxo::CenarioFluxo()
@@ -53,14 +52,7 @@ QStringList CenarioFluxo::log(int codPedidos)
 
 void CenarioFluxo::guardarArtefatos(const QString &teste) const
 {
-    if (qEnvironmentVariableIsEmpty("NFE_TEST_ARTIFACTS"))
-        return;
-    const QDir raiz(pastaArquivos());
-    QDirIterator it(pastaArquivos(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString arquivo = it.next();
-        keepArtifact(arquivo, teste + "/" + QFileInfo(raiz.relativeFilePath(arquivo)).path());
-    }
+    keepArtifactsUnder(pastaArquivos(), teste);
 }
 
 SeguimentosFluxo Seguimentos::ganchos()

@@ -3,6 +3,7 @@
 #include "platform/system/ProgramFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -48,6 +49,18 @@ void keepArtifact(const QString &file, const QString &subfolder)
     const QString target = dir + QLatin1Char('/') + QFileInfo(file).fileName();
     QFile::remove(target);
     QFile::copy(file, target);
+}
+
+void keepArtifactsUnder(const QString &folder, const QString &subfolder)
+{
+    if (qEnvironmentVariableIsEmpty("NFE_TEST_ARTIFACTS"))
+        return;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        keepArtifact(file, subfolder + QLatin1Char('/') + QFileInfo(root.relativeFilePath(file)).path());
+    }
 }
 
 QByteArray readAll(const QString &path)

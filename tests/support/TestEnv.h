@@ -34,6 +34,9 @@ QString sourceDir();
 
 // Copies `file` into $NFE_TEST_ARTIFACTS/<subfolder>/ when that variable is set.
 void keepArtifact(const QString &file, const QString &subfolder);
+// Copies every file below `folder` into $NFE_TEST_ARTIFACTS/<subfolder>/, each
+// under its path relative to `folder`, when that variable is set.
+void keepArtifactsUnder(const QString &folder, const QString &subfolder);
 
 // Reads a whole file (empty when missing).
 QByteArray readAll(const QString &path);

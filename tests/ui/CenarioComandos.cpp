@@ -17,7 +17,6 @@
 #include <QContextMenuEvent>
 #include <QTimer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTableView>
 #include <QtTest>
@@ -194,12 +193,5 @@ QString CenarioComandos::arquivo(const QString &relativo) const
 
 void CenarioComandos::guardarArtefatos(const QString &teste) const
 {
-    if (qEnvironmentVariableIsEmpty("NFE_TEST_ARTIFACTS"))
-        return;
-    const QDir raiz(pastaArquivos());
-    QDirIterator it(pastaArquivos(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        keepArtifact(f, teste + "/" + QFileInfo(raiz.relativeFilePath(f)).path());
-    }
+    keepArtifactsUnder(pastaArquivos(), teste);
 }

@@ -4,9 +4,6 @@
 #include "platform/ini/IniFile.h"
 #include "support/TestEnv.h"
 
-#include <QDir>
-#include <QDirIterator>
-
 CenarioEventos::CenarioEventos(SefazDouble &sefaz)
     : amb(sefaz), chave(AmbienteTransmissao::chaveDeAcesso(35, 77))
 {
@@ -38,12 +35,5 @@ void CenarioEventos::configurar(const QString &secao, const QString &nome, const
 
 void CenarioEventos::guardarArtefatos(const QString &teste) const
 {
-    if (qEnvironmentVariableIsEmpty("NFE_TEST_ARTIFACTS"))
-        return;
-    const QDir raiz(pastaArquivos());
-    QDirIterator it(pastaArquivos(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString arquivo = it.next();
-        keepArtifact(arquivo, teste + "/" + QFileInfo(raiz.relativeFilePath(arquivo)).path());
-    }
+    keepArtifactsUnder(pastaArquivos(), teste);
 }
