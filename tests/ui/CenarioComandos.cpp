@@ -2,7 +2,6 @@
 
 #include "../printing/NotaDanfeTeste.h"
 
-#include "core/startup/ConexaoInicio.h"
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBDatabase.h"
@@ -68,12 +67,7 @@ CenarioComandos::CenarioComandos()
              "<cStat>104</cStat><xMotivo>Lote processado</xMotivo>"
                  + protocolo(chave) + "</retConsReciNFe>");
 
-    ConexaoInicio conexao;
-    conexao.caminho = banco.path();
-    conexao.usuario = QStringLiteral("SYSDBA");
-    conexao.senha = QStringLiteral("masterkey");
-    dm.Conectar(conexao);
-    DM1 = &dm;
+    conectar(banco.path());
     const QString emitente = "'Empresa A Ltda', '12.345.678/0001-95', '(11) 3333-4444', 'contato@empresa-a.test'";
     sql(QString("insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, TELEFONE, EMAIL, COD_UF, UF, "
                 "SERIE_NF, MODELO_NF, PATH_ARQUIVOS) values (1, 'Empresa A Ltda', '12.345.678/0001-95', "
@@ -106,7 +100,6 @@ CenarioComandos::CenarioComandos()
 CenarioComandos::~CenarioComandos()
 {
     w.reset();
-    DM1 = nullptr;
     PastaArquivos.clear();
     installReportOutput(nullptr);
 }
@@ -118,15 +111,6 @@ void CenarioComandos::sql(const QString &script)
     s.ExecuteScript();
 }
 
-QString CenarioComandos::valor(const QString &select)
-{
-    IBTransaction leitura(&dm.IBDatabase1);
-    IBQuery q(leitura);
-    q.setSQL(select);
-    q.Open();
-    return q.Eof() ? QString() : q.Fields(0).AsString();
-}
-
 int CenarioComandos::contar(const QString &tabela, int codPedidos)
 {
     return valor(QString("select count(*) from %1 where COD_PEDIDOS = %2").arg(tabela).arg(codPedidos)).toInt();
@@ -134,9 +118,7 @@ int CenarioComandos::contar(const QString &tabela, int codPedidos)
 
 bool CenarioComandos::abrir()
 {
-    w = std::make_unique<TForm2>();
-    w->show();
-    if (!QTest::qWaitFor([&] { return w->ativacaoConcluida(); }))
+    if (!mostrarAtivada())
         return false;
     PastaArquivos = pastaArquivos();
     w->sbtnNFeClick();

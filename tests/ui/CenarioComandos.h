@@ -8,16 +8,15 @@
 //  - 703: authorised, number 6, whose signed copy is missing.
 // Files live under <program folder>/arquivos/042026, as the workflow keeps them.
 
-#include "core/startup/TDM1.h"
+#include "JanelaTeste.h"
+
 #include "platform/report/ReportOutput.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/certs/TestCerts.h"
 #include "support/db/TestDatabase.h"
-#include "ui/main/TForm2.h"
 
 #include <QStringList>
-#include <memory>
 
 class QAction;
 
@@ -29,14 +28,12 @@ public:
     QList<int> paginas;
 };
 
-struct CenarioComandos {
+struct CenarioComandos : JanelaTeste {
     CenarioComandos();
     ~CenarioComandos();
 
     // Runs statements and commits them (its own transaction).
     void sql(const QString &script);
-    // The first column of the first row, read from committed data ("" for none).
-    QString valor(const QString &select);
     int contar(const QString &tabela, int codPedidos);
 
     // Shows the window, opens the NF-e page and selects invoice `cod` in the list.
@@ -56,8 +53,6 @@ struct CenarioComandos {
     ScopedDialogs dialogos;
     GravadorRelatorios relatorios;
     TestDatabaseFile banco;
-    TDM1 dm;
-    std::unique_ptr<TForm2> w;
     QString chave;       // of invoice 701
     QString erro;        // set when the fixture could not be built
 };

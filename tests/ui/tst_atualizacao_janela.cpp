@@ -4,11 +4,9 @@
 // command that runs the scripts at hand, and the update controls outside the
 // record groups.
 
+#include "JanelaTeste.h"
+
 #include "core/settings/Configuracoes.h"
-#include "core/startup/ConexaoInicio.h"
-#include "core/startup/TDM1.h"
-#include "platform/db/IBQuery.h"
-#include "platform/db/IBTransaction.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/Clock.h"
 #include "support/ScriptedDialogs.h"
@@ -16,7 +14,6 @@
 #include "support/db/TestDatabase.h"
 #include "support/ftp/FtpServidorTeste.h"
 #include "ui/forms/TFormSalvando.h"
-#include "ui/main/TForm2.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -47,14 +44,12 @@ QString versaoSeguinte()
 
 // A main window over a fresh database, with the update server in its
 // settings; shown only when the test says so.
-struct Janela {
+struct Janela : JanelaTeste {
     TempProgramFolder pasta;
     ScopedDialogs sd;
     FtpServidorTeste ftp;
     TestDatabaseFile banco;
-    TDM1 dm;
     FixedClock relogio{QDateTime(QDate(2026, 12, 13), QTime(9, 30))};
-    std::unique_ptr<TForm2> w;
 
     Janela(bool automatica, const QString &versaoServidor, const QString &senha = QStringLiteral("segredo"))
     {
@@ -75,60 +70,20 @@ struct Janela {
             f.write(ProgramaAntigo);
         f.close();
 
-        ConexaoInicio conexao;
-        conexao.caminho = banco.path();
-        conexao.usuario = QStringLiteral("SYSDBA");
-        conexao.senha = QStringLiteral("masterkey");
-        dm.Conectar(conexao);
-        DM1 = &dm;
+        conectar(banco.path());
     }
     ~Janela()
     {
         w.reset();
-        DM1 = nullptr;
         installClock(nullptr);
-    }
-    // Shows the window and waits for its first activation to end.
-    bool mostrar()
-    {
-        w = std::make_unique<TForm2>();
-        w->show();
-        // An update at activation closes the window before it could be seen as exposed.
-        return QTest::qWaitFor([&] { return w->ativacaoConcluida(); });
-    }
-    template <typename T = QWidget>
-    T *c(const char *nome)
-    {
-        T *x = w->findChild<T *>(QLatin1String(nome));
-        if (!x)
-            qWarning("no control %s", nome);
-        return x;
-    }
-    bool clicar(const char *nome)
-    {
-        auto *b = c<QAbstractButton>(nome);
-        if (!b || !b->isEnabled() || !b->isVisible()) {
-            qWarning("%s is not there, not enabled or not visible", nome);
-            return false;
-        }
-        QTest::mouseClick(b, Qt::LeftButton);
-        return true;
     }
     bool abrirSobre()
     {
-        if (!clicar("sbtnConfig"))
+        if (!clicarVisivel("sbtnConfig"))
             return false;
         auto *abas = c<QTabWidget>("sPageControl4");
         abas->setCurrentIndex(abas->count() - 1);
         return true;
-    }
-    QString valor(const QString &sql)
-    {
-        IBTransaction leitura(&dm.IBDatabase1);
-        IBQuery q(leitura);
-        q.setSQL(sql);
-        q.Open();
-        return q.Eof() ? QString() : q.Fields(0).AsString();
     }
     bool tabelaExiste()
     {
@@ -168,7 +123,7 @@ private slots:
         Janela j(true, versaoSeguinte());
         QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
         j.sd.d.queueButton(Dialogs::Yes);
-        QVERIFY(j.mostrar());
+        QVERIFY(j.mostrarAtivada());
         QVERIFY(j.sd.d.unexpected().isEmpty());
         const auto &mostrados = j.sd.d.shown();
         QCOMPARE(int(mostrados.size()), 2);
@@ -190,7 +145,7 @@ private slots:
         Janela j(true, versaoSeguinte());
         QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
         j.sd.d.queueButton(Dialogs::No);
-        QVERIFY(j.mostrar());
+        QVERIFY(j.mostrarAtivada());
         QCOMPARE(j.sd.d.texts(), QStringList({Pergunta}));
         QCOMPARE(j.ftp.logins(), 1);
         // Focus goes to another form of the program and comes back.
@@ -214,11 +169,11 @@ private slots:
     {
         Janela j(false, TForm2::VersaoExe());
         QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
-        QVERIFY(j.mostrar());
+        QVERIFY(j.mostrarAtivada());
         QCOMPARE(j.ftp.logins(), 0);
         QVERIFY(!j.c<QCheckBox>("sCheckBox5")->isChecked());
         QVERIFY(j.abrirSobre());
-        QVERIFY(j.clicar("sBitBtn13"));
+        QVERIFY(j.clicarVisivel("sBitBtn13"));
         QCOMPARE(j.sd.d.texts(), QStringList({QStringLiteral("O sistema já está atualizado.")}));
         QVERIFY(!FormSalvando || !FormSalvando->isVisible());
         QVERIFY(j.w->isVisible());
@@ -235,9 +190,9 @@ private slots:
         QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
         j.ftp.publicar(Pasta + QStringLiteral("scripts/202001010002.sql"), "INSERT INTO NAO_EXISTE VALUES (2);\n");
         j.ftp.publicar(Pasta + QStringLiteral("scripts/202001010003.sql"), "INSERT INTO ATUALIZACAO_T VALUES (3);\n");
-        QVERIFY(j.mostrar());
+        QVERIFY(j.mostrarAtivada());
         QVERIFY(j.abrirSobre());
-        QVERIFY(j.clicar("sBitBtn13"));
+        QVERIFY(j.clicarVisivel("sBitBtn13"));
         const QStringList textos = j.sd.d.texts();
         QCOMPARE(textos.size(), 1);
         QVERIFY(!textos.contains(Sucesso));
@@ -278,9 +233,9 @@ private slots:
         Janela j(false, versaoSeguinte(), senha);
         QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
         j.ftp.setCenario(cenario);
-        QVERIFY(j.mostrar());
+        QVERIFY(j.mostrarAtivada());
         QVERIFY(j.abrirSobre());
-        QVERIFY(j.clicar("sBitBtn13"));
+        QVERIFY(j.clicarVisivel("sBitBtn13"));
         const QStringList textos = j.sd.d.texts();
         QCOMPARE(textos.size(), 1);
         QVERIFY2(textos[0].startsWith(inicio), qPrintable(textos[0]));
@@ -297,7 +252,7 @@ private slots:
     void comandoDeTesteDosScripts()
     {
         Janela j(false, TForm2::VersaoExe());
-        QVERIFY(j.mostrar());
+        QVERIFY(j.mostrarAtivada());
         QDir().mkpath(j.pasta.file(QStringLiteral("Scripts")));
         QFile f(j.pasta.file(QStringLiteral("Scripts/202001010001.sql")));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -314,12 +269,12 @@ private slots:
     void controlesForaDosGrupos()
     {
         Janela j(false, TForm2::VersaoExe());
-        QVERIFY(j.mostrar());
+        QVERIFY(j.mostrarAtivada());
         QVERIFY(j.abrirSobre());
-        QVERIFY(j.clicar("sbtnFechar"));
-        QVERIFY(j.clicar("sbtnEmitente"));
-        QVERIFY(j.clicar("btnNovo"));
-        QVERIFY(j.clicar("btnCancelar"));
+        QVERIFY(j.clicarVisivel("sbtnFechar"));
+        QVERIFY(j.clicarVisivel("sbtnEmitente"));
+        QVERIFY(j.clicarVisivel("btnNovo"));
+        QVERIFY(j.clicarVisivel("btnCancelar"));
         QVERIFY(j.abrirSobre());
         QVERIFY(j.c("sBitBtn13")->isEnabled());
         QVERIFY(j.c("sCheckBox5")->isEnabled());

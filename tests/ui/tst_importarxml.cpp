@@ -3,10 +3,10 @@
 // its items shown in the item list; a cancelled choice and a refused file
 // change nothing.
 
+#include "JanelaTeste.h"
+
 #include "transmission/geracao/CenarioGeracao.h"
-#include "core/startup/TDM1.h"
 #include "ui/main/ComandoImportarXml.h"
-#include "ui/main/TForm2.h"
 #include "ui/notas/ListaNotas.h"
 
 #include <QFile>
@@ -19,10 +19,8 @@
 
 namespace {
 
-struct JanelaComBanco {
+struct JanelaComBanco : JanelaTeste {
     CenarioGeracao cenario;
-    TDM1 dm;
-    std::unique_ptr<TForm2> w;
 
     JanelaComBanco()
     {
@@ -30,22 +28,12 @@ struct JanelaComBanco {
         // The fixture's issuers carry keys of their own: new rows take keys after them.
         cenario.banco.executar(QStringLiteral("alter sequence GEN_SINTEGRA_INFO restart with 100;"
                                               "alter sequence GEN_CADASTRO restart with 100;"));
-        dm.IBDatabase1.setDatabaseName(cenario.banco.arquivo.path());
-        dm.IBDatabase1.Open();
-        dm.IBTransaction1.StartTransaction();
-        DM1 = &dm;
-        w = std::make_unique<TForm2>();
-        w->show();
-        if (!QTest::qWaitFor([&] { return w->ativacaoConcluida(); }))
-            qWarning("the window did not finish its first display");
+        abrirBanco(cenario.banco.arquivo.path());
+        mostrarAtivada();
         w->sbtnNFe->click();
         cenario.dialogos.d.clear();
     }
-    ~JanelaComBanco()
-    {
-        w.reset();
-        DM1 = nullptr;
-    }
+    ~JanelaComBanco() { w.reset(); }
     int contar(const char *tabela) { return cenario.banco.valor(QStringLiteral("select count(*) from ") + QLatin1String(tabela)).toInt(); }
     void importar()
     {

@@ -1,14 +1,14 @@
 // The correction letter, the cancellation, the voiding and "Testar Status"
 // through the real main window, on a real database, against the local double.
+#include "JanelaTeste.h"
+
 #include "../transmission/eventos/CenarioEventos.h"
 
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
-#include "core/startup/TDM1.h"
 #include "support/TestEnv.h"
 #include "platform/db/IBQuery.h"
 #include "ui/main/PaginaEventos.h"
-#include "ui/main/TForm2.h"
 #include "ui/widgets/LookupComboBox.h"
 
 #include <QComboBox>
@@ -23,43 +23,20 @@
 
 namespace {
 
-struct Janela {
+struct Janela : JanelaTeste {
     CenarioEventos &c;
-    TDM1 dm;
-    std::unique_ptr<TForm2> w;
 
     explicit Janela(CenarioEventos &cenario) : c(cenario)
     {
-        dm.IBDatabase1.setDatabaseName(c.banco.arquivo.path());
-        dm.IBDatabase1.Open();
-        dm.IBTransaction1.StartTransaction();
-        DM1 = &dm;
-        w = std::make_unique<TForm2>();
-        w->show();
-        if (!QTest::qWaitFor([&] { return w->ativacaoConcluida(); }))
-            qWarning("the window did not finish its first display");
+        abrirBanco(c.banco.arquivo.path());
+        mostrarAtivada();
         PastaArquivos = c.pastaArquivos();
         c.amb.dialogos.d.clear();
     }
     ~Janela()
     {
         w.reset();
-        DM1 = nullptr;
         PastaArquivos.clear();
-    }
-    template <typename T = QWidget>
-    T *x(const char *nome)
-    {
-        T *o = w->findChild<T *>(QLatin1String(nome));
-        if (!o)
-            qFatal("no control %s", nome);
-        return o;
-    }
-    void clicar(const char *nome)
-    {
-        auto *b = x<QPushButton>(nome);
-        QVERIFY2(b->isVisible() && b->isEnabled(), nome);
-        QTest::mouseClick(b, Qt::LeftButton);
     }
     // The invoice list's command state for an authorised invoice (drawn by the list code).
     void paginaNFe()
@@ -92,13 +69,13 @@ private slots:
         for (const QString &texto : {QStringLiteral("Onde se le Rua das Flores leia-se Rua das Palmeiras."),
                                      QStringLiteral("Complemento do endereco: Loja 2, fundos.")}) {
             j.paginaNFe();
-            j.clicar("sBitBtn5");
+            QVERIFY(j.clicarVisivel("sBitBtn5"));
             QCOMPARE(j.w->EventoEscolhido, QStringLiteral("Carta de Correção"));
             QCOMPARE(j.x<QTabWidget>("sPageControl3")->currentIndex(), 9);
             QVERIFY(!j.w->sBitBtn6->isEnabled());
             QVERIFY(j.x<QLabel>("sLabel72")->text().startsWith("A Carta de Correcao e disciplinada"));
             j.x<QPlainTextEdit>("sMemo3")->setPlainText(texto);
-            j.clicar("sBitBtn3");
+            QVERIFY(j.clicarVisivel("sBitBtn3"));
             QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
             QCOMPARE(j.x<QLabel>("Label182")->text(), QStringLiteral("Evento Processado"));
             QVERIFY(j.x<QFrame>("sPanel30")->isVisible());
@@ -113,10 +90,10 @@ private slots:
         QVERIFY(QFileInfo::exists(c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_2.xml")));
 
         j.paginaNFe();
-        j.clicar("sBitBtn6");
+        QVERIFY(j.clicarVisivel("sBitBtn6"));
         QCOMPARE(j.x<QTabWidget>("sPageControl3")->currentIndex(), 10);
         j.x<QPlainTextEdit>("sMemo5")->setPlainText("Pedido cancelado pelo cliente antes da saida.");
-        j.clicar("sBitBtn3");
+        QVERIFY(j.clicarVisivel("sBitBtn3"));
         QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
         QCOMPARE(j.x<QLabel>("Label182")->text(), QStringLiteral("Evento Processado!"));
         QCOMPARE(c.valor("select SITUACAO_NF from PEDIDOS where COD_PEDIDOS = 501"), "S");
@@ -132,12 +109,12 @@ private slots:
         cartas->setCurrentCell(0, 1);
         emit cartas->cellClicked(0, 1);
         c.amb.dialogos.d.clear();
-        j.clicar("sButton11");
+        QVERIFY(j.clicarVisivel("sButton11"));
         QCOMPARE(c.amb.dialogos.d.texts(), QStringList{"Nenhuma Logo selecionada."});
         QVERIFY(QFileInfo::exists(c.pastaMes("CartaCorrecao/Carta_PDF/CCe_NF_77_" + c.amb.hoje() + "_1.pdf")));
         j.paginaNFe();
         paginas->setCurrentIndex(10);
-        j.clicar("sButton12");
+        QVERIFY(j.clicarVisivel("sButton12"));
         QVERIFY(QFileInfo::exists(c.pastaMes("Cancelamento/Cancelamento_PDF/CCe_NF_77_" + c.amb.hoje() + "_1.pdf")));
         c.guardarArtefatos("tst_paginaeventos/cartasECancelamento");
     }
@@ -149,9 +126,9 @@ private slots:
         Janela j(c);
         m_sefaz->queue("NFeRecepcaoEvento4", QJsonObject{{"cStat", "128"}, {"evento", "573"}});
         j.paginaNFe();
-        j.clicar("sBitBtn5");
+        QVERIFY(j.clicarVisivel("sBitBtn5"));
         j.x<QPlainTextEdit>("sMemo3")->setPlainText("Onde se le Rua das Flores leia-se Rua das Palmeiras.");
-        j.clicar("sBitBtn3");
+        QVERIFY(j.clicarVisivel("sBitBtn3"));
         QCOMPARE(j.x<QLabel>("Label182")->text(), QStringLiteral("Evento Processado com Rejeição!"));
         QVERIFY(j.x<QPlainTextEdit>("sMemo4")->toPlainText().contains("Status: 573"));
         QCOMPARE(c.contar("EVENTO_NFE"), 0);
@@ -185,7 +162,7 @@ private slots:
         j.x<QLineEdit>("sEdit64")->setText("10");
         j.x<QLineEdit>("sEdit65")->setText("12");
         j.x<QPlainTextEdit>("sMemo6")->setPlainText("Numeracao pulada por falha do sistema.");
-        j.clicar("sBitBtn8");
+        QVERIFY(j.clicarVisivel("sBitBtn8"));
         QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
         QCOMPARE(j.x<QLabel>("Label48")->text(), QStringLiteral("Inutilização realizada com sucesso."));
         QCOMPARE(c.contar("INUTILIZACAO_NF"), 1);
@@ -202,7 +179,7 @@ private slots:
         j.x<QLineEdit>("sEdit105")->setMaxLength(4);
         j.x<QLineEdit>("sEdit105")->setText("2026");
         j.x<QPlainTextEdit>("sMemo6")->setPlainText("Numeracao pulada por falha do sistema.");
-        j.clicar("sBitBtn8");
+        QVERIFY(j.clicarVisivel("sBitBtn8"));
         QCOMPARE(c.amb.dialogos.d.texts().last(), QStringLiteral("O campo Ano deve conter 2 dígitos.(Ex.: 2016 = 16)."));
         QCOMPARE(m_sefaz->exchanges().size(), antes);
     }
@@ -216,12 +193,12 @@ private slots:
         j.x<QComboBox>("sComboBox9")->setCurrentText("BA");
         j.x<QComboBox>("sComboBox15")->setCurrentIndex(1);
         m_sefaz->queue("NFeStatusServico4", QJsonObject{{"cStat", "107"}});
-        j.clicar("sButton2");
+        QVERIFY(j.clicarVisivel("sButton2"));
         QCOMPARE(j.x<QLabel>("sLabel14")->text(), "Servico em Operacao");
         QVERIFY(j.x<QLabel>("sImage3")->isVisible());
         QVERIFY(!j.x<QLabel>("sImage4")->isVisible());
         m_sefaz->queue("NFeStatusServico4", QJsonObject{{"cStat", "108"}});
-        j.clicar("sButton2");
+        QVERIFY(j.clicarVisivel("sButton2"));
         QCOMPARE(j.x<QLabel>("sLabel14")->text(), "108 - Servico Paralisado Momentaneamente (curto prazo)");
         QVERIFY(!j.x<QLabel>("sImage3")->isVisible());
         QVERIFY(j.x<QLabel>("sImage4")->isVisible());
@@ -235,8 +212,8 @@ private slots:
         CenarioEventos c(*m_sefaz);
         Janela j(c);
         j.w->sbtnEmitenteClick();
-        j.clicar("btnNovo");
-        j.clicar("btnCancelar");
+        QVERIFY(j.clicarVisivel("btnNovo"));
+        QVERIFY(j.clicarVisivel("btnCancelar"));
         j.w->sbtnConfigClick();
         for (const char *nome : {"sButton2", "sBitBtn8", "sEdit83", "sEdit64", "sEdit69", "sMemo6"})
             QVERIFY2(j.x(nome)->isEnabled(), nome);

@@ -3,12 +3,13 @@
 // save and load of the list, and the generated document of an invoice whose
 // items were entered here.
 
+#include "JanelaTeste.h"
+
 #include "transmission/geracao/CenarioGeracao.h"
 #include "core/notas/ImportacaoNota.h"
 #include "core/notas/ListasNota.h"
 #include "core/notas/PartesNota.h"
 #include "core/startup/EstadoPrincipal.h"
-#include "core/startup/TDM1.h"
 #include "platform/crypto/CertStore.h"
 #include "platform/crypto/XmlSigner.h"
 #include "platform/db/IBQuery.h"
@@ -19,7 +20,6 @@
 #include "ui/main/PaginaImportacao.h"
 #include "ui/main/PaginaItens.h"
 #include "ui/widgets/RadioGroup.h"
-#include "ui/main/TForm2.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
 
@@ -36,57 +36,19 @@ namespace {
 constexpr int Pedido = 101;  // the fixture invoice of "simples-homologacao"
 
 // The fixture's database, the data module connected to it, and the window.
-struct JanelaComBanco {
+struct JanelaComBanco : JanelaTeste {
     CenarioGeracao cenario{QStringLiteral("simples-homologacao")};
-    TDM1 dm;
-    std::unique_ptr<TForm2> w;
 
     JanelaComBanco()
     {
-        dm.IBDatabase1.setDatabaseName(cenario.banco.arquivo.path());
-        dm.IBDatabase1.Open();
-        dm.IBTransaction1.StartTransaction();
-        DM1 = &dm;
-        w = std::make_unique<TForm2>();
-        w->show();
-        if (!QTest::qWaitFor([&] { return w->ativacaoConcluida(); }))
-            qWarning("the window did not finish its first display");
+        abrirBanco(cenario.banco.arquivo.path());
+        mostrarAtivada();
         // The invoice controls open as "Novo" and "Editar" open them.
         auto *paginas = c<QTabWidget>("sPageControl3");
         w->ControlarComponentesDeUmTab(paginas->widget(3), true);
         cenario.dialogos.d.clear();
     }
-    ~JanelaComBanco()
-    {
-        w.reset();
-        DM1 = nullptr;
-    }
-    template <typename T = QWidget>
-    T *c(const char *nome)
-    {
-        T *x = w->findChild<T *>(QLatin1String(nome));
-        if (!x)
-            qWarning("no control %s", nome);
-        return x;
-    }
-    void texto(const char *nome, const QString &t)
-    {
-        auto *e = c<QLineEdit>(nome);
-        e->setText(t);
-        emit e->editingFinished();
-    }
-    void chave(const char *nome, const QString &k)
-    {
-        auto *l = c<LookupComboBox>(nome);
-        l->setKeyValue(k);
-        QVERIFY2(!l->isNull(), nome);
-    }
-    void clicar(const char *nome)
-    {
-        auto *b = c<QPushButton>(nome);
-        QVERIFY2(b && b->isEnabled(), nome);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    ~JanelaComBanco() { w.reset(); }
     PaginaItens *p() const { return w->paginaItens(); }
     QTreeWidget *lista() { return c<QTreeWidget>("sListView1"); }
     QStringList linha(int i)
@@ -106,7 +68,7 @@ struct JanelaComBanco {
     // One item through the form: "Incluir", the fields, "Adicionar".
     void adicionar(int produto, const QString &ref, const QString &qtd, const QString &preco, bool comImpostos)
     {
-        clicar("sButton9");
+        QVERIFY(clicar("sButton9"));
         CodigoProdutoAtual = produto;
         texto("sEdit22", ref);
         texto("sEdit31", QStringLiteral("Produto ") + ref);
@@ -139,7 +101,7 @@ struct JanelaComBanco {
             texto("Valor_IPI", QStringLiteral("5,00"));
             texto("Valor_TotTrib", QStringLiteral("12,34"));
         }
-        clicar("sButton1");
+        QVERIFY(clicar("sButton1"));
     }
     void gravar()
     {
@@ -212,7 +174,7 @@ private slots:
         c->sComboBox29->setCurrentIndex(0);
         c->sComboBox12->setCurrentIndex(1);
         c->sCurrencyEdit38->setText(QStringLiteral("141,04"));
-        j.clicar("sBitBtn15");
+        QVERIFY(j.clicar("sBitBtn15"));
 
         const QStringList antes = j.linhas();
         j.gravar();
@@ -297,7 +259,7 @@ private slots:
         j.adicionar(503, QStringLiteral("C-3"), QStringLiteral("3"), QStringLiteral("5"), false);
         j.adicionar(502, QStringLiteral("B-2"), QStringLiteral("9"), QStringLiteral("9"), false);
         QCOMPARE(j.cenario.mensagens(), QStringList{QString::fromUtf8("Produto já adicionado.")});
-        j.clicar("sButton10");
+        QVERIFY(j.clicar("sButton10"));
         const QStringList antes = j.linhas();
         QCOMPARE(antes.size(), 3);
 
@@ -311,7 +273,7 @@ private slots:
         QCOMPARE(j.c<LookupComboBox>("sDBLookupComboBox16")->keyValue().toString(), QStringLiteral("01"));
         QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("20.00"));  // the quick summary without it
         j.c<QLineEdit>("sEdit22")->clear();
-        j.clicar("sButton10");
+        QVERIFY(j.clicar("sButton10"));
         QVERIFY(!j.w->EditandoItem);
         QCOMPARE(j.linhas(), antes);
         QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("30.00"));
@@ -321,7 +283,7 @@ private slots:
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         j.p()->sListView1DblClick();
         j.texto("Quantidade", QStringLiteral("4"));
-        j.clicar("sButton1");
+        QVERIFY(j.clicar("sButton1"));
         QCOMPARE(j.lista()->topLevelItem(0)->text(0), QStringLiteral("A-1"));
         QCOMPARE(j.lista()->topLevelItem(0)->text(9), QStringLiteral("20.00"));
         QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("45.00"));
@@ -388,7 +350,7 @@ private slots:
             c->sEdit103->setText(n);
             c->sDateEdit3->setText(data);
             c->sCurrencyEdit16->setText(v);
-            j.clicar("sBitBtn10");
+            QVERIFY(j.clicar("sBitBtn10"));
         };
         duplicata("003", "01/03/2025", "30,30");
         duplicata("001", "", "10");
@@ -407,12 +369,12 @@ private slots:
         c->sEdit23->setText("12345678000190");
         c->sComboBox26->setCurrentIndex(2);
         c->sEdit121->setText("AUT1");
-        j.clicar("sBitBtn15");
+        QVERIFY(j.clicar("sBitBtn15"));
         QVERIFY(!c->sGroupBox42->isEnabled());
         c->sComboBox29->setCurrentIndex(0);
         c->sComboBox12->setCurrentIndex(10);
         c->sCurrencyEdit38->setText("1");
-        j.clicar("sBitBtn15");
+        QVERIFY(j.clicar("sBitBtn15"));
         QCOMPARE(c->sListView5->topLevelItem(1)->text(7), QStringLiteral("03"));
         QCOMPARE(c->sListView5->topLevelItem(1)->text(8), QStringLiteral("02"));
         QCOMPARE(c->sListView5->topLevelItem(1)->text(3), QStringLiteral("2"));
@@ -420,15 +382,15 @@ private slots:
         j.cenario.dialogos.d.clear();
         c->sRadioGroup2->setItemIndex(2);
         c->sEdit115->setText("123");
-        j.clicar("sButton7");
+        QVERIFY(j.clicar("sButton7"));
         QCOMPARE(j.cenario.mensagens(), QStringList{QStringLiteral("Informe a UF da nota fiscal referenciada.")});
         c->sDBLookupComboBox20->setKeyValue(35);
         c->sEdit128->setText("2401");
-        j.clicar("sButton7");
+        QVERIFY(j.clicar("sButton7"));
         c->sRadioGroup2->setItemIndex(0);
         c->sEdit113->setText("35241212345678000190550010000000171123456780");
         c->sEdit114->setText("ignorada");
-        j.clicar("sButton7");
+        QVERIFY(j.clicar("sButton7"));
         QCOMPARE(c->sListView10->topLevelItemCount(), 2);
         QCOMPARE(c->sListView10->topLevelItem(0)->text(2), QString());  // NF-e keeps only its key
         QCOMPARE(c->sListView10->topLevelItem(1)->text(8), QStringLiteral("35"));

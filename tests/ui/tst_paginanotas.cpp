@@ -7,12 +7,12 @@
 // save, load and an edit save; the list's drawing and command states; the
 // search popup.
 
+#include "JanelaTeste.h"
+
 #include "core/notas/CabecalhoNota.h"
 #include "core/settings/Configuracoes.h"
 #include "platform/ini/IniFile.h"
-#include "core/startup/ConexaoInicio.h"
 #include "core/startup/EstadoPrincipal.h"
-#include "core/startup/TDM1.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 #include "platform/system/Clock.h"
@@ -22,7 +22,6 @@
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/main/PaginaCobranca.h"
 #include "ui/main/PaginaImportacao.h"
-#include "ui/main/TForm2.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
 #include "ui/notas/PaginaCabecalho.h"
@@ -72,42 +71,27 @@ const char *const Cadastros[] = {
     "'Transportes Rapidos', '04252011000110', '778899', 'Rod. BR 324, km 5', 'Feira de Santana', 'BA')",
 };
 
-struct Janela {
+struct Janela : JanelaTeste {
     TempProgramFolder pasta;
     ScopedDialogs sd;
     TestDatabaseFile banco;
-    TDM1 dm;
     SemEspera semEspera;
     FixedClock relogio{QDateTime(QDate(2026, 3, 9), QTime(14, 5, 9))};
-    std::unique_ptr<TForm2> w;
 
     Janela()
     {
-        ConexaoInicio conexao;
-        conexao.caminho = banco.path();
-        conexao.usuario = QStringLiteral("SYSDBA");
-        conexao.senha = QStringLiteral("masterkey");
-        dm.Conectar(conexao);
-        DM1 = &dm;
+        conectar(banco.path());
         instalarFonteAleatoria(&semEspera);
         installClock(&relogio);
         for (const char *sql : Cadastros)
             executar(QString::fromUtf8(sql));
-        w = std::make_unique<TForm2>();
-        w->show();
+        mostrar();
     }
     ~Janela()
     {
         w.reset();
         installClock(nullptr);
         instalarFonteAleatoria(nullptr);
-    }
-    bool pronta()
-    {
-        if (!QTest::qWaitForWindowExposed(w.get()) || !QTest::qWaitFor([&] { return w->ativacaoConcluida(); }))
-            return false;
-        w->activateWindow();
-        return QTest::qWaitForWindowActive(w.get());
     }
     // A statement in a transaction of its own, committed.
     void executar(const QString &sql)
@@ -119,53 +103,11 @@ struct Janela {
         q.ExecSQL();
         g.Commit();
     }
-    template <typename T = QWidget>
-    T *c(const char *nome)
-    {
-        T *x = w->findChild<T *>(QLatin1String(nome));
-        if (!x)
-            qWarning("no control %s", nome);
-        return x;
-    }
-    bool clicar(const char *nome)
-    {
-        auto *b = c<QAbstractButton>(nome);
-        if (!b || !b->isEnabled()) {
-            qWarning("%s is not there or not enabled", nome);
-            return false;
-        }
-        QTest::mouseClick(b, Qt::LeftButton);
-        return true;
-    }
-    void digitar(const char *nome, const QString &texto)
-    {
-        auto *e = c<QLineEdit>(nome);
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Delete);
-        QTest::keyClicks(e, texto);
-    }
-    QString texto(const char *nome) { return c<QLineEdit>(nome)->text(); }
-    void escolher(const char *nome, int chave)
-    {
-        auto *l = c<LookupComboBox>(nome);
-        const int i = l->findData(chave);
-        QVERIFY2(i >= 0, nome);
-        l->setCurrentIndex(i);
-        emit l->activated(i);
-    }
     void item(const char *nome, int indice)
     {
         auto *l = c<QComboBox>(nome);
         l->setCurrentIndex(indice);
         emit l->activated(indice);
-    }
-    void escolherNaGrade(const char *grade, int linha = 0)
-    {
-        auto *g = c<QTableView>(grade);
-        g->setCurrentIndex(g->model()->index(linha, 0));
-        g->setFocus();
-        QTest::keyClick(g, Qt::Key_Return);
     }
     void aba(int indice) { c<QTabWidget>("sPageControl3")->setCurrentIndex(indice); }
     // Every column of the invoice rows, read by another transaction.
@@ -174,22 +116,7 @@ struct Janela {
         IBTransaction leitura(&dm.IBDatabase1);
         IBQuery q(leitura);
         q.setSQL(QStringLiteral("select * from PEDIDOS ") + onde + QStringLiteral(" order by COD_PEDIDOS"));
-        std::vector<Linha> out;
-        for (q.Open(); !q.Eof(); q.Next()) {
-            Linha l;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                l[q.Fields(i).FieldName().toUpper()] = q.Fields(i).AsString();
-            out.push_back(l);
-        }
-        return out;
-    }
-    QString valor(const QString &sql)
-    {
-        IBTransaction leitura(&dm.IBDatabase1);
-        IBQuery q(leitura);
-        q.setSQL(sql);
-        q.Open();
-        return q.Eof() ? QStringLiteral("<nenhuma>") : q.Fields(0).AsString();
+        return registros(q);
     }
     QStringList mensagens() const { return sd.d.texts(); }
     PaginaCabecalho *cabecalho() const { return w->paginaCabecalho(); }
@@ -289,30 +216,20 @@ void inserirNota(Janela &j, int cod, const QString &numero, int status, const QS
 // One item through the item form: "Incluir", the fields, "Adicionar".
 void adicionarItem(Janela &j, int produto, const QString &ref, const QString &qtd, const QString &preco)
 {
-    const auto campo = [&](const char *nome, const QString &t) {
-        auto *e = j.c<QLineEdit>(nome);
-        e->setText(t);
-        emit e->editingFinished();
-    };
-    const auto chave = [&](const char *nome, const QString &k) {
-        auto *l = j.c<LookupComboBox>(nome);
-        l->setKeyValue(k);
-        QVERIFY2(!l->isNull(), nome);
-    };
     QVERIFY(j.clicar("sButton9"));
     CodigoProdutoAtual = produto;
-    campo("sEdit22", ref);
-    campo("sEdit31", QStringLiteral("Produto ") + ref);
-    campo("sEdit34", QStringLiteral("7896543210987"));
-    campo("sEdit33", QStringLiteral("11010010"));
-    campo("sEdit30", QStringLiteral("UN"));
-    campo("sEdit70", QStringLiteral("5102"));
-    campo("Quantidade", qtd);
-    campo("Valor_Produto", preco);
+    j.texto("sEdit22", ref);
+    j.texto("sEdit31", QStringLiteral("Produto ") + ref);
+    j.texto("sEdit34", QStringLiteral("7896543210987"));
+    j.texto("sEdit33", QStringLiteral("11010010"));
+    j.texto("sEdit30", QStringLiteral("UN"));
+    j.texto("sEdit70", QStringLiteral("5102"));
+    j.texto("Quantidade", qtd);
+    j.texto("Valor_Produto", preco);
     j.c<QComboBox>("sComboBox5")->setCurrentIndex(0);
-    chave("sDBLookupComboBox14", QStringLiteral("00"));
-    chave("sDBLookupComboBox16", QStringLiteral("01"));
-    chave("sDBLookupComboBox17", QStringLiteral("01"));
+    j.chave("sDBLookupComboBox14", QStringLiteral("00"));
+    j.chave("sDBLookupComboBox16", QStringLiteral("01"));
+    j.chave("sDBLookupComboBox17", QStringLiteral("01"));
     j.c<QComboBox>("sComboBox19")->setCurrentIndex(3);
     QVERIFY(j.clicar("sButton1"));
 }

@@ -4,9 +4,9 @@
 // the refusals and their messages; the rows read back with the registers' own
 // statements.
 
-#include "core/startup/ConexaoInicio.h"
+#include "JanelaTeste.h"
+
 #include "core/startup/EstadoPrincipal.h"
-#include "core/startup/TDM1.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 #include "support/ScriptedDialogs.h"
@@ -14,7 +14,6 @@
 #include "support/db/TestDatabase.h"
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/main/ConvencoesEntrada.h"
-#include "ui/main/TForm2.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
 
@@ -58,81 +57,22 @@ const char *const SqlProdutos =
 using Linha = std::map<QString, QString>;
 
 // A main window over a fresh database, shown and active, every prompt scripted.
-struct Janela {
+struct Janela : JanelaTeste {
     TempProgramFolder pasta;
     ScopedDialogs sd;
     TestDatabaseFile banco;
-    TDM1 dm;
     SemEspera semEspera;
-    std::unique_ptr<TForm2> w;
 
     Janela()
     {
-        ConexaoInicio conexao;
-        conexao.caminho = banco.path();
-        conexao.usuario = QStringLiteral("SYSDBA");
-        conexao.senha = QStringLiteral("masterkey");
-        dm.Conectar(conexao);
-        DM1 = &dm;
+        conectar(banco.path());
         instalarFonteAleatoria(&semEspera);
-        w = std::make_unique<TForm2>();
-        w->show();
+        mostrar();
     }
     ~Janela()
     {
         w.reset();
         instalarFonteAleatoria(nullptr);
-    }
-    bool pronta()
-    {
-        if (!QTest::qWaitForWindowExposed(w.get()) || !QTest::qWaitFor([&] { return w->ativacaoConcluida(); }))
-            return false;
-        w->activateWindow();
-        return QTest::qWaitForWindowActive(w.get());
-    }
-    template <typename T = QWidget>
-    T *c(const char *nome)
-    {
-        T *x = w->findChild<T *>(QLatin1String(nome));
-        if (!x)
-            qWarning("no control %s", nome);
-        return x;
-    }
-    bool clicar(const char *nome)
-    {
-        auto *b = c<QAbstractButton>(nome);
-        if (!b || !b->isEnabled()) {
-            qWarning("%s is not there or not enabled", nome);
-            return false;
-        }
-        QTest::mouseClick(b, Qt::LeftButton);
-        return true;
-    }
-    // Types into an edit as a user does: its key filters apply.
-    void digitar(const char *nome, const QString &texto)
-    {
-        auto *e = c<QLineEdit>(nome);
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Delete);
-        // Key events are made for ASCII text only; other letters arrive as a paste would.
-        bool ascii = true;
-        for (const QChar ch : texto)
-            ascii = ascii && ch.unicode() < 128;
-        if (ascii)
-            QTest::keyClicks(e, texto);
-        else
-            e->insert(texto);
-    }
-    QString texto(const char *nome) { return c<QLineEdit>(nome)->text(); }
-    // Chooses the entry with this key, as the user does with the mouse.
-    void escolher(const char *nome, int chave)
-    {
-        auto *l = c<LookupComboBox>(nome);
-        const int i = l->findData(chave);
-        QVERIFY2(i >= 0, nome);
-        l->setCurrentIndex(i);
-        emit l->activated(i);
     }
     QStringList itens(const char *nome)
     {
@@ -151,22 +91,7 @@ struct Janela {
         q.ParamByName("1").AsString(padrao);
         if (!tipo.isEmpty())
             q.ParamByName("TIPO").AsString(tipo);
-        std::vector<Linha> out;
-        for (q.Open(); !q.Eof(); q.Next()) {
-            Linha l;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                l[q.Fields(i).FieldName().toUpper()] = q.Fields(i).AsString();
-            out.push_back(l);
-        }
-        return out;
-    }
-    QString valor(const QString &sql)
-    {
-        IBTransaction leitura(&dm.IBDatabase1);
-        IBQuery q(leitura);
-        q.setSQL(sql);
-        q.Open();
-        return q.Eof() ? QStringLiteral("<nenhuma>") : q.Fields(0).AsString();
+        return registros(q);
     }
     QStringList mensagens() const { return sd.d.texts(); }
     bool vermelho(const QString &rotulo)
@@ -176,14 +101,6 @@ struct Janela {
                 return l->font().bold();
         qWarning("no required label %s", qPrintable(rotulo));
         return false;
-    }
-    // Picks the grid's current row with Enter, as the user does.
-    void escolherNaGrade(const char *grade, int linha = 0)
-    {
-        auto *g = c<QTableView>(grade);
-        g->setCurrentIndex(g->model()->index(linha, 0));
-        g->setFocus();
-        QTest::keyClick(g, Qt::Key_Return);
     }
 };
 

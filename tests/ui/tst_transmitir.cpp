@@ -1,11 +1,12 @@
 // "Transmitir" through the real main window: the invoice inserted by the
 // fixture, selected in the list, sent to the local double; and an event
 // chosen on its sub-page still goes out as that event.
+#include "JanelaTeste.h"
+
 #include "../fluxo/CenarioFluxo.h"
 
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
-#include "core/startup/TDM1.h"
 #include "platform/db/IBQuery.h"
 #include "platform/system/ProgramFolder.h"
 #include "support/TestEnv.h"
@@ -13,7 +14,6 @@
 #include "support/sefaz/SefazDouble.h"
 #include "support/xml/XmlSchemaCheck.h"
 #include "ui/main/PaginaTransmissao.h"
-#include "ui/main/TForm2.h"
 
 #include <QFile>
 #include <QFrame>
@@ -27,39 +27,22 @@
 
 namespace {
 
-struct Janela {
+struct Janela : JanelaTeste {
     CenarioFluxo &c;
-    TDM1 dm;
-    std::unique_ptr<TForm2> w;
 
     Janela(CenarioFluxo &cenario, SefazDouble &sefaz) : c(cenario)
     {
         sefaz.setScenario({});
         sefaz.installFor(programFolder());
         QFile::copy(sourceDir() + "/resources/reports/DANFE_Retrato.rav", programFolder() + "/DANFE_Retrato.rav");
-        dm.IBDatabase1.setDatabaseName(c.geracao.banco.arquivo.path());
-        dm.IBDatabase1.Open();
-        dm.IBTransaction1.StartTransaction();
-        DM1 = &dm;
-        w = std::make_unique<TForm2>();
-        w->show();
-        if (!QTest::qWaitFor([&] { return w->ativacaoConcluida(); }))
-            qWarning("the window did not finish its first display");
+        abrirBanco(c.geracao.banco.arquivo.path());
+        mostrarAtivada();
         c.dialogos().clear();
     }
     ~Janela()
     {
         w.reset();
-        DM1 = nullptr;
         PastaArquivos.clear();
-    }
-    template <typename T = QWidget>
-    T *x(const char *nome)
-    {
-        T *o = w->findChild<T *>(QLatin1String(nome));
-        if (!o)
-            qFatal("no control %s", nome);
-        return o;
     }
     // The NF-e page with the invoice selected in the list, and "Transmitir" pressed.
     void transmitir(int codPedidos = 101)
