@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 using namespace curlcomum;
 
@@ -139,25 +138,6 @@ size_t lerMensagem(char *destino, size_t tamanho, size_t quantidade, void *usuar
     return size_t(n);
 }
 
-// The system's CA bundle plus the extra roots, for CURLOPT_CAINFO_BLOB.
-QByteArray raizesConfiaveis(const QString &arquivoExtra)
-{
-    if (arquivoExtra.isEmpty() || !QFileInfo(arquivoExtra).isFile())
-        return {};
-    QFile extra(arquivoExtra);
-    if (!extra.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray pem;
-    Curl c(curl_easy_init());
-    char *sistema = nullptr;
-    if (c && curl_easy_getinfo(c.get(), CURLINFO_CAINFO, &sistema) == CURLE_OK && sistema) {
-        QFile f(QString::fromLocal8Bit(sistema));
-        if (f.open(QIODevice::ReadOnly))
-            pem = f.readAll() + '\n';
-    }
-    return pem + extra.readAll();
-}
-
 ResultadoEmail falha(ResultadoEmail::Falha tipo, const QString &erro)
 {
     ResultadoEmail r;
@@ -247,6 +227,10 @@ ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &me
         return falha(F::Mensagem, erroMensagem);
 
     iniciarCurl();
+    RaizesConfiaveis raizes;
+    QString erroRaizes;
+    if (!raizes.carregar(servidor.arquivoRaizes, erroRaizes))
+        return falha(F::Tls, erroRaizes);
     Curl c(curl_easy_init());
     if (!c)
         return falha(F::Conexao, QStringLiteral("Falha ao preparar o envio de e-mail."));
@@ -265,10 +249,7 @@ ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &me
     // The password travels only inside TLS, unless plain SMTP was allowed.
     curl_easy_setopt(h, CURLOPT_USE_SSL,
                      long(implicito || (comSenha && !servidor.permitirSemTls) ? CURLUSESSL_ALL : CURLUSESSL_TRY));
-    const QByteArray raizes = raizesConfiaveis(servidor.arquivoRaizes);
-    curl_blob blob{const_cast<char *>(raizes.constData()), size_t(raizes.size()), CURL_BLOB_NOCOPY};
-    if (!raizes.isEmpty())
-        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+    raizes.aplicar(h);
     const QByteArray usuario = servidor.usuario.toUtf8();
     const QByteArray senha = servidor.senha.toUtf8();
     if (comSenha) {

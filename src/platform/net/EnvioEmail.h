@@ -8,7 +8,9 @@
 // sent over a connection without TLS: when the server offers no STARTTLS the
 // send fails, unless `permitirSemTls` is set (a local relay). The server's
 // certificate is always verified, against the system's CA store plus the
-// optional PEM file `arquivoRaizes`.
+// optional PEM file `arquivoRaizes` (the same trusted roots as HTTPS and FTP:
+// a file that is there but cannot be read or holds no certificate fails the
+// send as Falha::Tls).
 
 #include <QByteArray>
 #include <QList>
@@ -47,7 +49,7 @@ struct ResultadoEmail {
         Mensagem,       // refused before connecting: an address, a missing or unreadable attachment
         Conexao,        // server not found, refused, time-out, connection lost
         SemTls,         // the server offers no STARTTLS and plain SMTP is not allowed
-        Tls,            // TLS failed (certificate not trusted, handshake)
+        Tls,            // TLS failed (certificate not trusted, handshake, roots file unusable)
         Autenticacao,   // user or password refused
         Recusa,         // sender, recipient or message refused by the server
     };
