@@ -10,14 +10,21 @@ namespace Cadastros {
 
 const QString Browse = QStringLiteral("Browse");
 
-QLabel *adicionar(QGridLayout *grade, Rotulos &rotulos, int linha, int coluna, const QString &texto, QWidget *campo,
-                  bool obrigatorio, int extensao)
+QLabel *colocar(QGridLayout *grade, int linha, int coluna, const QString &texto, QWidget *campo, bool obrigatorio,
+                int extensao)
 {
     QWidget *pai = grade->parentWidget();
     QLabel *rotulo = obrigatorio ? Entrada::rotuloObrigatorio(texto, pai) : new QLabel(texto, pai);
     rotulo->setBuddy(campo);
     grade->addWidget(rotulo, linha, coluna * 2, Qt::AlignRight | Qt::AlignVCenter);
     grade->addWidget(campo, linha, coluna * 2 + 1, 1, extensao * 2 - 1);
+    return rotulo;
+}
+
+QLabel *adicionar(QGridLayout *grade, Rotulos &rotulos, int linha, int coluna, const QString &texto, QWidget *campo,
+                  bool obrigatorio, int extensao)
+{
+    QLabel *rotulo = colocar(grade, linha, coluna, texto, campo, obrigatorio, extensao);
     rotulos.insert(texto, rotulo);
     return rotulo;
 }

@@ -18,7 +18,11 @@ extern const QString Browse;
 using Rotulos = QHash<QString, QLabel *>;
 
 // Puts `campo` with its label in the grid at (linha, coluna pair); the label
-// carries the red "*" when `obrigatorio`. `extensao` columns wide.
+// carries the red "*" when `obrigatorio`. `extensao` columns wide. Returns the
+// label (owned by the grid's widget).
+QLabel *colocar(QGridLayout *grade, int linha, int coluna, const QString &texto, QWidget *campo, bool obrigatorio,
+                int extensao = 1);
+// As colocar, and keeps the label in `rotulos` by its caption.
 QLabel *adicionar(QGridLayout *grade, Rotulos &rotulos, int linha, int coluna, const QString &texto, QWidget *campo,
                   bool obrigatorio, int extensao = 1);
 

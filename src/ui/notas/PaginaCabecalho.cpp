@@ -281,11 +281,8 @@ LookupComboBox *PaginaCabecalho::lookup(const char *nome, QWidget *pai, int tag)
 QLabel *PaginaCabecalho::campo(QGridLayout *grade, int linha, int coluna, const QString &rotulo, QWidget *controle,
                                bool obrigatorio, int extensao)
 {
-    QWidget *pai = grade->parentWidget();
-    QLabel *l = obrigatorio ? Entrada::rotuloObrigatorio(rotulo, pai) : new QLabel(rotulo, pai);
-    l->setBuddy(controle);
-    grade->addWidget(l, linha, coluna * 2, Qt::AlignRight | Qt::AlignVCenter);
-    grade->addWidget(controle, linha, coluna * 2 + 1, 1, extensao * 2 - 1);
+    // Kept by control: the header repeats captions ("UF", "CPF/CNPJ", "Número").
+    QLabel *l = Cadastros::colocar(grade, linha, coluna, rotulo, controle, obrigatorio, extensao);
     m_rotulos.insert(controle, l);
     return l;
 }
