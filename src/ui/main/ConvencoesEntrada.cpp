@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QVariant>
 #include <QWidget>
 
@@ -145,6 +146,18 @@ void padrao(QWidget *w)
 {
     focoAqua(w);
     moverComEnterEsc(w);
+}
+
+void limitarMemo(QPlainTextEdit *m, int limite)
+{
+    QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, limite] {
+        const QString texto = m->toPlainText();
+        if (texto.size() <= limite)
+            return;
+        QSignalBlocker bloqueio(m);
+        m->setPlainText(texto.left(limite));
+        m->moveCursor(QTextCursor::End);
+    });
 }
 
 QLabel *rotuloObrigatorio(const QString &texto, QWidget *parent)

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLabel;
+class QPlainTextEdit;
 class QWidget;
 
 // The data-entry conventions shared by the register, invoice and settings
@@ -21,6 +22,9 @@ void somenteDigitos(QWidget *w);
 void digitosELetras(QWidget *w);
 // focoAqua and moverComEnterEsc: what most edits and combos carry.
 void padrao(QWidget *w);
+// The memo keeps at most `limite` characters, whatever is typed or pasted into
+// it: a longer text is cut there and the cursor put at its end.
+void limitarMemo(QPlainTextEdit *m, int limite);
 
 // The colour a focused control takes (aqua).
 QColor corFoco();

@@ -24,20 +24,6 @@ QString t(const char *texto)
     return QString::fromUtf8(texto);
 }
 
-// A memo takes no line break from the keyboard (Enter moves on) and keeps at
-// most `limite` characters, whatever is pasted into it.
-void limitarMemo(QPlainTextEdit *m, int limite)
-{
-    QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, limite] {
-        const QString texto = m->toPlainText();
-        if (texto.size() <= limite)
-            return;
-        QSignalBlocker bloqueio(m);
-        m->setPlainText(texto.left(limite));
-        m->moveCursor(QTextCursor::End);
-    });
-}
-
 void escolherIndice(QComboBox *c, int indice)
 {
     c->setCurrentIndex(indice >= 0 && indice < c->count() ? indice : -1);
@@ -71,7 +57,7 @@ PaginaConfiguracoes::PaginaConfiguracoes(TForm2 *janela, QTabWidget *sPageContro
         Entrada::padrao(c);
     for (QPlainTextEdit *m : {sMemo8, sMemo9}) {
         Entrada::padrao(m);
-        limitarMemo(m, TamanhoMemo);
+        Entrada::limitarMemo(m, TamanhoMemo);
     }
 }
 

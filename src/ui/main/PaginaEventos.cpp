@@ -8,6 +8,7 @@
 #include "platform/ini/IniFile.h"
 #include "printing/eventos/GerarPdfEventos.h"
 #include "transmission/eventos/CartaCancelamento.h"
+#include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/PaginaNFe.h"
 #include "ui/main/TForm2.h"
@@ -33,18 +34,6 @@ QString t(const char *texto)
 
 constexpr int IndiceCarta = 9;
 constexpr int IndiceCancelamento = 10;
-
-void limitarMemo(QPlainTextEdit *m, int limite)
-{
-    QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, limite] {
-        const QString texto = m->toPlainText();
-        if (texto.size() <= limite)
-            return;
-        QSignalBlocker bloqueio(m);
-        m->setPlainText(texto.left(limite));
-        m->moveCursor(QTextCursor::End);
-    });
-}
 
 // A list of events: the hidden invoice key and the titled columns.
 QTableWidget *grade(const char *nome, QWidget *pai, const QList<std::pair<QString, int>> &colunas)
@@ -97,7 +86,7 @@ PaginaEventos::PaginaEventos(TForm2 *janela, PaginaNFe *nfe)
                       {t("Nº Protocolo Evento"), 150}});
     layoutCarta->insertWidget(0, sDBGrid2);
     sMemo3 = nomear(new QPlainTextEdit(carta), "sMemo3", 0);
-    limitarMemo(sMemo3, 1000);
+    Entrada::limitarMemo(sMemo3, 1000);
     layoutCarta->insertWidget(1, sMemo3);
     layoutCarta->insertWidget(2, new QLabel(t("Obs.: Mínimo de 15 a máximo de 1000 caracteres."), carta));
     grupoCondicoes = new QGroupBox(t("Condições de Uso da Carta de Correção"), carta);
@@ -125,7 +114,7 @@ PaginaEventos::PaginaEventos(TForm2 *janela, PaginaNFe *nfe)
     layoutCanc->addWidget(sDBGrid3);
     layoutCanc->addWidget(new QLabel(t("Justificativa"), canc));
     sMemo5 = nomear(new QPlainTextEdit(canc), "sMemo5", 0);
-    limitarMemo(sMemo5, 255);
+    Entrada::limitarMemo(sMemo5, 255);
     layoutCanc->addWidget(sMemo5);
     sButton12 = nomear(new QPushButton(t("Imprimir Cancelamento"), canc), "sButton12", 0);
     layoutCanc->addWidget(sButton12);

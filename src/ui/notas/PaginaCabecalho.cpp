@@ -608,12 +608,7 @@ void PaginaCabecalho::montarOutros(PaginaNFe *nfe)
     auto *ga = new QGridLayout;
     for (QPlainTextEdit *m : {sMemo1, sMemo2}) {
         Entrada::padrao(m);
-        // At most 960 characters each.
-        connect(m, &QPlainTextEdit::textChanged, this, [m] {
-            const QString texto = m->toPlainText();
-            if (texto.size() > 960)
-                m->setPlainText(texto.left(960));
-        });
+        Entrada::limitarMemo(m, 960);
     }
     campo(ga, 0, 0, QStringLiteral("Informações Adicionais de Interesse do Fisco"), sMemo1, false);
     campo(ga, 1, 0, QStringLiteral("Informações Complementares de Interesse do Contribuinte"), sMemo2, false);
