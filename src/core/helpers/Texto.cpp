@@ -43,7 +43,7 @@ public:
             m_tem[c.unicode() & 0xFF] = true;
         }
     }
-    bool contem(QChar c) const { return c.unicode() < 256 && m_tem[c.unicode()]; }
+    bool contains(QChar c) const { return c.unicode() < 256 && m_tem[c.unicode()]; }
 
 private:
     bool m_tem[256] = {};
@@ -61,30 +61,10 @@ const ConjuntoLatin1 &tabelaNumerica()
     return t;
 }
 
-// FiltrarCaracteres and FiltrarCaracteresCurto over a fixed set.
-QString filtrar(const ConjuntoLatin1 &permitidos, const QString &texto)
-{
-    QString out;
-    out.reserve(texto.size());
-    for (QChar c : texto)
-        if (permitidos.contem(maiusculaAscii(c)))
-            out += c;
-    return out;
-}
-
-QString filtrarCurto(const ConjuntoLatin1 &permitidos, const QString &texto)
-{
-    const int examinar = int(texto.size() % 256);
-    QString out;
-    for (int i = 0; i < examinar && out.size() < 255; ++i)
-        if (permitidos.contem(maiusculaAscii(texto[i])))
-            out += texto[i];
-    return out;
-}
-
-} // namespace
-
-QString FiltrarCaracteres(const QString &permitidos, const QString &texto)
+// FiltrarCaracteres and FiltrarCaracteresCurto over any set that answers
+// contains(QChar): the caller's text, or a fixed set's table.
+template <class Conjunto>
+QString filtrar(const Conjunto &permitidos, const QString &texto)
 {
     QString out;
     out.reserve(texto.size());
@@ -94,7 +74,8 @@ QString FiltrarCaracteres(const QString &permitidos, const QString &texto)
     return out;
 }
 
-QString FiltrarCaracteresCurto(const QString &permitidos, const QString &texto)
+template <class Conjunto>
+QString filtrarCurto(const Conjunto &permitidos, const QString &texto)
 {
     const int examinar = int(texto.size() % 256);
     QString out;
@@ -102,6 +83,18 @@ QString FiltrarCaracteresCurto(const QString &permitidos, const QString &texto)
         if (permitidos.contains(maiusculaAscii(texto[i])))
             out += texto[i];
     return out;
+}
+
+} // namespace
+
+QString FiltrarCaracteres(const QString &permitidos, const QString &texto)
+{
+    return filtrar(permitidos, texto);
+}
+
+QString FiltrarCaracteresCurto(const QString &permitidos, const QString &texto)
+{
+    return filtrarCurto(permitidos, texto);
 }
 
 QString RemoverOcorrencias(const QString &sub, const QString &texto)
