@@ -15,78 +15,56 @@
 
 namespace {
 
-// Passwords that opened a file during this run, by the SHA-256 of the file's
-// bytes (a replaced file is asked again; a renamed one is not).
-class PasswordMemory {
+// What this run remembers of the certificate files, for every store of the
+// run and from any thread; kept in memory only, never written anywhere.
+template <class Key, class Value>
+class RunMemory {
 public:
-    std::optional<QByteArray> find(const QByteArray &fileHash)
+    std::optional<Value> find(const Key &key)
     {
         QMutexLocker lock(&m_mutex);
-        const auto it = m_passwords.constFind(fileHash);
-        if (it == m_passwords.cend())
+        const auto it = m_values.constFind(key);
+        if (it == m_values.cend())
             return std::nullopt;
         return *it;
     }
-    void keep(const QByteArray &fileHash, const QByteArray &password)
+    void keep(const Key &key, Value value)
     {
         QMutexLocker lock(&m_mutex);
-        m_passwords.insert(fileHash, password);
+        m_values.insert(key, std::move(value));
     }
     void clear()
     {
         QMutexLocker lock(&m_mutex);
-        m_passwords.clear();
+        m_values.clear();
     }
 
 private:
     QMutex m_mutex;
-    QHash<QByteArray, QByteArray> m_passwords;
+    QHash<Key, Value> m_values;
 };
 
-PasswordMemory &passwordMemory()
+// Passwords that opened a file during this run, by the SHA-256 of the file's
+// bytes (a replaced file is asked again; a renamed one is not).
+RunMemory<QByteArray, QByteArray> &passwordMemory()
 {
-    static PasswordMemory memory;
+    static RunMemory<QByteArray, QByteArray> memory;
     return memory;
 }
 
-// The certificates read during this run, by file path, as long as the file is
-// still the one read (same device, inode, size and modification time): a
-// store made for the next signature takes them from here, without reading
-// and decrypting the file (nor asking its password) again.
-class ReadCertificates {
-public:
-    struct Entry {
-        IdentidadeArquivo identity;
-        CertInfo info;
-        CertMaterial material;
-    };
-    std::optional<Entry> find(const QString &path, const IdentidadeArquivo &identity)
-    {
-        QMutexLocker lock(&m_mutex);
-        const auto it = m_entries.constFind(path);
-        if (it == m_entries.cend() || !(it->identity == identity))
-            return std::nullopt;
-        return *it;
-    }
-    void keep(const QString &path, Entry entry)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_entries.insert(path, std::move(entry));
-    }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_entries.clear();
-    }
-
-private:
-    QMutex m_mutex;
-    QHash<QString, Entry> m_entries;
+// The certificates read during this run, by file path, used as long as the
+// file is still the one read (same device, inode, size and modification
+// time): a store made for the next signature takes them from here, without
+// reading and decrypting the file (nor asking its password) again.
+struct ReadCertificate {
+    IdentidadeArquivo identity;
+    CertInfo info;
+    CertMaterial material;
 };
 
-ReadCertificates &readCertificates()
+RunMemory<QString, ReadCertificate> &readCertificates()
 {
-    static ReadCertificates certificates;
+    static RunMemory<QString, ReadCertificate> certificates;
     return certificates;
 }
 
@@ -162,7 +140,8 @@ void CertStore::Impl::load(int position)
     const QString path = folder + QLatin1Char('/') + name;
     const std::optional<IdentidadeArquivo> identity = identidadeArquivo(path);
     if (identity) {
-        if (std::optional<ReadCertificates::Entry> known = readCertificates().find(path, *identity)) {
+        std::optional<ReadCertificate> known = readCertificates().find(path);
+        if (known && known->identity == *identity) {
             e.info = std::move(known->info);
             e.info.fileName = name;
             e.material = std::move(known->material);
