@@ -797,64 +797,43 @@ void PaginaCabecalho::municipiosDaOcorrencia()
 
 // ------------------------------------------------------------------ searches and picks
 
-void PaginaCabecalho::sEdit35Change()
+// One of the three searches, as its edit changes: the register's rows for the
+// typed name, in the list under the edit while the edit's sub-page is open.
+void PaginaCabecalho::buscar(QLineEdit *edit, ListaResultados *lista, IBQuery &q,
+                             void (*pesquisar)(IBQuery &, const QString &), int subPagina, int largura)
 {
     if (m_carregando || !m_janela->buscasNotaLigadas())
         return;
-    IBQuery &q = m_janela->consultas().qryEmiNfe;
-    if (sEdit35->text().isEmpty()) {
-        listaEmitente->esconder();
-        listaEmitente->soltar();
+    if (edit->text().isEmpty()) {
+        lista->esconder();
+        lista->soltar();
     } else {
-        listaEmitente->soltar();
-        Notas::pesquisarEmitente(q, sEdit35->text());
-        listaEmitente->carregar(q);
-        if (!q.IsEmpty() && m_nfe->sPageControl3->currentIndex() == 1)
-            listaEmitente->mostrar();
+        lista->soltar();
+        pesquisar(q, edit->text());
+        lista->carregar(q);
+        if (!q.IsEmpty() && m_nfe->sPageControl3->currentIndex() == subPagina)
+            lista->mostrar();
         else
-            listaEmitente->esconder();
+            lista->esconder();
     }
-    listaEmitente->posicionar(sEdit35, sEdit35->width() + 200);
+    lista->posicionar(edit, largura);
+}
+
+void PaginaCabecalho::sEdit35Change()
+{
+    buscar(sEdit35, listaEmitente, m_janela->consultas().qryEmiNfe, Notas::pesquisarEmitente, 1,
+           sEdit35->width() + 200);
 }
 
 void PaginaCabecalho::sEdit49Change()
 {
-    if (m_carregando || !m_janela->buscasNotaLigadas())
-        return;
-    IBQuery &q = m_janela->consultas().qryCliNfe;
-    if (sEdit49->text().isEmpty()) {
-        listaCliente->esconder();
-        listaCliente->soltar();
-    } else {
-        listaCliente->soltar();
-        Notas::pesquisarCliente(q, sEdit49->text());
-        listaCliente->carregar(q);
-        if (!q.IsEmpty() && m_nfe->sPageControl3->currentIndex() == 2)
-            listaCliente->mostrar();
-        else
-            listaCliente->esconder();
-    }
-    listaCliente->posicionar(sEdit49);
+    buscar(sEdit49, listaCliente, m_janela->consultas().qryCliNfe, Notas::pesquisarCliente, 2, 0);
 }
 
 void PaginaCabecalho::sEdit89Change()
 {
-    if (m_carregando || !m_janela->buscasNotaLigadas())
-        return;
-    IBQuery &q = m_janela->consultas().qryTransportadoraNFE;
-    if (sEdit89->text().isEmpty()) {
-        listaTransportadora->esconder();
-        listaTransportadora->soltar();
-    } else {
-        listaTransportadora->soltar();
-        Notas::pesquisarTransportadora(q, sEdit89->text());
-        listaTransportadora->carregar(q);
-        if (!q.IsEmpty() && m_nfe->sPageControl3->currentIndex() == 4)
-            listaTransportadora->mostrar();
-        else
-            listaTransportadora->esconder();
-    }
-    listaTransportadora->posicionar(sEdit89, 500);
+    buscar(sEdit89, listaTransportadora, m_janela->consultas().qryTransportadoraNFE, Notas::pesquisarTransportadora,
+           4, 500);
 }
 
 bool PaginaCabecalho::teclaDeBusca(QObject *edit, int tecla)
@@ -882,37 +861,32 @@ bool PaginaCabecalho::eventFilter(QObject *objeto, QEvent *evento)
     return QObject::eventFilter(objeto, evento);
 }
 
-void PaginaCabecalho::DBGrid3DblClick()
+// The row picked in a search's list: the list closes and, when the register
+// has the row, the party fills its fields and its edit takes the focus.
+void PaginaCabecalho::escolherDaLista(ListaResultados *lista, QLineEdit *edit, bool (PaginaCabecalho::*escolher)(int))
 {
-    const int chave = listaEmitente->chaveAtual();
+    const int chave = lista->chaveAtual();
     if (chave == 0)
         return;
-    listaEmitente->esconder();
-    listaEmitente->soltar();
-    if (escolherEmitente(chave))
-        sEdit35->setFocus();
+    lista->esconder();
+    lista->soltar();
+    if ((this->*escolher)(chave))
+        edit->setFocus();
+}
+
+void PaginaCabecalho::DBGrid3DblClick()
+{
+    escolherDaLista(listaEmitente, sEdit35, &PaginaCabecalho::escolherEmitente);
 }
 
 void PaginaCabecalho::DBGrid4DblClick()
 {
-    const int chave = listaCliente->chaveAtual();
-    if (chave == 0)
-        return;
-    listaCliente->esconder();
-    listaCliente->soltar();
-    if (escolherCliente(chave))
-        sEdit49->setFocus();
+    escolherDaLista(listaCliente, sEdit49, &PaginaCabecalho::escolherCliente);
 }
 
 void PaginaCabecalho::DBGrid7DblClick()
 {
-    const int chave = listaTransportadora->chaveAtual();
-    if (chave == 0)
-        return;
-    listaTransportadora->esconder();
-    listaTransportadora->soltar();
-    if (escolherTransportadora(chave))
-        sEdit89->setFocus();
+    escolherDaLista(listaTransportadora, sEdit89, &PaginaCabecalho::escolherTransportadora);
 }
 
 bool PaginaCabecalho::escolherEmitente(int cod)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class CurrencyEdit;
+class IBQuery;
 class ListaResultados;
 class LookupComboBox;
 class PaginaNFe;
@@ -116,6 +117,9 @@ private:
                   bool obrigatorio, int extensao = 1);
     void encherListas();
     void municipiosDaOcorrencia();
+    void buscar(QLineEdit *edit, ListaResultados *lista, IBQuery &q, void (*pesquisar)(IBQuery &, const QString &),
+                int subPagina, int largura);
+    void escolherDaLista(ListaResultados *lista, QLineEdit *edit, bool (PaginaCabecalho::*escolher)(int));
     void sEdit35Change();
     void sEdit49Change();
     void sEdit89Change();
