@@ -24,16 +24,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-int inteiro(const SqlValue &v)
-{
-    const auto d = SqlText::toDecimal(v);
-    return d ? int(d->rounded(0).units()) : 0;
-}
-
-} // namespace
-
 ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalho)
     : QObject(janela), m_janela(janela), m_nfe(nfe), m_cabecalho(cabecalho)
 {
@@ -134,8 +124,8 @@ void ListaNotas::selecaoMudou()
 
 EstadoComandos ListaNotas::estadoDaLinha(int linha) const
 {
-    return estadoComandosNota(inteiro(modelo->valor(linha, "STATUS")), SqlText::toText(modelo->valor(linha, "SITUACAO_NF")),
-                              inteiro(modelo->valor(linha, "NSEQEVENTO")), SqlText::toText(modelo->valor(linha, "NUM_NF")));
+    return estadoComandosNota(modelo->inteiro(linha, "STATUS"), SqlText::toText(modelo->valor(linha, "SITUACAO_NF")),
+                              modelo->inteiro(linha, "NSEQEVENTO"), SqlText::toText(modelo->valor(linha, "NUM_NF")));
 }
 
 void ListaNotas::aplicar(const EstadoComandos &e)

@@ -26,7 +26,7 @@ int indiceLido(const char *coluna)
     return -1;
 }
 
-int inteiro(const SqlValue &v)
+int comoInteiro(const SqlValue &v)
 {
     const auto d = SqlText::toDecimal(v);
     return d ? int(d->rounded(0).units()) : 0;
@@ -128,9 +128,14 @@ SqlValue ModeloListaNotas::valor(int linha, const char *coluna) const
     return m_linhas[size_t(linha)][size_t(i)];
 }
 
+int ModeloListaNotas::inteiro(int linha, const char *coluna) const
+{
+    return comoInteiro(valor(linha, coluna));
+}
+
 int ModeloListaNotas::codPedidos(int linha) const
 {
-    return inteiro(valor(linha, "COD_PEDIDOS"));
+    return inteiro(linha, "COD_PEDIDOS");
 }
 
 void ModeloListaNotas::posicionar(int linha)
@@ -197,13 +202,13 @@ QVariant ModeloListaNotas::data(const QModelIndex &index, int role) const
         return {};
     const auto &linha = m_linhas[size_t(index.row())];
     const int c = index.column();
-    const AparenciaSituacao a = aparenciaSituacao(inteiro(linha[Status]), SqlText::toText(linha[indiceLido("SITUACAO_NF")]));
+    const AparenciaSituacao a = aparenciaSituacao(comoInteiro(linha[Status]), SqlText::toText(linha[indiceLido("SITUACAO_NF")]));
     switch (role) {
     case Qt::DisplayRole:
         if (c == Status && !a.texto.isEmpty())
             return a.texto;
         if (c == TpNf)
-            return textoTipoDocumento(inteiro(linha[TpNf]));
+            return textoTipoDocumento(comoInteiro(linha[TpNf]));
         return SqlText::toText(linha[size_t(c)]);
     case Qt::BackgroundRole:
         if (a.fundo)

@@ -36,6 +36,8 @@ public:
 
     // The stored value of a column of a row (by column name: STATUS, SITUACAO_NF, NSEQEVENTO ...).
     SqlValue valor(int linha, const char *coluna) const;
+    // The same as a whole number: 0 for null and for what is no number.
+    int inteiro(int linha, const char *coluna) const;
     int codPedidos(int linha) const;
     // Moves QryPedidos to `linha` (a row already read).
     void posicionar(int linha);
