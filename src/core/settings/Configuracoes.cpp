@@ -119,11 +119,6 @@ QString CreateIniFile(bool *criado)
     return path;
 }
 
-QString CreateIniFile()
-{
-    return CreateIniFile(nullptr);
-}
-
 namespace Config {
 
 const std::vector<Chave> &chavesPadrao()

@@ -17,11 +17,10 @@ QString CaminhoAplicacao();
 // Writes every missing key of the table below with its default and returns the
 // settings file path. The path is returned also after a failure, which has
 // already been shown (once per start, with its cause) and logged; callers go
-// on with their fallbacks. All missing keys go to disk in one write.
-QString CreateIniFile();
-// The same; `criado` tells whether this call created the file (the program's
+// on with their fallbacks. All missing keys go to disk in one write. When
+// given, `criado` tells whether this call created the file (the program's
 // first start in this folder).
-QString CreateIniFile(bool *criado);
+QString CreateIniFile(bool *criado = nullptr);
 
 namespace Config {
 
