@@ -1,12 +1,12 @@
 #pragma once
 
+#include "support/ServidorLocal.h"
+
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <memory>
 
 // The local FTP server of the update tests (ftp_server.py over Debian's
 // python3-pyftpdlib): started on a free port of 127.0.0.1 by the constructor,
@@ -22,10 +22,10 @@ public:
     FtpServidorTeste(const FtpServidorTeste &) = delete;
     FtpServidorTeste &operator=(const FtpServidorTeste &) = delete;
 
-    bool iniciado() const { return m_porta > 0; }
-    bool rodando() const { return m_processo && m_processo->state() != QProcess::NotRunning; }
-    QString erro() const { return m_erro; }
-    int porta() const { return m_porta; }
+    bool iniciado() const { return m_servidor.porta() > 0; }
+    bool rodando() const { return m_servidor.rodando(); }
+    QString erro() const { return m_servidor.erro(); }
+    int porta() const { return m_servidor.porta(); }
     QString endereco() const;   // "127.0.0.1:<port>"
     QString raiz() const { return m_raiz.path(); }
 
@@ -40,9 +40,7 @@ public:
 private:
     QTemporaryDir m_raiz;
     QTemporaryDir m_trabalho;
-    std::unique_ptr<QProcess> m_processo;
-    int m_porta = 0;
-    QString m_erro;
+    ServidorLocal m_servidor;
     QString m_cenario;
     QString m_log;
 };

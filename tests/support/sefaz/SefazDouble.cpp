@@ -5,47 +5,18 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
-
-namespace {
-
-QString envOr(const char *name, const QString &fallback)
-{
-    const QString v = qEnvironmentVariable(name);
-    return v.isEmpty() ? fallback : v;
-}
-
-QJsonObject readJson(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
-
-void writeJson(const QString &path, const QJsonObject &o)
-{
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
-        f.commit();
-    }
-}
-
-} // namespace
 
 SefazDouble::SefazDouble(int lifetimeSeconds)
 {
-    const QString script = envOr("VO_SEFAZ_DOUBLE", sourceDir() + QStringLiteral("/tests/support/sefaz/sefaz_double.py"));
     const QString pki = pkiDir();
     if (!QFile::exists(pki + QStringLiteral("/servidor/server.crt"))) {
-        m_error = QStringLiteral("test certificates missing in %1 (run the sefaz_pki fixture)").arg(pki);
+        m_servidor.setErro(QStringLiteral("test certificates missing in %1 (run the sefaz_pki fixture)").arg(pki));
         return;
     }
     m_scenario = m_dir.filePath(QStringLiteral("scenario.json"));
     m_log = m_dir.filePath(QStringLiteral("exchanges.jsonl"));
-    writeJson(m_scenario, {});
-    QStringList args{script,
+    gravarJson(m_scenario, {});
+    QStringList args{scriptServidor("VO_SEFAZ_DOUBLE", QStringLiteral("tests/support/sefaz/sefaz_double.py")),
                      QStringLiteral("--certs"), pki + QStringLiteral("/servidor"),
                      QStringLiteral("--scenario"), m_scenario,
                      QStringLiteral("--log"), m_log,
@@ -53,46 +24,19 @@ SefazDouble::SefazDouble(int lifetimeSeconds)
     const QString schemas = sharedPath(QStringLiteral("schemas"));
     if (!schemas.isEmpty())
         args << QStringLiteral("--schemas") << schemas;
-    m_process = std::make_unique<QProcess>();
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Debian's interpreter: another python3 first on PATH may not see python3-lxml/xmlsec.
-    m_process->start(QStringLiteral("/usr/bin/python3"), args);
-    if (!m_process->waitForStarted(10000)) {
-        m_error = QStringLiteral("could not start the double: %1").arg(m_process->errorString());
-        return;
-    }
-    QByteArray out;
-    while (!out.contains('\n')) {
-        if (!m_process->waitForReadyRead(20000)) {
-            m_error = QStringLiteral("the double did not get ready: %1").arg(QString::fromUtf8(out));
-            return;
-        }
-        out += m_process->readAllStandardOutput();
-    }
-    const QByteArray line = out.left(out.indexOf('\n')).trimmed();
-    if (!line.startsWith("READY ")) {
-        m_error = QStringLiteral("unexpected start line: %1").arg(QString::fromUtf8(line));
-        return;
-    }
-    m_port = line.mid(6).toInt();
+    m_servidor.iniciar(args, QStringLiteral("the double"), 20000);
 }
 
 SefazDouble::~SefazDouble()
 {
-    if (m_process && m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(5000)) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-    }
+    m_servidor.parar();
     if (!m_log.isEmpty())
         keepArtifact(m_log, QStringLiteral("sefaz-double"));
 }
 
 QString SefazDouble::baseUrl() const
 {
-    return QStringLiteral("https://127.0.0.1:%1").arg(m_port);
+    return QStringLiteral("https://127.0.0.1:%1").arg(port());
 }
 
 QString SefazDouble::url(const QString &group, int environment, const QString &service) const
@@ -110,29 +54,21 @@ void SefazDouble::installFor(const QString &programFolder) const
 
 void SefazDouble::setScenario(const QJsonObject &scenario)
 {
-    writeJson(m_scenario, scenario);
+    gravarJson(m_scenario, scenario);
 }
 
 void SefazDouble::queue(const QString &service, const QJsonObject &outcome)
 {
-    QJsonObject s = readJson(m_scenario);
+    QJsonObject s = QJsonDocument::fromJson(readAll(m_scenario)).object();
     QJsonArray list = s.value(service).toArray();
     list.append(outcome);
     s.insert(service, list);
-    writeJson(m_scenario, s);
+    gravarJson(m_scenario, s);
 }
 
 QList<QJsonObject> SefazDouble::exchanges() const
 {
-    QList<QJsonObject> result;
-    QFile f(m_log);
-    if (!f.open(QIODevice::ReadOnly))
-        return result;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (const QByteArray &line : lines)
-        if (!line.trimmed().isEmpty())
-            result.append(QJsonDocument::fromJson(line).object());
-    return result;
+    return lerLinhasJson(m_log);
 }
 
 QJsonObject SefazDouble::lastExchange() const
@@ -143,7 +79,8 @@ QJsonObject SefazDouble::lastExchange() const
 
 QString SefazDouble::pkiDir()
 {
-    return envOr("VO_SEFAZ_PKI", QDir::tempPath() + QStringLiteral("/vo-sefaz-pki"));
+    const QString pki = qEnvironmentVariable("VO_SEFAZ_PKI");
+    return pki.isEmpty() ? QDir::tempPath() + QStringLiteral("/vo-sefaz-pki") : pki;
 }
 
 QString SefazDouble::serverCa() { return pkiDir() + QStringLiteral("/servidor/ca.crt"); }

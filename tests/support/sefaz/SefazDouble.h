@@ -1,12 +1,12 @@
 #pragma once
 
+#include "support/ServidorLocal.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-#include <memory>
 
 // The local tax-authority double (sefaz_double.py) for one test: started on a
 // free port of 127.0.0.1 by the constructor, stopped by the destructor, and
@@ -21,10 +21,10 @@ public:
     SefazDouble(const SefazDouble &) = delete;
     SefazDouble &operator=(const SefazDouble &) = delete;
 
-    bool started() const { return m_port > 0; }
-    bool running() const { return m_process && m_process->state() != QProcess::NotRunning; }
-    QString error() const { return m_error; }
-    int port() const { return m_port; }
+    bool started() const { return m_servidor.porta() > 0; }
+    bool running() const { return m_servidor.rodando(); }
+    QString error() const { return m_servidor.erro(); }
+    int port() const { return m_servidor.porta(); }
     QString baseUrl() const;   // "https://127.0.0.1:<port>"
     QString url(const QString &group, int environment, const QString &service) const;
 
@@ -52,9 +52,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
-    int m_port = 0;
-    QString m_error;
+    ServidorLocal m_servidor;
     QString m_scenario;
     QString m_log;
 };

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "support/ServidorLocal.h"
+
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QString>
-#include <QStringList>
 #include <QTemporaryDir>
-#include <memory>
 
 // The local SMTP sink (smtp_sink.py, Debian's python3-aiosmtpd) for one test:
 // started on a free port of 127.0.0.1 by the constructor, stopped by stop()
@@ -23,14 +22,13 @@ public:
         int lifetimeSeconds = 240;
     };
     explicit SmtpSink(const Opcoes &opcoes);
-    ~SmtpSink();
     SmtpSink(const SmtpSink &) = delete;
     SmtpSink &operator=(const SmtpSink &) = delete;
 
-    bool started() const { return m_port > 0; }
-    QString error() const { return m_error; }
-    int port() const { return m_port; }
-    void stop();
+    bool started() const { return m_servidor.porta() > 0; }
+    QString error() const { return m_servidor.erro(); }
+    int port() const { return m_servidor.porta(); }
+    void stop() { m_servidor.parar(); }
 
     // The events logged so far ("auth" and "message"), oldest first.
     QList<QJsonObject> events() const;
@@ -45,7 +43,5 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
-    int m_port = 0;
-    QString m_error;
+    ServidorLocal m_servidor;
 };
