@@ -12,16 +12,11 @@
 
 #include "core/cadastros/Cliente.h"
 #include "core/cadastros/Produto.h"
-#include "core/startup/ConexaoInicio.h"
-#include "core/startup/TDM1.h"
-#include "platform/db/CriarBanco.h"
 #include "platform/db/DbError.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
-#include "platform/dialogs/Dialogs.h"
 #include "platform/system/ProgramFolder.h"
 #include "transmission/geracao/NumeroAleatorio.h"
-#include "ui/main/TForm2.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -33,8 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
-#include <algorithm>
 
+#include "JanelaBench.h"
+#include "Medida.h"
 #include "Memoria.h"
 
 namespace {
@@ -50,46 +46,9 @@ const char *const Produtos[] = {"Caneta", "Lápis", "Caderno", "Borracha", "Rég
 const char *const Qualidades[] = {"azul", "preto", "vermelho", "verde", "grande", "pequeno", "escolar",
                                   "profissional", "econômico", "premium", "A4", "ofício", "spiral", "kraft"};
 
-// A plain, quiet Dialogs: a benchmark has nobody to answer.
-class Silencio final : public Dialogs {
-public:
-    Button messageBox(const QString &t, const QString &, Icon, Buttons, Button d) override
-    {
-        QTextStream(stderr) << "message: " << t << "\n";
-        return d;
-    }
-    void showMessage(const QString &t) override { QTextStream(stderr) << "message: " << t << "\n"; }
-    QString chooseOpenFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    std::optional<QString> askPassword(const QString &, const QString &) override { return std::nullopt; }
-};
-
 struct SemEspera final : FonteAleatoria {
     int abaixoDe(int) const override { return 0; }
 };
-
-struct Medida {
-    QString nome;
-    std::vector<double> ms;
-    void add(double v) { ms.push_back(v); }
-    QString texto() const
-    {
-        std::vector<double> o = ms;
-        std::sort(o.begin(), o.end());
-        const double mediana = o.empty() ? 0 : o[o.size() / 2];
-        return QStringLiteral("%1: median %2 ms, slowest %3 ms over %4 runs")
-            .arg(nome, -44)
-            .arg(mediana, 0, 'f', 2)
-            .arg(o.empty() ? 0 : o.back(), 0, 'f', 2)
-            .arg(o.size());
-    }
-};
-
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 void popular(IBDatabase &db, int linhas, QTextStream &out)
 {
@@ -140,19 +99,12 @@ int main(int argc, char **argv)
     const QString caminho =
         args.size() > 2 ? QFileInfo(args[2]).absoluteFilePath() : dir.filePath(QStringLiteral("cadastros.fdb"));
     setProgramFolder(dir.path());
-    Silencio silencio;
-    installDialogs(&silencio);
     SemEspera semEspera;
     instalarFonteAleatoria(&semEspera);
 
     try {
-        const bool novo = criarBancoSeAusente(caminho) == CriacaoBanco::Criado;
         TDM1 dm;
-        ConexaoInicio conexao;
-        conexao.caminho = caminho;
-        conexao.usuario = QStringLiteral("SYSDBA");
-        dm.Conectar(conexao);
-        DM1 = &dm;
+        const bool novo = conectarBanco(dm, caminho);
         if (novo)
             popular(dm.IBDatabase1, linhas, out);
         out << "memory after loading: " << memoriaAtualKb() << " KiB\n";
@@ -207,14 +159,12 @@ int main(int argc, char **argv)
         }
         q.Close();
         for (const Medida *m : {&buscaCli, &pickCli, &buscaPro, &pickPro})
-            out << m->texto() << "\n";
+            out << m->texto(44) << "\n";
         out.flush();
 
         // Through the window.
         TForm2 janela;
-        janela.show();
-        if (!QTest::qWaitForWindowExposed(&janela) || !QTest::qWaitFor([&] { return janela.ativacaoConcluida(); }))
-            throw std::runtime_error("the window did not come up");
+        mostrarJanela(janela);
         Medida buscaCliJ{QStringLiteral("customer search into the grid (window)")};
         Medida pickCliJ{QStringLiteral("customer pick into the page (window)")};
         Medida buscaProJ{QStringLiteral("product search into the grid (window)")};
@@ -242,7 +192,7 @@ int main(int argc, char **argv)
         medir("sbtnCliente", "sEdit14", "DBGrid2", buscasCliente, buscaCliJ, pickCliJ);
         medir("sbtnProduto", "sEdit28", "DBGrid5", buscasProduto, buscaProJ, pickProJ);
         for (const Medida *m : {&buscaCliJ, &pickCliJ, &buscaProJ, &pickProJ})
-            out << m->texto() << "\n";
+            out << m->texto(44) << "\n";
         out << "peak memory: " << picoMemoriaKb() << " KiB\n";
         DM1 = nullptr;
     } catch (const std::exception &e) {

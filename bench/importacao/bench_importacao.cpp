@@ -19,6 +19,7 @@
 
 #include <algorithm>
 
+#include "Medida.h"
 #include "Memoria.h"
 
 namespace {
@@ -79,12 +80,6 @@ QByteArray documento()
                 "<vDup>100.00</vDup></dup></cobr><pag><detPag><tPag>15</tPag><vPag>100.00</vPag></detPag></pag>"
                 "<infAdic><infCpl>Bench</infCpl></infAdic></infNFe></NFe>"))
         .toUtf8();
-}
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 } // namespace

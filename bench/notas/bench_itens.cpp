@@ -20,6 +20,7 @@
 
 #include <algorithm>
 
+#include "Medida.h"
 #include "Memoria.h"
 
 namespace {
@@ -63,12 +64,6 @@ CalculoImpostos::ValoresItem valores(const ItemPedido &i)
             i.baseIpi,   i.valorIpi,   i.valorPis,      i.valorCofins, i.valorII, i.valorTotTrib, i.valorOutros};
 }
 
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,7 +89,7 @@ int main(int argc, char **argv)
         for (const ItemPedido &i : base)
             v.push_back(valores(i));
         const auto tot = CalculoImpostos::calcularTotais(v, Decimal(1500, 2));
-        totais.push_back(double(t.nsecsElapsed()) / 1e6);
+        totais.push_back(ms(t));
         if (tot.valorTotalNota.isZero())
             return 1;
     }
@@ -124,7 +119,7 @@ int main(int argc, char **argv)
         TransactionGuard g(tr);
         SalvarPedidosItens(tr, nota, itens);
         g.Commit();
-        gravacoes.push_back(double(t.nsecsElapsed()) / 1e6);
+        gravacoes.push_back(ms(t));
     }
 
     out << "itens: " << Itens << ", rodadas: " << rodadas << "\n"

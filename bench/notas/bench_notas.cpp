@@ -12,15 +12,10 @@
 
 #include "core/notas/ListasNota.h"
 #include "core/startup/ConsultasJanela.h"
-#include "core/startup/ConexaoInicio.h"
-#include "core/startup/TDM1.h"
-#include "platform/db/CriarBanco.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
-#include "platform/dialogs/Dialogs.h"
 #include "platform/system/ProgramFolder.h"
 #include "transmission/geracao/NumeroAleatorio.h"
-#include "ui/main/TForm2.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
 #include "ui/notas/PaginaCabecalho.h"
@@ -31,51 +26,16 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextStream>
 #include <QTreeWidget>
-#include <algorithm>
 
+#include "JanelaBench.h"
+#include "Medida.h"
 #include "Memoria.h"
 
 namespace {
 
 constexpr int Itens = 990;
-
-class Silencio final : public Dialogs {
-public:
-    Button messageBox(const QString &t, const QString &, Icon, Buttons, Button d) override
-    {
-        QTextStream(stderr) << "message: " << t << "\n";
-        return d;
-    }
-    void showMessage(const QString &t) override { QTextStream(stderr) << "message: " << t << "\n"; }
-    QString chooseOpenFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    std::optional<QString> askPassword(const QString &, const QString &) override { return std::nullopt; }
-};
-
-struct Medida {
-    QString nome;
-    std::vector<double> ms;
-    void add(double v) { ms.push_back(v); }
-    QString texto() const
-    {
-        std::vector<double> o = ms;
-        std::sort(o.begin(), o.end());
-        return QStringLiteral("%1: median %2 ms, slowest %3 ms over %4 runs")
-            .arg(nome, -58)
-            .arg(o.empty() ? 0 : o[o.size() / 2], 0, 'f', 2)
-            .arg(o.empty() ? 0 : o.back(), 0, 'f', 2)
-            .arg(o.size());
-    }
-};
-
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 ItemPedido item(int n)
 {
@@ -184,17 +144,10 @@ int main(int argc, char **argv)
     const QString caminho =
         args.size() > 2 ? QFileInfo(args[2]).absoluteFilePath() : dir.filePath(QStringLiteral("notas.fdb"));
     setProgramFolder(dir.path());
-    Silencio silencio;
-    installDialogs(&silencio);
 
     try {
-        const bool novo = criarBancoSeAusente(caminho) == CriacaoBanco::Criado;
         TDM1 dm;
-        ConexaoInicio conexao;
-        conexao.caminho = caminho;
-        conexao.usuario = QStringLiteral("SYSDBA");
-        dm.Conectar(conexao);
-        DM1 = &dm;
+        const bool novo = conectarBanco(dm, caminho);
         int grande = 0;
         if (novo) {
             grande = popular(dm.IBDatabase1, notas, out);
@@ -208,9 +161,7 @@ int main(int argc, char **argv)
         out << "memory after loading: " << memoriaAtualKb() << " KiB\n";
 
         TForm2 janela;
-        janela.show();
-        if (!QTest::qWaitForWindowExposed(&janela) || !QTest::qWaitFor([&] { return janela.ativacaoConcluida(); }))
-            throw std::runtime_error("the window did not come up");
+        mostrarJanela(janela);
         QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("sbtnNFe")), "click");
         ListaNotas *lista = janela.listaNotas();
         auto *grade = janela.findChild<QTableView *>(QStringLiteral("sDBGrid1"));
@@ -253,7 +204,7 @@ int main(int argc, char **argv)
             pequena.add(ms(t));
         }
         for (const Medida *m : {&primeiraPagina, &limpar, &carga, &pequena})
-            out << m->texto() << "\n";
+            out << m->texto(58) << "\n";
         out << "peak memory: " << picoMemoriaKb() << " KiB\n";
         DM1 = nullptr;
     } catch (const std::exception &e) {
