@@ -29,6 +29,7 @@
 #include <QTextStream>
 #include <QTreeWidget>
 
+#include "ItemBench.h"
 #include "JanelaBench.h"
 #include "Medida.h"
 #include "Memoria.h"
@@ -36,29 +37,6 @@
 namespace {
 
 constexpr int Itens = 990;
-
-ItemPedido item(int n)
-{
-    ItemPedido i;
-    i.referencia = QStringLiteral("REF%1").arg(n);
-    i.produto = QStringLiteral("Produto de teste número %1").arg(n);
-    i.cfop = 5102;
-    i.ean = QStringLiteral("SEM GTIN");
-    i.ncm = QStringLiteral("96081000");
-    i.unidade = QStringLiteral("UN");
-    i.quantidade = Decimal(1000 + n, 3);
-    i.valorUnitario = Decimal(1234 + n, 2);
-    i.valorUnitCom = i.valorUnitario;
-    i.subtotal = arredondar2(i.quantidade * i.valorUnitario);
-    i.baseIcms = i.subtotal;
-    i.aliquotaIcms = Decimal::fromInt(18);
-    i.codProduto = n + 1;
-    i.sitIcms = QStringLiteral("102");
-    i.sitPis = QStringLiteral("01");
-    i.sitCofins = QStringLiteral("01");
-    i.cest = QStringLiteral("0100300");
-    return i;
-}
 
 // Returns the key of the 990-item invoice.
 int popular(IBDatabase &db, int notas, QTextStream &out)
@@ -113,7 +91,7 @@ int popular(IBDatabase &db, int notas, QTextStream &out)
     }
     std::vector<ItemPedido> itens;
     for (int n = 0; n < Itens; ++n)
-        itens.push_back(item(n));
+        itens.push_back(itemBench(n));
     SalvarPedidosItens(tr, grande, itens);
     std::vector<Duplicata> duplicatas;
     for (int n = 0; n < 10; ++n)
