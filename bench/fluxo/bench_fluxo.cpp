@@ -7,10 +7,8 @@
 //   build/bench/bin/bench_fluxo [items]
 
 #include "fluxo/FluxoNFe.h"
-#include "platform/db/CriarBanco.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
-#include "platform/db/IBScript.h"
 #include "platform/db/IBTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/system/ProgramFolder.h"
@@ -110,15 +108,8 @@ int main(int argc, char **argv)
     }
     sefaz.installFor(pasta.path());
     try {
-        const QString banco = pasta.filePath(QStringLiteral("bench.fdb"));
-        (void)criarBancoSeAusente(banco);
         IBDatabase db;
-        db.setDatabaseName(banco);
-        db.Open();
-        IBScript semente(db);
-        semente.setScript(fixture(QStringLiteral("emitentes.sql"))
-                          + fixture(QStringLiteral("simples-homologacao/nota.sql")));
-        semente.ExecuteScript();
+        abrirBancoSemeado(db, pasta.filePath(QStringLiteral("bench.fdb")));
         IBTransaction tr(&db);
         tr.StartTransaction();
         IBQuery q(tr);

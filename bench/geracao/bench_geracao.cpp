@@ -8,10 +8,8 @@
 //
 //   build/bench/bin/bench_geracao [items] [invoices]
 
-#include "platform/db/CriarBanco.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
-#include "platform/db/IBScript.h"
 #include "platform/db/IBTransaction.h"
 #include "platform/system/ProgramFolder.h"
 #include "platform/system/TextFile.h"
@@ -67,15 +65,9 @@ int main(int argc, char **argv)
                              "[NFe]\nAmbieteDestino=1\nProx_NF_Hom=1\n"))
         return 1;
     try {
-        const QString banco = pasta.filePath(QStringLiteral("bench.fdb"));
-        (void)criarBancoSeAusente(banco);
         IBDatabase db;
-        db.setDatabaseName(banco);
         db.Params() << QStringLiteral("user_name=SYSDBA");
-        db.Open();
-        IBScript semente(db);
-        semente.setScript(fixture(QStringLiteral("emitentes.sql")) + fixture(QStringLiteral("simples-homologacao/nota.sql")));
-        semente.ExecuteScript();
+        abrirBancoSemeado(db, pasta.filePath(QStringLiteral("bench.fdb")));
         IBTransaction tr(&db);
         const QString pastaMes = pasta.filePath(QStringLiteral("NFe/042026"));
 

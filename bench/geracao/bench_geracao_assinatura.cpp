@@ -17,10 +17,8 @@
 
 #include "platform/crypto/CertStore.h"
 #include "platform/crypto/CryptoRuntime.h"
-#include "platform/db/CriarBanco.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
-#include "platform/db/IBScript.h"
 #include "platform/db/IBTransaction.h"
 #include "platform/system/ProgramFolder.h"
 #include "platform/system/TextFile.h"
@@ -219,15 +217,9 @@ int medirTamanho(int itens, int chamadas)
         return 1;
     }
 
-    const QString banco = pasta.filePath(QStringLiteral("bench.fdb"));
-    (void)criarBancoSeAusente(banco);
     IBDatabase db;
-    db.setDatabaseName(banco);
     db.Params() << QStringLiteral("user_name=SYSDBA");
-    db.Open();
-    IBScript semente(db);
-    semente.setScript(fixture(QStringLiteral("emitentes.sql")) + fixture(QStringLiteral("simples-homologacao/nota.sql")));
-    semente.ExecuteScript();
+    abrirBancoSemeado(db, pasta.filePath(QStringLiteral("bench.fdb")));
     IBTransaction tr(&db);
     tr.StartTransaction();
     copiarLinha(tr, QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), 101, 200, {});

@@ -1,10 +1,13 @@
 #pragma once
 
 // What the benchmarks that start from the generation fixtures share: the
-// fixture files (the target defines VO_BENCH_FIXTURES) and a row copied under
-// a new key.
+// fixture files (the target defines VO_BENCH_FIXTURES), a database seeded from
+// them and a row copied under a new key.
 
+#include "platform/db/CriarBanco.h"
+#include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
+#include "platform/db/IBScript.h"
 #include "platform/db/IBTransaction.h"
 
 #include <QFile>
@@ -21,6 +24,20 @@ inline QString fixture(const QString &relativo)
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("missing fixture " + relativo.toStdString());
     return QString::fromUtf8(f.readAll());
+}
+
+// Makes the database `caminho`, opens it in `db` (with the parameters the
+// caller gave) and seeds it with the fixtures' issuers and their simplified
+// regime invoice.
+inline void abrirBancoSemeado(IBDatabase &db, const QString &caminho)
+{
+    (void)criarBancoSeAusente(caminho);
+    db.setDatabaseName(caminho);
+    db.Open();
+    IBScript semente(db);
+    semente.setScript(fixture(QStringLiteral("emitentes.sql"))
+                      + fixture(QStringLiteral("simples-homologacao/nota.sql")));
+    semente.ExecuteScript();
 }
 #endif
 
