@@ -88,7 +88,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const int itens = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 990;
-    qputenv("VO_SEFAZ_PKI", VO_BENCH_FLUXO_PKI);
+    qputenv("VO_SEFAZ_PKI", VO_BENCH_SEFAZ_PKI);
     qputenv("VO_SOURCE_DIR", VO_BENCH_SOURCE_DIR);
     QTemporaryDir pasta, loja;
     setProgramFolder(pasta.path());
