@@ -7,8 +7,6 @@
 
 #include "transmission/geracao/CenarioGeracao.h"
 #include "importacao/ImportacaoNFe.h"
-#include "platform/crypto/CertStore.h"
-#include "platform/crypto/XmlSigner.h"
 #include "platform/db/DbError.h"
 #include "support/certs/TestCerts.h"
 #include "support/xml/ElementTree.h"
@@ -164,19 +162,6 @@ QString nomeContagem(const Banco::Contagem &c)
         const QString f_ = (fileText);                                                                          \
         QVERIFY2(dec(s_) == dec(f_), qPrintable(QString("%1: stored %2, file %3").arg(#stored, s_, f_)));        \
     } while (0)
-
-bool assinar(const QString &arquivo, QString *erro)
-{
-    CertStore certs;
-    const auto chave = certs.material(0, erro);
-    if (!chave)
-        return false;
-    XmlSigner signer;
-    if (signer.load(arquivo) && signer.selectElement(signedDocumentKinds()) && signer.sign(*chave) && signer.save(arquivo))
-        return true;
-    *erro = signer.error();
-    return false;
-}
 
 // ---- a small document of our own
 
@@ -507,7 +492,7 @@ private slots:
         const QString gerado = cenario.arquivoGerado(nome);
         TestCertStore loja({"empresa-a.pfx"});
         QString erro;
-        QVERIFY2(assinar(gerado, &erro), qPrintable(erro));
+        QVERIFY2(signWithFirstCertificate(gerado, &erro), qPrintable(erro));
         const QString caso = QFileInfo(arquivo).completeBaseName();
         keepArtifact(gerado, "tst_importacaonfe/" + caso);
         const QStringList erros = schemaErrors(readAll(gerado), sharedPath(Xsd));

@@ -33,6 +33,19 @@ const std::vector<SignedElementKind> &signedDocumentKinds()
     return kinds;
 }
 
+bool signWithFirstCertificate(const QString &file, QString *error)
+{
+    CertStore certs;
+    const auto key = certs.material(0, error);
+    if (!key)
+        return false;
+    XmlSigner signer;
+    if (signer.load(file) && signer.selectElement(signedDocumentKinds()) && signer.sign(*key) && signer.save(file))
+        return true;
+    *error = signer.error();
+    return false;
+}
+
 QString testPem(const QString &name)
 {
     return testCertsDir() + QStringLiteral("/pem/") + name;

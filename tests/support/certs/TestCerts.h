@@ -16,6 +16,9 @@ QString signingDocument(const QString &name);
 // What the program signs: NFe/infNFe, evento/infEvento and inutNFe/infInut in
 // the NF-e namespace, with the Id forms of the layout.
 const std::vector<SignedElementKind> &signedDocumentKinds();
+// Signs `file` in place with the first certificate of the store CertStore
+// opens (a TestCertStore's); false with the reason in `error` when it cannot.
+bool signWithFirstCertificate(const QString &file, QString *error);
 
 // A certificate store folder for one test. It holds copies of chosen files of
 // p12/ and is what CertStore opens by default (VO_CERT_DIR) while it lives;

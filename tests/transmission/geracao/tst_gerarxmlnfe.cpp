@@ -4,8 +4,6 @@
 // with a test certificate (alone and wrapped into enviNFe).
 
 #include "CenarioGeracao.h"
-#include "platform/crypto/CertStore.h"
-#include "platform/crypto/XmlSigner.h"
 #include "support/certs/TestCerts.h"
 #include "support/xml/ElementTree.h"
 #include "support/xml/XmlSchemaCheck.h"
@@ -53,19 +51,6 @@ QString chaveDoIde(const ElementTree &raiz)
         + documento.rightJustified(14, '0') + textoDe(*ide, "mod") + textoDe(*ide, "serie").rightJustified(3, '0')
         + textoDe(*ide, "nNF").rightJustified(9, '0') + textoDe(*ide, "tpEmis") + textoDe(*ide, "cNF");
     return semDigito + textoDe(*ide, "cDV");
-}
-
-bool assinar(const QString &arquivo, QString *erro)
-{
-    CertStore certs;
-    const auto chave = certs.material(0, erro);
-    if (!chave)
-        return false;
-    XmlSigner signer;
-    if (signer.load(arquivo) && signer.selectElement(signedDocumentKinds()) && signer.sign(*chave) && signer.save(arquivo))
-        return true;
-    *erro = signer.error();
-    return false;
 }
 
 } // namespace
@@ -127,7 +112,7 @@ private slots:
         VO_SKIP_WITHOUT_SHARED("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd");
         TestCertStore loja({"empresa-a.pfx"});
         QString erro;
-        QVERIFY2(assinar(arquivo, &erro), qPrintable(erro));
+        QVERIFY2(signWithFirstCertificate(arquivo, &erro), qPrintable(erro));
         keepArtifact(arquivo, "tst_gerarxmlnfe/" + caso + "/assinados");
         const QStringList errosNFe
             = schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
