@@ -7,8 +7,6 @@
 #include "core/log/GravarLog.h"
 #include "core/settings/Configuracoes.h"
 #include "platform/db/IBDatabase.h"
-#include "platform/db/IBQuery.h"
-#include "platform/db/IBTransaction.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/Clock.h"
 #include "support/ScriptedDialogs.h"
@@ -79,14 +77,7 @@ class TestAtualizacao : public QObject {
         ftp->publicar(Pasta + QStringLiteral("scripts/notas.txt"), "texto");
     }
     QString noPrograma(const QString &nome) const { return pasta->file(nome); }
-    QString valor(const QString &sql)
-    {
-        IBTransaction leitura(db.get());
-        IBQuery q(leitura);
-        q.setSQL(sql);
-        q.Open();
-        return q.Eof() ? QString() : q.Fields(0).AsString();
-    }
+    QString valor(const QString &sql) { return firstValue(*db, sql); }
     bool tabelaExiste()
     {
         return valor(QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'ATUALIZACAO_T'")) ==

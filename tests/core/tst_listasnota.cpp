@@ -127,14 +127,7 @@ class TestListasNota : public QObject {
         q.ExecSQL();
         return q.FieldByName(u"COD_PEDIDOS").AsInteger();
     }
-    QString valor(const QString &sql)
-    {
-        IBTransaction leitura(db.get());
-        IBQuery q(leitura);
-        q.setSQL(sql);
-        q.Open();
-        return q.Eof() ? QString() : q.Fields(0).AsString();
-    }
+    QString valor(const QString &sql) { return firstValue(*db, sql); }
 
 private slots:
     void init()

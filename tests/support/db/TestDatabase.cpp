@@ -2,6 +2,8 @@
 
 #include "platform/db/CriarBanco.h"
 #include "platform/db/IBDatabase.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,4 +76,13 @@ void openRemote(IBDatabase &db, const TestServer &server, const QString &path)
     db.setDatabaseName(server.host + QLatin1Char(':') + path);
     db.Params() << QStringLiteral("user_name=") + server.user << QStringLiteral("password=") + server.password;
     db.Open();
+}
+
+QString firstValue(IBDatabase &db, const QString &select)
+{
+    IBTransaction leitura(&db);
+    IBQuery q(leitura);
+    q.setSQL(select);
+    q.Open();
+    return q.Eof() ? QString() : q.Fields(0).AsString();
 }

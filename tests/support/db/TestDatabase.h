@@ -46,3 +46,7 @@ TestServer testServer();
 void openEmbedded(IBDatabase &db, const QString &path);
 // Opens `db` on `path` (a file in server.dataFolder) through the server.
 void openRemote(IBDatabase &db, const TestServer &server, const QString &path);
+
+// The first column of the first row of `select`, as text ("" for NULL or no
+// row), read in a transaction of its own, so only committed data shows.
+QString firstValue(IBDatabase &db, const QString &select);

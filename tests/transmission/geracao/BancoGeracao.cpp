@@ -1,6 +1,5 @@
 #include "BancoGeracao.h"
 
-#include "platform/db/IBQuery.h"
 #include "platform/db/IBScript.h"
 #include "support/TestEnv.h"
 
@@ -28,11 +27,7 @@ void BancoGeracao::executarArquivo(const QString &caminho)
 
 QString BancoGeracao::valor(const QString &select)
 {
-    IBTransaction leitura(&db);
-    IBQuery q(leitura);
-    q.setSQL(select);
-    q.Open();
-    return q.Eof() ? QString() : q.Fields(0).AsString();
+    return firstValue(db, select);
 }
 
 QString arquivoFixture(const QString &relativo)
