@@ -73,9 +73,7 @@ void definirTotais(CamposNota &c, const std::vector<ItemPedido> &itens, const De
     std::vector<CalculoImpostos::ValoresItem> valores;
     valores.reserve(itens.size());
     for (const ItemPedido &i : itens)
-        valores.push_back({i.sitIcms, i.subtotal, i.valorDesconto, i.baseIcms, i.valorIcms, i.baseIcmsSt,
-                           i.valorIcmsSt, i.baseIpi, i.valorIpi, i.valorPis, i.valorCofins, i.valorII, i.valorTotTrib,
-                           i.valorOutros});
+        valores.push_back(CalculoImpostos::valoresDoItem(i));
     const CalculoImpostos::TotaisNota t = CalculoImpostos::calcularTotais(valores, frete);
     c.insert(QStringLiteral("VALOR_FRETE"), frete);
     c.insert(QStringLiteral("VALOR_TOTALPRODUTO"), t.valorTotalProdutos);

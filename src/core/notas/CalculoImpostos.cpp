@@ -95,6 +95,12 @@ QString calcularItem(FormularioItem &f, Campo campo)
     return aviso;
 }
 
+ValoresItem valoresDoItem(const ItemPedido &i)
+{
+    return {i.sitIcms,  i.subtotal,   i.valorDesconto, i.baseIcms,    i.valorIcms, i.baseIcmsSt,   i.valorIcmsSt,
+            i.baseIpi,  i.valorIpi,   i.valorPis,      i.valorCofins, i.valorII,   i.valorTotTrib, i.valorOutros};
+}
+
 TotaisNota calcularTotais(const std::vector<ValoresItem> &itens, const Decimal &frete)
 {
     Decimal produtos, desconto, baseIcms, icms, baseSt, st, baseIpi, ipi, pis, cofins, ii, tributos, outros;

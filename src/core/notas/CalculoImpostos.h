@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/notas/RegistrosNota.h"
 #include "platform/decimal/Decimal.h"
 
 #include <QLocale>
@@ -73,6 +74,9 @@ struct ValoresItem {
     Decimal valorTotTrib;    // 23
     Decimal valorOutros;     // 43
 };
+
+// The values of an item of the list that the totals read.
+ValoresItem valoresDoItem(const ItemPedido &item);
 
 // The computed totals of the summary page; the invoice row stores them.
 struct TotaisNota {

@@ -94,12 +94,6 @@ ItemPedido itemDaLinha(const QTreeWidgetItem *linha)
     return linha->data(0, Qt::UserRole).value<ItemPedido>();
 }
 
-ValoresItem valoresDe(const ItemPedido &i)
-{
-    return {i.sitIcms,  i.subtotal,   i.valorDesconto, i.baseIcms,    i.valorIcms, i.baseIcmsSt,   i.valorIcmsSt,
-            i.baseIpi,  i.valorIpi,   i.valorPis,      i.valorCofins, i.valorII,   i.valorTotTrib, i.valorOutros};
-}
-
 CurrencyEdit *valor(const char *nome, QFormLayout *form, const QString &rotulo, QWidget *pai, int tag = 4)
 {
     auto *e = nomear(new CurrencyEdit(pai), nome, tag);
@@ -432,7 +426,7 @@ void PaginaItens::resumir(bool rotulos)
     std::vector<ValoresItem> valores;
     valores.reserve(size_t(sListView1->topLevelItemCount()));
     for (int i = 0; i < sListView1->topLevelItemCount(); ++i)
-        valores.push_back(valoresDe(itemDaLinha(sListView1->topLevelItem(i))));
+        valores.push_back(valoresDoItem(itemDaLinha(sListView1->topLevelItem(i))));
     const TotaisNota t = calcularTotais(valores, sCurrencyEdit29->value());
     sCurrencyEdit11->setValue(t.valorTotalProdutos);
     sCurrencyEdit8->setValue(t.valorTotalDesconto);
