@@ -185,19 +185,6 @@ void PaginaEventos::sBitBtn6Click()
     atualizarListas();
 }
 
-void PaginaEventos::mostrarPainel(const PainelRetorno &painel)
-{
-    if (!painel.mostrar)
-        return;
-    const QString cor = painel.verde ? QStringLiteral("green") : QStringLiteral("red");
-    m_nfe->sMemo4->setStyleSheet(QStringLiteral("color: %1; font-size: 11pt;").arg(cor));
-    m_nfe->sMemo4->setPlainText(painel.linhas.join(QLatin1Char('\n')));
-    m_nfe->Label182->setStyleSheet(QStringLiteral("color: %1;").arg(cor));
-    m_nfe->Label182->setText(painel.rotulo);
-    m_nfe->Label182->setVisible(true);
-    m_nfe->sPanel30->setVisible(true);
-}
-
 void PaginaEventos::CartaCorrecao()
 {
     m_nfe->sMemo4->clear();
@@ -206,7 +193,7 @@ void PaginaEventos::CartaCorrecao()
     if (!tr)
         throw std::runtime_error("Sem conexão com o banco de dados.");
     const ResultadoEvento r = ::CartaCorrecao(*tr, codigoPedidoSelecionado(), sMemo3->toPlainText(), PastaArquivos);
-    mostrarPainel(r.painel);
+    m_nfe->mostrarRetorno(r.painel);
     atualizarListas();
 }
 
@@ -218,7 +205,7 @@ void PaginaEventos::Cancelamento()
     if (!tr)
         throw std::runtime_error("Sem conexão com o banco de dados.");
     const ResultadoEvento r = ::Cancelamento(*tr, codigoPedidoSelecionado(), sMemo5->toPlainText(), PastaArquivos);
-    mostrarPainel(r.painel);
+    m_nfe->mostrarRetorno(r.painel);
     atualizarListas();
 }
 

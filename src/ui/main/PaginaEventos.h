@@ -53,7 +53,6 @@ public slots:
 
 private:
     int codigoPedidoSelecionado() const;
-    void mostrarPainel(const PainelRetorno &painel);
 
     TForm2 *m_janela;
     PaginaNFe *m_nfe;

@@ -67,19 +67,6 @@ QTableWidget *grade(const char *nome, QWidget *pai, const QList<std::pair<QStrin
     return g;
 }
 
-void mostrarPainel(QFrame *painel, QLabel *rotulo, QPlainTextEdit *memo, const PainelRetorno &p)
-{
-    if (!p.mostrar)
-        return;
-    const QString cor = p.verde ? QStringLiteral("green") : QStringLiteral("red");
-    memo->setStyleSheet(QStringLiteral("color: %1; font-size: 11pt;").arg(cor));
-    memo->setPlainText(p.linhas.join(QLatin1Char('\n')));
-    rotulo->setStyleSheet(QStringLiteral("color: %1;").arg(cor));
-    rotulo->setText(p.rotulo);
-    rotulo->setVisible(true);
-    painel->setVisible(true);
-}
-
 } // namespace
 
 PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *config, PaginaNFe *nfe)
@@ -290,7 +277,7 @@ void PaginaInutilizacao::sBitBtn8Click()
     const ResultadoInutilizacao r = InutilizacaoNFE(transacao(m_janela), p, PastaArquivos, &memo);
     if (!memo.isEmpty())
         m_config->sMemo10->setPlainText(memo);
-    mostrarPainel(sPanel35, Label48, sMemo7, r.painel);
+    mostrarPainelRetorno(sPanel35, Label48, sMemo7, r.painel);
     if (!r.registrada)
         return;
     for (QLineEdit *e : {sEdit83, sEdit74, sEdit81, sEdit105, sEdit64, sEdit65})

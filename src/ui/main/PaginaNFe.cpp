@@ -1,5 +1,6 @@
 #include "ui/main/PaginaNFe.h"
 
+#include "transmission/comum/PassosComuns.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/TForm2.h"
 #include "ui/widgets/Tag.h"
@@ -133,4 +134,22 @@ PaginaNFe::PaginaNFe(TForm2 *janela, QTabWidget *sPageControl2)
 QWidget *PaginaNFe::subPagina(int indice) const
 {
     return sPageControl3->widget(indice);
+}
+
+void PaginaNFe::mostrarRetorno(const PainelRetorno &painel)
+{
+    mostrarPainelRetorno(sPanel30, Label182, sMemo4, painel);
+}
+
+void mostrarPainelRetorno(QFrame *painel, QLabel *rotulo, QPlainTextEdit *memo, const PainelRetorno &p)
+{
+    if (!p.mostrar)
+        return;
+    const QString cor = p.verde ? QStringLiteral("green") : QStringLiteral("red");
+    memo->setStyleSheet(QStringLiteral("color: %1; font-size: 11pt;").arg(cor));
+    memo->setPlainText(p.linhas.join(QLatin1Char('\n')));
+    rotulo->setStyleSheet(QStringLiteral("color: %1;").arg(cor));
+    rotulo->setText(p.rotulo);
+    rotulo->setVisible(true);
+    painel->setVisible(true);
 }

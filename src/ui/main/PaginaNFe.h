@@ -12,6 +12,7 @@ class QTreeWidget;
 class QFrame;
 class QWidget;
 class TForm2;
+struct PainelRetorno;
 
 // Page 3 of the main window: the invoice list and the invoice sub-pages.
 // This holds the sheets, the sub-page controls and the controls the frame
@@ -54,4 +55,10 @@ public:
 
     // The sub-page whose index is `indice` of sPageControl3.
     QWidget *subPagina(int indice) const;
+    // A reply of the invoice's workflow or events on the return panel.
+    void mostrarRetorno(const PainelRetorno &painel);
 };
+
+// A reply on a return panel: the label and the memo in green or red, and the
+// panel shown; nothing when the reply is not to be shown.
+void mostrarPainelRetorno(QFrame *painel, QLabel *rotulo, QPlainTextEdit *memo, const PainelRetorno &p);

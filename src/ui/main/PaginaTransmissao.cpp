@@ -10,8 +10,6 @@
 #include "ui/notas/ModeloListaNotas.h"
 
 #include <QFrame>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -60,7 +58,7 @@ void PaginaTransmissao::sBitBtn3Click()
     w.CodigoPedidoAtual = codPedidos;
 
     SeguimentosFluxo s;
-    s.mostrarPainel = [this](const PainelRetorno &p) { mostrarPainel(p); };
+    s.mostrarPainel = [this](const PainelRetorno &p) { m_nfe->mostrarRetorno(p); };
     s.reabrirLista = [this](const NotaDoFluxo &n) {
         PastaArquivos = n.pastaArquivos;
         reabrirLista(n.codPedidos);
@@ -125,15 +123,4 @@ void PaginaTransmissao::reabrirLista(int codPedidos)
         pedidos.Next();
     if (pedidos.Eof())
         pedidos.First();
-}
-
-void PaginaTransmissao::mostrarPainel(const PainelRetorno &painel)
-{
-    const QString cor = painel.verde ? QStringLiteral("rgb(0, 128, 0)") : QStringLiteral("rgb(255, 0, 0)");
-    m_nfe->sMemo4->setStyleSheet(QStringLiteral("color: %1; font-size: 11pt;").arg(cor));
-    m_nfe->sMemo4->setPlainText(painel.linhas.join(QLatin1Char('\n')));
-    m_nfe->Label182->setStyleSheet(QStringLiteral("color: %1;").arg(cor));
-    m_nfe->Label182->setText(painel.rotulo);
-    m_nfe->Label182->setVisible(true);
-    m_nfe->sPanel30->setVisible(true);
 }

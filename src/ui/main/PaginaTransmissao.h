@@ -28,7 +28,6 @@ public slots:
 private:
     int pedidoSelecionado() const;
     void reabrirLista(int codPedidos);
-    void mostrarPainel(const PainelRetorno &painel);
 
     TForm2 *m_janela;
     PaginaNFe *m_nfe;
