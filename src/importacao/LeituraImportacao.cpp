@@ -289,22 +289,20 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida)
     }
 
     // PIS and COFINS
-    const auto contribuicao = [&](const char *tag, const char *aliq, const char *outr, const char *rotulo,
-                                  QString &situacao, Decimal &base, Decimal &aliquota, Decimal &valor,
-                                  const char *campoAliquota, const char *campoValor) {
+    const auto contribuicao = [&](const char *tag, const char *aliq, const char *outr, QString &situacao,
+                                  Decimal &base, Decimal &aliquota, Decimal &valor, const char *campoAliquota,
+                                  const char *campoValor) {
         const Grupo g = imposto.filho(tag);
         const QString aceito = grupoPresente(g, {aliq, outr});
         if (aceito.isEmpty()) {
-            const QString outro = g.preenchido() ? QString() : QString();
             QString nome;
             for (const char *n : {"Aliq", "Qtde", "NT", "Outr", "SN"}) {
                 const QByteArray grupo = QByteArray(tag) + n;
                 if (g.filho(grupo.constData()).preenchido())
                     nome = QString::fromLatin1(grupo);
             }
-            (void)outro;
-            motivos << (nome.isEmpty() ? QStringLiteral("sem grupo de %1").arg(QLatin1String(rotulo))
-                                       : QStringLiteral("grupo de %1 %2 não aceito").arg(QLatin1String(rotulo), nome));
+            motivos << (nome.isEmpty() ? QStringLiteral("sem grupo de %1").arg(QLatin1String(tag))
+                                       : QStringLiteral("grupo de %1 %2 não aceito").arg(QLatin1String(tag), nome));
             return;
         }
         const Grupo a = g.filho(aceito.toLatin1().constData());
@@ -313,9 +311,9 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida)
         aliquota = a.decimal(campoAliquota);
         valor = a.decimal(campoValor);
     };
-    contribuicao("PIS", "PISAliq", "PISOutr", "PIS", i.sitPis, i.basePis, i.aliquotaPis, i.valorPis, "pPIS", "vPIS");
-    contribuicao("COFINS", "COFINSAliq", "COFINSOutr", "COFINS", i.sitCofins, i.baseCofins, i.aliquotaCofins,
-                 i.valorCofins, "pCOFINS", "vCOFINS");
+    contribuicao("PIS", "PISAliq", "PISOutr", i.sitPis, i.basePis, i.aliquotaPis, i.valorPis, "pPIS", "vPIS");
+    contribuicao("COFINS", "COFINSAliq", "COFINSOutr", i.sitCofins, i.baseCofins, i.aliquotaCofins, i.valorCofins,
+                 "pCOFINS", "vCOFINS");
 
     // IPI: only the taxed group; an item without it carries no IPI.
     const Grupo ipi = imposto.filho("IPI");
