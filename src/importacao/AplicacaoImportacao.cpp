@@ -181,9 +181,7 @@ ResultadoImportacao AplicarImportacaoNFe(IBDatabase &banco, ImportacaoNFe dados,
     std::vector<ItemImportado *> aceitos;
     for (ItemImportado &i : dados.itens) {
         if (const QString motivo = situacaoRecusada(i.item); !motivo.isEmpty()) {
-            r.recusados << QStringLiteral("Item %1 (%2 - %3): %4.")
-                               .arg(i.numero)
-                               .arg(i.item.referencia, i.item.produto, motivo);
+            r.recusados << QStringLiteral("%1: %2.").arg(NomeItemImportado(i), motivo);
             continue;
         }
         if (const auto it = produtos.constFind(i.item.referencia); it != produtos.constEnd()) {
@@ -191,7 +189,7 @@ ResultadoImportacao AplicarImportacaoNFe(IBDatabase &banco, ImportacaoNFe dados,
             aceitos.push_back(&i);
             continue;
         }
-        const QString nome = QStringLiteral("Item %1 (%2 - %3)").arg(i.numero).arg(i.item.referencia, i.item.produto);
+        const QString nome = NomeItemImportado(i);
         conferir(nome, ConferirProduto(i.produto));
         const auto resposta = dialogs().messageBox(
             nome + QStringLiteral("\n\nProduto não cadastrado, gostaria de cadastrar automático?"),

@@ -49,6 +49,9 @@ struct ItemImportado {
     Produto produto;         // the register row made when the product is missing
 };
 
+// "Item <nItem> (<cProd> - <xProd>)": the item as the import's messages name it.
+QString NomeItemImportado(const ItemImportado &item);
+
 struct ImportacaoNFe {
     QString chave;           // the 44 digits of infNFe's Id
     int idDest = 0;

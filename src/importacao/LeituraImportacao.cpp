@@ -362,11 +362,6 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida)
     return motivos.join(QStringLiteral(", "));
 }
 
-QString nomeItem(const ItemImportado &i)
-{
-    return QStringLiteral("Item %1 (%2 - %3)").arg(i.numero).arg(i.item.referencia, i.item.produto);
-}
-
 // The payment page's text for a means of payment code.
 QString meioPagamento(const QString &codigo)
 {
@@ -567,7 +562,7 @@ void lerDocumento(const std::shared_ptr<IXMLTNFe> &nfe, ImportacaoNFe &r)
         if (motivo.isEmpty() && codigos.contains(item.item.referencia))
             motivo = QStringLiteral("produto já adicionado em outro item");
         if (!motivo.isEmpty()) {
-            r.recusados << QStringLiteral("%1: %2.").arg(nomeItem(item), motivo);
+            r.recusados << QStringLiteral("%1: %2.").arg(NomeItemImportado(item), motivo);
             continue;
         }
         codigos.insert(item.item.referencia);
@@ -576,6 +571,11 @@ void lerDocumento(const std::shared_ptr<IXMLTNFe> &nfe, ImportacaoNFe &r)
 }
 
 } // namespace
+
+QString NomeItemImportado(const ItemImportado &i)
+{
+    return QStringLiteral("Item %1 (%2 - %3)").arg(i.numero).arg(i.item.referencia, i.item.produto);
+}
 
 ImportacaoNFe LerImportacaoNFe(const QString &arquivo)
 {
