@@ -276,6 +276,18 @@ QString FluxoNFe::relativo(const char *passo, const QString &nome) const
     return m_mes + QLatin1Char('\\') + QLatin1String(passo) + QLatin1Char('\\') + parteNomeArquivo(nome);
 }
 
+EnvioNFe FluxoNFe::envio() const
+{
+    const IniFile ini(CreateIniFile());
+    EnvioNFe e;
+    e.versao = m_versao;
+    e.uf = m_nota->codUf;
+    e.ambiente = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino") + 1;
+    e.modoTransmissao = Config::lerInteiro(ini, Config::NFe, "ModoTransmissao");
+    e.detalhado = Config::lerBooleano(ini, Config::NFe, "RetornoDetalhado");
+    return e;
+}
+
 NotaDoFluxo FluxoNFe::nota() const
 {
     return {m_nota->codPedidos, m_nota->raiz};
@@ -425,16 +437,7 @@ bool FluxoNFe::Transmitir()
     if (!criarPastas({saida}))
         return false;
     const auto [pastaEntrada, entrada] = entradaDoPasso(m_arquivos.ArquivoLote, PastaLote, m_nota->xmlLote);
-    EnvioNFe envio;
-    {
-        const IniFile ini(CreateIniFile());
-        envio.versao = m_versao;
-        envio.uf = m_nota->codUf;
-        envio.ambiente = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino") + 1;
-        envio.modoTransmissao = Config::lerInteiro(ini, Config::NFe, "ModoTransmissao");
-        envio.detalhado = Config::lerBooleano(ini, Config::NFe, "RetornoDetalhado");
-    }
-    const QString nome = m_passos.transmitir(entrada, pastaEntrada, saida, *m_numero, envio);
+    const QString nome = m_passos.transmitir(entrada, pastaEntrada, saida, *m_numero, envio());
     if (nome.isEmpty())
         return false;
     m_arquivos.ArquivoTransmissao = nome;
@@ -496,15 +499,10 @@ bool FluxoNFe::ConsReciNFe()
         recibo.confirmar();
     }
 
-    int ambiente = 2;
-    {
-        const IniFile ini(CreateIniFile());
-        ambiente = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino") + 1;
-    }
     const auto pedido = CriarDocumentoConsReciNFe();
     pedido->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
     pedido->Set_versao(m_versao);
-    pedido->Set_tpAmb(QString::number(ambiente));
+    pedido->Set_tpAmb(QString::number(envio().ambiente));
     pedido->Set_nRec(nRec);
     const QString nome = NomeArquivoConsultaRecibo(nRec, agora().date());
     pedido->OwnerDocument()->SaveToFile(caminho(pastaConsulta, nome));
@@ -542,16 +540,9 @@ bool FluxoNFe::Retorno()
     }
     if (!m_nota->numNf.isEmpty())
         *m_numero = m_nota->numNf;
-    EnvioNFe envio;
-    {
-        const IniFile ini(CreateIniFile());
-        envio.versao = m_versao;
-        envio.uf = m_nota->codUf;
-        envio.ambiente = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino") + 1;
-        envio.modoTransmissao = Config::lerInteiro(ini, Config::NFe, "ModoTransmissao");
-        envio.detalhado = true;
-    }
-    const QString nome = m_passos.consultarRecibo(pedido, pastaPedido, saida, *m_numero, envio);
+    EnvioNFe consulta = envio();
+    consulta.detalhado = true;   // the whole reply, whatever the settings
+    const QString nome = m_passos.consultarRecibo(pedido, pastaPedido, saida, *m_numero, consulta);
     if (nome.isEmpty())
         return false;
     m_arquivos.ArquivoRetorno = nome;

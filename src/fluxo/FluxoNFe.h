@@ -125,6 +125,8 @@ private:
     };
     Entrada entradaDoPasso(const QString &destaVez, const char *passo, const QString &guardado) const;
     QString relativo(const char *passo, const QString &nome) const;
+    // The version and state of this press, and the settings' environment, mode and detail.
+    EnvioNFe envio() const;
     void gravarPasso(const char *coluna, const QString &valor, int sitNFe);
     void painel(bool verde, const QString &rotulo, const QStringList &linhas);
     bool perguntar(const QString &texto);
