@@ -8,7 +8,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <exception>
 #include <vector>
 
 class IBDatabase;
@@ -31,15 +30,10 @@ class IBDatabase;
 // The largest file the import opens. An NF-e of 990 items is about 1.5 MB.
 inline constexpr qint64 TamanhoMaximoImportacao = 16 * 1024 * 1024;
 
-class ErroImportacao : public std::exception {
+// A refusal of the import, with the text to show.
+class ErroImportacao : public ErroNota {
 public:
-    explicit ErroImportacao(QString mensagem) : m_mensagem(std::move(mensagem)), m_utf8(m_mensagem.toUtf8()) {}
-    const QString &mensagem() const { return m_mensagem; }
-    const char *what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_mensagem;
-    QByteArray m_utf8;
+    using ErroNota::ErroNota;
 };
 
 // One `det` of the file whose taxes the invoice can carry.
