@@ -57,7 +57,25 @@ std::optional<QByteArray> ler(const QString &caminho, QString *erro)
     return texto;
 }
 
+// The month folder the NF-e path begins with; empty when it names none.
+QString mesDoPedido(const PedidoExportacao &pedido)
+{
+    const QString mes = pedido.XML.left(6);
+    if (mes.isEmpty() || mes.contains(u'\\') || mes.contains(u'/') || mes.contains(QStringLiteral("..")))
+        return {};
+    return mes;
+}
+
 } // namespace
+
+QString ArquivoXmlProc(const PedidoExportacao &pedido, const QString &pastaArquivos)
+{
+    const QString mes = mesDoPedido(pedido);
+    if (mes.isEmpty())
+        return {};
+    const QString pasta = QDir(caminhoLocal(pastaArquivos, mes)).filePath(QStringLiteral("6. XML_Export"));
+    return QDir(pasta).filePath(pedido.CHAVE_NFE + QStringLiteral("-procNfe.xml"));
+}
 
 bool ExportarXmlProc(const PedidoExportacao &pedido, const QString &pastaArquivos, QString *arquivo, QString *erro)
 {
@@ -70,8 +88,7 @@ bool ExportarXmlProc(const PedidoExportacao &pedido, const QString &pastaArquivo
     static const QRegularExpression chaveValida(QStringLiteral("^[0-9]{44}$"));
     if (!chaveValida.match(pedido.CHAVE_NFE).hasMatch())
         return falha(QStringLiteral("a chave de acesso \"%1\" não tem 44 dígitos").arg(pedido.CHAVE_NFE.left(60)));
-    const QString mes = pedido.XML.left(6);
-    if (mes.isEmpty() || mes.contains(u'\\') || mes.contains(u'/') || mes.contains(QStringLiteral("..")))
+    if (mesDoPedido(pedido).isEmpty())
         return falha(QStringLiteral("a nota não tem o arquivo XML gerado (\"%1\")").arg(pedido.XML));
     if (pedido.XML_RETORNO.isEmpty())
         return falha(QStringLiteral("a nota não tem o protocolo de autorização (retorno da consulta do recibo)"));
@@ -108,10 +125,10 @@ bool ExportarXmlProc(const PedidoExportacao &pedido, const QString &pastaArquivo
     saida += protocolo;
     saida += "</nfeProc>";
 
-    const QString pasta = QDir(caminhoLocal(pastaArquivos, mes)).filePath(QStringLiteral("6. XML_Export"));
+    const QString destino = ArquivoXmlProc(pedido, pastaArquivos);
+    const QString pasta = QFileInfo(destino).path();
     if (!QDir().mkpath(pasta))
         return falha(QStringLiteral("não foi possível criar a pasta %1").arg(pasta));
-    const QString destino = QDir(pasta).filePath(pedido.CHAVE_NFE + QStringLiteral("-procNfe.xml"));
     if (!writeFileAtomically(destino, saida, &problema))
         return falha(problema);
     if (arquivo)

@@ -26,3 +26,7 @@ struct PedidoExportacao {
 // cause in `erro`; `arquivo` receives the path written. Shows no message.
 [[nodiscard]] bool ExportarXmlProc(const PedidoExportacao &pedido, const QString &pastaArquivos, QString *arquivo,
                                    QString *erro);
+
+// The file ExportarXmlProc writes for `pedido`; empty when the NF-e path
+// stored in XML names no month folder.
+QString ArquivoXmlProc(const PedidoExportacao &pedido, const QString &pastaArquivos);

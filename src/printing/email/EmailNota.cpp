@@ -189,11 +189,9 @@ bool EnviarEmailNota(IBTransaction &transacao, int codPedidos, const QString &pa
         return false;
     }
     // The distribution file, written first when it is not there yet.
-    const QString distribuicao = caminhoLocal(pastaArquivos, nota["XML"].left(6) + QStringLiteral("\\6. XML_Export\\")
-                                                                 + nota["CHAVE_NFE"] + QStringLiteral("-procNfe.xml"));
-    QString arquivo = distribuicao;
-    if (!QFileInfo(distribuicao).isFile()) {
-        const PedidoExportacao pedido{nota["XML"], nota["XML_RETORNO"], nota["CHAVE_NFE"]};
+    const PedidoExportacao pedido{nota["XML"], nota["XML_RETORNO"], nota["CHAVE_NFE"]};
+    QString arquivo = ArquivoXmlProc(pedido, pastaArquivos);
+    if (!QFileInfo(arquivo).isFile()) {
         if (!ExportarXmlProc(pedido, pastaArquivos, &arquivo, &erro)) {
             avisarNaoEnviado(QStringLiteral("O arquivo XML de distribuição não pôde ser gerado: ") + erro);
             return false;
