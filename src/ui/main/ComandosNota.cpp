@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <stdexcept>
 
 namespace {
 
@@ -39,14 +38,6 @@ bool perguntar(const QString &pergunta)
     return dialogs().messageBox(pergunta, t("Atenção!"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
                                 Dialogs::No)
         == Dialogs::Yes;
-}
-
-IBTransaction &transacaoDe(IBQuery &q)
-{
-    IBTransaction *tr = q.Transaction();
-    if (!tr)
-        throw std::runtime_error("Sem conexão com o banco de dados.");
-    return *tr;
 }
 
 } // namespace
@@ -83,11 +74,6 @@ bool ComandosNota::eventFilter(QObject *objeto, QEvent *evento)
         && (objeto == m_nfe->sDBGrid1 || objeto == m_nfe->sDBGrid1->viewport()))
         protegido([&] { atualizarEstados(); });
     return QObject::eventFilter(objeto, evento);
-}
-
-int ComandosNota::codigoPedidoSelecionado() const
-{
-    return m_janela->pedidoDaLista();
 }
 
 void ComandosNota::atualizarEstados()
@@ -149,8 +135,8 @@ void ComandosNota::sBitBtn4Click()
 
 void ComandosNota::Imprimir()
 {
-    IBTransaction &tr = transacaoDe(m_janela->consultas().QryPedidos);
-    const int cod = codigoPedidoSelecionado() > 0 ? codigoPedidoSelecionado() : m_janela->CodigoPedidoAtual;
+    IBTransaction &tr = m_janela->transacaoDaLista();
+    const int cod = m_janela->pedidoSelecionado();
     ::Imprimir(tr, cod, PastaArquivos);
 }
 
@@ -158,26 +144,26 @@ void ComandosNota::Imprimir()
 
 void ComandosNota::E3Click()
 {
-    const int cod = codigoPedidoSelecionado();
+    const int cod = m_janela->pedidoDaLista();
     if (cod <= 0)
         return;
-    EnviarEmailNota(transacaoDe(m_janela->consultas().QryPedidos), cod, PastaArquivos);
+    EnviarEmailNota(m_janela->transacaoDaLista(), cod, PastaArquivos);
 }
 
 void ComandosNota::E6Click()
 {
-    const int cod = codigoPedidoSelecionado();
+    const int cod = m_janela->pedidoDaLista();
     if (cod <= 0)
         return;
-    ExportarXml(transacaoDe(m_janela->consultas().QryPedidos), cod, PastaArquivos);
+    ExportarXml(m_janela->transacaoDaLista(), cod, PastaArquivos);
 }
 
 void ComandosNota::D1Click()
 {
-    const int cod = codigoPedidoSelecionado();
+    const int cod = m_janela->pedidoDaLista();
     if (cod <= 0)
         return;
-    IBTransaction &janela = transacaoDe(m_janela->consultas().QryPedidos);
+    IBTransaction &janela = m_janela->transacaoDaLista();
     {
         // The copy is one transaction of its own: a failure leaves no half copy.
         IBTransaction copia(janela.DefaultDatabase());
@@ -190,9 +176,9 @@ void ComandosNota::D1Click()
 
 void ComandosNota::D2Click()
 {
-    const int cod = codigoPedidoSelecionado();
+    const int cod = m_janela->pedidoDaLista();
     if (cod <= 0)
         return;
-    if (DeletarNota(transacaoDe(m_janela->consultas().QryPedidos), cod) == ResultadoExclusao::Excluida)
+    if (DeletarNota(m_janela->transacaoDaLista(), cod) == ResultadoExclusao::Excluida)
         recarregarLista();
 }

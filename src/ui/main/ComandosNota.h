@@ -38,8 +38,6 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
-    // COD_PEDIDOS of the current row of QryPedidos; 0 when there is none.
-    int codigoPedidoSelecionado() const;
     // QryPedidos closed and opened again, and the list read again.
     void recarregarLista();
 

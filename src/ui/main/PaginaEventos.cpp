@@ -138,12 +138,6 @@ PaginaEventos::PaginaEventos(TForm2 *janela, PaginaNFe *nfe)
     });
 }
 
-int PaginaEventos::codigoPedidoSelecionado() const
-{
-    const int daLista = m_janela->pedidoDaLista();
-    return daLista ? daLista : m_janela->CodigoPedidoAtual;
-}
-
 void PaginaEventos::sBitBtn5Click()
 {
     m_nfe->sPageControl3->setTabVisible(IndiceCarta, true);
@@ -189,10 +183,8 @@ void PaginaEventos::CartaCorrecao()
 {
     m_nfe->sMemo4->clear();
     m_nfe->Label182->clear();
-    IBTransaction *tr = m_janela->consultas().QryPedidos.Transaction();
-    if (!tr)
-        throw std::runtime_error("Sem conexão com o banco de dados.");
-    const ResultadoEvento r = ::CartaCorrecao(*tr, codigoPedidoSelecionado(), sMemo3->toPlainText(), PastaArquivos);
+    IBTransaction &tr = m_janela->transacaoDaLista();
+    const ResultadoEvento r = ::CartaCorrecao(tr, m_janela->pedidoSelecionado(), sMemo3->toPlainText(), PastaArquivos);
     m_nfe->mostrarRetorno(r.painel);
     atualizarListas();
 }
@@ -201,10 +193,8 @@ void PaginaEventos::Cancelamento()
 {
     m_nfe->sMemo4->clear();
     m_nfe->Label182->clear();
-    IBTransaction *tr = m_janela->consultas().QryPedidos.Transaction();
-    if (!tr)
-        throw std::runtime_error("Sem conexão com o banco de dados.");
-    const ResultadoEvento r = ::Cancelamento(*tr, codigoPedidoSelecionado(), sMemo5->toPlainText(), PastaArquivos);
+    IBTransaction &tr = m_janela->transacaoDaLista();
+    const ResultadoEvento r = ::Cancelamento(tr, m_janela->pedidoSelecionado(), sMemo5->toPlainText(), PastaArquivos);
     m_nfe->mostrarRetorno(r.painel);
     atualizarListas();
 }
@@ -239,7 +229,7 @@ bool PaginaEventos::transmitirEventoEscolhido()
 void PaginaEventos::atualizarListas()
 {
     ConsultasJanela &c = m_janela->consultas();
-    const int pedido = codigoPedidoSelecionado();
+    const int pedido = m_janela->pedidoSelecionado();
     for (IBQuery *q : {&c.qryCarta_Cor, &c.QryCancel}) {
         q->Close();
         q->ParamByName("cod_pedidos").AsInteger(pedido);
@@ -264,22 +254,18 @@ void PaginaEventos::sDBGrid2CellClick()
 
 void PaginaEventos::ImprimirCarta()
 {
-    IBTransaction *tr = m_janela->consultas().QryPedidos.Transaction();
-    if (!tr)
-        throw std::runtime_error("Sem conexão com o banco de dados.");
+    IBTransaction &tr = m_janela->transacaoDaLista();
     if (cartaSelecionada <= 0) {
         dialogs().showMessage(t("Selecione na lista a Carta de Correção a imprimir."));
         return;
     }
-    ::ImprimirCarta(*tr, cartaSelecionada, PastaArquivos);
+    ::ImprimirCarta(tr, cartaSelecionada, PastaArquivos);
 }
 
 void PaginaEventos::ImprimirCancelamento()
 {
-    IBTransaction *tr = m_janela->consultas().QryPedidos.Transaction();
-    if (!tr)
-        throw std::runtime_error("Sem conexão com o banco de dados.");
-    ::ImprimirCancelamento(*tr, codigoPedidoSelecionado(), PastaArquivos);
+    IBTransaction &tr = m_janela->transacaoDaLista();
+    ::ImprimirCancelamento(tr, m_janela->pedidoSelecionado(), PastaArquivos);
 }
 
 void PaginaEventos::sButton11Click()

@@ -52,8 +52,6 @@ public slots:
     void sButton12Click();
 
 private:
-    int codigoPedidoSelecionado() const;
-
     TForm2 *m_janela;
     PaginaNFe *m_nfe;
 };

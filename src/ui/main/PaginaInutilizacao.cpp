@@ -42,14 +42,6 @@ QString t(const char *texto)
 
 constexpr int PaginaInutilizacaoIndice = 2;
 
-IBTransaction &transacao(TForm2 *janela)
-{
-    IBTransaction *tr = janela->consultas().QryPedidos.Transaction();
-    if (!tr)
-        throw std::runtime_error("Sem conexão com o banco de dados.");
-    return *tr;
-}
-
 QTableWidget *grade(const char *nome, QWidget *pai, const QList<std::pair<QString, int>> &colunas)
 {
     auto *g = nomear(new QTableWidget(pai), nome);
@@ -192,7 +184,7 @@ void PaginaInutilizacao::preencherUFs()
 {
     const QVariant escolhida = sDBLookupComboBox5->keyValue();
     if (sDBLookupComboBox5->count() == 0) {
-        IBQuery q(transacao(m_janela));
+        IBQuery q(m_janela->transacaoDaLista());
         q.setSQL("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF");
         q.Open();
         for (; !q.Eof(); q.Next())
@@ -274,7 +266,7 @@ void PaginaInutilizacao::sBitBtn8Click()
     m_nfe->Label182->clear();
     sPanel35->setVisible(false);
     QString memo;
-    const ResultadoInutilizacao r = InutilizacaoNFE(transacao(m_janela), p, PastaArquivos, &memo);
+    const ResultadoInutilizacao r = InutilizacaoNFE(m_janela->transacaoDaLista(), p, PastaArquivos, &memo);
     if (!memo.isEmpty())
         m_config->sMemo10->setPlainText(memo);
     mostrarPainelRetorno(sPanel35, Label48, sMemo7, r.painel);
@@ -298,7 +290,7 @@ void PaginaInutilizacao::sButton2Click()
     p.modoTransmissao = m_config->sComboBox10->currentIndex();
     p.detalhado = m_config->sCheckBox1->isChecked();
     QString memo;
-    const ResultadoStatus r = ConsStatusServicoNFe(transacao(m_janela), PastaArquivos, p, &memo);
+    const ResultadoStatus r = ConsStatusServicoNFe(m_janela->transacaoDaLista(), PastaArquivos, p, &memo);
     if (!memo.isEmpty())
         m_config->sMemo10->setPlainText(memo);
     if (!r.mostrar)
@@ -380,7 +372,7 @@ void PaginaInutilizacao::I1Click()
     preencherUFs();
     sDBLookupComboBox5->setKeyValue(uf);
     // The files of the voiding go to the folder of the invoice's issuer.
-    IBQuery q(transacao(m_janela));
+    IBQuery q(m_janela->transacaoDaLista());
     q.setSQL("select PATH_ARQUIVOS from SINTEGRA_INFO where COD_SINTEGRA_INFO = :COD");
     q.ParamByName("COD").AsInteger(emitente);
     q.Open();

@@ -14,8 +14,6 @@
 #include <QTabWidget>
 #include <QTableView>
 
-#include <stdexcept>
-
 PaginaTransmissao::PaginaTransmissao(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *eventos)
     : QObject(janela)
     , m_janela(janela)
@@ -24,12 +22,6 @@ PaginaTransmissao::PaginaTransmissao(TForm2 *janela, PaginaNFe *nfe, PaginaEvent
 {
     setObjectName(QStringLiteral("PaginaTransmissao"));
     connect(janela->sBitBtn3, &QAbstractButton::clicked, this, [this] { protegido([&] { sBitBtn3Click(); }); });
-}
-
-int PaginaTransmissao::pedidoSelecionado() const
-{
-    const int daLista = m_janela->pedidoDaLista();
-    return daLista ? daLista : m_janela->CodigoPedidoAtual;
 }
 
 void PaginaTransmissao::sBitBtn3Click()
@@ -47,14 +39,12 @@ void PaginaTransmissao::sBitBtn3Click()
         m_eventos->transmitirEventoEscolhido();
         return;
     }
-    const int codPedidos = pedidoSelecionado();
+    const int codPedidos = w.pedidoSelecionado();
     if (codPedidos <= 0) {
         dialogs().showMessage(QStringLiteral("Selecione uma nota na lista antes de transmitir."));
         return;
     }
-    IBTransaction *tr = w.consultas().QryPedidos.Transaction();
-    if (!tr)
-        throw std::runtime_error("Sem conexão com o banco de dados.");
+    IBTransaction &tr = w.transacaoDaLista();
     w.CodigoPedidoAtual = codPedidos;
 
     SeguimentosFluxo s;
@@ -69,7 +59,7 @@ void PaginaTransmissao::sBitBtn3Click()
     s.enviarEmail = enviarEmail;
     s.relatorioErroRetorno = relatorioErroRetorno;
     s.relatorioErroConsulta = relatorioErroConsulta;
-    FluxoNFe fluxo(*tr, passosReais(), s);
+    FluxoNFe fluxo(tr, passosReais(), s);
     const auto guardarNomes = [&] {
         const ArquivosDoFluxo &a = fluxo.arquivos();
         w.ArquivoXmlGerado = a.ArquivoXmlGerado;

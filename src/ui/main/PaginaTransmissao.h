@@ -26,7 +26,6 @@ public slots:
     void sBitBtn3Click();
 
 private:
-    int pedidoSelecionado() const;
     void reabrirLista(int codPedidos);
 
     TForm2 *m_janela;

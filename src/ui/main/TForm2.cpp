@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <cmath>
+#include <stdexcept>
 
 TForm2 *Form2 = nullptr;
 
@@ -640,4 +641,18 @@ int TForm2::pedidoDaLista() const
     if (pedidos.Active() && !pedidos.Eof() && !pedidos.IsEmpty())
         return pedidos.FieldByName("COD_PEDIDOS").AsInteger();
     return 0;
+}
+
+int TForm2::pedidoSelecionado() const
+{
+    const int daLista = pedidoDaLista();
+    return daLista ? daLista : CodigoPedidoAtual;
+}
+
+IBTransaction &TForm2::transacaoDaLista() const
+{
+    IBTransaction *tr = consultas().QryPedidos.Transaction();
+    if (!tr)
+        throw std::runtime_error("Sem conexão com o banco de dados.");
+    return *tr;
 }

@@ -36,6 +36,7 @@ class ListaNotas;
 // Every handler runs under one guard: an exception that reaches it is shown
 // in the application's message box and ends only that command.
 class ConsultasJanela;
+class IBTransaction;
 
 class TForm2 : public QMainWindow {
     Q_OBJECT
@@ -53,6 +54,11 @@ public:
     int CodigoPedidoAtual = 0;
     // The invoice on the list's current row (QryPedidos), 0 when the list has none.
     int pedidoDaLista() const;
+    // The list's invoice, or CodigoPedidoAtual when the list has none.
+    int pedidoSelecionado() const;
+    // The transaction of the list's query (the window's one transaction);
+    // throws when there is no connection.
+    IBTransaction &transacaoDaLista() const;
     QString NumeroNotaHomologacao;
     QString ModoGravacaoNota;
     int CodigoPedidoGravacao = 0;
