@@ -1,6 +1,7 @@
 #include "importacao/ImportacaoNFe.h"
 
 #include "core/helpers/Documentos.h"
+#include "core/notas/ListasNota.h"
 #include "nfe/NFe.h"
 
 #include <QDateTime>
@@ -362,19 +363,13 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida)
     return motivos.join(QStringLiteral(", "));
 }
 
-// The payment page's text for a means of payment code.
-QString meioPagamento(const QString &codigo)
+// The text of the payment page's list whose code is `codigo`; empty when none.
+QString textoDoCodigo(const QStringList &lista, const QString &codigo)
 {
-    static const char *const meios[] = {"01 - Dinheiro", "02 - Cheque", "03 - Cartão de Crédito ",
-                                        "04 - Cartão de Débito", "05 - Crédito Loja", "10 - Vale Alimentação",
-                                        "11 - Vale Refeição", "12 - Vale Presente", "13 - Vale Combustível",
-                                        "15 - Boleto Bancário  ", "90 - Sem pagamento ", "99 - Outros \t"};
-    for (const char *m : meios) {
-        const QString t = QString::fromUtf8(m);
+    for (const QString &t : lista)
         if (t.startsWith(codigo + QStringLiteral(" - ")))
             return t;
-    }
-    return codigo;
+    return {};
 }
 
 // ---- the whole document
@@ -490,12 +485,11 @@ void lerCabecalho(const Grupo &inf, ImportacaoNFe &r)
             const Grupo card = det.filho("card");
             Pagamento g;
             g.codIndPag = det.texto("indPag");
-            if (g.codIndPag == QLatin1String("0"))
-                g.formaPagamento = QString::fromUtf8("0 - Pagamento à Vista");
-            else if (g.codIndPag == QLatin1String("1"))
-                g.formaPagamento = QString::fromUtf8("1 - Pagamento à Prazo");
+            g.formaPagamento = textoDoCodigo(FormasPagamento(), g.codIndPag);
             g.codPagamento = det.obrigatorio("tPag");
-            g.meioPagamento = meioPagamento(g.codPagamento);
+            g.meioPagamento = textoDoCodigo(MeiosPagamento(), g.codPagamento);
+            if (g.meioPagamento.isEmpty())
+                g.meioPagamento = g.codPagamento;
             g.valor = det.decimal("vPag");
             if (card.existe()) {
                 g.tipoIntegracao = card.texto("tpIntegra");

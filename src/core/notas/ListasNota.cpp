@@ -32,6 +32,31 @@ void dataOuNulo(IBParam &p, const QDate &data)
 
 } // namespace
 
+const QStringList &FormasPagamento()
+{
+    static const QStringList formas{QString::fromUtf8("0 - Pagamento à Vista"),
+                                    QString::fromUtf8("1 - Pagamento à Prazo")};
+    return formas;
+}
+
+const QStringList &MeiosPagamento()
+{
+    static const QStringList meios{
+        QStringLiteral("01 - Dinheiro"),
+        QStringLiteral("02 - Cheque"),
+        QString::fromUtf8("03 - Cartão de Crédito "),
+        QString::fromUtf8("04 - Cartão de Débito"),
+        QStringLiteral("05 - Crédito Loja"),
+        QString::fromUtf8("10 - Vale Alimentação"),
+        QString::fromUtf8("11 - Vale Refeição"),
+        QStringLiteral("12 - Vale Presente"),
+        QString::fromUtf8("13 - Vale Combustível"),
+        QString::fromUtf8("15 - Boleto Bancário  "),
+        QStringLiteral("90 - Sem pagamento "),
+        QStringLiteral("99 - Outros \t")};
+    return meios;
+}
+
 void SalvarPedidosItens(IBTransaction &transacao, int codPedidos, std::vector<ItemPedido> &itens)
 {
     excluirDoPedido(transacao, "PEDIDOS_ITENS", codPedidos);

@@ -2,6 +2,7 @@
 
 #include "core/notas/RegistrosNota.h"
 
+#include <QStringList>
 #include <vector>
 
 class IBTransaction;
@@ -32,6 +33,10 @@ void SalvarCobranca(IBTransaction &transacao, int codPedidos, const std::vector<
 std::vector<Duplicata> CarregarCobrancas(IBTransaction &transacao, int codPedidos);
 
 void SalvarPagamento(IBTransaction &transacao, int codPedidos, const std::vector<Pagamento> &pagamentos);
+// The payment page's lists as a payment stores their texts: the forms
+// ("0 - Pagamento à Vista") and the means ("01 - Dinheiro"), code first.
+const QStringList &FormasPagamento();
+const QStringList &MeiosPagamento();
 std::vector<Pagamento> CarregarPagamentos(IBTransaction &transacao, int codPedidos);
 
 // Every referenced document is written with `codPedidos`, the invoice saved.

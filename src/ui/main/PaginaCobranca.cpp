@@ -125,14 +125,10 @@ PaginaCobranca::PaginaCobranca(TForm2 *janela, PaginaNFe *nfe)
     auto *detalhe = nomear(new QGroupBox(QStringLiteral("Detalhamento do Pagamento"), pag), "sGroupBoxPagamento", 4);
     auto *fp = new QFormLayout(detalhe);
     sComboBox29 = campo(new QComboBox(detalhe), "sComboBox29", fp, QStringLiteral("Forma de Pagamento"));
-    sComboBox29->addItems({QString::fromUtf8("0 - Pagamento à Vista"), QString::fromUtf8("1 - Pagamento à Prazo")});
+    sComboBox29->addItems(FormasPagamento());
     sComboBox12 = campo(new QComboBox(detalhe), "sComboBox12", fp, QStringLiteral("Meio de Pagamento"));
-    sComboBox12->addItems({QString(), QStringLiteral("01 - Dinheiro"), QStringLiteral("02 - Cheque"),
-                           QString::fromUtf8("03 - Cartão de Crédito "), QString::fromUtf8("04 - Cartão de Débito"),
-                           QStringLiteral("05 - Crédito Loja"), QString::fromUtf8("10 - Vale Alimentação"),
-                           QString::fromUtf8("11 - Vale Refeição"), QStringLiteral("12 - Vale Presente"),
-                           QString::fromUtf8("13 - Vale Combustível"), QString::fromUtf8("15 - Boleto Bancário  "),
-                           QStringLiteral("90 - Sem pagamento "), QStringLiteral("99 - Outros \t")});
+    sComboBox12->addItem(QString());
+    sComboBox12->addItems(MeiosPagamento());
     sCurrencyEdit38 = campo(new CurrencyEdit(detalhe), "sCurrencyEdit38", fp, QStringLiteral("Valor do Pagamento (R$)"));
     sGroupBox42 = nomear(new QGroupBox(QString::fromUtf8("Dados do Cartão"), detalhe), "sGroupBox42", 4);
     auto *fc = new QFormLayout(sGroupBox42);
