@@ -4,15 +4,11 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
-#include <QFile>
 
 CenarioFluxo::CenarioFluxo()
 {
     geracao.relogio.set(QDateTime(QDate(2026, 4, 10), QTime(12, 0)));
-    QFile f(programFolder() + "/DefCertificado.res");
-    if (f.open(QIODevice::WriteOnly))
-        f.write("0\r\n");
-    f.close();
+    writeAll(programFolder() + "/DefCertificado.res", "0\r\n");
     QDir().mkpath(pastaArquivos());
     sql(QString("update SINTEGRA_INFO set PATH_ARQUIVOS = '%1' where COD_SINTEGRA_INFO = 1;").arg(pastaArquivos()));
 }

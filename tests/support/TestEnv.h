@@ -40,3 +40,5 @@ void keepArtifactsUnder(const QString &folder, const QString &subfolder);
 
 // Reads a whole file (empty when missing).
 QByteArray readAll(const QString &path);
+// Writes a whole file, making its folder; false when it could not.
+bool writeAll(const QString &path, const QByteArray &bytes);

@@ -31,13 +31,6 @@ QByteArray protocolo(const QString &chave)
            "NF-e</xMotivo></infProt></protNFe>";
 }
 
-bool escrever(const QString &caminho, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(caminho).path());
-    QFile f(caminho);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 void GravadorRelatorios::show(const ReportDocument &document)
@@ -62,7 +55,7 @@ CenarioComandos::CenarioComandos()
     chave = nota.chave;
     QDir().mkpath(arquivo("042026/2. Assinadas_ATransmitir"));
     QFile::copy(nota.arquivo, arquivo("042026/2. Assinadas_ATransmitir/NFe_5_10042026.xml"));
-    escrever(arquivo("042026/5. Retorno/RetornoConsReciNFe_5.xml"),
+    writeAll(arquivo("042026/5. Retorno/RetornoConsReciNFe_5.xml"),
              "<retConsReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
              "<cStat>104</cStat><xMotivo>Lote processado</xMotivo>"
                  + protocolo(chave) + "</retConsReciNFe>");

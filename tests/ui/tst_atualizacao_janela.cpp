@@ -65,10 +65,7 @@ struct Janela : JanelaTeste {
         ftp.publicar(Pasta + QStringLiteral("scripts/202001010001.sql"),
                      "CREATE TABLE ATUALIZACAO_T (ID INTEGER);\nINSERT INTO ATUALIZACAO_T VALUES (1);\n");
         ftp.publicar(Pasta + QStringLiteral("scripts/202001010002.sql"), "INSERT INTO ATUALIZACAO_T VALUES (2);\n");
-        QFile f(pasta.file(QStringLiteral("VO_DUv")));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(ProgramaAntigo);
-        f.close();
+        writeAll(pasta.file(QStringLiteral("VO_DUv")), ProgramaAntigo);
 
         conectar(banco.path());
     }

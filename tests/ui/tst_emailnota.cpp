@@ -24,10 +24,7 @@ const QString kSenha = QStringLiteral("7654321");
 
 void escrever(const QString &caminho, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(caminho).path());
-    QFile f(caminho);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    QVERIFY(writeAll(caminho, bytes));
 }
 
 // The mail settings for the sink, and its CA among the extra roots beside the program.
