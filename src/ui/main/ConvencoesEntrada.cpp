@@ -171,7 +171,7 @@ QLabel *rotuloObrigatorio(const QString &texto, QWidget *parent)
 
 } // namespace Entrada
 
-void CamposNaoPreenchidos(QLabel *rotulo)
+void CamposNaoPreenchidos(QWidget *rotulo)
 {
     QPalette p = rotulo->palette();
     p.setColor(QPalette::WindowText, Qt::red);
@@ -181,7 +181,7 @@ void CamposNaoPreenchidos(QLabel *rotulo)
     rotulo->setFont(f);
 }
 
-void CamposPreenchidos(QLabel *rotulo)
+void CamposPreenchidos(QWidget *rotulo)
 {
     QPalette p = rotulo->palette();
     p.setColor(QPalette::WindowText, rotulo->parentWidget() ? rotulo->parentWidget()->palette().color(QPalette::WindowText)

@@ -34,7 +34,8 @@ QLabel *rotuloObrigatorio(const QString &texto, QWidget *parent = nullptr);
 
 } // namespace Entrada
 
-// Marks the label of a missing required field (red, bold).
-void CamposNaoPreenchidos(QLabel *rotulo);
-// Gives a required field's label its normal look back.
-void CamposPreenchidos(QLabel *rotulo);
+// Marks the label of a missing required field (red, bold); a group box whose
+// list is missing takes the same mark on its title.
+void CamposNaoPreenchidos(QWidget *rotulo);
+// Gives a required field's label (or a group box's title) its normal look back.
+void CamposPreenchidos(QWidget *rotulo);

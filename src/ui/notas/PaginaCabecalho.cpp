@@ -230,18 +230,6 @@ bool vazio(const QLineEdit *e)
     return true;
 }
 
-void marcarGrupo(QGroupBox *g, bool faltando)
-{
-    if (!g)
-        return;
-    QPalette p = g->palette();
-    p.setColor(QPalette::WindowText, faltando ? QColor(Qt::red) : g->parentWidget()->palette().color(QPalette::WindowText));
-    g->setPalette(p);
-    QFont f = g->font();
-    f.setBold(faltando);
-    g->setFont(f);
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ building
@@ -1028,7 +1016,8 @@ void PaginaCabecalho::NovoNfe()
     for (QLabel *l : std::as_const(m_rotulos))
         if (l->property("obrigatorio").toBool())
             CamposPreenchidos(l);
-    marcarGrupo(m_grupoPagamento, false);
+    if (m_grupoPagamento)
+        CamposPreenchidos(m_grupoPagamento);
 
     const QDateTime agoraMesmo = agora();
     for (QLineEdit *e : {sDateEdit1, sDateEdit2})
@@ -1066,7 +1055,8 @@ bool PaginaCabecalho::TodosCamposPreenchidosNFE()
     for (QLabel *l : std::as_const(m_rotulos))
         if (l->property("obrigatorio").toBool())
             CamposPreenchidos(l);
-    marcarGrupo(m_grupoPagamento, false);
+    if (m_grupoPagamento)
+        CamposPreenchidos(m_grupoPagamento);
 
     bool falta = false;
     const auto marcar = [&](QWidget *w, bool faltando) {
@@ -1114,7 +1104,8 @@ bool PaginaCabecalho::TodosCamposPreenchidosNFE()
     const auto *versao = m_janela->findChild<QLineEdit *>(QStringLiteral("sEdit75"));
     if (pagamentos && versao && versao->text() == QLatin1String("4.00") && pagamentos->topLevelItemCount() == 0) {
         falta = true;
-        marcarGrupo(m_grupoPagamento, true);
+        if (m_grupoPagamento)
+            CamposNaoPreenchidos(m_grupoPagamento);
     }
     if (falta)
         Cadastros::aviso(t("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em "
