@@ -998,6 +998,15 @@ void PaginaCabecalho::HabilitaNovoNFE()
     m_janela->ligarBuscasNota(true);
 }
 
+void PaginaCabecalho::desmarcar()
+{
+    for (QLabel *l : std::as_const(m_rotulos))
+        if (l->property("obrigatorio").toBool())
+            CamposPreenchidos(l);
+    if (m_grupoPagamento)
+        CamposPreenchidos(m_grupoPagamento);
+}
+
 void PaginaCabecalho::NovoNfe()
 {
     const IniFile ini(CreateIniFile());
@@ -1013,11 +1022,7 @@ void PaginaCabecalho::NovoNfe()
     sCheckBox4->setChecked(false);
     HabilitaNovoNFE();
     m_janela->RetornaIndex(grupo);
-    for (QLabel *l : std::as_const(m_rotulos))
-        if (l->property("obrigatorio").toBool())
-            CamposPreenchidos(l);
-    if (m_grupoPagamento)
-        CamposPreenchidos(m_grupoPagamento);
+    desmarcar();
 
     const QDateTime agoraMesmo = agora();
     for (QLineEdit *e : {sDateEdit1, sDateEdit2})
@@ -1052,11 +1057,7 @@ void PaginaCabecalho::NovoNfe()
 
 bool PaginaCabecalho::TodosCamposPreenchidosNFE()
 {
-    for (QLabel *l : std::as_const(m_rotulos))
-        if (l->property("obrigatorio").toBool())
-            CamposPreenchidos(l);
-    if (m_grupoPagamento)
-        CamposPreenchidos(m_grupoPagamento);
+    desmarcar();
 
     bool falta = false;
     const auto marcar = [&](QWidget *w, bool faltando) {

@@ -128,6 +128,8 @@ private:
     void DBGrid4DblClick();
     void DBGrid7DblClick();
     void abrirEndereco(bool retirada);
+    // The required-field marks of the header and the payment group taken off.
+    void desmarcar();
     void gravar(bool nova);
     void voltarParaVisualizacao(int codPedidos);
     QString conferir() const;
