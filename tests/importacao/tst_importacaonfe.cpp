@@ -343,11 +343,10 @@ private slots:
         for (const ElementTree *det : todos(inf, "det")) {
             if (std::find(aceitos.begin(), aceitos.end(), det) != aceitos.end())
                 continue;
-            const QString nome = QString("Item %1 (%2").arg(valor(det, "prod/cProd").isEmpty() ? "" : "");
             bool nomeado = false;
             for (const QString &m : r.recusados)
                 nomeado = nomeado || m.contains(valor(det, "prod/cProd"));
-            QVERIFY2(nomeado, qPrintable("refused item not named: " + valor(det, "prod/cProd") + nome));
+            QVERIFY2(nomeado, qPrintable("refused item not named: " + valor(det, "prod/cProd")));
         }
 
         // Registers: issuer, recipient, carrier and each product once.
