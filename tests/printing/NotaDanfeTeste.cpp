@@ -1,8 +1,6 @@
 #include "NotaDanfeTeste.h"
 
 #include "nfe/NFe.h"
-#include "platform/crypto/CertStore.h"
-#include "platform/crypto/XmlSigner.h"
 #include "support/certs/TestCerts.h"
 
 #include <QDir>
@@ -202,17 +200,7 @@ NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const Opcoes
     adic->Set_infCpl("DOCUMENTO EMITIDO EM AMBIENTE DE TESTE");
     nfe->OwnerDocument()->SaveToFile(r.arquivo);
 
-    if (assinar) {
-        CertStore certs;
-        QString problema;
-        const auto key = certs.material(0, &problema);
-        XmlSigner signer;
-        if (!key) {
-            *erro = problema;
-        } else if (!(signer.load(r.arquivo) && signer.selectElement(signedDocumentKinds()) && signer.sign(*key)
-                       && signer.save(r.arquivo))) {
-            *erro = signer.error();
-        }
-    }
+    if (assinar)
+        (void)signWithFirstCertificate(r.arquivo, erro);
     return r;
 }

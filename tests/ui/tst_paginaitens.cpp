@@ -10,8 +10,6 @@
 #include "core/notas/ListasNota.h"
 #include "core/notas/PartesNota.h"
 #include "core/startup/EstadoPrincipal.h"
-#include "platform/crypto/CertStore.h"
-#include "platform/crypto/XmlSigner.h"
 #include "platform/db/IBQuery.h"
 #include "support/certs/TestCerts.h"
 #include "support/xml/ElementTree.h"
@@ -122,16 +120,8 @@ struct JanelaComBanco : JanelaTeste {
 
 QString assinar(const QString &arquivo)
 {
-    CertStore certs;
     QString erro;
-    const auto chave = certs.material(0, &erro);
-    if (!chave)
-        return erro;
-    XmlSigner signer;
-    if (signer.load(arquivo) && signer.selectElement(signedDocumentKinds()) && signer.sign(*chave)
-        && signer.save(arquivo))
-        return {};
-    return signer.error();
+    return signWithFirstCertificate(arquivo, &erro) ? QString() : erro;
 }
 
 // The XML decimal text of an edit's Brazilian value.
