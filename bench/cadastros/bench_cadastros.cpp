@@ -5,7 +5,9 @@
 //    and CarregarXFormulario), each repeated with several names;
 //  - the same through the real main window (offscreen): typing a name into
 //    the register's name edit until the result list is filled, and Enter in
-//    the grid until the page holds the row.
+//    the grid until the page holds the row;
+//  - the item form of a new invoice: a reference or a description typed into
+//    its search edits until the product list is filled, and the pick into the form.
 // Reports the median and the slowest run of each, and the peak memory.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bin/bench_cadastros [rows] [database file]
@@ -24,6 +26,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -192,6 +195,40 @@ int main(int argc, char **argv)
         medir("sbtnCliente", "sEdit14", "DBGrid2", buscasCliente, buscaCliJ, pickCliJ);
         medir("sbtnProduto", "sEdit28", "DBGrid5", buscasProduto, buscaProJ, pickProJ);
         for (const Medida *m : {&buscaCliJ, &pickCliJ, &buscaProJ, &pickProJ})
+            out << m->texto(44) << "\n";
+        out.flush();
+
+        // The item form of a new invoice: what the user types arrives as an edit.
+        Medida buscaItem{QStringLiteral("item form product search (window)")};
+        Medida pickItem{QStringLiteral("item form product pick (window)")};
+        QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("sbtnNFe")), "click");
+        QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("btnNovo")), "click");
+        janela.findChild<QTabWidget *>(QStringLiteral("sPageControl3"))->setCurrentIndex(3);
+        QStringList buscasItem = buscasProduto;
+        for (const char *r : {"REF-0123", "ref-9", "00042", "REF-09999"})
+            buscasItem << QString::fromUtf8(r);
+        for (int volta = 0; volta < 3; ++volta)
+            for (const QString &b : buscasItem) {
+                QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("sButton9")), "click");
+                const char *nome = b.startsWith(QLatin1String("ref"), Qt::CaseInsensitive) || b.at(0).isDigit()
+                                       ? "sEdit22"
+                                       : "sEdit31";
+                auto *e = janela.findChild<QLineEdit *>(QLatin1String(nome));
+                auto *g = janela.findChild<QTableView *>(QStringLiteral("DBGrid6"));
+                e->setFocus();
+                QElapsedTimer t;
+                t.start();
+                e->setText(b);
+                emit e->textEdited(b);
+                buscaItem.add(ms(t));
+                if (g->model()->rowCount() == 0)
+                    continue;
+                g->setCurrentIndex(g->model()->index(g->model()->rowCount() / 2, 0));
+                t.restart();
+                QTest::keyClick(g, Qt::Key_Return);
+                pickItem.add(ms(t));
+            }
+        for (const Medida *m : {&buscaItem, &pickItem})
             out << m->texto(44) << "\n";
         out << "peak memory: " << picoMemoriaKb() << " KiB\n";
         DM1 = nullptr;

@@ -141,8 +141,8 @@ private slots:
         j.adicionar(502, QStringLiteral("B-2"), QStringLiteral("3"), QStringLiteral("12,345"), false);
         QVERIFY2(j.cenario.mensagens().isEmpty(), qPrintable(j.cenario.mensagens().join('\n')));
         QCOMPARE(j.lista()->topLevelItemCount(), 2);
-        QCOMPARE(j.lista()->topLevelItem(0)->text(0), QStringLiteral("B-2"));  // a new item goes to the top
-        const QStringList a = j.linha(1);
+        QCOMPARE(j.lista()->topLevelItem(0)->text(0), QStringLiteral("A-1"));  // items in the order entered
+        const QStringList a = j.linha(0);
         QCOMPARE(a[6], QStringLiteral("10.000"));
         QCOMPARE(a[9], QStringLiteral("100.00"));
         QCOMPARE(a[12], QStringLiteral("18.00"));   // 18% of 100.00
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(a[22], QStringLiteral("2.00"));    // rate of a 2.00 discount on 100.00
         QCOMPARE(a[8], QStringLiteral("9.80"));     // net unit value
         QCOMPARE(a[45], QStringLiteral("0100300"));
-        QCOMPARE(j.linha(0)[9], QStringLiteral("37.04"));  // 3 x 12.345 -> 37.035 -> 37.04
+        QCOMPARE(j.linha(1)[9], QStringLiteral("37.04"));  // 3 x 12.345 -> 37.035 -> 37.04
 
         // 100 + 37.04 + IPI 5 - discount 2 = 140.04, plus other expenses 1.00
         QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("141.04"));
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(j.linhas(), antes);
         QCOMPARE(j.cenario.banco.valor(QStringLiteral("select list(REF_PRODUTOS || NUM_ITEM) from (select * from "
                                                       "PEDIDOS_ITENS where COD_PEDIDOS = 101 order by NUM_ITEM)")),
-                 QStringLiteral("B-21,A-12"));
+                 QStringLiteral("A-11,B-22"));
 
         // The header stores the summary as the invoice save does; then the
         // existing generation builds the document from what was saved here.
@@ -268,8 +268,8 @@ private slots:
         QCOMPARE(j.linhas(), antes);
         QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("30.00"));
 
-        // Editing and adding again moves the item to the top with its new values.
-        j.lista()->setCurrentItem(j.lista()->topLevelItem(2));
+        // Editing and adding again keeps the item in its place, with its new values.
+        j.lista()->setCurrentItem(j.lista()->topLevelItem(0));
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         j.p()->sListView1DblClick();
         j.texto("Quantidade", QStringLiteral("4"));
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(j.cenario.banco.valor(contar), QStringLiteral("0/0"));
         QCOMPARE(j.cenario.banco.valor(QStringLiteral("select list(REF_PRODUTOS) from PEDIDOS_ITENS where "
                                                       "COD_PEDIDOS = 101")),
-                 QStringLiteral("B-2"));
+                 QStringLiteral("A-1"));
     }
 
     // Installments, payments and references: limits, refusals, and the lists

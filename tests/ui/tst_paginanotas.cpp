@@ -456,8 +456,8 @@ private slots:
                 t << l.section(QLatin1Char('|'), col, col);
             return t.join(QLatin1Char(','));
         };
-        // Each list shows the row added last at its top.
-        QCOMPARE(primeiraColuna(itensTela, 0), QStringLiteral("B-2,A-1"));
+        // Items show in the order entered; the other lists show the row added last at their top.
+        QCOMPARE(primeiraColuna(itensTela, 0), QStringLiteral("A-1,B-2"));
         QCOMPARE(primeiraColuna(duplicatasTela, 0), QStringLiteral("001,002"));
         QCOMPARE(primeiraColuna(referenciasTela, 0), QStringLiteral("2,0"));
         QVERIFY(j.clicar("btnSalvar"));
@@ -473,7 +473,7 @@ private slots:
         const auto conferirBanco = [&] {
             QCOMPARE(emOrdem(QStringLiteral("REF_PRODUTOS || ':' || NUM_ITEM"), QStringLiteral("PEDIDOS_ITENS"),
                              QStringLiteral("NUM_ITEM")),
-                     QStringLiteral("B-2:1,A-1:2"));
+                     QStringLiteral("A-1:1,B-2:2"));
             QCOMPARE(emOrdem(QStringLiteral("REF_PRODUTOS"), QStringLiteral("PEDIDOS_ITENS"), QStringLiteral("NUM_ITEM")),
                      primeiraColuna(itensTela, 0));
             QCOMPARE(emOrdem(QStringLiteral("NUM_DUPLICATA || ':' || NUM_ITEM"), QStringLiteral("COBRANCA_NFE"),

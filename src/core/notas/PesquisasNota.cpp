@@ -108,4 +108,12 @@ void posicionarTransportadora(IBQuery &q, int cod)
     abrirPorChave(q, QLatin1String(ColunasCliente) + QStringLiteral("and CODCLI = :CHAVE and TIPO = 'T'"), cod);
 }
 
+void PesquisaProdutoCFOP(IBQuery &q, const QString &texto)
+{
+    abrir(q,
+          QStringLiteral("Select COD_CFOP_CODIGO, DESC_OPERACAO from CFOP_CODIGO where COD_CFOP_CODIGO <> 0 and "
+                         "UPPER(COD_CFOP_CODIGO) LIKE UPPER(:1)\norder by COD_CFOP_CODIGO"),
+          contem(texto));
+}
+
 } // namespace Notas

@@ -6,7 +6,7 @@
 class IBQuery;
 
 // The statements of the invoice list, of its search popup and of the
-// invoice pages' issuer, customer and carrier searches. Each rewrites the
+// invoice pages' issuer, customer, carrier and CFOP searches. Each rewrites the
 // query it is given and opens it; a query is left on its first row.
 namespace Notas {
 
@@ -28,5 +28,9 @@ void pesquisarTransportadora(IBQuery &qryTransportadoraNFE, const QString &nome)
 void posicionarEmitente(IBQuery &qryEmitente, int codSintegraInfo);
 void posicionarCliente(IBQuery &qryCliente, int codCli);
 void posicionarTransportadora(IBQuery &qryTransportadoraNFE, int codCli);
+
+// The item form's CFOP search: the operation codes containing `texto`
+// (code 0 never), in code order, with their descriptions (DESC_OPERACAO).
+void PesquisaProdutoCFOP(IBQuery &qryCFOP, const QString &texto);
 
 } // namespace Notas

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 ModeloConsulta::ModeloConsulta(QVector<Coluna> colunas, const char *campoChave, QObject *parent)
     : QAbstractTableModel(parent)
@@ -142,7 +143,7 @@ ListaResultados::ListaResultados(QWidget *pagina, const char *nomePainel, const 
     });
     connect(grade, &QAbstractItemView::doubleClicked, this, &ListaResultados::escolhida);
     grade->installEventFilter(this);
-    painel->resize(400, 250);
+    painel->resize(400, AlturaPainel);
     painel->hide();
 }
 
@@ -152,11 +153,20 @@ int ListaResultados::chaveAtual() const
     return atual.isValid() ? modelo->chave(atual.row()) : 0;
 }
 
-void ListaResultados::posicionar(QWidget *edit, int largura)
+void ListaResultados::posicionar(QWidget *edit, int largura, int deslocamentoX, int deslocamentoY)
 {
     QWidget *pai = painel->parentWidget();
     const QPoint canto = edit->mapTo(pai, QPoint(0, 0));
-    painel->setGeometry(canto.x(), canto.y() + 45, largura > 0 ? largura : edit->width(), painel->height());
+    const QRect area = pai->rect();
+    // Kept inside the page: narrowed to it, moved left when it would pass its
+    // right edge, and put above the edit when there is no room below.
+    const int w = std::min(largura > 0 ? largura : edit->width(), area.width());
+    const int h = std::min(AlturaPainel, area.height());
+    const int x = std::clamp(canto.x() + deslocamentoX, 0, std::max(0, area.width() - w));
+    int y = canto.y() + deslocamentoY;
+    if (y + h > area.height())
+        y = canto.y() - h >= 0 ? canto.y() - h : std::max(0, area.height() - h);
+    painel->setGeometry(x, y, w, h);
     for (int i = 0; i < m_larguras.size(); ++i)
         if (m_larguras[i] > 0)
             grade->setColumnWidth(i, m_larguras[i]);

@@ -74,9 +74,10 @@ public:
     void soltar() { modelo->soltar(); }
     // Key of the grid's current row; 0 when the grid has none.
     int chaveAtual() const;
-    // Under `edit`: left-aligned with it, its top 45 pixels below the edit's
-    // top, `largura` wide (the edit's width when 0).
-    void posicionar(QWidget *edit, int largura = 0);
+    // Under `edit`: `deslocamentoX` right of its left edge, `deslocamentoY`
+    // below its top, `largura` wide (the edit's width when 0); always inside
+    // the page that holds the panel (above the edit when there is no room below).
+    void posicionar(QWidget *edit, int largura = 0, int deslocamentoX = 0, int deslocamentoY = 45);
     void mostrar();
     void esconder();
     bool visivel() const;
@@ -89,5 +90,6 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
+    static constexpr int AlturaPainel = 250;
     QVector<int> m_larguras;
 };

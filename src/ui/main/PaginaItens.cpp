@@ -1,5 +1,6 @@
 #include "ui/main/PaginaItens.h"
 
+#include "core/cadastros/Produto.h"
 #include "core/notas/CalculoImpostos.h"
 #include "core/notas/ListasNota.h"
 #include "core/notas/PartesNota.h"
@@ -7,6 +8,7 @@
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
 #include "platform/dialogs/Dialogs.h"
+#include "ui/main/BuscasItem.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/PaginaNFe.h"
@@ -204,6 +206,9 @@ PaginaItens::PaginaItens(TForm2 *janela, PaginaNFe *nfe)
     sEdit30 = texto("sEdit30", fd, obrigatorio(QStringLiteral("Un Com."), dados), dados, 6);
     sEdit70 = texto("sEdit70", fd, obrigatorio(QStringLiteral("CFOP"), dados), dados, 4);
     Entrada::somenteDigitos(sEdit70);
+    m_buscas = new BuscasItem(janela, nfe, sEdit70);
+    connect(m_buscas, &BuscasItem::produtoEscolhido, this, [this](const Produto &p) { mostrarProduto(p); });
+    connect(m_buscas, &BuscasItem::cfopEscolhido, this, [this](int codigo) { m_cfopEscolhido = codigo; });
     Quantidade = valor("Quantidade", fd, QString(), dados);
     fd->setWidget(fd->rowCount() - 1, QFormLayout::LabelRole, obrigatorio(QStringLiteral("Quantidade"), dados));
     Valor_Produto = valor("Valor_Produto", fd, QString(), dados);
@@ -551,26 +556,54 @@ void PaginaItens::preencherFormulario(const ItemPedido &i)
     sEdit127->setText(i.cest);
 }
 
-void PaginaItens::limparFormulario(bool limparOutras)
+void PaginaItens::limparFormulario()
 {
-    for (QLineEdit *e : {sEdit22, sEdit31, sEdit34, sEdit33, sEdit30, sEdit70, sEdit6, sEdit120})
+    // Nothing of one item may carry into the next.
+    m_buscas->esconder();
+    for (QLineEdit *e : {sEdit22, sEdit31, sEdit34, sEdit33, sEdit127, sEdit30, sEdit70, sEdit6, sEdit120})
         e->clear();
-    for (CurrencyEdit *e : {Quantidade, Valor_Produto, Subtotal, Valor_Desc, Perc_Desc, Valor_TotTrib, Base_ICMS,
-                            Aliquota_ICMS, Valor_ICMS, Base_IPI, Aliquota_IPI, Valor_IPI, Base_PIS, Aliquota_PIS,
-                            Valor_PIS, Base_COFINS, Aliquota_COFINS, Valor_COFINS, sCurrencyEdit35, sCurrencyEdit34,
-                            sCurrencyEdit32, sCurrencyEdit33, sCurrencyEdit36, sCurrencyEdit37, Base_ICMSST,
-                            Aliquota_ICMSST, Valor_ICMSST})
+    for (CurrencyEdit *e : {Quantidade, Valor_Produto, Valor_unit_com, Subtotal, Valor_Desc, Perc_Desc, Valor_Outros,
+                            Valor_TotTrib, Base_ICMS, Aliquota_ICMS, Valor_ICMS, Base_IPI, Aliquota_IPI, Valor_IPI,
+                            Base_PIS, Aliquota_PIS, Valor_PIS, Base_COFINS, Aliquota_COFINS, Valor_COFINS,
+                            sCurrencyEdit35, sCurrencyEdit34, sCurrencyEdit32, sCurrencyEdit33, sCurrencyEdit36,
+                            sCurrencyEdit37, Base_ICMSST, Aliquota_ICMSST, Valor_ICMSST})
         e->setValue(Decimal());
-    if (limparOutras)
-        Valor_Outros->setValue(Decimal());
     for (QComboBox *c : {sComboBox5, sComboBox19, sComboBox24})
         c->setCurrentIndex(-1);
     for (LookupComboBox *l : {sDBLookupComboBox14, sDBLookupComboBox15, sDBLookupComboBox16, sDBLookupComboBox17})
         l->setKeyValue(QVariant());
+    for (QLabel *l : std::as_const(m_rotulosObrigatorios))
+        CamposPreenchidos(l);
+    CodigoProdutoAtual = 0;
+    // The values open again with the next product picked.
     for (QWidget *w : std::initializer_list<QWidget *>{sEdit34, sEdit33, sEdit30, Quantidade, Valor_Produto,
                                                        Valor_Desc, Perc_Desc, Valor_TotTrib})
         w->setEnabled(false);
     aplicarSituacao202();
+}
+
+void PaginaItens::abrirValores()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit34, sEdit33, sEdit30, sEdit127, Quantidade,
+                                                       Valor_Produto, Valor_Desc, Perc_Desc, Valor_TotTrib})
+        w->setEnabled(true);
+}
+
+void PaginaItens::mostrarProduto(const Produto &p)
+{
+    sEdit31->setText(p.NOME);
+    sEdit22->setText(p.REFERENCIA);
+    sEdit34->setText(p.EAN);
+    sEdit33->setText(p.NCM);
+    sEdit30->setText(p.APR_UND);
+    Valor_Produto->setText(p.PRC_VENDA);
+    Aliquota_ICMS->setText(p.ALIQUOTA_ICMS);
+    Aliquota_COFINS->setText(p.ALIQUOTA_COFINS);
+    sEdit127->setText(p.CEST);
+    abrirValores();
+    // A quantity already typed gives the new price its subtotal at once.
+    if (!Quantidade->value().isZero())
+        Calcula_TotalItem(Valor_Produto);
 }
 
 void PaginaItens::modoLista()
@@ -665,17 +698,23 @@ bool PaginaItens::TodosCamposPreenchidosProdutos()
 
 void PaginaItens::sButton9Click()
 {
+    m_janela->EditandoItem = false;
+    m_temOriginal = false;
+    limparFormulario();
     carregarSituacoes();
-    for (QWidget *w : std::initializer_list<QWidget *>{sEdit34, sEdit33, sEdit30, sEdit127, Quantidade,
-                                                       Valor_Produto, Valor_Desc, Perc_Desc, Valor_TotTrib})
-        w->setEnabled(true);
     modoFormulario();
     m_nfe->sPageControl9->setCurrentIndex(0);
     m_nfe->sPageControl10->setCurrentIndex(0);
+    sEdit22->setFocus();
 }
 
 void PaginaItens::sButton1Click()
 {
+    if (CodigoProdutoAtual <= 0) {
+        dialogs().showMessage(QString::fromUtf8("Escolha o produto na lista: digite a Referência ou a Descrição e "
+                                                "escolha-o com Enter ou duplo clique."));
+        return;
+    }
     for (int i = 0; i < sListView1->topLevelItemCount(); ++i) {
         if (itemDaLinha(sListView1->topLevelItem(i)).codProduto == CodigoProdutoAtual) {
             dialogs().showMessage(QString::fromUtf8("Produto já adicionado."));
@@ -686,21 +725,28 @@ void PaginaItens::sButton1Click()
         return;
     const ItemPedido item = lerFormulario();
     m_nfe->sPageControl5->setCurrentIndex(0);
-    adicionarItem(item, 0);
+    // Items stay in the order they were entered: a new one goes to the end,
+    // one taken out for correction back to its place.
+    const int total = sListView1->topLevelItemCount();
+    const int posicao = m_temOriginal ? std::min(m_posicaoOriginal, total) : total;
+    adicionarItem(item, posicao);
+    sListView1->setCurrentItem(sListView1->topLevelItem(posicao));
+    sListView1->scrollToItem(sListView1->topLevelItem(posicao));
 
     if (auto *natureza = m_janela->findChild<QComboBox *>(QStringLiteral("sComboBox7"))) {
         bool outroCfop = false;
         for (int i = 0; i < sListView1->topLevelItemCount(); ++i)
             outroCfop = outroCfop || itemDaLinha(sListView1->topLevelItem(i)).cfop != item.cfop;
+        // The nature follows the picked CFOP only while it is the item's own.
         if (sListView1->topLevelItemCount() > 1 && outroCfop)
             natureza->setCurrentText(QString());
-        else if (!m_janela->NaturezaOperacaoCfop.isEmpty())
+        else if (!m_janela->NaturezaOperacaoCfop.isEmpty() && item.cfop == m_cfopEscolhido)
             natureza->setCurrentText(m_janela->NaturezaOperacaoCfop);
     }
     CalculodeImposto();
     m_janela->EditandoItem = false;
     m_temOriginal = false;
-    limparFormulario(true);
+    limparFormulario();
     modoLista();
 }
 
@@ -722,7 +768,7 @@ void PaginaItens::sButton10Click()
         m_temOriginal = false;
     }
     modoLista();
-    limparFormulario(false);
+    limparFormulario();
 }
 
 void PaginaItens::sListView1DblClick()
@@ -734,6 +780,7 @@ void PaginaItens::sListView1DblClick()
         return;
     const bool buscas = m_janela->buscasNotaLigadas();
     m_janela->ligarBuscasNota(false);
+    limparFormulario();
     modoFormulario();
     m_original = itemDaLinha(linha);
     m_posicaoOriginal = sListView1->indexOfTopLevelItem(linha);
@@ -744,9 +791,7 @@ void PaginaItens::sListView1DblClick()
     aplicarSituacao202();
     Resumo();
     m_janela->ligarBuscasNota(buscas);
-    for (QWidget *w : std::initializer_list<QWidget *>{sEdit34, sEdit33, sEdit30, sEdit127, Quantidade,
-                                                       Valor_Produto, Valor_Desc, Perc_Desc, Valor_TotTrib})
-        w->setEnabled(true);
+    abrirValores();
 }
 
 void PaginaItens::E1Click()
@@ -770,6 +815,14 @@ void PaginaItens::excluirComTecla()
         && perguntar(QStringLiteral("Deseja Remover o Produto (Referência %1) ?").arg(linha->text(0))))
         delete linha;
     Resumo();
+}
+
+void PaginaItens::descartarFormulario()
+{
+    m_janela->EditandoItem = false;
+    m_temOriginal = false;
+    limparFormulario();
+    modoLista();
 }
 
 void PaginaItens::Calcula_TotalItem(QWidget *campo)

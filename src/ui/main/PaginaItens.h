@@ -6,11 +6,13 @@
 #include <QObject>
 #include <vector>
 
+class BuscasItem;
 class CurrencyEdit;
 class IBQuery;
 class IBTransaction;
 class LookupComboBox;
 class PaginaNFe;
+struct Produto;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -56,7 +58,13 @@ public:
     void sListView1DblClick();
     void E1Click();         // "Excluir Item"
     void excluirComTecla(); // Delete key
+    // Leaves the item form without putting anything back (the invoice was
+    // cancelled or another one is being prepared): empty form, list mode.
+    void descartarFormulario();
     void Calcula_TotalItem(QWidget *campo);
+
+    // The product and CFOP searches of the form.
+    BuscasItem *buscas() const { return m_buscas; }
 
     QTreeWidget *sListView1;
     QPushButton *sButton9;
@@ -82,7 +90,10 @@ protected:
 private:
     ItemPedido lerFormulario() const;
     void preencherFormulario(const ItemPedido &item);
-    void limparFormulario(bool limparOutras);
+    void limparFormulario();
+    // The picked product into the form: its nine fields, and the values opened.
+    void mostrarProduto(const Produto &produto);
+    void abrirValores();
     void modoLista();
     void modoFormulario();
     void adicionarItem(const ItemPedido &item, int posicao);
@@ -94,6 +105,9 @@ private:
 
     TForm2 *m_janela;
     PaginaNFe *m_nfe;
+    BuscasItem *m_buscas = nullptr;
+    // The CFOP whose description NaturezaOperacaoCfop holds (0 before any pick).
+    int m_cfopEscolhido = 0;
     QList<QLabel *> m_rotulosObrigatorios;
     QLabel *m_rotuloSubtotal = nullptr;
     // Products whose items were removed with "Excluir Item" since the load;

@@ -16,7 +16,9 @@
 #include "ui/main/GruposTag.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/PaginaCadastros.h"
+#include "ui/main/PaginaCobranca.h"
 #include "ui/main/PaginaConfiguracoes.h"
+#include "ui/main/PaginaItens.h"
 #include "ui/main/PaginaNFe.h"
 #include "ui/widgets/Tag.h"
 
@@ -447,7 +449,7 @@ void TForm2::btnCancelarClick()
         for (QWidget *w : std::initializer_list<QWidget *>{m_nfe->sEdit35, m_nfe->sEdit49, m_nfe->sEdit31,
                                                            m_nfe->sEdit22, m_nfe->sEdit89, m_nfe->sListView1,
                                                            m_nfe->sListView2, m_nfe->sListView5, m_nfe->sButton1,
-                                                           m_nfe->sButton10})
+                                                           m_nfe->sButton10, m_cobranca->sListView10})
             w->setEnabled(false);
         btnAbrir->setEnabled(true);
         m_nfe->sDBGrid1->setEnabled(true);
@@ -460,8 +462,8 @@ void TForm2::btnCancelarClick()
         if (MostrarNotas)
             MostrarNotas();
     }
-    if (m_nfe->sPageControl7->currentWidget() == m_nfe->sTabSheet20)
-        m_nfe->sButton10->click();
+    // An item left in the form goes with the cancelled invoice.
+    m_itens->descartarFormulario();
     ligarBuscasNota(false);
     m_nfe->sPageControl3->setTabVisible(10, false);
     m_nfe->sPageControl3->setTabVisible(9, false);

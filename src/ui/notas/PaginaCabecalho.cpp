@@ -21,7 +21,9 @@
 #include "ui/cadastros/ListasReferencia.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
+#include "ui/main/PaginaCobranca.h"
 #include "ui/main/PaginaConfiguracoes.h"
+#include "ui/main/PaginaItens.h"
 #include "ui/main/PaginaNFe.h"
 #include "ui/main/TForm2.h"
 #include "ui/widgets/CurrencyEdit.h"
@@ -39,6 +41,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -991,7 +994,12 @@ void PaginaCabecalho::HabilitaNovoNFE()
     abrirEndereco(true);
     abrirEndereco(false);
     sEdit35->setEnabled(m_janela->ModoEdicao != Editar);
-    for (QWidget *w : std::initializer_list<QWidget *>{sEdit49, sEdit89, m_nfe->sEdit22, m_nfe->sEdit31})
+    // The item form's searches and buttons, and the lists of items, payments,
+    // billing and referenced documents, whose rows are corrected or removed there.
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit49, sEdit89, m_nfe->sEdit22, m_nfe->sEdit31,
+                                                       m_nfe->sButton1, m_nfe->sButton10, m_nfe->sListView1,
+                                                       m_nfe->sListView2, m_nfe->sListView5,
+                                                       m_janela->paginaCobranca()->sListView10})
         w->setEnabled(true);
     if (auto *cartao = m_janela->findChild<QGroupBox *>(QStringLiteral("sGroupBox42")))
         cartao->setEnabled(false);
@@ -1015,6 +1023,8 @@ void PaginaCabecalho::NovoNfe()
     m_nfe->sPageControl3->setTabVisible(10, false);
 
     m_carregando = true;
+    if (PaginaItens *itens = m_janela->paginaItens())
+        itens->descartarFormulario();
     QWidget *grupo = m_nfe->subPagina(0);
     m_janela->ControlarComponentesDeUmTab(grupo, false);
     m_janela->LimparComponentesDeUmTab(grupo);
@@ -1210,7 +1220,8 @@ void PaginaCabecalho::voltarParaVisualizacao(int codigo)
     m_janela->LimparComponentesDeUmTab(grupo);
     m_janela->RetornaIndex(grupo);
     for (QWidget *w : std::initializer_list<QWidget *>{sEdit35, sEdit49, m_nfe->sEdit22, m_nfe->sEdit31, sEdit89,
-                                                       m_nfe->sListView1, m_nfe->sListView2, m_nfe->sListView5})
+                                                       m_nfe->sListView1, m_nfe->sListView2, m_nfe->sListView5,
+                                                       m_janela->paginaCobranca()->sListView10})
         w->setEnabled(false);
     for (QLineEdit *e : {sEdit35, sEdit49, m_nfe->sEdit22, m_nfe->sEdit31, sEdit89})
         e->clear();

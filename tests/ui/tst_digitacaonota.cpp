@@ -1,0 +1,467 @@
+// An invoice typed as a clerk types it, through the real main window over a
+// real database: products and CFOPs found by typing and picked from their
+// lists, several items, corrections and removals through the item list, the
+// save and the load, and the NF-e generated from what was saved, checked
+// against the official schema. Also what the item form does with bad input.
+
+#include "JanelaTeste.h"
+
+#include "core/startup/EstadoPrincipal.h"
+#include "platform/db/IBQuery.h"
+#include "support/certs/TestCerts.h"
+#include "support/xml/XmlSchemaCheck.h"
+#include "transmission/geracao/CenarioGeracao.h"
+#include "ui/main/PaginaItens.h"
+#include "ui/widgets/CurrencyEdit.h"
+#include "ui/widgets/LookupComboBox.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+// A customer and products of the register besides the fixture's issuers
+// (the first given its e-mail, which the invoice requires). The
+// product of key 0 is the register's placeholder: no search lists it.
+const char *const Registros = R"(
+update SINTEGRA_INFO set EMAIL = 'nfe@paoquente.com.br' where COD_SINTEGRA_INFO = 1;
+insert into CADASTRO (CODCLI, TIPO, NOME, CGCCPF, INSCEST, FONE, EMAIL, INDIE_CLIENTE, ENDERECO, NRO, BAIRRO, CIDADE,
+    COD_CIDADE, UF, COD_UF, CEP, PAIS, COD_PAIS)
+values (5, 'C', 'Mercado Bom Preco Ltda', '44555666000172', '123456789110', '1155556666', 'compras@bompreco.com.br',
+    1, 'Avenida Paulista', '1000', 'Bela Vista', 'Sao Paulo', 3550308, 'SP', 35, '01310100', 'BRASIL', 1058);
+insert into PRODUTOS (COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_IPI, ALIQUOTA_ICMS,
+    ALIQUOTA_COFINS, CEST) values (0, 'AB-0', 'Nenhum ab', '', '00000000', 'UN', 1, 0, 0, 0, '');
+insert into PRODUTOS (COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_IPI, ALIQUOTA_ICMS,
+    ALIQUOTA_COFINS, CEST) values (11, 'PAO-001', 'Pao frances', '7891234567895', '19059090', 'KG', 12.9, 0, 0, 0,
+    '1706200');
+insert into PRODUTOS (COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_IPI, ALIQUOTA_ICMS,
+    ALIQUOTA_COFINS, CEST) values (12, 'BOL-002', 'Bolo de fuba', '', '19052090', 'UN', 0.25, 0, 0, 0, '');
+insert into PRODUTOS (COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_IPI, ALIQUOTA_ICMS,
+    ALIQUOTA_COFINS, CEST) values (13, 'Cab-003', 'Cafe torrado 50% arabica', '', '09012100', 'PCT', 18.5, 0, 0, 3,
+    '');
+insert into PRODUTOS (COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_IPI, ALIQUOTA_ICMS,
+    ALIQUOTA_COFINS, CEST) values (14, 'xab-9', 'Biscoito d''agua', '', '19053100', 'PCT', 4, 0, 0, 0, '');
+)";
+
+struct Digitacao : JanelaTeste {
+    CenarioGeracao cenario;
+
+    Digitacao()
+    {
+        cenario.banco.executar(QString::fromUtf8(Registros));
+        abrirBanco(cenario.banco.arquivo.path());
+        mostrarAtivada();
+        cenario.dialogos.d.clear();
+    }
+    ~Digitacao() { w.reset(); }
+
+    PaginaItens *p() const { return w->paginaItens(); }
+    QTreeWidget *itens() const { return c<QTreeWidget>("sListView1"); }
+    QTableView *grade(const char *nome) const { return c<QTableView>(nome); }
+    bool visivel(const char *painel) const { return c(painel)->isVisible(); }
+    QStringList mensagens() const { return cenario.mensagens(); }
+    void aba(int i) { c<QTabWidget>("sPageControl3")->setCurrentIndex(i); }
+    // The texts of one column of a result grid, top to bottom.
+    QStringList coluna(const char *nomeGrade, int col) const
+    {
+        QStringList t;
+        auto *m = grade(nomeGrade)->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            t << m->index(r, col).data().toString();
+        return t;
+    }
+    // One column of the item list, top to bottom.
+    QStringList colunaItens(int col) const
+    {
+        QStringList t;
+        for (int i = 0; i < itens()->topLevelItemCount(); ++i)
+            t << itens()->topLevelItem(i)->text(col);
+        return t;
+    }
+
+    // "Novo" on the invoice page, with the issuer, customer and place of the operation picked.
+    void novaNota()
+    {
+        QVERIFY(pronta());
+        QVERIFY(clicar("sbtnNFe"));
+        QVERIFY(clicar("btnNovo"));
+        aba(1);
+        digitar("sEdit35", QStringLiteral("padaria"));
+        QTRY_VERIFY(visivel("sPanel8"));
+        escolherNaGrade("DBGrid3");
+        aba(2);
+        digitar("sEdit49", QStringLiteral("bom preco"));
+        QTRY_VERIFY(visivel("sPanel10"));
+        escolherNaGrade("DBGrid4");
+        aba(0);
+        escolher("sDBLookupComboBox1", 35);
+        escolher("sDBLookupComboBox12", 3550308);
+        aba(3);
+    }
+
+    // Types `texto` into a product search edit and picks the first row of the list.
+    void escolherProduto(const char *edit, const QString &texto)
+    {
+        digitar(edit, texto);
+        QTRY_VERIFY(visivel("sPanel16"));
+        QTest::keyClick(c(edit), Qt::Key_Down);
+        QVERIFY(grade("DBGrid6")->hasFocus());
+        QTest::keyClick(grade("DBGrid6"), Qt::Key_Return);
+        QVERIFY(!visivel("sPanel16"));
+    }
+
+    // The rest of an item after its product was picked, then "Adicionar".
+    void completarItem(const QString &quantidade, const QString &cfop)
+    {
+        if (!cfop.isEmpty())
+            texto("sEdit70", cfop);
+        texto("Quantidade", quantidade);
+        c<QComboBox>("sComboBox5")->setCurrentIndex(0);
+        chave("sDBLookupComboBox14", QStringLiteral("102"));
+        chave("sDBLookupComboBox16", QStringLiteral("49"));
+        chave("sDBLookupComboBox17", QStringLiteral("49"));
+        QVERIFY(clicar("sButton1"));
+    }
+
+    // The first row of a one-column select, read by another transaction.
+    QString umValor(const QString &sql) { return cenario.banco.valor(sql); }
+};
+
+QString assinar(const QString &arquivo)
+{
+    QString erro;
+    return signWithFirstCertificate(arquivo, &erro) ? QString() : erro;
+}
+
+} // namespace
+
+class TestDigitacaoNota : public QObject {
+    Q_OBJECT
+private slots:
+    // Three products picked by reference, by description and with a CFOP from
+    // its list; the second corrected through the list, the third removed and
+    // added again; saved, loaded back in the order entered, and generated
+    // into a document the official schema accepts.
+    void notaComTresItensEscolhidos()
+    {
+        Digitacao j;
+        j.novaNota();
+
+        QVERIFY(j.clicar("sButton9"));
+        j.escolherProduto("sEdit22", QStringLiteral("pao"));
+        QCOMPARE(CodigoProdutoAtual, 11);
+        QCOMPARE(j.texto("sEdit31"), QStringLiteral("Pao frances"));
+        QCOMPARE(j.texto("sEdit22"), QStringLiteral("PAO-001"));
+        QCOMPARE(j.texto("sEdit33"), QStringLiteral("19059090"));
+        QCOMPARE(j.texto("sEdit127"), QStringLiteral("1706200"));
+        QCOMPARE(j.texto("sEdit30"), QStringLiteral("KG"));
+        QCOMPARE(j.c<CurrencyEdit>("Valor_Produto")->value().toXml(2), QStringLiteral("12.90"));
+        QVERIFY(j.c("Quantidade")->isEnabled());
+        // The CFOP from its list: its description becomes the nature of the operation.
+        j.digitar("sEdit70", QStringLiteral("510"));
+        QTRY_VERIFY(j.visivel("sPanel21"));
+        QCOMPARE(j.coluna("DBGrid8", 0).mid(0, 2), (QStringList{"5101", "5102"}));
+        j.escolherNaGrade("DBGrid8", 1);
+        QVERIFY(!j.visivel("sPanel21"));
+        QCOMPARE(j.texto("sEdit70"), QStringLiteral("5102"));
+        QCOMPARE(j.w->NaturezaOperacaoCfop, QStringLiteral("Venda de mercadoria adquirida ou recebida de terceiros"));
+        j.completarItem(QStringLiteral("2,5"), QString());
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.c<QComboBox>("sComboBox7")->currentText(), j.w->NaturezaOperacaoCfop);
+
+        QVERIFY(j.clicar("sButton9"));
+        j.escolherProduto("sEdit31", QStringLiteral("FUBA"));
+        QCOMPARE(CodigoProdutoAtual, 12);
+        QCOMPARE(j.texto("sEdit22"), QStringLiteral("BOL-002"));
+        j.completarItem(QStringLiteral("1000"), QStringLiteral("5102"));
+
+        QVERIFY(j.clicar("sButton9"));
+        j.escolherProduto("sEdit22", QStringLiteral("cab-"));
+        QCOMPARE(CodigoProdutoAtual, 13);
+        j.completarItem(QStringLiteral("1"), QStringLiteral("5102"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.colunaItens(0), (QStringList{"PAO-001", "BOL-002", "Cab-003"}));
+        QCOMPARE(j.colunaItens(25), (QStringList{"11", "12", "13"}));
+        QCOMPARE(j.colunaItens(9).at(1), QLocale().toString(250.0, 'f', 2));  // 1000 x 0.25
+
+        // The second item corrected through the list keeps its place.
+        j.itens()->setCurrentItem(j.itens()->topLevelItem(1));
+        j.cenario.dialogos.d.queueButton(Dialogs::Yes);
+        emit j.itens()->itemDoubleClicked(j.itens()->topLevelItem(1), 0);
+        QVERIFY(j.w->EditandoItem);
+        QCOMPARE(j.texto("sEdit22"), QStringLiteral("BOL-002"));
+        j.texto("Quantidade", QStringLiteral("800"));
+        QVERIFY(j.clicar("sButton1"));
+        QCOMPARE(j.colunaItens(0), (QStringList{"PAO-001", "BOL-002", "Cab-003"}));
+        QCOMPARE(j.colunaItens(9).at(1), QLocale().toString(200.0, 'f', 2));
+
+        // The third removed through the list's menu and added again.
+        j.itens()->setCurrentItem(j.itens()->topLevelItem(2));
+        j.cenario.dialogos.d.queueButton(Dialogs::Yes);
+        j.itens()->findChild<QAction *>(QStringLiteral("E1"))->trigger();
+        QCOMPARE(j.colunaItens(0), (QStringList{"PAO-001", "BOL-002"}));
+        QVERIFY(j.clicar("sButton9"));
+        j.escolherProduto("sEdit31", QStringLiteral("50%"));
+        QCOMPARE(CodigoProdutoAtual, 13);
+        j.completarItem(QStringLiteral("2"), QStringLiteral("5102"));
+        QCOMPARE(j.colunaItens(25), (QStringList{"11", "12", "13"}));
+        QCOMPARE(j.c<QComboBox>("sComboBox7")->currentText(), j.w->NaturezaOperacaoCfop);
+
+        // A cash payment of the whole invoice, and the save.
+        const Decimal total = j.p()->sCurrencyEdit12->value();
+        QCOMPARE(total.toXml(2), QStringLiteral("269.25"));  // 32.25 + 200.00 + 37.00
+        j.aba(5);
+        auto *forma = j.c<QComboBox>("sComboBox29");
+        forma->setCurrentIndex(0);
+        emit forma->activated(0);
+        auto *meio = j.c<QComboBox>("sComboBox12");
+        meio->setCurrentIndex(1);
+        emit meio->activated(1);
+        j.texto("sCurrencyEdit38", total.toBrazilian(2));
+        QVERIFY(j.clicar("sBitBtn15"));
+        j.cenario.dialogos.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join('\n')));
+        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+
+        const QString cod = j.umValor(QStringLiteral("select max(COD_PEDIDOS) from PEDIDOS"));
+        QCOMPARE(j.umValor(QStringLiteral("select list(COD_PRODUTOS || ':' || NUM_ITEM) from (select * from PEDIDOS_ITENS "
+                                          "where COD_PEDIDOS = %1 order by NUM_ITEM)")
+                               .arg(cod)),
+                 QStringLiteral("11:1,12:2,13:3"));
+        // The list shows the saved invoice again, with its items in the order entered.
+        QCOMPARE(j.colunaItens(0), (QStringList{"PAO-001", "BOL-002", "Cab-003"}));
+        QCOMPARE(j.colunaItens(25), (QStringList{"11", "12", "13"}));
+
+        const QString nome = j.cenario.gerar(cod.toInt());
+        QVERIFY2(!nome.isEmpty(), qPrintable(j.mensagens().join('\n')));
+        const QString arquivo = j.cenario.arquivoGerado(nome);
+        const QString xml = QString::fromUtf8(readAll(arquivo));
+        QVERIFY(xml.contains(QStringLiteral("<cProd>PAO-001</cProd>")));
+        QVERIFY(xml.indexOf(QStringLiteral("<cProd>PAO-001</cProd>")) < xml.indexOf(QStringLiteral("<cProd>BOL-002")));
+        QVERIFY(xml.indexOf(QStringLiteral("<cProd>BOL-002</cProd>")) < xml.indexOf(QStringLiteral("<cProd>Cab-003")));
+        QVERIFY(xml.contains(QStringLiteral("<natOp>Venda de mercadoria adquirida ou recebida de terceiros</natOp>")));
+
+        VO_SKIP_WITHOUT_SHARED("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd");
+        TestCertStore loja({"empresa-a.pfx"});
+        const QString erro = assinar(arquivo);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        keepArtifact(arquivo, QStringLiteral("tst_digitacaonota"));
+        const QStringList erros
+            = schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
+        QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
+    }
+
+    // What each search lists for a text, and whether its list shows.
+    void buscas_data()
+    {
+        QTest::addColumn<QByteArray>("edit");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QStringList>("listados");
+        QTest::addColumn<bool>("mostrada");
+        // Any letter case, anywhere in the reference, in key order; key 0 never.
+        QTest::newRow("reference ab") << QByteArray("sEdit22") << "ab" << "DBGrid6" << QStringList{"Cab-003", "xab-9"}
+                                      << true;
+        QTest::newRow("reference matching nothing") << QByteArray("sEdit22") << "zz" << "DBGrid6" << QStringList{}
+                                                    << false;
+        // The description list shows even empty: the register has products.
+        QTest::newRow("description matching nothing") << QByteArray("sEdit31") << "zz" << "DBGrid6" << QStringList{}
+                                                      << true;
+        QTest::newRow("description with a quote") << QByteArray("sEdit31") << "d'agua" << "DBGrid6"
+                                                  << QStringList{"xab-9"} << true;
+        QTest::newRow("description with percent") << QByteArray("sEdit31") << "50%" << "DBGrid6"
+                                                  << QStringList{"Cab-003"} << true;
+        QTest::newRow("description with underscore") << QByteArray("sEdit31") << "b_lo" << "DBGrid6"
+                                                     << QStringList{"BOL-002"} << true;
+        QTest::newRow("sql in the text") << QByteArray("sEdit22") << "'; delete from PRODUTOS; --" << "DBGrid6"
+                                         << QStringList{} << false;
+        QTest::newRow("cfop 110") << QByteArray("sEdit70") << "110" << "DBGrid8"
+                                  << QStringList{"1101", "1102", "5110", "6110"} << true;
+        QTest::newRow("cfop matching nothing") << QByteArray("sEdit70") << "0000" << "DBGrid8" << QStringList{}
+                                               << false;
+    }
+    void buscas()
+    {
+        QFETCH(QByteArray, edit);
+        QFETCH(QString, texto);
+        QFETCH(QString, grade);
+        QFETCH(QStringList, listados);
+        QFETCH(bool, mostrada);
+        Digitacao j;
+        j.novaNota();
+        QVERIFY(j.clicar("sButton9"));
+        const char *painel = grade == QLatin1String("DBGrid6") ? "sPanel16" : "sPanel21";
+        j.digitar(edit.constData(), texto);
+        QCOMPARE(j.visivel(painel), mostrada);
+        QCOMPARE(j.coluna(grade.toLatin1().constData(), 0), listados);
+        QCOMPARE(j.umValor(QStringLiteral("select count(*) from PRODUTOS")), QStringLiteral("5"));
+        if (mostrada) {
+            // The panel stays inside the page that holds it.
+            QWidget *p = j.c(painel);
+            QVERIFY(p->parentWidget()->rect().contains(p->geometry()));
+        }
+        QCOMPARE(j.mensagens(), QStringList());
+    }
+
+    // Reference and description name one product: typing one empties the
+    // other, the pick fills both without a new search, and typing over a
+    // picked product undoes the pick. Esc in the list empties the
+    // description; a list emptied by its edit hides.
+    void referenciaDescricaoEsc()
+    {
+        Digitacao j;
+        j.novaNota();
+        QVERIFY(j.clicar("sButton9"));
+        j.escolherProduto("sEdit22", QStringLiteral("pao"));
+        QCOMPARE(j.texto("sEdit31"), QStringLiteral("Pao frances"));
+        QVERIFY(!j.visivel("sPanel16"));
+
+        j.digitar("sEdit22", QStringLiteral("b"));
+        QCOMPARE(j.texto("sEdit22"), QStringLiteral("b"));
+        QCOMPARE(j.texto("sEdit31"), QString());
+        QCOMPARE(CodigoProdutoAtual, 0);
+        QVERIFY(j.visivel("sPanel16"));
+        QTest::keyClick(j.c("sEdit22"), Qt::Key_Backspace);
+        QVERIFY(!j.visivel("sPanel16"));
+
+        j.digitar("sEdit31", QStringLiteral("o"));
+        QVERIFY(j.visivel("sPanel16"));
+        QTest::keyClick(j.c("sEdit31"), Qt::Key_Down);
+        QTest::keyClick(j.grade("DBGrid6"), Qt::Key_Escape);
+        QVERIFY(!j.visivel("sPanel16"));
+        QCOMPARE(j.texto("sEdit31"), QString());
+        QVERIFY(j.c("sEdit31")->hasFocus());
+
+        // Adding without a picked product says what to do.
+        j.texto("sEdit22", QStringLiteral("PAO-001"));
+        j.texto("sEdit31", QStringLiteral("Pao frances"));
+        QVERIFY(j.clicar("sButton1"));
+        QCOMPARE(j.mensagens().size(), 1);
+        QVERIFY(j.mensagens().at(0).startsWith(QStringLiteral("Escolha o produto na lista")));
+        QCOMPARE(j.itens()->topLevelItemCount(), 0);
+    }
+
+    // A pick on an empty list does nothing; a product deleted after the
+    // search is refused by name and fills nothing.
+    void escolhasQueNaoValem()
+    {
+        Digitacao j;
+        j.novaNota();
+        QVERIFY(j.clicar("sButton9"));
+        j.digitar("sEdit31", QStringLiteral("nada disso"));
+        QVERIFY(j.visivel("sPanel16"));
+        j.escolherNaGrade("DBGrid6");
+        QCOMPARE(j.texto("sEdit22"), QString());
+        QCOMPARE(CodigoProdutoAtual, 0);
+        QCOMPARE(j.mensagens(), QStringList());
+
+        j.digitar("sEdit22", QStringLiteral("BOL"));
+        QVERIFY(j.visivel("sPanel16"));
+        j.cenario.banco.executar(QStringLiteral("delete from PRODUTOS where COD_PRODUTOS = 12;"));
+        j.escolherNaGrade("DBGrid6");
+        QCOMPARE(j.mensagens().size(), 1);
+        QVERIFY(j.mensagens().at(0).contains(QStringLiteral("não está mais cadastrado")));
+        QCOMPARE(CodigoProdutoAtual, 0);
+        QCOMPARE(j.texto("sEdit31"), QString());
+        QVERIFY(!j.c("Quantidade")->isEnabled());
+    }
+
+    // Nothing of one item carries into the next: after "Adicionar" and after
+    // "Cancelar" every control of the form is empty, and the values stay
+    // closed until the next product is picked.
+    void formularioLimpoEntreItens_data()
+    {
+        QTest::addColumn<bool>("cancelar");
+        QTest::newRow("after Adicionar") << false;
+        QTest::newRow("after Cancelar") << true;
+    }
+    void formularioLimpoEntreItens()
+    {
+        QFETCH(bool, cancelar);
+        Digitacao j;
+        j.novaNota();
+        QVERIFY(j.clicar("sButton9"));
+        j.escolherProduto("sEdit22", QStringLiteral("pao"));
+        j.texto("Valor_Outros", QStringLiteral("1,50"));
+        j.texto("Valor_Desc", QStringLiteral("0,50"));
+        j.texto("sEdit6", QStringLiteral("999"));
+        j.texto("sEdit120", QStringLiteral("12345"));
+        j.texto("sCurrencyEdit35", QStringLiteral("3,00"));
+        if (cancelar)
+            QVERIFY(j.clicar("sButton10"));
+        else
+            j.completarItem(QStringLiteral("2"), QStringLiteral("5102"));
+        QVERIFY(j.clicar("sButton9"));
+        for (const char *nome : {"sEdit22", "sEdit31", "sEdit34", "sEdit33", "sEdit127", "sEdit30", "sEdit70", "sEdit6",
+                                 "sEdit120"})
+            QVERIFY2(j.texto(nome).isEmpty(), nome);
+        for (const char *nome : {"Quantidade", "Valor_Produto", "Valor_unit_com", "Subtotal", "Valor_Desc", "Perc_Desc",
+                                 "Valor_Outros", "Valor_TotTrib", "Aliquota_ICMS", "Aliquota_COFINS",
+                                 "sCurrencyEdit35"})
+            QVERIFY2(j.c<CurrencyEdit>(nome)->value().isZero(), nome);
+        for (const char *nome : {"sComboBox5", "sComboBox19", "sComboBox24"})
+            QVERIFY2(j.c<QComboBox>(nome)->currentIndex() == -1, nome);
+        for (const char *nome : {"sDBLookupComboBox14", "sDBLookupComboBox16", "sDBLookupComboBox17"})
+            QVERIFY2(j.c<LookupComboBox>(nome)->isNull(), nome);
+        QCOMPARE(CodigoProdutoAtual, 0);
+        QVERIFY(!j.c("Quantidade")->isEnabled());
+        QVERIFY(!j.c("Valor_Produto")->isEnabled());
+    }
+
+    // The item form and the lists open with "Novo" and "Editar", also after
+    // an invoice was cancelled; the cancel leaves no item in the form.
+    void comandosDoFormularioAposCancelar()
+    {
+        Digitacao j;
+        j.novaNota();
+        QVERIFY(j.clicar("sButton9"));
+        j.escolherProduto("sEdit22", QStringLiteral("pao"));
+        QVERIFY(j.clicar("btnCancelar"));
+        QVERIFY(!j.c("sButton10")->isEnabled());
+        QVERIFY(!j.itens()->isEnabled());
+        j.novaNota();
+        for (const char *nome : {"sButton1", "sButton10", "sButton9", "sListView1", "sListView5", "sListView2",
+                                 "sListView10"})
+            QVERIFY2(j.c(nome)->isEnabled(), nome);
+        QVERIFY(!j.w->EditandoItem);
+        QCOMPARE(j.c<QTabWidget>("sPageControl7")->currentIndex(), 0);
+        QVERIFY(j.clicar("sButton9"));
+        QCOMPARE(j.texto("sEdit22"), QString());
+        QVERIFY(j.clicar("sButton10"));
+        QCOMPARE(j.c<QTabWidget>("sPageControl7")->currentIndex(), 0);
+    }
+
+    // A large invoice: 990 items in the list, one more through the form.
+    void novecentosENoventaItens()
+    {
+        Digitacao j;
+        j.novaNota();
+        std::vector<ItemPedido> muitos(990);
+        for (int i = 0; i < 990; ++i) {
+            muitos[size_t(i)].codProduto = 1000 + i;
+            muitos[size_t(i)].referencia = QStringLiteral("R%1").arg(i);
+            muitos[size_t(i)].quantidade = Decimal::fromInt(1);
+            muitos[size_t(i)].valorUnitario = Decimal::fromInt(2);
+            muitos[size_t(i)].subtotal = Decimal::fromInt(2);
+        }
+        j.p()->mostrarItens(muitos);
+        QVERIFY(j.clicar("sButton9"));
+        j.escolherProduto("sEdit22", QStringLiteral("pao"));
+        j.completarItem(QStringLiteral("1"), QStringLiteral("5102"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.itens()->topLevelItemCount(), 991);
+        QCOMPARE(j.itens()->topLevelItem(990)->text(0), QStringLiteral("PAO-001"));
+        QCOMPARE(j.p()->sCurrencyEdit11->value().toXml(2), QStringLiteral("1992.90"));
+    }
+};
+
+QTEST_MAIN(TestDigitacaoNota)
+#include "tst_digitacaonota.moc"
