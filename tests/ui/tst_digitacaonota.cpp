@@ -239,6 +239,12 @@ private slots:
         // The list shows the saved invoice again, with its items in the order entered.
         QCOMPARE(j.colunaItens(0), (QStringList{"PAO-001", "BOL-002", "Cab-003"}));
         QCOMPARE(j.colunaItens(25), (QStringList{"11", "12", "13"}));
+        QVERIFY(!j.itens()->isEnabled());
+        // "Editar" opens the list and the form's commands again.
+        QVERIFY(j.clicar("btnEditar"));
+        for (const char *nome : {"sListView1", "sButton9", "sButton1", "sButton10"})
+            QVERIFY2(j.c(nome)->isEnabled(), nome);
+        QVERIFY(j.clicar("btnCancelar"));
 
         const QString nome = j.cenario.gerar(cod.toInt());
         QVERIFY2(!nome.isEmpty(), qPrintable(j.mensagens().join('\n')));
@@ -299,6 +305,7 @@ private slots:
         j.novaNota();
         QVERIFY(j.clicar("sButton9"));
         const char *painel = grade == QLatin1String("DBGrid6") ? "sPanel16" : "sPanel21";
+        j.w->resize(1366, 740);
         j.digitar(edit.constData(), texto);
         QCOMPARE(j.visivel(painel), mostrada);
         QCOMPARE(j.coluna(grade.toLatin1().constData(), 0), listados);
