@@ -46,6 +46,36 @@ private slots:
         QVERIFY(!Decimal::parse(text).has_value());
     }
 
+    // What the invoice page's amount fields accept: the Brazilian form only.
+    void brazilianForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("xml");   // empty: refused
+        QTest::newRow("thousands and decimals") << "1.250,00" << "1250.00";
+        QTest::newRow("decimals only") << "1250,5" << "1250.50";
+        QTest::newRow("a dot groups thousands") << "1.250" << "1250.00";
+        QTest::newRow("millions") << "12.345.678,9" << "12345678.90";
+        QTest::newRow("negative") << "-0,5" << "-0.50";
+        QTest::newRow("plain") << " 10 " << "10.00";
+        QTest::newRow("dot as decimal point") << "7.6" << "";
+        QTest::newRow("unit after the number") << "10,5 kg" << "";
+        QTest::newRow("currency sign") << "R$ 100,00" << "";
+        QTest::newRow("two commas") << "9,25,0" << "";
+        QTest::newRow("group of two") << "1.25,00" << "";
+        QTest::newRow("first group of four") << "1250.000" << "";
+        QTest::newRow("comma without decimals") << "10," << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void brazilianForm()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, xml);
+        const auto v = Decimal::parseBrazilian(text);
+        QCOMPARE(v.has_value(), !xml.isEmpty());
+        if (v)
+            QCOMPARE(v->toXml(2), xml);
+    }
+
     void arithmetic()
     {
         const Decimal qtd = *Decimal::parse(QStringLiteral("3"));

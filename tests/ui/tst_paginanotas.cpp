@@ -297,13 +297,37 @@ private slots:
         j.c<QCheckBox>("sCheckBox3")->setChecked(true);   // a pick-up place of its own opens the group
         QVERIFY(j.c("sEdit42")->isEnabled());
 
-        // A settings value goes in as it stands.
-        QVERIFY(j.clicar("btnCancelar"));
-        IniFile(CreateIniFile()).WriteString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"),
-                                             QStringLiteral("11222333000181"));
-        QVERIFY(j.clicar("btnNovo"));
-        QCOMPARE(j.texto("sEdit66"), QStringLiteral("11222333000181"));
+        // A settings value goes in with its digits only, punctuated or not.
+        for (const char *documento : {"11222333000181", "11.222.333/0001-81"}) {
+            QVERIFY(j.clicar("btnCancelar"));
+            IniFile(CreateIniFile()).WriteString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"),
+                                                 QString::fromLatin1(documento));
+            QVERIFY(j.clicar("btnNovo"));
+            QCOMPARE(j.texto("sEdit66"), QStringLiteral("11222333000181"));
+        }
         QCOMPARE(j.mensagens(), QStringList());
+    }
+
+    // "1.250" is one thousand two hundred and fifty, and a memo keeps its
+    // whole text through save, load and an edit save.
+    void valoresETextosComoDigitados()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        digitarNota(j);
+        j.texto("sCurrencyEdit29", QStringLiteral("1.250"));
+        const QString longo = QString(3000, QLatin1Char('a')) + QStringLiteral(" fim");
+        j.c<QPlainTextEdit>("sMemo2")->setPlainText(longo);
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        Linha r = j.pedidos()[0];
+        QCOMPARE(r["VALOR_FRETE"], QStringLiteral("1250"));
+        QCOMPARE(r["INFO_COMPLEMENTAR"], longo);
+        QCOMPARE(j.c<QPlainTextEdit>("sMemo2")->toPlainText(), longo);   // the saved invoice shown again
+        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.pedidos()[0]["INFO_COMPLEMENTAR"], longo);
     }
 
     // A new invoice typed through the pages is stored with its columns, and
@@ -619,6 +643,11 @@ private slots:
         QTest::newRow("hora inexistente") << "hora" << QString::fromUtf8("Data de Saída/Entrada");
         QTest::newRow("letras na quantidade") << "quantidade" << QStringLiteral("Quantidade");
         QTest::newRow("cliente fora do cadastro") << "cliente" << QString::fromUtf8("O cliente de código 5");
+        // Amounts that cannot be read are refused by name, never stored as 0.
+        QTest::newRow("unidade no peso") << "peso" << QString::fromUtf8("\"Peso Bruto\" não é um número: \"10,5 kg\"");
+        QTest::newRow("duas vírgulas no frete") << "frete" << QString::fromUtf8("\"Valor do Frete\" não é um número");
+        QTest::newRow("cifrão no troco") << "troco" << QString::fromUtf8("\"Valor do Troco\" não é um número");
+        QTest::newRow("texto longo demais") << "memo" << QString::fromUtf8("tem 5001 caracteres; o limite da NF-e é 5000");
     }
     void entradaRuim()
     {
@@ -633,6 +662,14 @@ private slots:
         } else if (caso == QLatin1String("hora")) {
             j.aba(0);
             j.digitar("sTimePicker2", QStringLiteral("256100"));
+        } else if (caso == QLatin1String("peso")) {
+            j.texto("sCurrencyEdit9", QStringLiteral("10,5 kg"));
+        } else if (caso == QLatin1String("frete")) {
+            j.texto("sCurrencyEdit29", QStringLiteral("9,25,0"));
+        } else if (caso == QLatin1String("troco")) {
+            j.texto("sCurrencyEdit39", QStringLiteral("R$ 100,00"));
+        } else if (caso == QLatin1String("memo")) {
+            j.c<QPlainTextEdit>("sMemo2")->setPlainText(QString(5001, QLatin1Char('x')));
         } else if (caso == QLatin1String("quantidade")) {
             j.c<QLineEdit>("sEdit94")->setText(QStringLiteral("12a"));   // pasted: the key filter never saw it
         } else {

@@ -75,6 +75,32 @@ std::optional<Decimal> Decimal::parseXml(const QString &text)
     return dot < 0 ? fromDigits(t, {}, negative) : fromDigits(t.left(dot), t.mid(dot + 1), negative);
 }
 
+std::optional<Decimal> Decimal::parseBrazilian(const QString &text)
+{
+    QString t = text.trimmed();
+    bool negative = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        negative = t.startsWith(QLatin1Char('-'));
+        t.remove(0, 1);
+    }
+    const int comma = int(t.indexOf(QLatin1Char(',')));
+    QString intPart = comma < 0 ? t : t.left(comma);
+    const QString fracPart = comma < 0 ? QString() : t.mid(comma + 1);
+    if (comma >= 0 && (fracPart.isEmpty() || intPart.isEmpty()))
+        return std::nullopt;
+    if (intPart.contains(QLatin1Char('.'))) {
+        // "1.250" and "12.345.678": groups of three after the first, which has one to three digits.
+        const QStringList groups = intPart.split(QLatin1Char('.'));
+        if (groups.front().isEmpty() || groups.front().size() > 3)
+            return std::nullopt;
+        for (int i = 1; i < groups.size(); ++i)
+            if (groups[i].size() != 3)
+                return std::nullopt;
+        intPart.remove(QLatin1Char('.'));
+    }
+    return fromDigits(intPart, fracPart, negative);
+}
+
 std::optional<Decimal> Decimal::parse(const QString &text)
 {
     QString t = text.trimmed();

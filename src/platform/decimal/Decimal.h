@@ -22,6 +22,11 @@ public:
     // when it groups digits by three in front of another "."). Blanks at both
     // ends are ignored. nullopt for anything else (empty text included).
     static std::optional<Decimal> parse(const QString &text);
+    // Parses the Brazilian form only: "1250", "1250,5", "1.250" (one thousand
+    // two hundred and fifty), "1.250,00", "-0,5". A "." separates thousands
+    // and must group by three; "," is the decimal separator. nullopt for
+    // anything else ("7.6", "R$ 10", "10,5 kg", "9,25,0", empty).
+    static std::optional<Decimal> parseBrazilian(const QString &text);
     // Parses with "." as the only decimal separator (XML, SQL literals).
     static std::optional<Decimal> parseXml(const QString &text);
 

@@ -8,6 +8,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/system/Clock.h"
 #include "transmission/geracao/ChaveAcesso.h"
+#include "transmission/geracao/ConferenciaNota.h"
 #include "transmission/geracao/ErroGeracao.h"
 #include "transmission/geracao/MontagemNFe.h"
 #include "transmission/geracao/NumeroAleatorio.h"
@@ -123,6 +124,7 @@ QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &ver
     try {
         NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
         verificarCodigosTributarios(nota);
+        ConferirAntesDoNumero(nota, versaoXml);
         Registro &p = nota.pedido;
 
         nfe = CriarDocumentoNFe();

@@ -78,7 +78,7 @@ NotaGeracao LerNotaGeracao(IBTransaction &transacao, int codPedidos)
             continue;
         auto &lista = nota.itens[it.value()].declaracoes;
         declaracaoPorCodigo.insert(d.inteiro(QStringLiteral("COD_IMPORTACAO")), {it.value(), lista.size()});
-        lista.push_back(DeclaracaoImportacao{d, {}});
+        lista.push_back(DeclaracaoGeracao{d, {}});
     }
     if (!declaracoes.empty()) {
         const std::vector<Registro> adicoes = lerLinhas(

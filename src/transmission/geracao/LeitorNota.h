@@ -16,14 +16,16 @@ class IBTransaction;
 //  - its NOTA_REFERENCIADA rows, COBRANCA_NFE rows by due date and
 //    FORMA_PAGAMENTO rows, in the order they were entered.
 
-struct DeclaracaoImportacao {
+// An import declaration as stored, with its additions (the item page keeps
+// its own record of a declaration, core's DeclaracaoImportacao).
+struct DeclaracaoGeracao {
     Registro dados;
     std::vector<Registro> adicoes;
 };
 
 struct ItemNota {
     Registro dados;
-    std::vector<DeclaracaoImportacao> declaracoes;
+    std::vector<DeclaracaoGeracao> declaracoes;
 };
 
 struct NotaGeracao {

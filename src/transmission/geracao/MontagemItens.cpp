@@ -99,7 +99,7 @@ void montarProd(IXMLProd &prod, const ItemNota &item)
         prod.Set_vOutro(d2(r, "VALOR_OUTROS"));
     prod.Set_indTot(numero(r.texto(col("IND_TOT")), 1));
 
-    for (const DeclaracaoImportacao &declaracao : item.declaracoes) {
+    for (const DeclaracaoGeracao &declaracao : item.declaracoes) {
         const Registro &d = declaracao.dados;
         auto di = prod.Get_DI()->Add();
         di->Set_nDI(texto(d.texto(col("NUMERO")), 60));

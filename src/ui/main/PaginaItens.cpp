@@ -2,6 +2,7 @@
 
 #include "core/cadastros/Produto.h"
 #include "core/notas/CalculoImpostos.h"
+#include "core/notas/ConferenciaItem.h"
 #include "core/notas/ListasNota.h"
 #include "core/notas/PartesNota.h"
 #include "core/startup/ConsultasJanela.h"
@@ -724,6 +725,12 @@ void PaginaItens::sButton1Click()
     if (!TodosCamposPreenchidosProdutos())
         return;
     const ItemPedido item = lerFormulario();
+    // What the document could not carry is refused now, not when the invoice takes its number.
+    if (const std::vector<ProblemaItem> problemas = ConferirItemNota(item); !problemas.empty()) {
+        dialogs().messageBox(QStringLiteral("O item não foi adicionado:\n") + TextoProblemas(problemas),
+                             QStringLiteral("Atenção!"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
+        return;
+    }
     m_nfe->sPageControl5->setCurrentIndex(0);
     // Items stay in the order they were entered: a new one goes to the end,
     // one taken out for correction back to its place.

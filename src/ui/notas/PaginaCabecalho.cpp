@@ -42,6 +42,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -597,10 +598,9 @@ void PaginaCabecalho::montarOutros(PaginaNFe *nfe)
     sMemo1 = nomear(new QPlainTextEdit(adicionais), "sMemo1", 4);
     sMemo2 = nomear(new QPlainTextEdit(adicionais), "sMemo2", 4);
     auto *ga = new QGridLayout;
-    for (QPlainTextEdit *m : {sMemo1, sMemo2}) {
+    // No silent cut: a text longer than the document allows is refused by the save.
+    for (QPlainTextEdit *m : {sMemo1, sMemo2})
         Entrada::padrao(m);
-        Entrada::limitarMemo(m, 960);
-    }
     campo(ga, 0, 0, QStringLiteral("Informações Adicionais de Interesse do Fisco"), sMemo1, false);
     campo(ga, 1, 0, QStringLiteral("Informações Complementares de Interesse do Contribuinte"), sMemo2, false);
     static_cast<QVBoxLayout *>(adicionais->layout())->addLayout(ga);
@@ -1055,7 +1055,8 @@ void PaginaCabecalho::NovoNfe()
         c->setCurrentIndex(1);
     sComboBox7->setCurrentText(QString());
     encherListas();
-    sEdit66->setText(autorizado);
+    // Only the digits: a punctuated CPF or CNPJ would not fit the field's 14 characters.
+    sEdit66->setText(SomenteDigitos(autorizado));
     sMemo2->setPlainText(Config::lerTexto(ini, Config::NFe, "Complementares"));
     sMemo1->setPlainText(Config::lerTexto(ini, Config::NFe, "Fisco"));
     m_codPedidos = 0;
@@ -1139,7 +1140,41 @@ QString PaginaCabecalho::conferir() const
         return p;
     if (QString p = Conferencia::inteiro(t("Número (Transportadora)"), sEdit99->text().trimmed(), true); !p.isEmpty())
         return p;
+    // An amount that cannot be read is never stored as 0.
+    for (const Ligacao &l : ligacoes()) {
+        if (l.tipo != Tipo::Moeda)
+            continue;
+        const auto *e = m_janela->findChild<CurrencyEdit *>(QLatin1String(l.controle));
+        if (e && !e->legivel())
+            return t("O valor de \"%1\" não é um número: \"%2\". Digite-o como 1.250,00.")
+                .arg(nomeDoCampo(e), e->text().trimmed());
+    }
+    // The document's limits: 2,000 characters for the tax authority, 5,000 for the taxpayer.
+    for (const auto &[memo, limite] : {std::pair{sMemo1, 2000}, std::pair{sMemo2, 5000}}) {
+        const qsizetype tamanho = memo->toPlainText().size();
+        if (tamanho > limite)
+            return t("\"%1\" tem %2 caracteres; o limite da NF-e é %3. Encurte o texto e salve novamente.")
+                .arg(nomeDoCampo(memo))
+                .arg(tamanho)
+                .arg(limite);
+    }
     return {};
+}
+
+QString PaginaCabecalho::nomeDoCampo(const QWidget *controle) const
+{
+    const QLabel *rotulo = m_rotulos.value(controle);
+    if (!rotulo) {
+        for (const QLabel *l : m_janela->findChildren<QLabel *>())
+            if (l->buddy() == controle) {
+                rotulo = l;
+                break;
+            }
+    }
+    if (!rotulo)
+        return controle->objectName();
+    static const QRegularExpression marcacao(QStringLiteral("<[^>]*>|\\*"));
+    return QString(rotulo->text()).remove(marcacao).remove(QLatin1Char('&')).trimmed();
 }
 
 void PaginaCabecalho::SalvarNFe()

@@ -133,6 +133,8 @@ private:
     void gravar(bool nova);
     void voltarParaVisualizacao(int codPedidos);
     QString conferir() const;
+    // The caption a field is known by on the pages ("Valor do Frete"), for messages.
+    QString nomeDoCampo(const QWidget *controle) const;
     QLineEdit *texto(const char *nome, QWidget *pai, int tag = 4, int maximo = 0);
     CurrencyEdit *moeda(const char *nome, QWidget *pai, int tag = 4);
     QComboBox *lista(const char *nome, QWidget *pai, const QStringList &itens, int tag = 4);

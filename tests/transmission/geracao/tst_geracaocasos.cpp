@@ -7,6 +7,7 @@
 #include "transmission/geracao/ChaveAcesso.h"
 #include "transmission/geracao/GerarXmlNFe.h"
 #include "transmission/geracao/Tratamentos.h"
+#include "core/settings/Configuracoes.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/ProgramFolder.h"
 
@@ -117,7 +118,7 @@ private slots:
             << upd.arg("END_ENTREGA_DIF = 1, CPFCNPJ_ENTREGA = '44555666000172'") << "entrega/CNPJ" << "44555666000172";
         QTest::newRow("no municipality, no cMunFG") << upd.arg("COD_MUNFG = null") << "ide/cMunFG" << "<ausente>";
         QTest::newRow("quantity with four decimals") << "" << "det[1]/prod/qCom" << "2.5000";
-        QTest::newRow("price of 10 with two") << updItem.arg("PRC_VENDA = 10") << "det[1]/prod/vUnCom" << "10.00";
+        QTest::newRow("price of 10 with two") << updItem.arg("PRC_VENDA = 10, SUBTOTAL = 25") << "det[1]/prod/vUnCom" << "10.00";
         QTest::newRow("discount rounds half away from zero") << updItem.arg("VALOR_DESCONTO = 0.125")
                                                              << "det[1]/prod/vDesc" << "0.13";
         QTest::newRow("zero discount: no vDesc") << updItem.arg("VALOR_DESCONTO = 0") << "det[1]/prod/vDesc"
@@ -300,6 +301,66 @@ private slots:
         QCOMPARE(coluna(c, "NUM_NF"), "");
         QCOMPARE(coluna(c, "CHAVE_NFE"), "");
         QCOMPARE(c.numeroNotaAtual, "");
+    }
+
+    // What the item page checks of an item, and what the invoice needs, is
+    // checked again before the number: a refusal names the invoice, the item
+    // and the field, and neither counter moves.
+    void conferidaAntesDoNumero_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("codPedidos");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("motivo");
+        const QString itemPao = "update PEDIDOS_ITENS set %1 where COD_PEDIDOS_ITENS = 1011;";
+        QTest::newRow("no payment") << caso << pedido << "delete from FORMA_PAGAMENTO where COD_PEDIDOS = 101;"
+                                    << "A nota não tem pagamento (aba Pagamento).";
+        QTest::newRow("no items") << caso << pedido << "delete from PEDIDOS_ITENS where COD_PEDIDOS = 101;"
+                                  << "A nota não tem itens (aba Dados Produtos).";
+        QTest::newRow("quantity 0") << caso << pedido << itemPao.arg("QUANTIDADE = 0, SUBTOTAL = 0")
+                                    << "Item 1 (PAO-001), Quantidade: deve ser maior que zero.";
+        QTest::newRow("product value off") << caso << pedido << itemPao.arg("SUBTOTAL = 32.27")
+                                           << "Item 1 (PAO-001), Subtotal Produtos: 32,27 difere de Quantidade × "
+                                              "Valor Un Produto (32,25).";
+        QTest::newRow("discount above the item") << caso << pedido << itemPao.arg("VALOR_DESCONTO = 40")
+                                                 << "Item 1 (PAO-001), Desconto (R$): 40,00 deve estar entre zero e o "
+                                                    "valor do produto (32,25).";
+        QTest::newRow("no origin") << caso << pedido << itemPao.arg("ORIGEM_MERCADORIA = null")
+                                   << "Item 1 (PAO-001), Origem: escolha a origem da mercadoria.";
+        QTest::newRow("ICMS 00 without base mode")
+            << "normal-producao" << 104 << "update PEDIDOS_ITENS set MODBC_ICMS = '-1' where COD_PEDIDOS_ITENS = 1041;"
+            << "Item 1 (VIG-6M), Modalidade (ICMS): a situação tributária 00 pede a modalidade de determinação da "
+               "base de cálculo do ICMS.";
+        QTest::newRow("CSOSN 202 without ST base mode")
+            << "simples-st-cobranca" << 102
+            << "update PEDIDOS_ITENS set ICMSSN_MODBCST = null where COD_PEDIDOS_ITENS = 1022;"
+            << "Item 2 (REF-350), Modalidade BC ICMS ST: a situação tributária 202 pede a modalidade de "
+               "determinação da base de cálculo do ICMS ST.";
+    }
+    void conferidaAntesDoNumero()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, codPedidos);
+        QFETCH(QString, sql);
+        QFETCH(QString, motivo);
+        CenarioGeracao c(fixture);
+        c.banco.executar(sql);
+        const QString contadores = "select list(NUM_PROX_NF) from SINTEGRA_INFO";
+        const QString identidade = QString("select coalesce(NUM_NF, '') || '/' || coalesce(CHAVE_NFE, '') from "
+                                           "PEDIDOS where COD_PEDIDOS = %1")
+                                       .arg(codPedidos);
+        const QString antes = c.banco.valor(contadores), identidadeAntes = c.banco.valor(identidade);
+        QCOMPARE(c.gerar(codPedidos), "");
+        QCOMPARE(c.mensagens().size(), 1);
+        const QString mensagem = c.mensagens().first();
+        QVERIFY2(mensagem.startsWith(falhaGerar + QString("\nA nota do pedido %1 (").arg(codPedidos)),
+                 qPrintable(mensagem));
+        QVERIFY2(mensagem.endsWith("\n" + motivo), qPrintable(mensagem));
+        QVERIFY(arquivosGerados(c).isEmpty());
+        QCOMPARE(c.banco.valor(identidade), identidadeAntes);
+        QCOMPARE(c.banco.valor(contadores), antes);
+        QCOMPARE(IniFile(CreateIniFile()).ReadString("NFe", "Prox_NF_Hom", ""),
+                 IniFile(arquivoFixture(fixture + "/QmNFeConfig.ini")).ReadString("NFe", "Prox_NF_Hom", ""));
     }
 
     void ambienteInvalido()

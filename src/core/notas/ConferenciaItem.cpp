@@ -1,0 +1,65 @@
+#include "core/notas/ConferenciaItem.h"
+
+#include "core/notas/CalculoImpostos.h"
+
+#include <QStringList>
+
+namespace {
+
+// The ICMS situations whose group carries the base mode (modBC), and those
+// whose group carries the ST base mode (modBCST).
+bool pedeModalidade(const QString &situacao)
+{
+    const QString s = situacao.trimmed();
+    return s == QLatin1String("00") || s == QLatin1String("10");
+}
+
+bool pedeModalidadeSt(const QString &situacao)
+{
+    const QString s = situacao.trimmed();
+    return s == QLatin1String("10") || CalculoImpostos::ehSituacao202(s);
+}
+
+} // namespace
+
+std::vector<ProblemaItem> ConferirItemNota(const ItemPedido &item)
+{
+    std::vector<ProblemaItem> p;
+    const auto falta = [&](const char *campo, const QString &motivo) {
+        p.push_back({QString::fromUtf8(campo), motivo});
+    };
+    if (item.unidade.trimmed().size() > 6)
+        falta("Un Com.", QStringLiteral("tem mais de 6 caracteres."));
+    if (item.quantidade <= Decimal())
+        falta("Quantidade", QStringLiteral("deve ser maior que zero."));
+    if (item.valorUnitario < Decimal())
+        falta("Valor Un Produto (R$)", QStringLiteral("não pode ser negativo."));
+    const Decimal produto = (item.quantidade * item.valorUnitario).rounded(2);
+    // The authority accepts one cent of difference.
+    const Decimal diferenca = item.subtotal - produto;
+    if (diferenca > Decimal(1, 2) || diferenca < Decimal(-1, 2))
+        falta("Subtotal Produtos", QStringLiteral("%1 difere de Quantidade × Valor Un Produto (%2).")
+                                       .arg(item.subtotal.toBrazilian(2), produto.toBrazilian(2)));
+    if (item.valorDesconto < Decimal() || item.valorDesconto > item.subtotal)
+        falta("Desconto (R$)", QStringLiteral("%1 deve estar entre zero e o valor do produto (%2).")
+                                   .arg(item.valorDesconto.toBrazilian(2), item.subtotal.toBrazilian(2)));
+    if (item.origem < 0 || item.origem > 8)
+        falta("Origem", QStringLiteral("escolha a origem da mercadoria."));
+    if (pedeModalidade(item.sitIcms) && (item.modalidadeIcms < 0 || item.modalidadeIcms > 3))
+        falta("Modalidade (ICMS)", QStringLiteral("a situação tributária %1 pede a modalidade de determinação da base "
+                                                  "de cálculo do ICMS.")
+                                       .arg(item.sitIcms.trimmed()));
+    if (pedeModalidadeSt(item.sitIcms) && (item.modalidadeIcmsSt < 0 || item.modalidadeIcmsSt > 5))
+        falta("Modalidade BC ICMS ST", QStringLiteral("a situação tributária %1 pede a modalidade de determinação da "
+                                                      "base de cálculo do ICMS ST.")
+                                           .arg(item.sitIcms.trimmed()));
+    return p;
+}
+
+QString TextoProblemas(const std::vector<ProblemaItem> &problemas)
+{
+    QStringList linhas;
+    for (const ProblemaItem &p : problemas)
+        linhas << p.campo + QStringLiteral(": ") + p.motivo;
+    return linhas.join(QLatin1Char('\n'));
+}
