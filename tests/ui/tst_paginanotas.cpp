@@ -671,6 +671,64 @@ private slots:
         QVERIFY(!j.vermelho("sEdit61"));
     }
 
+    // "Pesquisar" and "Limpar Filtros" are no record controls: a save or a
+    // cancel on the issuer page and "Fechar" on the settings page leave them usable.
+    void botoesDaListaSempreUsaveis_data()
+    {
+        QTest::addColumn<QString>("acao");
+        QTest::newRow("issuer Cancelar") << "cancelar";
+        QTest::newRow("issuer Salvar") << "salvar";
+        QTest::newRow("settings Fechar") << "fechar";
+    }
+    void botoesDaListaSempreUsaveis()
+    {
+        QFETCH(QString, acao);
+        Janela j;
+        QVERIFY(j.pronta());
+        inserirNota(j, 1, QStringLiteral("12"), 1, QStringLiteral("N"), 0, QStringLiteral("04/09/2018 10:00:00"),
+                    QStringLiteral("01/09/2018 10:00:00"));
+        inserirNota(j, 2, QStringLiteral("9"), 0, QStringLiteral("N"), 0, QString(),
+                    QStringLiteral("02/09/2018 10:00:00"));
+        if (acao == QLatin1String("cancelar")) {
+            QVERIFY(j.clicar("sbtnEmitente"));
+            QVERIFY(j.clicar("btnNovo"));
+            QVERIFY(j.clicar("btnCancelar"));
+        } else if (acao == QLatin1String("salvar")) {
+            j.executar(QStringLiteral("update SINTEGRA_INFO set PATH_ARQUIVOS = '%1'").arg(j.pasta.file("arquivos")));
+            QVERIFY(j.clicar("sbtnEmitente"));
+            j.digitar("sEdit1", QStringLiteral("exemplo"));
+            QTRY_VERIFY(j.c("sPanel4")->isVisible());
+            j.escolherNaGrade("DBGrid1");
+            QVERIFY(j.clicar("btnEditar"));
+            QVERIFY(j.clicar("btnSalvar"));
+            QCOMPARE(j.mensagens(), QStringList());
+            QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+            QVERIFY(!j.c("sEdit2")->isEnabled());   // the issuer's group was closed
+        } else {
+            QVERIFY(j.clicar("sbtnConfig"));
+            QVERIFY(j.clicar("sbtnFechar"));
+            QVERIFY(j.c("sPanel1")->isVisible());
+        }
+        QVERIFY(j.clicar("sbtnNFe"));
+        const auto codigos = [&] {
+            QList<int> l;
+            auto *m = static_cast<ModeloListaNotas *>(j.lista()->model());
+            for (int i = 0; i < m->rowCount(); ++i)
+                l << m->codPedidos(i);
+            return l;
+        };
+        QCOMPARE(codigos(), QList<int>({2, 1}));
+        QVERIFY(j.clicar("sBitBtn11"));
+        TFormPesquisa *p = j.w->listaNotas()->FormPesquisa;
+        QVERIFY(p && p->isVisible());
+        p->sRadioGroup3->findChildren<QRadioButton *>()[0]->click();
+        QTest::keyClicks(p->sEdit111, QStringLiteral("12"));
+        QCOMPARE(codigos(), QList<int>({1}));
+        p->close();
+        QVERIFY(j.clicar("sBitBtn9"));
+        QCOMPARE(codigos(), QList<int>({2, 1}));
+    }
+
     // Picks by key: a search that finds nothing picks nothing, and a row no
     // longer in the register changes nothing.
     void escolhaVaziaNaoMudaNada()
