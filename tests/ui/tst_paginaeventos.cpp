@@ -9,6 +9,8 @@
 #include "support/TestEnv.h"
 #include "platform/db/IBQuery.h"
 #include "ui/main/PaginaEventos.h"
+#include "ui/notas/ListaNotas.h"
+#include "ui/notas/ModeloListaNotas.h"
 #include "ui/widgets/LookupComboBox.h"
 
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -117,6 +120,105 @@ private slots:
         QVERIFY(j.clicarVisivel("sButton12"));
         QVERIFY(QFileInfo::exists(c.pastaMes("Cancelamento/Cancelamento_PDF/CCe_NF_77_" + c.amb.hoje() + "_1.pdf")));
         c.guardarArtefatos("tst_paginaeventos/cartasECancelamento");
+    }
+
+    // After a registered event the list is read again and the commands follow
+    // the invoice's new state, as the list itself sets them.
+    void listaDepoisDoEvento_data()
+    {
+        QTest::addColumn<bool>("carta");
+        QTest::addColumn<int>("cartasAntes");
+        QTest::addColumn<QString>("situacao");
+        // "Imprimir", "Carta de Correção", "Cancelamento"
+        QTest::addColumn<QString>("comandos");
+        QTest::newRow("first letter") << true << 0 << " - Nota Autorizada - " << "111";
+        QTest::newRow("20th letter") << true << 19 << " - Nota Autorizada - " << "101";
+        QTest::newRow("cancellation") << false << 0 << " - Cancelada - " << "100";
+    }
+    void listaDepoisDoEvento()
+    {
+        QFETCH(bool, carta);
+        QFETCH(int, cartasAntes);
+        QFETCH(QString, situacao);
+        QFETCH(QString, comandos);
+        CenarioEventos c(*m_sefaz);
+        c.sql(QStringLiteral("update PEDIDOS set nSeqEvento = %1 where COD_PEDIDOS = 501;").arg(cartasAntes));
+        Janela j(c);
+        const auto estado = [&j] {
+            QString e;
+            for (QPushButton *b : {j.w->sBitBtn4, j.w->sBitBtn5, j.w->sBitBtn6})
+                e += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+            return e;
+        };
+        auto *lista = j.x<QTableView>("sDBGrid1");
+        const auto situacaoNaLista = [lista] {
+            const QModelIndex atual = lista->currentIndex();
+            return lista->model()->index(atual.row(), ModeloListaNotas::Status).data().toString();
+        };
+        j.w->sbtnNFeClick();
+        QCOMPARE(situacaoNaLista(), QStringLiteral(" - Nota Autorizada - "));
+        QCOMPARE(estado(), "111");
+
+        QVERIFY(j.clicarVisivel(carta ? "sBitBtn5" : "sBitBtn6"));
+        j.x<QPlainTextEdit>(carta ? "sMemo3" : "sMemo5")
+            ->setPlainText(carta ? QStringLiteral("Onde se le Rua das Flores leia-se Rua das Palmeiras.")
+                                 : QStringLiteral("Pedido cancelado pelo cliente antes da saida."));
+        QVERIFY(j.clicarVisivel("sBitBtn3"));
+        QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
+        QVERIFY(j.x<QLabel>("Label182")->text().startsWith(QStringLiteral("Evento Processado")));
+        QVERIFY(j.x<QFrame>("sPanel30")->isVisible());
+
+        QCOMPARE(j.w->listaNotas()->codigoSelecionado(), 501);
+        QCOMPARE(situacaoNaLista(), situacao);
+        QCOMPARE(estado(), comandos);
+        // The invoice shows its events' sub-page tab, the rejection panel stays.
+        QVERIFY(j.x<QTabWidget>("sPageControl3")->isTabVisible(carta ? 9 : 10));
+        QVERIFY(lista->isEnabled());
+        QVERIFY(!j.w->sBitBtn3->isEnabled());
+        QVERIFY(j.w->EventoEscolhido.isEmpty());
+    }
+
+    // A text refused for its length stays in its box, the event still
+    // chosen; completed, it goes out with the next "Transmitir".
+    void textoCurtoFicaParaCompletar_data()
+    {
+        QTest::addColumn<bool>("carta");
+        QTest::newRow("correction letter") << true;
+        QTest::newRow("cancellation") << false;
+    }
+    void textoCurtoFicaParaCompletar()
+    {
+        QFETCH(bool, carta);
+        CenarioEventos c(*m_sefaz);
+        Janela j(c);
+        QVERIFY(j.pronta());
+        j.w->sbtnNFeClick();
+        QVERIFY(j.clicarVisivel(carta ? "sBitBtn5" : "sBitBtn6"));
+        auto *memo = j.x<QPlainTextEdit>(carta ? "sMemo3" : "sMemo5");
+        const QString curto = QStringLiteral("Rua errada.");
+        memo->setPlainText(curto);
+        const qsizetype antes = m_sefaz->exchanges().size();
+        QVERIFY(j.clicarVisivel("sBitBtn3"));
+        QCOMPARE(c.amb.dialogos.d.texts().size(), 1);
+        QVERIFY(c.amb.dialogos.d.texts().first().contains(QStringLiteral("no mínimo 15")));
+        QCOMPARE(m_sefaz->exchanges().size(), antes);
+        QCOMPARE(memo->toPlainText(), curto);
+        QVERIFY(memo->isEnabled());
+        QCOMPARE(j.w->focusWidget(), memo);
+        QCOMPARE(j.w->EventoEscolhido, QString::fromUtf8(carta ? "Carta de Correção" : "Cancelamento"));
+        QCOMPARE(j.x<QTabWidget>("sPageControl3")->currentIndex(), carta ? 9 : 10);
+        QVERIFY(j.w->sBitBtn3->isEnabled());
+        QVERIFY(!(carta ? j.w->sBitBtn6 : j.w->sBitBtn5)->isEnabled());
+        QVERIFY(!j.x("sDBGrid1")->isEnabled());
+
+        c.amb.dialogos.d.clear();
+        memo->moveCursor(QTextCursor::End);
+        memo->insertPlainText(QStringLiteral(" Leia-se Rua das Palmeiras."));
+        QVERIFY(j.clicarVisivel("sBitBtn3"));
+        QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
+        QVERIFY(j.x<QLabel>("Label182")->text().startsWith(QStringLiteral("Evento Processado")));
+        QCOMPARE(c.contar("EVENTO_NFE"), 1);
+        QVERIFY(j.w->EventoEscolhido.isEmpty());
     }
 
     // A rejected event shows on the panel in red and stores nothing.
