@@ -35,6 +35,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -669,6 +670,71 @@ private slots:
         // "Cancelar" gives the labels their normal look back.
         QVERIFY(j.clicar("btnCancelar"));
         QVERIFY(!j.vermelho("sEdit61"));
+    }
+
+    // Choosing the means of a payment, or its form, opens the card group with
+    // a reminder for a card payment and closes it silently for any other.
+    void grupoDoCartao_data()
+    {
+        QTest::addColumn<int>("meio");
+        QTest::addColumn<bool>("cartao");
+        QTest::newRow("none") << 0 << false;
+        QTest::newRow("01 cash") << 1 << false;
+        QTest::newRow("03 credit card") << 3 << true;
+        QTest::newRow("04 debit card") << 4 << true;
+        QTest::newRow("05 store credit") << 5 << false;
+        QTest::newRow("15 bank slip") << 10 << false;
+    }
+    void grupoDoCartao()
+    {
+        QFETCH(int, meio);
+        QFETCH(bool, cartao);
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnNFe"));
+        QVERIFY(j.clicar("btnNovo"));
+        j.aba(5);
+        auto *grupo = j.c<QGroupBox>("sGroupBox42");
+        QVERIFY(!grupo->isEnabled());
+        j.item("sComboBox12", 3);   // open before, so that a closing shows
+        QVERIFY(grupo->isEnabled());
+        const QString lembrete = QString::fromUtf8("Não esqueça de preencher os Dados do Cartão ao lado");
+        for (const char *combo : {"sComboBox12", "sComboBox29"}) {
+            j.sd.d.clear();
+            if (combo == QLatin1String("sComboBox12"))
+                j.item(combo, meio);
+            else
+                j.item(combo, 1);   // the form's choice reads the means chosen
+            QVERIFY2(grupo->isEnabled() == cartao, combo);
+            QCOMPARE(j.mensagens(), cartao ? QStringList{lembrete} : QStringList());
+            if (cartao) {
+                QCOMPARE(j.sd.d.shown().back().caption, QStringLiteral("Atenção!"));
+                QCOMPARE(j.sd.d.shown().back().buttons, Dialogs::Buttons(Dialogs::Ok));
+            }
+        }
+    }
+
+    // Delete or Backspace in the referenced document's state takes the state away.
+    void estadoDaReferenciaApagado_data()
+    {
+        QTest::addColumn<int>("tecla");
+        QTest::newRow("Delete") << int(Qt::Key_Delete);
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+    }
+    void estadoDaReferenciaApagado()
+    {
+        QFETCH(int, tecla);
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnNFe"));
+        QVERIFY(j.clicar("btnNovo"));
+        j.aba(8);
+        auto *uf = j.c<LookupComboBox>("sDBLookupComboBox20");
+        j.chave("sDBLookupComboBox20", QStringLiteral("35"));
+        uf->setFocus();
+        QTest::keyClick(uf, Qt::Key(tecla));
+        QVERIFY(uf->isNull());
+        QVERIFY(j.mensagens().isEmpty());
     }
 
     // "Pesquisar" and "Limpar Filtros" are no record controls: a save or a
