@@ -286,6 +286,73 @@ private slots:
         QCOMPARE(m_sefaz->exchanges().size(), antes);
     }
 
+    // The issuer pick of the voiding page by keyboard: Down, Up or Enter in
+    // the CNPJ opens it on the grid, Enter there picks the issuer, and Enter
+    // in the CNPJ of a picked issuer moves on to the next field.
+    void escolhaDoEmitentePeloTeclado_data()
+    {
+        QTest::addColumn<int>("tecla");
+        QTest::newRow("Down") << int(Qt::Key_Down);
+        QTest::newRow("Up") << int(Qt::Key_Up);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+    }
+    void escolhaDoEmitentePeloTeclado()
+    {
+        QFETCH(int, tecla);
+        CenarioEventos c(*m_sefaz);
+        c.sql("insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, COD_UF, UF, SERIE_NF, MODELO_NF, "
+              "PATH_ARQUIVOS) values (2, 'Empresa B Ltda', '98.765.432/0001-98', 29, 'BA', 3, 55, '/dados/b');");
+        Janela j(c);
+        QVERIFY(j.pronta());
+        j.w->sbtnConfigClick();
+        j.x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
+        auto *cnpj = j.x<QLineEdit>("sEdit83");
+        auto *painel = j.x<QFrame>("sPanel25");
+        auto *emitentes = j.x<QTableWidget>("DBGrid9");
+        cnpj->setFocus();
+        QTest::keyClicks(cnpj, "98.765");
+        QTest::keyClick(cnpj, Qt::Key(tecla));
+        QVERIFY(painel->isVisible());
+        QCOMPARE(j.w->focusWidget(), emitentes);
+        QCOMPARE(emitentes->rowCount(), 1);
+        QTest::keyClick(emitentes, Qt::Key_Return);
+        QVERIFY(!painel->isVisible());
+        QCOMPARE(cnpj->text(), "98.765.432/0001-98");
+        QCOMPARE(j.x<QLineEdit>("sEdit74")->text(), "3");
+        QCOMPARE(j.x<LookupComboBox>("sDBLookupComboBox5")->keyValue().toInt(), 29);
+        QCOMPARE(PastaArquivos, "/dados/b");
+        QCOMPARE(j.w->focusWidget(), cnpj);
+        QTest::keyClick(cnpj, Qt::Key_Return);
+        QVERIFY(!painel->isVisible());
+        QCOMPARE(j.w->focusWidget(), j.x("sEdit74"));
+        QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
+    }
+
+    // Esc in the issuer pick empties the CNPJ and goes back to it; Esc in the
+    // CNPJ moves to the previous field.
+    void escDaEscolhaDoEmitente()
+    {
+        CenarioEventos c(*m_sefaz);
+        Janela j(c);
+        QVERIFY(j.pronta());
+        j.w->sbtnConfigClick();
+        j.x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
+        auto *cnpj = j.x<QLineEdit>("sEdit83");
+        auto *emitentes = j.x<QTableWidget>("DBGrid9");
+        cnpj->setFocus();
+        QTest::keyClick(cnpj, Qt::Key_Down);   // nothing typed: every issuer
+        QCOMPARE(emitentes->rowCount(), 1);
+        QCOMPARE(j.w->focusWidget(), emitentes);
+        QTest::keyClick(emitentes, Qt::Key_Escape);
+        QVERIFY(!j.x("sPanel25")->isVisible());
+        QCOMPARE(j.w->focusWidget(), cnpj);
+        QVERIFY(cnpj->text().isEmpty());
+        QTest::keyClicks(cnpj, "12");
+        QTest::keyClick(cnpj, Qt::Key_Escape);
+        QVERIFY(j.w->focusWidget() != cnpj);
+        QCOMPARE(cnpj->text(), "12");
+    }
+
     // "Testar Status" shows 107 beside the image of the service in operation, 108 beside the other.
     void testarStatus()
     {
