@@ -41,13 +41,8 @@ struct Janela : JanelaTeste {
         w.reset();
         PastaArquivos.clear();
     }
-    // The invoice list's command state for an authorised invoice (drawn by the list code).
-    void paginaNFe()
-    {
-        w->sbtnNFeClick();
-        w->sBitBtn5->setEnabled(true);
-        w->sBitBtn6->setEnabled(true);
-    }
+    // The NF-e page on the invoice, the commands as the list sets them.
+    void paginaNFe() { w->sbtnNFeClick(); }
 };
 
 } // namespace
