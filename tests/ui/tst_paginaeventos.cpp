@@ -9,6 +9,8 @@
 #include "support/TestEnv.h"
 #include "platform/db/IBQuery.h"
 #include "ui/main/PaginaEventos.h"
+#include "ui/notas/ListaNotas.h"
+#include "ui/notas/ModeloListaNotas.h"
 #include "ui/widgets/LookupComboBox.h"
 
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -38,13 +41,8 @@ struct Janela : JanelaTeste {
         w.reset();
         PastaArquivos.clear();
     }
-    // The invoice list's command state for an authorised invoice (drawn by the list code).
-    void paginaNFe()
-    {
-        w->sbtnNFeClick();
-        w->sBitBtn5->setEnabled(true);
-        w->sBitBtn6->setEnabled(true);
-    }
+    // The NF-e page on the invoice, the commands as the list sets them.
+    void paginaNFe() { w->sbtnNFeClick(); }
 };
 
 } // namespace
@@ -119,6 +117,105 @@ private slots:
         c.guardarArtefatos("tst_paginaeventos/cartasECancelamento");
     }
 
+    // After a registered event the list is read again and the commands follow
+    // the invoice's new state, as the list itself sets them.
+    void listaDepoisDoEvento_data()
+    {
+        QTest::addColumn<bool>("carta");
+        QTest::addColumn<int>("cartasAntes");
+        QTest::addColumn<QString>("situacao");
+        // "Imprimir", "Carta de Correção", "Cancelamento"
+        QTest::addColumn<QString>("comandos");
+        QTest::newRow("first letter") << true << 0 << " - Nota Autorizada - " << "111";
+        QTest::newRow("20th letter") << true << 19 << " - Nota Autorizada - " << "101";
+        QTest::newRow("cancellation") << false << 0 << " - Cancelada - " << "100";
+    }
+    void listaDepoisDoEvento()
+    {
+        QFETCH(bool, carta);
+        QFETCH(int, cartasAntes);
+        QFETCH(QString, situacao);
+        QFETCH(QString, comandos);
+        CenarioEventos c(*m_sefaz);
+        c.sql(QStringLiteral("update PEDIDOS set nSeqEvento = %1 where COD_PEDIDOS = 501;").arg(cartasAntes));
+        Janela j(c);
+        const auto estado = [&j] {
+            QString e;
+            for (QPushButton *b : {j.w->sBitBtn4, j.w->sBitBtn5, j.w->sBitBtn6})
+                e += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+            return e;
+        };
+        auto *lista = j.x<QTableView>("sDBGrid1");
+        const auto situacaoNaLista = [lista] {
+            const QModelIndex atual = lista->currentIndex();
+            return lista->model()->index(atual.row(), ModeloListaNotas::Status).data().toString();
+        };
+        j.w->sbtnNFeClick();
+        QCOMPARE(situacaoNaLista(), QStringLiteral(" - Nota Autorizada - "));
+        QCOMPARE(estado(), "111");
+
+        QVERIFY(j.clicarVisivel(carta ? "sBitBtn5" : "sBitBtn6"));
+        j.x<QPlainTextEdit>(carta ? "sMemo3" : "sMemo5")
+            ->setPlainText(carta ? QStringLiteral("Onde se le Rua das Flores leia-se Rua das Palmeiras.")
+                                 : QStringLiteral("Pedido cancelado pelo cliente antes da saida."));
+        QVERIFY(j.clicarVisivel("sBitBtn3"));
+        QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
+        QVERIFY(j.x<QLabel>("Label182")->text().startsWith(QStringLiteral("Evento Processado")));
+        QVERIFY(j.x<QFrame>("sPanel30")->isVisible());
+
+        QCOMPARE(j.w->listaNotas()->codigoSelecionado(), 501);
+        QCOMPARE(situacaoNaLista(), situacao);
+        QCOMPARE(estado(), comandos);
+        // The invoice shows its events' sub-page tab, the rejection panel stays.
+        QVERIFY(j.x<QTabWidget>("sPageControl3")->isTabVisible(carta ? 9 : 10));
+        QVERIFY(lista->isEnabled());
+        QVERIFY(!j.w->sBitBtn3->isEnabled());
+        QVERIFY(j.w->EventoEscolhido.isEmpty());
+    }
+
+    // A text refused for its length stays in its box, the event still
+    // chosen; completed, it goes out with the next "Transmitir".
+    void textoCurtoFicaParaCompletar_data()
+    {
+        QTest::addColumn<bool>("carta");
+        QTest::newRow("correction letter") << true;
+        QTest::newRow("cancellation") << false;
+    }
+    void textoCurtoFicaParaCompletar()
+    {
+        QFETCH(bool, carta);
+        CenarioEventos c(*m_sefaz);
+        Janela j(c);
+        QVERIFY(j.pronta());
+        j.w->sbtnNFeClick();
+        QVERIFY(j.clicarVisivel(carta ? "sBitBtn5" : "sBitBtn6"));
+        auto *memo = j.x<QPlainTextEdit>(carta ? "sMemo3" : "sMemo5");
+        const QString curto = QStringLiteral("Rua errada.");
+        memo->setPlainText(curto);
+        const qsizetype antes = m_sefaz->exchanges().size();
+        QVERIFY(j.clicarVisivel("sBitBtn3"));
+        QCOMPARE(c.amb.dialogos.d.texts().size(), 1);
+        QVERIFY(c.amb.dialogos.d.texts().first().contains(QStringLiteral("no mínimo 15")));
+        QCOMPARE(m_sefaz->exchanges().size(), antes);
+        QCOMPARE(memo->toPlainText(), curto);
+        QVERIFY(memo->isEnabled());
+        QCOMPARE(j.w->focusWidget(), memo);
+        QCOMPARE(j.w->EventoEscolhido, QString::fromUtf8(carta ? "Carta de Correção" : "Cancelamento"));
+        QCOMPARE(j.x<QTabWidget>("sPageControl3")->currentIndex(), carta ? 9 : 10);
+        QVERIFY(j.w->sBitBtn3->isEnabled());
+        QVERIFY(!(carta ? j.w->sBitBtn6 : j.w->sBitBtn5)->isEnabled());
+        QVERIFY(!j.x("sDBGrid1")->isEnabled());
+
+        c.amb.dialogos.d.clear();
+        memo->moveCursor(QTextCursor::End);
+        memo->insertPlainText(QStringLiteral(" Leia-se Rua das Palmeiras."));
+        QVERIFY(j.clicarVisivel("sBitBtn3"));
+        QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
+        QVERIFY(j.x<QLabel>("Label182")->text().startsWith(QStringLiteral("Evento Processado")));
+        QCOMPARE(c.contar("EVENTO_NFE"), 1);
+        QVERIFY(j.w->EventoEscolhido.isEmpty());
+    }
+
     // A rejected event shows on the panel in red and stores nothing.
     void rejeicao()
     {
@@ -182,6 +279,73 @@ private slots:
         QVERIFY(j.clicarVisivel("sBitBtn8"));
         QCOMPARE(c.amb.dialogos.d.texts().last(), QStringLiteral("O campo Ano deve conter 2 dígitos.(Ex.: 2016 = 16)."));
         QCOMPARE(m_sefaz->exchanges().size(), antes);
+    }
+
+    // The issuer pick of the voiding page by keyboard: Down, Up or Enter in
+    // the CNPJ opens it on the grid, Enter there picks the issuer, and Enter
+    // in the CNPJ of a picked issuer moves on to the next field.
+    void escolhaDoEmitentePeloTeclado_data()
+    {
+        QTest::addColumn<int>("tecla");
+        QTest::newRow("Down") << int(Qt::Key_Down);
+        QTest::newRow("Up") << int(Qt::Key_Up);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+    }
+    void escolhaDoEmitentePeloTeclado()
+    {
+        QFETCH(int, tecla);
+        CenarioEventos c(*m_sefaz);
+        c.sql("insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, COD_UF, UF, SERIE_NF, MODELO_NF, "
+              "PATH_ARQUIVOS) values (2, 'Empresa B Ltda', '98.765.432/0001-98', 29, 'BA', 3, 55, '/dados/b');");
+        Janela j(c);
+        QVERIFY(j.pronta());
+        j.w->sbtnConfigClick();
+        j.x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
+        auto *cnpj = j.x<QLineEdit>("sEdit83");
+        auto *painel = j.x<QFrame>("sPanel25");
+        auto *emitentes = j.x<QTableWidget>("DBGrid9");
+        cnpj->setFocus();
+        QTest::keyClicks(cnpj, "98.765");
+        QTest::keyClick(cnpj, Qt::Key(tecla));
+        QVERIFY(painel->isVisible());
+        QCOMPARE(j.w->focusWidget(), emitentes);
+        QCOMPARE(emitentes->rowCount(), 1);
+        QTest::keyClick(emitentes, Qt::Key_Return);
+        QVERIFY(!painel->isVisible());
+        QCOMPARE(cnpj->text(), "98.765.432/0001-98");
+        QCOMPARE(j.x<QLineEdit>("sEdit74")->text(), "3");
+        QCOMPARE(j.x<LookupComboBox>("sDBLookupComboBox5")->keyValue().toInt(), 29);
+        QCOMPARE(PastaArquivos, "/dados/b");
+        QCOMPARE(j.w->focusWidget(), cnpj);
+        QTest::keyClick(cnpj, Qt::Key_Return);
+        QVERIFY(!painel->isVisible());
+        QCOMPARE(j.w->focusWidget(), j.x("sEdit74"));
+        QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
+    }
+
+    // Esc in the issuer pick empties the CNPJ and goes back to it; Esc in the
+    // CNPJ moves to the previous field.
+    void escDaEscolhaDoEmitente()
+    {
+        CenarioEventos c(*m_sefaz);
+        Janela j(c);
+        QVERIFY(j.pronta());
+        j.w->sbtnConfigClick();
+        j.x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
+        auto *cnpj = j.x<QLineEdit>("sEdit83");
+        auto *emitentes = j.x<QTableWidget>("DBGrid9");
+        cnpj->setFocus();
+        QTest::keyClick(cnpj, Qt::Key_Down);   // nothing typed: every issuer
+        QCOMPARE(emitentes->rowCount(), 1);
+        QCOMPARE(j.w->focusWidget(), emitentes);
+        QTest::keyClick(emitentes, Qt::Key_Escape);
+        QVERIFY(!j.x("sPanel25")->isVisible());
+        QCOMPARE(j.w->focusWidget(), cnpj);
+        QVERIFY(cnpj->text().isEmpty());
+        QTest::keyClicks(cnpj, "12");
+        QTest::keyClick(cnpj, Qt::Key_Escape);
+        QVERIFY(j.w->focusWidget() != cnpj);
+        QCOMPARE(cnpj->text(), "12");
     }
 
     // "Testar Status" shows 107 beside the image of the service in operation, 108 beside the other.

@@ -35,6 +35,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -706,6 +707,129 @@ private slots:
         // "Cancelar" gives the labels their normal look back.
         QVERIFY(j.clicar("btnCancelar"));
         QVERIFY(!j.vermelho("sEdit61"));
+    }
+
+    // Choosing the means of a payment, or its form, opens the card group with
+    // a reminder for a card payment and closes it silently for any other.
+    void grupoDoCartao_data()
+    {
+        QTest::addColumn<int>("meio");
+        QTest::addColumn<bool>("cartao");
+        QTest::newRow("none") << 0 << false;
+        QTest::newRow("01 cash") << 1 << false;
+        QTest::newRow("03 credit card") << 3 << true;
+        QTest::newRow("04 debit card") << 4 << true;
+        QTest::newRow("05 store credit") << 5 << false;
+        QTest::newRow("15 bank slip") << 10 << false;
+    }
+    void grupoDoCartao()
+    {
+        QFETCH(int, meio);
+        QFETCH(bool, cartao);
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnNFe"));
+        QVERIFY(j.clicar("btnNovo"));
+        j.aba(5);
+        auto *grupo = j.c<QGroupBox>("sGroupBox42");
+        QVERIFY(!grupo->isEnabled());
+        j.item("sComboBox12", 3);   // open before, so that a closing shows
+        QVERIFY(grupo->isEnabled());
+        const QString lembrete = QString::fromUtf8("Não esqueça de preencher os Dados do Cartão ao lado");
+        for (const char *combo : {"sComboBox12", "sComboBox29"}) {
+            j.sd.d.clear();
+            if (combo == QLatin1String("sComboBox12"))
+                j.item(combo, meio);
+            else
+                j.item(combo, 1);   // the form's choice reads the means chosen
+            QVERIFY2(grupo->isEnabled() == cartao, combo);
+            QCOMPARE(j.mensagens(), cartao ? QStringList{lembrete} : QStringList());
+            if (cartao) {
+                QCOMPARE(j.sd.d.shown().back().caption, QStringLiteral("Atenção!"));
+                QCOMPARE(j.sd.d.shown().back().buttons, Dialogs::Buttons(Dialogs::Ok));
+            }
+        }
+    }
+
+    // Delete or Backspace in the referenced document's state takes the state away.
+    void estadoDaReferenciaApagado_data()
+    {
+        QTest::addColumn<int>("tecla");
+        QTest::newRow("Delete") << int(Qt::Key_Delete);
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+    }
+    void estadoDaReferenciaApagado()
+    {
+        QFETCH(int, tecla);
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnNFe"));
+        QVERIFY(j.clicar("btnNovo"));
+        j.aba(8);
+        auto *uf = j.c<LookupComboBox>("sDBLookupComboBox20");
+        j.chave("sDBLookupComboBox20", QStringLiteral("35"));
+        uf->setFocus();
+        QTest::keyClick(uf, Qt::Key(tecla));
+        QVERIFY(uf->isNull());
+        QVERIFY(j.mensagens().isEmpty());
+    }
+
+    // "Pesquisar" and "Limpar Filtros" are no record controls: a save or a
+    // cancel on the issuer page and "Fechar" on the settings page leave them usable.
+    void botoesDaListaSempreUsaveis_data()
+    {
+        QTest::addColumn<QString>("acao");
+        QTest::newRow("issuer Cancelar") << "cancelar";
+        QTest::newRow("issuer Salvar") << "salvar";
+        QTest::newRow("settings Fechar") << "fechar";
+    }
+    void botoesDaListaSempreUsaveis()
+    {
+        QFETCH(QString, acao);
+        Janela j;
+        QVERIFY(j.pronta());
+        inserirNota(j, 1, QStringLiteral("12"), 1, QStringLiteral("N"), 0, QStringLiteral("04/09/2018 10:00:00"),
+                    QStringLiteral("01/09/2018 10:00:00"));
+        inserirNota(j, 2, QStringLiteral("9"), 0, QStringLiteral("N"), 0, QString(),
+                    QStringLiteral("02/09/2018 10:00:00"));
+        if (acao == QLatin1String("cancelar")) {
+            QVERIFY(j.clicar("sbtnEmitente"));
+            QVERIFY(j.clicar("btnNovo"));
+            QVERIFY(j.clicar("btnCancelar"));
+        } else if (acao == QLatin1String("salvar")) {
+            j.executar(QStringLiteral("update SINTEGRA_INFO set PATH_ARQUIVOS = '%1'").arg(j.pasta.file("arquivos")));
+            QVERIFY(j.clicar("sbtnEmitente"));
+            j.digitar("sEdit1", QStringLiteral("exemplo"));
+            QTRY_VERIFY(j.c("sPanel4")->isVisible());
+            j.escolherNaGrade("DBGrid1");
+            QVERIFY(j.clicar("btnEditar"));
+            QVERIFY(j.clicar("btnSalvar"));
+            QCOMPARE(j.mensagens(), QStringList());
+            QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+            QVERIFY(!j.c("sEdit2")->isEnabled());   // the issuer's group was closed
+        } else {
+            QVERIFY(j.clicar("sbtnConfig"));
+            QVERIFY(j.clicar("sbtnFechar"));
+            QVERIFY(j.c("sPanel1")->isVisible());
+        }
+        QVERIFY(j.clicar("sbtnNFe"));
+        const auto codigos = [&] {
+            QList<int> l;
+            auto *m = static_cast<ModeloListaNotas *>(j.lista()->model());
+            for (int i = 0; i < m->rowCount(); ++i)
+                l << m->codPedidos(i);
+            return l;
+        };
+        QCOMPARE(codigos(), QList<int>({2, 1}));
+        QVERIFY(j.clicar("sBitBtn11"));
+        TFormPesquisa *p = j.w->listaNotas()->FormPesquisa;
+        QVERIFY(p && p->isVisible());
+        p->sRadioGroup3->findChildren<QRadioButton *>()[0]->click();
+        QTest::keyClicks(p->sEdit111, QStringLiteral("12"));
+        QCOMPARE(codigos(), QList<int>({1}));
+        p->close();
+        QVERIFY(j.clicar("sBitBtn9"));
+        QCOMPARE(codigos(), QList<int>({2, 1}));
     }
 
     // Picks by key: a search that finds nothing picks nothing, and a row no

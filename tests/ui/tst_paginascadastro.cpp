@@ -434,9 +434,16 @@ private slots:
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
-        // After a new row the page's lists are reset.
-        QVERIFY(j.c<LookupComboBox>("sDBLookupComboBox4")->isNull());
-        QCOMPARE(j.c<QComboBox>("sComboBox20")->currentIndex(), -1);
+        // The page goes on showing the saved row, its lists included.
+        const auto listas = [&j] {
+            return QStringLiteral("%1|%2|%3|%4")
+                .arg(j.c<LookupComboBox>("sDBLookupComboBox4")->currentText(),
+                     j.c<LookupComboBox>("sDBLookupComboBox2")->currentText(),
+                     j.c<LookupComboBox>("sDBLookupComboBox3")->currentText())
+                .arg(j.c<QComboBox>("sComboBox20")->currentIndex());
+        };
+        QCOMPARE(listas(), QStringLiteral("BA|Salvador|BRASIL|1"));
+        QVERIFY(!j.c("sDBLookupComboBox2")->isEnabled());
 
         auto linhas = j.linhas(SqlCadastro, QStringLiteral("%BOM%"), QStringLiteral("C"));
         QCOMPARE(linhas.size(), size_t(1));
@@ -486,6 +493,7 @@ private slots:
         j.sd.d.clear();
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(listas(), QStringLiteral("BA|Salvador|BRASIL|3"));
         r = j.linhas(SqlCadastro, QStringLiteral("%"), QStringLiteral("C")).at(0);
         QCOMPARE(r["CGCCPF"] + "|" + r["INDIE_CLIENTE"] + "|" + r["NRO"], QStringLiteral("52998224725|9|12"));
         // The kept indicator 9 is shown as the fourth entry again.

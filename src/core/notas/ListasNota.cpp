@@ -57,6 +57,11 @@ const QStringList &MeiosPagamento()
     return meios;
 }
 
+bool pagamentoComCartao(const QString &meioPagamento)
+{
+    return meioPagamento.startsWith(QLatin1String("03 - ")) || meioPagamento.startsWith(QLatin1String("04 - "));
+}
+
 void SalvarPedidosItens(IBTransaction &transacao, int codPedidos, std::vector<ItemPedido> &itens)
 {
     excluirDoPedido(transacao, "PEDIDOS_ITENS", codPedidos);

@@ -37,6 +37,9 @@ void SalvarPagamento(IBTransaction &transacao, int codPedidos, const std::vector
 // ("0 - Pagamento à Vista") and the means ("01 - Dinheiro"), code first.
 const QStringList &FormasPagamento();
 const QStringList &MeiosPagamento();
+// A card payment ("03 - Cartão de Crédito ", "04 - Cartão de Débito") takes
+// the card's data (integration, acquirer, brand, authorisation).
+bool pagamentoComCartao(const QString &meioPagamento);
 std::vector<Pagamento> CarregarPagamentos(IBTransaction &transacao, int codPedidos);
 
 // Every referenced document is written with `codPedidos`, the invoice saved.

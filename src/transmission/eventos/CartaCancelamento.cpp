@@ -244,6 +244,7 @@ ResultadoEvento processar(Tipo tipo, IBTransaction &transacao, int codPedidos, c
                                   : QStringLiteral("A justificativa do Cancelamento deve conter no mínimo 15 e no "
                                                    "máximo 255 caracteres (sem contar acentos e caracteres "
                                                    "especiais)."));
+        resultado.textoRecusado = true;
         return resultado;
     }
     if (tipo == Tipo::Carta && nota.nSeqEvento >= LimiteCartasCorrecao) {

@@ -347,7 +347,6 @@ void PaginaCliente::gravar(bool novo)
         q.Open();
     }
     m_janela->Habilita();
+    // The page goes on showing the row as saved, its lists included.
     m_janela->ControlarComponentesDeUmTab(sTabCliente, false);
-    if (novo)
-        m_janela->RetornaIndex(sTabCliente);
 }

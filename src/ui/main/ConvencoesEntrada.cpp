@@ -1,5 +1,6 @@
 #include "ui/main/ConvencoesEntrada.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -93,6 +94,22 @@ private:
     QPalette m_original;
 };
 
+class FiltroApagar final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int tecla = static_cast<QKeyEvent *>(e)->key();
+        if (tecla != Qt::Key_Delete && tecla != Qt::Key_Backspace)
+            return false;
+        static_cast<QComboBox *>(o)->setCurrentIndex(-1);
+        return true;
+    }
+};
+
 void instalarMovimento(QWidget *w, Filtro filtro)
 {
     // An editable list takes its keys through its line edit.
@@ -146,6 +163,11 @@ void padrao(QWidget *w)
 {
     focoAqua(w);
     moverComEnterEsc(w);
+}
+
+void apagarComDelete(QComboBox *lookup)
+{
+    lookup->installEventFilter(new FiltroApagar(lookup));
 }
 
 void limitarMemo(QPlainTextEdit *m, int limite)

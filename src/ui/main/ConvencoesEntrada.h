@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QWidget;
@@ -22,6 +23,8 @@ void somenteDigitos(QWidget *w);
 void digitosELetras(QWidget *w);
 // focoAqua and moverComEnterEsc: what most edits and combos carry.
 void padrao(QWidget *w);
+// Delete or Backspace in a lookup takes its value away (no entry chosen).
+void apagarComDelete(QComboBox *lookup);
 // The memo keeps at most `limite` characters, whatever is typed or pasted into
 // it: a longer text is cut there and the cursor put at its end.
 void limitarMemo(QPlainTextEdit *m, int limite);

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -157,13 +158,9 @@ PaginaCobranca::PaginaCobranca(TForm2 *janela, PaginaNFe *nfe)
     static_cast<QVBoxLayout *>(pag->layout())->insertWidget(1, detalhe);
     for (QComboBox *c : {sComboBox29, sComboBox12, sComboBox25, sComboBox26})
         c->setCurrentIndex(-1);
-    // Card data only for a card payment.
-    const auto cartao = [this] {
-        const QString meio = sComboBox12->currentText();
-        sGroupBox42->setEnabled(meio.startsWith(QStringLiteral("03 ")) || meio.startsWith(QStringLiteral("04 ")));
-    };
-    connect(sComboBox12, &QComboBox::activated, this, cartao);
-    connect(sComboBox29, &QComboBox::activated, this, cartao);
+    // Choosing the means or the form of a payment: card data only for a card payment.
+    connect(sComboBox12, &QComboBox::activated, this, [this] { protegido([this] { sComboBox12Click(); }); });
+    connect(sComboBox29, &QComboBox::activated, this, [this] { protegido([this] { sComboBox12Click(); }); });
     sListView5 = lista(nfe->sListView5,
                        {QStringLiteral("Forma de Pagamento"), QStringLiteral("Meio de Pagamento"),
                         QStringLiteral("Valor do Pagamento"), QString::fromUtf8("Tipo Integração"),
@@ -215,6 +212,7 @@ PaginaCobranca::PaginaCobranca(TForm2 *janela, PaginaNFe *nfe)
     sEdit117 = campo(new QLineEdit(papel), "sEdit117", fn, QString::fromUtf8("CNPJ (Somente Números)"));
     sEdit117->setMaxLength(14);
     sDBLookupComboBox20 = campo(new LookupComboBox(papel), "sDBLookupComboBox20", fn, QStringLiteral("UF"));
+    Entrada::apagarComDelete(sDBLookupComboBox20);
     sEdit128 = campo(new QLineEdit(papel), "sEdit128", fn, QString::fromUtf8("Ano e mês dois dígitos (AAMM)"));
     sEdit128->setMaxLength(4);
     Entrada::somenteDigitos(sEdit128);
@@ -234,6 +232,12 @@ PaginaCobranca::PaginaCobranca(TForm2 *janela, PaginaNFe *nfe)
             [this] { protegido([this] { sListView10DblClick(); }); });
     connect(excluir(sListView10, "MenuItem1"), &QAction::triggered, this,
             [this] { protegido([this] { MenuItem1Click(); }); });
+    // The states are there to choose from as soon as the sub-page is shown
+    // (they are read once, from the window's open connection).
+    connect(nfe->sPageControl3, &QTabWidget::currentChanged, this, [this, nfe, ref] {
+        if (nfe->sPageControl3->currentWidget() == ref)
+            protegido([this] { carregarEstados(); });
+    });
 
     // Written after the items, in the order payments, installments, references.
     janela->PartesDaNota.registrar(ParteNota{
@@ -244,6 +248,15 @@ PaginaCobranca::PaginaCobranca(TForm2 *janela, PaginaNFe *nfe)
             SalvarReferenciada(t, cod, referenciadas());
         },
         [this](IBTransaction &t, int cod) { mostrar(t, cod); }});
+}
+
+void PaginaCobranca::sComboBox12Click()
+{
+    const bool cartao = pagamentoComCartao(sComboBox12->currentText());
+    sGroupBox42->setEnabled(cartao);
+    if (cartao)
+        dialogs().messageBox(QString::fromUtf8("Não esqueça de preencher os Dados do Cartão ao lado"),
+                             QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
 }
 
 std::vector<Duplicata> PaginaCobranca::duplicatas() const { return registros<Duplicata>(sListView2); }

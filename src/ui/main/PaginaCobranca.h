@@ -41,6 +41,9 @@ public:
     void sBitBtn15Click();      // payment "Adicionar"
     void sListView5DblClick();
     void MenuItem2Click();
+    // A payment's means or form chosen: the card group opens, with a reminder,
+    // only for a card payment.
+    void sComboBox12Click();
     void sButton7Click();       // referenced document "Adicionar"
     void sListView10DblClick();
     void MenuItem1Click();

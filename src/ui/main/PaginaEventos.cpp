@@ -179,7 +179,7 @@ void PaginaEventos::sBitBtn6Click()
     atualizarListas();
 }
 
-void PaginaEventos::CartaCorrecao()
+bool PaginaEventos::CartaCorrecao()
 {
     m_nfe->sMemo4->clear();
     m_nfe->Label182->clear();
@@ -187,9 +187,10 @@ void PaginaEventos::CartaCorrecao()
     const ResultadoEvento r = ::CartaCorrecao(tr, m_janela->pedidoSelecionado(), sMemo3->toPlainText(), PastaArquivos);
     m_nfe->mostrarRetorno(r.painel);
     atualizarListas();
+    return !r.textoRecusado;
 }
 
-void PaginaEventos::Cancelamento()
+bool PaginaEventos::Cancelamento()
 {
     m_nfe->sMemo4->clear();
     m_nfe->Label182->clear();
@@ -197,30 +198,44 @@ void PaginaEventos::Cancelamento()
     const ResultadoEvento r = ::Cancelamento(tr, m_janela->pedidoSelecionado(), sMemo5->toPlainText(), PastaArquivos);
     m_nfe->mostrarRetorno(r.painel);
     atualizarListas();
+    return !r.textoRecusado;
 }
 
 bool PaginaEventos::transmitirEventoEscolhido()
 {
     const QString evento = m_janela->EventoEscolhido;
-    if (evento.isEmpty())
+    const bool carta = evento == m_janela->sBitBtn5->text();
+    if (!carta && evento != m_janela->sBitBtn6->text())
         return false;
-    // The choice ends with this press, whatever happens to the event.
     const auto encerrar = [this] {
         m_janela->EventoEscolhido.clear();
         m_janela->sBitBtn5->setEnabled(true);
         m_janela->sBitBtn6->setEnabled(true);
         const bool painel = m_nfe->sPanel30->isVisible();
         m_janela->btnCancelarClick();
+        // Then the list is read again, so that the row shows what the event
+        // changed (one more letter, a cancelled invoice) and the invoice is
+        // loaded with the commands and event tabs its new state allows. Not
+        // before "Cancelar": hiding the event tab on a reload would move the
+        // sub-pages off it, and "Cancelar" would then empty the invoice's
+        // group, the return panel among it.
+        if (m_janela->AtualizarListaNotas)
+            m_janela->AtualizarListaNotas();
         m_nfe->sPanel30->setVisible(painel);
     };
+    bool textoAceito = true;
     try {
-        if (evento == m_janela->sBitBtn5->text())
-            CartaCorrecao();
-        else if (evento == m_janela->sBitBtn6->text())
-            Cancelamento();
+        textoAceito = carta ? CartaCorrecao() : Cancelamento();
     } catch (...) {
         encerrar();
         throw;
+    }
+    if (!textoAceito) {
+        // Nothing went out: the text stays for the user to complete and send again.
+        QPlainTextEdit *memo = carta ? sMemo3 : sMemo5;
+        memo->setEnabled(true);
+        memo->setFocus();
+        return true;
     }
     encerrar();
     return true;

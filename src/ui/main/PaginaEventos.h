@@ -24,10 +24,15 @@ public:
 
     // The event of the selected invoice, as "Transmitir" sends it; each shows
     // the authority's answer on the return panel and reloads the event lists.
-    void CartaCorrecao();
-    void Cancelamento();
-    // Runs the chosen event (EventoEscolhido) and leaves the choice; false
-    // when no event was chosen. "Transmitir" (PaginaTransmissao) calls it.
+    // False when the text was refused for its length (nothing was sent).
+    bool CartaCorrecao();
+    bool Cancelamento();
+    // Runs the chosen event (EventoEscolhido); false when no event was chosen.
+    // "Transmitir" (PaginaTransmissao) calls it. A text refused for its length
+    // stays in its box with the event still chosen, for the user to complete;
+    // otherwise the choice ends, the invoice list is read again and the
+    // commands follow the invoice's new state (a cancelled invoice takes no
+    // more events).
     bool transmitirEventoEscolhido();
 
     // The event lists of the selected invoice, read again.

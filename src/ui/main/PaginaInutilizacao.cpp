@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -171,6 +172,9 @@ PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *conf
         });
     });
     connect(DBGrid9, &QTableWidget::cellDoubleClicked, this, [this] { protegido([&] { DBGrid9DblClick(); }); });
+    // Installed after the entry convention's filter, so it sees the keys first.
+    sEdit83->installEventFilter(this);
+    DBGrid9->installEventFilter(this);
     connect(config->sPageControl4, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == PaginaInutilizacaoIndice)
             protegido([&] {
@@ -325,6 +329,54 @@ void PaginaInutilizacao::PesquisaEmitenteInut()
         DBGrid9->selectRow(0);
 }
 
+bool PaginaInutilizacao::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (evento->type() != QEvent::KeyPress || (objeto != sEdit83 && objeto != DBGrid9))
+        return QObject::eventFilter(objeto, evento);
+    const auto *tecla = static_cast<QKeyEvent *>(evento);
+    if (tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    bool tratada = false;
+    protegido([&] { tratada = objeto == sEdit83 ? sEdit83KeyDown(tecla->key()) : DBGrid9KeyPress(tecla->key()); });
+    return tratada;
+}
+
+bool PaginaInutilizacao::sEdit83KeyDown(int tecla)
+{
+    const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+    if (tecla != Qt::Key_Down && tecla != Qt::Key_Up && !enter)
+        return false;   // Esc moves back, as in every entry field
+    // With the issuer already picked, Enter moves on to the next field.
+    if (enter && !m_cnpjEscolhido.isEmpty() && sEdit83->text() == m_cnpjEscolhido)
+        return false;
+    mostrarEscolhaEmitente();
+    return true;
+}
+
+void PaginaInutilizacao::mostrarEscolhaEmitente()
+{
+    PesquisaEmitenteInut();
+    sPanel25->setVisible(true);
+    if (DBGrid9->currentRow() < 0 && DBGrid9->rowCount() > 0)
+        DBGrid9->selectRow(0);
+    DBGrid9->setFocus();
+}
+
+bool PaginaInutilizacao::DBGrid9KeyPress(int tecla)
+{
+    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+        DBGrid9DblClick();
+        return true;
+    }
+    if (tecla == Qt::Key_Escape) {
+        sEdit83->setFocus();
+        sPanel25->setVisible(false);
+        sEdit83->clear();
+        return true;
+    }
+    return false;
+}
+
 void PaginaInutilizacao::DBGrid9DblClick()
 {
     const int linha = DBGrid9->currentRow();
@@ -340,6 +392,7 @@ void PaginaInutilizacao::DBGrid9DblClick()
     sDBLookupComboBox5->setKeyValue(dados.value(0).toInt());
     PastaArquivos = dados.value(3).toString();
     sEdit105->setText(agora().toString(QStringLiteral("yy")));
+    m_cnpjEscolhido = sEdit83->text();
     m_buscando = true;
     sEdit83->setFocus();
 }
@@ -365,6 +418,7 @@ void PaginaInutilizacao::I1Click()
     m_janela->sPageControl2->setCurrentIndex(TForm2::PaginaConfig);
     m_config->sPageControl4->setCurrentIndex(PaginaInutilizacaoIndice);
     sEdit83->setText(cnpj);
+    m_cnpjEscolhido = cnpj;
     sEdit74->setText(serie);
     sEdit81->setText(modelo);
     sEdit64->setText(numero);

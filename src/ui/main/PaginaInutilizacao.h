@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -52,10 +53,22 @@ public slots:
     void PesquisaEmitenteInut();
     void DBGrid9DblClick();
 
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
 private:
+    // Down, Up and Enter in sEdit83 (true when the key was taken); Esc and
+    // Enter in DBGrid9.
+    bool sEdit83KeyDown(int tecla);
+    bool DBGrid9KeyPress(int tecla);
+    // The issuer pick open on the issuers of what sEdit83 holds, the grid focused.
+    void mostrarEscolhaEmitente();
     void preencherUFs();
     TForm2 *m_janela;
     PaginaConfiguracoes *m_config;
     PaginaNFe *m_nfe;
     bool m_buscando = true;
+    // The CNPJ of the issuer picked (or of the invoice being voided): Enter in
+    // sEdit83 then moves on instead of opening the pick again.
+    QString m_cnpjEscolhido;
 };

@@ -47,11 +47,13 @@ ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalh
     if (grade->contextMenuPolicy() == Qt::DefaultContextMenu)
         grade->setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    // The list's own buttons, above it.
+    // The list's own buttons, above it. They search and never edit a record,
+    // so no group operation of the record commands may disable them (the
+    // issuer page's group 0 used to take them along).
     auto *barra = new QHBoxLayout;
-    sBitBtn11 = nomear(new QPushButton(QStringLiteral("Pesquisar"), nfe->sTabNFe), "sBitBtn11", 0);
+    sBitBtn11 = nomear(new QPushButton(QStringLiteral("Pesquisar"), nfe->sTabNFe), "sBitBtn11");
     sBitBtn11->setToolTip(QStringLiteral("Pesquisar Nota"));
-    sBitBtn9 = nomear(new QPushButton(QStringLiteral("Limpar Filtros"), nfe->sTabNFe), "sBitBtn9", 0);
+    sBitBtn9 = nomear(new QPushButton(QStringLiteral("Limpar Filtros"), nfe->sTabNFe), "sBitBtn9");
     sBitBtn9->setToolTip(QStringLiteral("Limpar Filtros"));
     for (QPushButton *b : {sBitBtn11, sBitBtn9}) {
         b->setAutoDefault(false);

@@ -277,29 +277,31 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<bool>("semPasta");
         QTest::addColumn<QString>("mensagem");
+        // Only a text to complete leaves the event for the user to send again.
+        QTest::addColumn<bool>("textoRecusado");
         const QString curta = "Muito curto.  ";
         QTest::newRow("letter of 14") << true << "" << curta << false
                                       << "O texto da Carta de Correção deve conter no mínimo 15 e no máximo 1000 "
-                                         "caracteres (sem contar acentos e caracteres especiais).";
+                                         "caracteres (sem contar acentos e caracteres especiais)." << true;
         QTest::newRow("letter of 1001") << true << "" << QString(1001, 'a') << false
                                         << "O texto da Carta de Correção deve conter no mínimo 15 e no máximo 1000 "
-                                           "caracteres (sem contar acentos e caracteres especiais).";
+                                           "caracteres (sem contar acentos e caracteres especiais)." << true;
         QTest::newRow("justification of 256")
             << false << "" << QString(256, 'b') << false
             << "A justificativa do Cancelamento deve conter no mínimo 15 e no máximo 255 caracteres (sem contar "
-               "acentos e caracteres especiais).";
+               "acentos e caracteres especiais)." << true;
         QTest::newRow("not authorised") << true << "update PEDIDOS set STATUS = 0;" << Correcao << false
                                         << "A nota 77 não está autorizada: só uma nota autorizada recebe Carta de "
-                                           "Correção ou Cancelamento.";
+                                           "Correção ou Cancelamento." << false;
         QTest::newRow("already cancelled") << false << "update PEDIDOS set SITUACAO_NF = 'S';" << Justificativa
-                                           << false << "A nota 77 está cancelada.";
+                                           << false << "A nota 77 está cancelada." << false;
         QTest::newRow("21st letter") << true << "update PEDIDOS set nSeqEvento = 20;" << Correcao << false
                                      << "Não é possível emitir nova Carta Correção.\rO cota de emissão de CCe já foi "
-                                        "atingida!";
+                                        "atingida!" << false;
         QTest::newRow("no files folder")
             << true << "" << Correcao << true
             << "A pasta de arquivos da NF-e não está definida: informe a pasta de arquivos no cadastro do emitente e "
-               "selecione uma nota ou um emitente antes de continuar.";
+               "selecione uma nota ou um emitente antes de continuar." << false;
     }
     void recusas()
     {
@@ -308,6 +310,7 @@ private slots:
         QFETCH(QString, texto);
         QFETCH(bool, semPasta);
         QFETCH(QString, mensagem);
+        QFETCH(bool, textoRecusado);
         CenarioEventos c(*m_sefaz);
         if (!preparo.isEmpty())
             c.sql(preparo);
@@ -317,6 +320,7 @@ private slots:
                                         : Cancelamento(c.banco.tr, 501, texto, pasta);
         QVERIFY(!r.registrado);
         QVERIFY(!r.painel.mostrar);
+        QCOMPARE(r.textoRecusado, textoRecusado);
         QCOMPARE(c.amb.dialogos.d.texts(), QStringList{mensagem});
         QCOMPARE(m_sefaz->exchanges().size(), antes);
         QCOMPARE(c.contar("EVENTO_NFE"), 0);
