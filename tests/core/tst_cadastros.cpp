@@ -508,7 +508,7 @@ private slots:
         Produto p;
         p.NOME = QStringLiteral("x");
         p.REFERENCIA = QStringLiteral("r");
-        p.NCM = QStringLiteral("1");
+        p.NCM = QStringLiteral("96081000");
         p.APR_UND = QStringLiteral("UN");
         p.PRC_VENDA = preco;
         p.ALIQUOTA_ICMS = icms;
@@ -519,6 +519,44 @@ private slots:
             IBQuery q;
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, GravarNovoProduto(q, p));
         }
+    }
+
+    // NCM and CEST typed in their printed form are stored as digits, by the
+    // insert and by the update; a code that is neither form is named before
+    // anything is written.
+    void productCodesStoredAsDigits()
+    {
+        Banco b;
+        Produto p;
+        p.NOME = QStringLiteral("Café torrado em grão");
+        p.REFERENCIA = QStringLiteral("CAF-1");
+        p.NCM = QStringLiteral("0901.21.00");
+        p.CEST = QStringLiteral("17.096.00");
+        p.APR_UND = QStringLiteral("KG");
+        p.PRC_VENDA = QStringLiteral("39,90");
+        QCOMPARE(ConferirProduto(p), QString());
+        IBQuery ins(b.tr);
+        GravarNovoProduto(ins, p);
+        b.executar(ins);
+        QCOMPARE(b.valor("select NCM || '|' || CEST from PRODUTOS"), QStringLiteral("09012100|1709600"));
+
+        IBQuery qryProdutos(b.tr);
+        PesquisaProdutoReferencia(qryProdutos, QStringLiteral("CAF"));
+        Produto lido = CarregarProdutoFormulario(qryProdutos);
+        QCOMPARE(lido.NCM + "|" + lido.CEST, QStringLiteral("09012100|1709600"));
+        lido.NCM = QStringLiteral("2101.11.10");
+        lido.CEST = QString();   // optional
+        QCOMPARE(ConferirProduto(lido), QString());
+        GravarAlteracaoProduto(ins, lido);
+        b.executar(ins);
+        QCOMPARE(b.valor("select NCM from PRODUTOS"), QStringLiteral("21011110"));
+        QCOMPARE(b.valor("select CEST from PRODUTOS"), QString());
+
+        p.NCM = QStringLiteral("0901.21.0");
+        QVERIFY(ConferirProduto(p).startsWith(QStringLiteral("O campo \"NCM\" aceita 8 dígitos")));
+        p.NCM = QStringLiteral("09012100");
+        p.CEST = QStringLiteral("17.096.0X");
+        QVERIFY(ConferirProduto(p).startsWith(QStringLiteral("O campo \"CEST\" aceita 7 dígitos")));
     }
 
     void storedDecimalsAreShownWhole()

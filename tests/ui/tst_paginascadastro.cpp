@@ -640,6 +640,59 @@ private slots:
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 
+    // NCM and CEST typed with the dots of their printed form are stored as
+    // digits; one that is neither form is named, and nothing is written.
+    void productFiscalCodes()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnProduto"));
+        QVERIFY(j.clicar("btnNovo"));
+        j.digitar("sEdit26", QStringLiteral("CAF-1"));
+        j.digitar("sEdit28", QStringLiteral("Café torrado em grão"));
+        j.digitar("sEdit27", QStringLiteral("KG"));
+        j.digitar("sCurrencyEdit4", QStringLiteral("39,90"));
+        j.digitar("sEdit126", QStringLiteral("17.096.00"));
+        const auto recusa = [&](const char *edit, const QString &texto, const QString &mensagem) {
+            j.digitar(edit, texto);
+            QCOMPARE(j.texto(edit), texto);   // typed whole, dots and all
+            j.sd.d.clear();
+            QVERIFY(j.clicar("btnSalvar"));
+            QCOMPARE(j.mensagens(), QStringList{mensagem});
+            QCOMPARE(j.sd.d.shown().back().caption, QStringLiteral("Atenção!"));
+            QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+            QCOMPARE(j.valor("select count(*) from PRODUTOS"), QStringLiteral("0"));
+        };
+        const QString ncm = QStringLiteral("O campo \"NCM\" aceita 8 dígitos (09012100 ou 0901.21.00), ou os 2 do "
+                                           "capítulo (00 para serviços): \"%1\".");
+        recusa("sEdit29", QStringLiteral("0901.21.0"), ncm.arg(QStringLiteral("0901.21.0")));
+        recusa("sEdit29", QStringLiteral("0901210"), ncm.arg(QStringLiteral("0901210")));
+        recusa("sEdit29", QStringLiteral("090121000"), ncm.arg(QStringLiteral("090121000")));
+        recusa("sEdit29", QStringLiteral("0901.2l.00"), ncm.arg(QStringLiteral("0901.2l.00")));
+        j.digitar("sEdit29", QStringLiteral("0901.21.00"));
+        recusa("sEdit126", QStringLiteral("17.096.0"),
+               QStringLiteral("O campo \"CEST\" aceita 7 dígitos (0100300 ou 01.003.00): \"17.096.0\"."));
+        j.digitar("sEdit126", QStringLiteral("17.096.00"));
+        j.sd.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.valor("select NCM || '|' || CEST from PRODUTOS"), QStringLiteral("09012100|1709600"));
+
+        // Picked again, the codes show as stored; an edit keeps them digits.
+        QVERIFY(j.clicar("sbtnProduto"));
+        j.digitar("sEdit28", QStringLiteral("café"));
+        QTRY_VERIFY(j.c("sPanel12")->isVisible());
+        j.escolherNaGrade("DBGrid5");
+        QCOMPARE(j.texto("sEdit29") + "|" + j.texto("sEdit126"), QStringLiteral("09012100|1709600"));
+        QVERIFY(j.clicar("btnEditar"));
+        j.digitar("sEdit29", QStringLiteral("0901.22.00"));
+        j.digitar("sEdit126", QString());   // CEST is optional
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.valor("select NCM || '|' || coalesce(CEST, '') from PRODUTOS"), QStringLiteral("09012200|"));
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
     // A statement the database refuses is shown, nothing is written, and the
     // page stays in its mode so that "Salvar" can be pressed again.
     void failedStatementKeepsTheMode()

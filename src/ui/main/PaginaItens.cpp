@@ -1,5 +1,6 @@
 #include "ui/main/PaginaItens.h"
 
+#include "core/cadastros/Conferencia.h"
 #include "core/notas/CalculoImpostos.h"
 #include "core/notas/ListasNota.h"
 #include "core/notas/PartesNota.h"
@@ -199,11 +200,11 @@ PaginaItens::PaginaItens(TForm2 *janela, PaginaNFe *nfe)
     fd->addRow(obrigatorio(QStringLiteral("Referência"), dados), sEdit22);
     fd->addRow(obrigatorio(QStringLiteral("Descrição"), dados), sEdit31);
     sEdit34 = texto("sEdit34", fd, new QLabel(QStringLiteral("EAN"), dados), dados, 14);
-    sEdit33 = texto("sEdit33", fd, obrigatorio(QStringLiteral("NCM"), dados), dados, 8);
-    sEdit127 = texto("sEdit127", fd, new QLabel(QStringLiteral("CEST"), dados), dados, 7);
+    // NCM, CEST and CFOP take their printed forms too ("0901.21.00", "01.003.00", "5.102").
+    sEdit33 = texto("sEdit33", fd, obrigatorio(QStringLiteral("NCM"), dados), dados, 10);
+    sEdit127 = texto("sEdit127", fd, new QLabel(QStringLiteral("CEST"), dados), dados, 9);
     sEdit30 = texto("sEdit30", fd, obrigatorio(QStringLiteral("Un Com."), dados), dados, 6);
-    sEdit70 = texto("sEdit70", fd, obrigatorio(QStringLiteral("CFOP"), dados), dados, 4);
-    Entrada::somenteDigitos(sEdit70);
+    sEdit70 = texto("sEdit70", fd, obrigatorio(QStringLiteral("CFOP"), dados), dados, 5);
     Quantidade = valor("Quantidade", fd, QString(), dados);
     fd->setWidget(fd->rowCount() - 1, QFormLayout::LabelRole, obrigatorio(QStringLiteral("Quantidade"), dados));
     Valor_Produto = valor("Valor_Produto", fd, QString(), dados);
@@ -466,9 +467,9 @@ ItemPedido PaginaItens::lerFormulario() const
     ItemPedido i;
     i.referencia = sEdit22->text();
     i.produto = sEdit31->text();
-    i.cfop = sEdit70->text().trimmed().toInt();
+    i.cfop = Conferencia::cfop(sEdit70->text()).codigo.toInt();
     i.ean = sEdit34->text();
-    i.ncm = sEdit33->text();
+    i.ncm = Conferencia::ncm(sEdit33->text()).codigo;
     i.unidade = sEdit30->text();
     i.quantidade = Quantidade->value().rounded(3);
     i.valorUnitario = Valor_Produto->value().rounded(2);
@@ -509,7 +510,7 @@ ItemPedido PaginaItens::lerFormulario() const
     i.aliquotaIcmsSt = Aliquota_ICMSST->value().rounded(2);
     i.valorIcmsSt = Valor_ICMSST->value().rounded(2);
     i.valorOutros = Valor_Outros->value().rounded(2);
-    i.cest = sEdit127->text();
+    i.cest = Conferencia::cest(sEdit127->text()).codigo;
     return i;
 }
 
@@ -636,11 +637,9 @@ bool PaginaItens::TodosCamposPreenchidosProdutos()
 {
     for (QLabel *l : std::as_const(m_rotulosObrigatorios))
         CamposPreenchidos(l);
-    bool cfopOk = false;
-    sEdit70->text().trimmed().toInt(&cfopOk);
     const bool faltando[] = {
         sEdit22->text().isEmpty(),       sEdit31->text().isEmpty(), sEdit33->text().isEmpty(),
-        sEdit30->text().isEmpty(),       !cfopOk,                   Quantidade->value().isZero(),
+        sEdit30->text().isEmpty(),       sEdit70->text().isEmpty(), Quantidade->value().isZero(),
         Valor_Produto->value().isZero(), sComboBox5->currentIndex() < 0,
         sDBLookupComboBox14->isNull(),   sDBLookupComboBox16->isNull(), sDBLookupComboBox17->isNull(),
     };
@@ -684,6 +683,11 @@ void PaginaItens::sButton1Click()
     }
     if (!TodosCamposPreenchidosProdutos())
         return;
+    if (const QString problema = Conferencia::codigosDoItem(sEdit33->text(), sEdit127->text(), sEdit70->text());
+        !problema.isEmpty()) {
+        dialogs().messageBox(problema, QStringLiteral("Atenção!"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
+        return;
+    }
     const ItemPedido item = lerFormulario();
     m_nfe->sPageControl5->setCurrentIndex(0);
     adicionarItem(item, 0);
