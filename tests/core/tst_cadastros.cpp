@@ -583,7 +583,8 @@ private slots:
         t.NRO = QStringLiteral("S/N");
         GravarNovoCliente(ins, t);
         b.executar(ins);
-        QCOMPARE(b.valor("select list(NRO, ',') from (select NRO from SINTEGRA_INFO union all select NRO from CADASTRO)"),
+        QCOMPARE(b.valor("select list(NRO, ',') from (select NRO from SINTEGRA_INFO union all "
+                         "select NRO from CADASTRO)"),
                  QStringLiteral("S/N,S/N,S/N"));
 
         IBQuery q(b.tr);

@@ -86,7 +86,8 @@ private slots:
         QCOMPARE(Conferencia::codigosDoItem(QStringLiteral("0901.21.00"), QStringLiteral("01.003.00"),
                                             QStringLiteral("5.102")),
                  QString());
-        QCOMPARE(Conferencia::codigosDoItem(QStringLiteral("0901.21.00"), QString(), QStringLiteral("5102")), QString());
+        QCOMPARE(Conferencia::codigosDoItem(QStringLiteral("0901.21.00"), QString(), QStringLiteral("5102")),
+                 QString());
         QVERIFY(Conferencia::codigosDoItem(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"))
                     .startsWith(QStringLiteral("O campo \"NCM\"")));
         QVERIFY(Conferencia::codigosDoItem(QStringLiteral("09012100"), QStringLiteral("2"), QStringLiteral("3"))

@@ -72,7 +72,8 @@ private slots:
     // Every script runs on a database made from today's schema and changes nothing.
     void cadaScriptNumBancoNovo()
     {
-        const QStringList scripts = QDir(pastaAtualizacoes()).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        const QStringList scripts
+            = QDir(pastaAtualizacoes()).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
         QVERIFY(!scripts.isEmpty());
         Programa p;
         const QString antes = p.valor(TipoDaColuna.arg(QStringLiteral("SINTEGRA_INFO"), QStringLiteral("NRO")));
