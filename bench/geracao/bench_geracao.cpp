@@ -4,7 +4,8 @@
 //  2. 1,000 invoices of one item each, generated one after the other, each
 //     taking its number from the settings counter as a user's would.
 // Reports the time of each phase, the size of the 990-item file and the peak
-// memory of the process.
+// memory of the process, and what the check before numbering costs on the
+// large invoice (its share of the generation).
 //
 //   build/bench/bin/bench_geracao [items] [invoices]
 
@@ -13,7 +14,9 @@
 #include "platform/db/IBTransaction.h"
 #include "platform/system/ProgramFolder.h"
 #include "platform/system/TextFile.h"
+#include "transmission/geracao/ConferenciaNota.h"
 #include "transmission/geracao/GerarXmlNFe.h"
+#include "transmission/geracao/LeitorNota.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -90,6 +93,21 @@ int main(int argc, char **argv)
         out << itens << "-item invoice: " << msGrande << " ms, "
             << QFileInfo(pastaMes + QStringLiteral("/1. Assinar/") + nome).size() / 1024 << " KiB, peak memory "
             << picoMemoriaKb() / 1024 << " MiB\n";
+        // The check the generation runs before the number, on the invoice already read.
+        {
+            if (!tr.InTransaction())
+                tr.StartTransaction();
+            const NotaGeracao nota = LerNotaGeracao(tr, 200);
+            constexpr int Voltas = 50;
+            relogio.restart();
+            qsizetype problemas = 0;
+            for (int i = 0; i < Voltas; ++i)
+                problemas += ProblemasAntesDoNumero(nota, QStringLiteral("4.00")).size();
+            const double msConferencia = double(relogio.nsecsElapsed()) / 1e6 / Voltas;
+            out << "check before numbering: " << msConferencia << " ms (" << 100.0 * msConferencia / double(msGrande)
+                << "% of generating), " << problemas << " problems\n";
+            tr.Commit();
+        }
         out.flush();
 
         // 2. Many small invoices.

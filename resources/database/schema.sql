@@ -433,7 +433,9 @@ CREATE INDEX IX_LOGNFE_PEDIDO ON LOGNFE (COD_PEDIDOS);
 /* --------------------------------------------------------------- registers */
 
 /* Issuers. NUM_PROX_NF is the next invoice number; COD_ENVLOTE and
-   COD_ENVLOTE_EVENTO are the last batch numbers used. */
+   COD_ENVLOTE_EVENTO are the last batch numbers used. NRO is the address
+   number as typed ("S/N", "120-A"), as long as the NF-e's nro; databases
+   made when it was an integer get it from atualizacoes/202612130001.sql. */
 CREATE TABLE SINTEGRA_INFO (
     COD_SINTEGRA_INFO         INTEGER NOT NULL,
     NOME_CONTRIBUINTE         VARCHAR(65),
@@ -444,7 +446,7 @@ CREATE TABLE SINTEGRA_INFO (
     CNAE                      VARCHAR(15),
     CRT                       INTEGER,
     LOGRADOURO                VARCHAR(65),
-    NRO                       INTEGER,
+    NRO                       VARCHAR(60),
     COMPLEMENTO               VARCHAR(65),
     BAIRRO                    VARCHAR(65),
     MUNICIPIO                 VARCHAR(65),

@@ -244,7 +244,9 @@ private slots:
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("valor");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("number") << "NRO" << "12a" << "O valor \"12a\" do campo \"Número\" não é um número inteiro.";
+        QTest::newRow("number too long") << "NRO" << QString(61, QLatin1Char('1'))
+                                         << "O campo \"Número\" aceita no máximo 60 caracteres; o texto informado "
+                                            "tem 61.";
         QTest::newRow("series") << "SERIE_NF" << "1,5"
                                 << "O valor \"1,5\" do campo \"Série\" não é um número inteiro.";
         QTest::newRow("model") << "MODELO_NF" << "NF"
@@ -508,7 +510,7 @@ private slots:
         Produto p;
         p.NOME = QStringLiteral("x");
         p.REFERENCIA = QStringLiteral("r");
-        p.NCM = QStringLiteral("1");
+        p.NCM = QStringLiteral("96081000");
         p.APR_UND = QStringLiteral("UN");
         p.PRC_VENDA = preco;
         p.ALIQUOTA_ICMS = icms;
@@ -519,6 +521,97 @@ private slots:
             IBQuery q;
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, GravarNovoProduto(q, p));
         }
+    }
+
+    // NCM and CEST typed in their printed form are stored as digits, by the
+    // insert and by the update; a code that is neither form is named before
+    // anything is written.
+    void productCodesStoredAsDigits()
+    {
+        Banco b;
+        Produto p;
+        p.NOME = QStringLiteral("Café torrado em grão");
+        p.REFERENCIA = QStringLiteral("CAF-1");
+        p.NCM = QStringLiteral("0901.21.00");
+        p.CEST = QStringLiteral("17.096.00");
+        p.APR_UND = QStringLiteral("KG");
+        p.PRC_VENDA = QStringLiteral("39,90");
+        QCOMPARE(ConferirProduto(p), QString());
+        IBQuery ins(b.tr);
+        GravarNovoProduto(ins, p);
+        b.executar(ins);
+        QCOMPARE(b.valor("select NCM || '|' || CEST from PRODUTOS"), QStringLiteral("09012100|1709600"));
+
+        IBQuery qryProdutos(b.tr);
+        PesquisaProdutoReferencia(qryProdutos, QStringLiteral("CAF"));
+        Produto lido = CarregarProdutoFormulario(qryProdutos);
+        QCOMPARE(lido.NCM + "|" + lido.CEST, QStringLiteral("09012100|1709600"));
+        lido.NCM = QStringLiteral("2101.11.10");
+        lido.CEST = QString();   // optional
+        QCOMPARE(ConferirProduto(lido), QString());
+        GravarAlteracaoProduto(ins, lido);
+        b.executar(ins);
+        QCOMPARE(b.valor("select NCM from PRODUTOS"), QStringLiteral("21011110"));
+        QCOMPARE(b.valor("select CEST from PRODUTOS"), QString());
+
+        p.NCM = QStringLiteral("0901.21.0");
+        QVERIFY(ConferirProduto(p).startsWith(QStringLiteral("O campo \"NCM\" aceita 8 dígitos")));
+        p.NCM = QStringLiteral("09012100");
+        p.CEST = QStringLiteral("17.096.0X");
+        QVERIFY(ConferirProduto(p).startsWith(QStringLiteral("O campo \"CEST\" aceita 7 dígitos")));
+    }
+
+    // The address number of an issuer, a customer and a carrier is text:
+    // "S/N" is stored and loaded back as typed, and an empty one as "0".
+    void addressNumberAsTyped()
+    {
+        Banco b;
+        IBQuery ins(b.tr);
+        QTemporaryDir pasta;
+        Emitente e = emitenteExemplo(pasta.filePath(QStringLiteral("Exemplo")));
+        e.NRO = QStringLiteral("S/N");
+        QCOMPARE(ConferirEmitente(e), QString());
+        GravarNovoEmitente(ins, e);
+        b.executar(ins);
+        Cliente c = clienteExemplo();
+        c.NRO = QStringLiteral("S/N");
+        GravarNovoCliente(ins, c);
+        b.executar(ins);
+        Cliente t = clienteExemplo();
+        t.TIPO = QStringLiteral("T");
+        t.NOME = QStringLiteral("Transportes Exemplo Ltda");
+        t.NRO = QStringLiteral("S/N");
+        GravarNovoCliente(ins, t);
+        b.executar(ins);
+        QCOMPARE(b.valor("select list(NRO, ',') from (select NRO from SINTEGRA_INFO union all "
+                         "select NRO from CADASTRO)"),
+                 QStringLiteral("S/N,S/N,S/N"));
+
+        IBQuery q(b.tr);
+        PesquisaEmitente(q, QStringLiteral("exemplo"));
+        Emitente emitente = CarregarEmitenteFormulario(q);
+        QCOMPARE(emitente.NRO, QStringLiteral("S/N"));
+        PesquisaCliente(q, QStringLiteral("cliente"), QStringLiteral("C"));
+        QCOMPARE(CarregarClienteFormulario(q).NRO, QStringLiteral("S/N"));
+        PesquisaCliente(q, QStringLiteral("transportes"), QStringLiteral("T"));
+        Cliente transportadora = CarregarClienteFormulario(q);
+        QCOMPARE(transportadora.NRO, QStringLiteral("S/N"));
+
+        // Any text up to the column's 60 characters; the update keeps it as typed.
+        emitente.NRO = QStringLiteral("Km 12,5 - Galpão B");
+        QCOMPARE(ConferirEmitente(emitente), QString());
+        GravarAlteracaoEmitente(ins, emitente);
+        b.executar(ins);
+        transportadora.NRO = QStringLiteral("120-A");
+        GravarAlteracaoCliente(ins, transportadora);
+        b.executar(ins);
+        QCOMPARE(b.valor("select NRO from SINTEGRA_INFO"), QStringLiteral("Km 12,5 - Galpão B"));
+        QCOMPARE(b.valor("select NRO from CADASTRO where TIPO = 'T'"), QStringLiteral("120-A"));
+        emitente.NRO = QString(60, QLatin1Char('9'));
+        QCOMPARE(ConferirEmitente(emitente), QString());
+        GravarAlteracaoEmitente(ins, emitente);
+        b.executar(ins);
+        QCOMPARE(b.valor("select char_length(NRO) from SINTEGRA_INFO"), QStringLiteral("60"));
     }
 
     void storedDecimalsAreShownWhole()

@@ -518,6 +518,78 @@ private slots:
         QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("110.00"));
         QCOMPARE(j.c<QLabel>("sLabel84")->text(), QStringLiteral("Total da Nota: R$ 110.00"));
     }
+
+    // NCM, CEST and CFOP typed in the item form with the dots of their printed
+    // form go into the list, the database and the document as digits; a code
+    // that is neither form is named on "Adicionar", after the required-field
+    // check, and the form stays as it was.
+    void codigosFiscaisDoItem()
+    {
+        JanelaComBanco j;
+        QVERIFY(j.clicar("sButton9"));
+        CodigoProdutoAtual = 501;
+        j.texto("sEdit22", QStringLiteral("CAF-1"));
+        j.texto("sEdit31", QStringLiteral("Café torrado"));
+        j.texto("sEdit30", QStringLiteral("KG"));
+        j.texto("Quantidade", QStringLiteral("2"));
+        j.texto("Valor_Produto", QStringLiteral("10,00"));
+        j.c<QComboBox>("sComboBox5")->setCurrentIndex(0);
+        j.chave("sDBLookupComboBox14", QStringLiteral("00"));
+        j.chave("sDBLookupComboBox16", QStringLiteral("01"));
+        j.chave("sDBLookupComboBox17", QStringLiteral("01"));
+        j.digitar("sEdit33", QStringLiteral("0901.21.00"));
+        j.digitar("sEdit127", QStringLiteral("17.096.00"));
+        j.digitar("sEdit70", QStringLiteral("5.102"));
+        // Typed whole: the edits take the printed forms.
+        QCOMPARE(j.c<QLineEdit>("sEdit33")->text() + "|" + j.c<QLineEdit>("sEdit127")->text() + "|"
+                     + j.c<QLineEdit>("sEdit70")->text(),
+                 QStringLiteral("0901.21.00|17.096.00|5.102"));
+
+        struct Recusa {
+            const char *edit;
+            QString texto, campo;
+        };
+        const Recusa recusas[] = {
+            {"sEdit33", "0901.21.0", "NCM"}, {"sEdit33", "0901210", "NCM"},   {"sEdit33", "090121000", "NCM"},
+            {"sEdit33", "0901.2A.00", "NCM"}, {"sEdit127", "17.096.0", "CEST"}, {"sEdit127", "1709600X", "CEST"},
+            {"sEdit70", "51.02", "CFOP"},    {"sEdit70", "4102", "CFOP"},      {"sEdit70", "5I02", "CFOP"},
+        };
+        for (const Recusa &r : recusas) {
+            auto *edit = j.c<QLineEdit>(r.edit);
+            const QString bom = edit->text();
+            j.digitar(r.edit, r.texto);
+            QCOMPARE(edit->text(), r.texto);
+            j.cenario.dialogos.d.clear();
+            QVERIFY(j.clicar("sButton1"));
+            const QStringList m = j.cenario.mensagens();
+            QVERIFY2(m.size() == 1 && m[0].startsWith(QStringLiteral("O campo \"%1\" aceita ").arg(r.campo))
+                         && m[0].endsWith(QStringLiteral(": \"%1\".").arg(r.texto)),
+                     qPrintable(r.texto + ": " + m.join('\n')));
+            QCOMPARE(j.lista()->topLevelItemCount(), 0);
+            QCOMPARE(edit->text(), r.texto);   // the form stays for the correction
+            QCOMPARE(j.c<QLineEdit>("sEdit22")->text(), QStringLiteral("CAF-1"));
+            j.digitar(r.edit, bom);
+        }
+
+        // The required-field check comes first: an empty CFOP is a missing field.
+        j.digitar("sEdit70", QString());
+        j.cenario.dialogos.d.clear();
+        QVERIFY(j.clicar("sButton1"));
+        QCOMPARE(j.cenario.mensagens().size(), 1);
+        QVERIFY(j.cenario.mensagens()[0].startsWith(QStringLiteral("Campo(s) obrigatório(s) não prenchido(s)")));
+        j.digitar("sEdit70", QStringLiteral("5.102"));
+
+        j.cenario.dialogos.d.clear();
+        QVERIFY(j.clicar("sButton1"));
+        QCOMPARE(j.cenario.mensagens(), QStringList());
+        QCOMPARE(j.lista()->topLevelItemCount(), 1);
+        const QStringList linha = j.linha(0);
+        QCOMPARE(linha[2] + "|" + linha[4] + "|" + linha[45], QStringLiteral("5102|09012100|1709600"));
+        j.gravar();
+        QCOMPARE(j.cenario.banco.valor(QStringLiteral("select CFOP || '|' || NCM || '|' || CEST from PEDIDOS_ITENS "
+                                                      "where COD_PEDIDOS = 101")),
+                 QStringLiteral("5102|09012100|1709600"));
+    }
 };
 
 QTEST_MAIN(TestPaginaItens)

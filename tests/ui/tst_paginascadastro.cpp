@@ -321,13 +321,11 @@ private slots:
         // Letters never reach the digits-only edits by typing...
         j.digitar("sEdit3", QStringLiteral("47-51a"));
         QCOMPARE(j.texto("sEdit3"), QStringLiteral("4751"));
-        j.digitar("sEdit9", QStringLiteral("1b2"));
-        QCOMPARE(j.texto("sEdit9"), QStringLiteral("12"));
         // ... nor by pasting into a numbers-only one.
-        j.c<QLineEdit>("sEdit9")->selectAll();
+        j.c<QLineEdit>("sEdit4")->selectAll();
         QApplication::clipboard()->setText(QStringLiteral("12A"));
-        j.c<QLineEdit>("sEdit9")->paste();
-        QCOMPARE(j.texto("sEdit9"), QStringLiteral("12"));
+        j.c<QLineEdit>("sEdit4")->paste();
+        QCOMPARE(j.texto("sEdit4"), e.ie);
         // A pasted telephone with punctuation is named.
         j.c<QLineEdit>("sEdit12")->setText(QStringLiteral("(71) 3333-4444"));
         recusa(QStringLiteral("O campo \"Telefone\" aceita somente dígitos: \"(71) 3333-4444\"."));
@@ -504,6 +502,84 @@ private slots:
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 
+    // The address number is text: "S/N" typed on the issuer, customer and
+    // carrier pages is stored as typed and comes back by a pick, into the
+    // register pages and into the invoice's issuer and customer pages.
+    void numeroSemNumero()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnEmitente"));
+        QVERIFY(j.clicar("btnNovo"));
+        EmitenteTela e;
+        e.numero = QStringLiteral("S/N");
+        preencherEmitente(j, e, j.pasta.file(QStringLiteral("NFE/Exemplo")), QString());
+        QCOMPARE(j.texto("sEdit9"), QStringLiteral("S/N"));
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.valor("select NRO from SINTEGRA_INFO"), QStringLiteral("S/N"));
+        QVERIFY(j.clicar("sbtnEmitente"));
+        j.digitar("sEdit1", QStringLiteral("exemplo"));
+        QTRY_VERIFY(j.c("sPanel4")->isVisible());
+        j.escolherNaGrade("DBGrid1");
+        QCOMPARE(j.texto("sEdit9"), QStringLiteral("S/N"));
+
+        // A customer and a carrier on the shared page.
+        const auto cadastrar = [&](const char *botao, const QString &nome, const QString &documento,
+                                   const QString &numero) {
+            QVERIFY(j.clicar(botao));
+            QVERIFY(j.clicar("btnNovo"));
+            j.digitar("sEdit14", nome);
+            j.digitar("sEdit10", documento);
+            j.digitar("sEdit24", QStringLiteral("7130001000"));
+            j.digitar("sEdit15", QStringLiteral("contato@exemplo.com.br"));
+            j.c<QComboBox>("sComboBox20")->setCurrentIndex(3);
+            j.digitar("sEdit17", QStringLiteral("Estrada do Coco"));
+            j.digitar("sEdit18", numero);
+            j.digitar("sEdit20", QStringLiteral("Lauro de Freitas"));
+            j.escolher("sDBLookupComboBox3", 1058);
+            j.escolher("sDBLookupComboBox4", 29);
+            j.escolher("sDBLookupComboBox2", 2927408);
+            QCOMPARE(j.texto("sEdit18"), numero);
+            j.sd.d.clear();
+            QVERIFY(j.clicar("btnSalvar"));
+            QCOMPARE(j.mensagens(), QStringList());
+            QVERIFY(j.clicar(botao));
+            j.digitar("sEdit14", nome.left(6));
+            QTRY_VERIFY(j.c("sPanel6")->isVisible());
+            j.escolherNaGrade("DBGrid2");
+            QCOMPARE(j.texto("sEdit18"), numero);
+        };
+        cadastrar("sbtnCliente", QStringLiteral("Mercado Sem Número"), QStringLiteral("52998224725"),
+                  QStringLiteral("S/N"));
+        cadastrar("sSpeedButton1", QStringLiteral("Transportes Sem Número"), QStringLiteral("11444777000161"),
+                  QStringLiteral("Km 5 S/N"));
+        QCOMPARE(j.valor("select list(TIPO || '=' || NRO, ' ') from (select TIPO, NRO from CADASTRO order by TIPO)"),
+                 QStringLiteral("C=S/N T=Km 5 S/N"));
+
+        // The invoice pages take the numbers as the registers keep them, and a
+        // pick-up address of its own takes "S/N" typed too.
+        QVERIFY(j.clicar("sbtnNFe"));
+        QVERIFY(j.clicar("btnNovo"));
+        auto *paginas = j.c<QTabWidget>("sPageControl3");
+        paginas->setCurrentIndex(1);
+        j.digitar("sEdit35", QStringLiteral("exemplo"));
+        QTRY_VERIFY(j.c("sPanel8")->isVisible());
+        j.escolherNaGrade("DBGrid3");
+        QCOMPARE(j.texto("sEdit44"), QStringLiteral("S/N"));
+        paginas->setCurrentIndex(2);
+        j.digitar("sEdit49", QStringLiteral("mercado"));
+        QTRY_VERIFY(j.c("sPanel10")->isVisible());
+        j.escolherNaGrade("DBGrid4");
+        QCOMPARE(j.texto("sEdit54"), QStringLiteral("S/N"));
+        paginas->setCurrentIndex(1);
+        j.c<QCheckBox>("sCheckBox3")->setChecked(true);   // a pick-up place of its own opens the group
+        QVERIFY(j.c("sEdit44")->isEnabled());
+        j.digitar("sEdit44", QStringLiteral("S/N"));
+        QCOMPARE(j.texto("sEdit44"), QStringLiteral("S/N"));
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
     // A carrier abroad: no document, municipality or indicator; stored as
     // "Exterior"; never listed by the customer search; an edit keeps "T".
     void carrierAbroad()
@@ -645,6 +721,59 @@ private slots:
         QTest::keyClick(j.c("DBGrid5"), Qt::Key_Escape);
         QVERIFY(!j.c("sPanel12")->isVisible());
         QCOMPARE(j.texto("sEdit28"), QString());
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
+    // NCM and CEST typed with the dots of their printed form are stored as
+    // digits; one that is neither form is named, and nothing is written.
+    void productFiscalCodes()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnProduto"));
+        QVERIFY(j.clicar("btnNovo"));
+        j.digitar("sEdit26", QStringLiteral("CAF-1"));
+        j.digitar("sEdit28", QStringLiteral("Café torrado em grão"));
+        j.digitar("sEdit27", QStringLiteral("KG"));
+        j.digitar("sCurrencyEdit4", QStringLiteral("39,90"));
+        j.digitar("sEdit126", QStringLiteral("17.096.00"));
+        const auto recusa = [&](const char *edit, const QString &texto, const QString &mensagem) {
+            j.digitar(edit, texto);
+            QCOMPARE(j.texto(edit), texto);   // typed whole, dots and all
+            j.sd.d.clear();
+            QVERIFY(j.clicar("btnSalvar"));
+            QCOMPARE(j.mensagens(), QStringList{mensagem});
+            QCOMPARE(j.sd.d.shown().back().caption, QStringLiteral("Atenção!"));
+            QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+            QCOMPARE(j.valor("select count(*) from PRODUTOS"), QStringLiteral("0"));
+        };
+        const QString ncm = QStringLiteral("O campo \"NCM\" aceita 8 dígitos (09012100 ou 0901.21.00), ou os 2 do "
+                                           "capítulo (00 para serviços): \"%1\".");
+        recusa("sEdit29", QStringLiteral("0901.21.0"), ncm.arg(QStringLiteral("0901.21.0")));
+        recusa("sEdit29", QStringLiteral("0901210"), ncm.arg(QStringLiteral("0901210")));
+        recusa("sEdit29", QStringLiteral("090121000"), ncm.arg(QStringLiteral("090121000")));
+        recusa("sEdit29", QStringLiteral("0901.2l.00"), ncm.arg(QStringLiteral("0901.2l.00")));
+        j.digitar("sEdit29", QStringLiteral("0901.21.00"));
+        recusa("sEdit126", QStringLiteral("17.096.0"),
+               QStringLiteral("O campo \"CEST\" aceita 7 dígitos (0100300 ou 01.003.00): \"17.096.0\"."));
+        j.digitar("sEdit126", QStringLiteral("17.096.00"));
+        j.sd.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.valor("select NCM || '|' || CEST from PRODUTOS"), QStringLiteral("09012100|1709600"));
+
+        // Picked again, the codes show as stored; an edit keeps them digits.
+        QVERIFY(j.clicar("sbtnProduto"));
+        j.digitar("sEdit28", QStringLiteral("café"));
+        QTRY_VERIFY(j.c("sPanel12")->isVisible());
+        j.escolherNaGrade("DBGrid5");
+        QCOMPARE(j.texto("sEdit29") + "|" + j.texto("sEdit126"), QStringLiteral("09012100|1709600"));
+        QVERIFY(j.clicar("btnEditar"));
+        j.digitar("sEdit29", QStringLiteral("0901.22.00"));
+        j.digitar("sEdit126", QString());   // CEST is optional
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.valor("select NCM || '|' || coalesce(CEST, '') from PRODUTOS"), QStringLiteral("09012200|"));
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 

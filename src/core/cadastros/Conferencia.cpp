@@ -26,6 +26,35 @@ std::optional<Decimal> paraDecimal(const QString &texto, bool vazioEhZero)
     return Decimal::parse(texto);
 }
 
+// A code typed as `texto` against its printed form `mascara` ("####.##.##",
+// each "#" a digit): the text, trimmed, must be the mask's digits alone or the
+// mask itself. Its digits, or nothing when it is neither.
+std::optional<QString> digitosDaMascara(const QString &texto, const QString &mascara)
+{
+    const QString t = texto.trimmed();
+    const bool soDigitos = t.size() == mascara.count(QLatin1Char('#'));
+    if (!soDigitos && t.size() != mascara.size())
+        return std::nullopt;
+    QString digitos;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const bool posicaoDeDigito = soDigitos || mascara[i] == QLatin1Char('#');
+        if (posicaoDeDigito && !ehDigito(t[i]))
+            return std::nullopt;
+        if (!posicaoDeDigito && t[i] != mascara[i])
+            return std::nullopt;
+        if (posicaoDeDigito)
+            digitos += t[i];
+    }
+    return digitos;
+}
+
+Conferencia::CodigoFiscal codigoConferido(const QString &texto, std::optional<QString> digitos, const QString &problema)
+{
+    if (digitos)
+        return {*digitos, {}};
+    return {texto, problema};
+}
+
 } // namespace
 
 namespace Conferencia {
@@ -82,6 +111,46 @@ Decimal lerDecimal(const QString &campo, const QString &texto, bool vazioEhZero)
     if (const auto v = paraDecimal(texto, vazioEhZero))
         return *v;
     throw std::runtime_error(decimal(campo, texto, vazioEhZero).toStdString());
+}
+
+CodigoFiscal ncm(const QString &texto)
+{
+    auto digitos = digitosDaMascara(texto, QStringLiteral("####.##.##"));
+    if (!digitos)
+        digitos = digitosDaMascara(texto, QStringLiteral("##"));
+    return codigoConferido(texto, digitos,
+                           QStringLiteral("O campo \"NCM\" aceita 8 dígitos (09012100 ou 0901.21.00), ou os 2 do "
+                                          "capítulo (00 para serviços): \"%1\".")
+                               .arg(texto));
+}
+
+CodigoFiscal cest(const QString &texto)
+{
+    if (texto.trimmed().isEmpty())
+        return {};
+    return codigoConferido(texto, digitosDaMascara(texto, QStringLiteral("##.###.##")),
+                           QStringLiteral("O campo \"CEST\" aceita 7 dígitos (0100300 ou 01.003.00): \"%1\".")
+                               .arg(texto));
+}
+
+CodigoFiscal cfop(const QString &texto)
+{
+    auto digitos = digitosDaMascara(texto, QStringLiteral("#.###"));
+    // The first digit tells entry (1, 2, 3) from exit (5, 6, 7); no other is an operation.
+    if (digitos && !QStringLiteral("123567").contains(digitos->front()))
+        digitos.reset();
+    return codigoConferido(texto, digitos,
+                           QStringLiteral("O campo \"CFOP\" aceita 4 dígitos, o primeiro 1, 2, 3, 5, 6 ou 7 (5102 ou "
+                                          "5.102): \"%1\".")
+                               .arg(texto));
+}
+
+QString codigosDoItem(const QString &textoNcm, const QString &textoCest, const QString &textoCfop)
+{
+    for (const CodigoFiscal &c : {ncm(textoNcm), cest(textoCest), cfop(textoCfop)})
+        if (!c.problema.isEmpty())
+            return c.problema;
+    return {};
 }
 
 } // namespace Conferencia

@@ -28,6 +28,25 @@ int lerInteiro(const QString &campo, const QString &texto, bool vazioEhZero);
 // The value of a text that passed `decimal`; throws as lerInteiro.
 Decimal lerDecimal(const QString &campo, const QString &texto, bool vazioEhZero);
 
+// A fiscal code of a product or an item, as the edits take it: typed plain or
+// with the dots of its printed form. `codigo` is what is stored: the digits
+// alone when `problema` is empty; otherwise the text as typed, and `problema`
+// is the message naming the field and the form it expects.
+struct CodigoFiscal {
+    QString codigo;
+    QString problema;
+};
+// NCM: 8 digits, "09012100" or "0901.21.00"; the chapter alone (2 digits,
+// "00" for services and items without goods) as the NF-e layout allows.
+CodigoFiscal ncm(const QString &texto);
+// CEST: 7 digits, "0100300" or "01.003.00"; empty stays empty (optional).
+CodigoFiscal cest(const QString &texto);
+// CFOP: 4 digits, "5102" or "5.102", the first one 1, 2, 3, 5, 6 or 7.
+CodigoFiscal cfop(const QString &texto);
+// The first problem of an item's NCM, CEST and CFOP, in that order; empty when
+// the three can be stored.
+QString codigosDoItem(const QString &ncm, const QString &cest, const QString &cfop);
+
 } // namespace Conferencia
 
 // A CNPJ or CPF as stored: its digits alone, whatever punctuation was typed.

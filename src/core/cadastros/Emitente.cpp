@@ -37,7 +37,8 @@ void definirParametros(IBQuery &q, const Emitente &e, const char *parametroNome)
     q.ParamByName("INSC_MUNICIPAL").AsString(e.INSC_MUNICIPAL);
     q.ParamByName("LOGRADOURO").AsString(e.LOGRADOURO);
     q.ParamByName("COMPLEMENTO").AsString(e.COMPLEMENTO);
-    q.ParamByName("NRO").AsInteger(Conferencia::lerInteiro(QStringLiteral("Número"), e.NRO, true));
+    // The number as typed ("S/N" is one); none at all is stored as "0".
+    q.ParamByName("NRO").AsString(e.NRO.isEmpty() ? QStringLiteral("0") : e.NRO);
     q.ParamByName("BAIRRO").AsString(e.BAIRRO);
     q.ParamByName("CEP").AsString(e.CEP);
     q.ParamByName("PAIS").AsString(e.PAIS);
@@ -138,7 +139,7 @@ QString ConferirEmitente(const Emitente &e)
         tamanho(QStringLiteral("Telefone"), e.TELEFONE, 30),
         tamanho(QStringLiteral("E-Mail"), e.EMAIL, 255),
         tamanho(QStringLiteral("Logradouro"), e.LOGRADOURO, 65),
-        inteiro(QStringLiteral("Número"), e.NRO, true),
+        tamanho(QStringLiteral("Número"), e.NRO, 60),
         tamanho(QStringLiteral("Complemento"), e.COMPLEMENTO, 65),
         tamanho(QStringLiteral("Bairro"), e.BAIRRO, 65),
         somenteDigitos(QStringLiteral("CEP"), e.CEP),

@@ -21,9 +21,9 @@ struct Emitente {
 };
 
 // The current row of `qryEmitente` as the pages show it: CGC without ".", "-"
-// and "/", NRO, SERIE_NF and MODELO_NF as whole-number texts, CRT as the list
-// position. The lookups' keys and texts are read too; setting the lookups is
-// the caller's.
+// and "/", NRO as stored, SERIE_NF and MODELO_NF as whole-number texts, CRT
+// as the list position. The lookups' keys and texts are read too; setting the
+// lookups is the caller's.
 Emitente CarregarEmitenteFormulario(const IBQuery &qryEmitente);
 
 // The labels of the required fields that are empty, in the order the check
@@ -35,8 +35,9 @@ QStringList CamposFaltandoEmitente(const Emitente &e);
 const QStringList &CamposObrigatoriosEmitente();
 
 // The first value that could not be stored, as a message naming its field:
-// "Número", "Modelo" or "Série" not a whole number, a text longer than its
-// column, letters in a digits field. Empty when everything can be stored.
+// "Modelo" or "Série" not a whole number, a text longer than its column
+// ("Número" is text: "S/N" is stored as typed), letters in a digits field.
+// Empty when everything can be stored.
 QString ConferirEmitente(const Emitente &e);
 
 // The issuer's files folder and logo, before anything is saved: the folder is
@@ -46,7 +47,7 @@ QString PrepararArquivosEmitente(const Emitente &e);
 
 // Prepare the insert or the update of the issuer on `qryEmiIns` (SQL text and
 // every parameter); the deferred save executes it. CGC is stored as its
-// digits; NRO as a whole number (empty: 0), SERIE_NF and MODELO_NF as whole
+// digits; NRO as typed (empty: "0"), SERIE_NF and MODELO_NF as whole
 // numbers, CRT as the list position. A number that does not convert throws
 // (the page checks with ConferirEmitente first). The update changes the row
 // `e.COD_SINTEGRA_INFO` and never the invoice counters (NUM_PROX_NF,

@@ -21,13 +21,14 @@ void definirParametros(IBQuery &q, const Produto &p)
     q.ParamByName("NOME").AsString(p.NOME);
     q.ParamByName("REFERENCIA").AsString(p.REFERENCIA);
     q.ParamByName("EAN").AsString(p.EAN);
-    q.ParamByName("NCM").AsString(p.NCM);
+    // NCM and CEST as their digits, whatever dots were typed (the page checks them first).
+    q.ParamByName("NCM").AsString(Conferencia::ncm(p.NCM).codigo);
     q.ParamByName("APR_UND").AsString(p.APR_UND);
     q.ParamByName("PRC_VENDA").AsDecimal(lerDecimal(RotuloPreco, p.PRC_VENDA, false));
     q.ParamByName("ALIQUOTA_IPI").AsDecimal(lerDecimal(RotuloIpi, p.ALIQUOTA_IPI, true));
     q.ParamByName("ALIQUOTA_ICMS").AsDecimal(lerDecimal(RotuloIcms, p.ALIQUOTA_ICMS, true));
     q.ParamByName("ALIQUOTA_COFINS").AsDecimal(lerDecimal(RotuloCofins, p.ALIQUOTA_COFINS, true));
-    q.ParamByName("CEST").AsString(p.CEST);
+    q.ParamByName("CEST").AsString(Conferencia::cest(p.CEST).codigo);
 }
 
 void pesquisar(IBQuery &q, const char *coluna, const QString &texto)
@@ -102,13 +103,13 @@ QString ConferirProduto(const Produto &p)
         tamanho(QStringLiteral("Referência"), p.REFERENCIA, 60),
         tamanho(QStringLiteral("Descrição"), p.NOME, 120),
         tamanho(QStringLiteral("EAN"), p.EAN, 14),
-        tamanho(QStringLiteral("NCM"), p.NCM, 20),
+        ncm(p.NCM).problema,
         decimal(RotuloIcms, p.ALIQUOTA_ICMS, true),
         decimal(RotuloIpi, p.ALIQUOTA_IPI, true),
         decimal(RotuloCofins, p.ALIQUOTA_COFINS, true),
         tamanho(QStringLiteral("Un. Comercial"), p.APR_UND, 10),
         decimal(RotuloPreco, p.PRC_VENDA, false),
-        tamanho(QStringLiteral("CEST"), p.CEST, 10),
+        cest(p.CEST).problema,
     };
     for (const QString &m : problemas)
         if (!m.isEmpty())

@@ -30,13 +30,15 @@ QStringList CamposFaltandoProduto(const Produto &p);
 const QStringList &CamposObrigatoriosProduto();
 
 // The first value that could not be stored, as a message naming its field:
-// a price or rate that is not a number, a text longer than its column. An
-// empty rate is 0. Empty when everything can be stored.
+// a price or rate that is not a number, a text longer than its column, an NCM
+// or CEST that is no such code (Conferencia::ncm, cest). An empty rate is 0.
+// Empty when everything can be stored.
 QString ConferirProduto(const Produto &p);
 
 // Prepare the insert or the update of product p.COD_PRODUTOS on `qryProdIns`;
-// the deferred save executes it. The price and the rates are stored as exact
-// decimals; one that does not convert throws (the page checks first).
+// the deferred save executes it. NCM and CEST are stored as their digits
+// ("0901.21.00" as "09012100"); the price and the rates as exact decimals,
+// one that does not convert throws (the page checks first).
 void GravarNovoProduto(IBQuery &qryProdIns, const Produto &p);
 void GravarAlteracaoProduto(IBQuery &qryProdIns, const Produto &p);
 

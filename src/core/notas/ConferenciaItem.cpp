@@ -1,5 +1,6 @@
 #include "core/notas/ConferenciaItem.h"
 
+#include "core/cadastros/Conferencia.h"
 #include "core/notas/CalculoImpostos.h"
 
 #include <QStringList>
@@ -28,6 +29,15 @@ std::vector<ProblemaItem> ConferirItemNota(const ItemPedido &item)
     const auto falta = [&](const char *campo, const QString &motivo) {
         p.push_back({QString::fromUtf8(campo), motivo});
     };
+    // The codes in the form the document takes (the item page has already turned dotted ones into digits).
+    const std::pair<const char *, Conferencia::CodigoFiscal> codigos[] = {
+        {"NCM", Conferencia::ncm(item.ncm)},
+        {"CEST", Conferencia::cest(item.cest)},
+        {"CFOP", Conferencia::cfop(item.cfop > 0 ? QString::number(item.cfop) : QString())},
+    };
+    for (const auto &[campo, codigo] : codigos)
+        if (!codigo.problema.isEmpty())
+            falta(campo, codigo.problema);
     if (item.unidade.trimmed().size() > 6)
         falta("Un Com.", QStringLiteral("tem mais de 6 caracteres."));
     if (item.quantidade <= Decimal())

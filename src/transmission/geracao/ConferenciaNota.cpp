@@ -20,6 +20,9 @@ ItemPedido itemDoRegistro(const Registro &r)
     ItemPedido i;
     i.referencia = r.texto(col("REF_PRODUTOS")).trimmed();
     i.unidade = r.texto(col("APR_UND"));
+    i.ncm = r.texto(col("NCM")).trimmed();
+    i.cest = r.texto(col("CEST")).trimmed();
+    i.cfop = int(r.inteiro(col("CFOP")));
     i.quantidade = r.decimal(col("QUANTIDADE"));
     i.valorUnitario = r.decimal(col("PRC_VENDA"));
     i.subtotal = r.decimal(col("SUBTOTAL"));

@@ -78,6 +78,7 @@ PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab)
     auto *g2 = new QGridLayout(caixaEndereco);
     sEdit7 = edit(caixaEndereco, "sEdit7");
     sEdit9 = edit(caixaEndereco, "sEdit9");
+    sEdit9->setMaxLength(60);   // the number as typed: "S/N" too
     sEdit8 = edit(caixaEndereco, "sEdit8");
     sEdit11 = edit(caixaEndereco, "sEdit11");
     sEdit13 = edit(caixaEndereco, "sEdit13");
@@ -139,9 +140,8 @@ PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab)
     Entrada::digitosELetras(sEdit4);
     for (QWidget *w : std::initializer_list<QWidget *>{CombPaisEmi, ComboUFEmi, ComboMunEmi})
         Entrada::moverComEnterEsc(w);
-    // Numbers-only edits refuse anything but digits, typed or pasted.
+    // The numbers-only edit refuses anything but digits, typed or pasted.
     sEdit4->setValidator(soNumeros(sEdit4));
-    sEdit9->setValidator(soNumeros(sEdit9));
 
     // Viewing until "Novo" or "Editar".
     for (QWidget *w : std::initializer_list<QWidget *>{sEdit2, sEdit25, sEdit4, sCheckBox2, sEdit5, sEdit3, sEdit12,

@@ -1,5 +1,6 @@
 #include "ui/main/PaginaItens.h"
 
+#include "core/cadastros/Conferencia.h"
 #include "core/cadastros/Produto.h"
 #include "core/notas/CalculoImpostos.h"
 #include "core/notas/ConferenciaItem.h"
@@ -202,11 +203,11 @@ PaginaItens::PaginaItens(TForm2 *janela, PaginaNFe *nfe)
     fd->addRow(obrigatorio(QStringLiteral("Referência"), dados), sEdit22);
     fd->addRow(obrigatorio(QStringLiteral("Descrição"), dados), sEdit31);
     sEdit34 = texto("sEdit34", fd, new QLabel(QStringLiteral("EAN"), dados), dados, 14);
-    sEdit33 = texto("sEdit33", fd, obrigatorio(QStringLiteral("NCM"), dados), dados, 8);
-    sEdit127 = texto("sEdit127", fd, new QLabel(QStringLiteral("CEST"), dados), dados, 7);
+    // NCM, CEST and CFOP take their printed forms too ("0901.21.00", "01.003.00", "5.102").
+    sEdit33 = texto("sEdit33", fd, obrigatorio(QStringLiteral("NCM"), dados), dados, 10);
+    sEdit127 = texto("sEdit127", fd, new QLabel(QStringLiteral("CEST"), dados), dados, 9);
     sEdit30 = texto("sEdit30", fd, obrigatorio(QStringLiteral("Un Com."), dados), dados, 6);
-    sEdit70 = texto("sEdit70", fd, obrigatorio(QStringLiteral("CFOP"), dados), dados, 4);
-    Entrada::somenteDigitos(sEdit70);
+    sEdit70 = texto("sEdit70", fd, obrigatorio(QStringLiteral("CFOP"), dados), dados, 5);
     m_buscas = new BuscasItem(janela, nfe, sEdit70);
     connect(m_buscas, &BuscasItem::produtoEscolhido, this, [this](const Produto &p) { mostrarProduto(p); });
     connect(m_buscas, &BuscasItem::cfopEscolhido, this, [this](int codigo) { m_cfopEscolhido = codigo; });
@@ -303,8 +304,13 @@ PaginaItens::PaginaItens(TForm2 *janela, PaginaNFe *nfe)
         for (CurrencyEdit *e : {Base_IPI, Aliquota_IPI, Valor_IPI})
             e->setValue(Decimal());
     });
+    // Delete or Backspace clears a situation; a cleared ICMS situation closes the ST group.
     for (LookupComboBox *l : {sDBLookupComboBox14, sDBLookupComboBox15, sDBLookupComboBox16, sDBLookupComboBox17})
-        l->installEventFilter(this);
+        Entrada::apagarComDelete(l);
+    connect(sDBLookupComboBox14, &QComboBox::currentIndexChanged, this, [this](int indice) {
+        if (indice < 0)
+            aplicarSituacao202();
+    });
 
     // The arithmetic runs when a field is left.
     for (CurrencyEdit *e : {Quantidade, Valor_Produto, Valor_unit_com, Valor_Outros})
@@ -472,9 +478,9 @@ ItemPedido PaginaItens::lerFormulario() const
     ItemPedido i;
     i.referencia = sEdit22->text();
     i.produto = sEdit31->text();
-    i.cfop = sEdit70->text().trimmed().toInt();
+    i.cfop = Conferencia::cfop(sEdit70->text()).codigo.toInt();
     i.ean = sEdit34->text();
-    i.ncm = sEdit33->text();
+    i.ncm = Conferencia::ncm(sEdit33->text()).codigo;
     i.unidade = sEdit30->text();
     i.quantidade = Quantidade->value().rounded(3);
     i.valorUnitario = Valor_Produto->value().rounded(2);
@@ -515,7 +521,7 @@ ItemPedido PaginaItens::lerFormulario() const
     i.aliquotaIcmsSt = Aliquota_ICMSST->value().rounded(2);
     i.valorIcmsSt = Valor_ICMSST->value().rounded(2);
     i.valorOutros = Valor_Outros->value().rounded(2);
-    i.cest = sEdit127->text();
+    i.cest = Conferencia::cest(sEdit127->text()).codigo;
     return i;
 }
 
@@ -670,11 +676,9 @@ bool PaginaItens::TodosCamposPreenchidosProdutos()
 {
     for (QLabel *l : std::as_const(m_rotulosObrigatorios))
         CamposPreenchidos(l);
-    bool cfopOk = false;
-    sEdit70->text().trimmed().toInt(&cfopOk);
     const bool faltando[] = {
         sEdit22->text().isEmpty(),       sEdit31->text().isEmpty(), sEdit33->text().isEmpty(),
-        sEdit30->text().isEmpty(),       !cfopOk,                   Quantidade->value().isZero(),
+        sEdit30->text().isEmpty(),       sEdit70->text().isEmpty(), Quantidade->value().isZero(),
         Valor_Produto->value().isZero(), sComboBox5->currentIndex() < 0,
         sDBLookupComboBox14->isNull(),   sDBLookupComboBox16->isNull(), sDBLookupComboBox17->isNull(),
     };
@@ -724,6 +728,11 @@ void PaginaItens::sButton1Click()
     }
     if (!TodosCamposPreenchidosProdutos())
         return;
+    if (const QString problema = Conferencia::codigosDoItem(sEdit33->text(), sEdit127->text(), sEdit70->text());
+        !problema.isEmpty()) {
+        dialogs().messageBox(problema, QStringLiteral("Atenção!"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
+        return;
+    }
     const ItemPedido item = lerFormulario();
     // What the document could not carry is refused now, not when the invoice takes its number.
     if (const std::vector<ProblemaItem> problemas = ConferirItemNota(item); !problemas.empty()) {
@@ -896,13 +905,6 @@ bool PaginaItens::eventFilter(QObject *objeto, QEvent *evento)
         const int tecla = static_cast<QKeyEvent *>(evento)->key();
         if (objeto == sListView1 && tecla == Qt::Key_Delete) {
             protegido([this] { excluirComTecla(); });
-            return true;
-        }
-        if (auto *lookup = qobject_cast<LookupComboBox *>(objeto);
-            lookup && (tecla == Qt::Key_Delete || tecla == Qt::Key_Backspace)) {
-            lookup->setKeyValue(QVariant());
-            if (lookup == sDBLookupComboBox14)
-                aplicarSituacao202();
             return true;
         }
     }

@@ -449,8 +449,7 @@ void PaginaCabecalho::montarEmitente(QWidget *pagina)
     auto *ge = new QGridLayout(endereco);
     sEdit42 = texto("sEdit42", endereco);
     sEdit43 = texto("sEdit43", endereco);
-    sEdit44 = texto("sEdit44", endereco);
-    Entrada::somenteDigitos(sEdit44);
+    sEdit44 = texto("sEdit44", endereco, 4, 60);   // the number as typed: "S/N" too
     sEdit45 = texto("sEdit45", endereco);
     sEdit46 = texto("sEdit46", endereco);
     sDBLookupComboBox6 = lookup("sDBLookupComboBox6", endereco);

@@ -132,6 +132,20 @@ private slots:
         QCOMPARE(Notas::SalvarNota(b.db, novaNota(), PartesNota()), cod + 1);
     }
 
+    // A register number that is no number ("S/N") reaches every copy of the
+    // invoice as typed: the parties' addresses and the places they give.
+    void numeroDoCadastroComoDigitado()
+    {
+        Banco b;
+        b.executar(QStringLiteral("update SINTEGRA_INFO set NRO = 'S/N' where COD_SINTEGRA_INFO = 7"));
+        b.executar(QStringLiteral("update CADASTRO set NRO = 'Km 5 S/N' where CODCLI = 5"));
+        const int cod = Notas::SalvarNota(b.db, novaNota(), PartesNota());
+        QCOMPARE(b.texto(cod, "NRO_EMITENTE"), QStringLiteral("S/N"));
+        QCOMPARE(b.texto(cod, "NUMERO_RETIRADA"), QStringLiteral("S/N"));
+        QCOMPARE(b.texto(cod, "NRO_DESTINATARIO"), QStringLiteral("Km 5 S/N"));
+        QCOMPARE(b.texto(cod, "NUMERO_ENTREGA"), QStringLiteral("Km 5 S/N"));
+    }
+
     void edicaoVoltaAoInicioDoFluxo()
     {
         Banco b;

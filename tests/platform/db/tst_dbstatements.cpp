@@ -395,21 +395,28 @@ private slots:
         QCOMPARE(search.FieldByName("CGC").AsString(), QString("11.222.333/0001-81"));
     }
 
-    void issuerNumberMustBeAWholeNumber()
+    // The address number is text ("S/N"); the series must be a whole number.
+    void issuerSeriesMustBeAWholeNumber()
     {
         Fixture f;
         IBQuery q(f.tr);
         q.setSQL("Insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, NRO, SERIE_NF) values (:NOME, :NRO, :SERIE_NF)");
         q.ParamByName("NOME").AsString("Empresa");
-        q.ParamByName("NRO").AsString("12A");
-        q.ParamByName("SERIE_NF").AsString("1");
+        q.ParamByName("NRO").AsString("S/N");
+        q.ParamByName("SERIE_NF").AsString("1A");
         try {
             q.ExecSQL();
-            QFAIL("12A is no number");
+            QFAIL("1A is no number");
         } catch (const DbError &e) {
             QCOMPARE(e.kind(), DbError::Kind::Conversion);
-            QVERIFY2(e.message().contains("NRO"), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("SERIE_NF"), qPrintable(e.message()));
         }
+        q.ParamByName("SERIE_NF").AsString("1");
+        q.ExecSQL();
+        IBQuery leitura(f.tr);
+        leitura.setSQL("select NRO from SINTEGRA_INFO");
+        leitura.Open();
+        QCOMPARE(leitura.FieldByName("NRO").AsString(), QString("S/N"));
     }
 
     // Customers and carriers share CADASTRO; an update never changes TIPO.

@@ -128,6 +128,32 @@ private slots:
                                                    sharedPath("schemas/PL_009p_NT2024_003_v1.03/enviNFe_v4.00.xsd"));
         QVERIFY2(errosLote.isEmpty(), qPrintable(errosLote.join('\n')));
     }
+
+    // An address number that is no number ("S/N", the registers keep it as
+    // typed) is written into nro as it stands, and the document stays valid.
+    void numeroDoEnderecoComoDigitado()
+    {
+        CenarioGeracao cenario("simples-homologacao");
+        cenario.banco.executar("update PEDIDOS set NRO_EMITENTE = 'S/N', NRO_DESTINATARIO = 'Km 5 S/N' "
+                               "where COD_PEDIDOS = 101;");
+        const QString nome = cenario.gerar(101);
+        QVERIFY2(cenario.mensagens().isEmpty(), qPrintable(cenario.mensagens().join('\n')));
+        const QString arquivo = cenario.arquivoGerado(nome);
+        const ElementTree arvore = parseElementTree(readAll(arquivo));
+        const ElementTree *emitente = arvore.find("enderEmit", nfeNs);
+        const ElementTree *destinatario = arvore.find("enderDest", nfeNs);
+        QVERIFY(emitente && destinatario);
+        QCOMPARE(textoDe(*emitente, "nro"), QString("S/N"));
+        QCOMPARE(textoDe(*destinatario, "nro"), QString("Km 5 S/N"));
+
+        VO_SKIP_WITHOUT_SHARED("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd");
+        TestCertStore loja({"empresa-a.pfx"});
+        QString erro;
+        QVERIFY2(signWithFirstCertificate(arquivo, &erro), qPrintable(erro));
+        const QStringList erros
+            = schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
+        QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGerarXmlNFe)
