@@ -38,6 +38,12 @@ void ScriptedDialogs::showMessage(const QString &text)
     m_shown.push_back({QStringLiteral("showMessage"), QString(), text, Icon::None, Ok, Ok});
 }
 
+void ScriptedDialogs::showList(const QString &caption, const QString &heading, const QStringList &lines, Icon icon)
+{
+    m_shown.push_back({QStringLiteral("showList"), caption, heading + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')),
+                       icon, Ok, Ok});
+}
+
 QString ScriptedDialogs::nextText(const QString &kind, const QString &caption)
 {
     m_shown.push_back({kind, caption, QString(), Icon::None, {}, NoButton});

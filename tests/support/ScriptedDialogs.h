@@ -13,7 +13,7 @@
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Shown {
-        QString kind;      // "messageBox", "showMessage", "chooseOpenFile", ...
+        QString kind;      // "messageBox", "showMessage", "showList", "chooseOpenFile", ...
         QString caption;
         QString text;
         Icon icon = Icon::None;
@@ -36,6 +36,8 @@ public:
     Button messageBox(const QString &text, const QString &caption, Icon icon, Buttons buttons,
                       Button defaultButton) override;
     void showMessage(const QString &text) override;
+    // Recorded as "showList" with the heading, a blank line and the lines as its text.
+    void showList(const QString &caption, const QString &heading, const QStringList &lines, Icon icon) override;
     QString chooseOpenFile(const QString &caption, const QString &folder, const QString &filter) override;
     QString chooseSaveFile(const QString &caption, const QString &folder, const QString &filter) override;
     QString chooseFolder(const QString &caption, const QString &folder) override;

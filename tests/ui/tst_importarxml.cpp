@@ -86,6 +86,30 @@ private slots:
         QCOMPARE(j.contar("PEDIDOS"), notas + 2);
     }
 
+    // A product the user declines leaves its item out; the items left out
+    // are listed at the end in the list window (it scrolls however many
+    // there are), not in a message box.
+    void itensNaoImportadosNaLista()
+    {
+        VO_SKIP_WITHOUT_SHARED("samples/nfe/bfr__nfe_mei.xml");
+        JanelaComBanco j;
+        j.cenario.dialogos.d.queueText(sharedPath("samples/nfe/bfr__nfe_mei.xml"));
+        for (const Dialogs::Button b : {Dialogs::Yes, Dialogs::No, Dialogs::Yes})
+            j.cenario.dialogos.d.queueButton(b);
+        j.importar();
+        QVERIFY2(j.cenario.dialogos.d.allAnswersUsed(), qPrintable(j.cenario.dialogos.d.texts().join('\n')));
+        const ScriptedDialogs::Shown &ultimo = j.cenario.dialogos.d.shown().back();
+        QCOMPARE(ultimo.kind, QString("showList"));
+        QCOMPARE(ultimo.caption, QString("Atenção!"));
+        QCOMPARE(ultimo.icon, Dialogs::Icon::Warning);
+        const QStringList linhas = ultimo.text.split('\n');
+        QCOMPARE(linhas.size(), 3);
+        QCOMPARE(linhas[0], QString("Itens não importados:"));
+        QVERIFY2(linhas[2].startsWith("Item 2 ("), qPrintable(linhas[2]));
+        const int codigo = j.comando()->ultimaNotaImportada();
+        QCOMPARE(j.cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(codigo)), "2");
+    }
+
     void canceladoOuRecusado()
     {
         JanelaComBanco j;

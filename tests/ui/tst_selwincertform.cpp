@@ -60,7 +60,10 @@ private slots:
         CertStore certs;
         TfrmSelWinCert f(certs);
         QCOMPARE(f.windowTitle(), QString("Selecione um Certificado..."));
-        QCOMPARE(f.size(), QSize(781, 345));
+        // The design size, widened when the columns need more (tst_tela
+        // checks that they show their texts whole).
+        QCOMPARE(f.height(), 345);
+        QVERIFY2(f.width() >= 781, qPrintable(QString::number(f.width())));
         auto *pc = f.findChild<QTabWidget *>("PageControl1");
         QVERIFY(pc);
         QCOMPARE(pc->tabText(0), QString("Lista de Certificados"));
@@ -86,7 +89,8 @@ private slots:
         QCOMPARE(lv->columnCount(), colunas.size());
         for (int i = 0; i < colunas.size(); ++i) {
             QCOMPARE(lv->headerItem()->text(i), colunas[i].first);
-            QCOMPARE(lv->header()->sectionSize(i), colunas[i].second);
+            QVERIFY2(lv->header()->sectionSize(i) >= colunas[i].second,
+                     qPrintable(QString("%1: %2").arg(colunas[i].first).arg(lv->header()->sectionSize(i))));
         }
         QCOMPARE(lv->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(lv->selectionBehavior(), QAbstractItemView::SelectRows);

@@ -2,6 +2,7 @@
 
 #include <QFlags>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Every message box, question, notice, password prompt and file chooser of the
@@ -21,6 +22,13 @@ public:
                               Button defaultButton) = 0;
     // A plain message window with an OK button.
     virtual void showMessage(const QString &text) = 0;
+    // A heading over lines the user reads one by one, with an OK button; the
+    // lines scroll when there are more than the screen holds. By default the
+    // message box shows them below the heading.
+    virtual void showList(const QString &caption, const QString &heading, const QStringList &lines, Icon icon)
+    {
+        messageBox(heading + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')), caption, icon, Ok, Ok);
+    }
     // Empty text when the user cancels.
     virtual QString chooseOpenFile(const QString &caption, const QString &folder, const QString &filter) = 0;
     virtual QString chooseSaveFile(const QString &caption, const QString &folder, const QString &filter) = 0;

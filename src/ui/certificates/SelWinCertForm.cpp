@@ -1,6 +1,7 @@
 #include "ui/certificates/SelWinCertForm.h"
 
 #include "platform/crypto/CertStore.h"
+#include "ui/widgets/Tela.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -104,6 +106,25 @@ void TfrmSelWinCert::UpdateCertificates()
     for (const LinhaCertificado &l : m_selecao.linhas())
         lvCerificates->addTopLevelItem(new QTreeWidgetItem(
             QStringList{l.id, l.empresaCertificada, l.empresaCertificadora, l.validoDe, l.validoAte, l.chavePrivada}));
+    ajustarColunas();
+}
+
+void TfrmSelWinCert::ajustarColunas()
+{
+    // A serial number or a company name is read in full, so a column is never
+    // narrower than its title and its texts; the window widens to show the
+    // columns as far as the screen allows, the list scrolls beyond that.
+    int total = 0;
+    for (int i = 0; i < int(std::size(kColunas)); ++i) {
+        lvCerificates->resizeColumnToContents(i);
+        const int largura = std::max(kColunas[i].largura, lvCerificates->header()->sectionSize(i));
+        lvCerificates->header()->resizeSection(i, largura);
+        total += largura;
+    }
+    // Around the columns lie the window's and the page's margins, the frames
+    // and the list's vertical scroll bar.
+    constexpr int Entorno = 80;
+    resize(limitarATela(QSize(std::max(width(), total + Entorno), height()), parentWidget()));
 }
 
 void TfrmSelWinCert::lvCerificatesChange()

@@ -31,6 +31,8 @@ public:
 
 private:
     void UpdateCertificates();
+    // Columns as wide as their titles and texts, and the window as wide as the columns.
+    void ajustarColunas();
     void lvCerificatesChange();
     void lvCerificatesDblClick();
 

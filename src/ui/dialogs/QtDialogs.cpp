@@ -1,5 +1,7 @@
 #include "ui/dialogs/QtDialogs.h"
 
+#include "ui/dialogs/CaixaRolavel.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -66,7 +68,16 @@ QString paraExibir(const QString &text)
 Dialogs::Button QtDialogs::messageBox(const QString &text, const QString &caption, Icon icon, Buttons buttons,
                                       Button defaultButton)
 {
-    QMessageBox box(qtIcon(icon), caption, paraExibir(text), qtButtons(buttons), QApplication::activeWindow());
+    QWidget *pai = QApplication::activeWindow();
+    const QString texto = paraExibir(text);
+    // A message box grows with its text; one taller than the screen would
+    // hide its buttons, so such a text scrolls in a window of its own.
+    if (CaixaRolavel::grandeDemais(texto, pai)) {
+        CaixaRolavel caixa(caption, texto, icon, buttons, defaultButton, pai);
+        caixa.setObjectName(QStringLiteral("messageBox"));
+        return caixa.perguntar();
+    }
+    QMessageBox box(qtIcon(icon), caption, texto, qtButtons(buttons), pai);
     box.setObjectName(QStringLiteral("messageBox"));
     if (defaultButton != NoButton)
         box.setDefaultButton(qtButton(defaultButton));
@@ -75,10 +86,24 @@ Dialogs::Button QtDialogs::messageBox(const QString &text, const QString &captio
 
 void QtDialogs::showMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), paraExibir(text), QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QWidget *pai = QApplication::activeWindow();
+    const QString texto = paraExibir(text);
+    if (CaixaRolavel::grandeDemais(texto, pai)) {
+        CaixaRolavel caixa(QApplication::applicationName(), texto, Icon::None, Ok, Ok, pai);
+        caixa.setObjectName(QStringLiteral("showMessage"));
+        caixa.perguntar();
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), texto, QMessageBox::Ok, pai);
     box.setObjectName(QStringLiteral("showMessage"));
     box.exec();
+}
+
+void QtDialogs::showList(const QString &caption, const QString &heading, const QStringList &lines, Icon icon)
+{
+    CaixaRolavel caixa(caption, paraExibir(heading), lines, icon, QApplication::activeWindow());
+    caixa.setObjectName(QStringLiteral("showList"));
+    caixa.perguntar();
 }
 
 QString QtDialogs::chooseOpenFile(const QString &caption, const QString &folder, const QString &filter)

@@ -59,7 +59,7 @@ int ComandoImportarXml::executar()
     if (!m_janela->listaNotas() || m_janela->listaNotas()->codigoSelecionado() != r.codPedidos)
         Notas::CarregarPartes(DM1->IBTransaction1, r.codPedidos, m_janela->PartesDaNota);
     if (!r.recusados.isEmpty())
-        dialogs().messageBox(QString::fromUtf8("Itens não importados:\n\n") + r.recusados.join(QLatin1Char('\n')),
-                             QStringLiteral("Atenção!"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
+        dialogs().showList(QStringLiteral("Atenção!"), QString::fromUtf8("Itens não importados:"), r.recusados,
+                           Dialogs::Icon::Warning);
     return r.codPedidos;
 }

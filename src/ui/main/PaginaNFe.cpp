@@ -4,6 +4,7 @@
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/TForm2.h"
 #include "ui/widgets/Tag.h"
+#include "ui/widgets/Tela.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -152,4 +153,6 @@ void mostrarPainelRetorno(QFrame *painel, QLabel *rotulo, QPlainTextEdit *memo, 
     rotulo->setText(p.rotulo);
     rotulo->setVisible(true);
     painel->setVisible(true);
+    // The page may be scrolled to a sub-page far below the panel.
+    mostrarNaRolagem(painel);
 }

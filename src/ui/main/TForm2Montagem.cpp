@@ -18,6 +18,7 @@
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/PaginaCabecalho.h"
 #include "ui/widgets/Tag.h"
+#include "ui/widgets/Tela.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -163,6 +164,12 @@ void TForm2::montarJanela()
     m_atualizacao = new ComandosAtualizacao(this, m_config);
     new ComandoImportarXml(this);
     sPageControl2->tabBar()->setVisible(false);
+    // Each page scrolls only as far as it reaches, and a page switched to
+    // shows its top, not the place the last page was scrolled to.
+    for (QTabWidget *abas : findChildren<QTabWidget *>())
+        tamanhoPelaPaginaAtual(abas);
+    listasEncolhiveis(this);
+    connect(sPageControl2, &QTabWidget::currentChanged, rolagem, [rolagem] { rolarParaTopo(rolagem); });
 
     TSalva_Nota = new QTimer(this);
     TSalva_Nota->setObjectName(QStringLiteral("TSalva_Nota"));
@@ -185,6 +192,10 @@ void TForm2::ligarComandos()
     ligar(btnSalvar, &TForm2::btnSalvarClick);
     ligar(btnEditar, &TForm2::btnEditarClick);
     ligar(btnCancelar, &TForm2::btnCancelarClick);
+    // A side button opens its page at the top, also the page already open.
+    auto *rolagem = findChild<QScrollArea *>(QStringLiteral("rolagemPaginas"));
+    for (QToolButton *b : {sbtnEmitente, sbtnCliente, sSpeedButton1, sbtnProduto, sbtnNFe, sbtnConfig})
+        connect(b, &QAbstractButton::clicked, rolagem, [rolagem] { rolarParaTopo(rolagem); });
     for (QPushButton *b : {m_config->sBitBtn1, m_config->sBitBtn2, m_cadastros->sBitBtn12})
         connect(b, &QAbstractButton::clicked, this, [this, b] { protegido([&] { ChoosePath(b); }); });
     connect(TSalva_Nota, &QTimer::timeout, this, [this] { TSalva_NotaTimer(); });

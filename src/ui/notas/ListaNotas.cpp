@@ -19,10 +19,12 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalho)
     : QObject(janela), m_janela(janela), m_nfe(nfe), m_cabecalho(cabecalho)
@@ -40,10 +42,18 @@ ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalh
     grade->verticalHeader()->setDefaultSectionSize(grade->fontMetrics().height() + 6);
     grade->horizontalHeader()->setSectionsClickable(true);
     grade->horizontalHeader()->setHighlightSections(false);
+    // A title wider than its column (the font of the screen may be wider
+    // than the one the widths were chosen for) widens the column.
     for (int c = 0; c < ModeloListaNotas::QuantidadeColunas; ++c) {
-        grade->setColumnWidth(c, ModeloListaNotas::largura(c));
-        grade->setColumnHidden(c, ModeloListaNotas::largura(c) == 0);
+        const int largura = ModeloListaNotas::largura(c);
+        grade->setColumnWidth(c, largura == 0 ? 0 : std::max(largura, grade->horizontalHeader()->sectionSizeHint(c)));
+        grade->setColumnHidden(c, largura == 0);
     }
+    // However far the invoice pages below push it, the list keeps room for
+    // its titles, LinhasVisiveis rows and the horizontal scroll bar.
+    grade->setMinimumHeight(grade->horizontalHeader()->sizeHint().height() +
+                            LinhasVisiveis * grade->verticalHeader()->defaultSectionSize() + 2 * grade->frameWidth() +
+                            grade->horizontalScrollBar()->sizeHint().height());
     if (grade->contextMenuPolicy() == Qt::DefaultContextMenu)
         grade->setContextMenuPolicy(Qt::ActionsContextMenu);
 

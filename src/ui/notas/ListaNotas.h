@@ -21,6 +21,8 @@ class ListaNotas : public QObject {
     Q_OBJECT
 public:
     ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalho);
+    // Rows the list always has room for, however small the screen.
+    static constexpr int LinhasVisiveis = 8;
     ~ListaNotas() override;
 
     ModeloListaNotas *modelo;

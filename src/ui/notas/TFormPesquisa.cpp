@@ -5,6 +5,7 @@
 #include "ui/main/Guarda.h"
 #include "ui/widgets/RadioGroup.h"
 #include "ui/widgets/Tag.h"
+#include "ui/widgets/Tela.h"
 
 #include <QDateEdit>
 #include <QDateTime>
@@ -58,7 +59,8 @@ TFormPesquisa::TFormPesquisa(Filtro filtrar)
 
 void TFormPesquisa::mostrarEm(const QPoint &ponto)
 {
-    move(ponto);
+    // At the pointer, but never out over the screen's edge.
+    manterNaTela(this, ponto);
     show();
     raise();
     activateWindow();

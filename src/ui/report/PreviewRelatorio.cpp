@@ -1,7 +1,9 @@
 #include "ui/report/PreviewRelatorio.h"
 
 #include "platform/report/ReportDocument.h"
+#include "ui/widgets/Tela.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -72,6 +74,9 @@ void PreviewRelatorio::show(const ReportDocument &document)
     QObject::connect(botaoImprimir, &QPushButton::clicked, &janela, [&] { imprimir(document, &janela); });
     QObject::connect(botoes, &QDialogButtonBox::rejected, &janela, &QDialog::reject);
     layout->addWidget(botoes);
-    janela.resize(int(document.layout().width * dpi / 25.4) + 60, 800);
+    // As wide as a sheet and as tall as the screen lets it be; a sheet that
+    // does not fit scrolls inside the preview.
+    janela.resize(limitarATela(QSize(int(document.layout().width * dpi / 25.4) + 60, 800),
+                               QApplication::activeWindow()));
     janela.exec();
 }
