@@ -526,17 +526,22 @@ private slots:
     void codigosFiscaisDoItem()
     {
         JanelaComBanco j;
+        // The product picked from the register opens the form's values.
+        j.cenario.banco.executar(QStringLiteral("insert into PRODUTOS (COD_PRODUTOS, REFERENCIA, NOME, NCM, APR_UND, "
+                                                "PRC_VENDA) values (501, 'CAF-1', 'Café torrado', '09012100', "
+                                                "'KG', 10);"));
         QVERIFY(j.clicar("sButton9"));
-        CodigoProdutoAtual = 501;
-        j.texto("sEdit22", QStringLiteral("CAF-1"));
-        j.texto("sEdit31", QStringLiteral("Café torrado"));
-        j.texto("sEdit30", QStringLiteral("KG"));
+        j.w->ligarBuscasNota(true);
+        j.digitar("sEdit22", QStringLiteral("CAF"));
+        j.escolherNaGrade("DBGrid6");
+        QCOMPARE(CodigoProdutoAtual, 501);
         j.texto("Quantidade", QStringLiteral("2"));
         j.texto("Valor_Produto", QStringLiteral("10,00"));
         j.c<QComboBox>("sComboBox5")->setCurrentIndex(0);
         j.chave("sDBLookupComboBox14", QStringLiteral("00"));
         j.chave("sDBLookupComboBox16", QStringLiteral("01"));
         j.chave("sDBLookupComboBox17", QStringLiteral("01"));
+        j.c<QComboBox>("sComboBox19")->setCurrentIndex(3);   // ICMS 00 takes its base mode
         j.digitar("sEdit33", QStringLiteral("0901.21.00"));
         j.digitar("sEdit127", QStringLiteral("17.096.00"));
         j.digitar("sEdit70", QStringLiteral("5.102"));

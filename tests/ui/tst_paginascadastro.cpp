@@ -689,7 +689,10 @@ private slots:
         j.digitar("sEdit28", QStringLiteral("e"));
         QTRY_VERIFY(j.c("sPanel12")->isVisible());
         QCOMPARE(j.c<QTableView>("DBGrid5")->model()->rowCount(), 2);
-        QCOMPARE(j.c("sPanel12")->width(), 900);
+        // 900 wide, or as wide as the page when the page is narrower: never past its edge.
+        QWidget *painel = j.c("sPanel12");
+        QCOMPARE(painel->width(), std::min(900, painel->parentWidget()->width()));
+        QVERIFY(painel->parentWidget()->rect().contains(painel->geometry()));
         j.digitar("sEdit26", QStringLiteral("can"));
         QCOMPARE(j.texto("sEdit28"), QString());
         QCOMPARE(j.c<QTableView>("DBGrid5")->model()->rowCount(), 1);
