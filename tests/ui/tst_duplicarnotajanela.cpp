@@ -12,10 +12,14 @@
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
 #include "ui/notas/PaginaCabecalho.h"
+#include "ui/notas/TFormPesquisa.h"
+#include "ui/widgets/RadioGroup.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -136,6 +140,7 @@ class TestDuplicarNotaJanela : public QObject {
 private slots:
     void copiaGeraAMesmaNota_data();
     void copiaGeraAMesmaNota();
+    void copiaEscondidaPeloFiltro();
 };
 
 void TestDuplicarNotaJanela::copiaGeraAMesmaNota_data()
@@ -214,6 +219,36 @@ void TestDuplicarNotaJanela::copiaGeraAMesmaNota()
     QVERIFY2(outras.isEmpty(), qPrintable("A cópia difere da origem em:\n" + outras.join('\n')));
     // A document of its own: a new number and a new key.
     QVERIFY2(difs.contains("NFe/infNFe/@Id") && difs.contains("NFe/infNFe/ide/nNF"), qPrintable(difs.join('\n')));
+}
+
+// A list filtered by the source's number would hide the copy, which has
+// none: the filter is lifted and the copy selected all the same.
+void TestDuplicarNotaJanela::copiaEscondidaPeloFiltro()
+{
+    JanelaComFixture j(QStringLiteral("simples-st-cobranca"));
+    j.cenario.banco.executar(QStringLiteral("insert into PEDIDOS (COD_PEDIDOS, NUM_NF, DATAHORA_EMISSAO, SITUACAO_NF) "
+                                            "values (110, '78', '2026-04-09 16:00:00', 'N');"));
+    QVERIFY(j.abrir());
+    QVERIFY(j.clicar("sBitBtn11"));
+    TFormPesquisa *pesquisa = j.w->listaNotas()->FormPesquisa;
+    QVERIFY(pesquisa);
+    pesquisa->sRadioGroup3->findChildren<QRadioButton *>()[0]->click();
+    QTest::keyClicks(pesquisa->sEdit111, QStringLiteral("77"));
+    pesquisa->close();
+    auto *modelo = qobject_cast<ModeloListaNotas *>(j.grade()->model());
+    QCOMPARE(modelo->rowCount(), 1);
+    QCOMPARE(j.w->paginaCabecalho()->codigoCarregado(), 102);
+
+    j.cenario.dialogos.d.clear();
+    j.abrirMenu();
+    j.x<QAction>("D1")->trigger();
+    QVERIFY2(j.cenario.mensagens().isEmpty(), qPrintable(j.cenario.mensagens().join('\n')));
+    const int copia = j.w->listaNotas()->codigoSelecionado();
+    QVERIFY(copia >= 5000);
+    QCOMPARE(j.w->paginaCabecalho()->codigoCarregado(), copia);
+    QCOMPARE(modelo->rowCount(), 3);
+    QCOMPARE(modelo->codPedidos(0), copia);  // the newest first
+    QCOMPARE(j.linhas("sListView1"), 4);
 }
 
 QTEST_MAIN(TestDuplicarNotaJanela)
