@@ -362,7 +362,8 @@ private slots:
     }
 
     // The copy is a saved invoice to transmit: new key, no number, key,
-    // protocol or state; the items with all their columns (CEST included).
+    // protocol or state; the customer key, the billing summary and the items
+    // with all their columns (CEST included); installments and declarations.
     void duplicar()
     {
         FixedClock relogio(QDateTime(QDate(2026, 12, 12), QTime(10, 20, 30, 400)));
@@ -394,7 +395,7 @@ private slots:
                                       "|| coalesce(nSeqEvento, -9) || coalesce(COD_CLI_DESTINATARIO, -9) || "
                                       "coalesce(NUMERO_FATURA, '-') || SITUACAO_NF from PEDIDOS where COD_PEDIDOS = %1")
                            .arg(copia)),
-                 QStringLiteral("--9-9----9-9-N"));
+                 QStringLiteral("--9-9----97FAT-1N"));
         QCOMPARE(valor(QStringLiteral("select NOME_EMITENTE || TP_AMB || VALOR_TOTALNF || COD_MUN_ENTREGA from "
                                       "PEDIDOS where COD_PEDIDOS = %1")
                            .arg(copia)),
@@ -413,8 +414,12 @@ private slots:
         }
         QCOMPARE(copiados[0].cest, QStringLiteral("010031"));
         QCOMPARE(copiados[0].reducaoIcmsSt.toXml(2), QStringLiteral("33.33"));
-        QVERIFY(CarregarCobrancas(tr, copia).empty());
-        QVERIFY(CarregarDeclaracoes(tr, copiados[0].codPedidosItens).empty());
+        QCOMPARE(CarregarCobrancas(tr, copia).size(), size_t(1));
+        const auto declaracoes = CarregarDeclaracoes(tr, copiados[0].codPedidosItens);
+        QCOMPARE(declaracoes.size(), size_t(1));
+        QCOMPARE(declaracoes[0].codPedidos, copia);
+        QCOMPARE(declaracoes[0].numero, QStringLiteral("DI"));
+        QCOMPARE(CarregarDeclaracoes(tr, original[0].codPedidosItens).size(), size_t(1));
         QCOMPARE(CarregarPedidosItens(tr, copias[1]).size(), size_t(2));
     }
 

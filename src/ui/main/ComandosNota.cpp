@@ -15,6 +15,7 @@
 #include "ui/main/PaginaEventos.h"
 #include "ui/main/PaginaNFe.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
 
 #include <QAction>
@@ -164,14 +165,18 @@ void ComandosNota::D1Click()
     if (cod <= 0)
         return;
     IBTransaction &janela = m_janela->transacaoDaLista();
+    int copia = 0;
     {
         // The copy is one transaction of its own: a failure leaves no half copy.
-        IBTransaction copia(janela.DefaultDatabase());
-        TransactionGuard comando(copia);
-        DuplicarNota(copia, cod);
+        IBTransaction transacao(janela.DefaultDatabase());
+        TransactionGuard comando(transacao);
+        copia = DuplicarNota(transacao, cod);
         comando.Commit();
     }
-    recarregarLista();
+    // The copy selected in the list and loaded into the pages, ready to be
+    // checked and transmitted.
+    m_janela->listaNotas()->mostrarNota(copia);
+    atualizarEstados();
 }
 
 void ComandosNota::D2Click()

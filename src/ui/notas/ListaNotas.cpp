@@ -119,6 +119,20 @@ void ListaNotas::reabrir(int codPedidos)
         selecaoMudou();
 }
 
+void ListaNotas::mostrarNota(int codPedidos)
+{
+    IBQuery &q = m_janela->consultas().QryPedidos;
+    if (!q.Transaction())
+        return;
+    q.Close();
+    q.Open();
+    reabrir(codPedidos);
+    if (codigoSelecionado() != codPedidos) {
+        Notas::listarTodas(q);
+        reabrir(codPedidos);
+    }
+}
+
 void ListaNotas::selecaoMudou()
 {
     if (m_recarregando)

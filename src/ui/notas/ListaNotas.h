@@ -34,6 +34,10 @@ public:
     // the invoice `codPedidos` when the list shows it, else the first row;
     // the selected invoice is then loaded into the pages.
     void reabrir(int codPedidos = 0);
+    // Reads the list again from the database and selects the invoice
+    // `codPedidos` (loading it into the pages), lifting the list's filter
+    // when the filter hides it: for an invoice a command has just made.
+    void mostrarNota(int codPedidos);
     // The selected row's invoice into the pages, and the commands by its state.
     void MostrarNotas();
     // The commands of the selected row (a mouse press on the list).
