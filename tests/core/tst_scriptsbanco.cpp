@@ -39,15 +39,7 @@ struct Programa {
     }
     ~Programa() { installClock(nullptr); }
     // One statement in a transaction of its own, committed.
-    void executar(const QString &sql)
-    {
-        IBTransaction t(&db);
-        TransactionGuard g(t);
-        IBQuery q(t);
-        q.setSQL(sql);
-        q.ExecSQL();
-        g.Commit();
-    }
+    void executar(const QString &sql) { executeCommitted(db, sql); }
     QString valor(const QString &sql) { return firstValue(db, sql); }
     // Puts a script where the update leaves what it downloads.
     bool colocar(const QString &nome)

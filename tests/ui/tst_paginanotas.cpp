@@ -95,15 +95,7 @@ struct Janela : JanelaTeste {
         instalarFonteAleatoria(nullptr);
     }
     // A statement in a transaction of its own, committed.
-    void executar(const QString &sql)
-    {
-        IBTransaction t(&dm.IBDatabase1);
-        TransactionGuard g(t);
-        IBQuery q(t);
-        q.setSQL(sql);
-        q.ExecSQL();
-        g.Commit();
-    }
+    void executar(const QString &sql) { executeCommitted(dm.IBDatabase1, sql); }
     void item(const char *nome, int indice)
     {
         auto *l = c<QComboBox>(nome);

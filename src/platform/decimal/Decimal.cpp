@@ -59,16 +59,22 @@ std::optional<Decimal> fromDigits(const QString &intPart, const QString &fracPar
     return Decimal(negative ? -units : units, int(frac.size()));
 }
 
+// Takes a leading "-" or "+" off `t`; true for "-".
+bool tirarSinal(QString &t)
+{
+    if (!t.startsWith(QLatin1Char('-')) && !t.startsWith(QLatin1Char('+')))
+        return false;
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    t.remove(0, 1);
+    return negative;
+}
+
 } // namespace
 
 std::optional<Decimal> Decimal::parseXml(const QString &text)
 {
     QString t = text.trimmed();
-    bool negative = false;
-    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
-        negative = t.startsWith(QLatin1Char('-'));
-        t.remove(0, 1);
-    }
+    const bool negative = tirarSinal(t);
     const int dot = t.indexOf(QLatin1Char('.'));
     if (dot >= 0 && t.indexOf(QLatin1Char('.'), dot + 1) >= 0)
         return std::nullopt;
@@ -78,11 +84,7 @@ std::optional<Decimal> Decimal::parseXml(const QString &text)
 std::optional<Decimal> Decimal::parseBrazilian(const QString &text)
 {
     QString t = text.trimmed();
-    bool negative = false;
-    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
-        negative = t.startsWith(QLatin1Char('-'));
-        t.remove(0, 1);
-    }
+    const bool negative = tirarSinal(t);
     const int comma = int(t.indexOf(QLatin1Char(',')));
     QString intPart = comma < 0 ? t : t.left(comma);
     const QString fracPart = comma < 0 ? QString() : t.mid(comma + 1);
@@ -104,11 +106,7 @@ std::optional<Decimal> Decimal::parseBrazilian(const QString &text)
 std::optional<Decimal> Decimal::parse(const QString &text)
 {
     QString t = text.trimmed();
-    bool negative = false;
-    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
-        negative = t.startsWith(QLatin1Char('-'));
-        t.remove(0, 1);
-    }
+    const bool negative = tirarSinal(t);
     if (t.contains(QLatin1Char(','))) {
         const int comma = t.lastIndexOf(QLatin1Char(','));
         if (t.indexOf(QLatin1Char(',')) != comma)

@@ -27,15 +27,7 @@ struct Banco {
                  "'Av. do Cliente', '55', 'Bloco B', 'Bairro C', 'Recife', 2611606, 'PE', 26, '50000000', "
                  "'Brasil', 1058)");
     }
-    void executar(const QString &sql)
-    {
-        IBTransaction t(&db);
-        TransactionGuard g(t);
-        IBQuery q(t);
-        q.setSQL(sql);
-        q.ExecSQL();
-        g.Commit();
-    }
+    void executar(const QString &sql) { executeCommitted(db, sql); }
     // One value of the invoice, read in a transaction of its own.
     SqlValue valor(int cod, const QString &coluna)
     {

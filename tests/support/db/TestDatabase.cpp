@@ -78,6 +78,16 @@ void openRemote(IBDatabase &db, const TestServer &server, const QString &path)
     db.Open();
 }
 
+void executeCommitted(IBDatabase &db, const QString &sql)
+{
+    IBTransaction t(&db);
+    TransactionGuard g(t);
+    IBQuery q(t);
+    q.setSQL(sql);
+    q.ExecSQL();
+    g.Commit();
+}
+
 QString firstValue(IBDatabase &db, const QString &select)
 {
     IBTransaction leitura(&db);

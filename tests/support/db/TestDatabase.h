@@ -50,3 +50,5 @@ void openRemote(IBDatabase &db, const TestServer &server, const QString &path);
 // The first column of the first row of `select`, as text ("" for NULL or no
 // row), read in a transaction of its own, so only committed data shows.
 QString firstValue(IBDatabase &db, const QString &select);
+// Runs one statement in a transaction of its own and commits it.
+void executeCommitted(IBDatabase &db, const QString &sql);
