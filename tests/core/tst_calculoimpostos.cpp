@@ -52,6 +52,10 @@ private slots:
             << Campo::ValorDesconto << "0;3;0;4;0;0;0;0;0" << "0.00;0.00;0.00;0.00;0.00;0.00" << false;
         QTest::newRow("quantity 0 with a discount in force is reported")
             << Campo::Quantidade << "10;0;1;5;0;0;0;0;0" << "1.00;5.00;10.00;0.00;0.00;0.00" << true;
+        QTest::newRow("price with five decimals: the subtotal of the four stored")
+            << Campo::ValorUnitario << "0.12345;1000;0;0;0;0;0;0;0" << "0.00;0.00;0.12;123.50;0.00;0.00" << false;
+        QTest::newRow("price with three decimals: subtotal rounded once")
+            << Campo::Quantidade << "0.125;1000;0;0;0;0;0;0;0" << "0.00;0.00;0.13;125.00;0.00;0.00" << false;
         QTest::newRow("other control: only the subtotal")
             << Campo::Outro << "2.5;1.333;0;0;7;0;0;0;0" << "0.00;0.00;7.00;3.33;0.00;0.00" << false;
     }
@@ -144,12 +148,133 @@ private slots:
         QCOMPARE(t2(t.totalPis), QStringLiteral("0.83"));
         QCOMPARE(t2(t.totalCofins), QStringLiteral("3.80"));
         QCOMPARE(t2(t.totalTributos), QStringLiteral("12.50"));
-        // 150 + 10 + 5 + 10.804 + 3.333 - 2 = 177.137 -> 177.14, + 1.00
-        QCOMPARE(t2(t.valorTotalNota), QStringLiteral("178.14"));
+        // The invoice total is made of the totals as shown (and as the
+        // document declares them): 150 + 10 + 5 + 10.80 + 3.33 - 2 + 1.00.
+        QCOMPARE(t2(t.valorTotalNota), QStringLiteral("178.13"));
 
         t = calcularTotais({}, Decimal());
         QVERIFY(t.valorTotalNota.isZero() && t.valorTotalProdutos.isZero());
         QCOMPARE(t2(calcularTotais({}, d("7.5")).valorTotalNota), QStringLiteral("7.50"));
+    }
+
+    // The invoice's own values enter its total as the authority's formula says.
+    void totalComValoresDaNota()
+    {
+        ValoresItem i;
+        i.situacaoIcms = QStringLiteral("202");
+        i.subtotal = d("100");
+        i.valorIcmsSt = d("4");
+        i.valorDesconto = d("3");
+        ValoresDaNota nota;
+        nota.frete = d("10");
+        nota.seguro = d("2.5");
+        nota.icmsDesonerado = d("1.25");
+        nota.fcpSt = d("0.5");
+        nota.ipiDevolvido = d("0.75");
+        // 100 - 3 - 1.25 + 4 + 0.50 + 10 + 2.50 + 0.75
+        QCOMPARE(t2(calcularTotais({i}, nota).valorTotalNota), QStringLiteral("113.50"));
+
+        ParcelasTotalNota p;
+        p.produtos = d("1000.004");
+        p.desconto = d("10.005");
+        p.icmsDesonerado = d("1");
+        p.icmsSt = d("2");
+        p.fcpSt = d("3");
+        p.frete = d("4");
+        p.seguro = d("5");
+        p.outras = d("6");
+        p.ii = d("7");
+        p.ipi = d("8");
+        p.ipiDevolvido = d("9");
+        // 1000.00 - 10.01 - 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 9
+        QCOMPARE(t2(valorTotalNota(p)), QStringLiteral("1032.99"));
+    }
+
+    // Shares by weight, exact to the cent, the remainder on the largest weight.
+    void ratear_data()
+    {
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("pesos");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("by weight, nothing left") << "10" << "100;50;25" << "5.71;2.86;1.43";
+        QTest::newRow("a cent left goes to the largest") << "0.10" << "10;10;10" << "0.04;0.03;0.03";
+        QTest::newRow("a cent too many is given back by the largest") << "0.02" << "10;10;10" << "0.00;0.01;0.01";
+        QTest::newRow("largest not first") << "1" << "1;2;1" << "0.25;0.50;0.25";
+        QTest::newRow("first of equal largest") << "1" << "3;1;3" << "0.43;0.14;0.43";
+        QTest::newRow("weight 0 gets nothing") << "5" << "50;0" << "5.00;0.00";
+        QTest::newRow("no weight: split evenly") << "1" << "0;0;0" << "0.34;0.33;0.33";
+        QTest::newRow("negative weight counts as 0") << "3" << "-10;10" << "0.00;3.00";
+        QTest::newRow("total rounded to cents first") << "0.015" << "1;1" << "0.01;0.01";
+        QTest::newRow("zero total") << "0" << "3;4" << "0.00;0.00";
+        QTest::newRow("negative total mirrored") << "-10" << "100;50;25" << "-5.71;-2.86;-1.43";
+        QTest::newRow("one item takes all") << "12.34" << "0.01" << "12.34";
+        QTest::newRow("no items") << "5" << "" << "";
+        // 0.07 / 10 rounds to 0.01 for each of the nine others, 0.09 in all:
+        // the shares are cut down to 0.00 and the largest keeps the total.
+        QTest::newRow("rounding up passing the total: cut down instead")
+            << "0.07" << "1;1;1;1;1;1;1;1;1;1" << "0.07;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00";
+        // 0.25 / 26 rounds to 0.01 for each of the 24 others: the largest
+        // keeps the one cent left, less than its own share.
+        QTest::newRow("the largest gives back what rounding up took")
+            << "0.25" << "2" + QString(";1").repeated(24) << "0.01" + QString(";0.01").repeated(24);
+    }
+    void ratear()
+    {
+        QFETCH(QString, total);
+        QFETCH(QString, pesos);
+        QFETCH(QString, esperado);
+        std::vector<Decimal> w;
+        for (const QString &p : pesos.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            w.push_back(*Decimal::parseXml(p));
+        const std::vector<Decimal> partes = CalculoImpostos::ratear(*Decimal::parseXml(total), w);
+        QStringList obtido;
+        Decimal soma;
+        for (const Decimal &p : partes) {
+            obtido << t2(p);
+            soma = soma + p;
+        }
+        QCOMPARE(obtido.join(QLatin1Char(';')), esperado);
+        if (!w.empty())
+            QCOMPARE(t2(soma), t2(arredondar2(*Decimal::parseXml(total))));
+    }
+
+    // The invoice's accessory values over its items: "value/discount/other"
+    // per item in, "freight/insurance/discount/other" per item out.
+    void distribuirAcessorios_data()
+    {
+        QTest::addColumn<QString>("itens");
+        QTest::addColumn<QString>("nota");       // freight/insurance/discount/other
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("all four over unequal items") << "100/0/0;50/0/0;25/0/0" << "10/1/7/0.1"
+                                                     << "5.71/0.57/4.00/0.06;2.86/0.29/2.00/0.03;1.43/0.14/1.00/0.01";
+        QTest::newRow("own discount and other kept, the rest split")
+            << "60/2/1.5;40/0/0" << "0/0/7/1.5" << "0.00/0.00/5.00/1.50;0.00/0.00/2.00/0.00";
+        QTest::newRow("a total below the items' own changes nothing")
+            << "60/2/1;40/1/0" << "0/0/1/0" << "0.00/0.00/2.00/1.00;0.00/0.00/1.00/0.00";
+        QTest::newRow("own values in cents") << "10/0.004/0.005;10/0/0" << "0/0/0/0"
+                                             << "0.00/0.00/0.00/0.01;0.00/0.00/0.00/0.00";
+        QTest::newRow("discount larger than one item") << "100/0/0;5/0/0" << "0/0/20/0"
+                                                       << "0.00/0.00/19.05/0.00;0.00/0.00/0.95/0.00";
+        QTest::newRow("bonus item of value 0") << "50/0/0;0/0/0" << "5/5/0/0" << "5.00/5.00/0.00/0.00;0.00/0.00/0.00/0.00";
+        QTest::newRow("no items") << "" << "5/5/5/5" << "";
+    }
+    void distribuirAcessorios()
+    {
+        QFETCH(QString, itens);
+        QFETCH(QString, nota);
+        QFETCH(QString, esperado);
+        std::vector<ItemRateio> entrada;
+        for (const QString &i : itens.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList v = i.split(QLatin1Char('/'));
+            entrada.push_back({*Decimal::parseXml(v[0]), *Decimal::parseXml(v[1]), *Decimal::parseXml(v[2])});
+        }
+        const QStringList n = nota.split(QLatin1Char('/'));
+        const Acessorios totais{*Decimal::parseXml(n[0]), *Decimal::parseXml(n[1]), *Decimal::parseXml(n[2]),
+                                *Decimal::parseXml(n[3])};
+        QStringList obtido;
+        for (const Acessorios &a : CalculoImpostos::distribuirAcessorios(entrada, totais))
+            obtido << QStringList{t2(a.frete), t2(a.seguro), t2(a.desconto), t2(a.outras)}.join(QLatin1Char('/'));
+        QCOMPARE(obtido.join(QLatin1Char(';')), esperado);
     }
 
     // Sums are rounded once, not per item.

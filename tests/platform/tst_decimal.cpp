@@ -91,6 +91,17 @@ private slots:
         QVERIFY(Decimal(50, 2) > Decimal());   // 0.50 is not zero
     }
 
+    // The decimals a value needs, as stored (scale 4) or parsed.
+    void significantPlaces()
+    {
+        QCOMPARE(Decimal(1250, 4).significantPlaces(), 3);   // 0.1250
+        QCOMPARE(Decimal(1250, 4).significantPlaces(), Decimal::parseXml(QStringLiteral("0.1250"))->significantPlaces());
+        QCOMPARE(Decimal(394167, 4).significantPlaces(), 4);
+        QCOMPARE(Decimal(-3000, 3).significantPlaces(), 0);
+        QCOMPARE(Decimal(0, 4).significantPlaces(), 0);
+        QCOMPARE(Decimal::parseXml(QStringLiteral("1.1298099798"))->significantPlaces(), 10);
+    }
+
     void brazilianDisplay()
     {
         QCOMPARE(Decimal(123456789, 2).toBrazilian(2), QStringLiteral("1.234.567,89"));

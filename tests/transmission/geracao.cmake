@@ -8,5 +8,7 @@ if(TARGET vo_test_db)
   if(TARGET vo_test_xml AND TARGET vo_test_certs)
     vo_add_test(tst_gerarxmlnfe SOURCES geracao/tst_gerarxmlnfe.cpp LIBS vo_test_geracao vo_test_xml vo_test_certs)
     vo_add_test(tst_geracaocasos SOURCES geracao/tst_geracaocasos.cpp LIBS vo_test_geracao vo_test_xml)
+    vo_add_test(tst_geracaototais SOURCES geracao/tst_geracaototais.cpp LIBS vo_test_geracao vo_test_xml
+                vo_test_certs)
   endif()
 endif()

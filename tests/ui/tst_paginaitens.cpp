@@ -151,6 +151,8 @@ private slots:
         QCOMPARE(a[8], QStringLiteral("9.80"));     // net unit value
         QCOMPARE(a[45], QStringLiteral("0100300"));
         QCOMPARE(j.linha(1)[9], QStringLiteral("37.04"));  // 3 x 12.345 -> 37.035 -> 37.04
+        QCOMPARE(j.linha(1)[7], QStringLiteral("12.345"));  // the price with its decimals
+        QCOMPARE(a[7], QStringLiteral("10.00"));
 
         // 100 + 37.04 + IPI 5 - discount 2 = 140.04, plus other expenses 1.00
         QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("141.04"));
@@ -227,6 +229,20 @@ private slots:
         QCOMPARE(em("vCOFINS"), xml(j.p()->sCurrencyEdit6));
         QCOMPARE(em("vDesc"), xml(j.p()->sCurrencyEdit8));
         QCOMPARE(em("vOutro"), xml(j.p()->sCurrencyEdit48));
+        // The prices go out as typed: 3 x 12.345 is the item's 37.04.
+        QStringList precos;
+        for (const ElementTree &det :
+             arvore.find(QStringLiteral("infNFe"), QStringLiteral("http://www.portalfiscal.inf.br/nfe"))->children) {
+            if (det.name != QLatin1String("det"))
+                continue;
+            for (const ElementTree &f : det.children.front().children) {
+                if (f.name == QLatin1String("vUnCom") || f.name == QLatin1String("vUnTrib") || f.name == QLatin1String("vProd"))
+                    precos << f.name + QLatin1Char('=') + f.text;
+            }
+        }
+        QCOMPARE(precos, QStringList({QStringLiteral("vUnCom=10.00"), QStringLiteral("vProd=100.00"),
+                                      QStringLiteral("vUnTrib=10.00"), QStringLiteral("vUnCom=12.345"),
+                                      QStringLiteral("vProd=37.04"), QStringLiteral("vUnTrib=12.345")}));
 
         VO_SKIP_WITHOUT_SHARED("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd");
         TestCertStore loja({"empresa-a.pfx"});
@@ -503,6 +519,44 @@ private slots:
         imp->E4Click();
         QCOMPARE(j.cenario.banco.valor("select count(*) from ADICAO_IMPORTACAO_NFE"), QStringLiteral("0"));
         QCOMPARE(j.cenario.banco.valor("select count(*) from IMPORTACAO_NFE"), QStringLiteral("1"));
+    }
+
+    // A unit price keeps its decimals from the form to the list, the database
+    // and back into the form: a quantity corrected later is priced at 0.125,
+    // not 0.13.
+    void precoComDecimais()
+    {
+        JanelaComBanco j;
+        j.adicionar(501, QStringLiteral("A-1"), QStringLiteral("1000"), QStringLiteral("0,125"), false);
+        j.adicionar(502, QStringLiteral("B-2"), QStringLiteral("3"), QStringLiteral("2"), false);
+        QVERIFY2(j.cenario.mensagens().isEmpty(), qPrintable(j.cenario.mensagens().join('\n')));
+        QCOMPARE(j.linha(0)[7], QStringLiteral("0.125"));
+        QCOMPARE(j.linha(0)[9], QStringLiteral("125.00"));
+        QCOMPARE(j.linha(1)[7], QStringLiteral("2.00"));
+        j.gravar();
+        QCOMPARE(j.cenario.banco.valor(QStringLiteral("select PRC_VENDA || '/' || VALOR_UNTRIB || '/' || SUBTOTAL from "
+                                                      "PEDIDOS_ITENS where REF_PRODUTOS = 'A-1'")),
+                 QStringLiteral("0.1250/0.1250/125.0000"));
+        j.p()->mostrarItens({});
+        j.carregar();
+        QCOMPARE(j.linha(0)[7], QStringLiteral("0.125"));
+
+        j.lista()->setCurrentItem(j.lista()->topLevelItem(0));
+        j.cenario.dialogos.d.queueButton(Dialogs::Yes);
+        j.p()->sListView1DblClick();
+        QCOMPARE(j.c<QLineEdit>("Valor_Produto")->text(), QStringLiteral("0,125"));
+        j.texto("Quantidade", QStringLiteral("2000"));
+        QCOMPARE(xml(j.p()->Subtotal), QStringLiteral("250.00"));
+        QVERIFY(j.clicar("sButton1"));
+        QCOMPARE(j.linha(0)[7], QStringLiteral("0.125"));
+        QCOMPARE(j.linha(0)[9], QStringLiteral("250.00"));
+        QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("256.00"));
+
+        // A price of five decimals is kept with the four the database holds,
+        // and the item is priced at those four.
+        j.adicionar(503, QStringLiteral("C-3"), QStringLiteral("1000"), QStringLiteral("0,12345"), false);
+        QCOMPARE(j.linha(2)[7], QStringLiteral("0.1235"));
+        QCOMPARE(j.linha(2)[9], QStringLiteral("123.50"));
     }
 
     // A freight typed by the user reruns the summary; one filled by a load does not.

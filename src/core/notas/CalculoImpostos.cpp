@@ -91,7 +91,7 @@ QString calcularItem(FormularioItem &f, Campo campo)
     case Campo::Outro:
         break;
     }
-    f.subtotal = cents(f.quantidade * f.valorUnitario);
+    f.subtotal = cents(f.quantidade * f.valorUnitario.rounded(CasasValorUnitario));
     return aviso;
 }
 
@@ -101,7 +101,7 @@ ValoresItem valoresDoItem(const ItemPedido &i)
             i.baseIpi,  i.valorIpi,   i.valorPis,      i.valorCofins, i.valorII,   i.valorTotTrib, i.valorOutros};
 }
 
-TotaisNota calcularTotais(const std::vector<ValoresItem> &itens, const Decimal &frete)
+TotaisNota calcularTotais(const std::vector<ValoresItem> &itens, const ValoresDaNota &nota)
 {
     Decimal produtos, desconto, baseIcms, icms, baseSt, st, baseIpi, ipi, pis, cofins, ii, tributos, outros;
     for (const ValoresItem &i : itens) {
@@ -136,8 +136,9 @@ TotaisNota calcularTotais(const std::vector<ValoresItem> &itens, const Decimal &
     t.totalII = cents(ii);
     t.totalTributos = cents(tributos);
     t.outrasDespesas = cents(outros);
-    const Decimal semOutras = cents(produtos + frete + ipi + st + ii - desconto);
-    t.valorTotalNota = cents(t.outrasDespesas + semOutras);
+    t.valorTotalNota = valorTotalNota({t.valorTotalProdutos, t.valorTotalDesconto, nota.icmsDesonerado, t.totalIcmsSt,
+                                       nota.fcpSt, nota.frete, nota.seguro, t.outrasDespesas, t.totalII, t.totalIpi,
+                                       nota.ipiDevolvido});
     return t;
 }
 

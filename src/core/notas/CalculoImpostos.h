@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/notas/RateioValores.h"
 #include "core/notas/RegistrosNota.h"
 #include "platform/decimal/Decimal.h"
 
@@ -17,6 +18,12 @@
 // infinite or throws.
 
 namespace CalculoImpostos {
+
+// Unit prices keep the decimals the database holds (PRC_VENDA, VALOR_UNTRIB
+// and VALOR_UNIT_COM are NUMERIC(18,4)); the item value is computed from the
+// price as it will be stored, so the document's quantity x unit price always
+// gives the item value it carries.
+inline constexpr int CasasValorUnitario = 4;
 
 // The ICMS situation that carries its ICMS by substitution in the ST fields
 // (simple national regime, code 202); the form and the totals treat it apart.
@@ -52,7 +59,7 @@ enum class Campo {
 };
 
 // Recomputes the form after `campo` was left; the subtotal is always
-// quantity x unit price. Returns an empty text, or a message for the user
+// quantity x unit price (the price to CasasValorUnitario places), in cents. Returns an empty text, or a message for the user
 // when a discount could not be converted because quantity x unit price is 0
 // (the discount fields are then left as they were).
 [[nodiscard]] QString calcularItem(FormularioItem &f, Campo campo);
@@ -96,10 +103,23 @@ struct TotaisNota {
     Decimal valorTotalNota;       // sCurrencyEdit12
 };
 
-// Adds the items up with the freight. Each total is the cents of its sum; the
-// invoice total is cents(other expenses + cents(products + freight + IPI +
-// ICMS-ST + II - discount)), the inner sums taken before rounding.
-TotaisNota calcularTotais(const std::vector<ValoresItem> &itens, const Decimal &frete);
+// The invoice's own values that enter its total besides the items' sums.
+struct ValoresDaNota {
+    Decimal frete;            // sCurrencyEdit29
+    Decimal seguro;
+    Decimal icmsDesonerado;   // sCurrencyEdit43
+    Decimal fcpSt;            // sCurrencyEdit45
+    Decimal ipiDevolvido;     // sCurrencyEdit47
+};
+
+// Adds the items up. Each total is the cents of its sum; the invoice total is
+// valorTotalNota of those totals and the invoice's own values, so it is the
+// total the document declares.
+TotaisNota calcularTotais(const std::vector<ValoresItem> &itens, const ValoresDaNota &nota);
+inline TotaisNota calcularTotais(const std::vector<ValoresItem> &itens, const Decimal &frete)
+{
+    return calcularTotais(itens, ValoresDaNota{frete, {}, {}, {}, {}});
+}
 
 // "Total da Nota: R$ " and the total grouped by thousands in `locale`'s
 // separators with two decimals, or "Total da Nota: R$  -  " for a zero total.

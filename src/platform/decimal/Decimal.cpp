@@ -139,6 +139,14 @@ Decimal Decimal::rounded(int places) const
     return Decimal(narrow(divRound(m_units, pow10(m_scale - places))), places);
 }
 
+int Decimal::significantPlaces() const
+{
+    int places = m_scale;
+    for (std::int64_t u = m_units; places > 0 && u % 10 == 0; u /= 10)
+        --places;
+    return places;
+}
+
 QString Decimal::toXml(int places) const
 {
     const Decimal r = rounded(places);

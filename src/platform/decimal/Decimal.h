@@ -34,6 +34,9 @@ public:
     int scale() const { return m_scale; }
     bool isZero() const { return m_units == 0; }
     bool isNegative() const { return m_units < 0; }
+    // The decimals the value needs: its places without trailing zeros
+    // (1.2500 -> 2, 0.125 -> 3, 3.00 -> 0).
+    int significantPlaces() const;
 
     // Rounded to `places` decimals, half away from zero.
     Decimal rounded(int places) const;

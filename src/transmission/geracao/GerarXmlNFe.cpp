@@ -156,8 +156,8 @@ QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &ver
         infNFe->Set_versao(versaoXml);
         infNFe->Set_Id(QStringLiteral("NFe") + id.chave);
         montarCabecalho(*infNFe, contexto);
-        montarItens(*infNFe, contexto);
-        montarFechamento(*infNFe, contexto);
+        const SomaItens itens = montarItens(*infNFe, contexto);
+        montarFechamento(*infNFe, contexto, itens);
     } catch (const ErroGeracao &e) {
         avisar(falhaGerar(), e.motivo());
         return {};

@@ -1,4 +1,5 @@
 #include "core/helpers/Texto.h"
+#include "core/notas/RateioValores.h"
 #include "transmission/geracao/MontagemNFe.h"
 #include "transmission/geracao/Tratamentos.h"
 
@@ -7,33 +8,40 @@ namespace {
 using Tratamento::numero;
 using Tratamento::texto;
 
-// Every total is written; an empty column is 0.00 (the document requires
-// vFCPST and vFCPSTRet as well).
-void montarTotal(IXMLICMSTot &t, const Registro &p)
+// Every total is written. The ones the items carry are their sums as written;
+// the others (relieved ICMS, FCP, interstate shares, returned IPI) come from
+// the invoice row, an empty column being 0.00 (the document requires vFCPST
+// and vFCPSTRet as well). vNF is made of the totals written here.
+void montarTotal(IXMLICMSTot &t, const Registro &p, const SomaItens &s)
 {
-    t.Set_vBC(d2(p, "BASE_ICMS"));
-    t.Set_vICMS(d2(p, "VALOR_ICMS"));
-    t.Set_vICMSDeson(d2(p, "VALOR_ICMS_DESONERADO"));
+    const auto xml = [](const Decimal &v) { return Tratamento::decimal(v, 2); };
+    const Decimal icmsDesonerado = arredondar2(p.decimal(col("VALOR_ICMS_DESONERADO")));
+    const Decimal fcpSt = arredondar2(p.decimal(col("VFCPST")));
+    const Decimal ipiDevolvido = arredondar2(p.decimal(col("VIPIDEVOL")));
+    t.Set_vBC(xml(s.vBC));
+    t.Set_vICMS(xml(s.vICMS));
+    t.Set_vICMSDeson(xml(icmsDesonerado));
     t.Set_vFCPUFDest(d2(p, "VFCPUFDEST"));
     t.Set_vICMSUFDest(d2(p, "VICMSUFDEST"));
     t.Set_vICMSUFRemet(d2(p, "ICMSUFREMET"));
     t.Set_vFCP(d2(p, "VFCP"));
-    t.Set_vBCST(d2(p, "BASE_ICMS_SUBST"));
-    t.Set_vST(d2(p, "VALOR_ICMS_SUBST"));
-    t.Set_vFCPST(d2(p, "VFCPST"));
+    t.Set_vBCST(xml(s.vBCST));
+    t.Set_vST(xml(s.vST));
+    t.Set_vFCPST(xml(fcpSt));
     t.Set_vFCPSTRet(d2(p, "VFCPSTRET"));
-    t.Set_vProd(d2(p, "VALOR_TOTALPRODUTO"));
-    t.Set_vFrete(d2(p, "VALOR_FRETE"));
-    t.Set_vSeg(d2(p, "VALOR_SEGURO"));
-    t.Set_vDesc(d2(p, "DESCONTO"));
-    t.Set_vII(d2(p, "VALOR_TOTAL_II"));
-    t.Set_vIPI(d2(p, "VALOR_IPI"));
-    t.Set_vIPIDevol(d2(p, "VIPIDEVOL"));
-    t.Set_vPIS(d2(p, "VALOR_PIS"));
-    t.Set_vCOFINS(d2(p, "VALOR_COFINS"));
-    t.Set_vOutro(d2(p, "VALOR_TOTAL_OUTROS"));
-    t.Set_vNF(d2(p, "VALOR_TOTALNF"));
-    t.Set_vTotTrib(d2(p, "VTOTTRIB"));
+    t.Set_vProd(xml(s.vProd));
+    t.Set_vFrete(xml(s.vFrete));
+    t.Set_vSeg(xml(s.vSeg));
+    t.Set_vDesc(xml(s.vDesc));
+    t.Set_vII(xml(s.vII));
+    t.Set_vIPI(xml(s.vIPI));
+    t.Set_vIPIDevol(xml(ipiDevolvido));
+    t.Set_vPIS(xml(s.vPIS));
+    t.Set_vCOFINS(xml(s.vCOFINS));
+    t.Set_vOutro(xml(s.vOutro));
+    t.Set_vNF(xml(CalculoImpostos::valorTotalNota({s.vProd, s.vDesc, icmsDesonerado, s.vST, fcpSt, s.vFrete, s.vSeg,
+                                                    s.vOutro, s.vII, s.vIPI, ipiDevolvido})));
+    t.Set_vTotTrib(xml(s.vTotTrib));
 }
 
 void montarTransp(IXMLTransp &transp, const Registro &p)
@@ -165,10 +173,10 @@ void montarInfAdic(IXMLInfNFe &infNFe, const Registro &p)
 
 } // namespace
 
-void montarFechamento(IXMLInfNFe &infNFe, const ContextoMontagem &c)
+void montarFechamento(IXMLInfNFe &infNFe, const ContextoMontagem &c, const SomaItens &itens)
 {
     const Registro &p = c.nota.pedido;
-    montarTotal(*infNFe.Get_total()->Get_ICMSTot(), p);
+    montarTotal(*infNFe.Get_total()->Get_ICMSTot(), p, itens);
     montarTransp(*infNFe.Get_transp(), p);
     montarCobr(infNFe, c);
     montarPag(infNFe, c);

@@ -1,4 +1,5 @@
 #include "core/helpers/Texto.h"
+#include "core/notas/RateioValores.h"
 #include "transmission/geracao/ErroGeracao.h"
 #include "transmission/geracao/MontagemNFe.h"
 #include "transmission/geracao/Tratamentos.h"
@@ -70,12 +71,48 @@ GrupoPisCofins grupoPisCofins(const QString &codigo)
     return GrupoPisCofins::Nenhum;
 }
 
+// An amount written in cents and added, as written, to the sum its total is made of.
+QString somado(Decimal &soma, const Decimal &valor)
+{
+    const Decimal centavos = arredondar2(valor);
+    soma = soma + centavos;
+    return Tratamento::decimal(centavos, 2);
+}
+
+QString somado(Decimal &soma, const Registro &r, const char *coluna)
+{
+    return somado(soma, r.decimal(col(coluna)));
+}
+
+// The value of the item as it stands stored (SUBTOTAL, computed once from
+// quantity x unit price and rounded to cents).
+Decimal valorDoItem(const Registro &r)
+{
+    return arredondar2(r.decimal(col("SUBTOTAL")));
+}
+
+// The freight, insurance, discount and other expenses each item carries: the
+// invoice's totals split over its items by value, the items' own kept.
+std::vector<CalculoImpostos::Acessorios> acessoriosDosItens(const NotaGeracao &nota)
+{
+    std::vector<CalculoImpostos::ItemRateio> itens;
+    itens.reserve(nota.itens.size());
+    for (const ItemNota &item : nota.itens) {
+        const Registro &r = item.dados;
+        itens.push_back({valorDoItem(r), r.decimal(col("VALOR_DESCONTO")), r.decimal(col("VALOR_OUTROS"))});
+    }
+    const Registro &p = nota.pedido;
+    return CalculoImpostos::distribuirAcessorios(
+        itens, {p.decimal(col("VALOR_FRETE")), p.decimal(col("VALOR_SEGURO")), p.decimal(col("DESCONTO")),
+                p.decimal(col("VALOR_TOTAL_OUTROS"))});
+}
+
 QString descricaoItem(const Registro &item, size_t posicao)
 {
     return QStringLiteral("Item %1 (%2)").arg(posicao + 1).arg(item.texto(col("REF_PRODUTOS")).trimmed());
 }
 
-void montarProd(IXMLProd &prod, const ItemNota &item)
+void montarProd(IXMLProd &prod, const ItemNota &item, const CalculoImpostos::Acessorios &acessorios, SomaItens &s)
 {
     const Registro &r = item.dados;
     prod.Set_cProd(texto(r.texto(col("REF_PRODUTOS")), 60));
@@ -87,16 +124,26 @@ void montarProd(IXMLProd &prod, const ItemNota &item)
     prod.Set_CFOP(numero(r.texto(col("CFOP")), 4));
     prod.Set_uCom(texto(r.texto(col("APR_UND")), 6));
     prod.Set_qCom(Tratamento::decimal(r.decimal(col("QUANTIDADE")), 4));
-    prod.Set_vUnCom(d2(r, "PRC_VENDA"));
-    prod.Set_vProd(d2(r, "SUBTOTAL"));
+    prod.Set_vUnCom(Tratamento::valorUnitario(r.decimal(col("PRC_VENDA"))));
+    const Decimal valor = valorDoItem(r);
+    prod.Set_vProd(Tratamento::decimal(valor, 2));
+    // An item enters the products' total unless it says otherwise (indTot 0).
+    if (r.texto(col("IND_TOT")).trimmed() != QLatin1String("0"))
+        s.vProd = s.vProd + valor;
     prod.Set_cEANTrib(numero(r.texto(col("CEANTRIB")), 15));
     prod.Set_uTrib(texto(r.texto(col("UN_TRIB")), 6));
     prod.Set_qTrib(Tratamento::decimal(r.decimal(col("QTD_TRIB")), 4));
-    prod.Set_vUnTrib(d2(r, "VALOR_UNTRIB"));
-    if (naoZero(r, "VALOR_DESCONTO"))
-        prod.Set_vDesc(d2(r, "VALOR_DESCONTO"));
-    if (naoZero(r, "VALOR_OUTROS"))
-        prod.Set_vOutro(d2(r, "VALOR_OUTROS"));
+    prod.Set_vUnTrib(Tratamento::valorUnitario(r.decimal(col("VALOR_UNTRIB"))));
+    // Optional amounts are written only when they are not zero in cents (the
+    // layout refuses 0.00 there).
+    if (!acessorios.frete.isZero())
+        prod.Set_vFrete(somado(s.vFrete, acessorios.frete));
+    if (!acessorios.seguro.isZero())
+        prod.Set_vSeg(somado(s.vSeg, acessorios.seguro));
+    if (!acessorios.desconto.isZero())
+        prod.Set_vDesc(somado(s.vDesc, acessorios.desconto));
+    if (!acessorios.outras.isZero())
+        prod.Set_vOutro(somado(s.vOutro, acessorios.outras));
     prod.Set_indTot(numero(r.texto(col("IND_TOT")), 1));
 
     for (const DeclaracaoGeracao &declaracao : item.declaracoes) {
@@ -138,7 +185,7 @@ QString colunaSt(const Registro &r, const char *normal, const char *simples)
     return r.valor(col(normal)).index() == 0 ? col(simples) : col(normal);
 }
 
-void montarIcms(IXMLICMS &icms, const Registro &r)
+void montarIcms(IXMLICMS &icms, const Registro &r, SomaItens &s)
 {
     const QString orig = numero(r.texto(col("ORIGEM_MERCADORIA")), 1);
     const QString sTrib = r.texto(col("S_TRIB")).trimmed();
@@ -149,9 +196,9 @@ void montarIcms(IXMLICMS &icms, const Registro &r)
         g->Set_orig(orig);
         g->Set_CST(cst(numero(sTrib, 2)));
         g->Set_modBC(numero(r.texto(col("MODBC_ICMS")), 1));
-        g->Set_vBC(d2(r, "BASE_ICMS"));
+        g->Set_vBC(somado(s.vBC, r, "BASE_ICMS"));
         g->Set_pICMS(d2(r, "ALIQUOTA_ICMS"));
-        g->Set_vICMS(d2(r, "VALOR_ICMS"));
+        g->Set_vICMS(somado(s.vICMS, r, "VALOR_ICMS"));
         break;
     }
     case GrupoIcms::ICMS10: {
@@ -159,15 +206,15 @@ void montarIcms(IXMLICMS &icms, const Registro &r)
         g->Set_orig(orig);
         g->Set_CST(cst(numero(sTrib, 2)));
         g->Set_modBC(numero(r.texto(col("MODBC_ICMS")), 1));
-        g->Set_vBC(d2(r, "BASE_ICMS"));
+        g->Set_vBC(somado(s.vBC, r, "BASE_ICMS"));
         g->Set_pICMS(d2(r, "ALIQUOTA_ICMS"));
-        g->Set_vICMS(d2(r, "VALOR_ICMS"));
+        g->Set_vICMS(somado(s.vICMS, r, "VALOR_ICMS"));
         g->Set_modBCST(numero(r.texto(colunaSt(r, "MODBCST", "ICMSSN_MODBCST")), 1));
         g->Set_pMVAST(dec2(colunaSt(r, "PERC_MVAST", "ICMSSN_PMVAST")));
         g->Set_pRedBCST(dec2(colunaSt(r, "PERC_REDBCST", "ICMSSN_PREDBCST")));
-        g->Set_vBCST(dec2(colunaSt(r, "VALOR_BCST", "ICMSSN_VBCST")));
+        g->Set_vBCST(somado(s.vBCST, r.decimal(colunaSt(r, "VALOR_BCST", "ICMSSN_VBCST"))));
         g->Set_pICMSST(dec2(colunaSt(r, "ALIQ_ICMSST", "ICMSSN_PICMSST")));
-        g->Set_vICMSST(dec2(colunaSt(r, "VALOR_ICMSST", "ICMSSN_VICMSST")));
+        g->Set_vICMSST(somado(s.vST, r.decimal(colunaSt(r, "VALOR_ICMSST", "ICMSSN_VICMSST"))));
         break;
     }
     case GrupoIcms::SN101: {
@@ -193,9 +240,9 @@ void montarIcms(IXMLICMS &icms, const Registro &r)
             g->Set_pMVAST(d2(r, "ICMSSN_PMVAST"));
         if (naoZero(r, "ICMSSN_PREDBCST"))
             g->Set_pRedBCST(d2(r, "ICMSSN_PREDBCST"));
-        g->Set_vBCST(d2(r, "ICMSSN_VBCST"));
+        g->Set_vBCST(somado(s.vBCST, r, "ICMSSN_VBCST"));
         g->Set_pICMSST(d2(r, "ICMSSN_PICMSST"));
-        g->Set_vICMSST(d2(r, "ICMSSN_VICMSST"));
+        g->Set_vICMSST(somado(s.vST, r, "ICMSSN_VICMSST"));
         break;
     }
     case GrupoIcms::SN900: {
@@ -207,11 +254,11 @@ void montarIcms(IXMLICMS &icms, const Registro &r)
         g->Set_CSOSN(numero(sTrib, 3));
         if (definido(r, "MODBC_ICMS")) {
             g->Set_modBC(numero(r.texto(col("MODBC_ICMS")), 1));
-            g->Set_vBC(d2(r, "BASE_ICMS"));
+            g->Set_vBC(somado(s.vBC, r, "BASE_ICMS"));
             if (naoZero(r, "ICMSSN_PREDBC"))
                 g->Set_pRedBC(d2(r, "ICMSSN_PREDBC"));
             g->Set_pICMS(d2(r, "ALIQUOTA_ICMS"));
-            g->Set_vICMS(d2(r, "VALOR_ICMS"));
+            g->Set_vICMS(somado(s.vICMS, r, "VALOR_ICMS"));
         }
         if (definido(r, "ICMSSN_MODBCST")) {
             g->Set_modBCST(numero(r.texto(col("ICMSSN_MODBCST")), 1));
@@ -219,9 +266,9 @@ void montarIcms(IXMLICMS &icms, const Registro &r)
                 g->Set_pMVAST(d2(r, "ICMSSN_PMVAST"));
             if (naoZero(r, "ICMSSN_PREDBCST"))
                 g->Set_pRedBCST(d2(r, "ICMSSN_PREDBCST"));
-            g->Set_vBCST(d2(r, "ICMSSN_VBCST"));
+            g->Set_vBCST(somado(s.vBCST, r, "ICMSSN_VBCST"));
             g->Set_pICMSST(d2(r, "ICMSSN_PICMSST"));
-            g->Set_vICMSST(d2(r, "ICMSSN_VICMSST"));
+            g->Set_vICMSST(somado(s.vST, r, "ICMSSN_VICMSST"));
         }
         if (naoZero(r, "ICMSSN_PCREDSN") || naoZero(r, "ICMSSN_VCREDICMSSN")) {
             g->Set_pCredSN(d2(r, "ICMSSN_PCREDSN"));
@@ -234,11 +281,11 @@ void montarIcms(IXMLICMS &icms, const Registro &r)
     }
 }
 
-void montarImposto(IXMLImposto &imposto, const ItemNota &item)
+void montarImposto(IXMLImposto &imposto, const ItemNota &item, SomaItens &s)
 {
     const Registro &r = item.dados;
-    imposto.Set_vTotTrib(d2(r, "VTOTTRIB"));
-    montarIcms(*imposto.Get_ICMS(), r);
+    imposto.Set_vTotTrib(somado(s.vTotTrib, r, "VTOTTRIB"));
+    montarIcms(*imposto.Get_ICMS(), r, s);
 
     const QString cstIpi = r.texto(col("CST_IPI"));
     if (!cstIpi.trimmed().isEmpty()) {
@@ -251,7 +298,7 @@ void montarImposto(IXMLImposto &imposto, const ItemNota &item)
             trib->Set_CST(cst(texto(cstIpi, 2)));
             trib->Set_vBC(d2(r, "BASE_IPI"));
             trib->Set_pIPI(d2(r, "ALIQUOTA_IPI"));
-            trib->Set_vIPI(d2(r, "VALOR_IPI"));
+            trib->Set_vIPI(somado(s.vIPI, r, "VALOR_IPI"));
             break;
         }
         case GrupoIpi::NaoTributado:
@@ -266,7 +313,7 @@ void montarImposto(IXMLImposto &imposto, const ItemNota &item)
         auto ii = imposto.Get_II();
         ii->Set_vBC(d2(r, "BASE_II"));
         ii->Set_vDespAdu(d2(r, "VALOR_DESP_ADU"));
-        ii->Set_vII(d2(r, "VALOR_II"));
+        ii->Set_vII(somado(s.vII, r, "VALOR_II"));
         ii->Set_vIOF(d2(r, "VALOR_IOF"));
     }
 
@@ -276,7 +323,7 @@ void montarImposto(IXMLImposto &imposto, const ItemNota &item)
         g->Set_CST(cst(numero(cstPis, 2)));
         g->Set_vBC(d2(r, "VALOR_BC_PIS"));
         g->Set_pPIS(d2(r, "ALIQ_PIS"));
-        g->Set_vPIS(d2(r, "VALOR_PIS"));
+        g->Set_vPIS(somado(s.vPIS, r, "VALOR_PIS"));
     };
     switch (grupoPisCofins(cstPis)) {
     case GrupoPisCofins::Aliquota:
@@ -294,7 +341,7 @@ void montarImposto(IXMLImposto &imposto, const ItemNota &item)
         g->Set_CST(cst(numero(cstCofins, 2)));
         g->Set_vBC(d2(r, "VALOR_BC_COFINS"));
         g->Set_pCOFINS(d2(r, "ALIQ_COFINS"));
-        g->Set_vCOFINS(d2(r, "VALOR_COFINS"));
+        g->Set_vCOFINS(somado(s.vCOFINS, r, "VALOR_COFINS"));
     };
     switch (grupoPisCofins(cstCofins)) {
     case GrupoPisCofins::Aliquota:
@@ -342,15 +389,17 @@ void verificarCodigosTributarios(const NotaGeracao &nota)
     }
 }
 
-void montarItens(IXMLInfNFe &infNFe, const ContextoMontagem &c)
+SomaItens montarItens(IXMLInfNFe &infNFe, const ContextoMontagem &c)
 {
+    const std::vector<CalculoImpostos::Acessorios> acessorios = acessoriosDosItens(c.nota);
+    SomaItens soma;
     auto lista = infNFe.Get_det();
-    int contador = 0;
-    for (const ItemNota &item : c.nota.itens) {
+    for (size_t i = 0; i < c.nota.itens.size(); ++i) {
+        const ItemNota &item = c.nota.itens[i];
         auto det = lista->Add();
-        det->Set_nItem(QString::number(contador + 1));
-        montarProd(*det->Get_prod(), item);
-        montarImposto(*det->Get_imposto(), item);
-        ++contador;
+        det->Set_nItem(QString::number(i + 1));
+        montarProd(*det->Get_prod(), item, acessorios[i], soma);
+        montarImposto(*det->Get_imposto(), item, soma);
     }
+    return soma;
 }

@@ -43,12 +43,25 @@ inline bool naoZero(const Registro &r, const char *coluna)
 // The text the recipient's and the issuer's names carry in homologation.
 inline constexpr char NomeHomologacao[] = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
 
+// The sums of the amounts the items carry in the document, each added in
+// cents as written: the totals of ICMSTot that the authority checks against
+// the items are these sums.
+struct SomaItens {
+    Decimal vBC, vICMS, vBCST, vST;
+    Decimal vProd;   // items with indTot 1
+    Decimal vFrete, vSeg, vDesc, vOutro;
+    Decimal vII, vIPI, vPIS, vCOFINS;
+    Decimal vTotTrib;
+};
+
 // ide (with NFref), emit, dest, retirada, entrega, autXML.
 void montarCabecalho(IXMLInfNFe &infNFe, const ContextoMontagem &contexto);
-// One det per item: prod with its import declarations, imposto.
-void montarItens(IXMLInfNFe &infNFe, const ContextoMontagem &contexto);
-// total, transp, cobr, pag, infAdic.
-void montarFechamento(IXMLInfNFe &infNFe, const ContextoMontagem &contexto);
+// One det per item: prod with its import declarations, imposto. The
+// invoice's freight, insurance, discount and other expenses are split over
+// the items' prod (distribuirAcessorios). Returns the sums of what was written.
+SomaItens montarItens(IXMLInfNFe &infNFe, const ContextoMontagem &contexto);
+// total (from the items' sums and the invoice's own values), transp, cobr, pag, infAdic.
+void montarFechamento(IXMLInfNFe &infNFe, const ContextoMontagem &contexto, const SomaItens &itens);
 
 // Every item's tax codes can be written into a group of the document, and an
 // IPI group has its legal framework code; otherwise ErroGeracao names the item

@@ -2,6 +2,7 @@
 
 #include "core/helpers/Texto.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Tratamento {
@@ -19,6 +20,11 @@ QString numero(const QString &valor, int maximo)
 QString decimal(const Decimal &valor, int casas)
 {
     return valor.toXml(casas);
+}
+
+QString valorUnitario(const Decimal &valor)
+{
+    return valor.toXml(std::clamp(valor.significantPlaces(), 2, Decimal::MaxScale));
 }
 
 QString cst(const QString &valor)

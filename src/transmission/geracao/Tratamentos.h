@@ -22,6 +22,10 @@ QString numero(const QString &valor, int maximo);
 // no thousands separator, halves away from zero (d2, d3, d4).
 QString decimal(const Decimal &valor, int casas);
 
+// A unit value (vUnCom, vUnTrib) with every decimal it has: two at least,
+// ten at most (the layout's limit), "." as separator.
+QString valorUnitario(const Decimal &valor);
+
 // A code of a tax situation with two digits at least ("1" -> "01", "00" stays).
 QString cst(const QString &valor);
 

@@ -32,6 +32,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace CalculoImpostos;
 
 namespace {
@@ -43,6 +45,9 @@ QString numeroLista(const Decimal &v, int casas = 2)
     return t.replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
+// A unit price shows every decimal it has, two at least.
+int casasPreco(const Decimal &v) { return std::max(2, v.significantPlaces()); }
+
 QStringList colunasDaLinha(const ItemPedido &i)
 {
     return {i.referencia,
@@ -52,8 +57,8 @@ QStringList colunasDaLinha(const ItemPedido &i)
             i.ncm,
             i.unidade,
             numeroLista(i.quantidade, 3),
-            numeroLista(i.valorUnitario),
-            numeroLista(i.valorUnitCom),
+            numeroLista(i.valorUnitario, casasPreco(i.valorUnitario)),
+            numeroLista(i.valorUnitCom, casasPreco(i.valorUnitCom)),
             numeroLista(i.subtotal),
             numeroLista(i.baseIcms),
             numeroLista(i.aliquotaIcms),
@@ -127,6 +132,7 @@ QFormLayout *formulario(QWidget *pagina)
 }
 
 void definirQuantidade(CurrencyEdit *e, const Decimal &v) { e->setText(v.toBrazilian(3)); }
+void definirPreco(CurrencyEdit *e, const Decimal &v) { e->setText(v.toBrazilian(casasPreco(v))); }
 
 const char *const Origens[] = {
     "0 - Nacional, exceto as indicadas nos códigos 3, 4, 5 e 8",
@@ -439,7 +445,17 @@ void PaginaItens::resumir(bool rotulos)
     valores.reserve(size_t(sListView1->topLevelItemCount()));
     for (int i = 0; i < sListView1->topLevelItemCount(); ++i)
         valores.push_back(valoresDoItem(itemDaLinha(sListView1->topLevelItem(i))));
-    const TotaisNota t = calcularTotais(valores, sCurrencyEdit29->value());
+    // The invoice's own values that enter its total, as the document counts them.
+    const auto livre = [this](const char *nome) {
+        const auto *e = sCurrencyEdit29->parentWidget()->findChild<CurrencyEdit *>(QLatin1String(nome));
+        return e ? e->value() : Decimal();
+    };
+    ValoresDaNota nota;
+    nota.frete = sCurrencyEdit29->value();
+    nota.icmsDesonerado = livre("sCurrencyEdit43");
+    nota.fcpSt = livre("sCurrencyEdit45");
+    nota.ipiDevolvido = livre("sCurrencyEdit47");
+    const TotaisNota t = calcularTotais(valores, nota);
     sCurrencyEdit11->setValue(t.valorTotalProdutos);
     sCurrencyEdit8->setValue(t.valorTotalDesconto);
     sCurrencyEdit20->setValue(t.baseIcms);
@@ -483,8 +499,8 @@ ItemPedido PaginaItens::lerFormulario() const
     i.ncm = Conferencia::ncm(sEdit33->text()).codigo;
     i.unidade = sEdit30->text();
     i.quantidade = Quantidade->value().rounded(3);
-    i.valorUnitario = Valor_Produto->value().rounded(2);
-    i.valorUnitCom = Valor_unit_com->value().rounded(2);
+    i.valorUnitario = Valor_Produto->value().rounded(CasasValorUnitario);
+    i.valorUnitCom = Valor_unit_com->value().rounded(CasasValorUnitario);
     i.subtotal = Subtotal->value().rounded(2);
     i.baseIcms = Base_ICMS->value().rounded(2);
     i.aliquotaIcms = Aliquota_ICMS->value().rounded(2);
@@ -548,6 +564,8 @@ void PaginaItens::preencherFormulario(const ItemPedido &i)
     };
     for (const auto &[edit, v] : valores)
         edit->setValue(*v);
+    definirPreco(Valor_Produto, i.valorUnitario);
+    definirPreco(Valor_unit_com, i.valorUnitCom);
     CodigoProdutoAtual = i.codProduto;
     carregarSituacoes();
     auto chave = [](LookupComboBox *l, const QString &k) { l->setKeyValue(k.isEmpty() ? QVariant() : QVariant(k)); };

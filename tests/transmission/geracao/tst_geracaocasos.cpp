@@ -123,8 +123,10 @@ private slots:
                                                              << "det[1]/prod/vDesc" << "0.13";
         QTest::newRow("zero discount: no vDesc") << updItem.arg("VALOR_DESCONTO = 0") << "det[1]/prod/vDesc"
                                                  << "<ausente>";
-        QTest::newRow("other expenses below 1 kept") << updItem.arg("VALOR_OUTROS = 0.4") << "det[1]/prod/vOutro"
-                                                     << "0.40";
+        // The invoice's total follows the item, or the difference would be split over the items.
+        QTest::newRow("other expenses below 1 kept")
+            << updItem.arg("VALOR_OUTROS = 0.4") + upd.arg("VALOR_TOTAL_OUTROS = 0.4") << "det[1]/prod/vOutro"
+            << "0.40";
         QTest::newRow("single-blank CEST left out") << updItem.arg("CEST = ' '") << "det[1]/prod/CEST" << "<ausente>";
         QTest::newRow("one-digit COFINS code padded") << updItem.arg("CST_COFINS = '1'")
                                                       << "det[1]/imposto/COFINS/COFINSAliq/CST" << "01";
