@@ -291,6 +291,8 @@ private slots:
                                          << QStringList{} << false;
         QTest::newRow("cfop 110") << QByteArray("sEdit70") << "110" << "DBGrid8"
                                   << QStringList{"1101", "1102", "5110", "6110"} << true;
+        QTest::newRow("cfop typed with its dot") << QByteArray("sEdit70") << "1.24" << "DBGrid8"
+                                                 << QStringList{"1124", "2124", "5124", "6124"} << true;
         QTest::newRow("cfop matching nothing") << QByteArray("sEdit70") << "0000" << "DBGrid8" << QStringList{}
                                                << false;
     }

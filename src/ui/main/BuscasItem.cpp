@@ -119,7 +119,8 @@ void BuscasItem::PesquisaProdutoCFOP()
 {
     IBQuery &q = m_janela->consultas().qryCFOP;
     listaCfop->soltar();
-    Notas::PesquisaProdutoCFOP(q, sEdit70->text());
+    // The code is searched as digits: "5.10" finds 5101 to 5109 as "510" does.
+    Notas::PesquisaProdutoCFOP(q, QString(sEdit70->text()).remove(QLatin1Char('.')));
     listaCfop->carregar(q);
     if (!q.IsEmpty() && naPaginaDeProdutos())
         listaCfop->mostrar();
