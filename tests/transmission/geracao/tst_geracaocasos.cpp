@@ -2,6 +2,7 @@
 // number and the key (stored, reused, rebuilt), the series, the conditions of
 // single elements, and every failure path with its message, leaving no file.
 
+#include "CaminhoNFe.h"
 #include "CenarioGeracao.h"
 #include "support/xml/ElementTree.h"
 #include "transmission/geracao/ChaveAcesso.h"
@@ -22,30 +23,6 @@ const QString falhaGerar = "10/04/2026 10:00:00 - Erro ao Gerar Nota Fiscal Elet
 const QString caso = "simples-homologacao";
 constexpr int pedido = 101;
 
-// The text at a path below infNFe ("ide/serie", "det[2]/prod/vDesc"); "<ausente>" when missing.
-QString em(const ElementTree &raiz, const QString &caminho)
-{
-    const ElementTree *e = raiz.find("infNFe", nfeNs);
-    for (const QString &parte : caminho.split('/')) {
-        if (!e)
-            break;
-        QString nome = parte;
-        int ordem = 1;
-        if (const qsizetype colchete = parte.indexOf('['); colchete > 0) {
-            nome = parte.left(colchete);
-            ordem = parte.mid(colchete + 1).chopped(1).toInt();
-        }
-        const ElementTree *achado = nullptr;
-        for (const ElementTree &filho : e->children) {
-            if (filho.name == nome && --ordem == 0) {
-                achado = &filho;
-                break;
-            }
-        }
-        e = achado;
-    }
-    return e ? e->text : QString("<ausente>");
-}
 
 QString idDe(const ElementTree &raiz)
 {

@@ -5,6 +5,7 @@
 // vNF is made of it. Each invoice is a variation of one fixture invoice, and
 // each document is signed and checked against the official schema.
 
+#include "CaminhoNFe.h"
 #include "CenarioGeracao.h"
 #include "platform/decimal/Decimal.h"
 #include "support/certs/TestCerts.h"
@@ -32,30 +33,6 @@ const ElementTree *filho(const ElementTree *pai, const QString &nome)
     return nullptr;
 }
 
-// The text at a path below infNFe ("det[2]/prod/vFrete"); "<ausente>" when missing.
-QString em(const ElementTree &raiz, const QString &caminho)
-{
-    const ElementTree *e = raiz.find("infNFe", nfeNs);
-    for (const QString &parte : caminho.split('/')) {
-        if (!e)
-            break;
-        QString nome = parte;
-        int ordem = 1;
-        if (const qsizetype colchete = parte.indexOf('['); colchete > 0) {
-            nome = parte.left(colchete);
-            ordem = parte.mid(colchete + 1).chopped(1).toInt();
-        }
-        const ElementTree *achado = nullptr;
-        for (const ElementTree &f : e->children) {
-            if (f.name == nome && --ordem == 0) {
-                achado = &f;
-                break;
-            }
-        }
-        e = achado;
-    }
-    return e ? e->text : QString("<ausente>");
-}
 
 Decimal valor(const ElementTree *e)
 {
