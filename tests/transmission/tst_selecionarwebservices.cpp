@@ -70,8 +70,11 @@ private slots:
         QTest::newRow("environment 3") << 35 << 3 << 0 << -3 << "" << "" << "";
         QTest::newRow("environment 0, unknown state") << 99 << 0 << 0 << -3 << "" << "" << "";
         QTest::newRow("SVC-AN production") << 35 << 1 << 1 << 0 << "SVC-AN"
-                                           << "https://www.sefazvirtual.fazenda.gov.br/NFeAutorizacao4/NFeAutorizacao4.asmx"
-                                           << "https://www.sefazvirtual.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
+                                           << "https://www.svc.fazenda.gov.br/NFeAutorizacao4/NFeAutorizacao4.asmx"
+                                           << "https://www.svc.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
+        QTest::newRow("SVC-AN homologation") << 35 << 2 << 1 << 0 << "SVC-AN"
+                                             << "https://hom.svc.fazenda.gov.br/NFeAutorizacao4/NFeAutorizacao4.asmx"
+                                             << "https://hom.svc.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
         QTest::newRow("SVC-RS homologation") << 29 << 2 << 2 << 0 << "SVC-RS"
                                              << "https://nfe-homologacao.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"
                                              << "https://nfe-homologacao.svrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx";
