@@ -482,7 +482,7 @@ bool FluxoNFe::ConsReciNFe()
         if (!nRec.isEmpty())
             dialogs().showMessage(
                 QStringLiteral("A SEFAZ respondeu com um número de recibo inválido: \"%1\".").arg(nRec.left(40)));
-        if (perguntar(PerguntaRelatorio))
+        if (Email::suporteConfigurado() && perguntar(PerguntaRelatorio))
             seguir(m_seguir.relatorioErroConsulta);
         return false;
     }
@@ -649,7 +649,7 @@ bool FluxoNFe::Retorno()
     }
     dialogs().showMessage(linhaLote + QuebraDupla + QStringLiteral("Arquivo de NFe retornado com erros.") + QuebraDupla
                           + linhaNota);
-    if (perguntar(PerguntaRelatorio))
+    if (Email::suporteConfigurado() && perguntar(PerguntaRelatorio))
         seguir(m_seguir.relatorioErroRetorno);
     return false;
 }

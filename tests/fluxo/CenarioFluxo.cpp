@@ -1,5 +1,6 @@
 #include "CenarioFluxo.h"
 
+#include "platform/ini/IniFile.h"
 #include "platform/system/ProgramFolder.h"
 #include "support/TestEnv.h"
 
@@ -10,6 +11,8 @@ CenarioFluxo::CenarioFluxo()
     geracao.relogio.set(QDateTime(QDate(2026, 4, 10), QTime(12, 0)));
     writeAll(programFolder() + "/DefCertificado.res", "0\r\n");
     QDir().mkpath(pastaArquivos());
+    // A support mailbox: the workflow offers its error reports.
+    IniFile(programFolder() + "/QmNFeConfig.ini").WriteString("Email", "Suporte", "suporte@fabricante.test");
     sql(QString("update SINTEGRA_INFO set PATH_ARQUIVOS = '%1' where COD_SINTEGRA_INFO = 1;").arg(pastaArquivos()));
 }
 

@@ -5,6 +5,8 @@
 
 #include "fluxo/FluxoNFe.h"
 #include "platform/db/IBQuery.h"
+#include "platform/ini/IniFile.h"
+#include "platform/system/ProgramFolder.h"
 #include "support/TestEnv.h"
 #include "transmission/comum/PassosComuns.h"
 
@@ -458,6 +460,17 @@ private slots:
                               "xMotivo: Rejeicao: Lote nao aceito"}));
         QCOMPARE(e.c.coluna("num_Rec"), "");
         QCOMPARE(e.c.log().size(), 4);
+    }
+
+    // Without a support mailbox in the settings no error report is offered.
+    void semSuporteSemRelatorio()
+    {
+        Execucao e;
+        IniFile(programFolder() + "/QmNFeConfig.ini").WriteString("Email", "Suporte", "");
+        e.passos.autorizacoes << embrulhar("NFeAutorizacao4", retEnviNFe("225", QByteArray()), Forma::Escapada);
+        QCOMPARE(e.pressionar(), 4);
+        QCOMPARE(e.c.dialogos().texts(), QStringList());
+        QCOMPARE(e.seg.chamadas, QStringList{"painel:Lote Rejeitado!"});
     }
 
     // An answer that cannot be read is an error with its cause; what the

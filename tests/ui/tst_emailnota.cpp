@@ -196,7 +196,8 @@ void TestEmailNota::falhasDoServidor()
     QCOMPARE(sink.messages().size(), 0);
 }
 
-// Both reports go to the support mailbox with the workflow files of the invoice asked for.
+// Both reports go to the support mailbox of the settings (not the sender's
+// own) with the workflow files of the invoice asked for, each file once.
 void TestEmailNota::relatoriosDeErro()
 {
     SmtpSink sink(comTls());
@@ -204,11 +205,20 @@ void TestEmailNota::relatoriosDeErro()
     CenarioComandos c;
     QVERIFY2(c.erro.isEmpty(), qPrintable(c.erro));
     configurar(c, sink);
+    IBTransaction &tr = c.dm.IBTransaction1;
+
+    // No support mailbox: nothing is sent, and the message says where it goes.
+    QVERIFY(!EnviarRelatorioErroRetorno(tr, 701, c.pastaArquivos()));
+    QCOMPARE(c.dialogos.d.texts(),
+             QStringList{"E-mail não enviado.\rNenhuma caixa de suporte em [Email] Suporte das configurações."});
+    QCOMPARE(sink.messages().size(), 0);
+    c.dialogos.d.clear();
+    const QString suporte = QStringLiteral("suporte@fabricante.test");
+    IniFile(CreateIniFile()).WriteString(Email::Secao, "Suporte", suporte);
     escrever(c.arquivo("042026/3. Lote_Transmitido/RetEnvio_5.xml"), "<retEnviNFe>transmissao</retEnviNFe>");
     escrever(c.arquivo("042026/5. Retorno/RetConsulta_5.xml"), "<retConsReciNFe>consulta</retConsReciNFe>");
     c.sql("update PEDIDOS set XML_TRANSMISSAO = '042026\\3. Lote_Transmitido\\RetEnvio_5.xml', "
           "PATH = '042026\\5. Retorno\\RetConsulta_5.xml' where COD_PEDIDOS = 701;");
-    IBTransaction &tr = c.dm.IBTransaction1;
 
     QVERIFY(EnviarRelatorioErroRetorno(tr, 701, c.pastaArquivos()));
     QVERIFY(EnviarRelatorioErroConsulta(tr, 701, c.pastaArquivos()));
@@ -218,7 +228,7 @@ void TestEmailNota::relatoriosDeErro()
     const QString terceiro[] = {c.arquivo("042026/5. Retorno/RetConsulta_5.xml"),
                                 c.arquivo("042026/3. Lote_Transmitido/RetEnvio_5.xml")};
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(recebidas[i].value("to").toVariant().toStringList(), QStringList{kSuporte});
+        QCOMPARE(recebidas[i].value("to").toVariant().toStringList(), QStringList{suporte});
         const EmailLido e = lerEmail(sink.message(recebidas[i]));
         QCOMPARE(e.cabecalhos.value("subject"), QStringLiteral("Relatorio de erro NFe:Empresa A Ltda"));
         QCOMPARE(e.cabecalhos.value("from"), QStringLiteral("\"Empresa A Ltda\" <suporte@qms.test>"));
@@ -232,12 +242,19 @@ void TestEmailNota::relatoriosDeErro()
     }
     sink.keepMessages("tst_emailnota", "relatorio");
 
+    // The signed copy kept where the generated file was: attached once.
+    c.sql("update PEDIDOS set XML_ASSINATURA = XML where COD_PEDIDOS = 701;");
+    c.dialogos.d.clear();
+    QVERIFY(EnviarRelatorioErroRetorno(tr, 701, c.pastaArquivos()));
+    QCOMPARE(sink.messages().size(), 3);
+    QCOMPARE(lerEmail(sink.message(sink.messages()[2])).anexos.size(), 2);
+
     // An invoice that lacks one of the files: named, nothing sent.
     c.dialogos.d.clear();
     QVERIFY(!EnviarRelatorioErroConsulta(tr, 703, c.pastaArquivos()));
     QCOMPARE(c.dialogos.d.texts(),
              QStringList{"E-mail não enviado.\rO anexo \"" + c.arquivo("042026/1. Assinar/NFe_6.xml") + "\" não existe."});
-    QCOMPARE(sink.messages().size(), 2);
+    QCOMPARE(sink.messages().size(), 3);
 }
 
 QTEST_MAIN(TestEmailNota)

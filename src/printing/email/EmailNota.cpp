@@ -11,6 +11,7 @@
 #include "printing/distribuicao/ExportarXmlProc.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -119,7 +120,11 @@ bool relatorioErro(IBTransaction &transacao, int codPedidos, const QString &past
     const Email::Configuracao config = Email::lerConfiguracao();
     MensagemEmail m;
     m.nomeRemetente = nota["NOME_EMITENTE"];
-    m.destinatarios = enderecosDaLista(config.remetente);
+    m.destinatarios = enderecosDaLista(config.suporte);
+    if (m.destinatarios.isEmpty()) {
+        avisarNaoEnviado(QStringLiteral("Nenhuma caixa de suporte em [Email] Suporte das configurações."));
+        return false;
+    }
     m.assunto = QStringLiteral("Relatorio de erro NFe:") + nota["NOME_EMITENTE"];
     m.corpo = QStringLiteral("Segue o relatorio de erro.") + u'\r' + u'\r' + QStringLiteral("Data:")
             + agora().toString(QStringLiteral("ddMMyyyy")) + u'\r' + linhasEmitente(nota);
@@ -129,6 +134,17 @@ bool relatorioErro(IBTransaction &transacao, int codPedidos, const QString &past
             avisarNaoEnviado(erro);
             return false;
         }
+    // A file two columns name (the signed copy kept in place) goes once.
+    QStringList vistos;
+    m.anexos.erase(std::remove_if(m.anexos.begin(), m.anexos.end(),
+                                  [&](const auto &anexo) {
+                                      const QString caminho = QFileInfo(anexo.arquivo).canonicalFilePath();
+                                      if (vistos.contains(caminho))
+                                          return true;
+                                      vistos << caminho;
+                                      return false;
+                                  }),
+                   m.anexos.end());
     return enviarEAvisar(config, m, QStringLiteral("Email enviado com sucesso!"));
 }
 
@@ -149,7 +165,13 @@ Configuracao lerConfiguracao()
     c.remetente = ini.ReadString(QLatin1String(Secao), QStringLiteral("Remetente"), {}).trimmed();
     if (c.remetente.isEmpty())
         c.remetente = c.servidor.usuario;
+    c.suporte = ini.ReadString(QLatin1String(Secao), QStringLiteral("Suporte"), {}).trimmed();
     return c;
+}
+
+bool suporteConfigurado()
+{
+    return !enderecosDaLista(lerConfiguracao().suporte).isEmpty();
 }
 
 } // namespace Email

@@ -11,8 +11,9 @@
 //   Servidor        SMTP host
 //   Porta           587 when missing; 465 speaks TLS from the start
 //   Usuario, Senha  the account; no authentication when Usuario is empty
-//   Remetente       sender address of every message and the support mailbox
-//                   the error reports go to; Usuario when missing
+//   Remetente       sender address of every message; Usuario when missing
+//   Suporte         the support mailbox the error reports go to; without
+//                   it no report is offered or sent
 //   PermitirSemTLS  1 lets the password travel without TLS when the server
 //                   offers no STARTTLS (a local relay); 0 when missing
 
@@ -29,12 +30,15 @@ inline constexpr const char *Secao = "Email";
 struct Configuracao {
     ServidorSmtp servidor;
     QString remetente;
+    QString suporte;
 };
 
 // The [Email] keys of the settings file (CreateIniFile runs first); the
 // server's certificate is also checked against the extra roots file beside
 // the program, when there is one.
 Configuracao lerConfiguracao();
+// A support mailbox is set, so an error report can be offered.
+bool suporteConfigurado();
 
 } // namespace Email
 
