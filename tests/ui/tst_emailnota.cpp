@@ -8,6 +8,7 @@
 #include "platform/db/IBTransaction.h"
 #include "platform/ini/IniFile.h"
 #include "platform/net/HttpsPost.h"
+#include "platform/system/ProgramFolder.h"
 #include "printing/email/EmailNota.h"
 #include "support/smtp/LeitorEmail.h"
 #include "support/smtp/SmtpSink.h"
@@ -58,6 +59,7 @@ private slots:
     void checagensAntesDeConectar();
     void falhasDoServidor();
     void relatoriosDeErro();
+    void danfeFeitoParaOEmail();
 };
 
 void TestEmailNota::enviarPorEmailDaLista()
@@ -122,6 +124,32 @@ void TestEmailNota::enviarPorEmailDaLista()
     QVERIFY(c.dialogos.d.unexpected().isEmpty());
 }
 
+// Printing declined: the mail makes the DANFE itself, without showing it, and
+// stores it as printing does; a DANFE file gone is made again.
+void TestEmailNota::danfeFeitoParaOEmail()
+{
+    SmtpSink sink(comTls());
+    QVERIFY2(sink.started(), qPrintable(sink.error()));
+    CenarioComandos c;
+    QVERIFY2(c.erro.isEmpty(), qPrintable(c.erro));
+    configurar(c, sink);
+    c.sql("update PEDIDOS set PDF_PATH = null, EMAIL_DESTINATARIO = 'compras@cliente.test' where COD_PEDIDOS = 701;");
+    IBTransaction &tr = c.dm.IBTransaction1;
+    for (int vez = 0; vez < 2; ++vez) {
+        c.dialogos.d.clear();
+        QVERIFY(EnviarEmailNota(tr, 701, c.pastaArquivos()));
+        QCOMPARE(c.dialogos.d.texts(), QStringList{"Email Enviado Com Sucesso."});
+        const QString guardado = c.valor("select PDF_PATH from PEDIDOS where COD_PEDIDOS = 701");
+        QVERIFY2(guardado.endsWith("\\DANFE\\NFe_5_10042026.pdf"), qPrintable(guardado));
+        const QString arquivo = caminhoLocal(c.pastaArquivos(), guardado);
+        QVERIFY(readAll(arquivo).startsWith("%PDF"));
+        const EmailLido e = lerEmail(sink.message(sink.messages()[vez]));
+        QCOMPARE(e.anexos.size(), 2);
+        QCOMPARE(e.anexos[0].dados, readAll(arquivo));
+        QFile::remove(arquivo);   // the second mail finds it gone
+    }
+}
+
 // Each problem the program can see itself is named, and nothing is sent.
 void TestEmailNota::checagensAntesDeConectar()
 {
@@ -140,20 +168,21 @@ void TestEmailNota::checagensAntesDeConectar()
     const Caso casos[] = {
         {"sem destinatário", "update PEDIDOS set EMAIL_DESTINATARIO = ' ' where COD_PEDIDOS = 701;",
          naoEnviado + "A nota não tem o e-mail do destinatário."},
-        {"sem DANFE", "update PEDIDOS set EMAIL_DESTINATARIO = 'compras@cliente.test' where COD_PEDIDOS = 701;",
-         naoEnviado + "O DANFE desta nota ainda não foi gerado: imprima a nota antes de enviá-la."},
-        {"PDF apagado", "update PEDIDOS set PDF_PATH = '042026\\DANFE\\NFe_5.pdf' where COD_PEDIDOS = 701;",
-         naoEnviado + "O anexo \"" + c.arquivo("042026/DANFE/NFe_5.pdf") + "\" não existe."},
+        // No DANFE yet and no signed NF-e to make it from.
+        {"sem DANFE nem NF-e assinada",
+         "update PEDIDOS set EMAIL_DESTINATARIO = 'compras@cliente.test', XML_ASSINATURA = null "
+         "where COD_PEDIDOS = 701;",
+         naoEnviado + "O DANFE da nota não pôde ser gerado: Caminho do Arquivo XML inválido. Selecione um arquivo "
+                      "XML de NFe válido"},
         {"destinatário inválido", "update PEDIDOS set EMAIL_DESTINATARIO = 'compras.cliente.test' where COD_PEDIDOS = 701;",
          naoEnviado + "O endereço do destinatário \"compras.cliente.test\" não é um endereço de e-mail."},
     };
-    escrever(c.arquivo("042026/DANFE/NFe_5.pdf"), "%PDF");
     for (const Caso &caso : casos) {
         c.sql(caso.sql);
-        if (QByteArray(caso.nome) == "PDF apagado")
-            QFile::remove(c.arquivo("042026/DANFE/NFe_5.pdf"));
-        if (QByteArray(caso.nome) == "destinatário inválido")
+        if (QByteArray(caso.nome) == "destinatário inválido") {
             escrever(c.arquivo("042026/DANFE/NFe_5.pdf"), "%PDF");
+            c.sql("update PEDIDOS set PDF_PATH = '042026\\DANFE\\NFe_5.pdf' where COD_PEDIDOS = 701;");
+        }
         c.dialogos.d.clear();
         QVERIFY2(!EnviarEmailNota(tr, 701, c.pastaArquivos()), caso.nome);
         QCOMPARE(c.dialogos.d.texts(), QStringList{caso.mensagem});

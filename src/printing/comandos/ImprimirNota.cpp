@@ -7,7 +7,17 @@
 
 #include <QFileInfo>
 
-QString Imprimir(IBTransaction &transacao, int codPedidos, const QString &pastaArquivos)
+namespace {
+
+// What the DANFE of an invoice is made from: its signed file, logo and protocol line.
+struct FonteDanfe {
+    PedidoDanfe dados;
+    QString arquivoNFe, logo, protocolo;
+    bool semArquivo = false;   // no signed file: there is nothing to print
+    bool semLogo = false;      // no logo file: printed without one
+};
+
+FonteDanfe lerFonteDanfe(IBTransaction &transacao, int codPedidos, const QString &pastaArquivos)
 {
     IBQuery pedido(transacao);
     pedido.setSQL(u"SELECT P.XML, P.XML_ASSINATURA, P.NUM_PROT, P.DATAHORA_AUTORIZACAO, S.LOGO_PATH "
@@ -15,26 +25,49 @@ QString Imprimir(IBTransaction &transacao, int codPedidos, const QString &pastaA
                   u"WHERE P.COD_PEDIDOS = :COD_PEDIDOS");
     pedido.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
     pedido.Open();
-
+    FonteDanfe f;
     const QString assinatura = pedido.Eof() ? QString() : pedido.FieldByName(u"XML_ASSINATURA").AsString();
-    const QString arquivoNFe = caminhoLocal(pastaArquivos, assinatura);
-    if (assinatura.isEmpty() || !QFileInfo(arquivoNFe).isFile()) {
-        const QString mensagem = QStringLiteral("Caminho do Arquivo XML inválido. Selecione um arquivo XML de NFe válido");
-        dialogs().showMessage(mensagem);
-        return mensagem;
-    }
-    QString logo = pedido.FieldByName(u"LOGO_PATH").AsString();
-    if (logo.isEmpty() || !QFileInfo(logo).isFile()) {
-        dialogs().showMessage(QStringLiteral("Nenhuma Logo selecionada."));
-        logo.clear();
-    }
-    const QString protocolo =
-        pedido.FieldByName(u"NUM_PROT").AsString() + QStringLiteral(" - ") + pedido.FieldByName(u"DATAHORA_AUTORIZACAO").AsString();
-    const PedidoDanfe dados{ codPedidos, pedido.FieldByName(u"XML").AsString() };
-    pedido.Close();
+    f.arquivoNFe = caminhoLocal(pastaArquivos, assinatura);
+    f.semArquivo = assinatura.isEmpty() || !QFileInfo(f.arquivoNFe).isFile();
+    if (f.semArquivo)
+        return f;
+    f.logo = pedido.FieldByName(u"LOGO_PATH").AsString();
+    f.semLogo = f.logo.isEmpty() || !QFileInfo(f.logo).isFile();
+    if (f.semLogo)
+        f.logo.clear();
+    f.protocolo = pedido.FieldByName(u"NUM_PROT").AsString() + QStringLiteral(" - ")
+                + pedido.FieldByName(u"DATAHORA_AUTORIZACAO").AsString();
+    f.dados = PedidoDanfe{codPedidos, pedido.FieldByName(u"XML").AsString()};
+    return f;
+}
 
-    const QString resultado = GerarPdfDanfe(transacao, dados, pastaArquivos, arquivoNFe, logo, protocolo);
+const QString &mensagemSemArquivo()
+{
+    static const QString m = QStringLiteral("Caminho do Arquivo XML inválido. Selecione um arquivo XML de NFe válido");
+    return m;
+}
+
+} // namespace
+
+QString Imprimir(IBTransaction &transacao, int codPedidos, const QString &pastaArquivos)
+{
+    const FonteDanfe f = lerFonteDanfe(transacao, codPedidos, pastaArquivos);
+    if (f.semArquivo) {
+        dialogs().showMessage(mensagemSemArquivo());
+        return mensagemSemArquivo();
+    }
+    if (f.semLogo)
+        dialogs().showMessage(QStringLiteral("Nenhuma Logo selecionada."));
+    const QString resultado = GerarPdfDanfe(transacao, f.dados, pastaArquivos, f.arquivoNFe, f.logo, f.protocolo);
     if (!resultado.isEmpty())
         dialogs().showMessage(resultado);
     return resultado;
+}
+
+QString GerarDanfeSemMostrar(IBTransaction &transacao, int codPedidos, const QString &pastaArquivos)
+{
+    const FonteDanfe f = lerFonteDanfe(transacao, codPedidos, pastaArquivos);
+    if (f.semArquivo)
+        return mensagemSemArquivo();
+    return GerarPdfDanfe(transacao, f.dados, pastaArquivos, f.arquivoNFe, f.logo, f.protocolo, false);
 }

@@ -15,3 +15,8 @@ class IBTransaction;
 // Returns the DANFE routine's result (empty on success; the first message's
 // text when it stopped before). Database errors propagate as DbError.
 QString Imprimir(IBTransaction &transacao, int codPedidos, const QString &pastaArquivos);
+
+// The same DANFE without a message or a preview, for a mail that needs it
+// (the user answered No to printing): PDF_PATH is stored as by printing.
+// Empty on success; otherwise the reason, for the caller to show.
+QString GerarDanfeSemMostrar(IBTransaction &transacao, int codPedidos, const QString &pastaArquivos);

@@ -89,7 +89,7 @@ QString GerarArquivoPdfDanfe(const QString &arquivoNFe, const QString &logo, con
 }
 
 QString GerarPdfDanfe(IBTransaction &transacao, const PedidoDanfe &pedido, const QString &pastaArquivos,
-                      const QString &arquivoNFe, const QString &logo, const QString &protocolo)
+                      const QString &arquivoNFe, const QString &logo, const QString &protocolo, bool mostrar)
 {
     CreateIniFile();
     Preparo p = preparar(arquivoNFe, logo, protocolo);
@@ -121,6 +121,7 @@ QString GerarPdfDanfe(IBTransaction &transacao, const PedidoDanfe &pedido, const
         return erro1(QString::fromUtf8(e.what()));
     }
 
-    reportOutput().show(*p.documento);
+    if (mostrar)
+        reportOutput().show(*p.documento);
     return QString();
 }

@@ -16,7 +16,8 @@ struct PedidoDanfe {
 // the program folder into `pastaArquivos`/<current month "mmyyyy">/DANFE/
 // <XML's file name with ".xml" replaced by ".pdf">, stores the relative path
 // ("mmyyyy\DANFE\name.pdf") in PDF_PATH of the invoice (CommitRetaining on
-// `transacao`) and then shows the document through reportOutput().
+// `transacao`) and then, when `mostrar`, shows the document through
+// reportOutput() (the mail makes its DANFE without showing it).
 //
 // Result: empty on success, otherwise
 //   "-2 ERRO: Caminho do arquivo XML inexistente. Verifique: " + path  (no NF-e file),
@@ -27,7 +28,8 @@ struct PedidoDanfe {
 // The PDF is written under a temporary name and renamed when complete; PDF_PATH
 // is stored only after that. Never throws; shows no message itself.
 QString GerarPdfDanfe(IBTransaction &transacao, const PedidoDanfe &pedido, const QString &pastaArquivos,
-                      const QString &arquivoNFe, const QString &logo, const QString &protocolo);
+                      const QString &arquivoNFe, const QString &logo, const QString &protocolo,
+                      bool mostrar = true);
 
 // The rendering alone: the PDF `arquivoPdf` from `arquivoNFe`, same results
 // and texts, nothing stored and nothing shown.

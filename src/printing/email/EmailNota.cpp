@@ -8,6 +8,7 @@
 #include "platform/net/HttpsPost.h"
 #include "platform/system/Clock.h"
 #include "platform/system/ProgramFolder.h"
+#include "printing/comandos/ImprimirNota.h"
 #include "printing/distribuicao/ExportarXmlProc.h"
 
 #include <QFileInfo>
@@ -176,6 +177,25 @@ bool suporteConfigurado()
 
 } // namespace Email
 
+namespace {
+
+// The DANFE the mail carries: made now, without showing it, when printing was
+// declined or its file is gone. False (and the reason shown) when it cannot be made.
+bool danfePronto(IBTransaction &transacao, int codPedidos, const QString &pastaArquivos)
+{
+    const LinhaNota nota(transacao, codPedidos);
+    const QString pdf = nota["PDF_PATH"].trimmed();
+    if (!nota.existe() || (!pdf.isEmpty() && QFileInfo(caminhoLocal(pastaArquivos, pdf)).isFile()))
+        return true;
+    const QString problema = GerarDanfeSemMostrar(transacao, codPedidos, pastaArquivos);
+    if (problema.isEmpty())
+        return true;
+    avisarNaoEnviado(QStringLiteral("O DANFE da nota não pôde ser gerado: ") + problema);
+    return false;
+}
+
+} // namespace
+
 bool EnviarEmailNota(IBTransaction &transacao, int codPedidos, const QString &pastaArquivos)
 {
     CreateIniFile();
@@ -202,11 +222,9 @@ bool EnviarEmailNota(IBTransaction &transacao, int codPedidos, const QString &pa
             + u'\r' + linhasEmitente(nota);
 
     QString erro;
-    if (nota["PDF_PATH"].trimmed().isEmpty()) {
-        avisarNaoEnviado(QStringLiteral("O DANFE desta nota ainda não foi gerado: imprima a nota antes de enviá-la."));
+    if (!danfePronto(transacao, codPedidos, pastaArquivos))
         return false;
-    }
-    if (!anexoDaNota(nota, "PDF_PATH", pastaArquivos, m, erro)) {
+    if (!anexoDaNota(LinhaNota(transacao, codPedidos), "PDF_PATH", pastaArquivos, m, erro)) {
         avisarNaoEnviado(erro);
         return false;
     }
