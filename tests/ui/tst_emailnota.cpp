@@ -176,6 +176,12 @@ void TestEmailNota::checagensAntesDeConectar()
                       "XML de NFe válido"},
         {"destinatário inválido", "update PEDIDOS set EMAIL_DESTINATARIO = 'compras.cliente.test' where COD_PEDIDOS = 701;",
          naoEnviado + "O endereço do destinatário \"compras.cliente.test\" não é um endereço de e-mail."},
+        // Cancelled and denied invoices are no valid documents for the customer.
+        {"cancelada", "update PEDIDOS set EMAIL_DESTINATARIO = 'compras@cliente.test', SITUACAO_NF = 'S' "
+                      "where COD_PEDIDOS = 701;",
+         naoEnviado + "A nota está cancelada: não pode ser enviada ao destinatário."},
+        {"denegada", "update PEDIDOS set SITUACAO_NF = 'N', STATUS = 3 where COD_PEDIDOS = 701;",
+         naoEnviado + "A nota teve o uso denegado pela SEFAZ: não pode ser enviada ao destinatário."},
     };
     for (const Caso &caso : casos) {
         c.sql(caso.sql);
@@ -188,7 +194,7 @@ void TestEmailNota::checagensAntesDeConectar()
         QCOMPARE(c.dialogos.d.texts(), QStringList{caso.mensagem});
     }
     // No server in the settings.
-    c.sql("update PEDIDOS set EMAIL_DESTINATARIO = 'compras@cliente.test' where COD_PEDIDOS = 701;");
+    c.sql("update PEDIDOS set EMAIL_DESTINATARIO = 'compras@cliente.test', STATUS = 1 where COD_PEDIDOS = 701;");
     IniFile(CreateIniFile()).WriteString(Email::Secao, "Servidor", "");
     c.dialogos.d.clear();
     QVERIFY(!EnviarEmailNota(tr, 701, c.pastaArquivos()));

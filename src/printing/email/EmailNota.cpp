@@ -1,5 +1,6 @@
 #include "printing/email/EmailNota.h"
 
+#include "core/notas/EstadoComandos.h"
 #include "core/settings/Configuracoes.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
@@ -27,7 +28,8 @@ public:
     {
         IBQuery q(transacao);
         q.setSQL(u"SELECT NOME_EMITENTE, CNPJ_EMITENTE, FONE_EMITENTE, EMAIL_EMITENTE, NOME_DESTINATARIO, "
-                 u"EMAIL_DESTINATARIO, PDF_PATH, XML, XML_ASSINATURA, XML_TRANSMISSAO, XML_RETORNO, PATH, CHAVE_NFE "
+                 u"EMAIL_DESTINATARIO, PDF_PATH, XML, XML_ASSINATURA, XML_TRANSMISSAO, XML_RETORNO, PATH, CHAVE_NFE, "
+                 u"STATUS, SITUACAO_NF "
                  u"FROM PEDIDOS WHERE COD_PEDIDOS = :COD_PEDIDOS");
         q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
         q.Open();
@@ -202,6 +204,15 @@ bool EnviarEmailNota(IBTransaction &transacao, int codPedidos, const QString &pa
     const LinhaNota nota(transacao, codPedidos);
     if (!nota.existe()) {
         avisarNaoEnviado(QStringLiteral("A nota de código %1 não existe.").arg(codPedidos));
+        return false;
+    }
+    // A document that is no valid invoice never goes to the customer as one.
+    if (notaCancelada(nota["SITUACAO_NF"])) {
+        avisarNaoEnviado(QStringLiteral("A nota está cancelada: não pode ser enviada ao destinatário."));
+        return false;
+    }
+    if (nota["STATUS"].trimmed() == QLatin1String("3")) {
+        avisarNaoEnviado(QStringLiteral("A nota teve o uso denegado pela SEFAZ: não pode ser enviada ao destinatário."));
         return false;
     }
     MensagemEmail m;
