@@ -643,9 +643,11 @@ bool FluxoNFe::Retorno()
         registrar();
         passo.confirmar();
     }
+    // Still in processing is no error: one notice, and the next press queries again.
     if (cStat == QLatin1String("105")) {
         painel(false, QStringLiteral("Atenção:"), {cabecalho, linhaNota, Aguarde});
         dialogs().showMessage(linhaLote + QuebraDupla + Aguarde);
+        return false;
     }
     dialogs().showMessage(linhaLote + QuebraDupla + QStringLiteral("Arquivo de NFe retornado com erros.") + QuebraDupla
                           + linhaNota);

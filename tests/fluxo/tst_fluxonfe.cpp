@@ -391,10 +391,7 @@ private slots:
         QTest::newRow("in processing 105")
             << QByteArray("105") << QByteArray() << dh << int(Forma::Detalhada) << "4" << 5 << "105" << "Atenção:"
             << QStringList{"105: Lote em processamento\r\n\r\nAguarde alguns minutos e realize a transmissão "
-                           "novamente!",
-                           "105: Lote em processamento\r\n\r\nArquivo de NFe retornado com erros.\r\n\r\n105: Lote em "
-                           "processamento",
-                           pergunta}
+                           "novamente!"}
             << false;
     }
     void desfechos()
