@@ -69,6 +69,20 @@ bool tirarSinal(QString &t)
     return negative;
 }
 
+// The digits of an integer part whose thousands are separated by "." ("1.250",
+// "12.345.678"): every group after the first has three digits, and the first
+// at most three when `primeiroCurto`. nullopt when the grouping is wrong.
+std::optional<QString> semMilhares(const QString &parte, bool primeiroCurto)
+{
+    const QStringList groups = parte.split(QLatin1Char('.'));
+    if (primeiroCurto && groups.size() > 1 && (groups.front().isEmpty() || groups.front().size() > 3))
+        return std::nullopt;
+    for (int i = 1; i < groups.size(); ++i)
+        if (groups[i].size() != 3)
+            return std::nullopt;
+    return QString(parte).remove(QLatin1Char('.'));
+}
+
 } // namespace
 
 std::optional<Decimal> Decimal::parseXml(const QString &text)
@@ -86,21 +100,12 @@ std::optional<Decimal> Decimal::parseBrazilian(const QString &text)
     QString t = text.trimmed();
     const bool negative = tirarSinal(t);
     const int comma = int(t.indexOf(QLatin1Char(',')));
-    QString intPart = comma < 0 ? t : t.left(comma);
+    const QString intPart = comma < 0 ? t : t.left(comma);
     const QString fracPart = comma < 0 ? QString() : t.mid(comma + 1);
     if (comma >= 0 && (fracPart.isEmpty() || intPart.isEmpty()))
         return std::nullopt;
-    if (intPart.contains(QLatin1Char('.'))) {
-        // "1.250" and "12.345.678": groups of three after the first, which has one to three digits.
-        const QStringList groups = intPart.split(QLatin1Char('.'));
-        if (groups.front().isEmpty() || groups.front().size() > 3)
-            return std::nullopt;
-        for (int i = 1; i < groups.size(); ++i)
-            if (groups[i].size() != 3)
-                return std::nullopt;
-        intPart.remove(QLatin1Char('.'));
-    }
-    return fromDigits(intPart, fracPart, negative);
+    const std::optional<QString> digits = semMilhares(intPart, true);
+    return digits ? fromDigits(*digits, fracPart, negative) : std::nullopt;
 }
 
 std::optional<Decimal> Decimal::parse(const QString &text)
@@ -111,22 +116,13 @@ std::optional<Decimal> Decimal::parse(const QString &text)
         const int comma = t.lastIndexOf(QLatin1Char(','));
         if (t.indexOf(QLatin1Char(',')) != comma)
             return std::nullopt;
-        QString intPart = t.left(comma);
-        // Thousands separators must group by three.
-        const QStringList groups = intPart.split(QLatin1Char('.'));
-        for (int i = 1; i < groups.size(); ++i)
-            if (groups[i].size() != 3)
-                return std::nullopt;
-        intPart.remove(QLatin1Char('.'));
-        return fromDigits(intPart, t.mid(comma + 1), negative);
+        const std::optional<QString> digits = semMilhares(t.left(comma), false);
+        return digits ? fromDigits(*digits, t.mid(comma + 1), negative) : std::nullopt;
     }
     const int dots = int(t.count(QLatin1Char('.')));
     if (dots > 1) {
-        const QStringList groups = t.split(QLatin1Char('.'));
-        for (int i = 1; i < groups.size(); ++i)
-            if (groups[i].size() != 3)
-                return std::nullopt;
-        return fromDigits(QString(t).remove(QLatin1Char('.')), {}, negative);
+        const std::optional<QString> digits = semMilhares(t, false);
+        return digits ? fromDigits(*digits, {}, negative) : std::nullopt;
     }
     const int dot = t.indexOf(QLatin1Char('.'));
     return dot < 0 ? fromDigits(t, {}, negative) : fromDigits(t.left(dot), t.mid(dot + 1), negative);
