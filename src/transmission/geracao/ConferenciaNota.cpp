@@ -7,10 +7,10 @@
 namespace {
 
 // A list index stored as text or number: -1 for nothing chosen (NULL, empty, "-1").
-int indiceLista(const Registro &r, const char *coluna)
+int indiceLista(const Registro &r, const QString &coluna)
 {
     bool ok = false;
-    const int i = r.texto(col(coluna)).trimmed().toInt(&ok);
+    const int i = r.texto(coluna).trimmed().toInt(&ok);
     return ok ? i : -1;
 }
 
@@ -27,13 +27,12 @@ ItemPedido itemDoRegistro(const Registro &r)
     i.valorUnitario = r.decimal(col("PRC_VENDA"));
     i.subtotal = r.decimal(col("SUBTOTAL"));
     i.valorDesconto = r.decimal(col("VALOR_DESCONTO"));
-    i.origem = indiceLista(r, "ORIGEM_MERCADORIA");
+    i.origem = indiceLista(r, col("ORIGEM_MERCADORIA"));
     i.sitIcms = r.texto(col("S_TRIB")).trimmed();
-    i.modalidadeIcms = indiceLista(r, "MODBC_ICMS");
-    // The normal regime's ST mode when it was stored, else the one the item page keeps.
-    i.modalidadeIcmsSt = r.valor(col("MODBCST")).index() != 0 && i.sitIcms == QLatin1String("10")
-                             ? indiceLista(r, "MODBCST")
-                             : indiceLista(r, "ICMSSN_MODBCST");
+    i.modalidadeIcms = indiceLista(r, col("MODBC_ICMS"));
+    // The ST mode from the column the document takes it from.
+    i.modalidadeIcmsSt = indiceLista(r, i.sitIcms == QLatin1String("10") ? colunaSt(r, "MODBCST", "ICMSSN_MODBCST")
+                                                                         : QString(col("ICMSSN_MODBCST")));
     return i;
 }
 

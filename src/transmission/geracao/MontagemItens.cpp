@@ -177,13 +177,6 @@ void montarProd(IXMLProd &prod, const ItemNota &item, const CalculoImpostos::Ace
     }
 }
 
-// The normal regime's ST columns of ICMS10; items entered on the item page
-// carry their ST values in the simple-national columns, which stand in when
-// the normal-regime ones were never filled.
-QString colunaSt(const Registro &r, const char *normal, const char *simples)
-{
-    return r.valor(col(normal)).index() == 0 ? col(simples) : col(normal);
-}
 
 void montarIcms(IXMLICMS &icms, const Registro &r, SomaItens &s)
 {
@@ -356,6 +349,11 @@ void montarImposto(IXMLImposto &imposto, const ItemNota &item, SomaItens &s)
 }
 
 } // namespace
+
+QString colunaSt(const Registro &r, const char *normal, const char *simples)
+{
+    return r.valor(col(normal)).index() == 0 ? col(simples) : col(normal);
+}
 
 void verificarCodigosTributarios(const NotaGeracao &nota)
 {

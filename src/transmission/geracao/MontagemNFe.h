@@ -68,5 +68,10 @@ void montarFechamento(IXMLInfNFe &infNFe, const ContextoMontagem &contexto, cons
 // and the code. Run before the invoice takes a number.
 void verificarCodigosTributarios(const NotaGeracao &nota);
 
+// The normal regime's ST columns of ICMS10; items entered on the item page
+// carry their ST values in the simple-national columns, which stand in when
+// the normal-regime ones were never filled.
+QString colunaSt(const Registro &r, const char *normal, const char *simples);
+
 // A series as the document writes it in ide and refNF: no leading zeros, "0" when nothing is left.
 QString serieSemZeros(const QString &serie);
