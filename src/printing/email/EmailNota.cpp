@@ -181,14 +181,17 @@ bool suporteConfigurado()
 
 namespace {
 
-// The DANFE the mail carries: made now, without showing it, when printing was
-// declined or its file is gone. False (and the reason shown) when it cannot be made.
-bool danfePronto(IBTransaction &transacao, int codPedidos, const QString &pastaArquivos)
+// The DANFE the mail carries is there: printed before, its file still in place.
+bool temDanfe(const LinhaNota &nota, const QString &pastaArquivos)
 {
-    const LinhaNota nota(transacao, codPedidos);
     const QString pdf = nota["PDF_PATH"].trimmed();
-    if (!nota.existe() || (!pdf.isEmpty() && QFileInfo(caminhoLocal(pastaArquivos, pdf)).isFile()))
-        return true;
+    return !pdf.isEmpty() && QFileInfo(caminhoLocal(pastaArquivos, pdf)).isFile();
+}
+
+// The DANFE made now, without showing it (printing was declined, or its file
+// is gone). False (and the reason shown) when it cannot be made.
+bool fazerDanfe(IBTransaction &transacao, int codPedidos, const QString &pastaArquivos)
+{
     const QString problema = GerarDanfeSemMostrar(transacao, codPedidos, pastaArquivos);
     if (problema.isEmpty())
         return true;
@@ -233,9 +236,11 @@ bool EnviarEmailNota(IBTransaction &transacao, int codPedidos, const QString &pa
             + u'\r' + linhasEmitente(nota);
 
     QString erro;
-    if (!danfePronto(transacao, codPedidos, pastaArquivos))
+    const bool danfeGuardado = temDanfe(nota, pastaArquivos);
+    if (!danfeGuardado && !fazerDanfe(transacao, codPedidos, pastaArquivos))
         return false;
-    if (!anexoDaNota(LinhaNota(transacao, codPedidos), "PDF_PATH", pastaArquivos, m, erro)) {
+    // The row is read again only for the path of a DANFE just made.
+    if (!anexoDaNota(danfeGuardado ? nota : LinhaNota(transacao, codPedidos), "PDF_PATH", pastaArquivos, m, erro)) {
         avisarNaoEnviado(erro);
         return false;
     }
