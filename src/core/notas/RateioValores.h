@@ -5,9 +5,9 @@
 #include <vector>
 
 // The arithmetic the tax authority checks an NF-e's amounts with, shared by
-// the invoice totals of the pages and the generation of the document (which
-// cannot include the pages' records): the invoice total made of its totals,
-// and the split of the invoice's accessory values over its items.
+// the invoice totals of the pages and the generation of the document, over
+// plain decimals only: the invoice total made of its totals, and the split of
+// the invoice's accessory values over its items.
 
 namespace CalculoImpostos {
 
