@@ -103,6 +103,8 @@ struct Janela : JanelaTeste {
         emit l->activated(indice);
     }
     void aba(int indice) { c<QTabWidget>("sPageControl3")->setCurrentIndex(indice); }
+    // "Novo" on the invoice page.
+    bool novaNota() { return clicar("sbtnNFe") && clicar("btnNovo"); }
     // Every column of the invoice rows, read by another transaction.
     std::vector<Linha> pedidos(const QString &onde = QString())
     {
@@ -133,8 +135,7 @@ struct Janela : JanelaTeste {
 // A complete new invoice typed and picked through the pages, one payment.
 void digitarNota(Janela &j)
 {
-    QVERIFY(j.clicar("sbtnNFe"));
-    QVERIFY(j.clicar("btnNovo"));
+    QVERIFY(j.novaNota());
 
     j.aba(1);
     j.digitar("sEdit35", QStringLiteral("exemplo"));
@@ -268,8 +269,7 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnNFe"));
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.novaNota());
         QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
         QCOMPARE(j.texto("sEdit60"), QStringLiteral("55"));
         QCOMPARE(j.texto("sEdit61"), QString());
@@ -681,8 +681,7 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnNFe"));
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.novaNota());
         j.item("sComboBox14", 0);   // the empty first item counts as missing
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens().size(), 1);
@@ -720,8 +719,7 @@ private slots:
         QFETCH(bool, cartao);
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnNFe"));
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.novaNota());
         j.aba(5);
         auto *grupo = j.c<QGroupBox>("sGroupBox42");
         QVERIFY(!grupo->isEnabled());
@@ -755,8 +753,7 @@ private slots:
         QFETCH(int, tecla);
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnNFe"));
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.novaNota());
         j.aba(8);
         auto *uf = j.c<LookupComboBox>("sDBLookupComboBox20");
         j.chave("sDBLookupComboBox20", QStringLiteral("35"));
