@@ -63,40 +63,36 @@ QString paraExibir(const QString &text)
     return out;
 }
 
+// A message box named `nome`; a text taller than the screen would hide the
+// box's buttons, so such a text scrolls in a window of its own.
+Dialogs::Button caixaDeMensagem(const char *nome, const QString &text, const QString &caption, Dialogs::Icon icon,
+                                Dialogs::Buttons buttons, Dialogs::Button defaultButton)
+{
+    QWidget *pai = QApplication::activeWindow();
+    const QString texto = paraExibir(text);
+    if (CaixaRolavel::grandeDemais(texto, pai)) {
+        CaixaRolavel caixa(caption, texto, icon, buttons, defaultButton, pai);
+        caixa.setObjectName(QLatin1String(nome));
+        return caixa.perguntar();
+    }
+    QMessageBox box(qtIcon(icon), caption, texto, qtButtons(buttons), pai);
+    box.setObjectName(QLatin1String(nome));
+    if (defaultButton != Dialogs::NoButton)
+        box.setDefaultButton(qtButton(defaultButton));
+    return fromQt(box.exec());
+}
+
 } // namespace
 
 Dialogs::Button QtDialogs::messageBox(const QString &text, const QString &caption, Icon icon, Buttons buttons,
                                       Button defaultButton)
 {
-    QWidget *pai = QApplication::activeWindow();
-    const QString texto = paraExibir(text);
-    // A message box grows with its text; one taller than the screen would
-    // hide its buttons, so such a text scrolls in a window of its own.
-    if (CaixaRolavel::grandeDemais(texto, pai)) {
-        CaixaRolavel caixa(caption, texto, icon, buttons, defaultButton, pai);
-        caixa.setObjectName(QStringLiteral("messageBox"));
-        return caixa.perguntar();
-    }
-    QMessageBox box(qtIcon(icon), caption, texto, qtButtons(buttons), pai);
-    box.setObjectName(QStringLiteral("messageBox"));
-    if (defaultButton != NoButton)
-        box.setDefaultButton(qtButton(defaultButton));
-    return fromQt(box.exec());
+    return caixaDeMensagem("messageBox", text, caption, icon, buttons, defaultButton);
 }
 
 void QtDialogs::showMessage(const QString &text)
 {
-    QWidget *pai = QApplication::activeWindow();
-    const QString texto = paraExibir(text);
-    if (CaixaRolavel::grandeDemais(texto, pai)) {
-        CaixaRolavel caixa(QApplication::applicationName(), texto, Icon::None, Ok, Ok, pai);
-        caixa.setObjectName(QStringLiteral("showMessage"));
-        caixa.perguntar();
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), texto, QMessageBox::Ok, pai);
-    box.setObjectName(QStringLiteral("showMessage"));
-    box.exec();
+    caixaDeMensagem("showMessage", text, QApplication::applicationName(), Icon::None, Ok, Ok);
 }
 
 void QtDialogs::showList(const QString &caption, const QString &heading, const QStringList &lines, Icon icon)
