@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -186,6 +187,27 @@ void ListaResultados::esconder()
 bool ListaResultados::visivel() const
 {
     return painel->isVisible();
+}
+
+bool ListaResultados::teclaDaLista(int tecla)
+{
+    return tecla == Qt::Key_Down || tecla == Qt::Key_Up || tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+}
+
+bool ListaResultados::entrar()
+{
+    if (modelo->rowCount() == 0)
+        return false;
+    mostrar();
+    grade->setFocus();
+    return true;
+}
+
+void ListaResultados::desistirPara(QLineEdit *edit)
+{
+    edit->setFocus();
+    esconder();
+    edit->clear();
 }
 
 bool ListaResultados::eventFilter(QObject *objeto, QEvent *evento)

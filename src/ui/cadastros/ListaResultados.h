@@ -9,6 +9,7 @@
 class IBQuery;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QTableView;
 class QWidget;
 
@@ -81,6 +82,13 @@ public:
     void mostrar();
     void esconder();
     bool visivel() const;
+    // Down, Up or Enter in the search edit: true when it moves into the list,
+    // which then shows with the focus (the caller has placed it); false for
+    // any other key, or when the list has no rows.
+    static bool teclaDaLista(int tecla);
+    bool entrar();
+    // Esc in the grid: the list hides and the edit, emptied, takes the focus back.
+    void desistirPara(QLineEdit *edit);
 
 signals:
     void escolhida();

@@ -23,11 +23,6 @@ constexpr int SubPaginaProdutos = 3;
 constexpr int LarguraProdutos = 544;
 constexpr int LarguraCfop = 800;
 
-bool teclaDaLista(int tecla)
-{
-    return tecla == Qt::Key_Down || tecla == Qt::Key_Up || tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
-}
-
 } // namespace
 
 BuscasItem::BuscasItem(TForm2 *janela, PaginaNFe *nfe, QLineEdit *edit70)
@@ -51,16 +46,8 @@ BuscasItem::BuscasItem(TForm2 *janela, PaginaNFe *nfe, QLineEdit *edit70)
         e->installEventFilter(this);
     connect(listaProdutos, &ListaResultados::escolhida, this, [this] { protegido([this] { DBGrid6DblClick(); }); });
     connect(listaCfop, &ListaResultados::escolhida, this, [this] { protegido([this] { DBGrid8DblClick(); }); });
-    connect(listaProdutos, &ListaResultados::cancelada, this, [this] {
-        listaProdutos->esconder();
-        sEdit31->clear();
-        sEdit31->setFocus();
-    });
-    connect(listaCfop, &ListaResultados::cancelada, this, [this] {
-        listaCfop->esconder();
-        sEdit70->clear();
-        sEdit70->setFocus();
-    });
+    connect(listaProdutos, &ListaResultados::cancelada, this, [this] { listaProdutos->desistirPara(sEdit31); });
+    connect(listaCfop, &ListaResultados::cancelada, this, [this] { listaCfop->desistirPara(sEdit70); });
 }
 
 bool BuscasItem::ligadas() const
@@ -176,19 +163,15 @@ void BuscasItem::sEdit70Change()
 
 bool BuscasItem::teclaDeBusca(QObject *edit, int tecla)
 {
-    if (!ligadas() || !teclaDaLista(tecla))
+    if (!ligadas() || !ListaResultados::teclaDaLista(tecla))
         return false;
-    ListaResultados *lista = edit == sEdit70 ? listaCfop : listaProdutos;
     // Nothing to move into: the key keeps its ordinary meaning (Enter moves on).
-    if (lista->modelo->rowCount() == 0)
-        return false;
-    if (lista == listaCfop)
+    if (edit == sEdit70) {
         posicionarCfop();
-    else
-        posicionarProdutos();
-    lista->mostrar();
-    lista->grade->setFocus();
-    return true;
+        return listaCfop->entrar();
+    }
+    posicionarProdutos();
+    return listaProdutos->entrar();
 }
 
 bool BuscasItem::eventFilter(QObject *objeto, QEvent *evento)

@@ -316,15 +316,10 @@ PaginaCabecalho::PaginaCabecalho(TForm2 *janela, PaginaNFe *nfe)
     connect(listaEmitente, &ListaResultados::escolhida, this, [this] { protegido([&] { DBGrid3DblClick(); }); });
     connect(listaCliente, &ListaResultados::escolhida, this, [this] { protegido([&] { DBGrid4DblClick(); }); });
     connect(listaTransportadora, &ListaResultados::escolhida, this, [this] { protegido([&] { DBGrid7DblClick(); }); });
-    const auto desistir = [](ListaResultados *l, QLineEdit *e) {
-        e->setFocus();
-        l->esconder();
-        e->clear();
-    };
-    connect(listaEmitente, &ListaResultados::cancelada, this, [=, this] { desistir(listaEmitente, sEdit35); });
-    connect(listaCliente, &ListaResultados::cancelada, this, [=, this] { desistir(listaCliente, sEdit49); });
+    connect(listaEmitente, &ListaResultados::cancelada, this, [this] { listaEmitente->desistirPara(sEdit35); });
+    connect(listaCliente, &ListaResultados::cancelada, this, [this] { listaCliente->desistirPara(sEdit49); });
     connect(listaTransportadora, &ListaResultados::cancelada, this,
-            [=, this] { desistir(listaTransportadora, sEdit89); });
+            [this] { listaTransportadora->desistirPara(sEdit89); });
     connect(sDBLookupComboBox1, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_carregando)
             protegido([&] { municipiosDaOcorrencia(); });
@@ -830,15 +825,11 @@ bool PaginaCabecalho::teclaDeBusca(QObject *edit, int tecla)
 {
     if (!m_janela->buscasNotaLigadas())
         return false;
-    if (tecla != Qt::Key_Down && tecla != Qt::Key_Up && tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
+    if (!ListaResultados::teclaDaLista(tecla))
         return false;
     ListaResultados *l = edit == sEdit35 ? listaEmitente : edit == sEdit49 ? listaCliente : listaTransportadora;
-    if (l->modelo->rowCount() == 0)
-        return false;
     l->posicionar(static_cast<QWidget *>(edit), edit == sEdit35 ? sEdit35->width() + 200 : 0);
-    l->mostrar();
-    l->grade->setFocus();
-    return true;
+    return l->entrar();
 }
 
 bool PaginaCabecalho::eventFilter(QObject *objeto, QEvent *evento)
