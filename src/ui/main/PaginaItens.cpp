@@ -812,8 +812,7 @@ void PaginaItens::sListView1DblClick()
         return;
     if (!perguntar(QStringLiteral("Deseja alterar as informações deste item de (Referência %1) ?").arg(linha->text(0))))
         return;
-    const bool buscas = m_janela->buscasNotaLigadas();
-    m_janela->ligarBuscasNota(false);
+    // Filling the form starts no search: the searches follow only what the user types.
     limparFormulario();
     modoFormulario();
     m_original = itemDaLinha(linha);
@@ -824,7 +823,6 @@ void PaginaItens::sListView1DblClick()
     m_janela->EditandoItem = true;
     aplicarSituacao202();
     Resumo();
-    m_janela->ligarBuscasNota(buscas);
     abrirValores();
 }
 
