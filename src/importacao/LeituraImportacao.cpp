@@ -235,7 +235,7 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida)
     i.valorUnitario = unitario;
     i.valorUnitCom = unitario;
     const Decimal bruto = quantidade * unitario;
-    i.subtotal = bruto.rounded(2);
+    i.subtotal = quantidade.multipliedBy(unitario, 2);
     i.valorDesconto = prod.decimal("vDesc");
     i.valorOutros = prod.decimal("vOutro");
     if (!bruto.isZero())

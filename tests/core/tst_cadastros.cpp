@@ -456,7 +456,7 @@ private slots:
         b.executar(ins);
         QCOMPARE(b.valor("select PRC_VENDA || '|' || ALIQUOTA_ICMS || '|' || ALIQUOTA_IPI || '|' || ALIQUOTA_COFINS "
                          "from PRODUTOS"),
-                 QStringLiteral("1234.5678|18.0000|5.0000|7.6000"));
+                 QStringLiteral("1234.5678000000|18.0000|5.0000|7.6000"));
 
         IBQuery qryProdutos(b.tr);
         PesquisaProdutoReferencia(qryProdutos, QStringLiteral("can"));
@@ -500,6 +500,11 @@ private slots:
         QTest::newRow("letters in ICMS") << "10" << "dezoito" << QStringList{}
                                          << "O valor \"dezoito\" do campo \"ICMS (%)\" não é um número.";
         QTest::newRow("dot decimal") << "10.5" << "7.6" << QStringList{} << "";
+        QTest::newRow("ten decimals") << "0,1234567891" << "18" << QStringList{} << "";
+        QTest::newRow("price above what is kept")
+            << "1.000.000.000,00" << "18" << QStringList{}
+            << "O valor \"1.000.000.000,00\" do campo \"Valor Unit. Com.\" passa do maior preço que se pode guardar "
+               "(922.337.203,68).";
     }
     void productChecks()
     {

@@ -52,8 +52,10 @@ private slots:
             << Campo::ValorDesconto << "0;3;0;4;0;0;0;0;0" << "0.00;0.00;0.00;0.00;0.00;0.00" << false;
         QTest::newRow("quantity 0 with a discount in force is reported")
             << Campo::Quantidade << "10;0;1;5;0;0;0;0;0" << "1.00;5.00;10.00;0.00;0.00;0.00" << true;
-        QTest::newRow("price with five decimals: the subtotal of the four stored")
-            << Campo::ValorUnitario << "0.12345;1000;0;0;0;0;0;0;0" << "0.00;0.00;0.12;123.50;0.00;0.00" << false;
+        QTest::newRow("price with five decimals: kept whole")
+            << Campo::ValorUnitario << "0.12345;1000;0;0;0;0;0;0;0" << "0.00;0.00;0.12;123.45;0.00;0.00" << false;
+        QTest::newRow("price with ten decimals")
+            << Campo::ValorUnitario << "0.1234567891;1000;0;0;0;0;0;0;0" << "0.00;0.00;0.12;123.46;0.00;0.00" << false;
         QTest::newRow("price with three decimals: subtotal rounded once")
             << Campo::Quantidade << "0.125;1000;0;0;0;0;0;0;0" << "0.00;0.00;0.13;125.00;0.00;0.00" << false;
         QTest::newRow("other control: only the subtotal")

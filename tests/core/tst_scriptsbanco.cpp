@@ -56,7 +56,39 @@ const QString TipoDaColuna = QStringLiteral(
     "from RDB$RELATION_FIELDS r join RDB$FIELDS f on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
     "where r.RDB$RELATION_NAME = '%1' and r.RDB$FIELD_NAME = '%2'");
 
+// The decimals of a column, empty when the table has no such column.
+const QString EscalaDaColuna = QStringLiteral(
+    "select 0 - f.RDB$FIELD_SCALE "
+    "from RDB$RELATION_FIELDS r join RDB$FIELDS f on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
+    "where r.RDB$RELATION_NAME = '%1' and r.RDB$FIELD_NAME = '%2'");
+// A table's columns in their order.
+QStringList ordemDasColunas(IBDatabase &db, const QString &tabela)
+{
+    IBTransaction leitura(&db);
+    IBQuery q(leitura);
+    q.setSQL(QStringLiteral("select RDB$FIELD_NAME from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :T "
+                            "order by RDB$FIELD_POSITION"));
+    q.ParamByName("T").AsString(tabela);
+    QStringList nomes;
+    for (q.Open(); !q.Eof(); q.Next())
+        nomes << q.Fields(0).AsString().trimmed();
+    return nomes;
+}
+
+// The unit-value columns that carry up to 10 decimals.
+const std::pair<const char *, const char *> ColunasValorUnitario[] = {
+    {"PRODUTOS", "PRC_VENDA"},
+    {"PEDIDOS_ITENS", "PRC_VENDA"},
+    {"PEDIDOS_ITENS", "VALOR_UNIT_COM"},
+    {"PEDIDOS_ITENS", "VALOR_UNTRIB"},
+};
+
+// How far an earlier run of the unit-value script got before it stopped.
+enum class Interrupcao { Nenhuma, DepoisDeCopiar, DepoisDeApagar };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Interrupcao)
 
 class TestScriptsBanco : public QObject {
     Q_OBJECT
@@ -76,6 +108,8 @@ private slots:
         QVERIFY2(r.ok(), qPrintable(r.descricaoFalhas()));
         QCOMPARE(r.aplicados, scripts);
         QCOMPARE(p.valor(TipoDaColuna.arg(QStringLiteral("SINTEGRA_INFO"), QStringLiteral("NRO"))), antes);
+        for (const auto &[tabela, coluna] : ColunasValorUnitario)
+            QCOMPARE(p.valor(EscalaDaColuna.arg(QLatin1String(tabela), QLatin1String(coluna))), QStringLiteral("10"));
     }
 
     // The issuer's number of a database whose column was an integer becomes
@@ -105,6 +139,65 @@ private slots:
         p.executar(QStringLiteral("update SINTEGRA_INFO set NRO = 'S/N' where COD_SINTEGRA_INFO = 1"));
         QCOMPARE(p.valor(QStringLiteral("select NRO from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1")),
                  QStringLiteral("S/N"));
+        QVERIFY(p.sd.d.unexpected().isEmpty());
+    }
+
+    // The unit values of a database whose columns kept 4 decimals get the 10
+    // a new database has, at their old place and with every stored value; a
+    // run that stopped half-way (the copy made, or the old column already
+    // dropped) is finished by the next one.
+    void valoresUnitariosGanhamDezCasas_data()
+    {
+        QTest::addColumn<Interrupcao>("interrupcao");
+        QTest::newRow("banco antigo") << Interrupcao::Nenhuma;
+        QTest::newRow("parou depois de copiar") << Interrupcao::DepoisDeCopiar;
+        QTest::newRow("parou depois de apagar") << Interrupcao::DepoisDeApagar;
+    }
+    void valoresUnitariosGanhamDezCasas()
+    {
+        QFETCH(Interrupcao, interrupcao);
+        Programa p;
+        for (const auto &[tabela, coluna] : ColunasValorUnitario) {
+            const QString t = QLatin1String(tabela), c = QLatin1String(coluna);
+            QCOMPARE(p.valor(EscalaDaColuna.arg(t, c)), QStringLiteral("10"));
+            p.executar(QStringLiteral("alter table %1 drop %2").arg(t, c));
+            p.executar(QStringLiteral("alter table %1 add %2 NUMERIC(18,4)").arg(t, c));
+        }
+        const QStringList ordemProdutos = ordemDasColunas(p.db, QStringLiteral("PRODUTOS"));
+        const QStringList ordemItens = ordemDasColunas(p.db, QStringLiteral("PEDIDOS_ITENS"));
+        p.executar(QStringLiteral("insert into PRODUTOS (COD_PRODUTOS, NOME, PRC_VENDA) values (7, 'Parafuso', 12345.6789)"));
+        p.executar(QStringLiteral("insert into PEDIDOS_ITENS (COD_PEDIDOS_ITENS, PRC_VENDA, VALOR_UNIT_COM, VALOR_UNTRIB) "
+                                  "values (9, 0.1250, 0.1111, 99999999.9999)"));
+        p.executar(QStringLiteral("insert into PEDIDOS_ITENS (COD_PEDIDOS_ITENS, PRC_VENDA, VALOR_UNIT_COM, VALOR_UNTRIB) "
+                                  "values (10, null, 1, 2)"));
+        if (interrupcao != Interrupcao::Nenhuma) {
+            // The first column as an earlier run left it.
+            p.executar(QStringLiteral("alter table PRODUTOS add PRC_VENDA_10 NUMERIC(18,10)"));
+            p.executar(QStringLiteral("update PRODUTOS set PRC_VENDA_10 = PRC_VENDA"));
+            if (interrupcao == Interrupcao::DepoisDeApagar)
+                p.executar(QStringLiteral("alter table PRODUTOS drop PRC_VENDA"));
+        }
+
+        QVERIFY(p.colocar(QStringLiteral("202612130002.sql")));
+        Atualizacao::Atualizador a;
+        const Atualizacao::ResultadoScripts r = a.ExecutarScripts(p.db, nullptr);
+        QVERIFY2(r.ok(), qPrintable(r.descricaoFalhas()));
+
+        for (const auto &[tabela, coluna] : ColunasValorUnitario)
+            QCOMPARE(p.valor(EscalaDaColuna.arg(QLatin1String(tabela), QLatin1String(coluna))), QStringLiteral("10"));
+        QCOMPARE(ordemDasColunas(p.db, QStringLiteral("PRODUTOS")), ordemProdutos);
+        QCOMPARE(ordemDasColunas(p.db, QStringLiteral("PEDIDOS_ITENS")), ordemItens);
+        QCOMPARE(p.valor(QStringLiteral("select PRC_VENDA from PRODUTOS where COD_PRODUTOS = 7")),
+                 QStringLiteral("12345.6789"));
+        QCOMPARE(p.valor(QStringLiteral("select PRC_VENDA || '/' || VALOR_UNIT_COM || '/' || VALOR_UNTRIB "
+                                        "from PEDIDOS_ITENS where COD_PEDIDOS_ITENS = 9")),
+                 QStringLiteral("0.1250000000/0.1111000000/99999999.9999000000"));
+        QCOMPARE(p.valor(QStringLiteral("select coalesce(PRC_VENDA, -1) || '/' || VALOR_UNIT_COM "
+                                        "from PEDIDOS_ITENS where COD_PEDIDOS_ITENS = 10")),
+                 QStringLiteral("-1.0000000000/1.0000000000"));
+        p.executar(QStringLiteral("update PRODUTOS set PRC_VENDA = 0.1234567891 where COD_PRODUTOS = 7"));
+        QCOMPARE(p.valor(QStringLiteral("select PRC_VENDA from PRODUTOS where COD_PRODUTOS = 7")),
+                 QStringLiteral("0.1234567891"));
         QVERIFY(p.sd.d.unexpected().isEmpty());
     }
 };

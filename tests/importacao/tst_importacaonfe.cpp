@@ -442,7 +442,7 @@ private slots:
             QCOMPARE(it("CFOP"), valor(prod, "CFOP"));
             QCOMPARE(it("APR_UND"), valor(prod, "uCom"));
             VO_COMPARE_DEC(it("QUANTIDADE"), valor(prod, "qCom"));
-            VO_COMPARE_DEC(it("PRC_VENDA"), dec(valor(prod, "vUnCom")).rounded(4).toXml(4));
+            VO_COMPARE_DEC(it("PRC_VENDA"), valor(prod, "vUnCom"));
             VO_COMPARE_DEC(it("SUBTOTAL"), valor(prod, "vProd"));
             VO_COMPARE_DEC(it("VALOR_DESCONTO"), valor(prod, "vDesc"));
             VO_COMPARE_DEC(it("VALOR_OUTROS"), valor(prod, "vOutro"));

@@ -91,6 +91,32 @@ private slots:
         QVERIFY(Decimal(50, 2) > Decimal());   // 0.50 is not zero
     }
 
+    // A quantity (4 decimals) times a unit price (10 decimals) is rounded to
+    // cents once, from the exact product; and a product too large for ten
+    // decimals keeps fewer instead of failing.
+    void productOfPriceAndQuantity_data()
+    {
+        QTest::addColumn<QString>("quantidade");
+        QTest::addColumn<QString>("preco");
+        QTest::addColumn<QString>("centavos");
+        QTest::newRow("meio centavo sobe") << "3" << "0.335" << "1.01";
+        // 0.00499999999995 exactly: rounding to 10 places first would give 0.01.
+        QTest::newRow("abaixo de meio centavo") << "0.0001" << "49.9999999995" << "0.00";
+        QTest::newRow("dez casas") << "1000" << "0.1234567891" << "123.46";
+        QTest::newRow("valor grande") << "9999.9999" << "922337203.68" << "9223371944566.28";
+        QTest::newRow("negativo") << "-2" << "0.0025" << "-0.01";
+    }
+    void productOfPriceAndQuantity()
+    {
+        QFETCH(QString, quantidade);
+        QFETCH(QString, preco);
+        QFETCH(QString, centavos);
+        const Decimal q = *Decimal::parseXml(quantidade);
+        const Decimal p = *Decimal::parseXml(preco);
+        QCOMPARE(q.multipliedBy(p, 2).toXml(2), centavos);
+        QCOMPARE(arredondar2(q * p).toXml(0), q.multipliedBy(p, 0).toXml(0));
+    }
+
     // The decimals a value needs, as stored (scale 4) or parsed.
     void significantPlaces()
     {

@@ -130,6 +130,26 @@ struct Digitacao : JanelaTeste {
         QVERIFY(clicar("sButton1"));
     }
 
+    // A cash payment of the whole invoice and "Salvar"; the new invoice's key.
+    QString pagarESalvar()
+    {
+        const Decimal total = p()->sCurrencyEdit12->value();
+        aba(5);
+        auto *forma = c<QComboBox>("sComboBox29");
+        forma->setCurrentIndex(0);
+        emit forma->activated(0);
+        auto *meio = c<QComboBox>("sComboBox12");
+        meio->setCurrentIndex(1);
+        emit meio->activated(1);
+        texto("sCurrencyEdit38", total.toBrazilian(2));
+        if (!clicar("sBitBtn15"))
+            return {};
+        cenario.dialogos.d.clear();
+        if (!clicar("btnSalvar") || !mensagens().isEmpty() || w->ModoEdicao != QStringLiteral("Browse"))
+            return {};
+        return umValor(QStringLiteral("select max(COD_PEDIDOS) from PEDIDOS"));
+    }
+
     // The first row of a one-column select, read by another transaction.
     QString umValor(const QString &sql) { return cenario.banco.valor(sql); }
 };
@@ -215,23 +235,9 @@ private slots:
         QCOMPARE(j.c<QComboBox>("sComboBox7")->currentText(), j.w->NaturezaOperacaoCfop);
 
         // A cash payment of the whole invoice, and the save.
-        const Decimal total = j.p()->sCurrencyEdit12->value();
-        QCOMPARE(total.toXml(2), QStringLiteral("269.25"));  // 32.25 + 200.00 + 37.00
-        j.aba(5);
-        auto *forma = j.c<QComboBox>("sComboBox29");
-        forma->setCurrentIndex(0);
-        emit forma->activated(0);
-        auto *meio = j.c<QComboBox>("sComboBox12");
-        meio->setCurrentIndex(1);
-        emit meio->activated(1);
-        j.texto("sCurrencyEdit38", total.toBrazilian(2));
-        QVERIFY(j.clicar("sBitBtn15"));
-        j.cenario.dialogos.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
-        QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join('\n')));
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
-
-        const QString cod = j.umValor(QStringLiteral("select max(COD_PEDIDOS) from PEDIDOS"));
+        QCOMPARE(j.p()->sCurrencyEdit12->value().toXml(2), QStringLiteral("269.25"));  // 32.25 + 200.00 + 37.00
+        const QString cod = j.pagarESalvar();
+        QVERIFY2(!cod.isEmpty(), qPrintable(j.mensagens().join('\n')));
         QCOMPARE(j.umValor(QStringLiteral("select list(COD_PRODUTOS || ':' || NUM_ITEM) from (select * from PEDIDOS_ITENS "
                                           "where COD_PEDIDOS = %1 order by NUM_ITEM)")
                                .arg(cod)),
@@ -449,6 +455,38 @@ private slots:
     }
 
     // A large invoice: 990 items in the list, one more through the form.
+    // A unit price with the ten decimals the layout allows goes from the
+    // product register through the item form and the database into the
+    // document whole; the item value is the product rounded once.
+    void precoComDezCasas()
+    {
+        Digitacao j;
+        j.cenario.banco.executar(QStringLiteral("update PRODUTOS set PRC_VENDA = 0.1234567891 where COD_PRODUTOS = 12;"));
+        j.novaNota();
+        QVERIFY(j.clicar("sButton9"));
+        j.escolherProduto("sEdit22", QStringLiteral("BOL-"));
+        QCOMPARE(j.texto("Valor_Produto"), QStringLiteral("0,1234567891"));
+        j.digitar("sEdit70", QStringLiteral("5102"));
+        QTRY_VERIFY(j.visivel("sPanel21"));
+        j.escolherNaGrade("DBGrid8");
+        j.completarItem(QStringLiteral("1000"), QString());
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.p()->sCurrencyEdit11->value().toXml(2), QStringLiteral("123.46"));
+        const QString cod = j.pagarESalvar();
+        QVERIFY2(!cod.isEmpty(), qPrintable(j.mensagens().join('\n')));
+        QCOMPARE(j.umValor(QStringLiteral("select PRC_VENDA || '/' || VALOR_UNTRIB || '/' || SUBTOTAL from PEDIDOS_ITENS "
+                                          "where COD_PEDIDOS = %1")
+                               .arg(cod)),
+                 QStringLiteral("0.1234567891/0.1234567891/123.4600"));
+
+        const QString nome = j.cenario.gerar(cod.toInt());
+        QVERIFY2(!nome.isEmpty(), qPrintable(j.mensagens().join('\n')));
+        const QString xml = QString::fromUtf8(readAll(j.cenario.arquivoGerado(nome)));
+        for (const char *parte : {"<vUnCom>0.1234567891</vUnCom>", "<vProd>123.46</vProd>",
+                                  "<vUnTrib>0.1234567891</vUnTrib>"})
+            QVERIFY2(xml.contains(QLatin1String(parte)), parte);
+    }
+
     void novecentosENoventaItens()
     {
         Digitacao j;

@@ -536,7 +536,7 @@ private slots:
         j.gravar();
         QCOMPARE(j.cenario.banco.valor(QStringLiteral("select PRC_VENDA || '/' || VALOR_UNTRIB || '/' || SUBTOTAL from "
                                                       "PEDIDOS_ITENS where REF_PRODUTOS = 'A-1'")),
-                 QStringLiteral("0.1250/0.1250/125.0000"));
+                 QStringLiteral("0.1250000000/0.1250000000/125.0000"));
         j.p()->mostrarItens({});
         j.carregar();
         QCOMPARE(j.linha(0)[7], QStringLiteral("0.125"));
@@ -552,11 +552,22 @@ private slots:
         QCOMPARE(j.linha(0)[9], QStringLiteral("250.00"));
         QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("256.00"));
 
-        // A price of five decimals is kept with the four the database holds,
-        // and the item is priced at those four.
+        // Prices of five and of ten decimals are kept whole, and the item is
+        // priced at them.
         j.adicionar(503, QStringLiteral("C-3"), QStringLiteral("1000"), QStringLiteral("0,12345"), false);
-        QCOMPARE(j.linha(2)[7], QStringLiteral("0.1235"));
-        QCOMPARE(j.linha(2)[9], QStringLiteral("123.50"));
+        QCOMPARE(j.linha(2)[7], QStringLiteral("0.12345"));
+        QCOMPARE(j.linha(2)[9], QStringLiteral("123.45"));
+        j.adicionar(504, QStringLiteral("D-4"), QStringLiteral("3"), QStringLiteral("0,3333333333"), false);
+        QCOMPARE(j.linha(3)[7], QStringLiteral("0.3333333333"));
+        QCOMPARE(j.linha(3)[9], QStringLiteral("1.00"));
+
+        // A price the database cannot keep is refused when the item is added.
+        j.cenario.dialogos.d.clear();
+        j.adicionar(505, QStringLiteral("E-5"), QStringLiteral("1"), QStringLiteral("1.000.000.000,00"), false);
+        QCOMPARE(j.cenario.mensagens(), QStringList{QStringLiteral("O item não foi adicionado:\nValor Un Produto (R$): "
+                                                                   "passa do maior valor que se pode guardar "
+                                                                   "(922.337.203,68).")});
+        QCOMPARE(j.p()->sListView1->topLevelItemCount(), 4);
     }
 
     // A freight typed by the user reruns the summary; one filled by a load does not.

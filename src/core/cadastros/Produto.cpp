@@ -1,8 +1,12 @@
 #include "core/cadastros/Produto.h"
 
 #include "core/cadastros/Conferencia.h"
+#include "core/notas/CalculoImpostos.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -15,6 +19,16 @@ const QString RotuloIpi = QStringLiteral("IPI (%)");
 const QString RotuloIcms = QStringLiteral("ICMS (%)");
 const QString RotuloCofins = QStringLiteral("COFINS (%)");
 
+// A readable price above what PRC_VENDA keeps; empty otherwise.
+QString precoAcimaDoLimite(const QString &texto)
+{
+    const std::optional<Decimal> preco = Decimal::parse(texto);
+    if (!preco || *preco <= CalculoImpostos::LimiteValorUnitario)
+        return {};
+    return QStringLiteral("O valor \"%1\" do campo \"%2\" passa do maior preço que se pode guardar (%3).")
+        .arg(texto, RotuloPreco, CalculoImpostos::LimiteValorUnitario.toBrazilian(2));
+}
+
 void definirParametros(IBQuery &q, const Produto &p)
 {
     using Conferencia::lerDecimal;
@@ -24,6 +38,8 @@ void definirParametros(IBQuery &q, const Produto &p)
     // NCM and CEST as their digits, whatever dots were typed (the page checks them first).
     q.ParamByName("NCM").AsString(Conferencia::ncm(p.NCM).codigo);
     q.ParamByName("APR_UND").AsString(p.APR_UND);
+    if (const QString problema = precoAcimaDoLimite(p.PRC_VENDA); !problema.isEmpty())
+        throw std::runtime_error(problema.toStdString());
     q.ParamByName("PRC_VENDA").AsDecimal(lerDecimal(RotuloPreco, p.PRC_VENDA, false));
     q.ParamByName("ALIQUOTA_IPI").AsDecimal(lerDecimal(RotuloIpi, p.ALIQUOTA_IPI, true));
     q.ParamByName("ALIQUOTA_ICMS").AsDecimal(lerDecimal(RotuloIcms, p.ALIQUOTA_ICMS, true));
@@ -44,14 +60,8 @@ void pesquisar(IBQuery &q, const char *coluna, const QString &texto)
 
 QString TextoValorProduto(const Decimal &valor)
 {
-    // Up to four stored decimals; shown with at least two.
-    int casas = 2;
-    for (int c = 4; c > 2; --c)
-        if (valor.rounded(c - 1) != valor.rounded(4)) {
-            casas = c;
-            break;
-        }
-    return valor.toBrazilian(casas);
+    // The stored decimals that are not trailing zeros, at least two.
+    return valor.toBrazilian(std::max(2, valor.significantPlaces()));
 }
 
 Produto CarregarProdutoFormulario(const IBQuery &q)
@@ -109,6 +119,7 @@ QString ConferirProduto(const Produto &p)
         decimal(RotuloCofins, p.ALIQUOTA_COFINS, true),
         tamanho(QStringLiteral("Un. Comercial"), p.APR_UND, 10),
         decimal(RotuloPreco, p.PRC_VENDA, false),
+        precoAcimaDoLimite(p.PRC_VENDA),
         cest(p.CEST).problema,
     };
     for (const QString &m : problemas)

@@ -91,7 +91,7 @@ QString calcularItem(FormularioItem &f, Campo campo)
     case Campo::Outro:
         break;
     }
-    f.subtotal = cents(f.quantidade * f.valorUnitario.rounded(CasasValorUnitario));
+    f.subtotal = f.quantidade.multipliedBy(valorUnitarioGuardado(f.valorUnitario), 2);
     return aviso;
 }
 

@@ -19,11 +19,20 @@
 
 namespace CalculoImpostos {
 
-// Unit prices keep the decimals the database holds (PRC_VENDA, VALOR_UNTRIB
-// and VALOR_UNIT_COM are NUMERIC(18,4)); the item value is computed from the
-// price as it will be stored, so the document's quantity x unit price always
-// gives the item value it carries.
-inline constexpr int CasasValorUnitario = 4;
+// Unit prices keep the decimals the NF-e allows and the database holds
+// (PRC_VENDA, VALOR_UNTRIB and VALOR_UNIT_COM are NUMERIC(18,10)); the item
+// value is computed from the price as it will be stored, so the document's
+// quantity x unit price always gives the item value it carries.
+inline constexpr int CasasValorUnitario = 10;
+// A unit price as the columns keep it (never widened: a large price keeps
+// the decimals it has).
+inline Decimal valorUnitarioGuardado(const Decimal &v)
+{
+    return v.scale() > CasasValorUnitario ? v.rounded(CasasValorUnitario) : v;
+}
+// The largest unit price, in cents, those columns hold (they keep a 64-bit
+// count of 10^-10).
+inline constexpr Decimal LimiteValorUnitario(92233720368, 2);
 
 // The ICMS situation that carries its ICMS by substitution in the ST fields
 // (simple national regime, code 202); the form and the totals treat it apart.

@@ -44,7 +44,10 @@ std::vector<ProblemaItem> ConferirItemNota(const ItemPedido &item)
         falta("Quantidade", QStringLiteral("deve ser maior que zero."));
     if (item.valorUnitario < Decimal())
         falta("Valor Un Produto (R$)", QStringLiteral("não pode ser negativo."));
-    const Decimal produto = (item.quantidade * item.valorUnitario).rounded(2);
+    if (item.valorUnitario > CalculoImpostos::LimiteValorUnitario)
+        falta("Valor Un Produto (R$)", QStringLiteral("passa do maior valor que se pode guardar (%1).")
+                                           .arg(CalculoImpostos::LimiteValorUnitario.toBrazilian(2)));
+    const Decimal produto = item.quantidade.multipliedBy(item.valorUnitario, 2);
     // The authority accepts one cent of difference.
     const Decimal diferenca = item.subtotal - produto;
     if (diferenca > Decimal(1, 2) || diferenca < Decimal(-1, 2))

@@ -208,7 +208,21 @@ Decimal Decimal::operator*(const Decimal &o) const
         units = divRound(units, pow10(scale - MaxScale));
         scale = MaxScale;
     }
+    // A large product keeps the decimals that fit rather than failing.
+    while (scale > 0 && (units > INT64_MAX || units < INT64_MIN)) {
+        units = divRound(units, 10);
+        --scale;
+    }
     return Decimal(narrow(units), scale);
+}
+
+Decimal Decimal::multipliedBy(const Decimal &o, int places) const
+{
+    const i128 units = i128(m_units) * i128(o.m_units);
+    const int scale = m_scale + o.m_scale;
+    if (places >= scale)
+        return Decimal(narrow(units), scale).rounded(places);
+    return Decimal(narrow(divRound(units, pow10(scale - places))), places);
 }
 
 std::optional<Decimal> Decimal::dividedBy(const Decimal &o, int places) const

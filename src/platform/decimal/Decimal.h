@@ -53,7 +53,11 @@ public:
 
     Decimal operator+(const Decimal &o) const;
     Decimal operator-(const Decimal &o) const;
-    Decimal operator*(const Decimal &o) const;   // exact, scale = sum of scales (capped by rounding)
+    // Exact, scale = sum of scales, capped by rounding at MaxScale (and below
+    // it for a product too large to keep that many decimals).
+    Decimal operator*(const Decimal &o) const;
+    // The exact product rounded once to `places` decimals, half away from zero.
+    Decimal multipliedBy(const Decimal &o, int places) const;
     Decimal operator-() const { return Decimal(-m_units, m_scale); }
     // Quotient rounded to `places` decimals, half away from zero; nullopt when dividing by zero.
     std::optional<Decimal> dividedBy(const Decimal &o, int places) const;

@@ -499,8 +499,8 @@ ItemPedido PaginaItens::lerFormulario() const
     i.ncm = Conferencia::ncm(sEdit33->text()).codigo;
     i.unidade = sEdit30->text();
     i.quantidade = Quantidade->value().rounded(3);
-    i.valorUnitario = Valor_Produto->value().rounded(CasasValorUnitario);
-    i.valorUnitCom = Valor_unit_com->value().rounded(CasasValorUnitario);
+    i.valorUnitario = valorUnitarioGuardado(Valor_Produto->value());
+    i.valorUnitCom = valorUnitarioGuardado(Valor_unit_com->value());
     i.subtotal = Subtotal->value().rounded(2);
     i.baseIcms = Base_ICMS->value().rounded(2);
     i.aliquotaIcms = Aliquota_ICMS->value().rounded(2);
@@ -901,7 +901,7 @@ void PaginaItens::Calcula_TotalItem(QWidget *campo)
     const QString aviso = calcularItem(f, c);
     Valor_Desc->setValue(f.valorDesconto);
     Perc_Desc->setValue(f.percDesconto);
-    Valor_unit_com->setValue(f.valorUnitCom);
+    definirPreco(Valor_unit_com, f.valorUnitCom);
     Subtotal->setValue(f.subtotal);
     Aliquota_ICMS->setValue(f.aliquotaIcms);
     Valor_ICMS->setValue(f.valorIcms);
