@@ -44,9 +44,10 @@ void ScriptedDialogs::showList(const QString &caption, const QString &heading, c
                        icon, Ok, Ok});
 }
 
-QString ScriptedDialogs::nextText(const QString &kind, const QString &caption)
+QString ScriptedDialogs::nextText(const QString &kind, const QString &caption, const QString &folder,
+                                  const QString &filter)
 {
-    m_shown.push_back({kind, caption, QString(), Icon::None, {}, NoButton});
+    m_shown.push_back({kind, caption, QString(), Icon::None, {}, NoButton, folder, filter});
     if (m_texts.empty()) {
         m_unexpected << kind + QStringLiteral(": ") + caption;
         return {};
@@ -56,19 +57,19 @@ QString ScriptedDialogs::nextText(const QString &kind, const QString &caption)
     return t;
 }
 
-QString ScriptedDialogs::chooseOpenFile(const QString &caption, const QString &, const QString &)
+QString ScriptedDialogs::chooseOpenFile(const QString &caption, const QString &folder, const QString &filter)
 {
-    return nextText(QStringLiteral("chooseOpenFile"), caption);
+    return nextText(QStringLiteral("chooseOpenFile"), caption, folder, filter);
 }
 
-QString ScriptedDialogs::chooseSaveFile(const QString &caption, const QString &, const QString &)
+QString ScriptedDialogs::chooseSaveFile(const QString &caption, const QString &folder, const QString &filter)
 {
-    return nextText(QStringLiteral("chooseSaveFile"), caption);
+    return nextText(QStringLiteral("chooseSaveFile"), caption, folder, filter);
 }
 
-QString ScriptedDialogs::chooseFolder(const QString &caption, const QString &)
+QString ScriptedDialogs::chooseFolder(const QString &caption, const QString &folder)
 {
-    return nextText(QStringLiteral("chooseFolder"), caption);
+    return nextText(QStringLiteral("chooseFolder"), caption, folder);
 }
 
 std::optional<QString> ScriptedDialogs::askPassword(const QString &caption, const QString &prompt)

@@ -19,6 +19,7 @@ public:
         Icon icon = Icon::None;
         Buttons buttons;
         Button defaultButton = NoButton;
+        QString folder, filter;   // what a file or folder chooser was given
     };
 
     // Answers, consumed in order by whichever prompt asks next.
@@ -45,7 +46,8 @@ public:
     void setBusy(bool busy) override { m_busy += busy ? 1 : -1; }
 
 private:
-    QString nextText(const QString &kind, const QString &caption);
+    QString nextText(const QString &kind, const QString &caption, const QString &folder = {},
+                     const QString &filter = {});
 
     std::deque<Button> m_buttons;
     std::deque<QString> m_texts;

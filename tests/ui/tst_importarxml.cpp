@@ -6,10 +6,14 @@
 #include "JanelaTeste.h"
 
 #include "transmission/geracao/CenarioGeracao.h"
+#include "core/settings/Configuracoes.h"
+#include "platform/ini/IniFile.h"
 #include "ui/main/ComandoImportarXml.h"
 #include "ui/notas/ListaNotas.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -108,6 +112,33 @@ private slots:
         QVERIFY2(linhas[2].startsWith("Item 2 ("), qPrintable(linhas[2]));
         const int codigo = j.comando()->ultimaNotaImportada();
         QCOMPARE(j.cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(codigo)), "2");
+    }
+
+    // The chooser lists NF-e files and opens where the last import was taken
+    // from (kept in the settings, so a later run opens there too).
+    void pastaDaUltimaImportacao()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath("lote.xml");
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1</idLote></enviNFe>");
+        f.close();
+        JanelaComBanco j;
+        j.cenario.dialogos.d.queueText(arquivo);
+        j.importar();
+        QCOMPARE(IniFile(CreateIniFile()).ReadString(QStringLiteral("NFe"), QStringLiteral("PastaImportacao"), {}),
+                 QFileInfo(arquivo).absolutePath());
+        j.cenario.dialogos.d.queueText(QString());
+        j.importar();
+        std::vector<ScriptedDialogs::Shown> escolhas;
+        for (const ScriptedDialogs::Shown &s : j.cenario.dialogos.d.shown())
+            if (s.kind == QLatin1String("chooseOpenFile"))
+                escolhas.push_back(s);
+        QCOMPARE(escolhas.size(), size_t(2));
+        QCOMPARE(escolhas[0].folder, QDir::homePath());
+        QVERIFY2(escolhas[0].filter.contains(QLatin1String("*.xml")), qPrintable(escolhas[0].filter));
+        QCOMPARE(escolhas[1].folder, QFileInfo(arquivo).absolutePath());
     }
 
     void canceladoOuRecusado()

@@ -677,6 +677,49 @@ private slots:
     }
 
     // Missing required fields: every one marked red at once, one message, nothing saved.
+    // A customer without e-mail takes an invoice all the same (the NF-e
+    // carries the address only when there is one); and an invoice stored
+    // without a number can be given to another issuer in "Editar", which
+    // copies that issuer's own register row. Once numbered, its issuer stays.
+    void emitenteDeNovoEClienteSemEmail()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        j.executar(QStringLiteral(
+            "insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, NOME_FANTASIA, CGC, INSC_EST, "
+            "INSC_MUNICIPAL, CNAE, TELEFONE, EMAIL, CRT, LOGRADOURO, NRO, COMPLEMENTO, BAIRRO, MUNICIPIO, COD_MUNICIPIO, "
+            "UF, COD_UF, CEP, PAIS, COD_PAIS, SERIE_NF, MODELO_NF, PATH_ARQUIVOS) values (8, 'Outra Loja SA', 'Outra', "
+            "'44555666000172', '987654321', '', '4711301', '7122223333', 'nfe@outra.com.br', 3, 'Rua da Outra', 'S/N', "
+            "'', 'Centro', 'Salvador', 2927408, 'BA', 29, '40000001', 'BRASIL', 1058, 2, 55, '/dados/outra/')"));
+        j.executar(QStringLiteral("update CADASTRO set EMAIL = null where CODCLI = 5"));
+        digitarNota(j);
+        QCOMPARE(j.texto("sEdit50"), QString());
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.pedidos()[0]["EMAIL_DESTINATARIO"], QString());
+
+        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.c("sEdit35")->isEnabled());
+        j.aba(1);
+        j.digitar("sEdit35", QStringLiteral("outra"));
+        QTRY_VERIFY(j.c("sPanel8")->isVisible());
+        j.escolherNaGrade("DBGrid3");
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList());
+        Linha r = j.pedidos()[0];
+        QCOMPARE(r["COD_EMITENTE"], QStringLiteral("8"));
+        QCOMPARE(r["NOME_EMITENTE"], QStringLiteral("Outra Loja SA"));
+        QCOMPARE(r["CNPJ_EMITENTE"], QStringLiteral("44555666000172"));
+        QCOMPARE(r["ENDERECO_EMITENTE"], QStringLiteral("Rua da Outra"));
+        QCOMPARE(r["NRO_EMITENTE"], QStringLiteral("S/N"));
+
+        j.executar(QStringLiteral("update PEDIDOS set NUM_NF = '12'"));
+        QVERIFY(j.clicar("sBitBtn9"));   // "Limpar Filtros" reads the list again
+        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(!j.c("sEdit35")->isEnabled());
+        QVERIFY(j.clicar("btnCancelar"));
+    }
+
     void camposObrigatorios()
     {
         Janela j;
@@ -688,9 +731,9 @@ private slots:
         QVERIFY(j.mensagens()[0].startsWith(QString::fromUtf8("Campo(s) obrigatório(s) não prenchido(s)")));
         for (const char *nome : {"sEdit61", "sComboBox14", "sDBLookupComboBox1", "sComboBox7", "sDBLookupComboBox12",
                                  "sEdit35", "sEdit41", "sEdit37", "sComboBox6", "sEdit73", "sEdit49", "sEdit48",
-                                 "sEdit50", "sComboBox22"})
+                                 "sComboBox22"})
             QVERIFY2(j.vermelho(nome), nome);
-        for (const char *nome : {"sEdit60", "sDateEdit1", "sComboBox13", "sComboBox16", "sEdit42"})
+        for (const char *nome : {"sEdit60", "sDateEdit1", "sComboBox13", "sComboBox16", "sEdit42", "sEdit50"})
             QVERIFY2(!j.vermelho(nome), nome);
         QVERIFY(j.c<QGroupBox>("sGroupBoxPagamento")->font().bold());
         QCOMPARE(j.c<QTabWidget>("sPageControl3")->currentIndex(), 0);

@@ -11,8 +11,15 @@
 #include "ui/main/TForm2.h"
 #include "ui/notas/ListaNotas.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTabWidget>
+
+namespace {
+// The folder of the last file imported, kept in the settings between runs.
+constexpr const char *ChavePasta = "PastaImportacao";
+} // namespace
 
 ComandoImportarXml::ComandoImportarXml(TForm2 *janela) : QObject(janela), m_janela(janela)
 {
@@ -26,9 +33,30 @@ int ComandoImportarXml::importar()
     return codigo;
 }
 
+QString ComandoImportarXml::escolherArquivo()
+{
+    IniFile ini(CreateIniFile());
+    QString pasta = ini.ReadString(QLatin1String(Config::NFe), QLatin1String(ChavePasta), QString());
+    if (pasta.isEmpty() || !QFileInfo(pasta).isDir())
+        pasta = QDir::homePath();
+    const QString arquivo = dialogs().chooseOpenFile(QStringLiteral("Importar XML"), pasta,
+                                                     QStringLiteral("NF-e (*.xml *.XML);;Todos os arquivos (*)"));
+    if (arquivo.isEmpty())
+        return {};
+    const QString usada = QFileInfo(arquivo).absolutePath();
+    if (usada != pasta) {
+        try {
+            ini.WriteString(QLatin1String(Config::NFe), QLatin1String(ChavePasta), usada);
+        } catch (const std::exception &) {
+            // Only the next chooser's folder is lost; the import goes on.
+        }
+    }
+    return arquivo;
+}
+
 int ComandoImportarXml::executar()
 {
-    const QString arquivo = dialogs().chooseOpenFile(QString(), QString(), QString());
+    const QString arquivo = escolherArquivo();
     if (arquivo.isEmpty())
         return 0;
     const IniFile ini(CreateIniFile());

@@ -24,6 +24,9 @@ public:
 
 private:
     int executar();
+    // The chooser, filtered to XML files and opened in the folder of the last
+    // import (the user's home before any); empty when cancelled.
+    QString escolherArquivo();
 
     TForm2 *m_janela;
     int m_ultima = 0;

@@ -482,7 +482,8 @@ void PaginaCabecalho::montarCliente(QWidget *pagina)
     sComboBox22->view()->setMinimumWidth(750);
     campo(g, 0, 0, QStringLiteral("CPF/CNPJ"), sEdit48, true);
     campo(g, 0, 1, t("Nome/Razão Social"), sEdit49, true);
-    campo(g, 1, 0, QStringLiteral("E-Mail"), sEdit50, true);
+    // The NF-e carries the recipient's e-mail only when there is one.
+    campo(g, 1, 0, QStringLiteral("E-Mail"), sEdit50, false);
     campo(g, 1, 1, QStringLiteral("Insc. Est."), sEdit51, false);
     campo(g, 2, 0, QStringLiteral("Telefone"), sEdit52, false);
     campo(g, 3, 0, t("Indicador da IE do Destinatário"), sComboBox22, true, 2);
@@ -983,7 +984,9 @@ void PaginaCabecalho::HabilitaNovoNFE()
         w->setEnabled(false);
     abrirEndereco(true);
     abrirEndereco(false);
-    sEdit35->setEnabled(m_janela->ModoEdicao != Editar);
+    // A stored invoice keeps its issuer once it has a number (the number
+    // belongs to the issuer's series); before that another can be chosen.
+    sEdit35->setEnabled(m_janela->ModoEdicao != Editar || sEdit62->text().trimmed().isEmpty());
     // The item form's searches and buttons, and the lists of items, payments,
     // billing and referenced documents, whose rows are corrected or removed there.
     for (QWidget *w : std::initializer_list<QWidget *>{sEdit49, sEdit89, m_nfe->sEdit22, m_nfe->sEdit31,
@@ -1093,7 +1096,6 @@ bool PaginaCabecalho::TodosCamposPreenchidosNFE()
     const bool exterior = sDBLookupComboBox11->currentText() == QLatin1String("EX");
     marcar(sEdit49, sEdit49->text().isEmpty());
     marcar(sEdit48, !exterior && sEdit48->text().isEmpty());
-    marcar(sEdit50, sEdit50->text().isEmpty());
     if (sCheckBox4->isChecked()) {
         for (QLineEdit *e : {sEdit54, sEdit56, sEdit124})
             marcar(e, e->text().isEmpty());
