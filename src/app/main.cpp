@@ -6,10 +6,22 @@
 #include "ui/startup/IniciarAplicacao.h"
 #include "ui/startup/SinalEncerramento.h"
 
+#include "core/atualizacao/ConferenciaPrograma.h"
+
 #include <QApplication>
+
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
+    // The update's proof that a downloaded program runs here: its version,
+    // and nothing else (no window, settings or database).
+    if (argc == 2 && std::strcmp(argv[1], Atualizacao::ArgumentoVerificarVersao) == 0) {
+        std::puts(VO_VERSION);
+        return 0;
+    }
+
     // Before any thread starts: a termination request ends the program at any moment.
     vigiarSinaisDeEncerramento();
     QApplication app(argc, argv);

@@ -1,9 +1,11 @@
 // The program update against a local FTP server (pyftpdlib on 127.0.0.1) and
 // an embedded database: versions compared number by number, the listing read
-// by name, the executable swapped in only when it arrived whole, and each
-// script in a transaction of its own.
+// by name, the executable swapped in only when it arrived whole and proved to
+// run as the announced version, the swap never leaving the program's name
+// without a whole program, and each script in a transaction of its own.
 
 #include "core/atualizacao/Atualizacao.h"
+#include "core/atualizacao/ConferenciaPrograma.h"
 #include "core/log/GravarLog.h"
 #include "core/settings/Configuracoes.h"
 #include "platform/db/IBDatabase.h"
@@ -18,9 +20,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QRandomGenerator>
 #include <QtTest>
 #include <memory>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Atualizacao;
 
@@ -35,6 +43,22 @@ QByteArray binario(int tamanho, quint32 semente)
     for (char &c : b)
         c = char(g.generate() & 0xff);
     return b;
+}
+
+// A program that runs here and reports VO_VERSAO_FALSA, made distinct by
+// `semente` (bytes after an ELF program's end change nothing of how it runs).
+QByteArray programa(quint32 semente, int extra)
+{
+    return readAll(QStringLiteral(VO_PROGRAMA_FALSO)) + binario(extra, semente);
+}
+
+// Whether the file runs as a program and reports a version.
+bool roda(const QString &arquivo)
+{
+    QProcess p;
+    p.start(arquivo, {QLatin1String(ArgumentoVerificarVersao)});
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
+           && !p.readAllStandardOutput().trimmed().isEmpty();
 }
 
 struct ProgressoGravado final : Progresso {
@@ -55,8 +79,8 @@ class TestAtualizacao : public QObject {
     std::unique_ptr<TestDatabaseFile> arquivoBanco;
     std::unique_ptr<IBDatabase> db;
     FixedClock relogio{QDateTime(QDate(2026, 12, 13), QTime(10, 0))};
-    const QByteArray programaAntigo = binario(70 * 1024, 1);
-    const QByteArray programaNovo = binario(300 * 1024 + 17, 2);
+    const QByteArray programaAntigo = programa(1, 70 * 1024);
+    const QByteArray programaNovo = programa(2, 300 * 1024 + 17);
 
     void configurar(const QString &usuario, const QString &senha)
     {
@@ -77,6 +101,17 @@ class TestAtualizacao : public QObject {
         ftp->publicar(Pasta + QStringLiteral("scripts/notas.txt"), "texto");
     }
     QString noPrograma(const QString &nome) const { return pasta->file(nome); }
+    // Connected, with the server's version read, as the update command does.
+    void preparar(Atualizador &a)
+    {
+        a.VersaoAtual = QStringLiteral("1.0.9.30");
+        QVERIFY(a.ConectarFtp());
+        QVERIFY(a.VersaoFtpNumero());
+    }
+    QStringList backups(const QString &pastaExecutavel) const
+    {
+        return QDir(pastaExecutavel).entryList({QStringLiteral("VO_DUv_*")}, QDir::Files, QDir::Name);
+    }
     QString valor(const QString &sql) { return firstValue(*db, sql); }
     bool tabelaExiste()
     {
@@ -111,11 +146,16 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(programaAntigo);
         f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        // The program the update replaces is this folder's, not the test itself.
+        instalarExecutavel(noPrograma(QStringLiteral("VO_DUv")));
+        qputenv("VO_VERSAO_FALSA", "1.0.10.2");
         configurar(QStringLiteral("atualiza"), QStringLiteral("segredo"));
         publicarPadrao();
     }
     void cleanup()
     {
+        instalarExecutavel(QString());
         db.reset();
         arquivoBanco.reset();
         ftp.reset();
@@ -216,14 +256,16 @@ private slots:
         QCOMPARE(scriptsLocais(), QStringList());
 
         // The same day again, with yet another program and no scripts.
-        const QByteArray terceiro = binario(5000, 3);
+        const QByteArray terceiro = programa(3, 5000);
         ftp->publicar(Pasta + QStringLiteral("atualizacao/VO_DUv"), terceiro);
         QFile::remove(ftp->raiz() + QLatin1Char('/') + Pasta + QStringLiteral("scripts/202001010001.sql"));
         QFile::remove(ftp->raiz() + QLatin1Char('/') + Pasta + QStringLiteral("scripts/202001010002.sql"));
         QVERIFY(a.ConectarFtp());
         QVERIFY(a.BaixarAtualizacao());
         QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), terceiro);
-        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv_13122026"))), programaNovo);
+        // Each update of the day keeps its own copy: the first program is not lost.
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv_13122026"))), programaAntigo);
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv_13122026_2"))), programaNovo);
         QCOMPARE(a.ListaScripts, QStringList());
         QVERIFY(a.ExecutarScripts(*db, nullptr).aplicados.isEmpty());
     }
@@ -236,8 +278,7 @@ private slots:
                       "INSERT INTO ATUALIZACAO_T VALUES (20);\n\nINSERT INTO TABELA_QUE_NAO_EXISTE VALUES (1);\n");
         ftp->publicar(Pasta + QStringLiteral("scripts/202001010003.sql"), "INSERT INTO ATUALIZACAO_T VALUES (3);\n");
         Atualizador a;
-        a.VersaoAtual = QStringLiteral("1.0.9.30");
-        QVERIFY(a.ConectarFtp());
+        preparar(a);
         QVERIFY(a.BaixarAtualizacao());
         const ResultadoScripts r = a.ExecutarScripts(*db, nullptr);
         QCOMPARE(r.aplicados, QStringList({"202001010001.sql", "202001010003.sql"}));
@@ -269,7 +310,7 @@ private slots:
         const QString exe = Pasta + QStringLiteral("atualizacao/VO_DUv");
         const QString script = Pasta + QStringLiteral("scripts/202001010002.sql");
         QTest::newRow("program shorter than announced")
-            << QJsonObject{{"tamanho_anunciado", QJsonObject{{exe, 300 * 1024 + 4096}}}} << "atualizacao/VO_DUv";
+            << QJsonObject{{"tamanho_anunciado", QJsonObject{{exe, programaNovo.size() + 4096}}}} << "atualizacao/VO_DUv";
         QTest::newRow("server stops mid-transfer")
             << QJsonObject{{"parar_apos", QJsonObject{{exe, 100 * 1024}}}} << "atualizacao/VO_DUv";
         QTest::newRow("script shorter than announced")
@@ -282,8 +323,7 @@ private slots:
         QFETCH(QJsonObject, cenario);
         QFETCH(QString, motivo);
         Atualizador a;
-        a.VersaoAtual = QStringLiteral("1.0.9.30");
-        QVERIFY(a.ConectarFtp());
+        preparar(a);
         ftp->setCenario(cenario);
         QVERIFY(!a.BaixarAtualizacao());
         const QStringList textos = sd->d.texts();
@@ -366,6 +406,120 @@ private slots:
         // The test server's TLS data channel (pyftpdlib over pyOpenSSL) resets
         // the handshake of any client, curl's own tool included, so transfers
         // over TLS are not exercised here.
+    }
+
+    // A program that would not run here, or is not the version announced, is
+    // never installed: the program and its folder stay as they were and the
+    // message says why.
+    void programaRecusado_data()
+    {
+        QTest::addColumn<QByteArray>("publicado");
+        QTest::addColumn<QByteArray>("versaoImpressa");
+        QTest::addColumn<QString>("motivo");
+        const QByteArray bom = programa(2, 1000);
+        QByteArray outraMaquina = bom;
+        outraMaquina[18] = char(0xb7);   // e_machine: AArch64
+        outraMaquina[19] = 0;
+        QTest::newRow("truncated, size as announced") << bom.left(bom.size() / 3) << QByteArray("1.0.10.2")
+                                                      << "falhou ao ser testado";
+        QTest::newRow("shell script") << QByteArray("#!/bin/sh\necho 1.0.10.2\n") << QByteArray("1.0.10.2")
+                                      << "não é um programa executável";
+        QTest::newRow("another architecture") << outraMaquina << QByteArray("1.0.10.2") << "outro tipo de computador";
+        QTest::newRow("another version") << bom << QByteArray("1.0.10.1")
+                                         << "informa a versão \"1.0.10.1\" em vez da 1.0.10.2";
+        QTest::newRow("prints garbage") << bom << QByteArray("Segmentation fault") << "em vez da 1.0.10.2";
+    }
+    void programaRecusado()
+    {
+        QFETCH(QByteArray, publicado);
+        QFETCH(QByteArray, versaoImpressa);
+        QFETCH(QString, motivo);
+        ftp->publicar(Pasta + QStringLiteral("atualizacao/VO_DUv"), publicado);
+        qputenv("VO_VERSAO_FALSA", versaoImpressa);
+        Atualizador a;
+        preparar(a);
+        QVERIFY(!a.BaixarAtualizacao());
+        const QStringList textos = sd->d.texts();
+        QCOMPARE(textos.size(), 1);
+        QVERIFY2(textos[0].startsWith(QStringLiteral("Erro ao baixar a atualização: ")) && textos[0].contains(motivo)
+                     && textos[0].contains(QStringLiteral("o programa não foi alterado")),
+                 qPrintable(textos[0]));
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);
+        QCOMPARE(backups(pasta->path()), QStringList());
+        QCOMPARE(sobras(), QStringList());
+        QCOMPARE(scriptsLocais(), QStringList());
+    }
+
+    // A version file whose number is no version installs nothing.
+    void versaoIlegivelNaoInstala()
+    {
+        ftp->publicar(Pasta + QStringLiteral("VersaoFTP.ini"), "[VersaoFTP]\r\nNumero=versao nova\r\n");
+        Atualizador a;
+        preparar(a);
+        QVERIFY(!a.BaixarAtualizacao());
+        QVERIFY2(sd->d.texts().value(0).contains(QStringLiteral("versão válida")), qPrintable(sd->d.texts().value(0)));
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);
+    }
+
+    // The program replaced is the running one wherever it lies (the settings
+    // may live in another folder, VO_DUV_HOME); its backup goes beside it.
+    void executavelForaDaPastaDosDados()
+    {
+        QTemporaryDir instalacao;
+        const QString exe = instalacao.filePath(QStringLiteral("VO_DUv"));
+        QVERIFY(QFile::copy(noPrograma(QStringLiteral("VO_DUv")), exe));
+        instalarExecutavel(exe);
+        Atualizador a;
+        preparar(a);
+        QVERIFY2(a.BaixarAtualizacao(), qPrintable(sd->d.texts().join('\n')));
+        QCOMPARE(readAll(exe), programaNovo);
+        QVERIFY(roda(exe));
+        QCOMPARE(readAll(instalacao.filePath(QStringLiteral("VO_DUv_13122026"))), programaAntigo);
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);
+        QCOMPARE(backups(pasta->path()), QStringList());
+        const QByteArray log = readAll(arquivoLogAtual());
+        QVERIFY2(log.contains(exe.toUtf8()) && log.contains("VO_DUv_13122026"), log.constData());
+    }
+
+    // The update killed at any moment of the swap leaves a whole program that
+    // starts under the program's name; the next update completes.
+    void interrompidaNaTroca_data()
+    {
+        QTest::addColumn<int>("passo");
+        QTest::newRow("before the backup") << 1;
+        QTest::newRow("between backup and rename") << 2;
+        QTest::newRow("after the rename") << 3;
+    }
+    void interrompidaNaTroca()
+    {
+        QFETCH(int, passo);
+        const pid_t filho = fork();
+        QVERIFY(filho >= 0);
+        if (filho == 0) {
+            Atualizador a;
+            a.VersaoAtual = QStringLiteral("1.0.9.30");
+            a.aoPassoDaTroca = [passo](int p) {
+                if (p == passo)
+                    raise(SIGKILL);
+            };
+            const bool ok = a.ConectarFtp() && a.VersaoFtpNumero() && a.BaixarAtualizacao();
+            _exit(ok ? 0 : 1);
+        }
+        int estado = 0;
+        QCOMPARE(waitpid(filho, &estado, 0), filho);
+        QVERIFY(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
+        const QByteArray agoraInstalado = readAll(noPrograma(QStringLiteral("VO_DUv")));
+        QVERIFY(agoraInstalado == programaAntigo || agoraInstalado == programaNovo);
+        QVERIFY(roda(noPrograma(QStringLiteral("VO_DUv"))));
+
+        Atualizador a;
+        preparar(a);
+        QVERIFY2(a.BaixarAtualizacao(), qPrintable(sd->d.texts().join('\n')));
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaNovo);
+        QVERIFY(roda(noPrograma(QStringLiteral("VO_DUv"))));
+        QCOMPARE(sobras(), QStringList());
+        QVERIFY(backups(pasta->path()).size() >= 1);
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv_13122026"))), programaAntigo);
     }
 
     // A version file whose number is no version offers nothing.

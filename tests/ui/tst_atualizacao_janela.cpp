@@ -6,6 +6,7 @@
 
 #include "JanelaTeste.h"
 
+#include "core/atualizacao/ConferenciaPrograma.h"
 #include "core/settings/Configuracoes.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/Clock.h"
@@ -28,8 +29,10 @@
 namespace {
 
 const QString Pasta = QStringLiteral("public_html/downloads/atualizacao_VO-DUv/");
-const QByteArray ProgramaAntigo(40 * 1024, 'a');
-const QByteArray ProgramaNovo(150 * 1024 + 3, 'n');
+// Programs that run here and report VO_VERSAO_FALSA (bytes after an ELF
+// program's end change nothing of how it runs).
+const QByteArray ProgramaAntigo = readAll(QStringLiteral(VO_PROGRAMA_FALSO)) + QByteArray(40 * 1024, 'a');
+const QByteArray ProgramaNovo = readAll(QStringLiteral(VO_PROGRAMA_FALSO)) + QByteArray(150 * 1024 + 3, 'n');
 const QString Sucesso = QStringLiteral("O sistema foi atualizado com sucesso!");
 const QString Pergunta = QStringLiteral(
     "Existem atualizações disponíveis. Deseja atualizar agora? Se sim, aguarde até o aplicativo fechar sozinho.");
@@ -66,12 +69,17 @@ struct Janela : JanelaTeste {
                      "CREATE TABLE ATUALIZACAO_T (ID INTEGER);\nINSERT INTO ATUALIZACAO_T VALUES (1);\n");
         ftp.publicar(Pasta + QStringLiteral("scripts/202001010002.sql"), "INSERT INTO ATUALIZACAO_T VALUES (2);\n");
         writeAll(pasta.file(QStringLiteral("VO_DUv")), ProgramaAntigo);
+        // The update replaces this folder's program (never the test itself),
+        // which reports the version the server announces.
+        Atualizacao::instalarExecutavel(pasta.file(QStringLiteral("VO_DUv")));
+        qputenv("VO_VERSAO_FALSA", versaoServidor.toUtf8());
 
         conectar(banco.path());
     }
     ~Janela()
     {
         w.reset();
+        Atualizacao::instalarExecutavel(QString());
         installClock(nullptr);
     }
     bool abrirSobre()

@@ -1,5 +1,7 @@
 #include "core/atualizacao/Atualizacao.h"
 
+#include "core/atualizacao/ConferenciaPrograma.h"
+
 #include "core/log/GravarLog.h"
 #include "core/settings/Configuracoes.h"
 #include "platform/db/DbError.h"
@@ -17,9 +19,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace Atualizacao {
 
@@ -91,6 +98,16 @@ QString nomeBackup(const QDate &data)
     return QLatin1String(NomeExecutavel) + QLatin1Char('_') + data.toString(QStringLiteral("ddMMyyyy"));
 }
 
+QString nomeBackupLivre(const QString &pasta, const QDate &data)
+{
+    const QString base = nomeBackup(data);
+    QString nome = base;
+    for (int n = 2; QFileInfo::exists(pasta + QLatin1Char('/') + nome) || QFileInfo(pasta + QLatin1Char('/') + nome).isSymLink();
+         ++n)
+        nome = base + QLatin1Char('_') + QString::number(n);
+    return nome;
+}
+
 QString ResultadoScripts::descricaoFalhas() const
 {
     QStringList linhas;
@@ -156,10 +173,11 @@ std::optional<NumeroVersao> Atualizador::VersaoFtpNumero()
     }
     try {
         const IniFile ini(local);
-        return NumeroVersao::ler(ini.ReadString(QStringLiteral("VersaoFTP"), QStringLiteral("Numero"), QString()));
+        VersaoServidor = NumeroVersao::ler(ini.ReadString(QStringLiteral("VersaoFTP"), QStringLiteral("Numero"), QString()));
     } catch (const std::exception &) {
-        return NumeroVersao();
+        VersaoServidor = NumeroVersao();
     }
+    return VersaoServidor;
 }
 
 bool Atualizador::baixarScripts(QStringList &baixados, QString &erro)
@@ -226,8 +244,13 @@ bool Atualizador::BaixarAtualizacao()
         dialogs().showMessage(MensagemDownload + erro);
         return false;
     };
-    const QString executavel = noPrograma(QLatin1String(NomeExecutavel));
+    // The running program is what gets replaced, wherever it lies; the
+    // settings' folder may be another one (VO_DUV_HOME).
+    const QString executavel = executavelEmUso();
+    const QString pastaExecutavel = QFileInfo(executavel).absolutePath();
     QString erro;
+    if (!VersaoServidor.valida())
+        return falhar(QStringLiteral("o servidor não informou uma versão válida; o programa não foi alterado"));
 
     qint64 tamanho = 0;
     if (!IdFTP1.Tamanho(QLatin1String(ExecutavelRemoto), tamanho, erro))
@@ -236,11 +259,23 @@ bool Atualizador::BaixarAtualizacao()
         return falhar(QStringLiteral("o servidor informou um tamanho inválido (%1 bytes) para o novo programa").arg(tamanho));
     TamanhoDownload = tamanho;
 
+    // What an update stopped by force left behind.
+    for (const QString &sobra :
+         QDir(pastaExecutavel).entryList({QStringLiteral(".VO_DUv.novo.*")}, QDir::Files | QDir::Hidden))
+        QFile::remove(pastaExecutavel + QLatin1Char('/') + sobra);
     // Beside the program, so that the final rename stays on one file system.
-    QTemporaryFile novo(noPrograma(QStringLiteral(".VO_DUv.novo.XXXXXX")));
-    if (!novo.open())
-        return falhar(QStringLiteral("não foi possível criar o arquivo temporário em %1: %2")
-                          .arg(programFolder(), novo.errorString()));
+    // A plain file (not QTemporaryFile, which may keep a descriptor): a file
+    // still open for writing cannot be run, and it must run before the swap.
+    QFile novo(pastaExecutavel + QStringLiteral("/.VO_DUv.novo.")
+               + QString::number(QRandomGenerator::global()->generate64(), 36));
+    bool instalado = false;
+    const auto limpar = qScopeGuard([&] {
+        if (!instalado)
+            QFile::remove(novo.fileName());
+    });
+    if (!novo.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return falhar(QStringLiteral("não é possível gravar na pasta do programa %1 (%2); o programa não foi alterado")
+                          .arg(pastaExecutavel, novo.errorString()));
     if (m_progresso)
         m_progresso->IdFTP1WorkBegin(tamanho);
     qint64 recebidos = 0;
@@ -258,31 +293,45 @@ bool Atualizador::BaixarAtualizacao()
     novo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                         QFileDevice::ExeOther);
+    // Closed (but kept) so that it can run: a file open for writing cannot.
+    novo.close();
+    if (const QString motivo = conferirPrograma(novo.fileName(), VersaoServidor); !motivo.isEmpty())
+        return falhar(motivo + QStringLiteral("; o programa não foi alterado"));
 
     if (!baixarScripts(baixados, erro))
         return falhar(erro + QStringLiteral("; o programa não foi alterado"));
 
-    // The swap: the running program to its dated backup, the new one into its place.
-    const QString backup = noPrograma(nomeBackup(agora().date()));
+    // The swap. The running program gets a second name first (a hard link,
+    // or a copy where links are not possible), under a backup name no earlier
+    // update used; then the new one is renamed over it, which replaces it in
+    // one step: at every moment the program's name holds a whole program.
+    const auto passo = [this](int n) {
+        if (aoPassoDaTroca)
+            aoPassoDaTroca(n);
+    };
+    passo(1);
+    const QString nomeCopia = nomeBackupLivre(pastaExecutavel, agora().date());
+    const QString backup = pastaExecutavel + QLatin1Char('/') + nomeCopia;
     const bool haviaExecutavel = QFileInfo::exists(executavel);
-    if (haviaExecutavel) {
-        if (QFileInfo::exists(backup) && !QFile::remove(backup))
-            return falhar(QStringLiteral("não foi possível substituir a cópia anterior %1").arg(backup));
-        if (!QFile::rename(executavel, backup))
-            return falhar(QStringLiteral("não foi possível guardar o programa atual como %1").arg(backup));
-    }
-    novo.close();
-    if (!novo.rename(executavel)) {
-        const QString motivo = novo.errorString();
+    if (haviaExecutavel && ::link(QFile::encodeName(executavel).constData(), QFile::encodeName(backup).constData()) != 0
+        && !QFile::copy(executavel, backup))
+        return falhar(QStringLiteral("não foi possível guardar o programa atual como %1; o programa não foi alterado")
+                          .arg(backup));
+    passo(2);
+    if (std::rename(QFile::encodeName(novo.fileName()).constData(), QFile::encodeName(executavel).constData()) != 0) {
+        const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
         if (haviaExecutavel)
-            QFile::rename(backup, executavel);
-        return falhar(QStringLiteral("não foi possível instalar o novo programa em %1: %2").arg(executavel, motivo));
+            QFile::remove(backup);
+        return falhar(QStringLiteral("não foi possível instalar o novo programa em %1 (%2); o programa não foi alterado")
+                          .arg(executavel, motivo));
     }
-    novo.setAutoRemove(false);
+    instalado = true;
+    passo(3);
     m_listaBaixada = true;
-    GravarLog(QStringLiteral("Atualização: novo programa instalado (%1 bytes), anterior guardado como %2")
+    GravarLog(QStringLiteral("Atualização: novo programa %1 instalado em %2 (%3 bytes)%4")
+                  .arg(VersaoServidor.texto(), executavel)
                   .arg(tamanho)
-                  .arg(QFileInfo(backup).fileName()),
+                  .arg(haviaExecutavel ? QStringLiteral(", anterior guardado como %1").arg(nomeCopia) : QString()),
               true);
     return true;
 }

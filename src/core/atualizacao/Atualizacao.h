@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,8 +22,9 @@ class IBTransaction;
 //   public_html/downloads/atualizacao_VO-DUv/VersaoFTP.ini       [VersaoFTP] Numero=a.b.c.d
 //   public_html/downloads/atualizacao_VO-DUv/atualizacao/VO_DUv  the new executable
 //   public_html/downloads/atualizacao_VO-DUv/scripts/*.sql       the scripts, run in name order
-// Program folder: "VersaoFTP.ini" (the last one downloaded), "VO_DUv", the
-// backup "VO_DUv_ddmmyyyy" and the folder "Scripts".
+// Program folder: "VersaoFTP.ini" (the last one downloaded) and the folder
+// "Scripts". Beside the running executable: the backups "VO_DUv_ddmmyyyy"
+// ("VO_DUv_ddmmyyyy_2"... for further updates that day).
 //
 // The server and its account are the settings [Atualizacao] ServidorFtp
 // (host or host:port), UsuarioFtp and SenhaFtp.
@@ -67,6 +69,9 @@ std::optional<QString> nomeScriptSeguro(const QString &entrada);
 
 // "VO_DUv_ddmmyyyy": the previous executable kept by an update on `data`.
 QString nomeBackup(const QDate &data);
+// The backup name for `data` that no file in `pasta` has yet: nomeBackup, or
+// with "_2", "_3"... after it when an earlier update of that day kept one.
+QString nomeBackupLivre(const QString &pasta, const QDate &data);
 
 // Receives the progress of the executable's download.
 class Progresso {
@@ -100,12 +105,19 @@ public:
     QString VersaoAtual;
     // Size in bytes of the new executable on the server; 0 until a download.
     qint64 TamanhoDownload = 0;
+    // The version the server announced at the last VersaoFtpNumero; the new
+    // program must report it before it is installed.
+    NumeroVersao VersaoServidor;
     // The scripts fetched by the last BaixarAtualizacao, in running order.
     QStringList ListaScripts;
 
     ClienteFtp IdFTP1;
 
     void setProgresso(Progresso *p) { m_progresso = p; }
+    // Called at each step of the swap: 1 before the backup is made, 2 between
+    // the backup and the rename, 3 after the rename (tests stop the process
+    // there to prove that every moment leaves a whole program).
+    std::function<void(int passo)> aoPassoDaTroca;
 
     // Server and account from the settings; false when no server is set.
     bool lerServidor();
@@ -118,13 +130,14 @@ public:
     // [VersaoFTP] Numero. A failed transfer shows the access message and
     // gives nullopt; an unreadable number gives an invalid version.
     [[nodiscard]] std::optional<NumeroVersao> VersaoFtpNumero();
-    // Downloads the new executable to a temporary file in the program folder,
-    // checks its size against the server's, marks it executable, downloads
-    // the scripts into "Scripts", and only then moves the running executable
-    // to its dated backup (replacing that day's) and the new one into its
-    // place. Any failure shows "Erro ao baixar a atualização: " and the
-    // reason, removes what this run downloaded and leaves the program as it
-    // was; false then.
+    // Downloads the new executable to a temporary file beside the running
+    // one (executavelEmUso), checks its size against the server's, marks it
+    // executable and proves it runs and reports VersaoServidor
+    // (conferirPrograma); downloads the scripts into "Scripts"; and only then
+    // keeps the running executable under a backup name of the day that no
+    // earlier backup has, and renames the new one over it in one step. Any
+    // failure shows "Erro ao baixar a atualização: " and the reason, removes
+    // what this run downloaded and leaves the program as it was; false then.
     [[nodiscard]] bool BaixarAtualizacao();
     // Runs each script of ListaScripts (when no download ran in this program,
     // the scripts kept in "Scripts", in name order) in a transaction of its
