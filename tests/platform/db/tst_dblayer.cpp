@@ -586,6 +586,43 @@ private slots:
         QVERIFY2(e.message().contains("PK_UF"), qPrintable(e.message()));
     }
 
+    // The failures users meet most get a sentence of their own, in
+    // Portuguese, before Firebird's own text on the lines below.
+    void commonFailuresSayWhatToDo_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("missing table") << "select * from TABELA_QUE_NAO_EXISTE" << "não tem uma tabela ou coluna";
+        QTest::newRow("missing column") << "select COLUNA_QUE_NAO_EXISTE from UF" << "não tem uma tabela ou coluna";
+        QTest::newRow("unique key") << "insert into UF (COD_UF_IBGE, DESC_UF) values (35, 'SP')"
+                                    << "já existe um registro com a mesma chave";
+        QTest::newRow("value too large") << "update UF set COD_UF_IBGE = 99999999999 where COD_UF_IBGE = 35"
+                                         << "grande demais";
+        QTest::newRow("row held by another transaction")
+            << "update UF set DESC_UF = 'SP' where COD_UF_IBGE = 35" << "outra";
+    }
+    void commonFailuresSayWhatToDo()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, sentence);
+        Fixture f;
+        IBTransaction outra(&f.db);
+        outra.setLockTimeout(1);
+        IBQuery segura(outra);
+        if (QByteArray(QTest::currentDataTag()) == "row held by another transaction") {
+            IBQuery q(f.tr);
+            q.setSQL(sql);
+            q.ExecSQL();   // the first transaction holds the row
+        }
+        segura.setSQL(sql);
+        const DbError e = errorOf([&] { segura.ExecSQL(); });
+        const QStringList linhas = e.message().split(QLatin1Char('\n'));
+        QVERIFY2(linhas.size() >= 3, qPrintable(e.message()));
+        QVERIFY2(linhas[0].startsWith(QStringLiteral("Erro ")) && linhas[0].contains(sentence),
+                 qPrintable(e.message()));
+        QVERIFY2(linhas.last().startsWith(QStringLiteral("Comando: ")), qPrintable(e.message()));
+    }
+
     void scriptStatements_data()
     {
         QTest::addColumn<QString>("script");
