@@ -1,5 +1,7 @@
 #include "support/ScriptedDialogs.h"
 
+#include <QtTest>
+
 QStringList ScriptedDialogs::texts() const
 {
     QStringList out;
@@ -21,6 +23,7 @@ Dialogs::Button ScriptedDialogs::messageBox(const QString &text, const QString &
                                             Button defaultButton)
 {
     m_shown.push_back({QStringLiteral("messageBox"), caption, text, icon, buttons, defaultButton});
+    conferirFrase(text);
     // A box with only OK needs no scripted answer.
     if (buttons == Buttons(Ok) || buttons == Buttons())
         return Ok;
@@ -36,12 +39,14 @@ Dialogs::Button ScriptedDialogs::messageBox(const QString &text, const QString &
 void ScriptedDialogs::showMessage(const QString &text)
 {
     m_shown.push_back({QStringLiteral("showMessage"), QString(), text, Icon::None, Ok, Ok});
+    conferirFrase(text);
 }
 
 void ScriptedDialogs::showList(const QString &caption, const QString &heading, const QStringList &lines, Icon icon)
 {
     m_shown.push_back({QStringLiteral("showList"), caption, heading + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')),
                        icon, Ok, Ok});
+    conferirFrase(heading);
 }
 
 QString ScriptedDialogs::nextText(const QString &kind, const QString &caption, const QString &folder,
@@ -84,4 +89,42 @@ std::optional<QString> ScriptedDialogs::askPassword(const QString &caption, cons
     if (!given)
         return std::nullopt;
     return text;
+}
+
+bool ScriptedDialogs::comecaComTextoDeBiblioteca(const QString &texto)
+{
+    // The openings of the English texts Firebird, libcurl, the FTP server,
+    // the XML runtime and Qt give.
+    static const char *const Aberturas[] = {
+        "violation of", "unsuccessful metadata update", "deadlock", "update conflicts", "Dynamic SQL Error",
+        "arithmetic exception", "lock time-out", "Table unknown", "Column unknown", "I/O error",
+        "Unable to complete network request", "Your user name and password", "Couldn't", "Could not", "Failed to",
+        "Timeout was reached", "Operation timed out", "transfer closed", "SSL", "Connection refused",
+        "Connection reset", "Server denied", "The file does not exist", "No such file", "Login incorrect",
+        "Permission denied", "Interface not supported", "parser error", "Element '", "Schemas validity",
+        "Unknown error", "Access violation",
+    };
+    QString primeira = texto.section(QLatin1Char('\n'), 0, 0).trimmed();
+    // The signing boxes' own prefix comes before our sentence.
+    if (primeira.startsWith(QLatin1String("Error: ")))
+        primeira = primeira.mid(7);
+    for (const char *a : Aberturas)
+        if (primeira.startsWith(QLatin1String(a), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void ScriptedDialogs::conferirFrase(const QString &texto)
+{
+    if (comecaComTextoDeBiblioteca(texto))
+        m_semFrasePropria << texto;
+}
+
+ScopedDialogs::~ScopedDialogs()
+{
+    installDialogs(nullptr);
+    if (!d.semFrasePropria().isEmpty() && QTest::currentTestFunction())
+        QTest::qFail(qPrintable(QStringLiteral("a message starts with a library's text, not a sentence of ours:\n")
+                                + d.semFrasePropria().join(QStringLiteral("\n--\n"))),
+                     __FILE__, __LINE__);
 }

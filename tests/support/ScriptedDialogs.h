@@ -30,6 +30,11 @@ public:
     const std::vector<Shown> &shown() const { return m_shown; }
     QStringList texts() const;
     const QStringList &unexpected() const { return m_unexpected; }
+    // Texts shown whose first line is a library's English text rather than
+    // a Portuguese sentence of ours (ScopedDialogs fails the test on them).
+    const QStringList &semFrasePropria() const { return m_semFrasePropria; }
+    // Whether a text starts with a library's own English words.
+    static bool comecaComTextoDeBiblioteca(const QString &texto);
     bool allAnswersUsed() const { return m_buttons.empty() && m_texts.empty() && m_passwords.empty(); }
     void clear();
     int busyDepth() const { return m_busy; }
@@ -54,13 +59,17 @@ private:
     std::deque<std::pair<bool, QString>> m_passwords;   // (answered, text)
     std::vector<Shown> m_shown;
     QStringList m_unexpected;
+    QStringList m_semFrasePropria;
     int m_busy = 0;
+    void conferirFrase(const QString &texto);
 };
 
 // Installs a ScriptedDialogs for the lifetime of the object.
 class ScopedDialogs {
 public:
     ScopedDialogs() { installDialogs(&d); }
-    ~ScopedDialogs() { installDialogs(nullptr); }
+    // Fails the running test when a text shown began with a library's own
+    // English words: every message starts with our sentence.
+    ~ScopedDialogs();
     ScriptedDialogs d;
 };

@@ -59,8 +59,11 @@ ResultadoAssinatura assinar(const QString &caminho)
 
     XmlSigner assinador;
     if (!assinador.loadBytes(lido->conteudo, QFileInfo(caminho).fileName())) {
-        caixaErro(assinador.error());
-        return recusada(assinador.error());
+        // Our sentence first, the parser's own (English) text below it.
+        const QString motivo = QStringLiteral("o arquivo %1 não é um XML bem formado.\n%2")
+                                   .arg(QFileInfo(caminho).fileName(), assinador.error());
+        caixaErro(motivo);
+        return recusada(motivo);
     }
     if (!assinador.selectElement(elementosAssinados()))
         return recusada(assinador.error());

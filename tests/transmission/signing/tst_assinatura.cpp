@@ -130,7 +130,7 @@ private slots:
                            "box[Atenção!] -3 - aminho do arquivo XML inexistente.\rCaminho do arquivo XML "
                            "inexistente. Verifique: {path} e tente novamente..."};
         QTest::newRow("not XML") << a << QByteArray("0\r\n") << -2 << nada << QByteArray("NF-e 1; R$ 10,00") << false
-                                 << 0 << QStringList{"box[Error] Error: Start tag expected*", kMenosUm};
+                                 << 0 << QStringList{"box[Error] Error: o arquivo documento.xml não é um XML bem formado.\nStart tag expected*", kMenosUm};
         QTest::newRow("truncated XML")
             << a << QByteArray("0\r\n") << -2 << nada << QByteArray("<NFe><infNFe Id=\"NFe1\"><ide>") << false << 0
             << QStringList{"box[Error] Error: *", kMenosUm};
