@@ -168,7 +168,7 @@ QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, in
         ExtrairElementoXml(resposta.corpo, QLatin1String(c.elemento), QLatin1String(c.filho), entrada.namespaceServico);
     if (!elemento) {
         QString detalhe;
-        const QString causa = semResposta(servico, c.elemento, resposta, &detalhe);
+        const QString causa = semResposta(servico, *c.filho ? c.filho : c.elemento, resposta, &detalhe);
         return (QStringLiteral("-2 ERRO: ") + comDetalhe(causa, detalhe)).toUtf8() + "\r\n" + requisicao
             + resposta.corpo;
     }
