@@ -204,6 +204,8 @@ private slots:
             QCOMPARE(amb.dialogos.d.shown().back().caption, "Atenção!");
             conferirMensagem(mensagemDoPasso("Transmitir"), ErroTransmissao, causaEnvio, detalheEnvio, Verifique);
             amb.dialogos.d.clear();
+            if (QTest::currentTestFailed())
+                return;
 
             ConsultarRecibo("ConsReciNFe_351000000000001_x.xml", amb.pasta("4. Consulta"), amb.pasta("5. Retorno"),
                             "400", "4.00", 35, 2, 0, true, false, r);
@@ -212,12 +214,16 @@ private slots:
             conferirMensagem(mensagemDoPasso("ConsultarRecibo"), "Erro durante a transmissao", causaEnvio,
                              detalheEnvio, QString());
             amb.dialogos.d.clear();
+            if (QTest::currentTestFailed())
+                return;
 
             TransmitirEvento(QFileInfo(docs.loteEvento).fileName(), QFileInfo(docs.loteEvento).path(),
                              amb.pasta("Cancelamento/4. Retorno"), "1.00", "400", 1, 35, 2, 0, false, false, r);
             QVERIFY(r.isEmpty());
             conferirMensagem(mensagemDoPasso("TransmitirEvento"), ErroTransmissao, causaEnvio, detalheEnvio, Verifique);
             amb.dialogos.d.clear();
+            if (QTest::currentTestFailed())
+                return;
 
             const QString assinadas = amb.pasta("Inutilizacao/2. Assinadas_ATransmitir");
             const QString retornos = amb.pasta("Inutilizacao/3. Retorno");
@@ -227,6 +233,8 @@ private slots:
             conferirMensagem(mensagemDoPasso("TransmitirInutilizacao 43"), ErroTransmissao, causaEnvio, detalheEnvio,
                              Verifique);
             amb.dialogos.d.clear();
+            if (QTest::currentTestFailed())
+                return;
 
             QString memo;
             TransmitirInutilizacao(docs.inutilizacao, assinadas, retornos, "4.00", "10", "12", 35, 2, 0, false, false, r,
@@ -238,6 +246,8 @@ private slots:
                 conferirMensagem(mensagemDoPasso("TransmitirInutilizacao 35"), ErroTransmissao, causaEnvio,
                                  detalheEnvio, Verifique);
             amb.dialogos.d.clear();
+            if (QTest::currentTestFailed())
+                return;
 
             const QString status = amb.pasta("StatusServico");
             ConsultarStatusServico("ConsStatServ.xml", status, status, "4.00", 43, 2, 0, false, false, r);
@@ -245,6 +255,8 @@ private slots:
             conferirMensagem(mensagemDoPasso("ConsultarStatusServico 43"), ErroTransmissao, causaEnvio, detalheEnvio,
                              Verifique);
             amb.dialogos.d.clear();
+            if (QTest::currentTestFailed())
+                return;
 
             ConsultarStatusServico("ConsStatServ.xml", status, status, "4.00", 35, 2, 0, false, false, r, &memo);
             QVERIFY(r.isEmpty());
@@ -254,6 +266,8 @@ private slots:
                 conferirMensagem(mensagemDoPasso("ConsultarStatusServico 35"), ErroTransmissao, causaEnvio,
                                  detalheEnvio, Verifique);
             amb.dialogos.d.clear();
+            if (QTest::currentTestFailed())
+                return;
         }
 
         if (!causaAssinatura.isEmpty()) {
