@@ -363,6 +363,31 @@ std::optional<QByteArray> DobrarTextosXml(const QByteArray &elemento)
     return saida.toUtf8();
 }
 
+QString MotivoFalhaSoap(const QByteArray &corpo)
+{
+    QXmlStreamReader r(corpo);
+    QString codigo, motivo;
+    bool naFalha = false;
+    while (!r.atEnd() && !r.hasError()) {
+        if (r.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView nome = r.name();
+        if (nome == QLatin1String("Fault"))
+            naFalha = true;
+        else if (naFalha && nome == QLatin1String("Value") && codigo.isEmpty())
+            codigo = r.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+        else if (naFalha && nome == QLatin1String("faultcode") && codigo.isEmpty())
+            codigo = r.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+        else if (naFalha && (nome == QLatin1String("Text") || nome == QLatin1String("faultstring")) && motivo.isEmpty())
+            motivo = r.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+    }
+    if (!naFalha)
+        return {};
+    if (codigo.isEmpty())
+        return motivo;
+    return motivo.isEmpty() ? codigo : motivo + QStringLiteral(" (") + codigo + QLatin1Char(')');
+}
+
 QString DecodificarEntidadesXml(const QString &texto, bool decodificar)
 {
     QString r = texto;

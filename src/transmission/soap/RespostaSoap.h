@@ -40,6 +40,11 @@ std::optional<QByteArray> ExtrairElementoXml(const QByteArray &resposta, const Q
 // nullopt when the text is not one well-formed element.
 std::optional<QByteArray> DobrarTextosXml(const QByteArray &elemento);
 
+// The reason a SOAP fault gives (SOAP 1.2 Reason/Text, SOAP 1.1
+// faultstring) followed by its code in parentheses; empty when the response
+// holds no Fault.
+QString MotivoFalhaSoap(const QByteArray &corpo);
+
 // decodificar = true: the HTML entities of accented letters ("&aacute;" ...
 // "&Ccedil;", 26 in all) become their letters. The five markup entities are
 // left for the XML parser, which resolves them exactly once, so a legitimate

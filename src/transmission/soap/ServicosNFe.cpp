@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 
 namespace {
 
@@ -27,33 +26,6 @@ QString comDetalhe(const QString &causa, const QString &detalhe)
     return d.isEmpty() ? causa : causa + QStringLiteral("\r\n") + PrefixoDetalhe + d;
 }
 
-// The reason a SOAP fault gives (SOAP 1.2 Reason/Text or SOAP 1.1
-// faultstring) with its code; empty when the text is no fault.
-QString motivoFalhaSoap(const QByteArray &corpo)
-{
-    QXmlStreamReader r(corpo);
-    QString codigo, motivo;
-    bool naFalha = false;
-    while (!r.atEnd() && !r.hasError()) {
-        if (r.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QStringView nome = r.name();
-        if (nome == QLatin1String("Fault"))
-            naFalha = true;
-        else if (naFalha && nome == QLatin1String("Value") && codigo.isEmpty())
-            codigo = r.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
-        else if (naFalha && nome == QLatin1String("faultcode") && codigo.isEmpty())
-            codigo = r.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
-        else if (naFalha && (nome == QLatin1String("Text") || nome == QLatin1String("faultstring")) && motivo.isEmpty())
-            motivo = r.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
-    }
-    if (!naFalha)
-        return {};
-    if (codigo.isEmpty())
-        return motivo;
-    return motivo.isEmpty() ? codigo : motivo + QStringLiteral(" (") + codigo + QLatin1Char(')');
-}
-
 // Why a response that arrived holds no answer element, in words the user can act on.
 QString semResposta(Servico servico, const char *elemento, const RespostaHttp &resposta, QString *detalhe)
 {
@@ -62,7 +34,7 @@ QString semResposta(Servico servico, const char *elemento, const RespostaHttp &r
         return QStringLiteral("O serviço %1 respondeu sem conteúdo (resposta vazia, HTTP %2).")
             .arg(nome)
             .arg(resposta.statusHttp);
-    const QString falha = motivoFalhaSoap(resposta.corpo);
+    const QString falha = MotivoFalhaSoap(resposta.corpo);
     if (!falha.isEmpty()) {
         *detalhe = falha;
         return QStringLiteral("O serviço %1 respondeu com uma falha SOAP (HTTP %2) em vez da resposta %3.")
