@@ -173,6 +173,50 @@ private slots:
         e.c.guardarArtefatos(QString("fluxosefaz/variantes/") + QTest::currentDataTag());
     }
 
+    // A press that fails tells why in its box, and the invoice stays at the
+    // step that failed: a SOAP fault on the batch, an expired certificate at
+    // signing.
+    void falhaComCausa_data()
+    {
+        QTest::addColumn<QJsonObject>("autorizacao");   // empty: the batch is never sent
+        QTest::addColumn<bool>("vencido");
+        QTest::addColumn<int>("sitNFe");
+        QTest::addColumn<QString>("caixa");
+        QTest::newRow("SOAP fault on the batch")
+            << QJsonObject{{"transport", "http500"}} << false << 3
+            << "-2 - Erro durante a transmissao\rCausa: O serviço NFeAutorizacao4 respondeu com uma falha SOAP (HTTP "
+               "500) em vez da resposta retEnviNFe.\rDetalhe: Erro ao processar a mensagem (soap:Receiver)\r"
+               "Verifique e tente novamente...";
+        QTest::newRow("expired certificate at signing")
+            << QJsonObject{} << true << 1
+            << "-1 - Erro durante processo de assinatura na Vestrandor.dll.\rCausa: Certificado expirado em "
+               "31/12/2020 21:00:00.\rVerifique e tente novamente...";
+    }
+    void falhaComCausa()
+    {
+        QFETCH(QJsonObject, autorizacao);
+        QFETCH(bool, vencido);
+        QFETCH(int, sitNFe);
+        QFETCH(QString, caixa);
+        Execucao e(*m_sefaz);
+        if (!autorizacao.isEmpty())
+            m_sefaz->queue("NFeAutorizacao4", autorizacao);
+        if (vencido) {
+            e.c.certificados.remove("empresa-a.pfx");
+            e.c.certificados.add("vencido.pfx");
+        }
+        const qsizetype antes = m_sefaz->exchanges().size();
+        QCOMPARE(e.pressionar(), sitNFe);
+        QCOMPARE(e.c.coluna("sitNFe"), QString::number(sitNFe));
+        const auto &mostrados = e.c.dialogos().shown();
+        QVERIFY(!mostrados.empty());
+        QCOMPARE(mostrados.back().kind, "messageBox");
+        QCOMPARE(mostrados.back().caption, "Atenção!");
+        QCOMPARE(mostrados.back().text, caixa);
+        QCOMPARE(m_sefaz->exchanges().size() > antes, !autorizacao.isEmpty());
+        QVERIFY(e.c.dialogos().unexpected().isEmpty());
+    }
+
     // Generated and signed in March; the batch and the rest in April.
     void assinadaEmMesAnterior()
     {

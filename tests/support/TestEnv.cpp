@@ -77,3 +77,32 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
+
+bool matchesGlob(const QString &text, const QString &pattern)
+{
+    const QStringList parts = pattern.split(QLatin1Char('*'));
+    if (parts.size() == 1)
+        return text == pattern;
+    if (!text.startsWith(parts.first()) || !text.endsWith(parts.last())
+        || text.size() < parts.first().size() + parts.last().size())
+        return false;
+    qsizetype at = parts.first().size();
+    const qsizetype end = text.size() - parts.last().size();
+    for (qsizetype i = 1; i + 1 < parts.size(); ++i) {
+        const qsizetype found = text.indexOf(parts[i], at);
+        if (found < 0 || found + parts[i].size() > end)
+            return false;
+        at = found + parts[i].size();
+    }
+    return true;
+}
+
+bool matchesGlobs(const QStringList &texts, const QStringList &patterns)
+{
+    if (texts.size() != patterns.size())
+        return false;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (!matchesGlob(texts[i], patterns[i]))
+            return false;
+    return true;
+}

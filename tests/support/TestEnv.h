@@ -42,3 +42,10 @@ void keepArtifactsUnder(const QString &folder, const QString &subfolder);
 QByteArray readAll(const QString &path);
 // Writes a whole file, making its folder; false when it could not.
 bool writeAll(const QString &path, const QByteArray &bytes);
+
+// Whether `text` matches `pattern`, where each "*" stands for any run of
+// characters (none included) and everything else stands for itself: for
+// messages that carry a port number or a library's wording.
+bool matchesGlob(const QString &text, const QString &pattern);
+// The same for two lists, element by element.
+bool matchesGlobs(const QStringList &texts, const QStringList &patterns);

@@ -290,6 +290,67 @@ private slots:
         QCOMPARE(DecodificarEntidadesXml("&AACUTE;", true), "&AACUTE;");   // letter case counts
         QCOMPARE(DecodificarEntidadesXml("a&b<c>\"d'", false), "a&amp;b&lt;c&gt;&quot;d&#39;");
     }
+
+    // Only texts and attribute values are folded; the markup stays a document.
+    void dobrarTextos_data()
+    {
+        QTest::addColumn<QByteArray>("elemento");
+        QTest::addColumn<QByteArray>("dobrado");   // empty: refused
+        const QByteArray ns = "xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
+        QTest::newRow("attributes quoted with apostrophes")
+            << QByteArray("<retInutNFe xmlns='http://www.portalfiscal.inf.br/nfe' versao='4.00'><infInut Id='ID1'>"
+                          "<cStat>102</cStat></infInut></retInutNFe>")
+            << "<retInutNFe " + ns + " versao=\"4.00\"><infInut Id=\"ID1\"><cStat>102</cStat></infInut></retInutNFe>";
+        QTest::newRow("accents, parentheses and line breaks in a text")
+            << "<a " + ns + "><xMotivo>Inutilização de número\r\nhomologado (teste)</xMotivo></a>"
+            << "<a " + ns + "><xMotivo>Inutilizacao de numerohomologado teste</xMotivo></a>";
+        QTest::newRow("blanks between tags dropped")
+            << "<a " + ns + ">\r\n  <b>1</b>\r\n</a>" << "<a " + ns + "><b>1</b></a>";
+        QTest::newRow("markup characters of a text stay escaped")
+            << "<a " + ns + "><b>A &amp; B &lt; C</b></a>" << "<a " + ns + "><b>A &amp; B &lt; C</b></a>";
+        QTest::newRow("prefixed element keeps its prefix")
+            << QByteArray("<n:a xmlns:n=\"http://www.portalfiscal.inf.br/nfe\"><n:b>é</n:b></n:a>")
+            << QByteArray("<n:a xmlns:n=\"http://www.portalfiscal.inf.br/nfe\"><n:b>e</n:b></n:a>");
+        QTest::newRow("not well-formed") << QByteArray("<a><b></a>") << QByteArray();
+        QTest::newRow("no element") << QByteArray("texto") << QByteArray();
+    }
+    void dobrarTextos()
+    {
+        QFETCH(QByteArray, elemento);
+        QFETCH(QByteArray, dobrado);
+        const std::optional<QByteArray> r = DobrarTextosXml(elemento);
+        if (dobrado.isEmpty()) {
+            QVERIFY(!r);
+            return;
+        }
+        QVERIFY(r);
+        QCOMPARE(*r, dobrado);
+    }
+
+    void motivoFalhaSoap_data()
+    {
+        QTest::addColumn<QByteArray>("corpo");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("SOAP 1.2")
+            << "<env:Envelope xmlns:env=\"" + Soap12 + "\"><env:Body><env:Fault><env:Code><env:Value>env:Receiver"
+               "</env:Value><env:Subcode><env:Value>x:Outro</env:Value></env:Subcode></env:Code><env:Reason>"
+               "<env:Text xml:lang=\"pt-BR\">Servidor indisponível</env:Text></env:Reason></env:Fault></env:Body>"
+               "</env:Envelope>"
+            << QStringLiteral("Servidor indisponível (env:Receiver)");
+        QTest::newRow("SOAP 1.1")
+            << QByteArray("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+                          "<faultcode>s:Server</faultcode><faultstring>Erro interno</faultstring></s:Fault></s:Body>"
+                          "</s:Envelope>")
+            << "Erro interno (s:Server)";
+        QTest::newRow("an answer, no fault") << soap12(StatusOk) << "";
+        QTest::newRow("not XML") << QByteArray("Servico indisponivel") << "";
+    }
+    void motivoFalhaSoap()
+    {
+        QFETCH(QByteArray, corpo);
+        QFETCH(QString, motivo);
+        QCOMPARE(MotivoFalhaSoap(corpo), motivo);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRespostaSoap)

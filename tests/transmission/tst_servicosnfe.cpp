@@ -59,28 +59,41 @@ private slots:
     }
     void cleanupTestCase() { m_sefaz.reset(); }
 
+    // The reply file of a failure: the error text with its cause and, on the
+    // next line, the library's or the server's own text.
     void falhas_data()
     {
         QTest::addColumn<QJsonObject>("desfecho");
-        QTest::addColumn<QString>("inicio");   // the reply file begins with it
+        QTest::addColumn<QString>("inicio");    // the reply file begins with it
+        QTest::addColumn<QString>("detalhe");   // its second line; "" when there is none
         const QString semElemento = "-2 ERRO: A resposta do serviço NFeStatusServico4 não contém o elemento "
                                     "retConsStatServ";
-        QTest::newRow("SOAP fault, HTTP 500") << QJsonObject{{"transport", "http500"}} << semElemento + " (HTTP 500).";
+        QTest::newRow("SOAP fault, HTTP 500")
+            << QJsonObject{{"transport", "http500"}}
+            << "-2 ERRO: O serviço NFeStatusServico4 respondeu com uma falha SOAP (HTTP 500) em vez da resposta "
+               "retConsStatServ."
+            << "Detalhe: Erro ao processar a mensagem (soap:Receiver)";
         QTest::newRow("HTTP 404") << QJsonObject{{"transport", "http404"}}
-                                  << Excecao + "O servidor https://127.0.0.1:";
-        QTest::newRow("HTML page") << QJsonObject{{"transport", "html"}} << Excecao + "O servidor https://127.0.0.1:";
-        QTest::newRow("dropped connection") << QJsonObject{{"transport", "drop"}} << Excecao + "A conexão com";
+                                  << Excecao + "O servidor https://127.0.0.1:" << "Detalhe: 404 Not Found";
+        QTest::newRow("HTML page") << QJsonObject{{"transport", "html"}} << Excecao + "O servidor https://127.0.0.1:"
+                                   << "Detalhe: Manutencao Em manutencao";
+        QTest::newRow("dropped connection") << QJsonObject{{"transport", "drop"}} << Excecao + "A conexão com"
+                                            << "Detalhe: *";
         QTest::newRow("stalled server") << QJsonObject{{"transport", "stall"}, {"seconds", 30}}
-                                        << Excecao + "Tempo limite esgotado";
-        QTest::newRow("not XML") << QJsonObject{{"raw", "Servico indisponivel"}} << semElemento + " (HTTP 200).";
-        QTest::newRow("empty body") << QJsonObject{{"raw", ""}} << semElemento + " (HTTP 200).";
-        QTest::newRow("another service's answer") << QJsonObject{{"style", "wrongservice"}} << semElemento;
-        QTest::newRow("huge answer") << QJsonObject{{"huge", 40 * 1024 * 1024}} << Excecao + "A resposta de";
+                                        << Excecao + "Tempo limite esgotado" << "Detalhe: *timed out*";
+        QTest::newRow("not XML") << QJsonObject{{"raw", "Servico indisponivel"}} << semElemento + " (HTTP 200)." << "";
+        QTest::newRow("empty body")
+            << QJsonObject{{"raw", ""}}
+            << "-2 ERRO: O serviço NFeStatusServico4 respondeu sem conteúdo (resposta vazia, HTTP 200)." << "";
+        QTest::newRow("another service's answer") << QJsonObject{{"style", "wrongservice"}} << semElemento << "";
+        QTest::newRow("huge answer") << QJsonObject{{"huge", 40 * 1024 * 1024}} << Excecao + "A resposta de"
+                                     << "Detalhe: *";
     }
     void falhas()
     {
         QFETCH(QJsonObject, desfecho);
         QFETCH(QString, inicio);
+        QFETCH(QString, detalhe);
         AmbienteTransmissao amb(*m_sefaz);
         m_sefaz->queue("NFeStatusServico4", desfecho);
         QElapsedTimer t;
@@ -91,6 +104,17 @@ private slots:
         QVERIFY2(QString::fromUtf8(resposta).startsWith(inicio), resposta.left(300).constData());
         QVERIFY(!resposta.startsWith(Bom));
         QVERIFY(resposta.endsWith("\r\n"));
+        const QStringList linhas = QString::fromUtf8(resposta).split("\r\n");
+        if (detalhe.isEmpty())
+            QVERIFY2(!linhas[1].startsWith("Detalhe: "), qPrintable(linhas[1]));
+        else
+            QVERIFY2(matchesGlob(linhas[1], detalhe), qPrintable(linhas[1]));
+        // What the sending steps show is read back from that text.
+        const CausaFalha causa = causaDaResposta(QString::fromUtf8(resposta));
+        QVERIFY(!causa.causa.isEmpty());
+        QVERIFY2(linhas[0].endsWith(": " + causa.causa), qPrintable(causa.causa));
+        QVERIFY(!causa.causa.startsWith("Exception"));
+        QCOMPARE(causa.detalhe.isEmpty(), detalhe.isEmpty());
         QCOMPARE(m_sefaz->lastExchange()["service"].toString(), "NFeStatusServico4");
     }
 
@@ -341,7 +365,11 @@ private slots:
         QCOMPARE(amb.dialogos.d.shown().size(), size_t(1));
         QCOMPARE(amb.dialogos.d.shown()[0].kind, "messageBox");
         QCOMPARE(amb.dialogos.d.shown()[0].caption, "Atenção!");
-        QCOMPARE(amb.dialogos.d.shown()[0].text, "-2 - Erro durante a transmissao\rVerifique e tente novamente...");
+        QVERIFY2(matchesGlob(amb.dialogos.d.shown()[0].text,
+                             "-2 - Erro durante a transmissao\rCausa: O servidor https://127.0.0.1:*/SP/2/"
+                             "NFeAutorizacao4 respondeu com o status HTTP 404\rDetalhe: 404 Not Found\r"
+                             "Verifique e tente novamente..."),
+                 qPrintable(amb.dialogos.d.shown()[0].text));
         // The reply file of the failed exchange holds its error text.
         QVERIFY(readAll(amb.pasta("3. Transmitidas") + "/RetornoNFe_200_" + amb.hoje() + ".xml")
                     .startsWith(Excecao.toUtf8()));
@@ -368,7 +396,11 @@ private slots:
         QVERIFY(r.isEmpty());
         QVERIFY(QFileInfo(saida).isDir());
         ConsultarRecibo("ausente.xml", consultas, saida, "200", "4.00", 35, 2, 0, true, false, r);
-        QCOMPARE(amb.dialogos.d.texts(), QStringList({"Erro durante a transmissao", "Arquivo xml inexistente!"}));
+        QVERIFY2(matchesGlobs(amb.dialogos.d.texts(),
+                              {"Erro durante a transmissao\rCausa: A conexão com https://127.0.0.1:*/SP/2/"
+                               "NFeRetAutorizacao4 foi encerrada sem resposta completa\rDetalhe: *",
+                               "Arquivo xml inexistente!"}),
+                 qPrintable(amb.dialogos.d.texts().join(" | ")));
         QCOMPARE(amb.dialogos.d.shown()[0].kind, "showMessage");
         QVERIFY(amb.dialogos.d.unexpected().isEmpty());
     }

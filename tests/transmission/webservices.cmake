@@ -9,4 +9,8 @@ if(TARGET messages AND TARGET vo_test_certs)
                     LIBS transmission messages vo_test_certs Qt6::Network)
   vo_add_sefaz_test(tst_servicosnfe SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_servicosnfe.cpp ${vo_ambiente}
                     LIBS transmission messages vo_test_certs Qt6::Network)
+  # The cause under every failure message of the sending and signing steps.
+  vo_add_sefaz_test(tst_causasfalha SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_causasfalha.cpp ${vo_ambiente}
+                    ${CMAKE_CURRENT_LIST_DIR}/signing/SeletorRoteirizado.h
+                    LIBS transmission messages vo_test_certs Qt6::Network)
 endif()

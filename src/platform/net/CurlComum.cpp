@@ -166,53 +166,51 @@ QString segundos(std::chrono::milliseconds ms)
     return QString::number(double(ms.count()) / 1000.0, 'g', 6);
 }
 
-QString comDetalhe(const QString &texto, CURLcode rc, const char *detalhe)
+QString textoCurl(CURLcode rc, const char *detalhe)
 {
     const QString d = QString::fromUtf8(detalhe ? detalhe : "").trimmed();
-    if (!d.isEmpty())
-        return texto + QStringLiteral(" (%1)").arg(d);
-    return texto + QStringLiteral(" (%1)").arg(QString::fromUtf8(curl_easy_strerror(rc)));
+    return d.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : d;
+}
+
+QString comDetalhe(const QString &texto, CURLcode rc, const char *detalhe)
+{
+    return texto + QStringLiteral(" (%1)").arg(textoCurl(rc, detalhe));
+}
+
+QString motivoErro(CURLcode rc, const QString &url, std::chrono::milliseconds tempoConexao,
+                   std::chrono::milliseconds tempoTotal)
+{
+    switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Tempo limite esgotado na comunicação com %1 (conexão %2 s, total %3 s)")
+            .arg(url, segundos(tempoConexao), segundos(tempoTotal));
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Servidor não encontrado: %1").arg(url);
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Não foi possível conectar a %1").arg(url);
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("O certificado do servidor de %1 não é confiável (confira o arquivo %2 de certificados raiz)")
+            .arg(url, QString::fromLatin1(NomeArquivoRaizesExtras));
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("Falha ao carregar os certificados raiz");
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("Falha na negociação TLS com %1").arg(url);
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("A conexão com %1 foi encerrada sem resposta completa").arg(url);
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("Endereço inválido: %1").arg(url);
+    default:
+        return QStringLiteral("Falha na comunicação com %1").arg(url);
+    }
 }
 
 QString textoErro(CURLcode rc, const char *detalhe, const QString &url, std::chrono::milliseconds tempoConexao,
                   std::chrono::milliseconds tempoTotal)
 {
-    QString texto;
-    switch (rc) {
-    case CURLE_OPERATION_TIMEDOUT:
-        texto = QStringLiteral("Tempo limite esgotado na comunicação com %1 (conexão %2 s, total %3 s)")
-                    .arg(url, segundos(tempoConexao), segundos(tempoTotal));
-        break;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        texto = QStringLiteral("Servidor não encontrado: %1").arg(url);
-        break;
-    case CURLE_COULDNT_CONNECT:
-        texto = QStringLiteral("Não foi possível conectar a %1").arg(url);
-        break;
-    case CURLE_PEER_FAILED_VERIFICATION:
-        texto = QStringLiteral("O certificado do servidor de %1 não é confiável (confira o arquivo %2 de certificados raiz)")
-                    .arg(url, QString::fromLatin1(NomeArquivoRaizesExtras));
-        break;
-    case CURLE_SSL_CACERT_BADFILE:
-        texto = QStringLiteral("Falha ao carregar os certificados raiz");
-        break;
-    case CURLE_SSL_CONNECT_ERROR:
-        texto = QStringLiteral("Falha na negociação TLS com %1").arg(url);
-        break;
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-        texto = QStringLiteral("A conexão com %1 foi encerrada sem resposta completa").arg(url);
-        break;
-    case CURLE_URL_MALFORMAT:
-        texto = QStringLiteral("Endereço inválido: %1").arg(url);
-        break;
-    default:
-        texto = QStringLiteral("Falha na comunicação com %1").arg(url);
-        break;
-    }
-    return comDetalhe(texto, rc, detalhe);
+    return comDetalhe(motivoErro(rc, url, tempoConexao, tempoTotal), rc, detalhe);
 }
 
 } // namespace curlcomum

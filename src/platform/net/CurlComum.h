@@ -59,12 +59,18 @@ private:
 
 QString segundos(std::chrono::milliseconds ms);
 
-// The message of a failed transfer for the results every protocol shares;
-// `detalhe` is curl's error buffer (curl's own text is used when it is empty).
-// Each caller handles its protocol's own results before falling back on this.
+// Our Portuguese text of a failed transfer for the results every protocol
+// shares, without curl's own. Each caller handles its protocol's own results
+// before falling back on this.
+QString motivoErro(CURLcode rc, const QString &url, std::chrono::milliseconds tempoConexao,
+                   std::chrono::milliseconds tempoTotal);
+// curl's own text of a failure: its error buffer `detalhe`, or its text for
+// the code when the buffer is empty.
+QString textoCurl(CURLcode rc, const char *detalhe);
+// The message of a failed transfer: `motivoErro` with curl's text in parentheses.
 QString textoErro(CURLcode rc, const char *detalhe, const QString &url, std::chrono::milliseconds tempoConexao,
                   std::chrono::milliseconds tempoTotal);
-// curl's detail in parentheses, appended to a message of ours.
+// curl's text in parentheses, appended to a message of ours.
 QString comDetalhe(const QString &texto, CURLcode rc, const char *detalhe);
 
 } // namespace curlcomum

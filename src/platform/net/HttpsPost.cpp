@@ -5,6 +5,7 @@
 #include "platform/net/CurlComum.h"
 
 #include <QByteArrayList>
+#include <QRegularExpression>
 
 using namespace curlcomum;
 
@@ -45,37 +46,44 @@ bool certificadoRecusado(const QString &detalhe)
 }
 
 // The results of an HTTPS post that mean something of their own; the rest
-// are the ones every transfer shares.
+// are the ones every transfer shares. Our text only: curl's goes apart.
 QString traduzirErro(CURLcode rc, const char *detalhe, const PedidoSoap &pedido, const Transferencia &t)
 {
     const QString url = pedido.url;
     if ((rc == CURLE_SSL_CONNECT_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR || rc == CURLE_GOT_NOTHING
          || rc == CURLE_SSL_CERTPROBLEM)
         && certificadoRecusado(QString::fromUtf8(detalhe)))
-        return comDetalhe(QStringLiteral("O servidor %1 recusou o certificado digital do cliente (confira o "
-                                         "certificado escolhido: vencido, de outra empresa ou sem a cadeia da "
-                                         "ICP-Brasil)")
-                              .arg(url),
-                          rc, detalhe);
+        return QStringLiteral("O servidor %1 recusou o certificado digital do cliente (confira o certificado "
+                              "escolhido: vencido, de outra empresa ou sem a cadeia da ICP-Brasil)")
+            .arg(url);
     switch (rc) {
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return comDetalhe(QStringLiteral("Proxy não encontrado: %1").arg(pedido.proxy ? pedido.proxy->endereco : QString()),
-                          rc, detalhe);
+        return QStringLiteral("Proxy não encontrado: %1").arg(pedido.proxy ? pedido.proxy->endereco : QString());
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_ENGINE_INITFAILED:
-        return comDetalhe(QStringLiteral("O certificado do cliente não pôde ser usado"), rc, detalhe);
+        return QStringLiteral("O certificado do cliente não pôde ser usado");
     case CURLE_FILESIZE_EXCEEDED:
-        return comDetalhe(QStringLiteral("A resposta de %1 excede o limite de %2 bytes").arg(url).arg(t.limite), rc,
-                          detalhe);
+        return QStringLiteral("A resposta de %1 excede o limite de %2 bytes").arg(url).arg(t.limite);
     case CURLE_WRITE_ERROR:
-        return comDetalhe(t.excedeu ? QStringLiteral("A resposta de %1 excede o limite de %2 bytes").arg(url).arg(t.limite)
-                                    : QStringLiteral("Falha ao receber a resposta de %1").arg(url),
-                          rc, detalhe);
+        return t.excedeu ? QStringLiteral("A resposta de %1 excede o limite de %2 bytes").arg(url).arg(t.limite)
+                         : QStringLiteral("Falha ao receber a resposta de %1").arg(url);
     case CURLE_UNSUPPORTED_PROTOCOL:
-        return comDetalhe(QStringLiteral("Endereço não permitido (somente https): %1").arg(url), rc, detalhe);
+        return QStringLiteral("Endereço não permitido (somente https): %1").arg(url);
     default:
-        return textoErro(rc, detalhe, url, pedido.tempoConexao, pedido.tempoTotal);
+        return motivoErro(rc, url, pedido.tempoConexao, pedido.tempoTotal);
     }
+}
+
+// What a refused page says, for the user to read under our message: its text
+// without tags, blanks folded, cut short.
+QString inicioDaPagina(const QByteArray &corpo)
+{
+    QString texto = QString::fromUtf8(corpo.left(4096));
+    static const QRegularExpression marcas(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression brancos(QStringLiteral("\\s+"));
+    texto.replace(marcas, QStringLiteral(" ")).replace(brancos, QStringLiteral(" "));
+    texto = texto.trimmed();
+    return texto.size() > 200 ? texto.left(200) + QStringLiteral("...") : texto;
 }
 
 RespostaHttp falha(const QString &erro)
@@ -177,18 +185,22 @@ RespostaHttp postarSoap12(const PedidoSoap &pedido)
         r.tipoConteudo = QByteArray(tipo);
     if (rc != CURLE_OK) {
         r.erro = traduzirErro(rc, detalhe, pedido, t);
+        r.detalhe = textoCurl(rc, detalhe);
         return r;
     }
     r.corpo = std::move(t.corpo);
     // A SOAP fault comes with status 500 and is read like any other answer.
     if (r.statusHttp >= 300 && r.statusHttp != 500) {
         r.erro = QStringLiteral("O servidor %1 respondeu com o status HTTP %2").arg(pedido.url).arg(r.statusHttp);
+        r.detalhe = inicioDaPagina(r.corpo);
         return r;
     }
     const QByteArray midia = r.tipoConteudo.split(';').first().trimmed().toLower();
     if (midia == "text/html" || midia == "text/plain") {
-        r.erro = QStringLiteral("O servidor %1 respondeu com conteúdo %2 em vez de uma mensagem SOAP")
-                     .arg(pedido.url, QString::fromLatin1(midia));
+        r.erro = QStringLiteral("O servidor %1 respondeu com conteúdo %2 em vez de uma mensagem SOAP (HTTP %3)")
+                     .arg(pedido.url, QString::fromLatin1(midia))
+                     .arg(r.statusHttp);
+        r.detalhe = inicioDaPagina(r.corpo);
         return r;
     }
     r.ok = true;

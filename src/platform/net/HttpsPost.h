@@ -12,8 +12,9 @@
 //
 // Failure (connection, TLS, time-out, HTTP status 300 or above other than 500,
 // an HTML or plain-text answer, an answer above the size limit) comes back as
-// `ok == false` with a readable Portuguese `erro`; nothing throws. A status 500
-// (SOAP fault) is an answer like any other: its body is returned.
+// `ok == false` with a readable Portuguese `erro` and, apart, the library's or
+// the server's own text in `detalhe`; nothing throws. A status 500 (SOAP
+// fault) is an answer like any other: its body is returned.
 
 // Client certificate and private key in memory, as PEM. The leaf certificate
 // comes first; further certificates of the chain may follow it.
@@ -48,7 +49,9 @@ struct RespostaHttp {
     long statusHttp = 0;          // 0 when no answer arrived
     QByteArray tipoConteudo;      // Content-Type of the answer
     QByteArray corpo;             // the answer's body, bytes as received
-    QString erro;                 // set when ok is false
+    QString erro;                 // set when ok is false: what failed, in Portuguese
+    QString detalhe;              // curl's own text of the failure, or the start of the server's
+                                  // page for an HTTP status or content refused; may be empty
 };
 
 // Full path of the PEM file of extra trusted roots in the program folder.

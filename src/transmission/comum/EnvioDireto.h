@@ -11,11 +11,17 @@
 bool usaEnvioDireto(int uf);
 
 // The direct way: the request file's text goes to `chamada` (one of the
-// service calls); the reply text, folded with RemoverAcentos, is left in
-// `memo` (when given) and written to `saida` as one line without byte-order
-// mark. Returns true when the reply is an answer (it begins with "<"); an
-// error text shows its box ("Valor do parâmetro iUF desconhecido", "Valor do
-// parâmetro iTipo desconhecido", "Exception disparada durante transmissão.
-// Mensagem: ..." or the transmission error) and gives false.
-bool enviarDireto(const std::function<QString(const QByteArray &)> &chamada, const QString &entrada,
-                  const QString &saida, QString *memo);
+// service calls). An answer is read with the XML parser before anything is
+// folded: its element `nomeResposta` is found (also in the detailed form,
+// request envelope and whole response) and written again behind the UTF-8
+// declaration with only its texts and attribute values folded by
+// RemoverAcentos, on one line; that text is left in `memo` (when given) and
+// written to `saida` without byte-order mark, and the result is true. An
+// error text is folded as it stands, left and written the same way, and shows
+// its box with the cause under the box's own text ("Valor do parâmetro iUF
+// desconhecido", "Valor do parâmetro iTipo desconhecido", "Exception
+// disparada durante transmissão. Mensagem: ..." or the transmission error);
+// the result is false. Throws std::runtime_error when the request cannot be
+// read or the reply cannot be written.
+bool enviarDireto(const std::function<QString(const QByteArray &)> &chamada, const QString &nomeResposta,
+                  const QString &entrada, const QString &saida, QString *memo);

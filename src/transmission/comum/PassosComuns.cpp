@@ -35,18 +35,37 @@ void caixaAtencao(const QString &linha1, const QString &linha2)
                          Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
 }
 
-void mensagemCodigoServico(int codigo)
+QString textoComCausa(const QString &linha1, const CausaFalha &causa, const QString &linha2)
+{
+    QString texto = linha1;
+    if (!causa.vazia())
+        texto += QStringLiteral("\rCausa: ") + causa.causa;
+    if (!causa.detalhe.isEmpty())
+        texto += QStringLiteral("\rDetalhe: ") + causa.detalhe;
+    if (!linha2.isEmpty())
+        texto += QLatin1Char('\r') + linha2;
+    return texto;
+}
+
+void caixaFalha(const QString &linha1, const CausaFalha &causa, const QString &linha2)
+{
+    dialogs().messageBox(textoComCausa(linha1, causa, linha2), QStringLiteral("Atenção!"), Dialogs::Icon::Information,
+                         Dialogs::Ok, Dialogs::Ok);
+}
+
+void mensagemCodigoServico(int codigo, const CausaFalha &causa)
 {
     switch (codigo) {
     case ExcecaoNaGravacao:
-        caixaAtencao(QStringLiteral("-3 - Exceção dispara durante a transmissao."),
-                     QStringLiteral("Verifique permissão no diretorio de arquivo de retorno e tente novamente..."));
+        caixaFalha(QStringLiteral("-3 - Exceção dispara durante a transmissao."), causa,
+                   QStringLiteral("Verifique permissão no diretorio de arquivo de retorno e tente novamente..."));
         break;
     case ErroNaTransmissao:
-        caixaAtencao(QStringLiteral("-2 - Erro durante a transmissao"), QStringLiteral("Verifique e tente novamente..."));
+        caixaFalha(QStringLiteral("-2 - Erro durante a transmissao"), causa,
+                   QStringLiteral("Verifique e tente novamente..."));
         break;
     case ArquivoEntradaInexistente:
-        caixaAtencao(QStringLiteral("-1 - Arquivo xml inexistente"), QStringLiteral("Verifique e tente novamente..."));
+        caixaFalha(QStringLiteral("-1 - Arquivo xml inexistente"), causa, QStringLiteral("Verifique e tente novamente..."));
         break;
     default:
         break;

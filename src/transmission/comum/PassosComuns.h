@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transmission/soap/ServicosNFe.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -22,9 +24,18 @@ QString mesArquivo(const QDate &dia);
 // The "Atenção!" box with the information icon and two lines (one when the second is empty).
 void caixaAtencao(const QString &linha1, const QString &linha2);
 
+// A failure message that tells its cause: the step's own first line, then
+// "Causa: " and the cause, then "Detalhe: " and the library's or the
+// server's own text when there is one, then the step's own last line (none
+// when empty). Lines are separated by carriage returns, as in every box.
+QString textoComCausa(const QString &linha1, const CausaFalha &causa, const QString &linha2 = QString());
+
+// caixaAtencao with the cause between its two lines.
+void caixaFalha(const QString &linha1, const CausaFalha &causa, const QString &linha2);
+
 // The boxes of the file-to-file service forms for their result codes (-3,
-// -2, -1); 0 and any other code show nothing.
-void mensagemCodigoServico(int codigo);
+// -2, -1), with the cause the form gave; 0 and any other code show nothing.
+void mensagemCodigoServico(int codigo, const CausaFalha &causa = {});
 
 // The issuer's files folder as the commands need it: refused, with a message,
 // when it is empty or is the file-system root, so that nothing is ever

@@ -50,6 +50,14 @@ std::shared_ptr<I> abrir(const QString &caminho, const char *nome)
 
 } // namespace
 
+std::optional<QByteArray> elementoResposta(const QByteArray &texto, const QString &nome)
+{
+    for (const qsizetype inicio : inicios(texto))
+        if (std::optional<QByteArray> e = ExtrairElementoXml(texto.mid(inicio), nome, QString(), namespaceDoServico(nome)))
+            return e;
+    return std::nullopt;
+}
+
 std::optional<QByteArray> lerElementoResposta(const QString &caminho, const QString &nome, QString *erro)
 {
     const std::optional<QByteArray> texto = lerTextoUtf8(caminho);
@@ -58,9 +66,8 @@ std::optional<QByteArray> lerElementoResposta(const QString &caminho, const QStr
             *erro = QStringLiteral("Não foi possível ler o arquivo de retorno %1.").arg(caminho);
         return std::nullopt;
     }
-    for (const qsizetype inicio : inicios(*texto))
-        if (std::optional<QByteArray> e = ExtrairElementoXml(texto->mid(inicio), nome, QString(), namespaceDoServico(nome)))
-            return e;
+    if (std::optional<QByteArray> e = elementoResposta(*texto, nome))
+        return e;
     if (erro)
         *erro = QStringLiteral("O arquivo de retorno %1 não contém a resposta %2 da SEFAZ.").arg(caminho, nome);
     return std::nullopt;

@@ -14,6 +14,10 @@
 // document the file holds, so a registered event or voiding is never lost
 // because the reply came in detailed form.
 
+// The answer element `nome` in a reply text of any of those forms, as
+// standalone XML text; nullopt when it holds no such element.
+std::optional<QByteArray> elementoResposta(const QByteArray &texto, const QString &nome);
+
 // The answer element `nome` of the reply file at `caminho` as standalone XML
 // text; nullopt with `erro` set when the file cannot be read or holds no such
 // element.

@@ -203,10 +203,11 @@ void TransmitirEvento(const QString &arquivoLote, const QString &pastaEntrada, c
         return;
     }
     BusyCursor ampulheta;
+    CausaFalha causa;
     const int codigo = fncNFeRecepcaoEventoPath(entrada, caminho(pastaSaida, nomeRetorno), uf, ambiente, versao,
-                                                modoTransmissao, detalhado, ignorarCertificadoInvalido);
+                                                modoTransmissao, detalhado, ignorarCertificadoInvalido, &causa);
     if (codigo == ArquivoRespostaGravado)
         resultado = nomeRetorno;
     else
-        mensagemCodigoServico(codigo);
+        mensagemCodigoServico(codigo, causa);
 }

@@ -202,16 +202,17 @@ void TransmitirInutilizacao(const QString &arquivo, const QString &pastaEntrada,
                 return fncNFeInutilizacao(m, uf, ambiente, versao, modoTransmissao, detalhado,
                                           ignorarCertificadoInvalido);
             };
-            if (enviarDireto(chamada, entrada, saida, memo))
+            if (enviarDireto(chamada, QStringLiteral("retInutNFe"), entrada, saida, memo))
                 resultado = nomeRetorno;
             return;
         }
+        CausaFalha causa;
         const int codigo = fncNFeInutilizacaoPath(entrada, saida, uf, ambiente, versao, modoTransmissao, detalhado,
-                                                  ignorarCertificadoInvalido);
+                                                  ignorarCertificadoInvalido, &causa);
         if (codigo == ArquivoRespostaGravado)
             resultado = nomeRetorno;
         else
-            mensagemCodigoServico(codigo);
+            mensagemCodigoServico(codigo, causa);
     } catch (const std::exception &) {
         dialogs().showMessage(QStringLiteral("Erro no Retorno da Inutilização!"));
     }

@@ -6,6 +6,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/system/Clock.h"
 #include "platform/system/TextFile.h"
+#include "transmission/comum/PassosComuns.h"
 #include "transmission/soap/ServicosNFe.h"
 #include "transmission/webservices/SelecionarWebServices.h"
 
@@ -17,8 +18,6 @@
 #include <stdexcept>
 
 namespace {
-
-const QString Atencao = QStringLiteral("Atenção!");
 
 QString hoje()
 {
@@ -48,12 +47,6 @@ QString versaoXml()
 {
     const IniFile ini(CreateIniFile());
     return Config::lerTexto(ini, Config::NFe, "VersaoXML");
-}
-
-void caixa(const QString &linha1, const QString &linha2)
-{
-    dialogs().messageBox(linha1 + QLatin1Char('\r') + linha2, Atencao, Dialogs::Icon::Information, Dialogs::Ok,
-                         Dialogs::Ok);
 }
 
 } // namespace
@@ -118,24 +111,13 @@ void TransmitirLote(const QString &arquivoLote, const QString &pastaEntrada, con
         return;
     }
     BusyCursor ampulheta;
-    switch (fncNFeAutorizacaoPath(entrada, caminho(pastaSaida, nomeRetorno), uf, ambiente, versao, modoTransmissao,
-                                  detalhado, ignorarCertificadoInvalido)) {
-    case ExcecaoNaGravacao:
-        caixa(QStringLiteral("-3 - Exceção dispara durante a transmissao."),
-              QStringLiteral("Verifique permissão no diretorio de arquivo de retorno e tente novamente..."));
-        break;
-    case ErroNaTransmissao:
-        caixa(QStringLiteral("-2 - Erro durante a transmissao"), QStringLiteral("Verifique e tente novamente..."));
-        break;
-    case ArquivoEntradaInexistente:
-        caixa(QStringLiteral("-1 - Arquivo xml inexistente"), QStringLiteral("Verifique e tente novamente..."));
-        break;
-    case ArquivoRespostaGravado:
+    CausaFalha causa;
+    const int codigo = fncNFeAutorizacaoPath(entrada, caminho(pastaSaida, nomeRetorno), uf, ambiente, versao,
+                                             modoTransmissao, detalhado, ignorarCertificadoInvalido, &causa);
+    if (codigo == ArquivoRespostaGravado)
         resultado = nomeRetorno;
-        break;
-    default:
-        break;
-    }
+    else
+        mensagemCodigoServico(codigo, causa);
 }
 
 void ConsultarRecibo(const QString &arquivoConsulta, const QString &pastaEntrada, const QString &pastaSaida,
@@ -155,17 +137,20 @@ void ConsultarRecibo(const QString &arquivoConsulta, const QString &pastaEntrada
         return;
     }
     BusyCursor ampulheta;
+    CausaFalha causa;
     switch (fncNfeRetAutorizacaoPath(entrada, caminho(pastaSaida, nomeRetorno), uf, ambiente, versao, modoTransmissao,
-                                     detalhado, ignorarCertificadoInvalido)) {
+                                     detalhado, ignorarCertificadoInvalido, &causa)) {
     case ExcecaoNaGravacao:
-        dialogs().showMessage(QStringLiteral(
-            "Exceção dispara durante a transmissao. Verifique permissão no diretorio de arquivo de retorno."));
+        dialogs().showMessage(textoComCausa(
+            QStringLiteral("Exceção dispara durante a transmissao. Verifique permissão no diretorio de arquivo de "
+                           "retorno."),
+            causa));
         break;
     case ErroNaTransmissao:
-        dialogs().showMessage(QStringLiteral("Erro durante a transmissao"));
+        dialogs().showMessage(textoComCausa(QStringLiteral("Erro durante a transmissao"), causa));
         break;
     case ArquivoEntradaInexistente:
-        dialogs().showMessage(QStringLiteral("Arquivo xml inexistente"));
+        dialogs().showMessage(textoComCausa(QStringLiteral("Arquivo xml inexistente"), causa));
         break;
     case ArquivoRespostaGravado:
         resultado = nomeRetorno;

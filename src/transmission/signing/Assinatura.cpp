@@ -5,6 +5,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/system/ArquivoRegular.h"
 #include "platform/system/Clock.h"
+#include "transmission/comum/PassosComuns.h"
 #include "transmission/signing/EscolherCertificado.h"
 #include "transmission/signing/SelecaoCertificado.h"
 
@@ -132,7 +133,8 @@ QString AssinarArquivoXml(const QString &pasta, const QString &nomeArquivo, cons
     if (!QFileInfo(caminho).isFile())
         dialogs().showMessage(textoDataHora(agora()) + QStringLiteral(" Arquivo não existente: ") + caminho);
     try {
-        switch (fncAssinarXMLPath(caminho)) {
+        const ResultadoAssinatura assinatura = assinarXmlPath(caminho);
+        switch (assinatura.codigo) {
         case AssinaturaSemArquivo:
             dialogs().messageBox(QStringLiteral("-3 - aminho do arquivo XML inexistente.\r"
                                                 "Caminho do arquivo XML inexistente. Verifique: ")
@@ -140,9 +142,8 @@ QString AssinarArquivoXml(const QString &pasta, const QString &nomeArquivo, cons
                                  QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
             break;
         case AssinaturaRecusada:
-            dialogs().messageBox(QStringLiteral("-1 - Erro durante processo de assinatura na Vestrandor.dll.\r"
-                                                "Verifique e tente novamente..."),
-                                 QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+            caixaFalha(QStringLiteral("-1 - Erro durante processo de assinatura na Vestrandor.dll."),
+                       CausaFalha{assinatura.motivo, QString()}, QStringLiteral("Verifique e tente novamente..."));
             break;
         case AssinaturaFeita:
             resultado = nomeArquivo;

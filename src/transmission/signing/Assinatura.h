@@ -33,7 +33,8 @@ int fncAssinarXMLPath(const QString &caminho);
 
 // The signing step: signs `pasta` + "/" + the name part of `nomeArquivo` and
 // returns `nomeArquivo` exactly as given when it was signed, else an empty
-// text, after showing the step's message for -3 and -1. The document kind
+// text, after showing the step's message for -3 and -1 (the -1 box tells why
+// on its second line). The document kind
 // has no effect. `numeroNotaAtual` is named in the message of an unexpected
 // failure.
 QString AssinarArquivoXml(const QString &pasta, const QString &nomeArquivo, const QString &tipoDocumento,

@@ -1,5 +1,6 @@
 #include "transmission/soap/RespostaSoap.h"
 
+#include "core/helpers/Texto.h"
 #include "platform/system/TextFile.h"
 
 #include <QList>
@@ -322,6 +323,69 @@ std::optional<QByteArray> ExtrairElementoXml(const QByteArray &resposta, const Q
     if (!achado)
         return std::nullopt;
     return achado->toUtf8();
+}
+
+std::optional<QByteArray> DobrarTextosXml(const QByteArray &elemento)
+{
+    QXmlStreamReader r(elemento);
+    QString saida;
+    QXmlStreamWriter w(&saida);
+    int elementos = 0;
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::DTD:
+            return std::nullopt;
+        case QXmlStreamReader::StartElement:
+            ++elementos;
+            w.writeStartElement(r.qualifiedName().toString());
+            for (const QXmlStreamNamespaceDeclaration &d : r.namespaceDeclarations()) {
+                if (d.prefix().isEmpty())
+                    w.writeAttribute(QStringLiteral("xmlns"), d.namespaceUri().toString());
+                else
+                    w.writeAttribute(QStringLiteral("xmlns:") + d.prefix().toString(), d.namespaceUri().toString());
+            }
+            for (const QXmlStreamAttribute &a : r.attributes())
+                w.writeAttribute(a.qualifiedName().toString(), RemoverAcentos(a.value().toString()));
+            break;
+        case QXmlStreamReader::EndElement:
+            w.writeEndElement();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!r.isWhitespace())
+                w.writeCharacters(RemoverAcentos(r.text().toString()));
+            break;
+        default:
+            break;
+        }
+    }
+    if (r.hasError() || elementos == 0)
+        return std::nullopt;
+    return saida.toUtf8();
+}
+
+QString MotivoFalhaSoap(const QByteArray &corpo)
+{
+    QXmlStreamReader r(corpo);
+    QString codigo, motivo;
+    bool naFalha = false;
+    while (!r.atEnd() && !r.hasError()) {
+        if (r.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView nome = r.name();
+        if (nome == QLatin1String("Fault"))
+            naFalha = true;
+        else if (naFalha && nome == QLatin1String("Value") && codigo.isEmpty())
+            codigo = r.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+        else if (naFalha && nome == QLatin1String("faultcode") && codigo.isEmpty())
+            codigo = r.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+        else if (naFalha && (nome == QLatin1String("Text") || nome == QLatin1String("faultstring")) && motivo.isEmpty())
+            motivo = r.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+    }
+    if (!naFalha)
+        return {};
+    if (codigo.isEmpty())
+        return motivo;
+    return motivo.isEmpty() ? codigo : motivo + QStringLiteral(" (") + codigo + QLatin1Char(')');
 }
 
 QString DecodificarEntidadesXml(const QString &texto, bool decodificar)

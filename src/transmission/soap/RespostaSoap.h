@@ -31,6 +31,20 @@
 std::optional<QByteArray> ExtrairElementoXml(const QByteArray &resposta, const QString &nome, const QString &filho,
                                              const QString &namespaceServico);
 
+// The answer element (standalone XML text, as ExtrairElementoXml gives it)
+// written again with RemoverAcentos applied to its texts and attribute values
+// only: names, namespaces and the markup are left alone, so the result is
+// still a document. Folding the raw text instead would take the apostrophes
+// of attribute values written with them, and the document with them.
+// Blank-only text between tags is dropped, so the result has no line break.
+// nullopt when the text is not one well-formed element.
+std::optional<QByteArray> DobrarTextosXml(const QByteArray &elemento);
+
+// The reason a SOAP fault gives (SOAP 1.2 Reason/Text, SOAP 1.1
+// faultstring) followed by its code in parentheses; empty when the response
+// holds no Fault.
+QString MotivoFalhaSoap(const QByteArray &corpo);
+
 // decodificar = true: the HTML entities of accented letters ("&aacute;" ...
 // "&Ccedil;", 26 in all) become their letters. The five markup entities are
 // left for the XML parser, which resolves them exactly once, so a legitimate

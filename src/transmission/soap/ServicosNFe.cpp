@@ -11,11 +11,41 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
 const QByteArray DeclaracaoXml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 const QString PrefixoExcecao = QStringLiteral("-1 ERRO: Exception disparada durante transmissão. Mensagem: ");
+const QString PrefixoDetalhe = QStringLiteral("Detalhe: ");
+
+// A cause and, on the line below it, the library's or the server's own text.
+QString comDetalhe(const QString &causa, const QString &detalhe)
+{
+    const QString d = detalhe.simplified();
+    return d.isEmpty() ? causa : causa + QStringLiteral("\r\n") + PrefixoDetalhe + d;
+}
+
+// Why a response that arrived holds no answer element, in words the user can act on.
+QString semResposta(Servico servico, const char *elemento, const RespostaHttp &resposta, QString *detalhe)
+{
+    const QString nome = nomeServico(servico);
+    if (resposta.corpo.trimmed().isEmpty())
+        return QStringLiteral("O serviço %1 respondeu sem conteúdo (resposta vazia, HTTP %2).")
+            .arg(nome)
+            .arg(resposta.statusHttp);
+    const QString falha = MotivoFalhaSoap(resposta.corpo);
+    if (!falha.isEmpty()) {
+        *detalhe = falha;
+        return QStringLiteral("O serviço %1 respondeu com uma falha SOAP (HTTP %2) em vez da resposta %3.")
+            .arg(nome)
+            .arg(resposta.statusHttp)
+            .arg(QLatin1String(elemento));
+    }
+    return QStringLiteral("A resposta do serviço %1 não contém o elemento %2 (HTTP %3).")
+        .arg(nome, QLatin1String(elemento))
+        .arg(resposta.statusHttp);
+}
 
 struct Chamada {
     Servico servico;
@@ -103,42 +133,59 @@ QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, in
 
     const RespostaHttp resposta = postarSoap12(pedido);
     if (!resposta.ok)
-        return (PrefixoExcecao + resposta.erro).toUtf8();
+        return (PrefixoExcecao + comDetalhe(resposta.erro, resposta.detalhe)).toUtf8();
 
     const Chamada c = chamada(servico);
     const std::optional<QByteArray> elemento =
         ExtrairElementoXml(resposta.corpo, QLatin1String(c.elemento), QLatin1String(c.filho), entrada.namespaceServico);
-    if (!elemento)
-        return QStringLiteral("-2 ERRO: A resposta do serviço %1 não contém o elemento %2 (HTTP %3).")
-                   .arg(nomeServico(servico), QLatin1String(c.elemento))
-                   .arg(resposta.statusHttp)
-                   .toUtf8()
-            + "\r\n" + requisicao + resposta.corpo;
+    if (!elemento) {
+        QString detalhe;
+        const QString causa = semResposta(servico, *c.filho ? c.filho : c.elemento, resposta, &detalhe);
+        return (QStringLiteral("-2 ERRO: ") + comDetalhe(causa, detalhe)).toUtf8() + "\r\n" + requisicao
+            + resposta.corpo;
+    }
     if (detalhado)
         return requisicao + resposta.corpo;
-    if (c.dobrarAcentos)
-        return DeclaracaoXml + RemoverAcentos(QString::fromUtf8(*elemento)).toUtf8();
+    if (c.dobrarAcentos) {
+        const std::optional<QByteArray> dobrado = DobrarTextosXml(*elemento);
+        return DeclaracaoXml + (dobrado ? *dobrado : RemoverAcentos(QString::fromUtf8(*elemento)).toUtf8());
+    }
     return DeclaracaoXml + *elemento;
 }
 
 int chamarServicoArquivo(Servico servico, const QString &entrada, const QString &saida, int uf, int ambiente,
-                         int modoTransmissao, bool detalhado)
+                         int modoTransmissao, bool detalhado, CausaFalha *causa)
 {
-    if (QFileInfo::exists(saida) && !QFile::remove(saida))
+    CausaFalha semCausa;
+    CausaFalha &c = causa ? *causa : semCausa;
+    c = {};
+    if (QFileInfo::exists(saida) && !QFile::remove(saida)) {
+        c.causa = QStringLiteral("Não foi possível apagar o arquivo de retorno anterior %1.").arg(saida);
         return ExcecaoNaGravacao;
-    if (!QFileInfo::exists(entrada))
+    }
+    if (!QFileInfo::exists(entrada)) {
+        c.causa = QStringLiteral("Arquivo não encontrado: %1.").arg(entrada);
         return ArquivoEntradaInexistente;
+    }
     const std::optional<QByteArray> mensagem = lerTextoUtf8(entrada);
-    if (!mensagem)
+    if (!mensagem) {
+        c.causa = QStringLiteral("Não foi possível ler o arquivo %1.").arg(entrada);
         return ExcecaoNaGravacao;
+    }
     QByteArray texto = chamarServico(servico, *mensagem, uf, ambiente, modoTransmissao, detalhado);
     int codigo = ArquivoRespostaGravado;
-    if (texto.startsWith('-'))
+    if (texto.startsWith('-')) {
         codigo = ErroNaTransmissao;
-    else
+        c = causaDaResposta(QString::fromUtf8(texto));
+    } else {
         (void)ConverterParaUtf8ComBom(texto);
-    if (!writeFileAtomically(saida, comoLinhasCrLf(texto, true)))
+    }
+    QString erro;
+    if (!writeFileAtomically(saida, comoLinhasCrLf(texto, true), &erro)) {
+        c.causa = QStringLiteral("Não foi possível gravar o arquivo de retorno %1.").arg(saida);
+        c.detalhe = erro;
         return ExcecaoNaGravacao;
+    }
     return codigo;
 }
 
@@ -148,6 +195,23 @@ QString comoTexto(const QByteArray &b)
 }
 
 } // namespace
+
+CausaFalha causaDaResposta(const QString &textoErro)
+{
+    static const QRegularExpression codigo(QStringLiteral("^-[0-9]+ ERRO: "));
+    const QRegularExpressionMatch m = codigo.match(textoErro);
+    if (!m.hasMatch())
+        return {};
+    const QStringList linhas = textoErro.mid(m.capturedLength()).split(QStringLiteral("\r\n"));
+    CausaFalha c;
+    c.causa = linhas.first().trimmed();
+    const QString excecao = PrefixoExcecao.mid(m.capturedLength());
+    if (c.causa.startsWith(excecao))
+        c.causa = c.causa.mid(excecao.size()).trimmed();
+    if (linhas.size() > 1 && linhas[1].startsWith(PrefixoDetalhe))
+        c.detalhe = linhas[1].mid(PrefixoDetalhe.size()).trimmed();
+    return c;
+}
 
 double tempoLimiteConexaoSegundos()
 {
@@ -190,31 +254,41 @@ QString fncNFeRecepcaoEvento(const QByteArray &mensagem, int uf, int ambiente, c
 }
 
 int fncNFeAutorizacaoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
-                          int modoTransmissao, bool detalhado, bool)
+                          int modoTransmissao, bool detalhado, bool,
+                          CausaFalha *causa)
 {
-    return chamarServicoArquivo(Servico::Autorizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado);
+    return chamarServicoArquivo(Servico::Autorizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado,
+                                causa);
 }
 
 int fncNfeRetAutorizacaoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
-                             int modoTransmissao, bool detalhado, bool)
+                             int modoTransmissao, bool detalhado, bool,
+                             CausaFalha *causa)
 {
-    return chamarServicoArquivo(Servico::RetAutorizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado);
+    return chamarServicoArquivo(Servico::RetAutorizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado,
+                                causa);
 }
 
 int fncNFeInutilizacaoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
-                           int modoTransmissao, bool detalhado, bool)
+                           int modoTransmissao, bool detalhado, bool,
+                           CausaFalha *causa)
 {
-    return chamarServicoArquivo(Servico::Inutilizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado);
+    return chamarServicoArquivo(Servico::Inutilizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado,
+                                causa);
 }
 
 int fncNFeStatusServicoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
-                            int modoTransmissao, bool detalhado, bool)
+                            int modoTransmissao, bool detalhado, bool,
+                            CausaFalha *causa)
 {
-    return chamarServicoArquivo(Servico::StatusServico, entrada, saida, uf, ambiente, modoTransmissao, detalhado);
+    return chamarServicoArquivo(Servico::StatusServico, entrada, saida, uf, ambiente, modoTransmissao, detalhado,
+                                causa);
 }
 
 int fncNFeRecepcaoEventoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
-                             int modoTransmissao, bool detalhado, bool)
+                             int modoTransmissao, bool detalhado, bool,
+                             CausaFalha *causa)
 {
-    return chamarServicoArquivo(Servico::RecepcaoEvento, entrada, saida, uf, ambiente, modoTransmissao, detalhado);
+    return chamarServicoArquivo(Servico::RecepcaoEvento, entrada, saida, uf, ambiente, modoTransmissao, detalhado,
+                                causa);
 }

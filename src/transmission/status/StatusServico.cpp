@@ -61,16 +61,17 @@ void ConsultarStatusServico(const QString &arquivo, const QString &pastaEntrada,
                 return fncNFeStatusServico(m, uf, ambiente, versao, modoTransmissao, detalhado,
                                            ignorarCertificadoInvalido);
             };
-            if (enviarDireto(chamada, entrada, saida, memo))
+            if (enviarDireto(chamada, QStringLiteral("retConsStatServ"), entrada, saida, memo))
                 resultado = nomeRetorno;
             return;
         }
+        CausaFalha causa;
         const int codigo = fncNFeStatusServicoPath(entrada, saida, uf, ambiente, versao, modoTransmissao, detalhado,
-                                                   ignorarCertificadoInvalido);
+                                                   ignorarCertificadoInvalido, &causa);
         if (codigo == ArquivoRespostaGravado)
             resultado = nomeRetorno;
         else
-            mensagemCodigoServico(codigo);
+            mensagemCodigoServico(codigo, causa);
     } catch (const std::exception &) {
         dialogs().showMessage(QStringLiteral("Erro no Retorno do Status do Serviço!"));
     }

@@ -142,7 +142,10 @@ private slots:
         for (int tentativa = 0; tentativa < 8 && !nomeada; ++tentativa) {
             const RespostaHttp r = postarSoap12(p);
             QVERIFY(!r.ok);
-            QVERIFY2(!r.erro.contains(QLatin1String(" alert ")) || r.erro.contains(recusa), qPrintable(r.erro));
+            QVERIFY2(!r.detalhe.contains(QLatin1String(" alert ")) || r.erro.contains(recusa),
+                     qPrintable(r.erro + " | " + r.detalhe));
+            // curl's own text goes apart from ours, never inside it.
+            QVERIFY2(!r.detalhe.isEmpty() && !r.erro.contains(r.detalhe), qPrintable(r.erro + " | " + r.detalhe));
             nomeada = r.erro.contains(recusa);
         }
         QVERIFY(nomeada);
@@ -159,21 +162,24 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<long>("status");
         QTest::addColumn<QString>("expected");   // in the error, or in the body when ok
+        QTest::addColumn<QString>("detail");     // in the library's or the server's own text, apart
         QTest::newRow("SOAP fault with status 500 is an answer")
-            << QJsonObject{{"transport", "http500"}} << true << 500L << "soap:Fault";
-        QTest::newRow("404") << QJsonObject{{"transport", "http404"}} << false << 404L << "status HTTP 404";
-        QTest::newRow("HTML page") << QJsonObject{{"transport", "html"}} << false << 200L << "text/html";
+            << QJsonObject{{"transport", "http500"}} << true << 500L << "soap:Fault" << "";
+        QTest::newRow("404") << QJsonObject{{"transport", "http404"}} << false << 404L << "status HTTP 404"
+                             << "404 Not Found";
+        QTest::newRow("HTML page") << QJsonObject{{"transport", "html"}} << false << 200L << "text/html"
+                                   << "Manutencao Em manutencao";
         QTest::newRow("plain text") << QJsonObject{{"raw", "erro"}, {"contentType", "text/plain"}} << false << 200L
-                                    << "text/plain";
+                                    << "text/plain" << "erro";
         QTest::newRow("dropped connection") << QJsonObject{{"transport", "drop"}} << false << 0L
-                                            << "encerrada sem resposta";
+                                            << "encerrada sem resposta" << "";
         QTest::newRow("stalled server") << QJsonObject{{"transport", "stall"}, {"seconds", 20}} << false << 0L
-                                        << "Tempo limite esgotado";
+                                        << "Tempo limite esgotado" << "timed out";
         QTest::newRow("answer above the size limit") << QJsonObject{{"huge", 3000000}} << false << 200L
-                                                     << "excede o limite de 1000000 bytes";
+                                                     << "excede o limite de 1000000 bytes" << "";
         QTest::newRow("answer above the size limit, length not announced")
             << QJsonObject{{"huge", 3000000}, {"unannounced", true}} << false << 200L
-            << "excede o limite de 1000000 bytes";
+            << "excede o limite de 1000000 bytes" << "";
     }
     void transportFailures()
     {
@@ -181,6 +187,7 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(long, status);
         QFETCH(QString, expected);
+        QFETCH(QString, detail);
         m_double->queue("NFeStatusServico4", outcome);
         PedidoSoap p = request();
         p.tempoTotal = 2s;
@@ -191,10 +198,13 @@ private slots:
         QVERIFY(t.elapsed() < 10000);
         QCOMPARE(r.ok, ok);
         QCOMPARE(r.statusHttp, status);
-        if (ok)
+        if (ok) {
             QVERIFY(r.corpo.contains(expected.toUtf8()));
-        else
-            QVERIFY2(r.erro.contains(expected), qPrintable(r.erro));
+            return;
+        }
+        QVERIFY2(r.erro.contains(expected), qPrintable(r.erro));
+        QVERIFY2(r.detalhe.contains(detail) && !r.detalhe.isEmpty(), qPrintable(r.detalhe));
+        QVERIFY2(!r.erro.contains(r.detalhe), qPrintable(r.erro));
     }
 
     // A server that accepts the connection but never answers the TLS handshake:

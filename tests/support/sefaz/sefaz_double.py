@@ -33,7 +33,9 @@ answer. Outcomes (JSON objects):
 Answer options for normal outcomes: "style": "soap12" (default), "soap11",
 "prefixed" (answer element with a namespace prefix), "escaped" (answer sent as
 escaped text), "endtagspace" (blank inside the answer's end tag), "wrongservice"
-(the answer element of another service); "xMotivo" replaces the reason text
+(the answer element of another service), "apostrophes" (the XML declaration and
+every attribute quoted with apostrophes, as lxml and many Java stacks write
+them); "xMotivo" replaces the reason text
 (give it already escaped for XML, e.g. "A &amp; B").
 
 usage: sefaz_double.py --certs DIR --scenario FILE --log FILE [--schemas DIR] [--lifetime SECONDS]
@@ -421,8 +423,12 @@ class Double:
             return ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="%s" '
                     'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema">'
                     '<soap:Body>%s</soap:Body></soap:Envelope>' % (SOAP11, result))
-        return ('<?xml version="1.0" encoding="utf-8"?><env:Envelope xmlns:env="%s"><env:Header/>'
-                '<env:Body>%s</env:Body></env:Envelope>' % (SOAP12, result))
+        out = ('<?xml version="1.0" encoding="utf-8"?><env:Envelope xmlns:env="%s"><env:Header/>'
+               '<env:Body>%s</env:Body></env:Envelope>' % (SOAP12, result))
+        if style == "apostrophes":
+            out = out.replace('<?xml version="1.0" encoding="utf-8"?>', "<?xml version='1.0' encoding='UTF-8'?>", 1)
+            out = re.sub(r'(\s[\w:]+)="([^"<>]*)"', r"\1='\2'", out)
+        return out
 
 
 class Handler(http.server.BaseHTTPRequestHandler):

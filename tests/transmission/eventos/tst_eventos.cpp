@@ -216,17 +216,25 @@ private slots:
         QTest::newRow("event refused 573") << QJsonObject{{"cStat", "128"}, {"evento", "573"}}
                                            << "Evento Processado com Rejeição!"
                                            << QStringList{"Status: 573", "Motivo: Rejeicao: evento"} << QStringList();
+        const QString erro = "-2 - Erro durante a transmissao\rCausa: ";
+        const QString fim = "\rVerifique e tente novamente...";
+        const QString erroCarta = "Erro Transmitir Carta de Correção...\rVerifique e tente novamente...";
         QTest::newRow("not found 404") << QJsonObject{{"transport", "http404"}} << "" << QStringList()
-                                       << QStringList{"-2 - Erro durante a transmissao\rVerifique e tente novamente...",
-                                                      "Erro Transmitir Carta de Correção...\rVerifique e tente "
-                                                      "novamente..."};
+                                       << QStringList{erro + "O servidor https://127.0.0.1:*/NFeRecepcaoEvento4 "
+                                                             "respondeu com o status HTTP 404\rDetalhe: 404 Not Found"
+                                                          + fim,
+                                                      erroCarta};
         QTest::newRow("dropped") << QJsonObject{{"transport", "drop"}} << "" << QStringList()
-                                 << QStringList{"-2 - Erro durante a transmissao\rVerifique e tente novamente...",
-                                                "Erro Transmitir Carta de Correção...\rVerifique e tente novamente..."};
+                                 << QStringList{erro + "A conexão com https://127.0.0.1:*/NFeRecepcaoEvento4 foi "
+                                                       "encerrada sem resposta completa\rDetalhe: *"
+                                                    + fim,
+                                                erroCarta};
         QTest::newRow("soap fault") << QJsonObject{{"transport", "http500"}} << "" << QStringList()
-                                    << QStringList{"-2 - Erro durante a transmissao\rVerifique e tente novamente...",
-                                                   "Erro Transmitir Carta de Correção...\rVerifique e tente "
-                                                   "novamente..."};
+                                    << QStringList{erro + "O serviço NFeRecepcaoEvento4 respondeu com uma falha SOAP "
+                                                          "(HTTP 500) em vez da resposta retEnvEvento.\rDetalhe: Erro "
+                                                          "ao processar a mensagem (soap:Receiver)"
+                                                       + fim,
+                                                   erroCarta};
     }
     void naoRegistrado()
     {
@@ -245,7 +253,7 @@ private slots:
             QCOMPARE(r.painel.linhas.mid(1), linhas);
         else
             QCOMPARE(r.painel.linhas, linhas);
-        QCOMPARE(c.amb.dialogos.d.texts(), mensagens);
+        QVERIFY2(matchesGlobs(c.amb.dialogos.d.texts(), mensagens), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
         QCOMPARE(c.contar("EVENTO_NFE"), 0);
         QCOMPARE(c.valor("select nSeqEvento from PEDIDOS where COD_PEDIDOS = 501"), "0");
         // The batch number is used up once the batch was written.

@@ -1,6 +1,7 @@
 // Number voiding end to end against the local double and a real database.
 #include "CenarioEventos.h"
 
+#include "messages/Mensagens.h"
 #include "support/TestEnv.h"
 #include "support/certs/TestCerts.h"
 #include "support/xml/XmlSchemaCheck.h"
@@ -69,20 +70,30 @@ private slots:
         QTest::addColumn<int>("uf");
         QTest::addColumn<bool>("direto");
         QTest::addColumn<bool>("detalhado");
-        QTest::newRow("43 file to file") << 43 << false << false;
-        QTest::newRow("35 direct") << 35 << true << false;
-        QTest::newRow("43 detailed reply") << 43 << false << true;
-        QTest::newRow("52 direct, detailed reply") << 52 << true << true;
+        QTest::addColumn<QString>("estilo");   // of the double's answer
+        QTest::newRow("43 file to file") << 43 << false << false << "";
+        QTest::newRow("35 direct") << 35 << true << false << "";
+        QTest::newRow("43 detailed reply") << 43 << false << true << "";
+        QTest::newRow("52 direct, detailed reply") << 52 << true << true << "";
+        // Declaration and attributes quoted with apostrophes: read as XML
+        // before anything is folded, so the voiding is stored all the same.
+        QTest::newRow("43 file to file, apostrophes") << 43 << false << false << "apostrophes";
+        QTest::newRow("35 direct, apostrophes") << 35 << true << false << "apostrophes";
+        QTest::newRow("35 direct, detailed reply, apostrophes") << 35 << true << true << "apostrophes";
+        QTest::newRow("52 direct, detailed reply, apostrophes") << 52 << true << true << "apostrophes";
     }
     void registrada()
     {
         QFETCH(int, uf);
         QFETCH(bool, direto);
         QFETCH(bool, detalhado);
+        QFETCH(QString, estilo);
         CenarioEventos c(*m_sefaz);
         c.sql(Notas);
         if (detalhado)
             c.configurar("NFe", "RetornoDetalhado", "1");
+        if (!estilo.isEmpty())
+            m_sefaz->queue("NFeInutilizacao4", QJsonObject{{"style", estilo}});
         const qsizetype antes = m_sefaz->exchanges().size();
         QString memo;
         const ResultadoInutilizacao r = InutilizacaoNFE(c.banco.tr, pedido(uf, "10", "12"), c.pastaArquivos(), &memo);
@@ -137,9 +148,17 @@ private slots:
         const QByteArray resposta =
             readAll(c.pastaMes("Inutilizacao/3. Retorno/Retorno_Inut_NF_10_12_" + c.amb.hoje() + "_.xml"));
         if (direto) {
-            QVERIFY(memo.startsWith("<?xml"));
+            // The answer alone, folded text by text, behind the declaration.
+            QVERIFY2(memo.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?><retInutNFe "
+                                     "xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infInut"),
+                     qPrintable(memo));
             QVERIFY(!memo.contains('\n'));
             QCOMPARE(resposta, memo.toUtf8() + "\r\n");
+            QCOMPARE(AbrirDocumentoRetInutNFe(c.pastaMes("Inutilizacao/3. Retorno/Retorno_Inut_NF_10_12_" + c.amb.hoje()
+                                                         + "_.xml"))
+                         ->Get_infInut()
+                         ->Get_cStat(),
+                     "102");
         } else {
             QVERIFY(memo.isEmpty());
             QVERIFY(resposta.startsWith("\xEF\xBB\xBF"));

@@ -40,15 +40,26 @@ private slots:
         QTest::addColumn<QString>("cStat");
         QTest::addColumn<bool>("emOperacao");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("BA 107") << "BA" << false << "107" << true << "Servico em Operacao";
+        QTest::addColumn<QString>("estilo");   // of the double's answer
+        QTest::newRow("BA 107") << "BA" << false << "107" << true << "Servico em Operacao" << "";
         QTest::newRow("BA 108") << "BA" << false << "108" << false
-                                << "108 - Servico Paralisado Momentaneamente (curto prazo)";
-        QTest::newRow("RS 109") << "RS" << false << "109" << false << "109 - Servico Paralisado sem Previsao";
-        QTest::newRow("BA 107 detailed reply") << "BA" << true << "107" << true << "Servico em Operacao";
-        // The direct way folds the answer: parentheses go.
+                                << "108 - Servico Paralisado Momentaneamente (curto prazo)" << "";
+        QTest::newRow("RS 109") << "RS" << false << "109" << false << "109 - Servico Paralisado sem Previsao" << "";
+        QTest::newRow("BA 107 detailed reply") << "BA" << true << "107" << true << "Servico em Operacao" << "";
+        // The direct way folds the answer's texts: parentheses go.
         QTest::newRow("SP 108 direct") << "SP" << false << "108" << false
-                                       << "108 - Servico Paralisado Momentaneamente curto prazo";
-        QTest::newRow("GO 107 direct, detailed") << "GO" << true << "107" << true << "Servico em Operacao";
+                                       << "108 - Servico Paralisado Momentaneamente curto prazo" << "";
+        QTest::newRow("GO 107 direct, detailed") << "GO" << true << "107" << true << "Servico em Operacao" << "";
+        // Declaration and attributes quoted with apostrophes: the answer is
+        // read as XML before any text is folded.
+        QTest::newRow("BA 107, apostrophes") << "BA" << false << "107" << true << "Servico em Operacao"
+                                             << "apostrophes";
+        QTest::newRow("SP 107 direct, apostrophes") << "SP" << false << "107" << true << "Servico em Operacao"
+                                                    << "apostrophes";
+        QTest::newRow("SP 108 direct, detailed, apostrophes")
+            << "SP" << true << "108" << false << "108 - Servico Paralisado Momentaneamente curto prazo" << "apostrophes";
+        QTest::newRow("GO 107 direct, detailed, apostrophes") << "GO" << true << "107" << true << "Servico em Operacao"
+                                                              << "apostrophes";
     }
     void respostas()
     {
@@ -57,8 +68,12 @@ private slots:
         QFETCH(QString, cStat);
         QFETCH(bool, emOperacao);
         QFETCH(QString, texto);
+        QFETCH(QString, estilo);
         CenarioEventos c(*m_sefaz);
-        m_sefaz->queue("NFeStatusServico4", QJsonObject{{"cStat", cStat}});
+        QJsonObject desfecho{{"cStat", cStat}};
+        if (!estilo.isEmpty())
+            desfecho["style"] = estilo;
+        m_sefaz->queue("NFeStatusServico4", desfecho);
         QString pasta = c.pastaArquivos();
         QString memo;
         const ResultadoStatus r = ConsStatusServicoNFe(c.banco.tr, pasta, pedido(uf, detalhado), &memo);
@@ -80,6 +95,14 @@ private slots:
         QVERIFY(!QFileInfo::exists(pastaStatus + "/ConsStatServ_.xml"));
         QVERIFY(QFileInfo::exists(pastaStatus + "/Retorno_ConsStatServ.xml"));
         QCOMPARE(!memo.isEmpty(), uf == "SP" || uf == "GO");
+        if (!memo.isEmpty()) {
+            // The direct way: the answer alone, on one line, as the reply file holds it.
+            QVERIFY2(memo.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?><retConsStatServ "
+                                     "xmlns=\"http://www.portalfiscal.inf.br/nfe\""),
+                     qPrintable(memo));
+            QVERIFY(!memo.contains('\n'));
+            QCOMPARE(readAll(pastaStatus + "/Retorno_ConsStatServ.xml"), memo.toUtf8() + "\r\n");
+        }
         c.guardarArtefatos(QString("tst_statusservico/") + QTest::currentDataTag());
     }
 
@@ -117,7 +140,11 @@ private slots:
         QString pasta = c.pastaArquivos();
         const ResultadoStatus r = ConsStatusServicoNFe(c.banco.tr, pasta, pedido("BA"));
         QVERIFY(!r.mostrar);
-        QCOMPARE(c.amb.dialogos.d.texts(), QStringList{"-2 - Erro durante a transmissao\rVerifique e tente novamente..."});
+        QVERIFY2(matchesGlobs(c.amb.dialogos.d.texts(),
+                              {"-2 - Erro durante a transmissao\rCausa: O servidor https://127.0.0.1:*/BA/2/"
+                               "NFeStatusServico4 respondeu com conteúdo text/html em vez de uma mensagem SOAP (HTTP "
+                               "200)\rDetalhe: Manutencao Em manutencao\rVerifique e tente novamente..."}),
+                 qPrintable(c.amb.dialogos.d.texts().join(" | ")));
     }
 
 public:

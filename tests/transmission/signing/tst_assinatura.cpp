@@ -17,8 +17,13 @@
 namespace {
 
 const QString kAgora = "10/04/2026 10:00:00";
-const QString kMenosUm = "box[Atenção!] -1 - Erro durante processo de assinatura na Vestrandor.dll.\r"
-                         "Verifique e tente novamente...";
+// The -1 box, with why the document was not signed on its second line.
+QString menosUm(const QString &causa)
+{
+    return "box[Atenção!] -1 - Erro durante processo de assinatura na Vestrandor.dll.\rCausa: " + causa
+        + "\rVerifique e tente novamente...";
+}
+const QString kMenosUm = menosUm("*");
 const QString kExpirou = "msg ATENÇÃO: O certificado selecionado expirou. Verifique a data de validade.";
 
 void escrever(const QString &path, const QByteArray &bytes)
@@ -43,17 +48,10 @@ QStringList mostrados(const ScriptedDialogs &d)
     return out;
 }
 
-// Expected lines may end with "*" (prefix match).
+// Expected lines may hold "*" for any run of characters (at the end: a prefix match).
 bool confere(const QStringList &actual, const QStringList &expected)
 {
-    if (actual.size() != expected.size())
-        return false;
-    for (int i = 0; i < actual.size(); ++i) {
-        const QString &e = expected[i];
-        if (e.endsWith('*') ? !actual[i].startsWith(e.chopped(1)) : actual[i] != e)
-            return false;
-    }
-    return true;
+    return matchesGlobs(actual, expected);
 }
 
 QByteArray semDeclaracao(const QByteArray &doc)
@@ -138,12 +136,13 @@ private slots:
             << a << QByteArray() << 0 << nada
             << QByteArray("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
                           "</tpAmb></consStatServ>")
-            << false << 0 << QStringList{kMenosUm};
+            << false << 0 << QStringList{menosUm("Nenhum elemento a assinar*")};
         QTest::newRow("element without Id")
             << a << QByteArray() << 0 << nada << QByteArray("<NFe><infNFe versao=\"4.00\"><a>1</a></infNFe></NFe>")
             << false << 0 << QStringList{kMenosUm};
         QTest::newRow("picker cancelled")
-            << a << QByteArray() << -2 << nada << QByteArray("nfe.xml") << false << 1 << QStringList{kMenosUm};
+            << a << QByteArray() << -2 << nada << QByteArray("nfe.xml") << false << 1
+            << QStringList{menosUm("Nenhum certificado selecionado.")};
         QTest::newRow("empty store, OK without a row")
             << nada << QByteArray() << -1 << nada << QByteArray("nfe.xml") << false << 1
             << QStringList{"msg Erro ao testar data de validade do certificado selecionado.", kMenosUm};
@@ -157,16 +156,16 @@ private slots:
             << QStringList{"pwd Informe a senha do certificado \"empresa-senha.p12\":", kMenosUm};
         QTest::newRow("certificate without private key")
             << QStringList{"sem-chave.p12"} << QByteArray("0\r\n") << -2 << nada << QByteArray("nfe.xml") << false << 0
-            << QStringList{kMenosUm};
+            << QStringList{menosUm("O certificado \"sem-chave.p12\" não contém a chave privada.")};
         QTest::newRow("expired, from the default file")
             << QStringList{"vencido.pfx"} << QByteArray("0\r\n{0}\r\n") << -2 << nada << QByteArray("nfe.xml")
-            << false << 0 << QStringList{kExpirou, kMenosUm};
+            << false << 0 << QStringList{kExpirou, menosUm("Certificado expirado em *.")};
         QTest::newRow("expired, from the picker (warned once)")
             << QStringList{"vencido.pfx"} << QByteArray() << 0 << nada << QByteArray("nfe.xml") << false << 1
             << QStringList{kExpirou, kMenosUm};
         QTest::newRow("default position not a number")
             << a << QByteArray("primeiro\r\n") << 0 << nada << QByteArray("nfe.xml") << false << 0
-            << QStringList{kMenosUm};
+            << QStringList{menosUm("DefCertificado.res: 'primeiro' não é um número inteiro válido.")};
         QTest::newRow("default position names no certificate")
             << a << QByteArray("3\r\n") << 0 << nada << QByteArray("nfe.xml") << false << 0 << QStringList{kMenosUm};
         QTest::newRow("default certificate replaced: picker instead")

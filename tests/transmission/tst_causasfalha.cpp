@@ -1,0 +1,297 @@
+// Every failure message of the sending and signing steps tells its cause:
+// the step's own text, then "Causa: " and the cause in Portuguese, then the
+// library's or the server's own text, then the step's hint. One table row per
+// cause, each run through every step that can meet it, against the local
+// double: the authorisation, the receipt query, the event, the voiding and
+// the status query (file to file and the direct way of state 35), and the
+// signing step.
+#include "AmbienteTransmissao.h"
+
+#include "../transmission/signing/SeletorRoteirizado.h"
+#include "platform/net/HttpsPost.h"
+#include "transmission/eventos/EventosNFe.h"
+#include "transmission/inutilizacao/Inutilizacao.h"
+#include "transmission/lote/LoteNFe.h"
+#include "transmission/signing/Assinatura.h"
+#include "transmission/status/StatusServico.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+namespace {
+
+const QString Verifique = "Verifique e tente novamente...";
+const QString ErroTransmissao = "-2 - Erro durante a transmissao";
+const QString Excecao = "Exception disparada durante transmissão. Mensagem: ";
+const QString ErroAssinatura = "-1 - Erro durante processo de assinatura na Vestrandor.dll.";
+const QByteArray TextoPedidoStatus = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
+                                "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
+const QByteArray TextoPedidoRecibo = "<consReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
+                                "</tpAmb><nRec>351000000000001</nRec></consReciNFe>";
+
+bool escrever(const QString &caminho, const QByteArray &bytes)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// How a cause is brought about, after the documents were signed with the
+// test company's good certificate.
+enum class Preparo { Desfecho, ServidorDesconhecido, CertificadoVencido, SemCertificado, DocumentoInvalido };
+
+// The documents each step sends, signed while the certificate was good.
+struct Documentos {
+    QString lote;          // NF-e batch in "2.1 Lote"
+    QString loteEvento;    // cancellation batch, full path
+    QString inutilizacao; // signed voiding request in "Inutilizacao/2. Assinadas_ATransmitir"
+};
+
+// What a box must say: its own first line, then the cause line holding
+// `causa`, the detail line holding `detalhe` (when that is given), and its
+// own last line (when given).
+void conferirMensagem(const QString &texto, const QString &primeira, const QString &causa, const QString &detalhe,
+                      const QString &ultima)
+{
+    const QStringList linhas = texto.split('\r');
+    QVERIFY2(linhas.size() >= 2, qPrintable(texto));
+    QCOMPARE(linhas.first(), primeira);
+    QVERIFY2(linhas[1].startsWith("Causa: ") && linhas[1].contains(causa), qPrintable(texto));
+    if (!detalhe.isEmpty())
+        QVERIFY2(linhas.size() > 2 && linhas[2].startsWith("Detalhe: ") && linhas[2].contains(detalhe),
+                 qPrintable(texto));
+    if (!ultima.isEmpty())
+        QCOMPARE(linhas.last(), ultima);
+    // Our text in Portuguese, never the library's in its place.
+    QVERIFY2(!linhas[1].contains("Operation") && !linhas[1].contains("SSL"), qPrintable(texto));
+}
+
+// The direct way's transport box: its own text with the message after
+// "Mensagem: ", the library's text on the line below.
+void conferirDireta(const QString &texto, const QString &causa, const QString &detalhe)
+{
+    const QStringList linhas = texto.split('\r');
+    QVERIFY2(linhas.first().startsWith(Excecao) && linhas.first().contains(causa), qPrintable(texto));
+    if (!detalhe.isEmpty())
+        QVERIFY2(linhas.size() == 2 && linhas[1].startsWith("Detalhe: ") && linhas[1].contains(detalhe),
+                 qPrintable(texto));
+}
+
+} // namespace
+
+class TestCausasFalha : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SefazDouble> m_sefaz;
+
+    Documentos preparar(AmbienteTransmissao &amb)
+    {
+        Documentos d;
+        QString chave;
+        const QString assinada = amb.nfeAssinada(35, 400, &chave);
+        if (assinada.isEmpty())
+            return d;
+        GerarArquivoLote("400", 4, amb.pasta("2. Assinadas_ATransmitir"), amb.pasta("2.1 Lote"), assinada, d.lote);
+        d.loteEvento = amb.loteEventoAssinado(35, chave);
+        const QString inut = amb.pasta("Inutilizacao/2. Assinadas_ATransmitir") + "/Inut_NF_10_12_.xml";
+        if (escrever(inut, readAll(fixture("inut-modelo.xml"))) && fncAssinarXMLPath(inut) == 1)
+            d.inutilizacao = "Inut_NF_10_12_.xml";
+        escrever(amb.pasta("StatusServico") + "/ConsStatServ.xml", TextoPedidoStatus);
+        escrever(amb.pasta("4. Consulta") + "/ConsReciNFe_351000000000001_x.xml", TextoPedidoRecibo);
+        return d;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("VO_WS_TEMPO_TOTAL", "2");
+        qputenv("VO_WS_TEMPO_CONEXAO", "2");
+        m_sefaz = std::make_unique<SefazDouble>(600);
+        QVERIFY2(m_sefaz->started(), qPrintable(m_sefaz->error()));
+    }
+    void cleanupTestCase() { m_sefaz.reset(); }
+
+    void causas_data()
+    {
+        QTest::addColumn<int>("preparo");
+        QTest::addColumn<QJsonObject>("desfecho");   // the double's answer to every post
+        QTest::addColumn<QString>("causaEnvio");     // in the cause line of every sending step; empty: not sent
+        QTest::addColumn<QString>("detalheEnvio");   // in the detail line below it
+        QTest::addColumn<bool>("excecao");           // a failure of the exchange (-1): the direct way's own box
+        QTest::addColumn<QString>("causaAssinatura"); // in the signing box's cause line; empty: not signed
+        QTest::addColumn<bool>("enviado");           // the posts reached the service
+
+        QTest::newRow("empty reply")
+            << int(Preparo::Desfecho) << QJsonObject{{"raw", ""}}
+            << "respondeu sem conteúdo (resposta vazia, HTTP 200)." << "" << false << "" << true;
+        QTest::newRow("HTTP 500")
+            << int(Preparo::Desfecho) << QJsonObject{{"transport", "http500"}}
+            << "respondeu com uma falha SOAP (HTTP 500)" << "Erro ao processar a mensagem (soap:Receiver)" << false
+            << "" << true;
+        QTest::newRow("time-out")
+            << int(Preparo::Desfecho) << QJsonObject{{"transport", "stall"}, {"seconds", 8}}
+            << "Tempo limite esgotado na comunicação com https://127.0.0.1:" << "timed out" << true << "" << true;
+        QTest::newRow("untrusted server")
+            << int(Preparo::ServidorDesconhecido) << QJsonObject{}
+            << "O certificado do servidor de https://127.0.0.1:" << "SSL certificate problem" << true << "" << false;
+        QTest::newRow("expired client certificate")
+            << int(Preparo::CertificadoVencido) << QJsonObject{}
+            << "O certificado digital escolhido (" << "" << true << "Certificado expirado em " << false;
+        QTest::newRow("no certificate chosen")
+            << int(Preparo::SemCertificado) << QJsonObject{}
+            << "Nenhum certificado selecionado. O procedimento foi cancelado." << "" << true
+            << "Nenhum certificado selecionado." << false;
+        QTest::newRow("signing failure")
+            << int(Preparo::DocumentoInvalido) << QJsonObject{} << "" << "" << false
+            << "não tem a forma do leiaute" << false;
+    }
+    void causas()
+    {
+        QFETCH(int, preparo);
+        QFETCH(QJsonObject, desfecho);
+        QFETCH(QString, causaEnvio);
+        QFETCH(QString, detalheEnvio);
+        QFETCH(bool, excecao);
+        QFETCH(QString, causaAssinatura);
+        QFETCH(bool, enviado);
+        AmbienteTransmissao amb(*m_sefaz);
+        const Documentos docs = preparar(amb);
+        QVERIFY(!docs.lote.isEmpty() && !docs.loteEvento.isEmpty() && !docs.inutilizacao.isEmpty());
+        amb.dialogos.d.clear();
+
+        ScopedSeletor seletor;
+        switch (Preparo(preparo)) {
+        case Preparo::Desfecho:
+            for (const char *servico : {"NFeAutorizacao4", "NFeRetAutorizacao4", "NFeRecepcaoEvento4"})
+                m_sefaz->queue(servico, desfecho);
+            for (int i = 0; i < 2; ++i) {
+                m_sefaz->queue("NFeInutilizacao4", desfecho);
+                m_sefaz->queue("NFeStatusServico4", desfecho);
+            }
+            break;
+        case Preparo::ServidorDesconhecido:
+            QVERIFY(QFile::remove(amb.programa.file(NomeArquivoRaizesExtras)));
+            break;
+        case Preparo::CertificadoVencido:
+            amb.certificados.remove("empresa-a.pfx");
+            amb.certificados.add("vencido.pfx");
+            break;
+        case Preparo::SemCertificado:
+            QVERIFY(QFile::remove(amb.programa.file("DefCertificado.res")));
+            for (int i = 0; i < 8; ++i)
+                seletor.s.acoes.push_back({0, false, false});   // a row, then Cancel
+            break;
+        case Preparo::DocumentoInvalido:
+            break;
+        }
+        const qsizetype antes = m_sefaz->exchanges().size();
+
+        // The failure box of one step: the last box or message shown, after
+        // the picker's own notice when it spoke.
+        auto mensagemDoPasso = [&](const QString &passo) -> QString {
+            const auto &mostrados = amb.dialogos.d.shown();
+            if (mostrados.empty()) {
+                qWarning("%s: nothing was shown", qPrintable(passo));
+                return {};
+            }
+            return mostrados.back().text;
+        };
+
+        if (!causaEnvio.isEmpty()) {
+            QString r;
+            TransmitirLote(docs.lote, amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas"), "400", "4.00", 35, 2, 0,
+                           false, false, r);
+            QVERIFY(r.isEmpty());
+            QCOMPARE(amb.dialogos.d.shown().back().caption, "Atenção!");
+            conferirMensagem(mensagemDoPasso("Transmitir"), ErroTransmissao, causaEnvio, detalheEnvio, Verifique);
+            amb.dialogos.d.clear();
+            if (QTest::currentTestFailed())
+                return;
+
+            ConsultarRecibo("ConsReciNFe_351000000000001_x.xml", amb.pasta("4. Consulta"), amb.pasta("5. Retorno"),
+                            "400", "4.00", 35, 2, 0, true, false, r);
+            QVERIFY(r.isEmpty());
+            QCOMPARE(amb.dialogos.d.shown().back().kind, "showMessage");
+            conferirMensagem(mensagemDoPasso("ConsultarRecibo"), "Erro durante a transmissao", causaEnvio,
+                             detalheEnvio, QString());
+            amb.dialogos.d.clear();
+            if (QTest::currentTestFailed())
+                return;
+
+            TransmitirEvento(QFileInfo(docs.loteEvento).fileName(), QFileInfo(docs.loteEvento).path(),
+                             amb.pasta("Cancelamento/4. Retorno"), "1.00", "400", 1, 35, 2, 0, false, false, r);
+            QVERIFY(r.isEmpty());
+            conferirMensagem(mensagemDoPasso("TransmitirEvento"), ErroTransmissao, causaEnvio, detalheEnvio, Verifique);
+            amb.dialogos.d.clear();
+            if (QTest::currentTestFailed())
+                return;
+
+            const QString assinadas = amb.pasta("Inutilizacao/2. Assinadas_ATransmitir");
+            const QString retornos = amb.pasta("Inutilizacao/3. Retorno");
+            TransmitirInutilizacao(docs.inutilizacao, assinadas, retornos, "4.00", "10", "12", 43, 2, 0, false, false,
+                                   r);
+            QVERIFY(r.isEmpty());
+            conferirMensagem(mensagemDoPasso("TransmitirInutilizacao 43"), ErroTransmissao, causaEnvio, detalheEnvio,
+                             Verifique);
+            amb.dialogos.d.clear();
+            if (QTest::currentTestFailed())
+                return;
+
+            QString memo;
+            TransmitirInutilizacao(docs.inutilizacao, assinadas, retornos, "4.00", "10", "12", 35, 2, 0, false, false, r,
+                                   &memo);
+            QVERIFY(r.isEmpty());
+            if (excecao)
+                conferirDireta(mensagemDoPasso("TransmitirInutilizacao 35"), causaEnvio, detalheEnvio);
+            else
+                conferirMensagem(mensagemDoPasso("TransmitirInutilizacao 35"), ErroTransmissao, causaEnvio,
+                                 detalheEnvio, Verifique);
+            amb.dialogos.d.clear();
+            if (QTest::currentTestFailed())
+                return;
+
+            const QString status = amb.pasta("StatusServico");
+            ConsultarStatusServico("ConsStatServ.xml", status, status, "4.00", 43, 2, 0, false, false, r);
+            QVERIFY(r.isEmpty());
+            conferirMensagem(mensagemDoPasso("ConsultarStatusServico 43"), ErroTransmissao, causaEnvio, detalheEnvio,
+                             Verifique);
+            amb.dialogos.d.clear();
+            if (QTest::currentTestFailed())
+                return;
+
+            ConsultarStatusServico("ConsStatServ.xml", status, status, "4.00", 35, 2, 0, false, false, r, &memo);
+            QVERIFY(r.isEmpty());
+            if (excecao)
+                conferirDireta(mensagemDoPasso("ConsultarStatusServico 35"), causaEnvio, detalheEnvio);
+            else
+                conferirMensagem(mensagemDoPasso("ConsultarStatusServico 35"), ErroTransmissao, causaEnvio,
+                                 detalheEnvio, Verifique);
+            amb.dialogos.d.clear();
+            if (QTest::currentTestFailed())
+                return;
+        }
+
+        if (!causaAssinatura.isEmpty()) {
+            const QString pasta = amb.pasta("1. Assinar");
+            QByteArray documento = readAll(signingDocument("nfe.xml"));
+            if (Preparo(preparo) == Preparo::DocumentoInvalido)
+                documento.replace("Id=\"NFe35", "Id=\"NFe");
+            QVERIFY(escrever(pasta + "/NFe_401.xml", documento));
+            QCOMPARE(AssinarArquivoXml(pasta, "NFe_401.xml", "NFe", "401"), QString());
+            QCOMPARE(amb.dialogos.d.shown().back().caption, "Atenção!");
+            conferirMensagem(mensagemDoPasso("AssinarArquivoXml"), ErroAssinatura, causaAssinatura, QString(),
+                             Verifique);
+            QCOMPARE(readAll(pasta + "/NFe_401.xml"), documento);
+        }
+
+        // Whether anything reached the service: a refused certificate or an
+        // unknown server never gets that far.
+        int postagens = 0;
+        for (const QJsonObject &x : m_sefaz->exchanges().mid(antes))
+            postagens += x.contains("method") ? 1 : 0;
+        QCOMPARE(postagens > 0, enviado);
+        QVERIFY(amb.dialogos.d.unexpected().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCausasFalha)
+#include "tst_causasfalha.moc"
