@@ -49,6 +49,10 @@ struct RespostaHttp {
     QByteArray tipoConteudo;      // Content-Type of the answer
     QByteArray corpo;             // the answer's body, bytes as received
     QString erro;                 // set when ok is false
+    // The request went out whole and the exchange failed before a whole
+    // answer came back (time-out, connection dropped): the server may have
+    // acted on it. False when nothing was sent or an answer arrived.
+    bool respostaPerdida = false;
 };
 
 // Full path of the PEM file of extra trusted roots in the program folder.

@@ -17,6 +17,9 @@ namespace {
 const QByteArray DeclaracaoXml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 const QString PrefixoExcecao = QStringLiteral("-1 ERRO: Exception disparada durante transmissão. Mensagem: ");
 
+// Whether the last call's message went out and its answer was lost (one call at a time).
+bool respostaPerdida = false;
+
 struct Chamada {
     Servico servico;
     const char *elemento;   // answer element sought
@@ -66,6 +69,7 @@ std::chrono::milliseconds ms(double segundos)
 QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, int ambiente, int modoTransmissao,
                          bool detalhado)
 {
+    respostaPerdida = false;
     ServicosWeb ws;
     const int rc = SelecionarWebServices(uf, ambiente, contingenciaDoModoTransmissao(modoTransmissao), ws);
     if (rc == WsAmbienteDesconhecido)
@@ -102,6 +106,7 @@ QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, in
     pedido.tempoTotal = ms(tempoLimiteTotalSegundos());
 
     const RespostaHttp resposta = postarSoap12(pedido);
+    respostaPerdida = !resposta.ok && resposta.respostaPerdida;
     if (!resposta.ok)
         return (PrefixoExcecao + resposta.erro).toUtf8();
 
@@ -124,6 +129,7 @@ QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, in
 int chamarServicoArquivo(Servico servico, const QString &entrada, const QString &saida, int uf, int ambiente,
                          int modoTransmissao, bool detalhado)
 {
+    respostaPerdida = false;
     if (QFileInfo::exists(saida) && !QFile::remove(saida))
         return ExcecaoNaGravacao;
     if (!QFileInfo::exists(entrada))
@@ -148,6 +154,11 @@ QString comoTexto(const QByteArray &b)
 }
 
 } // namespace
+
+bool ultimaRespostaPerdida()
+{
+    return respostaPerdida;
+}
 
 double tempoLimiteConexaoSegundos()
 {
