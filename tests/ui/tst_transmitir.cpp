@@ -220,6 +220,10 @@ private slots:
         QTest::newRow("lost reply, then 204 [nRec]")
             << autorizacao << QJsonArray{QJsonObject{{"transport", "lost"}}} << 3 << "4" << "Atenção:"
             << QStringList{"*"} << QStringList{autorizacao, consulta, consulta} << 2 << 1;
+        // The authority holds the answer past the post's time-out (lowered to 1.5 s for the press).
+        QTest::newRow("time-out, then 204 [nRec]")
+            << autorizacao << QJsonArray{QJsonObject{{"transport", "lost"}, {"seconds", 4}}} << 3 << "4"
+            << "Atenção:" << QStringList{"*"} << QStringList{autorizacao, consulta, consulta} << 2 << 1;
         QTest::newRow("lost reply, then 204 [nRec] in the batch answer")
             << autorizacao
             << QJsonArray{QJsonObject{{"transport", "lost"}},
@@ -260,7 +264,12 @@ private slots:
             if (t.startsWith("Deseja"))
                 c.dialogos().queueButton(Dialogs::No);
 
+        const bool espera = respostas[0].toObject().contains("seconds");
+        if (espera)
+            qputenv("VO_WS_TEMPO_TOTAL", "1.5");
         j.transmitir();
+        if (espera)
+            qunsetenv("VO_WS_TEMPO_TOTAL");
         QVERIFY2(c.dialogos().unexpected().isEmpty(), qPrintable(c.dialogos().texts().join(" | ")));
         if (textos1 != QStringList{"*"})
             QCOMPARE(c.dialogos().texts(), textos1);
