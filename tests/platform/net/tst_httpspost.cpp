@@ -143,6 +143,7 @@ private slots:
             const RespostaHttp r = postarSoap12(p);
             QVERIFY(!r.ok);
             QVERIFY2(!r.erro.contains(QLatin1String(" alert ")) || r.erro.contains(recusa), qPrintable(r.erro));
+            QVERIFY(!r.erro.contains(recusa) || !r.respostaPerdida);
             nomeada = r.erro.contains(recusa);
         }
         QVERIFY(nomeada);
@@ -159,21 +160,22 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<long>("status");
         QTest::addColumn<QString>("expected");   // in the error, or in the body when ok
+        QTest::addColumn<bool>("perdida");       // sent whole, no whole answer back
         QTest::newRow("SOAP fault with status 500 is an answer")
-            << QJsonObject{{"transport", "http500"}} << true << 500L << "soap:Fault";
-        QTest::newRow("404") << QJsonObject{{"transport", "http404"}} << false << 404L << "status HTTP 404";
-        QTest::newRow("HTML page") << QJsonObject{{"transport", "html"}} << false << 200L << "text/html";
+            << QJsonObject{{"transport", "http500"}} << true << 500L << "soap:Fault" << false;
+        QTest::newRow("404") << QJsonObject{{"transport", "http404"}} << false << 404L << "status HTTP 404" << false;
+        QTest::newRow("HTML page") << QJsonObject{{"transport", "html"}} << false << 200L << "text/html" << false;
         QTest::newRow("plain text") << QJsonObject{{"raw", "erro"}, {"contentType", "text/plain"}} << false << 200L
-                                    << "text/plain";
+                                    << "text/plain" << false;
         QTest::newRow("dropped connection") << QJsonObject{{"transport", "drop"}} << false << 0L
-                                            << "encerrada sem resposta";
+                                            << "encerrada sem resposta" << true;
         QTest::newRow("stalled server") << QJsonObject{{"transport", "stall"}, {"seconds", 20}} << false << 0L
-                                        << "Tempo limite esgotado";
+                                        << "Tempo limite esgotado" << true;
         QTest::newRow("answer above the size limit") << QJsonObject{{"huge", 3000000}} << false << 200L
-                                                     << "excede o limite de 1000000 bytes";
+                                                     << "excede o limite de 1000000 bytes" << true;
         QTest::newRow("answer above the size limit, length not announced")
             << QJsonObject{{"huge", 3000000}, {"unannounced", true}} << false << 200L
-            << "excede o limite de 1000000 bytes";
+            << "excede o limite de 1000000 bytes" << true;
     }
     void transportFailures()
     {
@@ -181,6 +183,7 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(long, status);
         QFETCH(QString, expected);
+        QFETCH(bool, perdida);
         m_double->queue("NFeStatusServico4", outcome);
         PedidoSoap p = request();
         p.tempoTotal = 2s;
@@ -191,6 +194,7 @@ private slots:
         QVERIFY(t.elapsed() < 10000);
         QCOMPARE(r.ok, ok);
         QCOMPARE(r.statusHttp, status);
+        QCOMPARE(r.respostaPerdida, perdida);
         if (ok)
             QVERIFY(r.corpo.contains(expected.toUtf8()));
         else
@@ -213,6 +217,7 @@ private slots:
         QVERIFY(t.elapsed() < 5000);
         QVERIFY(!r.ok);
         QVERIFY2(r.erro.contains("Tempo limite esgotado"), qPrintable(r.erro));
+        QVERIFY(!r.respostaPerdida);   // nothing went out
     }
 
     void addressesRefused_data()
