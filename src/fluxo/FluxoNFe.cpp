@@ -19,11 +19,15 @@
 #include "transmission/geracao/GerarXmlNFe.h"
 #include "transmission/lote/LoteNFe.h"
 #include "transmission/signing/Assinatura.h"
+#include "transmission/soap/ServicosNFe.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <QThread>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -74,6 +78,7 @@ public:
                         e.detalhado, false, r);
         return r;
     }
+    bool respostaPerdida() const override { return ultimaRespostaPerdida(); }
 };
 
 QString caminho(const QString &pasta, const QString &nome)
@@ -104,6 +109,19 @@ std::shared_ptr<I> abrir(const QByteArray &xml, const QString &arquivo, const ch
     return GetDocBinding<T, I>(TXMLDocument::LoadFromXML(xml, arquivo), raiz, NFeNamespace);
 }
 
+// The authority already holds this NF-e (204), or one of the same number
+// under another key (539), from an earlier batch.
+bool duplicidade(const QString &cStat)
+{
+    return cStat == QLatin1String("204") || cStat == QLatin1String("539");
+}
+
+// Service paused: the batch was not looked at.
+bool servicoParalisado(const QString &cStat)
+{
+    return cStat == QLatin1String("108") || cStat == QLatin1String("109");
+}
+
 bool denegada(const QString &cStat)
 {
     return cStat == QLatin1String("301") || cStat == QLatin1String("302") || cStat == QLatin1String("303");
@@ -123,6 +141,21 @@ PassosNFe &passosReais()
 {
     static PassosReais passos;
     return passos;
+}
+
+double esperaMaximaReciboSegundos()
+{
+    bool ok = false;
+    const double v = qEnvironmentVariable("VO_ESPERA_RECIBO_MAXIMA").toDouble(&ok);
+    return ok && v > 0 ? v : 5;
+}
+
+QString reciboDaDuplicidade(const QString &xMotivo)
+{
+    static const QRegularExpression recibo(QStringLiteral("nRec\\s*:?\\s*([0-9]{1,15})(?![0-9])"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = recibo.match(xMotivo);
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 QString dataHoraServico(const QString &dh)
@@ -175,6 +208,11 @@ int FluxoNFe::transmitir(int codPedidos, QString &numeroNotaAtual)
     m_arquivos = {};
     m_numero = &numeroNotaAtual;
     m_nota.reset();
+    m_tMedMs = 1000;
+    m_esperar = false;
+    m_reconsultou = false;
+    m_duplicidadeCStat.clear();
+    m_duplicidadeMotivo.clear();
 
     IBQuery q(m_transacao);
     q.setSQL(u"select p.STATUS, p.SITUACAO_NF, p.sitNFe, p.NUM_NF, p.COD_EMITENTE, p.COD_UF_EMITENTE, p.CHAVE_NFE, "
@@ -438,8 +476,18 @@ bool FluxoNFe::Transmitir()
         return false;
     const auto [pastaEntrada, entrada] = entradaDoPasso(m_arquivos.ArquivoLote, PastaLote, m_nota->xmlLote);
     const QString nome = m_passos.transmitir(entrada, pastaEntrada, saida, *m_numero, envio());
-    if (nome.isEmpty())
+    if (nome.isEmpty()) {
+        // The batch went out and its answer did not come back: the next press
+        // sends this same batch again, and a duplicate answer leads to the
+        // receipt of the first one.
+        if (m_passos.respostaPerdida()) {
+            marcarSemResposta();
+            painel(false, QStringLiteral("Atenção:"),
+                   {QStringLiteral("O lote foi enviado, mas a resposta da SEFAZ não chegou."),
+                    QStringLiteral("Transmita novamente: o mesmo lote é reenviado e o resultado, consultado.")});
+        }
         return false;
+    }
     m_arquivos.ArquivoTransmissao = nome;
     ComandoRetido passo(m_transacao);
     gravarPasso("XML_TRANSMISSAO", relativo(PastaTransmitidas, nome), 4);
@@ -469,11 +517,32 @@ bool FluxoNFe::ConsReciNFe()
     const QString cStat = ret->Get_cStat().trimmed();
     const QString xMotivo = ret->Get_xMotivo();
     const QString dhRecbto = ret->Get_dhRecbto();
-    const QString nRec = ret->FindChildNode(QStringLiteral("infRec")) ? ret->Get_infRec()->Get_nRec().trimmed()
-                                                                       : QString();
-    QString cStatProt;
-    if (ret->FindChildNode(QStringLiteral("protNFe")))
+    QString nRec, tMed;
+    if (ret->FindChildNode(QStringLiteral("infRec"))) {
+        nRec = ret->Get_infRec()->Get_nRec().trimmed();
+        tMed = ret->Get_infRec()->Get_tMed().trimmed();
+    }
+    QString cStatProt, xMotivoProt;
+    if (ret->FindChildNode(QStringLiteral("protNFe"))) {
         cStatProt = ret->Get_protNFe()->Get_infProt()->Get_cStat().trimmed();
+        xMotivoProt = ret->Get_protNFe()->Get_infProt()->Get_xMotivo();
+    }
+
+    // The authority refused this NF-e as one it already holds: the receipt it
+    // names carries the outcome of the first batch.
+    if (nRec.isEmpty()) {
+        const bool doLote = duplicidade(cStat);
+        const QString recibo = reciboDaDuplicidade(doLote ? xMotivo : duplicidade(cStatProt) ? xMotivoProt : QString());
+        if (!recibo.isEmpty()) {
+            m_duplicidadeCStat = doLote ? cStat : cStatProt;
+            m_duplicidadeMotivo = RemoverAcentos(doLote ? xMotivo : xMotivoProt);
+            painel(false, QStringLiteral("Atenção:"),
+                   {QStringLiteral("--  ") + dhRecbto + QStringLiteral("  --"),
+                    m_duplicidadeCStat + QStringLiteral(": ") + m_duplicidadeMotivo,
+                    QStringLiteral("Consultando o recibo ") + recibo});
+            return pedirRecibo(recibo, entrada, cStatProt.isEmpty() ? cStat : cStatProt);
+        }
+    }
 
     if (nRec.isEmpty() || !nRecValido(nRec)) {
         painel(false, QStringLiteral("Lote Rejeitado!"),
@@ -482,13 +551,35 @@ bool FluxoNFe::ConsReciNFe()
         if (!nRec.isEmpty())
             dialogs().showMessage(
                 QStringLiteral("A SEFAZ respondeu com um número de recibo inválido: \"%1\".").arg(nRec.left(40)));
-        if (Email::suporteConfigurado() && perguntar(PerguntaRelatorio))
+        // Nothing of a refused batch was processed: the next press packs the
+        // signed NF-e into a new batch, with a new number, and sends that.
+        {
+            ComandoRetido passo(m_transacao);
+            IBQuery u(m_transacao);
+            u.setSQL(u"update PEDIDOS set sitNFe = 2 where COD_PEDIDOS = :COD_PEDIDOS");
+            u.ParamByName(u"COD_PEDIDOS").AsInteger(m_nota->codPedidos);
+            u.ExecSQL();
+            passo.confirmar();
+        }
+        // A paused service is no fault of the invoice: nothing to report.
+        if (!servicoParalisado(cStat) && Email::suporteConfigurado() && perguntar(PerguntaRelatorio))
             seguir(m_seguir.relatorioErroConsulta);
         return false;
     }
     painel(true, QStringLiteral("Lote processado!"),
            {QStringLiteral("--  ") + dhRecbto + QStringLiteral("  --"), QStringLiteral("Nº Recibo: ") + nRec,
             QStringLiteral("xMotivo: ") + RemoverAcentos(xMotivo)});
+    // The batch is processed in the authority's average time (tMed, seconds).
+    bool numero = false;
+    const int segundos = tMed.toInt(&numero);
+    if (numero && segundos >= 0)
+        m_tMedMs = segundos * 1000;
+    m_esperar = true;
+    return pedirRecibo(nRec, entrada, cStatProt.isEmpty() ? cStat : cStatProt);
+}
+
+bool FluxoNFe::pedirRecibo(const QString &nRec, const QString &entrada, const QString &statusLog)
+{
     {
         ComandoRetido recibo(m_transacao);
         IBQuery u(m_transacao);
@@ -505,14 +596,45 @@ bool FluxoNFe::ConsReciNFe()
     pedido->Set_tpAmb(QString::number(envio().ambiente));
     pedido->Set_nRec(nRec);
     const QString nome = NomeArquivoConsultaRecibo(nRec, agora().date());
-    pedido->OwnerDocument()->SaveToFile(caminho(pastaConsulta, nome));
+    pedido->OwnerDocument()->SaveToFile(caminho(pastaPasso(PastaConsulta), nome));
     m_arquivos.ArquivoConsulta = nome;
 
     ComandoRetido passo(m_transacao);
     gravarPasso("XML_CONSULTA", relativo(PastaConsulta, nome), 5);
-    Log(QStringLiteral("consReciNFe"), QString(), cStatProt.isEmpty() ? cStat : cStatProt, entrada, nome);
+    Log(QStringLiteral("consReciNFe"), QString(), statusLog, entrada, nome);
     passo.confirmar();
     return Retorno();
+}
+
+QString FluxoNFe::chaveAtual() const
+{
+    // Fresh from the row: a press that generated the NF-e gave it its key.
+    IBQuery q(m_transacao);
+    q.setSQL(u"select CHAVE_NFE from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS");
+    q.ParamByName(u"COD_PEDIDOS").AsInteger(m_nota->codPedidos);
+    q.Open();
+    return q.FieldByName(u"CHAVE_NFE").AsString().trimmed();
+}
+
+void FluxoNFe::marcarSemResposta()
+{
+    ComandoRetido passo(m_transacao);
+    IBQuery u(m_transacao);
+    u.setSQL(u"update PEDIDOS set STATUS = 4 where COD_PEDIDOS = :COD_PEDIDOS");
+    u.ParamByName(u"COD_PEDIDOS").AsInteger(m_nota->codPedidos);
+    u.ExecSQL();
+    passo.confirmar();
+}
+
+void FluxoNFe::aguardarRecibo()
+{
+    const qint64 ms = std::min<qint64>(m_tMedMs, qint64(esperaMaximaReciboSegundos() * 1000));
+    if (!m_esperar || ms <= 0)
+        return;
+    m_esperar = false;
+    // The window waits as it does during a post.
+    BusyCursor ampulheta;
+    QThread::msleep(static_cast<unsigned long>(ms));
 }
 
 bool FluxoNFe::Retorno()
@@ -542,39 +664,56 @@ bool FluxoNFe::Retorno()
         *m_numero = m_nota->numNf;
     EnvioNFe consulta = envio();
     consulta.detalhado = true;   // the whole reply, whatever the settings
+    aguardarRecibo();
     const QString nome = m_passos.consultarRecibo(pedido, pastaPedido, saida, *m_numero, consulta);
-    if (nome.isEmpty())
+    if (nome.isEmpty()) {
+        // The batch is with the authority; only its outcome is unknown.
+        marcarSemResposta();
         return false;
+    }
     m_arquivos.ArquivoRetorno = nome;
     const QString arquivo = caminho(saida, nome);
 
     const QByteArray resposta = limparResposta(arquivo, "retConsReciNFe");
     const auto ret = abrir<TXMLTRetConsReciNFe, IXMLTRetConsReciNFe>(resposta, arquivo, "retConsReciNFe");
+    const QString nRecConsultado = ret->Get_nRec().trimmed();
     const QString cStatLote = ret->Get_cStat().trimmed();
     const QString xMotivoLote = RemoverAcentos(ret->Get_xMotivo());
     const QString dhLote = ret->Get_dhRecbto().trimmed();
 
-    QString dh = dhLote, nProt, cStat = cStatLote, xMotivo = xMotivoLote;
+    QString dh = dhLote, nProt, cStat = cStatLote, xMotivo = xMotivoLote, xMotivoOriginal = ret->Get_xMotivo();
     if (cStatLote == QLatin1String("100") || cStatLote == QLatin1String("104")) {
+        const QString chave = chaveAtual();
         dh.clear();
         cStat.clear();
         xMotivo.clear();
-        // The protocol of this invoice's key; the first one when none names it.
+        // The protocol of this invoice's key (the first one when the invoice
+        // has no key yet): never another invoice's.
         const auto protocolos = ret->Get_protNFe();
         std::shared_ptr<IXMLInfProt> escolhido;
         for (int i = 0; i < protocolos->Count(); ++i) {
             const auto inf = protocolos->Get_Item(i)->Get_infProt();
-            if (!escolhido || inf->Get_chNFe().trimmed() == m_nota->chave) {
+            if (inf->Get_chNFe().trimmed() == chave) {
                 escolhido = inf;
-                if (inf->Get_chNFe().trimmed() == m_nota->chave)
-                    break;
+                break;
             }
+            if (!escolhido && chave.isEmpty())
+                escolhido = inf;
         }
         if (escolhido) {
             dh = escolhido->Get_dhRecbto().trimmed();
             nProt = escolhido->Get_nProt().trimmed();
             cStat = escolhido->Get_cStat().trimmed();
-            xMotivo = RemoverAcentos(escolhido->Get_xMotivo());
+            xMotivoOriginal = escolhido->Get_xMotivo();
+            xMotivo = RemoverAcentos(xMotivoOriginal);
+        } else if (!m_duplicidadeCStat.isEmpty()) {
+            // The receipt of the duplicate holds another key: the number was
+            // used by another NF-e, and the duplicate answer stands.
+            cStat = m_duplicidadeCStat;
+            xMotivo = m_duplicidadeMotivo;
+        } else {
+            cStat = cStatLote;
+            xMotivo = QStringLiteral("A resposta não traz o protocolo da chave ") + chave;
         }
     }
     const QString dataLote = dataHoraServico(dhLote);
@@ -622,6 +761,43 @@ bool FluxoNFe::Retorno()
         return true;
     }
 
+    // A duplicate of this NF-e from an earlier batch (its answer lost): the
+    // receipt named in the answer holds the outcome, and its protocol.
+    const QString recibo = duplicidade(cStat) ? reciboDaDuplicidade(xMotivoOriginal) : QString();
+    if (m_duplicidadeCStat.isEmpty() && !recibo.isEmpty() && recibo != nRecConsultado) {
+        m_duplicidadeCStat = cStat;
+        m_duplicidadeMotivo = xMotivo;
+        {
+            ComandoRetido passo(m_transacao);
+            registrar();
+            passo.confirmar();
+        }
+        painel(false, QStringLiteral("Atenção:"),
+               {cabecalho, linhaNota, QStringLiteral("Consultando o recibo ") + recibo});
+        m_esperar = false;
+        return pedirRecibo(recibo, nome, cStat);
+    }
+
+    // Still in processing is no error: the receipt is queried once more after
+    // the authority's average time, then one notice, and the next press
+    // queries again.
+    if (cStat == QLatin1String("105")) {
+        {
+            ComandoRetido passo(m_transacao);
+            gravarRetorno(QStringLiteral("4"), cStatLote);
+            registrar();
+            passo.confirmar();
+        }
+        if (!m_reconsultou) {
+            m_reconsultou = true;
+            m_esperar = true;
+            return Retorno();
+        }
+        painel(false, QStringLiteral("Atenção:"), {cabecalho, linhaNota, Aguarde});
+        dialogs().showMessage(linhaLote + QuebraDupla + Aguarde);
+        return false;
+    }
+
     painel(false, QStringLiteral("Rejeição:"), {cabecalho, linhaNota});
     if (denegada(cStat)) {
         painel(false, QStringLiteral("Uso Denegado!"), {cabecalho, linhaNota});
@@ -639,15 +815,9 @@ bool FluxoNFe::Retorno()
     }
     {
         ComandoRetido passo(m_transacao);
-        gravarRetorno(cStat == QLatin1String("105") ? QStringLiteral("4") : QStringLiteral("-1"), cStatLote);
+        gravarRetorno(QStringLiteral("-1"), cStatLote);
         registrar();
         passo.confirmar();
-    }
-    // Still in processing is no error: one notice, and the next press queries again.
-    if (cStat == QLatin1String("105")) {
-        painel(false, QStringLiteral("Atenção:"), {cabecalho, linhaNota, Aguarde});
-        dialogs().showMessage(linhaLote + QuebraDupla + Aguarde);
-        return false;
     }
     dialogs().showMessage(linhaLote + QuebraDupla + QStringLiteral("Arquivo de NFe retornado com erros.") + QuebraDupla
                           + linhaNota);

@@ -50,6 +50,10 @@ public:
     // Sends the receipt query; its reply goes into `pastaSaida`.
     virtual QString consultarRecibo(const QString &nome, const QString &pastaEntrada, const QString &pastaSaida,
                                     const QString &numeroNota, const EnvioNFe &envio) = 0;
+    // After transmitir() or consultarRecibo() gave no name: true when the
+    // message went out whole and its answer was lost, so the authority may
+    // have processed the batch.
+    virtual bool respostaPerdida() const { return false; }
 };
 
 // GerarXmlNFe, AssinarArquivoXml, GerarArquivoLote, TransmitirLote, ConsultarRecibo.
@@ -114,6 +118,13 @@ private:
     bool Transmitir();
     bool ConsReciNFe();
     bool Retorno();
+    // Stores the receipt `nRec`, writes its query and runs Retorno.
+    bool pedirRecibo(const QString &nRec, const QString &entrada, const QString &statusLog);
+    // "Sent, answer unknown": STATUS 4, so the invoice is neither edited nor
+    // rebuilt until the authority's answer is known.
+    void marcarSemResposta();
+    void aguardarRecibo();
+    QString chaveAtual() const;
     void Log(const QString &fncNfe, const QString &statusTransmissao, const QString &statusRetorno,
              const QString &xmlTransmissao, const QString &xmlRetorno);
 
@@ -142,7 +153,22 @@ private:
     QString *m_numero = nullptr;
     QString m_mes;
     QString m_versao;
+    // This press's receipt queries: the authority's average processing time
+    // (tMed, in ms), whether the next query waits it, whether a batch still
+    // in processing was queried again, and the duplicate answer whose
+    // receipt is followed.
+    int m_tMedMs = 1000;
+    bool m_esperar = false;
+    bool m_reconsultou = false;
+    QString m_duplicidadeCStat, m_duplicidadeMotivo;
 };
+
+// The longest wait before a receipt query, in seconds: VO_ESPERA_RECIBO_MAXIMA
+// when set to a positive number, else 5. The authority's tMed is waited up to it.
+double esperaMaximaReciboSegundos();
+
+// The receipt named in a duplicate answer ("... [nRec:351000000000123]"); empty when none.
+QString reciboDaDuplicidade(const QString &xMotivo);
 
 // "2018-09-04T10:20:30-03:00" as "04/09/2018 10:20:30"; empty when the text
 // does not start with a date and time in that form.

@@ -63,23 +63,26 @@ QByteArray retEnviNFe(const QByteArray &cStat, const QByteArray &nRec, const QBy
     return r + "</retEnviNFe>";
 }
 
-QByteArray protNFe(const QByteArray &chave, const QByteArray &cStat, const QByteArray &dh)
+QByteArray protNFe(const QByteArray &chave, const QByteArray &cStat, const QByteArray &dh,
+                   const QByteArray &motivo = {})
 {
     const bool protocolo = cStat == "100" || cStat == "150" || cStat.startsWith("30");
     return "<protNFe versao=\"4.00\"><infProt Id=\"ID135260000000015\"><tpAmb>2</tpAmb><verAplic>SP_NFE</verAplic>"
            "<chNFe>" + chave + "</chNFe><dhRecbto>" + dh + "</dhRecbto>"
         + (protocolo ? QByteArray("<nProt>135260000000015</nProt>") : QByteArray())
         + "<digVal>abc=</digVal><cStat>" + cStat + "</cStat><xMotivo>"
-        + (cStat == "100" ? QByteArray("Autorizado o uso da NF-e")
+        + (!motivo.isEmpty() ? motivo
+           : cStat == "100" ? QByteArray("Autorizado o uso da NF-e")
                           : cStat == "302" ? QByteArray("Uso Denegado: Irregularidade fiscal do destinatário")
                                            : QByteArray("Rejeição: Código do NCM inválido"))
         + "</xMotivo></infProt></protNFe>";
 }
 
-QByteArray retConsReciNFe(const QByteArray &cStat, const QByteArray &prot, const QByteArray &dh = "2026-04-10T12:00:03-03:00")
+QByteArray retConsReciNFe(const QByteArray &cStat, const QByteArray &prot, const QByteArray &dh = "2026-04-10T12:00:03-03:00",
+                          const QByteArray &nRec = "351000000000001")
 {
     return "<retConsReciNFe xmlns=\"" + NFe + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SP_NFE</verAplic>"
-           "<nRec>351000000000001</nRec><cStat>" + cStat + "</cStat><xMotivo>"
+           "<nRec>" + nRec + "</nRec><cStat>" + cStat + "</cStat><xMotivo>"
         + (cStat == "104" ? QByteArray("Lote processado") : QByteArray("Lote em processamento"))
         + "</xMotivo><cUF>35</cUF><dhRecbto>" + dh + "</dhRecbto>" + prot + "</retConsReciNFe>";
 }
@@ -89,6 +92,7 @@ QByteArray retConsReciNFe(const QByteArray &cStat, const QByteArray &prot, const
 class PassosTeste final : public PassosNFe {
 public:
     QSet<QString> falhar;               // "gerar", "assinar", "lote", "transmitir", "consultar"
+    bool perdida = false;               // a failed post went out and lost its answer
     QList<QByteArray> autorizacoes;     // reply files, consumed in order
     QList<QByteArray> consultas;
     QStringList chamadas;
@@ -142,6 +146,7 @@ public:
         resposta.replace("@CHAVE@", cenario->coluna("CHAVE_NFE").toLatin1());
         return escrever(pastaSaida + "/" + saida, resposta) ? saida : QString();
     }
+    bool respostaPerdida() const override { return perdida; }
 };
 
 struct Execucao {
@@ -178,6 +183,9 @@ class TestFluxoNFe : public QObject {
     Q_OBJECT
 
 private slots:
+    // The authority's tMed is waited, bounded here to a moment.
+    void initTestCase() { qputenv("VO_ESPERA_RECIBO_MAXIMA", "0.05"); }
+
     // One press on a new invoice: every step, its stored path and sitNFe,
     // its LOGNFE row, the protocol columns, the distribution file and the
     // follow-ups in their order.
@@ -413,6 +421,9 @@ private slots:
         e.passos.falhar.clear();
         const QByteArray prot = cStatProt.isEmpty() ? QByteArray() : protNFe(e.chave(), cStatProt, dh);
         e.passos.consultas << embrulhar("NFeRetAutorizacao4", retConsReciNFe(cStatLote, prot), Forma(forma));
+        // Still in processing: queried once more before the notice.
+        if (cStatLote == "105")
+            e.passos.consultas << e.passos.consultas.last();
         e.c.dialogos().clear();
         e.seg = {};
         for (const QString &t : textos)
@@ -441,13 +452,14 @@ private slots:
     }
 
     // A batch the authority refused (no receipt): the panel, the report
-    // offer, and the invoice left at sitNFe 4 with nothing more stored.
+    // offer, and the invoice back at its signed NF-e (sitNFe 2); the next
+    // press packs it into a new batch, with the next number, and sends it.
     void loteRejeitado()
     {
         Execucao e;
         e.passos.autorizacoes << embrulhar("NFeAutorizacao4", retEnviNFe("225", QByteArray()), Forma::Escapada);
         e.c.dialogos().queueButton(Dialogs::Yes);
-        QCOMPARE(e.pressionar(), 4);
+        QCOMPARE(e.pressionar(), 2);
         QCOMPARE(e.c.dialogos().texts(), QStringList{"Deseja enviar relatório de erro para QMS Software?"});
         QCOMPARE(e.c.dialogos().shown()[0].defaultButton, Dialogs::No);
         QCOMPARE(e.c.dialogos().shown()[0].caption, "Atenção!");
@@ -456,7 +468,146 @@ private slots:
                  (QStringList{"--  2026-04-10T12:00:01-03:00  --", "cStat: 225",
                               "xMotivo: Rejeicao: Lote nao aceito"}));
         QCOMPARE(e.c.coluna("num_Rec"), "");
+        QCOMPARE(e.c.coluna("STATUS"), "0");
         QCOMPARE(e.c.log().size(), 4);
+
+        e.passos.chamadas.clear();
+        e.autorizar();
+        e.c.dialogos().clear();
+        e.c.dialogos().queueButton(Dialogs::No);
+        e.c.dialogos().queueButton(Dialogs::No);
+        QCOMPARE(e.pressionar(), 6);
+        QCOMPARE(e.passos.chamadas.mid(0, 2), (QStringList{"lote:2", "transmitir"}));
+        QCOMPARE(e.c.valor("select COD_ENVLOTE from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"), "2");
+        QVERIFY(e.c.coluna("XML_LOTE").contains("NFeLote_2_"));
+        QCOMPARE(e.c.coluna("STATUS"), "1");
+    }
+
+    // A paused service (108, 109) refused the batch without looking at it:
+    // no error report, and the next press sends a new batch.
+    void servicoParalisado()
+    {
+        Execucao e;
+        QByteArray lote = retEnviNFe("108", QByteArray());
+        lote.replace("Rejeição: Lote não aceito", "Serviço Paralisado Momentaneamente (curto prazo)");
+        e.passos.autorizacoes << embrulhar("NFeAutorizacao4", lote, Forma::Envelope);
+        QCOMPARE(e.pressionar(), 2);
+        QCOMPARE(e.c.dialogos().texts(), QStringList());
+        QCOMPARE(e.seg.chamadas, QStringList{"painel:Lote Rejeitado!"});
+        e.autorizar();
+        e.c.dialogos().queueButton(Dialogs::No);
+        e.c.dialogos().queueButton(Dialogs::No);
+        QCOMPARE(e.pressionar(), 6);
+        QVERIFY(e.c.coluna("XML_LOTE").contains("NFeLote_2_"));
+    }
+
+    // The batch went out and its answer was lost: the invoice is "sent,
+    // answer unknown" (STATUS 4, not editable), keeps its batch, and the
+    // next press sends that same batch again.
+    void respostaPerdidaReenviaOMesmoLote()
+    {
+        Execucao e;
+        e.passos.falhar << "transmitir";
+        e.passos.perdida = true;
+        QCOMPARE(e.pressionar(), 3);
+        QCOMPARE(e.c.coluna("STATUS"), "4");
+        QCOMPARE(e.seg.paineis.last().rotulo, "Atenção:");
+        const QString lote = e.c.coluna("XML_LOTE");
+
+        e.passos.falhar.clear();
+        e.passos.perdida = false;
+        e.passos.chamadas.clear();
+        e.autorizar();
+        e.c.dialogos().queueButton(Dialogs::No);
+        e.c.dialogos().queueButton(Dialogs::No);
+        QCOMPARE(e.pressionar(), 6);
+        QCOMPARE(e.passos.chamadas.value(0), "transmitir");
+        QCOMPARE(e.c.coluna("XML_LOTE"), lote);
+        QCOMPARE(e.c.valor("select COD_ENVLOTE from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"), "1");
+        QCOMPARE(e.c.coluna("STATUS"), "1");
+    }
+
+    // A post that failed without sending anything (or with an answer) is no
+    // lost answer: the invoice stays as it was.
+    void falhaSemEnvioNaoMarca()
+    {
+        Execucao e;
+        e.passos.falhar << "transmitir";
+        QCOMPARE(e.pressionar(), 3);
+        QCOMPARE(e.c.coluna("STATUS"), "0");
+    }
+
+    // A duplicate answer naming the receipt of the first batch: that receipt
+    // is queried and its protocol for this key stored.
+    void duplicidade_data()
+    {
+        QTest::addColumn<QByteArray>("autorizacao");   // the batch answer
+        QTest::addColumn<QList<QByteArray>>("consultas"); // receipt answers, in order ("@CHAVE@" = this key)
+        QTest::addColumn<QStringList>("recibos");      // the receipts queried, in order
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("numRec");
+        const QByteArray dh = "2026-04-10T11:00:05-03:00";
+        const QByteArray dup204 = "Rejeição: Duplicidade de NF-e [nRec:351000000000009]";
+        const QByteArray dup539 = "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso "
+                                  "[chNFe:35260411111111000111550010000000151000000019][nRec:351000000000009]";
+        const QByteArray aceito = retEnviNFe("103", "351000000000001");
+        QByteArray lote204 = retEnviNFe("204", QByteArray());
+        lote204.replace("Rejeição: Lote não aceito", dup204);
+        const QByteArray original = retConsReciNFe("104", protNFe("@CHAVE@", "100", dh), dh, "351000000000009");
+        QTest::newRow("204 in the receipt answer")
+            << aceito
+            << QList<QByteArray>{retConsReciNFe("104", protNFe("@CHAVE@", "204", dh, dup204)), original}
+            << QStringList{"351000000000001", "351000000000009"} << "1" << "351000000000009";
+        QTest::newRow("204 in the batch answer")
+            << lote204 << QList<QByteArray>{original} << QStringList{"351000000000009"} << "1" << "351000000000009";
+        QTest::newRow("539, the receipt holding this key")
+            << aceito
+            << QList<QByteArray>{retConsReciNFe("104", protNFe("@CHAVE@", "539", dh, dup539)), original}
+            << QStringList{"351000000000001", "351000000000009"} << "1" << "351000000000009";
+        QTest::newRow("539, the receipt holding another key")
+            << aceito
+            << QList<QByteArray>{retConsReciNFe("104", protNFe("@CHAVE@", "539", dh, dup539)),
+                                 retConsReciNFe("104",
+                                                protNFe("35260411111111000111550010000000151000000019", "100", dh),
+                                                dh, "351000000000009")}
+            << QStringList{"351000000000001", "351000000000009"} << "-1" << "351000000000009";
+        QTest::newRow("204 without a receipt")
+            << aceito
+            << QList<QByteArray>{retConsReciNFe("104", protNFe("@CHAVE@", "204", dh, "Rejeição: Duplicidade de NF-e"))}
+            << QStringList{"351000000000001"} << "-1" << "351000000000001";
+    }
+    void duplicidade()
+    {
+        QFETCH(QByteArray, autorizacao);
+        QFETCH(QList<QByteArray>, consultas);
+        QFETCH(QStringList, recibos);
+        QFETCH(QString, status);
+        QFETCH(QString, numRec);
+        Execucao e;
+        e.passos.autorizacoes << embrulhar("NFeAutorizacao4", autorizacao, Forma::Envelope);
+        for (const QByteArray &c : consultas)
+            e.passos.consultas << embrulhar("NFeRetAutorizacao4", c, Forma::Detalhada);
+        for (int i = 0; i < 3; ++i)
+            e.c.dialogos().queueButton(Dialogs::No);
+        QCOMPARE(e.pressionar(), status == "1" ? 6 : 5);
+        QStringList consultados;
+        for (const QString &ch : e.passos.chamadas)
+            if (ch.startsWith("consultar:"))
+                consultados << ch.section('_', 1, 1);
+        QCOMPARE(consultados, recibos);
+        QCOMPARE(e.c.coluna("STATUS"), status);
+        QCOMPARE(e.c.coluna("num_Rec"), numRec);
+        const QString proc = e.c.pastaMes("6. XML_Export/" + e.c.coluna("CHAVE_NFE") + "-procNfe.xml");
+        QCOMPARE(QFileInfo::exists(proc), status == "1");
+        if (status == "1") {
+            QCOMPARE(e.c.coluna("num_Prot"), "135260000000015");
+            QCOMPARE(e.c.coluna("DATAHORA_AUTORIZACAO"), "10/04/2026 11:00:05");
+            QVERIFY(readAll(proc).contains("<nProt>135260000000015</nProt>"));
+            QVERIFY2(e.c.dialogos().unexpected().isEmpty(), qPrintable(e.c.dialogos().unexpected().join(" | ")));
+        } else {
+            QCOMPARE(e.c.coluna("num_Prot"), "");
+            QVERIFY(e.c.dialogos().texts().join('|').contains("Duplicidade de NF-e"));
+        }
     }
 
     // Without a support mailbox in the settings no error report is offered.
@@ -465,7 +616,7 @@ private slots:
         Execucao e;
         IniFile(programFolder() + "/QmNFeConfig.ini").WriteString("Email", "Suporte", "");
         e.passos.autorizacoes << embrulhar("NFeAutorizacao4", retEnviNFe("225", QByteArray()), Forma::Escapada);
-        QCOMPARE(e.pressionar(), 4);
+        QCOMPARE(e.pressionar(), 2);
         QCOMPARE(e.c.dialogos().texts(), QStringList());
         QCOMPARE(e.seg.chamadas, QStringList{"painel:Lote Rejeitado!"});
     }

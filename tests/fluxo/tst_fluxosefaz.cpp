@@ -62,6 +62,8 @@ class TestFluxoSefaz : public QObject {
 private slots:
     void initTestCase()
     {
+        // The double's tMed (1 s) is waited up to a moment here.
+        qputenv("VO_ESPERA_RECIBO_MAXIMA", "0.1");
         m_sefaz = std::make_unique<SefazDouble>(600);
         QVERIFY2(m_sefaz->started(), qPrintable(m_sefaz->error()));
     }
@@ -127,13 +129,15 @@ private slots:
         QTest::newRow("rejected 539") << "NFeRetAutorizacao4"
                                       << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"539"}}} << 5 << "-1" << 5
                                       << "-1";
+        // Back to the signed NF-e; the next press sends a new batch.
         QTest::newRow("batch rejected without receipt")
-            << "NFeAutorizacao4" << QJsonObject{{"cStat", "225"}} << 4 << "0" << 4 << "0";
-        QTest::newRow("transmission dropped") << "NFeAutorizacao4" << QJsonObject{{"transport", "drop"}} << 3 << "0"
+            << "NFeAutorizacao4" << QJsonObject{{"cStat", "225"}} << 2 << "0" << 6 << "1";
+        // The batch went out whole: sent, answer unknown, until the next press.
+        QTest::newRow("transmission dropped") << "NFeAutorizacao4" << QJsonObject{{"transport", "drop"}} << 3 << "4"
                                               << 6 << "1";
         QTest::newRow("transmission answered with HTML") << "NFeAutorizacao4" << QJsonObject{{"transport", "html"}}
                                                          << 3 << "0" << 6 << "1";
-        QTest::newRow("receipt query 404") << "NFeRetAutorizacao4" << QJsonObject{{"transport", "http404"}} << 5 << "0"
+        QTest::newRow("receipt query 404") << "NFeRetAutorizacao4" << QJsonObject{{"transport", "http404"}} << 5 << "4"
                                            << 6 << "1";
         QTest::newRow("receipt answer escaped") << "NFeRetAutorizacao4" << QJsonObject{{"style", "escaped"}} << 6
                                                 << "1" << 6 << "1";
@@ -153,7 +157,8 @@ private slots:
         Execucao e(*m_sefaz);
         m_sefaz->queue(servico, resposta);
         // A rejected invoice stays rejected until it is corrected: the authority answers the same again.
-        if (resposta["prot"].toArray().contains("539"))
+        // Still in processing is queried once more in the same press.
+        if (resposta["prot"].toArray().contains("539") || resposta["cStat"] == "105")
             m_sefaz->queue(servico, resposta);
         // Yes to every question: print, mail, error reports.
         for (int i = 0; i < 8; ++i)
@@ -168,7 +173,7 @@ private slots:
             QVERIFY(!QFileInfo::exists(e.distribuicao()));
         if (status2 == "-1")
             QVERIFY(e.seg.chamadas.contains("erroRetorno"));
-        if (sitNFe2 == 4)
+        if (resposta["cStat"] == "225")
             QVERIFY(e.seg.chamadas.contains("erroConsulta"));
         e.c.guardarArtefatos(QString("fluxosefaz/variantes/") + QTest::currentDataTag());
     }

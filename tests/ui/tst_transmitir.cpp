@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QFrame>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,6 +28,11 @@
 #include <QtTest>
 
 namespace {
+
+QString autorizacaoServico()
+{
+    return QStringLiteral("NFeAutorizacao4");
+}
 
 struct Janela : JanelaTeste {
     CenarioFluxo &c;
@@ -76,6 +83,8 @@ class TestTransmitir : public QObject {
 private slots:
     void initTestCase()
     {
+        // The double's tMed (1 s) is waited up to this bound.
+        qputenv("VO_ESPERA_RECIBO_MAXIMA", "0.3");
         m_sefaz = std::make_unique<SefazDouble>(600);
         QVERIFY2(m_sefaz->started(), qPrintable(m_sefaz->error()));
     }
@@ -151,11 +160,11 @@ private slots:
         QTest::addColumn<QJsonObject>("resposta");
         QTest::addColumn<int>("sitNFe");
         QTest::addColumn<QString>("rotulo");
-        QTest::newRow("105") << "NFeRetAutorizacao4" << QJsonObject{{"cStat", "105"}} << 5 << "Atenção:";
+        QTest::newRow("105 twice") << "NFeRetAutorizacao4" << QJsonObject{{"cStat", "105"}} << 5 << "Atenção:";
         QTest::newRow("denied 302") << "NFeRetAutorizacao4"
                                     << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"302"}}} << 6
                                     << "Uso Denegado!";
-        QTest::newRow("batch rejected") << "NFeAutorizacao4" << QJsonObject{{"cStat", "225"}} << 4
+        QTest::newRow("batch rejected") << "NFeAutorizacao4" << QJsonObject{{"cStat", "225"}} << 2
                                         << "Lote Rejeitado!";
         QTest::newRow("receipt query dropped") << "NFeRetAutorizacao4" << QJsonObject{{"transport", "drop"}} << 5
                                                << "Lote processado!";
@@ -169,6 +178,8 @@ private slots:
         CenarioFluxo c;
         Janela j(c, *m_sefaz);
         m_sefaz->queue(servico, resposta);
+        if (resposta["cStat"] == "105")
+            m_sefaz->queue(servico, resposta);
         for (int i = 0; i < 4; ++i)
             c.dialogos().queueButton(Dialogs::No);
         j.transmitir();
@@ -178,7 +189,7 @@ private slots:
             QVERIFY(j.x<QFrame>("sPanel30")->isVisible());
 
         // The next press goes on from where this one stopped.
-        if (sitNFe == 6 || sitNFe == 4)
+        if (sitNFe == 6)
             return;
         c.dialogos().clear();
         c.dialogos().queueButton(Dialogs::No);
@@ -186,6 +197,145 @@ private slots:
         j.transmitir();
         QCOMPARE(c.coluna("sitNFe"), "6");
         QCOMPARE(j.statusNaLista(), "1");
+    }
+
+    // Answers after which the invoice used to stay stuck, pressed through
+    // from the window to the authorisation: the first press and its dialogs,
+    // the next press, the double's log (no NF-e processed twice unless its
+    // answer was lost), the protocol and the distribution file.
+    void recuperacao_data()
+    {
+        QTest::addColumn<QString>("servico");
+        QTest::addColumn<QJsonArray>("respostas");       // queued for that service
+        QTest::addColumn<int>("sitNFe1");
+        QTest::addColumn<QString>("status1");
+        QTest::addColumn<QString>("rotulo1");
+        QTest::addColumn<QStringList>("textos1");        // dialogs of the first press; "*": not compared
+        QTest::addColumn<QStringList>("servicos2");      // the second press's exchanges, in order
+        QTest::addColumn<int>("processamentos");         // times the authority took the NF-e in (103 or lost)
+        QTest::addColumn<int>("lotes");                  // batch numbers used
+        const QString aguarde = "105: Lote em processamento\r\n\r\nAguarde alguns minutos e realize a transmissão "
+                                "novamente!";
+        const QString autorizacao = "NFeAutorizacao4", consulta = "NFeRetAutorizacao4";
+        QTest::newRow("lost reply, then 204 [nRec]")
+            << autorizacao << QJsonArray{QJsonObject{{"transport", "lost"}}} << 3 << "4" << "Atenção:"
+            << QStringList{"*"} << QStringList{autorizacao, consulta, consulta} << 2 << 1;
+        // The authority holds the answer past the post's time-out (lowered to 1.5 s for the press).
+        QTest::newRow("time-out, then 204 [nRec]")
+            << autorizacao << QJsonArray{QJsonObject{{"transport", "lost"}, {"seconds", 4}}} << 3 << "4"
+            << "Atenção:" << QStringList{"*"} << QStringList{autorizacao, consulta, consulta} << 2 << 1;
+        QTest::newRow("lost reply, then 204 [nRec] in the batch answer")
+            << autorizacao
+            << QJsonArray{QJsonObject{{"transport", "lost"}},
+                          QJsonObject{{"cStat", "103"}, {"duplicidadeNoLote", true}}}
+            << 3 << "4" << "Atenção:" << QStringList{"*"} << QStringList{autorizacao, consulta} << 1 << 1;
+        QTest::newRow("225, then a new batch")
+            << autorizacao << QJsonArray{QJsonObject{{"cStat", "225"}}} << 2 << "0" << "Lote Rejeitado!"
+            << QStringList{"Deseja enviar relatório de erro para QMS Software?"}
+            << QStringList{autorizacao, consulta} << 1 << 2;
+        QTest::newRow("108, then sent")
+            << autorizacao << QJsonArray{QJsonObject{{"cStat", "108"}}} << 2 << "0" << "Lote Rejeitado!"
+            << QStringList{} << QStringList{autorizacao, consulta} << 1 << 2;
+        QTest::newRow("105, 105, then 104/100")
+            << consulta << QJsonArray{QJsonObject{{"cStat", "105"}}, QJsonObject{{"cStat", "105"}}} << 5 << "4"
+            << "Atenção:" << QStringList{aguarde} << QStringList{consulta} << 1 << 1;
+        QTest::newRow("receipt query lost")
+            << consulta << QJsonArray{QJsonObject{{"transport", "lost"}}} << 5 << "4" << "Lote processado!"
+            << QStringList{"*"} << QStringList{consulta} << 1 << 1;
+    }
+    void recuperacao()
+    {
+        QFETCH(QString, servico);
+        QFETCH(QJsonArray, respostas);
+        QFETCH(int, sitNFe1);
+        QFETCH(QString, status1);
+        QFETCH(QString, rotulo1);
+        QFETCH(QStringList, textos1);
+        QFETCH(QStringList, servicos2);
+        QFETCH(int, processamentos);
+        QFETCH(int, lotes);
+        CenarioFluxo c;
+        Janela j(c, *m_sefaz);
+        m_sefaz->detectDuplicates(QTest::currentDataTag());
+        for (const QJsonValue &r : respostas)
+            m_sefaz->queue(servico, r.toObject());
+        const qsizetype antes = m_sefaz->exchanges().size();
+        for (const QString &t : textos1)
+            if (t.startsWith("Deseja"))
+                c.dialogos().queueButton(Dialogs::No);
+
+        const bool espera = respostas[0].toObject().contains("seconds");
+        if (espera)
+            qputenv("VO_WS_TEMPO_TOTAL", "1.5");
+        j.transmitir();
+        if (espera)
+            qunsetenv("VO_WS_TEMPO_TOTAL");
+        QVERIFY2(c.dialogos().unexpected().isEmpty(), qPrintable(c.dialogos().texts().join(" | ")));
+        if (textos1 != QStringList{"*"})
+            QCOMPARE(c.dialogos().texts(), textos1);
+        QCOMPARE(c.coluna("sitNFe"), QString::number(sitNFe1));
+        QCOMPARE(c.coluna("STATUS"), status1);
+        QCOMPARE(j.statusNaLista(), status1);
+        QCOMPARE(j.x<QLabel>("Label182")->text(), rotulo1);
+        QVERIFY(j.x<QFrame>("sPanel30")->isVisible());
+        const qsizetype primeira = m_sefaz->exchanges().size();
+
+        c.dialogos().clear();
+        c.dialogos().queueButton(Dialogs::No);   // print
+        c.dialogos().queueButton(Dialogs::No);   // mail
+        j.transmitir();
+        QVERIFY2(c.dialogos().unexpected().isEmpty(), qPrintable(c.dialogos().texts().join(" | ")));
+        QCOMPARE(c.coluna("sitNFe"), "6");
+        QCOMPARE(c.coluna("STATUS"), "1");
+        QCOMPARE(j.statusNaLista(), "1");
+        QCOMPARE(c.valor("select COD_ENVLOTE from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"),
+                 QString::number(lotes));
+
+        const QList<QJsonObject> trocas = m_sefaz->exchanges().mid(antes);
+        QStringList segunda;
+        for (const QJsonObject &t : trocas.mid(primeira - antes))
+            segunda << t["service"].toString();
+        QCOMPARE(segunda, servicos2);
+        // The NF-e went in once, twice only when the first answer was lost.
+        const QString chave = c.coluna("CHAVE_NFE");
+        int tomadas = 0;
+        QSet<QString> idLotes;
+        for (const QJsonObject &t : trocas) {
+            QVERIFY2(t["errors"].toArray().isEmpty(), qPrintable(QJsonDocument(t).toJson()));
+            if (t["service"] != autorizacaoServico())
+                continue;
+            QCOMPARE(t["chaves"].toArray(), QJsonArray{chave});
+            idLotes << t["idLote"].toString();
+            const QString desfecho = t["outcome"].toString();
+            if (desfecho == "retEnviNFe 103" || desfecho.startsWith("lost"))
+                ++tomadas;
+        }
+        QCOMPARE(tomadas, processamentos);
+        QCOMPARE(idLotes.size(), lotes);
+        // The protocol stored is the one of the receipt queried last, and the
+        // distribution file carries it.
+        const QJsonObject ultima = trocas.last();
+        QCOMPARE(ultima["service"].toString(), "NFeRetAutorizacao4");
+        QCOMPARE(c.coluna("num_Rec"), ultima["nRec"].toString());
+        // After a lost authorisation answer, the receipt followed is the lost batch's.
+        for (const QJsonObject &t : trocas)
+            if (t["service"] == autorizacaoServico() && t["outcome"].toString().startsWith("lost"))
+                QCOMPARE(c.coluna("num_Rec"), t["recibo"].toString());
+        const QString proc = c.pastaMes("6. XML_Export/" + chave + "-procNfe.xml");
+        QVERIFY2(QFileInfo::exists(proc), qPrintable(proc));
+        QVERIFY(readAll(proc).contains("<nProt>" + c.coluna("num_Prot").toLatin1() + "</nProt>"));
+        QVERIFY(!c.coluna("num_Prot").isEmpty());
+        const Xmlsec1Check assinatura = xmlsec1Verify(proc);
+        QVERIFY2(assinatura.ok, qPrintable(assinatura.output));
+
+        // Still in processing: the receipt was queried after the authority's
+        // tMed (1 s, bounded here to 0.3 s), and once more after as long.
+        if (servico == "NFeRetAutorizacao4" && respostas[0].toObject()["cStat"] == "105") {
+            QCOMPARE(trocas[0]["service"].toString(), "NFeAutorizacao4");
+            QVERIFY(trocas[1]["t"].toDouble() - trocas[0]["t"].toDouble() >= 0.25);
+            QVERIFY(trocas[2]["t"].toDouble() - trocas[1]["t"].toDouble() >= 0.25);
+        }
+        c.guardarArtefatos(QString("transmitir/recuperacao/") + QTest::currentDataTag());
     }
 
     // An authorised invoice with the correction-letter sub-page open: the

@@ -186,6 +186,10 @@ RespostaHttp postarSoap12(const PedidoSoap &pedido)
     if (rc != CURLE_OK) {
         r.erro = traduzirErro(rc, detalhe, pedido, t);
         r.detalhe = textoCurl(rc, detalhe);
+        curl_off_t enviados = 0;
+        curl_easy_getinfo(c.get(), CURLINFO_SIZE_UPLOAD_T, &enviados);
+        r.respostaPerdida = enviados >= curl_off_t(pedido.corpo.size()) && pedido.corpo.size() > 0
+            && !certificadoRecusado(QString::fromUtf8(detalhe));
         return r;
     }
     r.corpo = std::move(t.corpo);

@@ -52,6 +52,10 @@ struct RespostaHttp {
     QString erro;                 // set when ok is false: what failed, in Portuguese
     QString detalhe;              // curl's own text of the failure, or the start of the server's
                                   // page for an HTTP status or content refused; may be empty
+    // The request went out whole and the exchange failed before a whole
+    // answer came back (time-out, connection dropped): the server may have
+    // acted on it. False when nothing was sent or an answer arrived.
+    bool respostaPerdida = false;
 };
 
 // Full path of the PEM file of extra trusted roots in the program folder.

@@ -47,6 +47,9 @@ QString semResposta(Servico servico, const char *elemento, const RespostaHttp &r
         .arg(resposta.statusHttp);
 }
 
+// Whether the last call's message went out and its answer was lost (one call at a time).
+bool respostaPerdida = false;
+
 struct Chamada {
     Servico servico;
     const char *elemento;   // answer element sought
@@ -96,6 +99,7 @@ std::chrono::milliseconds ms(double segundos)
 QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, int ambiente, int modoTransmissao,
                          bool detalhado)
 {
+    respostaPerdida = false;
     ServicosWeb ws;
     const int rc = SelecionarWebServices(uf, ambiente, contingenciaDoModoTransmissao(modoTransmissao), ws);
     if (rc == WsAmbienteDesconhecido)
@@ -132,6 +136,7 @@ QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, in
     pedido.tempoTotal = ms(tempoLimiteTotalSegundos());
 
     const RespostaHttp resposta = postarSoap12(pedido);
+    respostaPerdida = !resposta.ok && resposta.respostaPerdida;
     if (!resposta.ok)
         return (PrefixoExcecao + comDetalhe(resposta.erro, resposta.detalhe)).toUtf8();
 
@@ -159,6 +164,7 @@ int chamarServicoArquivo(Servico servico, const QString &entrada, const QString 
     CausaFalha semCausa;
     CausaFalha &c = causa ? *causa : semCausa;
     c = {};
+    respostaPerdida = false;
     if (QFileInfo::exists(saida) && !QFile::remove(saida)) {
         c.causa = QStringLiteral("Não foi possível apagar o arquivo de retorno anterior %1.").arg(saida);
         return ExcecaoNaGravacao;
@@ -211,6 +217,11 @@ CausaFalha causaDaResposta(const QString &textoErro)
     if (linhas.size() > 1 && linhas[1].startsWith(PrefixoDetalhe))
         c.detalhe = linhas[1].mid(PrefixoDetalhe.size()).trimmed();
     return c;
+}
+
+bool ultimaRespostaPerdida()
+{
+    return respostaPerdida;
 }
 
 double tempoLimiteConexaoSegundos()

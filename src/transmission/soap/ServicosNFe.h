@@ -78,6 +78,11 @@ int fncNFeRecepcaoEventoPath(const QString &entrada, const QString &saida, int u
                              int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido,
                              CausaFalha *causa = nullptr);
 
+// True when the last service call sent its message whole and lost the answer
+// (time-out, connection dropped): the authority may have acted on it. False
+// after an answer of any kind and when nothing went out.
+bool ultimaRespostaPerdida();
+
 // Time-outs of every post, in seconds: VO_WS_TEMPO_CONEXAO (default 20) and
 // VO_WS_TEMPO_TOTAL (default 120) when set to a positive number.
 double tempoLimiteConexaoSegundos();

@@ -146,6 +146,7 @@ private slots:
                      qPrintable(r.erro + " | " + r.detalhe));
             // curl's own text goes apart from ours, never inside it.
             QVERIFY2(!r.detalhe.isEmpty() && !r.erro.contains(r.detalhe), qPrintable(r.erro + " | " + r.detalhe));
+            QVERIFY(!r.erro.contains(recusa) || !r.respostaPerdida);
             nomeada = r.erro.contains(recusa);
         }
         QVERIFY(nomeada);
@@ -163,23 +164,24 @@ private slots:
         QTest::addColumn<long>("status");
         QTest::addColumn<QString>("expected");   // in the error, or in the body when ok
         QTest::addColumn<QString>("detail");     // in the library's or the server's own text, apart
+        QTest::addColumn<bool>("perdida");       // sent whole, no whole answer back
         QTest::newRow("SOAP fault with status 500 is an answer")
-            << QJsonObject{{"transport", "http500"}} << true << 500L << "soap:Fault" << "";
+            << QJsonObject{{"transport", "http500"}} << true << 500L << "soap:Fault" << "" << false;
         QTest::newRow("404") << QJsonObject{{"transport", "http404"}} << false << 404L << "status HTTP 404"
-                             << "404 Not Found";
+                             << "404 Not Found" << false;
         QTest::newRow("HTML page") << QJsonObject{{"transport", "html"}} << false << 200L << "text/html"
-                                   << "Manutencao Em manutencao";
+                                   << "Manutencao Em manutencao" << false;
         QTest::newRow("plain text") << QJsonObject{{"raw", "erro"}, {"contentType", "text/plain"}} << false << 200L
-                                    << "text/plain" << "erro";
+                                    << "text/plain" << "erro" << false;
         QTest::newRow("dropped connection") << QJsonObject{{"transport", "drop"}} << false << 0L
-                                            << "encerrada sem resposta" << "";
+                                            << "encerrada sem resposta" << "" << true;
         QTest::newRow("stalled server") << QJsonObject{{"transport", "stall"}, {"seconds", 20}} << false << 0L
-                                        << "Tempo limite esgotado" << "timed out";
+                                        << "Tempo limite esgotado" << "timed out" << true;
         QTest::newRow("answer above the size limit") << QJsonObject{{"huge", 3000000}} << false << 200L
-                                                     << "excede o limite de 1000000 bytes" << "";
+                                                     << "excede o limite de 1000000 bytes" << "" << true;
         QTest::newRow("answer above the size limit, length not announced")
             << QJsonObject{{"huge", 3000000}, {"unannounced", true}} << false << 200L
-            << "excede o limite de 1000000 bytes" << "";
+            << "excede o limite de 1000000 bytes" << "" << true;
     }
     void transportFailures()
     {
@@ -188,6 +190,7 @@ private slots:
         QFETCH(long, status);
         QFETCH(QString, expected);
         QFETCH(QString, detail);
+        QFETCH(bool, perdida);
         m_double->queue("NFeStatusServico4", outcome);
         PedidoSoap p = request();
         p.tempoTotal = 2s;
@@ -198,6 +201,7 @@ private slots:
         QVERIFY(t.elapsed() < 10000);
         QCOMPARE(r.ok, ok);
         QCOMPARE(r.statusHttp, status);
+        QCOMPARE(r.respostaPerdida, perdida);
         if (ok) {
             QVERIFY(r.corpo.contains(expected.toUtf8()));
             return;
@@ -223,6 +227,7 @@ private slots:
         QVERIFY(t.elapsed() < 5000);
         QVERIFY(!r.ok);
         QVERIFY2(r.erro.contains("Tempo limite esgotado"), qPrintable(r.erro));
+        QVERIFY(!r.respostaPerdida);   // nothing went out
     }
 
     void addressesRefused_data()

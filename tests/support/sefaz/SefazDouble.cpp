@@ -66,6 +66,13 @@ void SefazDouble::queue(const QString &service, const QJsonObject &outcome)
     gravarJson(m_scenario, s);
 }
 
+void SefazDouble::detectDuplicates(const QString &session)
+{
+    QJsonObject s = QJsonDocument::fromJson(readAll(m_scenario)).object();
+    s.insert(QStringLiteral("duplicidade"), session);
+    gravarJson(m_scenario, s);
+}
+
 QList<QJsonObject> SefazDouble::exchanges() const
 {
     return lerLinhasJson(m_log);

@@ -36,6 +36,10 @@ public:
     // Outcome queues, per service name (see sefaz_double.py).
     void setScenario(const QJsonObject &scenario);
     void queue(const QString &service, const QJsonObject &outcome);
+    // From now on until the scenario is replaced, an NF-e sent again in a
+    // later batch is answered as the authority answers a duplicate (204 with
+    // the first batch's receipt). `session` keeps tests sharing one double apart.
+    void detectDuplicates(const QString &session);
 
     // Every exchange logged so far, oldest first.
     QList<QJsonObject> exchanges() const;

@@ -27,9 +27,19 @@ answer. Outcomes (JSON objects):
                                         (135, 136 and 155 carry nProt; "xMotivoEvento" replaces its reason)
   {"cStat": "102"} / {"cStat": "563"}   voiding registered (with nProt) / refused
   {"transport": "http500"|"http404"|"html"|"drop"|"stall", "seconds": 30}
+  {"transport": "lost"}                 processed as normal, then the connection dropped
+                                        without an answer ("seconds": held that long first)
   {"raw": "<text>", "contentType": "...", "status": 200}    any body
   {"huge": 40000000}                    a body of that many bytes
   {"huge": N, "unannounced": true}      the same without a Content-Length
+Duplicates: while the scenario holds "duplicidade": "<session>" (a value, not
+a queue), every NF-e of an accepted batch is remembered for that session; a
+later batch carrying the same key is accepted, and its receipt query answers
+the NF-e with 204 "Rejeicao: Duplicidade de NF-e [nRec:<first receipt>]"
+(another key of the same issuer, series and number: 539 with [chNFe:...][nRec:...]).
+{"cStat": "103", "duplicidadeNoLote": true} answers such a batch at once with
+the 204/539 and no receipt. A protocol granted once for a receipt is given
+again, the same, by later queries of that receipt.
 Answer options for normal outcomes: "style": "soap12" (default), "soap11",
 "prefixed" (answer element with a namespace prefix), "escaped" (answer sent as
 escaped text), "endtagspace" (blank inside the answer's end tag), "wrongservice"
@@ -125,11 +135,42 @@ class Double:
         self.lock = threading.Lock()
         self.seq = 0
         self.batches = {}        # nRec -> batch facts
+        self.seen = {}           # (session, key or number) -> (key, nRec)
         self.counter = 0
         self.schemas = {}
         self.parser = etree.XMLParser(resolve_entities=False, no_network=True, load_dtd=False, huge_tree=False)
 
     # --- scenario and log -------------------------------------------------
+    def session(self):
+        try:
+            with open(self.args.scenario, encoding="utf-8") as f:
+                return json.load(f).get("duplicidade")
+        except (OSError, ValueError, AttributeError):
+            return None
+
+    def duplicate_of(self, session, key):
+        """(cStat, xMotivo) when the session already holds this key or its number."""
+        if not session:
+            return None
+        number = key[6:20] + key[20:22] + key[22:34]
+        with self.lock:
+            first = self.seen.get((session, key))
+            if first:
+                return "204", "Rejeicao: Duplicidade de NF-e [nRec:%s]" % first[1]
+            other = self.seen.get((session, number))
+            if other:
+                return ("539", "Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso [chNFe:%s][nRec:%s]"
+                        % other)
+        return None
+
+    def remember(self, session, key, nrec):
+        if not session:
+            return
+        number = key[6:20] + key[20:22] + key[22:34]
+        with self.lock:
+            self.seen.setdefault((session, key), (key, nrec))
+            self.seen.setdefault((session, number), (key, nrec))
+
     def next_outcome(self, service):
         with self.lock:
             try:
@@ -301,16 +342,31 @@ class Double:
                     '<dhRecbto>%s</dhRecbto>' % (tpamb, VER_APLIC, cstat,
                                                  reason("Lote recebido com sucesso" if cstat == "103"
                                                         else "Rejeicao: Lote nao aceito"), cuf, now))
+            session = self.session()
+            if cstat == "103" and outcome.get("duplicidadeNoLote"):
+                for nfe in root.iter("{%s}NFe" % NFE):
+                    dup = self.duplicate_of(session, (nfe.find("{%s}infNFe" % NFE).get("Id") or "")[3:])
+                    if dup:
+                        body = body.replace("<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo>",
+                                            "<cStat>%s</cStat><xMotivo>%s</xMotivo>" % dup)
+                        return "retEnviNFe", '<retEnviNFe xmlns="%s" versao="4.00">%s</retEnviNFe>' % (NFE, body)
             if cstat == "103":
                 nrec = str(outcome.get("nRec") or "%s1%012d" % (cuf, self.next_number()))
                 nfes = []
                 for nfe in root.iter("{%s}NFe" % NFE):
                     inf = nfe.find("{%s}infNFe" % NFE)
                     dig = nfe.find(".//{%s}DigestValue" % DSIG)
-                    nfes.append({"chNFe": (inf.get("Id") or "")[3:], "digVal": dig.text if dig is not None else ""})
+                    key = (inf.get("Id") or "")[3:]
+                    facts = {"chNFe": key, "digVal": dig.text if dig is not None else ""}
+                    dup = self.duplicate_of(session, key)
+                    if dup:
+                        facts["dup"] = dup
+                    else:
+                        self.remember(session, key, nrec)
+                    nfes.append(facts)
                 with self.lock:
                     self.batches[nrec] = {"cUF": cuf, "tpAmb": tpamb, "nfes": nfes}
-                body += '<infRec><nRec>%s</nRec><tMed>1</tMed></infRec>' % nrec
+                body += '<infRec><nRec>%s</nRec><tMed>%s</tMed></infRec>' % (nrec, outcome.get("tMed", 1))
             return "retEnviNFe", '<retEnviNFe xmlns="%s" versao="4.00">%s</retEnviNFe>' % (NFE, body)
 
         if service == "NFeRetAutorizacao4":
@@ -337,11 +393,20 @@ class Double:
                              "302": "Uso Denegado: Irregularidade fiscal do destinatario",
                              "303": "Uso Denegado: Destinatario nao habilitado a operar na UF"}.get(
                         code, "Rejeicao: NF-e nao autorizada")
+                    text_ = outcome.get("xMotivoProt", text_)
+                    dh = now
+                    if "dup" in nfe:
+                        code, text_ = nfe["dup"]
+                        nprot = None
+                    elif "granted" in nfe and not outcome.get("prot"):
+                        code, nprot, text_, dh = nfe["granted"]
+                    elif nprot:
+                        nfe["granted"] = (code, nprot, text_, dh)
                     prots += ('<protNFe versao="4.00"><infProt><tpAmb>%s</tpAmb><verAplic>%s</verAplic>'
                               '<chNFe>%s</chNFe><dhRecbto>%s</dhRecbto>%s<digVal>%s</digVal><cStat>%s</cStat>'
                               '<xMotivo>%s</xMotivo></infProt></protNFe>'
-                              % (tpamb, VER_APLIC, nfe["chNFe"], now, "<nProt>%s</nProt>" % nprot if nprot else "",
-                                 nfe["digVal"], code, outcome.get("xMotivoProt", text_)))
+                              % (tpamb, VER_APLIC, nfe["chNFe"], dh, "<nProt>%s</nProt>" % nprot if nprot else "",
+                                 nfe["digVal"], code, text_))
             return "retConsReciNFe", '<retConsReciNFe xmlns="%s" versao="4.00">%s%s</retConsReciNFe>' % (
                 NFE, head, prots)
 
@@ -453,7 +518,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         d = self.double
-        entry = {"time": now_br(), "method": "POST", "path": self.path,
+        entry = {"time": now_br(), "t": time.time(), "method": "POST", "path": self.path,
                  "content_type": self.headers.get("Content-Type"), "soap_action": self.headers.get("SOAPAction"),
                  "errors": []}
         errors = entry["errors"]
@@ -524,6 +589,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             errors.extend(key_errors)
             if key_errors:
                 rejection = rejection or ("502", "Rejeicao: Erro na Chave de Acesso")
+            if service == "NFeAutorizacao4":
+                entry["idLote"] = text(root, "n:idLote")
+                entry["chaves"] = [(inf.get("Id") or "")[3:] for inf in root.iter("{%s}infNFe" % NFE)]
+            elif service == "NFeRetAutorizacao4":
+                entry["nRec"] = text(root, "n:nRec")
             state = d.message_state(service, root)
             tpamb = d.message_tpamb(service, root)
             entry["state"] = state
@@ -600,6 +670,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
 
         name, answer = d.answer_xml(service, root, outcome, state, tpamb or env, rejection)
+        if service == "NFeAutorizacao4":
+            m = re.search(r"<nRec>(\d+)</nRec>", answer)
+            if m:
+                entry["recibo"] = m.group(1)
+        if transport == "lost":
+            m = re.search(r"<cStat>(\d+)</cStat>", answer)
+            entry.update(outcome="lost " + name + " " + (m.group(1) if m else ""))
+            d.log(entry)
+            time.sleep(float(outcome.get("seconds", 0)))
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
         try:
             check = etree.fromstring(answer.encode(), d.parser)
             entry["answer_schema"] = d.validate(check)
