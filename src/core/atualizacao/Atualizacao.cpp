@@ -35,6 +35,15 @@ namespace {
 const QString MensagemAcesso = QStringLiteral("Erro ao acessar o servidor de atualização: ");
 const QString MensagemDownload = QStringLiteral("Erro ao baixar a atualização: ");
 
+// "; o programa não foi alterado" at the end of our sentence, before the
+// library's own text on the lines below it.
+QString naoAlterado(const QString &erro)
+{
+    const qsizetype fim = erro.indexOf(QLatin1Char('\n'));
+    const QString aviso = QStringLiteral("; o programa não foi alterado");
+    return fim < 0 ? erro + aviso : erro.left(fim) + aviso + erro.mid(fim);
+}
+
 QString noPrograma(const QString &nome)
 {
     return programFolder() + QLatin1Char('/') + nome;
@@ -284,7 +293,7 @@ bool Atualizador::BaixarAtualizacao()
             m_progresso->IdFTP1Work(n);
     };
     if (!IdFTP1.Baixar(QLatin1String(ExecutavelRemoto), novo, tamanho, progresso, recebidos, erro))
-        return falhar(erro + QStringLiteral("; o programa não foi alterado"));
+        return falhar(naoAlterado(erro));
     if (recebidos != tamanho)
         return falhar(QStringLiteral("o novo programa chegou incompleto (%1); o programa não foi alterado")
                           .arg(tamanhos(recebidos, tamanho)));
@@ -296,10 +305,10 @@ bool Atualizador::BaixarAtualizacao()
     // Closed (but kept) so that it can run: a file open for writing cannot.
     novo.close();
     if (const QString motivo = conferirPrograma(novo.fileName(), VersaoServidor); !motivo.isEmpty())
-        return falhar(motivo + QStringLiteral("; o programa não foi alterado"));
+        return falhar(naoAlterado(motivo));
 
     if (!baixarScripts(baixados, erro))
-        return falhar(erro + QStringLiteral("; o programa não foi alterado"));
+        return falhar(naoAlterado(erro));
 
     // The swap. The running program gets a second name first (a hard link,
     // or a copy where links are not possible), under a backup name no earlier

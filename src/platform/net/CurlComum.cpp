@@ -174,7 +174,8 @@ QString textoCurl(CURLcode rc, const char *detalhe)
 
 QString comDetalhe(const QString &texto, CURLcode rc, const char *detalhe)
 {
-    return texto + QStringLiteral(" (%1)").arg(textoCurl(rc, detalhe));
+    // Our sentence, then the library's own words on the line below.
+    return texto + QLatin1Char('\n') + textoCurl(rc, detalhe);
 }
 
 QString motivoErro(CURLcode rc, const QString &url, std::chrono::milliseconds tempoConexao,

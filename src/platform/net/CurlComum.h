@@ -70,7 +70,7 @@ QString textoCurl(CURLcode rc, const char *detalhe);
 // The message of a failed transfer: `motivoErro` with curl's text in parentheses.
 QString textoErro(CURLcode rc, const char *detalhe, const QString &url, std::chrono::milliseconds tempoConexao,
                   std::chrono::milliseconds tempoTotal);
-// curl's text in parentheses, appended to a message of ours.
+// A message of ours with curl's own text on the line below it.
 QString comDetalhe(const QString &texto, CURLcode rc, const char *detalhe);
 
 } // namespace curlcomum
