@@ -9,4 +9,7 @@ if(TARGET messages AND TARGET vo_test_certs)
                     LIBS transmission messages vo_test_certs Qt6::Network)
   vo_add_sefaz_test(tst_servicosnfe SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_servicosnfe.cpp ${vo_ambiente}
                     LIBS transmission messages vo_test_certs Qt6::Network)
+  # The post handed to the waiting service.
+  vo_add_sefaz_test(tst_esperapost SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_esperapost.cpp ${vo_ambiente}
+                    LIBS transmission messages vo_test_certs Qt6::Network)
 endif()
