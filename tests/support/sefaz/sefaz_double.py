@@ -30,6 +30,7 @@ answer. Outcomes (JSON objects):
   {"raw": "<text>", "contentType": "...", "status": 200}    any body
   {"huge": 40000000}                    a body of that many bytes
   {"huge": N, "unannounced": true}      the same without a Content-Length
+  {"delay": 1.5, ...}                   any outcome above, given after that many seconds
 Answer options for normal outcomes: "style": "soap12" (default), "soap11",
 "prefixed" (answer element with a namespace prefix), "escaped" (answer sent as
 escaped text), "endtagspace" (blank inside the answer's end tag), "wrongservice"
@@ -533,6 +534,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         outcome = d.next_outcome(service)
         entry["scenario"] = outcome
+        if "delay" in outcome:
+            time.sleep(float(outcome["delay"]))
         transport = outcome.get("transport")
         if transport == "stall":
             entry.update(outcome="stall")
