@@ -1,12 +1,14 @@
 // What the waiting box costs a web-service call: status queries against the
 // local double on loopback, one at a time, alternately straight on the
 // calling thread (no waiting service) and under QtEspera over a shown window
-// (worker thread, modal box, nested event loop); plus the box around a work
-// that does nothing. Prints the median of each and the difference.
+// (worker thread, modal box, nested event loop) and on a thread of its own
+// without the box (the tests' EsperaGravada); plus the box around a work that
+// does nothing. Prints the median of each and the differences.
 //   build/bench/bin/bench_caixaespera [calls of each kind]
 // Needs Debian's /usr/bin/python3 with python3-lxml and python3-xmlsec.
 #include "platform/espera/Espera.h"
 #include "platform/system/ProgramFolder.h"
+#include "support/EsperaGravada.h"
 #include "support/sefaz/SefazDouble.h"
 #include "transmission/soap/ServicosNFe.h"
 #include "ui/dialogs/QtEspera.h"
@@ -52,6 +54,7 @@ int main(int argc, char **argv)
     janela.resize(800, 600);
     janela.show();
     QtEspera qtEspera;
+    EsperaGravada soThread;
 
     const QByteArray pedido = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
                               "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
@@ -70,15 +73,17 @@ int main(int argc, char **argv)
 
     Medida direta{QStringLiteral("status query, no box")};
     Medida comCaixa{QStringLiteral("status query under the box")};
+    Medida emThread{QStringLiteral("status query, thread, no box")};
+    Espera *const modos[] = {nullptr, &qtEspera, &soThread};
+    Medida *const medidas[] = {&direta, &comCaixa, &emThread};
     int falhas = 0;
-    for (int i = 0; i < 2 * chamadas; ++i) {
-        const bool caixa = i % 2 == 1;
-        installEspera(caixa ? &qtEspera : nullptr);
+    for (int i = 0; i < 3 * chamadas; ++i) {
+        installEspera(modos[i % 3]);
         QElapsedTimer t;
         t.start();
         if (!consultar())
             ++falhas;
-        (caixa ? comCaixa : direta).add(ms(t));
+        medidas[i % 3]->add(ms(t));
     }
     installEspera(nullptr);
 
@@ -90,10 +95,10 @@ int main(int argc, char **argv)
         vazia.add(ms(t));
     }
 
-    const int largura = 28;
-    std::printf("%s\n%s\n%s\n", qPrintable(direta.texto(largura)), qPrintable(comCaixa.texto(largura)),
-                qPrintable(vazia.texto(largura)));
-    std::printf("difference of the medians: %.2f ms per call (%d failed calls)\n",
-                mediana(comCaixa.ms) - mediana(direta.ms), falhas);
+    const int largura = 30;
+    for (const Medida *m : {&direta, &comCaixa, &emThread, &vazia})
+        std::printf("%s\n", qPrintable(m->texto(largura)));
+    std::printf("box over no box: %.2f ms per call; of it, the thread alone: %.2f ms (%d failed calls)\n",
+                mediana(comCaixa.ms) - mediana(direta.ms), mediana(emThread.ms) - mediana(direta.ms), falhas);
     return falhas == 0 ? 0 : 1;
 }
