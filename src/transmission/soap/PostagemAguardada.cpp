@@ -17,8 +17,13 @@ QString passoDoServico(Servico servico)
 RespostaHttp postarAguardando(Servico servico, const PedidoSoap &pedido)
 {
     // The caller waits inside `aguardar`, so the request stays as it is while
-    // the post reads it; the answer is written only by the post.
+    // the post reads it, and the answer is written only by the post. What the
+    // post would look up in program-wide state (the roots file beside the
+    // program) is looked up here, on the caller's thread.
+    PedidoSoap completo = pedido;
+    if (completo.arquivoRaizes.isEmpty())
+        completo.arquivoRaizes = arquivoRaizesExtras();
     RespostaHttp resposta;
-    espera().aguardar(passoDoServico(servico), [&pedido, &resposta] { resposta = postarSoap12(pedido); });
+    espera().aguardar(passoDoServico(servico), [&completo, &resposta] { resposta = postarSoap12(completo); });
     return resposta;
 }
