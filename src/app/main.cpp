@@ -2,6 +2,7 @@
 #include "platform/system/ProgramFolder.h"
 #include "ui/certificates/SelWinCertForm.h"
 #include "ui/dialogs/QtDialogs.h"
+#include "ui/dialogs/QtEspera.h"
 #include "ui/report/PreviewRelatorio.h"
 #include "ui/startup/IniciarAplicacao.h"
 #include "ui/startup/SinalEncerramento.h"
@@ -41,6 +42,10 @@ int main(int argc, char *argv[])
     QtDialogs qtDialogs;
     QtSeletorCertificado seletorCertificado;
     PreviewRelatorio preview;
+    // Web-service calls run beside the window, under a box that names the step;
+    // with or without a screen, since it asks nothing.
+    QtEspera qtEspera;
+    installEspera(&qtEspera);
     const QString plataforma = QGuiApplication::platformName();
     if (plataforma != QLatin1String("offscreen") && plataforma != QLatin1String("minimal")) {
         installDialogs(&qtDialogs);
@@ -52,5 +57,6 @@ int main(int argc, char *argv[])
     installReportOutput(nullptr);
     installSeletorCertificado(nullptr);
     installDialogs(nullptr);
+    installEspera(nullptr);
     return rc;
 }

@@ -13,4 +13,7 @@ if(TARGET messages AND TARGET vo_test_certs)
   vo_add_sefaz_test(tst_causasfalha SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_causasfalha.cpp ${vo_ambiente}
                     ${CMAKE_CURRENT_LIST_DIR}/signing/SeletorRoteirizado.h
                     LIBS transmission messages vo_test_certs Qt6::Network)
+  # The post handed to the waiting service.
+  vo_add_sefaz_test(tst_esperapost SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_esperapost.cpp ${vo_ambiente}
+                    LIBS transmission messages vo_test_certs Qt6::Network)
 endif()

@@ -2,8 +2,9 @@
 // screen whose taskbar takes 40 pixels (the offscreen screen is made
 // 1366 x 728, so what the program reads as the free area is that one): the
 // main window maximised with each page and invoice sub-page, the splash, the
-// "Salvando..." form, the search popup, the certificate picker, the DANFE and
-// event previews, the message boxes and the "Itens não importados" list.
+// "Salvando..." form, the waiting box of web-service calls, the search popup,
+// the certificate picker, the DANFE and event previews, the message boxes and
+// the "Itens não importados" list.
 // Each must lie on the screen, frame included, and no control may be cut off
 // by the control that holds it (the content of a scroll area excepted: it
 // scrolls). The pages do not scroll sideways, a page shows its top when it is
@@ -26,6 +27,7 @@
 #include "transmission/comum/PassosComuns.h"
 #include "ui/certificates/SelWinCertForm.h"
 #include "ui/dialogs/QtDialogs.h"
+#include "ui/dialogs/QtEspera.h"
 #include "ui/forms/TFSplash.h"
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/PaginaNFe.h"
@@ -446,6 +448,23 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(FormSalvando));
         conferirJanela(FormSalvando, QStringLiteral("TFormSalvando"));
         FormSalvando->hide();
+    }
+
+    // The box of a web-service call over the window, with the longest step
+    // and a time past a minute, every text whole.
+    void caixaEspera()
+    {
+        CaixaEspera caixa(QStringLiteral("Consultando status do serviço…"), m_janela->w.get());
+        caixa.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&caixa));
+        auto *tempo = caixa.findChild<QLabel *>(QStringLiteral("rotuloTempo"));
+        tempo->setText(QStringLiteral("Tempo decorrido: ") + CaixaEspera::textoTempo(139000));
+        JanelaComNotas::assentar();
+        conferirJanela(&caixa, QStringLiteral("CaixaEspera"));
+        for (auto *rotulo : caixa.findChildren<QLabel *>())
+            QVERIFY2(rotulo->width() >= rotulo->fontMetrics().horizontalAdvance(rotulo->text()),
+                     qPrintable(rotulo->text()));
+        caixa.encerrar();
     }
 
     // The search popup opens at the pointer; near the screen's edge it

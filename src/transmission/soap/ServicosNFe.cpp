@@ -6,6 +6,7 @@
 #include "platform/system/TextFile.h"
 #include "transmission/soap/CertificadoTransmissao.h"
 #include "transmission/soap/EnvelopeSoap.h"
+#include "transmission/soap/PostagemAguardada.h"
 #include "transmission/soap/RespostaSoap.h"
 #include "transmission/webservices/SelecionarWebServices.h"
 
@@ -135,7 +136,7 @@ QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, in
     pedido.tempoConexao = ms(tempoLimiteConexaoSegundos());
     pedido.tempoTotal = ms(tempoLimiteTotalSegundos());
 
-    const RespostaHttp resposta = postarSoap12(pedido);
+    const RespostaHttp resposta = postarAguardando(servico, pedido);
     respostaPerdida = !resposta.ok && resposta.respostaPerdida;
     if (!resposta.ok)
         return (PrefixoExcecao + comDetalhe(resposta.erro, resposta.detalhe)).toUtf8();

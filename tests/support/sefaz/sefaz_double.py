@@ -32,6 +32,7 @@ answer. Outcomes (JSON objects):
   {"raw": "<text>", "contentType": "...", "status": 200}    any body
   {"huge": 40000000}                    a body of that many bytes
   {"huge": N, "unannounced": true}      the same without a Content-Length
+  {"delay": 1.5, ...}                   any outcome above, given after that many seconds
 Duplicates: while the scenario holds "duplicidade": "<session>" (a value, not
 a queue), every NF-e of an accepted batch is remembered for that session; a
 later batch carrying the same key is accepted, and its receipt query answers
@@ -609,6 +610,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         outcome = d.next_outcome(service)
         entry["scenario"] = outcome
+        if "delay" in outcome:
+            time.sleep(float(outcome["delay"]))
         transport = outcome.get("transport")
         if transport == "stall":
             entry.update(outcome="stall")
