@@ -343,7 +343,8 @@ private slots:
         QCOMPARE(amb.dialogos.d.shown()[0].caption, "Atenção!");
         QCOMPARE(amb.dialogos.d.shown()[0].text, "-2 - Erro durante a transmissao\rVerifique e tente novamente...");
         // The reply file of the failed exchange holds its error text.
-        QVERIFY(readAll(amb.pasta("3. Transmitidas") + "/RetornoNFe_200_" + amb.hoje() + ".xml")
+        QVERIFY(readAll(amb.pasta("3. Transmitidas") + "/RetornoNFe_200_" + amb.hoje() + "_"
+                        + AmbienteTransmissao::chaveDeAcesso(35, 200) + "_homologacao.xml")
                     .startsWith(Excecao.toUtf8()));
         amb.dialogos.d.clear();
 
@@ -364,10 +365,10 @@ private slots:
                                                      "</consReciNFe>");
         const QString saida = amb.programa.path() + "/arquivos/novo/5. Retorno/";
         m_sefaz->queue("NFeRetAutorizacao4", QJsonObject{{"transport", "drop"}});
-        ConsultarRecibo("ConsReciNFe_1_x.xml", consultas, saida, "200", "4.00", 35, 2, 0, true, false, r);
+        ConsultarRecibo("ConsReciNFe_1_x.xml", consultas, saida, "200", {}, "4.00", 35, 2, 0, true, false, r);
         QVERIFY(r.isEmpty());
         QVERIFY(QFileInfo(saida).isDir());
-        ConsultarRecibo("ausente.xml", consultas, saida, "200", "4.00", 35, 2, 0, true, false, r);
+        ConsultarRecibo("ausente.xml", consultas, saida, "200", {}, "4.00", 35, 2, 0, true, false, r);
         QCOMPARE(amb.dialogos.d.texts(), QStringList({"Erro durante a transmissao", "Arquivo xml inexistente!"}));
         QCOMPARE(amb.dialogos.d.shown()[0].kind, "showMessage");
         QVERIFY(amb.dialogos.d.unexpected().isEmpty());
