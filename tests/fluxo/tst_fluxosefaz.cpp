@@ -243,12 +243,18 @@ private slots:
         QCOMPARE(primeira.size(), 7);
 
         // The second: a copy of the first with its number, sent the same day.
+        // (The fixture's rows were inserted with their keys: the generators move past them.)
+        for (const char *gerador : {"GEN_PEDIDOS", "GEN_PEDIDOS_ITENS", "GEN_COBRANCA_NFE", "GEN_FORMA_PAGAMENTO",
+                                    "GEN_NOTA_REFERENCIADA", "GEN_IMPORTACAO_NFE", "GEN_ADICAO_IMPORTACAO_NFE"})
+            e.c.valor(QString("select gen_id(%1, 1000) from RDB$DATABASE").arg(gerador));
         const int segunda = DuplicarNota(e.c.tr(), 101);
         e.c.tr().CommitRetaining();
-        e.c.sql(QString("update PEDIDOS set NUM_NF = '%1', SERIE_NF = '%2' where COD_PEDIDOS = %3;")
-                    .arg(e.c.coluna("NUM_NF"), serie)
-                    .arg(segunda));
+        // Saved in the environment of the settings, as the invoice page saves it.
         e.c.configurar("AmbieteDestino", ambiente);
+        e.c.sql(QString("update PEDIDOS set NUM_NF = '%1', SERIE_NF = '%2', TP_AMB = %3 where COD_PEDIDOS = %4;")
+                    .arg(e.c.coluna("NUM_NF"), serie)
+                    .arg(ambiente.toInt() + 1)
+                    .arg(segunda));
         e.c.geracao.fonte.valor = 87654321;   // its own numeric code, as every draw gives
         e.c.dialogos().queueButton(Dialogs::Yes);
         e.c.dialogos().queueButton(Dialogs::No);
@@ -257,6 +263,7 @@ private slots:
         QCOMPARE(e.c.coluna("STATUS", segunda), "1");
         QCOMPARE(e.c.coluna("NUM_NF", segunda), e.c.coluna("NUM_NF"));
         QCOMPARE(m_sefaz->lastExchange()["environment"].toString(), ambiente == "0" ? "1" : "2");
+        QCOMPARE(m_sefaz->lastExchange()["errors"].toArray(), QJsonArray());
 
         // Every file of the second is its own; every file of the first is as it was.
         const QMap<QString, QByteArray> segundaArquivos = arquivosDaNota(e.c, segunda);

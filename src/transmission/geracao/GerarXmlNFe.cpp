@@ -116,7 +116,7 @@ QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &ver
     QDir().mkpath(pastaAssinar);
 
     std::shared_ptr<IXMLTNFe> nfe;
-    IdentidadeArquivo identidade{QString(), ambiente + 1};
+    IdentidadeArquivo identidade;
     try {
         NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
         verificarCodigosTributarios(nota);
@@ -163,6 +163,8 @@ QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &ver
         return {};
     }
 
+    // Named after the document: its key and the environment it is issued in.
+    identidade.ambiente = nfe->Get_infNFe()->Get_ide()->Get_tpAmb() == QLatin1String("2") ? 2 : 1;
     const QString nome = NomeArquivoNFe(numeroNotaAtual, agora().date(), identidade);
     try {
         nfe->OwnerDocument()->SaveToFile(QDir(pastaAssinar).filePath(nome));
