@@ -74,8 +74,8 @@ public:
                             const QString &numeroNota, const EnvioNFe &e) override
     {
         QString r;
-        ConsultarRecibo(nome, pastaEntrada, pastaSaida, numeroNota, e.versao, e.uf, e.ambiente, e.modoTransmissao,
-                        e.detalhado, false, r);
+        ConsultarRecibo(nome, pastaEntrada, pastaSaida, numeroNota, {e.chave, e.ambiente}, e.versao, e.uf, e.ambiente,
+                        e.modoTransmissao, e.detalhado, false, r);
         return r;
     }
     bool respostaPerdida() const override { return ultimaRespostaPerdida(); }
@@ -323,6 +323,12 @@ EnvioNFe FluxoNFe::envio() const
     e.ambiente = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino") + 1;
     e.modoTransmissao = Config::lerInteiro(ini, Config::NFe, "ModoTransmissao");
     e.detalhado = Config::lerBooleano(ini, Config::NFe, "RetornoDetalhado");
+    // Fresh from the row: the generation of this press may have just made it.
+    IBQuery q(m_transacao);
+    q.setSQL(u"select CHAVE_NFE from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS");
+    q.ParamByName(u"COD_PEDIDOS").AsInteger(m_nota->codPedidos);
+    q.Open();
+    e.chave = q.FieldByName(u"CHAVE_NFE").AsString().trimmed();
     return e;
 }
 
@@ -593,9 +599,10 @@ bool FluxoNFe::pedirRecibo(const QString &nRec, const QString &entrada, const QS
     const auto pedido = CriarDocumentoConsReciNFe();
     pedido->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
     pedido->Set_versao(m_versao);
-    pedido->Set_tpAmb(QString::number(envio().ambiente));
+    const EnvioNFe e = envio();
+    pedido->Set_tpAmb(QString::number(e.ambiente));
     pedido->Set_nRec(nRec);
-    const QString nome = NomeArquivoConsultaRecibo(nRec, agora().date());
+    const QString nome = NomeArquivoConsultaRecibo(nRec, agora().date(), {e.chave, e.ambiente});
     pedido->OwnerDocument()->SaveToFile(caminho(pastaPasso(PastaConsulta), nome));
     m_arquivos.ArquivoConsulta = nome;
 

@@ -28,6 +28,7 @@ struct EnvioNFe {
     int ambiente = 2;        // [NFe] AmbieteDestino + 1
     int modoTransmissao = 0; // [NFe] ModoTransmissao
     bool detalhado = false;  // detailed reply (request envelope and whole response)
+    QString chave;           // the invoice's access key as it stands (it marks the files' names)
 };
 
 // The routines the steps call. Each tells the user about its own failure

@@ -162,6 +162,8 @@ struct Execucao {
         return fluxo.transmitir(101, numero);
     }
     QByteArray chave() { return c.coluna("CHAVE_NFE").toLatin1(); }
+    // What ends the names of the invoice's files: its key, and the environment (homologation).
+    QString marca() { return "_" + chave() + "_homologacao"; }
     // The authorisation reply with a receipt, and the receipt query's answer for this invoice.
     void autorizar(const QByteArray &cStatProt = "100", Forma forma = Forma::Envelope,
                    const QByteArray &dh = "2026-04-10T12:00:05-03:00")
@@ -202,12 +204,15 @@ private slots:
         QVERIFY2(e.c.dialogos().unexpected().isEmpty(), qPrintable(e.c.dialogos().unexpected().join(" | ")));
         QCOMPARE(fluxo.arquivos().ArquivoRetorno, "RetornoConsReciNFe_15_10042026.xml");
 
-        const QString nfe = "NFe_15_10042026.xml";
+        const QString m = e.marca();
+        const QString nfe = "NFe_15_10042026" + m + ".xml";
+        const QString lote = "NFeLote_1_NF_15_10042026" + m + ".xml";
+        const QString consulta = "ConsReciNFe_351000000000001_10042026" + m + ".xml";
         QCOMPARE(e.c.coluna("XML"), mes() + "\\1. Assinar\\" + nfe);
         QCOMPARE(e.c.coluna("XML_ASSINATURA"), mes() + "\\2. Assinadas_ATransmitir\\" + nfe);
-        QCOMPARE(e.c.coluna("XML_LOTE"), mes() + "\\2.1 Lote\\NFeLote_1_NF_15_10042026.xml");
+        QCOMPARE(e.c.coluna("XML_LOTE"), mes() + "\\2.1 Lote\\" + lote);
         QCOMPARE(e.c.coluna("XML_TRANSMISSAO"), mes() + "\\3. Transmitidas\\RetornoNFe_15_10042026.xml");
-        QCOMPARE(e.c.coluna("XML_CONSULTA"), mes() + "\\4. Consulta\\ConsReciNFe_351000000000001_10042026.xml");
+        QCOMPARE(e.c.coluna("XML_CONSULTA"), mes() + "\\4. Consulta\\" + consulta);
         QCOMPARE(e.c.coluna("XML_RETORNO"), mes() + "\\5. Retorno\\RetornoConsReciNFe_15_10042026.xml");
         QCOMPARE(e.c.coluna("PATH"), e.c.coluna("XML_RETORNO"));
         QCOMPARE(e.c.coluna("sitNFe"), "6");
@@ -225,16 +230,15 @@ private slots:
         const QStringList esperado{
             "geraNota|15|0|0||" + nfe + "|4.00",
             "fncAssinarXMLPath|15|0|0|" + nfe + "|" + nfe + "|4.00",
-            "geraLote|15||0|" + nfe + "|NFeLote_1_NF_15_10042026.xml|4.00",
-            "fncNFeAutorizacaoPath|15||0|NFeLote_1_NF_15_10042026.xml|RetornoNFe_15_10042026.xml|4.00",
-            "consReciNFe|15||103|RetornoNFe_15_10042026.xml|ConsReciNFe_351000000000001_10042026.xml|4.00",
-            "fncNfeRetAutorizacaoPath|15||100|ConsReciNFe_351000000000001_10042026.xml"
-            "|RetornoConsReciNFe_15_10042026.xml|4.00"};
+            "geraLote|15||0|" + nfe + "|" + lote + "|4.00",
+            "fncNFeAutorizacaoPath|15||0|" + lote + "|RetornoNFe_15_10042026.xml|4.00",
+            "consReciNFe|15||103|RetornoNFe_15_10042026.xml|" + consulta + "|4.00",
+            "fncNfeRetAutorizacaoPath|15||100|" + consulta + "|RetornoConsReciNFe_15_10042026.xml|4.00"};
         QCOMPARE(log, esperado);
 
         for (const QString &f : QStringList{"1. Assinar/" + nfe, "2. Assinadas_ATransmitir/" + nfe,
-                                 "2.1 Lote/NFeLote_1_NF_15_10042026.xml", "3. Transmitidas/RetornoNFe_15_10042026.xml",
-                                 "4. Consulta/ConsReciNFe_351000000000001_10042026.xml",
+                                 "2.1 Lote/" + lote, "3. Transmitidas/RetornoNFe_15_10042026.xml",
+                                 "4. Consulta/" + consulta,
                                  "5. Retorno/RetornoConsReciNFe_15_10042026.xml"})
             QVERIFY2(QFileInfo::exists(e.c.pastaMes(f)), qPrintable(f));
         const QString proc = e.c.pastaMes("6. XML_Export/" + e.c.coluna("CHAVE_NFE") + "-procNfe.xml");
@@ -261,6 +265,8 @@ private slots:
         QCOMPARE(e.passos.ultimoEnvio.ambiente, 2);
         QVERIFY(e.passos.ultimoEnvio.detalhado);
         QCOMPARE(e.passos.ultimoEnvio.uf, 35);
+        // The key made by this press's generation reaches the service steps.
+        QCOMPARE(e.passos.ultimoEnvio.chave, QString(e.chave()));
 
         // A third press on the authorised invoice does nothing.
         e.c.dialogos().clear();
@@ -317,7 +323,11 @@ private slots:
     void copiaAssinadaQueFalha()
     {
         Execucao e;
-        QVERIFY(QDir().mkpath(e.c.pastaMes("2. Assinadas_ATransmitir/NFe_15_10042026.xml")));
+        e.passos.falhar << "assinar";
+        QCOMPARE(e.pressionar(), 1);
+        e.passos.falhar.clear();
+        e.c.dialogos().clear();
+        QVERIFY(QDir().mkpath(e.c.pastaMes("2. Assinadas_ATransmitir/NFe_15_10042026" + e.marca() + ".xml")));
         QCOMPARE(e.pressionar(), 1);
         QCOMPARE(e.c.coluna("XML_ASSINATURA"), "");
         QCOMPARE(e.c.log().size(), 1);
@@ -336,7 +346,8 @@ private slots:
         e.c.geracao.relogio.set(marco);
         e.passos.falhar << "lote";
         QCOMPARE(e.pressionar(), 2);
-        QCOMPARE(e.c.coluna("XML_ASSINATURA"), "032026\\2. Assinadas_ATransmitir\\NFe_15_20032026.xml");
+        const QString nfe = "NFe_15_20032026" + e.marca() + ".xml";
+        QCOMPARE(e.c.coluna("XML_ASSINATURA"), "032026\\2. Assinadas_ATransmitir\\" + nfe);
 
         e.c.geracao.relogio.set(QDateTime(QDate(2026, 4, 10), QTime(12, 0)));
         e.passos.falhar.clear();
@@ -344,10 +355,11 @@ private slots:
         e.c.dialogos().queueButton(Dialogs::No);
         e.c.dialogos().queueButton(Dialogs::No);
         QCOMPARE(e.pressionar(), 6);
-        QCOMPARE(e.c.coluna("XML"), "032026\\1. Assinar\\NFe_15_20032026.xml");
-        QCOMPARE(e.c.coluna("XML_LOTE"), "042026\\2.1 Lote\\NFeLote_1_NF_15_10042026.xml");
-        QVERIFY(QFileInfo::exists(e.c.pastaMes("2.1 Lote/NFeLote_1_NF_15_10042026.xml")));
-        QVERIFY(QFileInfo::exists(e.c.pastaMes(marco, "2. Assinadas_ATransmitir/NFe_15_20032026.xml")));
+        QCOMPARE(e.c.coluna("XML"), "032026\\1. Assinar\\" + nfe);
+        const QString lote = "NFeLote_1_NF_15_10042026" + e.marca() + ".xml";
+        QCOMPARE(e.c.coluna("XML_LOTE"), "042026\\2.1 Lote\\" + lote);
+        QVERIFY(QFileInfo::exists(e.c.pastaMes("2.1 Lote/" + lote)));
+        QVERIFY(QFileInfo::exists(e.c.pastaMes(marco, "2. Assinadas_ATransmitir/" + nfe)));
         // The distribution file lies in the invoice's own month.
         QVERIFY(QFileInfo::exists(e.c.pastaMes(marco, "6. XML_Export/" + e.c.coluna("CHAVE_NFE") + "-procNfe.xml")));
     }

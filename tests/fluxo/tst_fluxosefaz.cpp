@@ -3,7 +3,12 @@
 // services, distribution file and DANFE.
 #include "CenarioFluxo.h"
 
+#include "core/notas/DuplicarNota.h"
 #include "fluxo/FluxoNFe.h"
+#include "messages/Mensagens.h"
+#include "nfe/NFe.h"
+#include "platform/db/IBTransaction.h"
+#include "printing/distribuicao/ExportarXmlProc.h"
 #include "platform/system/ProgramFolder.h"
 #include "support/TestEnv.h"
 #include "support/certs/TestCerts.h"
@@ -13,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QMap>
 #include <QtTest>
 
 namespace {
@@ -28,10 +34,10 @@ struct Execucao {
         sefaz.installFor(programFolder());
         QFile::copy(sourceDir() + "/resources/reports/DANFE_Retrato.rav", programFolder() + "/DANFE_Retrato.rav");
     }
-    int pressionar()
+    int pressionar(int codPedidos = 101)
     {
         FluxoNFe fluxo(c.tr(), passosReais(), seg.ganchos());
-        return fluxo.transmitir(101, numero);
+        return fluxo.transmitir(codPedidos, numero);
     }
     QString distribuicao() { return c.pastaMes("6. XML_Export/" + c.coluna("CHAVE_NFE") + "-procNfe.xml"); }
 };
@@ -51,6 +57,47 @@ void distribuicaoValida(Execucao &e)
     }
     const Xmlsec1Check assinatura = xmlsec1Verify(proc);
     QVERIFY2(assinatura.ok, qPrintable(assinatura.output));
+}
+
+// The files an invoice's row names, by column: every step's and its DANFE.
+const char *const ColunasDeArquivos[] = {"XML", "XML_ASSINATURA", "XML_LOTE", "XML_TRANSMISSAO", "XML_CONSULTA",
+                                         "XML_RETORNO", "PDF_PATH"};
+
+QMap<QString, QByteArray> arquivosDaNota(CenarioFluxo &c, int codPedidos)
+{
+    QMap<QString, QByteArray> r;
+    for (const char *coluna : ColunasDeArquivos)
+        r.insert(c.coluna(coluna, codPedidos), readAll(caminhoLocal(c.pastaArquivos(), c.coluna(coluna, codPedidos))));
+    return r;
+}
+
+// Each file of the invoice is there, readable, and about this invoice: its
+// NF-e, batch and protocol carry its key and environment, its receipt query its receipt.
+void arquivosSaoDaNota(CenarioFluxo &c, int codPedidos, int ambiente)
+{
+    const QString chave = c.coluna("CHAVE_NFE", codPedidos);
+    const QString tpAmb = "<tpAmb>" + QString::number(ambiente) + "</tpAmb>";
+    auto arquivo = [&](const char *coluna) { return caminhoLocal(c.pastaArquivos(), c.coluna(coluna, codPedidos)); };
+    for (const char *coluna : {"XML", "XML_ASSINATURA"}) {
+        const auto nfe = AbrirDocumentoNFe(arquivo(coluna));
+        QCOMPARE(nfe->Get_infNFe()->Get_Id(), "NFe" + chave);
+        QCOMPARE(nfe->Get_infNFe()->Get_ide()->Get_nNF(), c.coluna("NUM_NF", codPedidos));
+        QCOMPARE(nfe->Get_infNFe()->Get_ide()->Get_tpAmb(), QString::number(ambiente));
+    }
+    QVERIFY(readAll(arquivo("XML_LOTE")).contains("Id=\"NFe" + chave.toLatin1() + "\""));
+    QVERIFY(!AbrirDocumentoRetEnviNFe(arquivo("XML_TRANSMISSAO"))->Get_infRec()->Get_nRec().isEmpty());
+    QVERIFY(readAll(arquivo("XML_CONSULTA"))
+                .contains("<nRec>" + c.coluna("num_Rec", codPedidos).toLatin1() + "</nRec>"));
+    const auto retorno = AbrirDocumentoRetConsReciNFe(arquivo("XML_RETORNO"));
+    QCOMPARE(retorno->Get_protNFe()->Get_Item(0)->Get_infProt()->Get_chNFe(), chave);
+    QCOMPARE(retorno->Get_protNFe()->Get_Item(0)->Get_infProt()->Get_nProt(), c.coluna("num_Prot", codPedidos));
+    QVERIFY(readAll(arquivo("XML_RETORNO")).contains(tpAmb.toLatin1()));
+    QVERIFY(readAll(arquivo("PDF_PATH")).startsWith("%PDF"));
+    // Its distribution file, written again from its own files.
+    const PedidoExportacao pedido{c.coluna("XML", codPedidos), c.coluna("XML_RETORNO", codPedidos), chave};
+    QString proc, erro;
+    QVERIFY2(ExportarXmlProc(pedido, c.pastaArquivos(), &proc, &erro), qPrintable(erro));
+    QVERIFY(readAll(proc).contains("<nProt>" + c.coluna("num_Prot", codPedidos).toLatin1() + "</nProt>"));
 }
 
 } // namespace
@@ -220,6 +267,93 @@ private slots:
         QCOMPARE(mostrados.back().text, caixa);
         QCOMPARE(m_sefaz->exchanges().size() > antes, !autorizacao.isEmpty());
         QVERIFY(e.c.dialogos().unexpected().isEmpty());
+    }
+
+    // Two invoices of one number sent on one day, the second after the first:
+    // in production after homologation, or in another series. Neither
+    // overwrites a file of the other; each keeps its own, readable.
+    void mesmoNumeroNoMesmoDia_data()
+    {
+        QTest::addColumn<QString>("ambiente");   // [NFe] AmbieteDestino of the second: 0 production, 1 homologation
+        QTest::addColumn<QString>("serie");
+        QTest::newRow("homologation, then production") << "0" << "1";
+        QTest::newRow("another series") << "1" << "2";
+    }
+    void mesmoNumeroNoMesmoDia()
+    {
+        QFETCH(QString, ambiente);
+        QFETCH(QString, serie);
+        Execucao e(*m_sefaz);
+        e.c.dialogos().queueButton(Dialogs::Yes);   // print
+        e.c.dialogos().queueButton(Dialogs::No);    // mail
+        QCOMPARE(e.pressionar(), 6);
+        QCOMPARE(e.c.coluna("STATUS"), "1");
+        const QMap<QString, QByteArray> primeira = arquivosDaNota(e.c, 101);
+        QCOMPARE(primeira.size(), 7);
+
+        // The second: a copy of the first with its number, sent the same day.
+        // (The fixture's rows were inserted with their keys: the generators move past them.)
+        for (const char *gerador : {"GEN_PEDIDOS", "GEN_PEDIDOS_ITENS", "GEN_COBRANCA_NFE", "GEN_FORMA_PAGAMENTO",
+                                    "GEN_NOTA_REFERENCIADA", "GEN_IMPORTACAO_NFE", "GEN_ADICAO_IMPORTACAO_NFE"})
+            e.c.valor(QString("select gen_id(%1, 1000) from RDB$DATABASE").arg(gerador));
+        const int segunda = DuplicarNota(e.c.tr(), 101);
+        e.c.tr().CommitRetaining();
+        // Saved in the environment of the settings, as the invoice page saves it.
+        e.c.configurar("AmbieteDestino", ambiente);
+        e.c.sql(QString("update PEDIDOS set NUM_NF = '%1', SERIE_NF = '%2', TP_AMB = %3 where COD_PEDIDOS = %4;")
+                    .arg(e.c.coluna("NUM_NF"), serie)
+                    .arg(ambiente.toInt() + 1)
+                    .arg(segunda));
+        e.c.geracao.fonte.valor = 87654321;   // its own numeric code, as every draw gives
+        e.c.dialogos().queueButton(Dialogs::Yes);
+        e.c.dialogos().queueButton(Dialogs::No);
+        QCOMPARE(e.pressionar(segunda), 6);
+        QVERIFY2(e.c.dialogos().unexpected().isEmpty(), qPrintable(e.c.dialogos().texts().join(" | ")));
+        QCOMPARE(e.c.coluna("STATUS", segunda), "1");
+        QCOMPARE(e.c.coluna("NUM_NF", segunda), e.c.coluna("NUM_NF"));
+        QCOMPARE(m_sefaz->lastExchange()["environment"].toString(), ambiente == "0" ? "1" : "2");
+        QCOMPARE(m_sefaz->lastExchange()["errors"].toArray(), QJsonArray());
+
+        // Every file of the second is its own; every file of the first is as it was.
+        const QMap<QString, QByteArray> segundaArquivos = arquivosDaNota(e.c, segunda);
+        QCOMPARE(segundaArquivos.size(), 7);
+        for (auto it = segundaArquivos.cbegin(); it != segundaArquivos.cend(); ++it) {
+            QVERIFY2(!primeira.contains(it.key()), qPrintable("shared by both invoices: " + it.key()));
+            QVERIFY2(!it.value().isEmpty(), qPrintable(it.key()));
+        }
+        for (auto it = primeira.cbegin(); it != primeira.cend(); ++it)
+            QVERIFY2(readAll(caminhoLocal(e.c.pastaArquivos(), it.key())) == it.value(), qPrintable(it.key()));
+        arquivosSaoDaNota(e.c, 101, 2);
+        arquivosSaoDaNota(e.c, segunda, ambiente == "0" ? 1 : 2);
+        e.c.guardarArtefatos(QString("fluxosefaz/mesmoNumeroNoMesmoDia/") + QTest::currentDataTag());
+    }
+
+    // A row that stored the names of the older form (number and day only)
+    // goes on from them: its batch is sent, the protocol stored, and the
+    // distribution file and the DANFE are made from the stored paths.
+    void linhaComNomesAntigos()
+    {
+        Execucao e(*m_sefaz);
+        m_sefaz->queue("NFeAutorizacao4", QJsonObject{{"transport", "drop"}});
+        QCOMPARE(e.pressionar(), 3);
+        const QString marca = "_" + e.c.coluna("CHAVE_NFE") + "_homologacao";
+        for (const char *coluna : {"XML", "XML_ASSINATURA", "XML_LOTE"}) {
+            const QString atual = e.c.coluna(coluna);
+            const QString antigo = QString(atual).remove(marca);
+            QVERIFY2(antigo != atual, qPrintable(atual));
+            QVERIFY(QFile::rename(caminhoLocal(e.c.pastaArquivos(), atual), caminhoLocal(e.c.pastaArquivos(), antigo)));
+            e.c.sql(QString("update PEDIDOS set %1 = '%2' where COD_PEDIDOS = 101;").arg(coluna, antigo));
+        }
+        e.c.dialogos().queueButton(Dialogs::Yes);   // print
+        e.c.dialogos().queueButton(Dialogs::No);    // mail
+        QCOMPARE(e.pressionar(), 6);
+        QCOMPARE(e.c.coluna("STATUS"), "1");
+        QVERIFY(!e.c.coluna("XML_LOTE").contains(marca));
+        QVERIFY(e.c.coluna("XML_TRANSMISSAO").endsWith(marca + ".xml"));
+        distribuicaoValida(e);
+        QCOMPARE(e.c.coluna("PDF_PATH"), "042026\\DANFE\\NFe_" + e.c.coluna("NUM_NF") + "_10042026_"
+                                             + e.c.coluna("CHAVE_NFE") + ".pdf");
+        QVERIFY(QFileInfo::exists(caminhoLocal(e.c.pastaArquivos(), e.c.coluna("PDF_PATH"))));
     }
 
     // Generated and signed in March; the batch and the rest in April.

@@ -10,6 +10,7 @@
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/system/Clock.h"
+#include "platform/system/ProgramFolder.h"
 #include "printing/comandos/ImprimirNota.h"
 #include "printing/danfe/FormatosDanfe.h"
 #include "printing/danfe/GerarPdfDanfe.h"
@@ -69,6 +70,8 @@ private slots:
     void resultadosCodificados();
     void pdfPathGravadoSoComPdfCompleto();
     void comandoImprimir();
+    void notaSemValorMarcadaEmCadaFolha_data();
+    void notaSemValorMarcadaEmCadaFolha();
 
 private:
     std::unique_ptr<TempProgramFolder> m_programa;
@@ -347,16 +350,21 @@ struct Banco {
     IBDatabase db;
     IBTransaction tr{ &db };
     Banco() { openEmbedded(db, arquivo.path()); }
-    int novoPedido(const QString &xml, const QString &assinatura)
+    int novoPedido(const QString &xml, const QString &assinatura, int status = 1, const QString &cStat = "104",
+                   const QString &situacao = "N")
     {
         IBQuery q(tr);
         q.setSQL(u"INSERT INTO SINTEGRA_INFO (NOME_CONTRIBUINTE, LOGO_PATH) VALUES ('EMITENTE', :LOGO) RETURNING COD_SINTEGRA_INFO");
         q.ParamByName(u"LOGO").AsString(logo);
         q.ExecSQL();
         const int emitente = q.FieldByName(u"COD_SINTEGRA_INFO").AsInteger();
-        q.setSQL(u"INSERT INTO PEDIDOS (COD_EMITENTE, XML, XML_ASSINATURA, NUM_PROT, DATAHORA_AUTORIZACAO, STATUS) "
-                 u"VALUES (:E, :XML, :ASS, '135260000012345', '10/04/2026 10:05:00', 1) RETURNING COD_PEDIDOS");
+        q.setSQL(u"INSERT INTO PEDIDOS (COD_EMITENTE, XML, XML_ASSINATURA, NUM_PROT, DATAHORA_AUTORIZACAO, STATUS, "
+                 u"cStat, SITUACAO_NF) VALUES (:E, :XML, :ASS, '135260000012345', '10/04/2026 10:05:00', :STATUS, "
+                 u":CSTAT, :SITUACAO) RETURNING COD_PEDIDOS");
         q.ParamByName(u"E").AsInteger(emitente);
+        q.ParamByName(u"STATUS").AsInteger(status);
+        q.ParamByName(u"CSTAT").AsString(cStat);
+        q.ParamByName(u"SITUACAO").AsString(situacao);
         q.ParamByName(u"XML").AsString(xml);
         q.ParamByName(u"ASS").AsString(assinatura);
         q.ExecSQL();
@@ -398,14 +406,16 @@ void TestDanfe::pdfPathGravadoSoComPdfCompleto()
 
     const PedidoDanfe pedido{ cod, "042026\\1. Assinar\\NFe_1_10042026.xml" };
     QCOMPARE(GerarPdfDanfe(banco.tr, pedido, m_pasta.path(), nota.arquivo, {}, "P - D"), QString());
-    const QString pdf = m_pasta.filePath("102026/DANFE/NFe_1_10042026.pdf");
+    // A row of the older naming, whose XML name lacks the key: the PDF's name gets it.
+    const QString nomePdf = "NFe_1_10042026_" + nota.chave + ".pdf";
+    const QString pdf = m_pasta.filePath("102026/DANFE/" + nomePdf);
     QCOMPARE(paginasPdf(pdf), 2);
     keepArtifact(pdf, "danfe");
-    QCOMPARE(banco.pdfPath(cod), QString("102026\\DANFE\\NFe_1_10042026.pdf"));
+    QCOMPARE(banco.pdfPath(cod), "102026\\DANFE\\" + nomePdf);
     QCOMPARE(recorder.titles, QStringList{ "DANFE" });
     QCOMPARE(recorder.pages, QList<int>{ 2 });
     QVERIFY(recorder.firstPageTexts.contains("Folha 1 de 2"));
-    QVERIFY(QDir(m_pasta.filePath("102026/DANFE")).entryList(QDir::Files) == QStringList{ "NFe_1_10042026.pdf" });
+    QVERIFY(QDir(m_pasta.filePath("102026/DANFE")).entryList(QDir::Files) == QStringList{ nomePdf });
 
     // A failure stores nothing and leaves the earlier PDF and path whole.
     const QByteArray antes = readAll(pdf);
@@ -454,6 +464,66 @@ void TestDanfe::comandoImprimir()
     QVERIFY(Imprimir(banco.tr, cod, m_pasta.path()).startsWith("-3 ERRO"));
     QCOMPARE(dialogos.d.texts().last(), QString("-3 ERRO: Arquivo DANFE_Retrato.rav inexistente. Verifique."));
     QVERIFY(dialogos.d.unexpected().isEmpty());
+}
+
+// A denied or cancelled invoice prints, but never as a valid DANFE: every
+// sheet of the PDF carries the mark (read back from the PDF itself), and a
+// denied one's protocol box does not claim an authorisation.
+void TestDanfe::notaSemValorMarcadaEmCadaFolha_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("cStat");
+    QTest::addColumn<QString>("situacao");
+    QTest::addColumn<QString>("marca");
+    QTest::addColumn<QString>("rotulo");
+    QTest::newRow("authorised") << 1 << "104" << "N" << "" << "PROTOCOLO DE AUTORIZAÇÃO DE USO";
+    QTest::newRow("denied 301") << 3 << "301" << "N" << "USO DENEGADO" << "PROTOCOLO DE DENEGAÇÃO DE USO";
+    QTest::newRow("denied 302") << 3 << "302" << "N" << "USO DENEGADO" << "PROTOCOLO DE DENEGAÇÃO DE USO";
+    QTest::newRow("denied 110, older layouts") << -1 << "110" << "N" << "USO DENEGADO"
+                                               << "PROTOCOLO DE DENEGAÇÃO DE USO";
+    QTest::newRow("cancelled") << 1 << "104" << "S" << "CANCELADA" << "PROTOCOLO DE AUTORIZAÇÃO DE USO";
+}
+
+void TestDanfe::notaSemValorMarcadaEmCadaFolha()
+{
+    VO_SKIP_WITHOUT_PDF_TOOLS();
+    QFETCH(int, status);
+    QFETCH(QString, cStat);
+    QFETCH(QString, situacao);
+    QFETCH(QString, marca);
+    QFETCH(QString, rotulo);
+    ScopedDialogs dialogos;
+    ReportRecorder recorder;
+    installReportOutput(&recorder);
+    QString erro;
+    QDir().mkpath(m_pasta.filePath("042026/2. Assinadas_ATransmitir"));
+    OpcoesNota op;
+    op.itens = 61;   // three sheets
+    const NotaTeste nota = criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"), "NFe_7_10042026.xml",
+        op, true, &erro);
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    Banco banco;
+    const int cod = banco.novoPedido("042026\\1. Assinar\\NFe_7_10042026.xml",
+        "042026\\2. Assinadas_ATransmitir\\NFe_7_10042026.xml", status, cStat, situacao);
+
+    QCOMPARE(Imprimir(banco.tr, cod, m_pasta.path()), QString());
+    const QString pdf = caminhoLocal(m_pasta.path(), banco.pdfPath(cod));
+    keepArtifact(pdf, QString("danfe/") + QTest::currentDataTag());
+    QCOMPARE(paginasPdf(pdf), 3);
+    for (int folha = 1; folha <= 3; ++folha) {
+        const QString texto = textoPdf(pdf, folha);
+        if (marca.isEmpty()) {
+            for (const QString &outra : { QString("USO DENEGADO"), QString("CANCELADA") })
+                QVERIFY2(!texto.contains(outra), qPrintable(QString("sheet %1: %2").arg(folha).arg(outra)));
+        } else {
+            QVERIFY2(texto.contains(marca), qPrintable(QString("sheet %1 without the mark %2").arg(folha).arg(marca)));
+        }
+        QVERIFY2(texto.contains(rotulo), qPrintable(QString("sheet %1: %2").arg(folha).arg(rotulo)));
+    }
+    if (rotulo != "PROTOCOLO DE AUTORIZAÇÃO DE USO")
+        QVERIFY(!textoPdf(pdf).contains("AUTORIZAÇÃO DE USO"));
+    // The preview shows it as well.
+    QCOMPARE(recorder.firstPageTexts.contains(marca), !marca.isEmpty());
 }
 
 QTEST_MAIN(TestDanfe)

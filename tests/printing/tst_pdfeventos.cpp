@@ -72,7 +72,8 @@ private slots:
 
         // The first letter printed after the second: its own sequence, text and protocol.
         QCOMPARE(GerarPdfCartaCorrecao(c.banco.tr, r1.codEventoNfe, c.pastaArquivos(), QString()), QString());
-        const QString pdf1 = c.pastaMes("CartaCorrecao/Carta_PDF/CCe_NF_77_" + c.amb.hoje() + "_1.pdf");
+        const QString pdf1 =
+            c.pastaMes("CartaCorrecao/Carta_PDF/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".pdf");
         QCOMPARE(paginasPdf(pdf1), 1);
         const QString t1 = plano(textoPdf(pdf1));
         for (const QString &esperado :
@@ -86,13 +87,15 @@ private slots:
         QVERIFY(!t1.contains(r2.nProt));
 
         QCOMPARE(GerarPdfCartaCorrecao(c.banco.tr, r2.codEventoNfe, c.pastaArquivos(), QString()), QString());
-        const QString t2 = plano(textoPdf(c.pastaMes("CartaCorrecao/Carta_PDF/CCe_NF_77_" + c.amb.hoje() + "_2.pdf")));
+        const QString t2 = plano(
+            textoPdf(c.pastaMes("CartaCorrecao/Carta_PDF/CCe_NF_77_" + c.amb.hoje() + "_2" + c.marca() + ".pdf")));
         QVERIFY(t2.contains(Carta2));
         QVERIFY(t2.contains(r2.nProt));
         QVERIFY(t2.contains("136 - Evento registrado, mas nao vinculado a NF-e") || t2.contains("135 - "));
 
         QCOMPARE(GerarPdfCancelamento(c.banco.tr, r3.codEventoNfe, c.pastaArquivos(), QString()), QString());
-        const QString pdf3 = c.pastaMes("Cancelamento/Cancelamento_PDF/CCe_NF_77_" + c.amb.hoje() + "_1.pdf");
+        const QString pdf3 =
+            c.pastaMes("Cancelamento/Cancelamento_PDF/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".pdf");
         const QString t3 = plano(textoPdf(pdf3));
         for (const QString &esperado : {Justificativa, QString("110111 - Cancelamento"), r3.nProt,
                                         QString("ID110111") + c.chave + "01"})
@@ -104,7 +107,9 @@ private slots:
         c.amb.relogio.set(c.amb.relogio.now().addMonths(1));
         QCOMPARE(GerarPdfCancelamento(c.banco.tr, r3.codEventoNfe, c.pastaArquivos(), QString()), QString());
         QVERIFY(QFileInfo::exists(c.pastaArquivos() + "/" + c.amb.relogio.now().toString("MMyyyy")
-                                  + "/Cancelamento/Cancelamento_PDF/CCe_NF_77_" + c.amb.relogio.now().addMonths(-1).toString("ddMMyyyy") + "_1.pdf"));
+                                  + "/Cancelamento/Cancelamento_PDF/CCe_NF_77_"
+                                  + c.amb.relogio.now().addMonths(-1).toString("ddMMyyyy") + "_1" + c.marca()
+                                  + ".pdf"));
 
         // The command: no logo is said and the PDF is made all the same.
         c.amb.dialogos.d.clear();
@@ -122,7 +127,8 @@ private slots:
         const ResultadoEvento r = CartaCorrecao(c.banco.tr, 501, Carta1, c.pastaArquivos());
         QVERIFY(r.registrado);
         // A detailed reply (request envelope, then the response) prints like a short one.
-        const QString retorno = c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_1.xml");
+        const QString retorno =
+            c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".xml");
         QByteArray detalhado = readAll(retorno);
         detalhado.insert(3, "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope xmlns:soap12="
                             "\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><x/></soap12:Body>"

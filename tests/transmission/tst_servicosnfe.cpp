@@ -371,7 +371,8 @@ private slots:
                              "Verifique e tente novamente..."),
                  qPrintable(amb.dialogos.d.shown()[0].text));
         // The reply file of the failed exchange holds its error text.
-        QVERIFY(readAll(amb.pasta("3. Transmitidas") + "/RetornoNFe_200_" + amb.hoje() + ".xml")
+        QVERIFY(readAll(amb.pasta("3. Transmitidas") + "/RetornoNFe_200_" + amb.hoje() + "_"
+                        + AmbienteTransmissao::chaveDeAcesso(35, 200) + "_homologacao.xml")
                     .startsWith(Excecao.toUtf8()));
         amb.dialogos.d.clear();
 
@@ -392,10 +393,10 @@ private slots:
                                                      "</consReciNFe>");
         const QString saida = amb.programa.path() + "/arquivos/novo/5. Retorno/";
         m_sefaz->queue("NFeRetAutorizacao4", QJsonObject{{"transport", "drop"}});
-        ConsultarRecibo("ConsReciNFe_1_x.xml", consultas, saida, "200", "4.00", 35, 2, 0, true, false, r);
+        ConsultarRecibo("ConsReciNFe_1_x.xml", consultas, saida, "200", {}, "4.00", 35, 2, 0, true, false, r);
         QVERIFY(r.isEmpty());
         QVERIFY(QFileInfo(saida).isDir());
-        ConsultarRecibo("ausente.xml", consultas, saida, "200", "4.00", 35, 2, 0, true, false, r);
+        ConsultarRecibo("ausente.xml", consultas, saida, "200", {}, "4.00", 35, 2, 0, true, false, r);
         QVERIFY2(matchesGlobs(amb.dialogos.d.texts(),
                               {"Erro durante a transmissao\rCausa: A conexão com https://127.0.0.1:*/SP/2/"
                                "NFeRetAutorizacao4 foi encerrada sem resposta completa\rDetalhe: *",

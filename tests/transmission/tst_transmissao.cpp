@@ -122,7 +122,9 @@ private slots:
         keepArtifact(amb.pasta("2. Assinadas_ATransmitir") + "/" + assinada, artefatos);
         QString lote;
         GerarArquivoLote("123", 7, amb.pasta("2. Assinadas_ATransmitir"), amb.pasta("2.1 Lote") + "/", assinada, lote);
-        QCOMPARE(lote, "NFeLote_7_NF_123_" + amb.hoje() + ".xml");
+        // Every name of the invoice carries its key and environment.
+        const QString marca = "_" + chave + "_homologacao";
+        QCOMPARE(lote, "NFeLote_7_NF_123_" + amb.hoje() + marca + ".xml");
         const QByteArray textoLote = readAll(amb.pasta("2.1 Lote") + "/" + lote);
         const QByteArray textoAssinado = readAll(amb.pasta("2. Assinadas_ATransmitir") + "/" + assinada);
         // The signed document byte for byte (it has no line breaks).
@@ -137,7 +139,7 @@ private slots:
         QString retorno;
         TransmitirLote(lote, amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas") + "/", "123", "4.00", uf, 2, 0, false,
                        false, retorno);
-        QCOMPARE(retorno, "RetornoNFe_123_" + amb.hoje() + ".xml");
+        QCOMPARE(retorno, "RetornoNFe_123_" + amb.hoje() + marca + ".xml");
         const QString arquivoRetorno = amb.pasta("3. Transmitidas") + "/" + retorno;
         keepArtifact(arquivoRetorno, artefatos);
         const QByteArray bytesRetorno = readAll(arquivoRetorno);
@@ -152,7 +154,9 @@ private slots:
         QCOMPARE(nRec.left(2).toInt(), uf);
 
         // Receipt query request, as the return step builds it.
-        const QString nomeConsulta = NomeArquivoConsultaRecibo(nRec, amb.relogio.now().date());
+        const IdentidadeArquivo nota{chave, 2};
+        const QString nomeConsulta = NomeArquivoConsultaRecibo(nRec, amb.relogio.now().date(), nota);
+        QCOMPARE(nomeConsulta, "ConsReciNFe_" + nRec + "_" + amb.hoje() + marca + ".xml");
         auto cons = CriarDocumentoConsReciNFe();
         cons->OwnerDocument()->SetEncoding("UTF-8");
         cons->Set_versao("4.00");
@@ -165,8 +169,9 @@ private slots:
         m_sefaz->queue("NFeRetAutorizacao4", QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"100"}}});
         const QString saida = amb.pasta("5. Retorno") + "/";
         QString consulta;
-        ConsultarRecibo(nomeConsulta, amb.pasta("4. Consulta"), saida, "123", "4.00", uf, 2, 0, true, false, consulta);
-        QCOMPARE(consulta, "RetornoConsReciNFe_123_" + amb.hoje() + ".xml");
+        ConsultarRecibo(nomeConsulta, amb.pasta("4. Consulta"), saida, "123", nota, "4.00", uf, 2, 0, true, false,
+                        consulta);
+        QCOMPARE(consulta, "RetornoConsReciNFe_123_" + amb.hoje() + marca + ".xml");
         const QByteArray envelope =
             MontarEnvelopeSoap(Wsdl + "NFeRetAutorizacao4",
                                "<consReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
@@ -177,8 +182,9 @@ private slots:
         QVERIFY(detalhado.endsWith("</env:Envelope>\r\n"));
         QVERIFY(detalhado.contains("<cStat>105</cStat>"));
 
-        ConsultarRecibo(nomeConsulta, amb.pasta("4. Consulta"), saida, "123", "4.00", uf, 2, 0, true, false, consulta);
-        QCOMPARE(consulta, "RetornoConsReciNFe_123_" + amb.hoje() + ".xml");
+        ConsultarRecibo(nomeConsulta, amb.pasta("4. Consulta"), saida, "123", nota, "4.00", uf, 2, 0, true, false,
+                        consulta);
+        QCOMPARE(consulta, "RetornoConsReciNFe_123_" + amb.hoje() + marca + ".xml");
         detalhado = readAll(saida + consulta);
         keepArtifact(saida + consulta, artefatos);
         QVERIFY(detalhado.startsWith(Bom + envelope));
@@ -195,7 +201,8 @@ private slots:
 
         // Without the detailed flag the reply is the answer alone and opens as a document.
         m_sefaz->queue("NFeRetAutorizacao4", QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"100"}}});
-        ConsultarRecibo(nomeConsulta, amb.pasta("4. Consulta"), saida, "123", "4.00", uf, 2, 0, false, false, consulta);
+        ConsultarRecibo(nomeConsulta, amb.pasta("4. Consulta"), saida, "123", nota, "4.00", uf, 2, 0, false, false,
+                        consulta);
         const QByteArray curto = readAll(saida + consulta);
         QVERIFY(curto.startsWith(Bom + Declaracao + "<retConsReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\""));
         auto rec = AbrirDocumentoRetConsReciNFe(saida + consulta);
@@ -266,7 +273,8 @@ private slots:
         QFETCH(QString, cStatProtocolo);
         QFETCH(bool, comProtocolo);
         AmbienteTransmissao amb(*m_sefaz);
-        const QString assinada = amb.nfeAssinada(35, 300);
+        QString chave;
+        const QString assinada = amb.nfeAssinada(35, 300, &chave);
         QString lote, retorno;
         GerarArquivoLote("300", 3, amb.pasta("2. Assinadas_ATransmitir"), amb.pasta("2.1 Lote"), assinada, lote);
         if (!autorizacao.isEmpty())
@@ -281,7 +289,8 @@ private slots:
             return;
         }
         const QString nRec = ret->Get_infRec()->Get_nRec();
-        const QString nome = NomeArquivoConsultaRecibo(nRec, amb.relogio.now().date());
+        const IdentidadeArquivo nota{chave, 2};
+        const QString nome = NomeArquivoConsultaRecibo(nRec, amb.relogio.now().date(), nota);
         QVERIFY(!nome.isEmpty());
         auto cons = CriarDocumentoConsReciNFe();
         cons->Set_versao("4.00");
@@ -290,8 +299,8 @@ private slots:
         cons->OwnerDocument()->SaveToFile(amb.pasta("4. Consulta") + "/" + nome);
         m_sefaz->queue("NFeRetAutorizacao4", recibo);
         QString consulta;
-        ConsultarRecibo(nome, amb.pasta("4. Consulta"), amb.pasta("5. Retorno"), "300", "4.00", 35, 2, 0, false, false,
-                        consulta);
+        ConsultarRecibo(nome, amb.pasta("4. Consulta"), amb.pasta("5. Retorno"), "300", nota, "4.00", 35, 2, 0, false,
+                        false, consulta);
         QVERIFY(!consulta.isEmpty());
         auto rec = AbrirDocumentoRetConsReciNFe(amb.pasta("5. Retorno") + "/" + consulta);
         QCOMPARE(rec->Get_cStat(), cStatLote);
@@ -320,12 +329,14 @@ private slots:
                                  ->Get_nRec();
         QCOMPARE(nRec, "../../../../evil");
         QVERIFY(!nRecValido(nRec));
-        QCOMPARE(NomeArquivoConsultaRecibo(nRec, amb.relogio.now().date()), QString());
-        QCOMPARE(NomeArquivoConsultaRecibo("35100000000001x", amb.relogio.now().date()), QString());
+        const IdentidadeArquivo nota{AmbienteTransmissao::chaveDeAcesso(35, 124), 2};
+        QCOMPARE(NomeArquivoConsultaRecibo(nRec, amb.relogio.now().date(), nota), QString());
+        QCOMPARE(NomeArquivoConsultaRecibo("35100000000001x", amb.relogio.now().date(), nota), QString());
         // A line break after the digits is no digit either.
         QVERIFY(!nRecValido("351000000000001\n"));
-        QCOMPARE(NomeArquivoConsultaRecibo("351000000000001\n", amb.relogio.now().date()), QString());
-        QCOMPARE(NomeArquivoConsultaRecibo("351000000000001", QDate(2019, 3, 5)), "ConsReciNFe_351000000000001_05032019.xml");
+        QCOMPARE(NomeArquivoConsultaRecibo("351000000000001\n", amb.relogio.now().date(), nota), QString());
+        QCOMPARE(NomeArquivoConsultaRecibo("351000000000001", QDate(2019, 3, 5), nota),
+                 "ConsReciNFe_351000000000001_05032019_" + nota.chave + "_homologacao.xml");
         // Nothing appeared outside the program folder's own tree.
         QVERIFY(!QFileInfo::exists(amb.programa.path() + "/../evil"));
     }

@@ -74,7 +74,8 @@ void TestComandosNota::imprimirNota()
     QCOMPARE(c.dialogos.d.texts(), (QStringList{kPerguntaNota, "Nenhuma Logo selecionada."}));
     QCOMPARE(c.relatorios.titulos, QStringList{"DANFE"});
     const QString pdf = c.valor("select PDF_PATH from PEDIDOS where COD_PEDIDOS = 701");
-    QVERIFY(pdf.endsWith("\\DANFE\\NFe_5_10042026.pdf"));
+    // The row stores the older name without the key; the PDF's name gets it.
+    QVERIFY2(pdf.endsWith("\\DANFE\\NFe_5_10042026_" + c.chave + ".pdf"), qPrintable(pdf));
     const QString arquivoPdf = c.arquivo(QString(pdf).replace('\\', '/'));
     QVERIFY(QFileInfo(arquivoPdf).isFile());
     if (ferramentasPdfAusentes().isEmpty()) {

@@ -140,7 +140,7 @@ void TestEmailNota::danfeFeitoParaOEmail()
         QVERIFY(EnviarEmailNota(tr, 701, c.pastaArquivos()));
         QCOMPARE(c.dialogos.d.texts(), QStringList{"Email Enviado Com Sucesso."});
         const QString guardado = c.valor("select PDF_PATH from PEDIDOS where COD_PEDIDOS = 701");
-        QVERIFY2(guardado.endsWith("\\DANFE\\NFe_5_10042026.pdf"), qPrintable(guardado));
+        QVERIFY2(guardado.endsWith("\\DANFE\\NFe_5_10042026_" + c.chave + ".pdf"), qPrintable(guardado));
         const QString arquivo = caminhoLocal(c.pastaArquivos(), guardado);
         QVERIFY(readAll(arquivo).startsWith("%PDF"));
         const EmailLido e = lerEmail(sink.message(sink.messages()[vez]));

@@ -84,8 +84,10 @@ private slots:
         QCOMPARE(c.valor("select nSeqEvento from PEDIDOS where COD_PEDIDOS = 501"), "2");
         QCOMPARE(j.x<QTableWidget>("sDBGrid2")->rowCount(), 2);
         QCOMPARE(j.x<QTableWidget>("sDBGrid2")->item(1, 1)->text(), "2");
-        QVERIFY(QFileInfo::exists(c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_1.xml")));
-        QVERIFY(QFileInfo::exists(c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_2.xml")));
+        QVERIFY(QFileInfo::exists(
+            c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".xml")));
+        QVERIFY(QFileInfo::exists(
+            c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_2" + c.marca() + ".xml")));
 
         j.paginaNFe();
         QVERIFY(j.clicarVisivel("sBitBtn6"));
@@ -109,11 +111,13 @@ private slots:
         c.amb.dialogos.d.clear();
         QVERIFY(j.clicarVisivel("sButton11"));
         QCOMPARE(c.amb.dialogos.d.texts(), QStringList{"Nenhuma Logo selecionada."});
-        QVERIFY(QFileInfo::exists(c.pastaMes("CartaCorrecao/Carta_PDF/CCe_NF_77_" + c.amb.hoje() + "_1.pdf")));
+        QVERIFY(QFileInfo::exists(
+            c.pastaMes("CartaCorrecao/Carta_PDF/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".pdf")));
         j.paginaNFe();
         paginas->setCurrentIndex(10);
         QVERIFY(j.clicarVisivel("sButton12"));
-        QVERIFY(QFileInfo::exists(c.pastaMes("Cancelamento/Cancelamento_PDF/CCe_NF_77_" + c.amb.hoje() + "_1.pdf")));
+        QVERIFY(QFileInfo::exists(
+            c.pastaMes("Cancelamento/Cancelamento_PDF/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".pdf")));
         c.guardarArtefatos("tst_paginaeventos/cartasECancelamento");
     }
 

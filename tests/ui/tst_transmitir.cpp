@@ -119,7 +119,7 @@ private slots:
             funcoes << linha.section('|', 0, 0);
         QCOMPARE(funcoes, (QStringList{"geraNota", "fncAssinarXMLPath", "geraLote", "fncNFeAutorizacaoPath",
                                        "consReciNFe", "fncNfeRetAutorizacaoPath"}));
-        const QString nfe = "NFe_" + c.coluna("NUM_NF") + "_10042026.xml";
+        const QString nfe = "NFe_" + c.coluna("NUM_NF") + "_10042026_" + c.coluna("CHAVE_NFE") + "_homologacao.xml";
         QCOMPARE(j.w->ArquivoXmlGerado, nfe);
         QCOMPARE(j.w->ArquivoXmlAssinado, nfe);
         QVERIFY(!j.w->ArquivoRetorno.isEmpty());

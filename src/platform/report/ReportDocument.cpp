@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -371,6 +372,35 @@ void ReportDocument::drawPage(int index, QPainter &painter) const
         }
     });
     painter.restore();
+    if (!m_watermark.isEmpty())
+        drawWatermark(painter);
+}
+
+void ReportDocument::drawWatermark(QPainter &painter) const
+{
+    const double k = painter.device()->logicalDpiX() / 25.4;
+    const double width = m_layout.width * k, height = m_layout.height * k;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPointSizeF(72);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QString text = singleLine(m_watermark).trimmed();
+    const QFontMetricsF natural(font, painter.device());
+    if (natural.horizontalAdvance(text) <= 0)
+        return;
+    // Straight across the middle of the page, nine tenths of its width (a
+    // fifth of its height at most): level text is what a reader of the PDF,
+    // a person's eye or a text extractor, takes in as one phrase.
+    const double scale = std::min(0.9 * width / natural.horizontalAdvance(text), 0.2 * height / natural.height());
+    font.setPointSizeF(72 * scale);
+    const QFontMetricsF fm(font, painter.device());
+    painter.save();
+    painter.setFont(font);
+    // Translucent, so the page underneath stays legible.
+    painter.setPen(QColor(200, 0, 0, 110));
+    painter.drawText(QPointF((width - fm.horizontalAdvance(text)) / 2, (height + fm.ascent() - fm.descent()) / 2),
+                     text);
+    painter.restore();
 }
 
 QStringList ReportDocument::pageTexts(int index) const
@@ -385,6 +415,8 @@ QStringList ReportDocument::pageTexts(int index) const
             && !item.text.isEmpty())
             texts.append(item.text);
     });
+    if (!m_watermark.isEmpty())
+        texts.append(m_watermark);
     return texts;
 }
 

@@ -43,6 +43,12 @@ public:
     int pageCount() const { return int(m_pages.size()); }
     QString title() const { return m_layout.title; }
 
+    // A text drawn large across the middle of every page, over what the page
+    // shows (a document that must not pass for a valid one: "CANCELADA").
+    // Whatever the layout holds, every page carries it. Empty: none.
+    void setWatermark(const QString &text) { m_watermark = text; }
+    QString watermark() const { return m_watermark; }
+
     // Every page names a report of the layout; false with `error` otherwise.
     [[nodiscard]] bool check(QString *error) const;
 
@@ -51,7 +57,8 @@ public:
     void drawPage(int index, QPainter &painter) const;
 
     // The texts page `index` shows (fixed texts and parameter values), in
-    // drawing order: what a reader of the printed page would find.
+    // drawing order, the watermark last: what a reader of the printed page
+    // would find.
     QStringList pageTexts(int index) const;
 
     // Page `index` as an image at `dpi` (the preview).
@@ -59,9 +66,11 @@ public:
 
 private:
     const QImage &image(const QString &path) const;
+    void drawWatermark(QPainter &painter) const;
 
     ReportLayout m_layout;
     ReportParameters m_parameters;
     QList<ReportPage> m_pages;
+    QString m_watermark;
     mutable QHash<QString, QImage> m_images;
 };

@@ -20,7 +20,8 @@ struct FonteDanfe {
 FonteDanfe lerFonteDanfe(IBTransaction &transacao, int codPedidos, const QString &pastaArquivos)
 {
     IBQuery pedido(transacao);
-    pedido.setSQL(u"SELECT P.XML, P.XML_ASSINATURA, P.NUM_PROT, P.DATAHORA_AUTORIZACAO, S.LOGO_PATH "
+    pedido.setSQL(u"SELECT P.XML, P.XML_ASSINATURA, P.NUM_PROT, P.DATAHORA_AUTORIZACAO, P.STATUS, P.cStat, "
+                  u"P.SITUACAO_NF, S.LOGO_PATH "
                   u"FROM PEDIDOS P LEFT JOIN SINTEGRA_INFO S ON S.COD_SINTEGRA_INFO = P.COD_EMITENTE "
                   u"WHERE P.COD_PEDIDOS = :COD_PEDIDOS");
     pedido.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
@@ -37,7 +38,8 @@ FonteDanfe lerFonteDanfe(IBTransaction &transacao, int codPedidos, const QString
         f.logo.clear();
     f.protocolo = pedido.FieldByName(u"NUM_PROT").AsString() + QStringLiteral(" - ")
                 + pedido.FieldByName(u"DATAHORA_AUTORIZACAO").AsString();
-    f.dados = PedidoDanfe{codPedidos, pedido.FieldByName(u"XML").AsString()};
+    f.dados = PedidoDanfe{codPedidos, pedido.FieldByName(u"XML").AsString(), pedido.FieldByName(u"STATUS").AsInteger(),
+                          pedido.FieldByName(u"cStat").AsString(), pedido.FieldByName(u"SITUACAO_NF").AsString()};
     return f;
 }
 

@@ -7,8 +7,9 @@
 
 class IBTransaction;
 
-// Reads the invoice `codPedidos` (signed file, protocol, issuer's logo) and
-// renders its DANFE. A missing signed file stops with "Caminho do Arquivo XML
+// Reads the invoice `codPedidos` (signed file, protocol, issuer's logo, and
+// whether it is denied or cancelled: then every page is marked, MarcaDanfe)
+// and renders its DANFE. A missing signed file stops with "Caminho do Arquivo XML
 // inválido. Selecione um arquivo XML de NFe válido"; a missing logo file says
 // "Nenhuma Logo selecionada." and goes on without a logo. A DANFE that could
 // not be made is shown to the user with its cause (the routine's coded text).

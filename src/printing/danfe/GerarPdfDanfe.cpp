@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,9 +29,10 @@ QString erro1(const QString &causa)
 struct Preparo {
     QString erro;
     std::optional<ReportDocument> documento;
+    QString chave;   // the access key of the document
 };
 
-Preparo preparar(const QString &arquivoNFe, const QString &logo, const QString &protocolo)
+Preparo preparar(const QString &arquivoNFe, const QString &logo, const QString &protocolo, const QString &marca)
 {
     Preparo r;
     if (!QFileInfo(arquivoNFe).isFile()) {
@@ -50,7 +52,11 @@ Preparo preparar(const QString &arquivoNFe, const QString &logo, const QString &
             return r;
         }
         ParametrosDanfe p = MontarParametrosDanfe(AbrirDocumentoNFe(arquivoNFe), logo, protocolo);
+        r.chave = p.parametros.value(QStringLiteral("barra_chave_acesso"));
+        if (marca == MarcaDenegada)
+            p.parametros.SetParam(QStringLiteral("rotulo_protocolo"), RotuloProtocoloDenegacao);
         r.documento.emplace(std::move(*layout), std::move(p.parametros), std::move(p.paginas));
+        r.documento->setWatermark(marca);
         if (!r.documento->check(&problema)) {
             r.documento.reset();
             r.erro = erro1(problema);
@@ -65,21 +71,34 @@ Preparo preparar(const QString &arquivoNFe, const QString &logo, const QString &
 
 } // namespace
 
-QString NomePdfDanfe(const QString &xmlPedido, const QString &arquivoNFe)
+QString MarcaDanfe(const PedidoDanfe &pedido)
+{
+    if (pedido.SITUACAO_NF.trimmed() == QLatin1String("S"))
+        return MarcaCancelada;
+    static const QStringList denegacoes = {QStringLiteral("110"), QStringLiteral("301"), QStringLiteral("302"),
+                                           QStringLiteral("303")};
+    if (pedido.STATUS == 3 || denegacoes.contains(pedido.cStat.trimmed()))
+        return MarcaDenegada;
+    return QString();
+}
+
+QString NomePdfDanfe(const QString &xmlPedido, const QString &arquivoNFe, const QString &chave)
 {
     QString nome = xmlPedido.section(u'\\', -1).section(u'/', -1);
     if (nome.isEmpty())
         nome = QFileInfo(arquivoNFe).fileName();
     nome.replace(QStringLiteral(".xml"), QStringLiteral(".pdf"));
-    if (!nome.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        nome += QStringLiteral(".pdf");
-    return nome;
+    if (nome.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        nome.chop(4);
+    if (!chave.isEmpty() && !nome.contains(chave))
+        nome += QLatin1Char('_') + chave;
+    return nome + QStringLiteral(".pdf");
 }
 
 QString GerarArquivoPdfDanfe(const QString &arquivoNFe, const QString &logo, const QString &protocolo,
-                             const QString &arquivoPdf)
+                             const QString &arquivoPdf, const QString &marca)
 {
-    Preparo p = preparar(arquivoNFe, logo, protocolo);
+    Preparo p = preparar(arquivoNFe, logo, protocolo, marca);
     if (!p.documento)
         return p.erro;
     QString problema;
@@ -92,7 +111,7 @@ QString GerarPdfDanfe(IBTransaction &transacao, const PedidoDanfe &pedido, const
                       const QString &arquivoNFe, const QString &logo, const QString &protocolo, bool mostrar)
 {
     CreateIniFile();
-    Preparo p = preparar(arquivoNFe, logo, protocolo);
+    Preparo p = preparar(arquivoNFe, logo, protocolo, MarcaDanfe(pedido));
     if (!p.documento)
         return p.erro;
 
@@ -101,7 +120,7 @@ QString GerarPdfDanfe(IBTransaction &transacao, const PedidoDanfe &pedido, const
     const QString pasta = QDir(pastaArquivos).filePath(mes + QStringLiteral("/DANFE"));
     if (!QDir().mkpath(pasta))
         return erro1(QStringLiteral("não foi possível criar a pasta %1").arg(pasta));
-    const QString nome = NomePdfDanfe(pedido.XML, arquivoNFe);
+    const QString nome = NomePdfDanfe(pedido.XML, arquivoNFe, p.chave);
     QString problema;
     if (!writeReportPdf(*p.documento, QDir(pasta).filePath(nome), &problema))
         return erro1(problema);

@@ -10,11 +10,22 @@ class IBTransaction;
 struct PedidoDanfe {
     int COD_PEDIDOS = 0;
     QString XML;   // relative path of the generated NF-e; its file name names the PDF
+    int STATUS = 0;        // 3: use denied
+    QString cStat;         // 110, 301, 302, 303: use denied
+    QString SITUACAO_NF;   // "S": cancelled
 };
 
+// The DANFE of an invoice that is no valid document carries a mark across
+// every page: "CANCELADA" for a cancelled invoice, "USO DENEGADO" for a denied
+// one (its protocol box then reads "PROTOCOLO DE DENEGAÇÃO DE USO"). Empty for
+// any other.
+QString MarcaDanfe(const PedidoDanfe &pedido);
+inline const QString MarcaCancelada = QStringLiteral("CANCELADA");
+inline const QString MarcaDenegada = QStringLiteral("USO DENEGADO");
+
 // Renders the signed NF-e `arquivoNFe` with the layout "DANFE_Retrato.rav" of
-// the program folder into `pastaArquivos`/<current month "mmyyyy">/DANFE/
-// <XML's file name with ".xml" replaced by ".pdf">, stores the relative path
+// the program folder (and the mark of MarcaDanfe) into
+// `pastaArquivos`/<current month "mmyyyy">/DANFE/<NomePdfDanfe>, stores the relative path
 // ("mmyyyy\DANFE\name.pdf") in PDF_PATH of the invoice (CommitRetaining on
 // `transacao`) and then, when `mostrar`, shows the document through
 // reportOutput() (the mail makes its DANFE without showing it).
@@ -31,11 +42,16 @@ QString GerarPdfDanfe(IBTransaction &transacao, const PedidoDanfe &pedido, const
                       const QString &arquivoNFe, const QString &logo, const QString &protocolo,
                       bool mostrar = true);
 
-// The rendering alone: the PDF `arquivoPdf` from `arquivoNFe`, same results
-// and texts, nothing stored and nothing shown.
+// The rendering alone: the PDF `arquivoPdf` from `arquivoNFe` with `marca`
+// across every page (none when empty), same results and texts, nothing stored
+// and nothing shown.
 QString GerarArquivoPdfDanfe(const QString &arquivoNFe, const QString &logo, const QString &protocolo,
-                             const QString &arquivoPdf);
+                             const QString &arquivoPdf, const QString &marca = QString());
 
-// The PDF's file name for the invoice's XML column ("042026\1. Assinar\NFe_1_10042026.xml" gives
-// "NFe_1_10042026.pdf"); the NF-e file's own name when the column holds none.
-QString NomePdfDanfe(const QString &xmlPedido, const QString &arquivoNFe);
+// The PDF's file name for the invoice's XML column, ".xml" replaced by ".pdf"
+// ("042026\1. Assinar\NFe_1_10042026_<key>.xml" gives "NFe_1_10042026_<key>.pdf");
+// the NF-e file's own name when the column holds none. A name that does not
+// carry the access key `chave` (a row of the older naming, "NFe_1_10042026.xml")
+// gets it before ".pdf", so that two invoices of one number and day never
+// share a PDF.
+QString NomePdfDanfe(const QString &xmlPedido, const QString &arquivoNFe, const QString &chave = QString());

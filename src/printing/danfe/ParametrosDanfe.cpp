@@ -175,6 +175,7 @@ ParametrosDanfe MontarParametrosDanfe(const std::shared_ptr<IXMLTNFe> &nfe, cons
     p.SetParam(QStringLiteral("contingencia"), QString());
     p.SetParam(QStringLiteral("barra_dados_nfe"), QString());
     p.SetParam(QStringLiteral("dados_nfe"), protocolo);
+    p.SetParam(QStringLiteral("rotulo_protocolo"), RotuloProtocoloAutorizacao);
     p.SetParam(QStringLiteral("Nome"), texto(emitente, { "xNome" }));
     p.SetParam(QStringLiteral("End"), texto(ender, { "xLgr" }));
     p.SetParam(QStringLiteral("Compl"), texto(ender, { "xCpl" }));

@@ -14,6 +14,11 @@ class IXMLTNFe;
 // Items per sheet, on the first sheet and on every following one.
 inline constexpr int ItensPorFolha = 30;
 
+// The caption of the protocol box ("rotulo_protocolo"): an authorisation, or
+// the denial a denied invoice's DANFE shows instead.
+inline const QString RotuloProtocoloAutorizacao = QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO");
+inline const QString RotuloProtocoloDenegacao = QStringLiteral("PROTOCOLO DE DENEGAÇÃO DE USO");
+
 struct ParametrosDanfe {
     ReportParameters parametros;
     QList<ReportPage> paginas;   // "Report1" for items 1-30, then "Report2" per 30 items

@@ -6,6 +6,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/system/Clock.h"
 #include "platform/system/TextFile.h"
+#include "transmission/comum/NomesArquivos.h"
 #include "transmission/comum/PassosComuns.h"
 #include "transmission/geracao/Tratamentos.h"
 #include "transmission/soap/ServicosNFe.h"
@@ -64,8 +65,6 @@ void gerarLote(const char *prefixo, const QString &lote, const QString &versao, 
                const QString &pastaLote, const QString &arquivoAssinado, const QString &numeroNota, QString &resultado)
 {
     resultado.clear();
-    const QString nome =
-        QStringLiteral("%1%2_NF_%3_%4.xml").arg(QLatin1String(prefixo), lote, numeroNota, diaArquivo(agora().date()));
     if (!QFileInfo(pastaLote).isDir())
         throw std::runtime_error(
             QStringLiteral("Não foi possível gravar o lote do evento: a pasta %1 não existe").arg(pastaLote).toStdString());
@@ -91,6 +90,8 @@ void gerarLote(const char *prefixo, const QString &lote, const QString &versao, 
     texto += evento;
     texto += "</envEvento>";
 
+    // Named after the invoice of the event it carries.
+    const QString nome = NomeLoteEvento(prefixo, lote, numeroNota, agora().date(), identidadeDoDocumento(evento));
     QString erro;
     const QString destino = caminho(pastaLote, nome);
     if (!writeFileAtomically(destino, texto, &erro))
@@ -104,21 +105,6 @@ void gerarLote(const char *prefixo, const QString &lote, const QString &versao, 
 QString IdEvento(const QString &tipoEvento, const QString &chave, int sequencia)
 {
     return QStringLiteral("ID") + tipoEvento + chave + QStringLiteral("%1").arg(sequencia, 2, 10, QLatin1Char('0'));
-}
-
-QString NomeArquivoCartaCorrecao(const QString &numeroNota, const QDate &dia, int sequencia)
-{
-    return QStringLiteral("CCe_NF_%1_%2_%3.xml").arg(numeroNota, diaArquivo(dia)).arg(sequencia);
-}
-
-QString NomeArquivoCancelamento(const QString &numeroNota, const QDate &dia)
-{
-    return QStringLiteral("Cancelamento_NF_%1_%2_1.xml").arg(numeroNota, diaArquivo(dia));
-}
-
-QString NomeRetornoEvento(const QString &numeroNota, const QDate &dia, int sequencia)
-{
-    return QStringLiteral("CCe_NF_%1_%2_%3.xml").arg(numeroNota, diaArquivo(dia)).arg(sequencia);
 }
 
 void GerarXmlCartaCorrecao(const NotaEvento &nota, int sequencia, const QDateTime &momento, const QString &tipoEvento,
@@ -143,7 +129,8 @@ void GerarXmlCartaCorrecao(const NotaEvento &nota, int sequencia, const QDateTim
         dialogs().showMessage(textoDataHora(agora()) + QStringLiteral(" - Erro ao Salvar Carta de Correção!"));
         return;
     }
-    const QString nome = NomeArquivoCartaCorrecao(nota.numeroNota, momento.date(), sequencia);
+    const QString nome =
+        NomeArquivoCartaCorrecao(nota.numeroNota, momento.date(), sequencia, {nota.chaveNFe, nota.tpAmb});
     if (salvar(*evento->OwnerDocument(), caminho(pasta, nome), QStringLiteral(" - Erro ao Salvar Carta de Correção!")))
         resultado = nome;
 }
@@ -168,7 +155,7 @@ void GerarXmlCancelamento(const NotaEvento &nota, const QDateTime &momento, cons
         dialogs().showMessage(textoDataHora(agora()) + QStringLiteral(" - Erro ao Salvar Cancelamento!"));
         return;
     }
-    const QString nome = NomeArquivoCancelamento(nota.numeroNota, momento.date());
+    const QString nome = NomeArquivoCancelamento(nota.numeroNota, momento.date(), {nota.chaveNFe, nota.tpAmb});
     if (salvar(*evento->OwnerDocument(), caminho(pasta, nome), QStringLiteral(" - Erro ao Salvar Cancelamento!")))
         resultado = nome;
 }
@@ -192,12 +179,15 @@ void TransmitirEvento(const QString &arquivoLote, const QString &pastaEntrada, c
                       int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido, QString &resultado)
 {
     resultado.clear();
-    const QString nomeRetorno = NomeRetornoEvento(numeroNota, agora().date(), sequencia);
     const QString entrada = caminho(pastaEntrada, parteNomeArquivo(arquivoLote));
     if (!QFileInfo(entrada).isFile()) {
         dialogs().showMessage(QStringLiteral("Arquivo xml inexistente!"));
         return;
     }
+    // Named after the invoice of the event in the batch.
+    const std::optional<QByteArray> lote = lerTextoUtf8(entrada);
+    const QString nomeRetorno = NomeRetornoEvento(numeroNota, agora().date(), sequencia,
+                                                  lote ? identidadeDoDocumento(*lote) : IdentidadeArquivo{});
     if (!parteNomeSegura(numeroNota)) {
         dialogs().showMessage(QStringLiteral("Erro no Retorno da Carta de Correção!"));
         return;

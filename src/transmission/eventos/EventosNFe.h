@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transmission/comum/NomesArquivos.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -8,7 +10,8 @@
 // Folders are file-system paths, with or without a trailing separator; of a
 // file name only the part after its last "/" or "\" is used. Each routine
 // leaves the name (without folder) of the file it wrote in `resultado`, or an
-// empty text after its own message.
+// empty text after its own message. Every name ends with the mark of the
+// event's invoice, its access key and environment (comum/NomesArquivos.h).
 
 // The invoice values an event carries, read from its PEDIDOS row.
 struct NotaEvento {
@@ -70,8 +73,3 @@ void GerarLoteCancelamento(const QString &lote, const QString &versao, const QSt
 void TransmitirEvento(const QString &arquivoLote, const QString &pastaEntrada, const QString &pastaSaida,
                       const QString &versao, const QString &numeroNota, int sequencia, int uf, int ambiente,
                       int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido, QString &resultado);
-
-// File names of a day.
-QString NomeArquivoCartaCorrecao(const QString &numeroNota, const QDate &dia, int sequencia);
-QString NomeArquivoCancelamento(const QString &numeroNota, const QDate &dia);
-QString NomeRetornoEvento(const QString &numeroNota, const QDate &dia, int sequencia);

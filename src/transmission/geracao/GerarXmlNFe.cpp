@@ -7,6 +7,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/Clock.h"
+#include "transmission/comum/NomesArquivos.h"
 #include "transmission/geracao/ChaveAcesso.h"
 #include "transmission/geracao/ConferenciaNota.h"
 #include "transmission/geracao/ErroGeracao.h"
@@ -101,12 +102,6 @@ void desfazer(IBTransaction &transacao)
 
 } // namespace
 
-QString NomeArquivoNFe(const QString &numero, const QDate &data)
-{
-    return QStringLiteral("NFe_") + numero + QLatin1Char('_') + data.toString(QStringLiteral("ddMMyyyy"))
-        + QStringLiteral(".xml");
-}
-
 QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &versaoXml, const QString &pastaMes,
                     QString &numeroNotaAtual)
 {
@@ -121,6 +116,7 @@ QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &ver
     QDir().mkpath(pastaAssinar);
 
     std::shared_ptr<IXMLTNFe> nfe;
+    IdentidadeArquivo identidade;
     try {
         NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
         verificarCodigosTributarios(nota);
@@ -145,6 +141,7 @@ QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &ver
         try {
             id = montarIdentidade(p, documento, serie, numeroNotaAtual);
             gravarIdentidade(transacao, codPedidos, id);
+            identidade.chave = id.chave;
         } catch (...) {
             desfazer(transacao);
             throw;
@@ -166,7 +163,9 @@ QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &ver
         return {};
     }
 
-    const QString nome = NomeArquivoNFe(numeroNotaAtual, agora().date());
+    // Named after the document: its key and the environment it is issued in.
+    identidade.ambiente = nfe->Get_infNFe()->Get_ide()->Get_tpAmb() == QLatin1String("2") ? 2 : 1;
+    const QString nome = NomeArquivoNFe(numeroNotaAtual, agora().date(), identidade);
     try {
         nfe->OwnerDocument()->SaveToFile(QDir(pastaAssinar).filePath(nome));
     } catch (...) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transmission/comum/NomesArquivos.h"
+
 #include <QDate>
 #include <QString>
 
@@ -7,8 +9,10 @@ class IBTransaction;
 
 // Turns stored invoice `codPedidos` into its NF-e document and returns the
 // name (without folder) of the file written, "NFe_" + number + "_" + today as
-// "ddmmyyyy" + ".xml", in `pastaMes` + "/1. Assinar/" (both folders are
-// created when missing). `pastaMes` is the month folder as a file-system path.
+// "ddmmyyyy" + "_" + access key (+ "_homologacao" in that environment) +
+// ".xml" (NomeArquivoNFe, comum/NomesArquivos.h), in `pastaMes` +
+// "/1. Assinar/" (both folders are created when missing). `pastaMes` is the
+// month folder as a file-system path.
 //
 // On the way it fixes the invoice's identity in PEDIDOS: a number when it has
 // none (ObterProximoNumero), the access key with its numeric code and check
@@ -31,6 +35,3 @@ class IBTransaction;
 // No file is left behind by a failure. Never throws.
 QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &versaoXml, const QString &pastaMes,
                     QString &numeroNotaAtual);
-
-// The name of the file generated on `data` for invoice number `numero`.
-QString NomeArquivoNFe(const QString &numero, const QDate &data);

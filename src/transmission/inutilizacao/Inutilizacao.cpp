@@ -12,6 +12,7 @@
 #include "platform/system/TextFile.h"
 #include "platform/xml/XmlNode.h"
 #include "transmission/comum/EnvioDireto.h"
+#include "transmission/comum/NomesArquivos.h"
 #include "transmission/comum/RespostaArquivo.h"
 #include "transmission/signing/Assinatura.h"
 #include "transmission/soap/ServicosNFe.h"
@@ -107,6 +108,13 @@ int marcarInutilizadas(IBTransaction &transacao, const Valores &v)
     return int(codigos.size());
 }
 
+// A voiding's files are marked with its identifier (state, year, CNPJ, model,
+// series and range) and environment.
+IdentidadeArquivo identidadeInutilizacao(const QString &id, int ambiente)
+{
+    return {id.startsWith(QLatin1String("ID")) ? id.mid(2) : id, ambiente};
+}
+
 } // namespace
 
 QString ProblemaInutilizacao(const PedidoInutilizacao &p)
@@ -170,8 +178,8 @@ void GerarXmlInutilizacao(const QString &id, const QString &versao, const QStrin
     try {
         if (!parteNomeSegura(numeroInicial) || !parteNomeSegura(numeroFinal))
             throw std::runtime_error("número inválido");
-        const QString nome = QStringLiteral("Inut_NF_%1_%2_%3_.xml")
-                                 .arg(numeroInicial, numeroFinal, diaArquivo(agora().date()));
+        const QString nome = NomeArquivoInutilizacao(numeroInicial, numeroFinal, agora().date(),
+                                                     identidadeInutilizacao(id, ambiente.toInt()));
         inut->OwnerDocument()->SaveToFile(caminho(pasta, nome));
         resultado = nome;
     } catch (const std::exception &) {
@@ -185,14 +193,16 @@ void TransmitirInutilizacao(const QString &arquivo, const QString &pastaEntrada,
                             QString &resultado, QString *memo)
 {
     resultado.clear();
-    const QString nomeRetorno =
-        QStringLiteral("Retorno_Inut_NF_%1_%2_%3_.xml").arg(numeroInicial, numeroFinal, diaArquivo(agora().date()));
     const QString entrada = caminho(pastaEntrada, parteNomeArquivo(arquivo));
-    const QString saida = caminho(pastaSaida, nomeRetorno);
     if (!QFileInfo(entrada).isFile()) {
         dialogs().showMessage(QStringLiteral("Arquivo xml inexistente!"));
         return;
     }
+    // Named after the request it answers.
+    const std::optional<QByteArray> pedido = lerTextoUtf8(entrada);
+    const QString nomeRetorno = NomeRetornoInutilizacao(numeroInicial, numeroFinal, agora().date(),
+                                                        pedido ? identidadeDoDocumento(*pedido) : IdentidadeArquivo{});
+    const QString saida = caminho(pastaSaida, nomeRetorno);
     try {
         if (!parteNomeSegura(numeroInicial) || !parteNomeSegura(numeroFinal))
             throw std::runtime_error("número inválido");
@@ -266,7 +276,8 @@ ResultadoInutilizacao InutilizacaoNFE(IBTransaction &transacao, const PedidoInut
     }
 
     // The request as sent: the signed text from "<inutNFe" on, without declaration.
-    const QString enviado = QStringLiteral("Inut_NF_%1_%2_%3.xml").arg(v.inicial, v.final_, diaArquivo(hoje));
+    const QString enviado =
+        NomeInutilizacaoAssinada(v.inicial, v.final_, hoje, identidadeInutilizacao(id, ambiente));
     {
         const std::optional<QByteArray> assinado = lerTextoUtf8(caminho(pastaAssinar, pedidoXml));
         const qsizetype inicio = assinado ? assinado->indexOf("<inutNFe") : -1;

@@ -12,8 +12,9 @@ class IBTransaction;
 
 // Builds the voiding request (inutNFe with `versao` and infInut with the
 // values as given, encoding UTF-8) and saves it as
-// "Inut_NF_<inicial>_<final>_<ddmmyyyy>_.xml" in `pasta`. A failure to save
-// shows the date and time and " - Erro ao Salvar a Inutilização da(s) nota(s)!".
+// "Inut_NF_<inicial>_<final>_<ddmmyyyy>_<id without "ID">[_homologacao]_.xml"
+// in `pasta` (comum/NomesArquivos.h). A failure to save shows the date and
+// time and " - Erro ao Salvar a Inutilização da(s) nota(s)!".
 void GerarXmlInutilizacao(const QString &id, const QString &versao, const QString &servico, const QString &ano,
                           const QString &cnpj, const QString &modelo, const QString &serie, const QString &numeroInicial,
                           const QString &numeroFinal, const QString &justificativa, const QString &pasta,
@@ -21,9 +22,10 @@ void GerarXmlInutilizacao(const QString &id, const QString &versao, const QStrin
 
 // Sends the request (`pastaEntrada` + name part of `arquivo`) to the voiding
 // service; the reply goes to `pastaSaida` +
-// "Retorno_Inut_NF_<inicial>_<final>_<ddmmyyyy>_.xml". States 52 and 35 go
-// the direct way (comum/EnvioDireto.h: the folded reply is left in `memo`);
-// the others file to file, with the boxes of the codes -3, -2, -1. Result:
+// "Retorno_Inut_NF_<inicial>_<final>_<ddmmyyyy>" + the request's mark +
+// "_.xml". States 52 and 35 go the direct way (comum/EnvioDireto.h: the
+// folded reply is left in `memo`); the others file to file, with the boxes of
+// the codes -3, -2, -1. Result:
 // the reply's name, or empty after the message ("Arquivo xml inexistente!"
 // for a missing request, "Erro no Retorno da Inutilização!" for an unexpected
 // failure).

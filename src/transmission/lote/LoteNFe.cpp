@@ -13,16 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <stdexcept>
 
 namespace {
-
-QString hoje()
-{
-    return agora().date().toString(QStringLiteral("ddMMyyyy"));
-}
 
 // The name part of a file name that may carry a Windows or a POSIX folder.
 QString parteNome(const QString &nome)
@@ -56,7 +50,6 @@ void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &
 {
     resultado.clear();
     const QString versao = versaoXml();
-    const QString nome = QStringLiteral("NFeLote_%1_NF_%2_%3.xml").arg(numeroLote).arg(numeroNota, hoje());
     // A batch folder that is not there is the caller's failure, whatever the
     // signed file holds: it is told before the signed file is looked at.
     if (!QFileInfo(pastaLote).isDir())
@@ -87,6 +80,8 @@ void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &
     lote += comoLinhasCrLf(assinado.mid(inicio, fim - inicio), false);
     lote += "</NFe></enviNFe>";
 
+    // Named after the NF-e it carries.
+    const QString nome = NomeArquivoLote(numeroLote, numeroNota, agora().date(), identidadeDoDocumento(assinado));
     QString erro;
     const QString destino = caminho(pastaLote, nome);
     if (!writeFileAtomically(destino, lote, &erro))
@@ -100,12 +95,15 @@ void TransmitirLote(const QString &arquivoLote, const QString &pastaEntrada, con
                     bool detalhado, bool ignorarCertificadoInvalido, QString &resultado)
 {
     resultado.clear();
-    const QString nomeRetorno = QStringLiteral("RetornoNFe_%1_%2.xml").arg(numeroNota, hoje());
     const QString entrada = caminho(pastaEntrada, parteNome(arquivoLote));
     if (!QFileInfo::exists(entrada)) {
         dialogs().showMessage(QStringLiteral("Arquivo xml inexistente!"));
         return;
     }
+    // Named after the NF-e of the batch.
+    const std::optional<QByteArray> lote = lerTextoUtf8(entrada);
+    const QString nomeRetorno =
+        NomeRetornoNFe(numeroNota, agora().date(), lote ? identidadeDoDocumento(*lote) : IdentidadeArquivo{});
     if (!nomeSeguro(numeroNota)) {
         dialogs().showMessage(QStringLiteral("Erro na transmissão da NFE!"));
         return;
@@ -121,12 +119,13 @@ void TransmitirLote(const QString &arquivoLote, const QString &pastaEntrada, con
 }
 
 void ConsultarRecibo(const QString &arquivoConsulta, const QString &pastaEntrada, const QString &pastaSaida,
-                     const QString &numeroNota, const QString &versao, int uf, int ambiente, int modoTransmissao,
-                     bool detalhado, bool ignorarCertificadoInvalido, QString &resultado)
+                     const QString &numeroNota, const IdentidadeArquivo &identidade, const QString &versao, int uf,
+                     int ambiente, int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido,
+                     QString &resultado)
 {
     resultado.clear();
     QDir().mkpath(pastaSaida);
-    const QString nomeRetorno = QStringLiteral("RetornoConsReciNFe_%1_%2.xml").arg(numeroNota, hoje());
+    const QString nomeRetorno = NomeRetornoConsultaRecibo(numeroNota, agora().date(), identidade);
     const QString entrada = caminho(pastaEntrada, parteNome(arquivoConsulta));
     if (!QFileInfo::exists(entrada)) {
         dialogs().showMessage(QStringLiteral("Arquivo xml inexistente!"));
@@ -158,18 +157,4 @@ void ConsultarRecibo(const QString &arquivoConsulta, const QString &pastaEntrada
     default:
         break;
     }
-}
-
-bool nRecValido(const QString &nRec)
-{
-    // Anchored as a whole: "$" alone would also accept a line break after the digits.
-    static const QRegularExpression digitos(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,15}")));
-    return digitos.match(nRec).hasMatch();
-}
-
-QString NomeArquivoConsultaRecibo(const QString &nRec, const QDate &data)
-{
-    if (!nRecValido(nRec))
-        return {};
-    return QStringLiteral("ConsReciNFe_%1_%2.xml").arg(nRec, data.toString(QStringLiteral("ddMMyyyy")));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transmission/comum/NomesArquivos.h"
+
 #include <QDate>
 #include <QString>
 
@@ -9,12 +11,14 @@
 // `resultado`, or an empty text. Folders are file-system paths, with or
 // without a trailing separator; of a file name only the part after its last
 // "/" or "\" is used, so nothing is read or written outside the given folders.
-// Dates in file names are today's (agora()), as "ddmmyyyy".
+// Dates in file names are today's (agora()), as "ddmmyyyy"; every name ends
+// with the mark of its invoice (comum/NomesArquivos.h).
 
 // Wraps the signed NF-e (folder `pastaAssinada` + the name part of
-// `arquivoAssinado`) in the batch "NFeLote_<lote>_NF_<nota>_<ddmmyyyy>.xml" in
-// `pastaLote`: enviNFe with [NFe] VersaoXML, idLote (15 digits), indSinc 0 and
-// the signed text from the first "<NFe" on, its line breaks as CR LF.
+// `arquivoAssinado`) in the batch "NFeLote_<lote>_NF_<nota>_<ddmmyyyy>_<key>.xml"
+// in `pastaLote` (the key and environment of the NF-e it carries): enviNFe
+// with [NFe] VersaoXML, idLote (15 digits), indSinc 0 and the signed text from
+// the first "<NFe" on, its line breaks as CR LF.
 // A signed file that is missing or holds no NFe element: the message "Erro na
 // geração do lote da NFE!" and an empty result. A batch file that cannot be
 // written throws std::runtime_error (as the caller's guard expects).
@@ -23,20 +27,17 @@ void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &
 
 // Sends the batch (`pastaEntrada` + name part of `arquivoLote`) to the
 // authorisation service; the reply goes to `pastaSaida` +
-// "RetornoNFe_<nota>_<ddmmyyyy>.xml". Result: that name when the reply holds
-// the answer, else empty after the step's message.
+// "RetornoNFe_<nota>_<ddmmyyyy>_<key>.xml", the key and environment of the
+// NF-e in the batch. Result: that name when the reply holds the answer, else
+// empty after the step's message.
 void TransmitirLote(const QString &arquivoLote, const QString &pastaEntrada, const QString &pastaSaida,
                     const QString &numeroNota, const QString &versao, int uf, int ambiente, int modoTransmissao,
                     bool detalhado, bool ignorarCertificadoInvalido, QString &resultado);
 
 // Sends the receipt-query request to its service (creating `pastaSaida` when
-// missing); the reply goes to "RetornoConsReciNFe_<nota>_<ddmmyyyy>.xml".
+// missing); the reply goes to "RetornoConsReciNFe_<nota>_<ddmmyyyy>" + the
+// mark of `identidade` (the invoice's key and environment) + ".xml".
 void ConsultarRecibo(const QString &arquivoConsulta, const QString &pastaEntrada, const QString &pastaSaida,
-                     const QString &numeroNota, const QString &versao, int uf, int ambiente, int modoTransmissao,
-                     bool detalhado, bool ignorarCertificadoInvalido, QString &resultado);
-
-// A receipt number as the authority gives it: digits only (1 to 15). Anything
-// else is refused before it becomes part of a file name.
-bool nRecValido(const QString &nRec);
-// "ConsReciNFe_<nRec>_<ddmmyyyy>.xml"; empty for a receipt number that is not valid.
-QString NomeArquivoConsultaRecibo(const QString &nRec, const QDate &data);
+                     const QString &numeroNota, const IdentidadeArquivo &identidade, const QString &versao, int uf,
+                     int ambiente, int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido,
+                     QString &resultado);

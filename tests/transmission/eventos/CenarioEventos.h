@@ -24,6 +24,9 @@ struct CenarioEventos {
     // Copies every file under the files folder into $NFE_TEST_ARTIFACTS/<teste>.
     void guardarArtefatos(const QString &teste) const;
 
+    // What ends the names of invoice 501's event files: "_" + its key + "_homologacao".
+    QString marca() const { return "_" + chave + "_homologacao"; }
+
     AmbienteTransmissao amb;
     BancoGeracao banco;
     QString chave;   // of invoice 501

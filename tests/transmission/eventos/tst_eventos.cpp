@@ -124,13 +124,15 @@ private slots:
         QVERIFY(coluna(r1.codEventoNfe, "XCOND_USO").startsWith("A Carta de Correcao e disciplinada"));
         const QString mes = c.amb.relogio.now().toString("MMyyyy");
         QCOMPARE(coluna(r1.codEventoNfe, "XML_RETORNO"),
-                 mes + "\\CartaCorrecao\\4. Retorno\\CCe_NF_77_" + c.amb.hoje() + "_1.xml");
+                 mes + "\\CartaCorrecao\\4. Retorno\\CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".xml");
         QCOMPARE(coluna(r2.codEventoNfe, "XML_RETORNO"),
-                 mes + "\\CartaCorrecao\\4. Retorno\\CCe_NF_77_" + c.amb.hoje() + "_2.xml");
+                 mes + "\\CartaCorrecao\\4. Retorno\\CCe_NF_77_" + c.amb.hoje() + "_2" + c.marca() + ".xml");
         QCOMPARE(coluna(r1.codEventoNfe, "XML_ASSINATURA"),
-                 mes + "\\CartaCorrecao\\3. Lote_Transmitido\\CCeLote_5_NF_77_" + c.amb.hoje() + ".xml");
+                 mes + "\\CartaCorrecao\\3. Lote_Transmitido\\CCeLote_5_NF_77_" + c.amb.hoje() + c.marca()
+                     + ".xml");
         QCOMPARE(coluna(r3.codEventoNfe, "XML_ASSINATURA"),
-                 mes + "\\Cancelamento\\3. Lote_Transmitido\\CancelamentoLote_7_NF_77_" + c.amb.hoje() + ".xml");
+                 mes + "\\Cancelamento\\3. Lote_Transmitido\\CancelamentoLote_7_NF_77_" + c.amb.hoje()
+                     + c.marca() + ".xml");
 
         // The invoice: two letters counted, cancelled at the registration time.
         QCOMPARE(c.valor("select nSeqEvento from PEDIDOS where COD_PEDIDOS = 501"), "2");
@@ -142,15 +144,18 @@ private slots:
 
         // Both letter replies of the day are kept.
         QCOMPARE(arquivos(c.pastaMes("CartaCorrecao/4. Retorno")),
-                 QStringList({"CCe_NF_77_" + c.amb.hoje() + "_1.xml", "CCe_NF_77_" + c.amb.hoje() + "_2.xml"}));
-        QCOMPARE(AbrirRespostaEvento(c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_1.xml"))
+                 QStringList({"CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".xml",
+                              "CCe_NF_77_" + c.amb.hoje() + "_2" + c.marca() + ".xml"}));
+        QCOMPARE(AbrirRespostaEvento(
+                     c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".xml"))
                      ->Get_retEvento()->Get_Item(0)->Get_infEvento()->Get_nProt(),
                  r1.nProt);
 
         // The signed events: valid against their own schemas, signatures verify.
-        const QString carta = c.pastaMes("CartaCorrecao/2. Assinadas_ATransmitir/CCe_NF_77_" + c.amb.hoje() + "_1.xml");
-        const QString canc =
-            c.pastaMes("Cancelamento/2. Assinadas_ATransmitir/Cancelamento_NF_77_" + c.amb.hoje() + "_1.xml");
+        const QString carta =
+            c.pastaMes("CartaCorrecao/2. Assinadas_ATransmitir/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".xml");
+        const QString canc = c.pastaMes("Cancelamento/2. Assinadas_ATransmitir/Cancelamento_NF_77_" + c.amb.hoje()
+                                        + "_1" + c.marca() + ".xml");
         QCOMPARE(errosDeEsquema(carta, "Evento_CCe_PL_v1.01/CCe_v1.00.xsd"), QStringList());
         QCOMPARE(errosDeEsquema(canc, "Evento_Canc_PL_v1.01/eventoCancNFe_v1.00.xsd"), QStringList());
         for (const QString &f : {carta, canc}) {
@@ -158,8 +163,9 @@ private slots:
             QVERIFY2(v.ok, qPrintable(v.output));
         }
         // The batches: the signed event byte for byte, nothing between the tags.
-        const QByteArray lote = readAll(c.pastaMes("CartaCorrecao/3. Lote_Transmitido/CCeLote_5_NF_77_" + c.amb.hoje()
-                                                   + ".xml"));
+        const QString loteCarta =
+            "CartaCorrecao/3. Lote_Transmitido/CCeLote_5_NF_77_" + c.amb.hoje() + c.marca() + ".xml";
+        const QByteArray lote = readAll(c.pastaMes(loteCarta));
         const QByteArray assinado = readAll(carta);
         const QByteArray evento = assinado.mid(assinado.indexOf("<evento"));
         QVERIFY(lote.startsWith("<envEvento versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\" >"
@@ -167,12 +173,11 @@ private slots:
         QVERIFY(lote.endsWith("</evento></envEvento>"));
         QVERIFY(lote.contains(evento.left(evento.indexOf("</evento>") + 9)));
         QVERIFY(!QRegularExpression(">\\s+<").match(QString::fromUtf8(lote)).hasMatch());
-        QCOMPARE(errosDeEsquema(c.pastaMes("CartaCorrecao/3. Lote_Transmitido/CCeLote_5_NF_77_" + c.amb.hoje() + ".xml"),
-                                "Evento_CCe_PL_v1.01/envCCe_v1.00.xsd"),
+        QCOMPARE(errosDeEsquema(c.pastaMes(loteCarta), "Evento_CCe_PL_v1.01/envCCe_v1.00.xsd"),
                  QStringList());
         // The event time carries this machine's offset for that moment.
-        const auto cce = AbrirDocumentoRetEnvEvento(c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje()
-                                                               + "_1.xml"));
+        const auto cce = AbrirDocumentoRetEnvEvento(
+            c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".xml"));
         QCOMPARE(cce->Get_cStat(), "128");
         const QString dh = QString::fromUtf8(assinado).section("<dhEvento>", 1).section("</dhEvento>", 0, 0);
         const int off = c.amb.relogio.now().offsetFromUtc() / 60;
@@ -199,8 +204,10 @@ private slots:
         QVERIFY2(r.registrado, qPrintable(c.amb.dialogos.d.texts().join(" | ")));
         QCOMPARE(c.valor("select ID from EVENTO_NFE"), "ID110110" + c.chave + finalId);
         QCOMPARE(c.valor("select nSeqEvento from PEDIDOS where COD_PEDIDOS = 501"), QString::number(nSeqEvento + 1));
-        QVERIFY(QFileInfo::exists(c.pastaMes(QString("CartaCorrecao/1. Assinar/CCe_NF_77_%1_%2.xml")
-                                                  .arg(c.amb.hoje()).arg(nSeqEvento + 1))));
+        QVERIFY(QFileInfo::exists(c.pastaMes(QString("CartaCorrecao/1. Assinar/CCe_NF_77_%1_%2%3.xml")
+                                                  .arg(c.amb.hoje())
+                                                  .arg(nSeqEvento + 1)
+                                                  .arg(c.marca()))));
     }
 
     // The authority's answers that store nothing, and the transport failures.
@@ -268,7 +275,8 @@ private slots:
         c.configurar("NFe", "RetornoDetalhado", "1");
         const ResultadoEvento r = Cancelamento(c.banco.tr, 501, Justificativa, c.pastaArquivos());
         QVERIFY2(r.registrado, qPrintable(c.amb.dialogos.d.texts().join(" | ")));
-        const QByteArray resposta = readAll(c.pastaMes("Cancelamento/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_1.xml"));
+        const QByteArray resposta =
+            readAll(c.pastaMes("Cancelamento/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".xml"));
         QVERIFY(resposta.contains("<soap12:Envelope"));
         QVERIFY(resposta.contains("<retEnvEvento"));
         QCOMPARE(c.valor("select NUM_PROT_RET_EVENTO from EVENTO_NFE"), r.nProt);

@@ -111,15 +111,19 @@ private slots:
         QVERIFY(trocas[0]["signatures"].toArray()[0].toObject()["valid"].toBool());
 
         // The request as signed: its schema and an independent signature check.
-        const QString enviado = c.pastaMes("Inutilizacao/2. Assinadas_ATransmitir/Inut_NF_10_12_" + c.amb.hoje() + ".xml");
+        const QString id = "ID" + QString::number(uf) + "261234567800019555001000000010000000012";
+        // Its files are marked with its identifier and environment.
+        const QString marca = "_" + id.mid(2) + "_homologacao";
+        const QString enviado =
+            c.pastaMes("Inutilizacao/2. Assinadas_ATransmitir/Inut_NF_10_12_" + c.amb.hoje() + marca + ".xml");
         const QByteArray texto = readAll(enviado);
         QVERIFY(texto.startsWith("<inutNFe"));
-        const QString id = "ID" + QString::number(uf) + "261234567800019555001000000010000000012";
         QVERIFY(texto.contains("<infInut Id=\"" + id.toUtf8() + "\">"));
         if (!sharedPath("schemas/PL_009p_NT2024_003_v1.03/inutNFe_v4.00.xsd").isEmpty())
             QCOMPARE(schemaErrors(texto, sharedPath("schemas/PL_009p_NT2024_003_v1.03/inutNFe_v4.00.xsd")),
                      QStringList());
-        const Xmlsec1Check v = xmlsec1Verify(c.pastaMes("Inutilizacao/1. Assinar/Inut_NF_10_12_" + c.amb.hoje() + "_.xml"));
+        const Xmlsec1Check v =
+            xmlsec1Verify(c.pastaMes("Inutilizacao/1. Assinar/Inut_NF_10_12_" + c.amb.hoje() + marca + "_.xml"));
         QVERIFY2(v.ok, qPrintable(v.output));
 
         // The row and the invoices.
@@ -134,9 +138,10 @@ private slots:
                     .hasMatch());
         const QString mes = c.amb.relogio.now().toString("MMyyyy");
         QCOMPARE(c.valor("select XML_RETORNO from INUTILIZACAO_NF"),
-                 "\\" + mes + "\\Inutilizacao\\3. Retorno\\Retorno_Inut_NF_10_12_" + c.amb.hoje() + "_.xml");
+                 "\\" + mes + "\\Inutilizacao\\3. Retorno\\Retorno_Inut_NF_10_12_" + c.amb.hoje() + marca + "_.xml");
         QCOMPARE(c.valor("select XML_ASSINADAS from INUTILIZACAO_NF"),
-                 "\\" + mes + "\\Inutilizacao\\2. Assinadas_ATransmitir\\Inut_NF_10_12_" + c.amb.hoje() + ".xml");
+                 "\\" + mes + "\\Inutilizacao\\2. Assinadas_ATransmitir\\Inut_NF_10_12_" + c.amb.hoje() + marca
+                     + ".xml");
         QCOMPARE(r.notasInutilizadas, 2);
         for (const auto &[cod, status] : std::initializer_list<std::pair<int, const char *>>{
                  {610, "2"}, {612, "2"}, {613, "0"}, {620, "0"}, {630, "0"}, {640, "0"}, {501, "1"}})
@@ -146,7 +151,7 @@ private slots:
 
         // The direct way shows the folded answer in the memo and writes it on one line.
         const QByteArray resposta =
-            readAll(c.pastaMes("Inutilizacao/3. Retorno/Retorno_Inut_NF_10_12_" + c.amb.hoje() + "_.xml"));
+            readAll(c.pastaMes("Inutilizacao/3. Retorno/Retorno_Inut_NF_10_12_" + c.amb.hoje() + marca + "_.xml"));
         if (direto) {
             // The answer alone, folded text by text, behind the declaration.
             QVERIFY2(memo.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?><retInutNFe "

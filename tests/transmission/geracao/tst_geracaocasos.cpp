@@ -205,8 +205,8 @@ private slots:
                                  "COD_DV = 0 where COD_PEDIDOS = 101;")
                              .arg(serie, chaveGuardada, codNf.isEmpty() ? "null" : codNf));
         const QString nome = c.gerar(pedido);
-        QCOMPARE(nome, "NFe_42_10042026.xml");
         const QString chave = chaveEsperadaSemDigito + CalcularDigitoChave(chaveEsperadaSemDigito);
+        QCOMPARE(nome, "NFe_42_10042026_" + chave + "_homologacao.xml");
         const ElementTree raiz = parseElementTree(readAll(c.arquivoGerado(nome)));
         QCOMPARE(idDe(raiz), "NFe" + chave);
         QCOMPARE(em(raiz, "ide/cNF"), chave.mid(35, 8));
@@ -227,8 +227,8 @@ private slots:
         c.fonte.valor = 999;
         c.relogio.set(QDateTime(QDate(2026, 4, 11), QTime(9, 0)));
         const QString segundo = c.gerar(pedido);
-        QCOMPARE(primeiro, "NFe_15_10042026.xml");
-        QCOMPARE(segundo, "NFe_15_11042026.xml");
+        QCOMPARE(primeiro, "NFe_15_10042026_" + chave + "_homologacao.xml");
+        QCOMPARE(segundo, "NFe_15_11042026_" + chave + "_homologacao.xml");
         QCOMPARE(arquivosGerados(c), QStringList({primeiro, segundo}));
         QCOMPARE(coluna(c, "CHAVE_NFE"), chave);
         QCOMPARE(coluna(c, "NUM_NF"), "15");
@@ -414,7 +414,9 @@ private slots:
     {
         CenarioGeracao c(caso);
         // A folder where the file should go: no file system lets a file replace it.
-        QVERIFY(QDir().mkpath(c.arquivoGerado("NFe_15_10042026.xml")));
+        const QString nome = c.gerar(pedido);
+        QVERIFY(QFile::remove(c.arquivoGerado(nome)));
+        QVERIFY(QDir().mkpath(c.arquivoGerado(nome)));
         QCOMPARE(c.gerar(pedido), "");
         QCOMPARE(c.mensagens(), QStringList{"10/04/2026 10:00:00 - Erro ao Salvar Nota Fiscal Eletrônica!"});
         QCOMPARE(QDir(c.pastaMes() + "/1. Assinar").entryList(QDir::Files | QDir::Hidden), QStringList());

@@ -76,7 +76,6 @@ private slots:
         CenarioGeracao cenario(caso);
         const QString nome = cenario.gerar(codPedidos);
         QVERIFY2(cenario.mensagens().isEmpty(), qPrintable(cenario.mensagens().join('\n')));
-        QCOMPARE(nome, "NFe_" + numero + "_10042026.xml");
         QCOMPARE(cenario.numeroNotaAtual, numero);
         const QString arquivo = cenario.arquivoGerado(nome);
         keepArtifact(arquivo, "tst_gerarxmlnfe/" + caso);
@@ -100,6 +99,11 @@ private slots:
         QCOMPARE(chave.size(), 44);
         QCOMPARE(chave, chaveDoIde(arvore));
         QCOMPARE(CalcularDigitoChave(chave.left(43)), chave.right(1));
+        // The file is named after number, day, key and environment.
+        const ElementTree *ide = arvore.find("ide", nfeNs);
+        QVERIFY(ide);
+        const QString marca = "_" + chave + (textoDe(*ide, "tpAmb") == "2" ? "_homologacao" : "");
+        QCOMPARE(nome, "NFe_" + numero + "_10042026" + marca + ".xml");
         auto coluna = [&](const char *c) {
             return cenario.banco.valor(QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(c).arg(codPedidos));
         };
@@ -123,6 +127,7 @@ private slots:
         QString lote;
         GerarArquivoLote(numero, 7, cenario.pastaMes() + "/1. Assinar", pastaLote, nome, lote);
         QVERIFY2(!lote.isEmpty(), qPrintable(cenario.mensagens().join('\n')));
+        QCOMPARE(lote, "NFeLote_7_NF_" + numero + "_10042026" + marca + ".xml");
         keepArtifact(pastaLote + "/" + lote, "tst_gerarxmlnfe/" + caso + "/lote");
         const QStringList errosLote = schemaErrors(readAll(pastaLote + "/" + lote),
                                                    sharedPath("schemas/PL_009p_NT2024_003_v1.03/enviNFe_v4.00.xsd"));
