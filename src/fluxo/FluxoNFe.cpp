@@ -122,9 +122,11 @@ bool servicoParalisado(const QString &cStat)
     return cStat == QLatin1String("108") || cStat == QLatin1String("109");
 }
 
+// Use denied: 301-303 and the older 110 ("Uso Denegado"), which authorities still give.
 bool denegada(const QString &cStat)
 {
-    return cStat == QLatin1String("301") || cStat == QLatin1String("302") || cStat == QLatin1String("303");
+    return cStat == QLatin1String("110") || cStat == QLatin1String("301") || cStat == QLatin1String("302")
+           || cStat == QLatin1String("303");
 }
 
 void definirDataHora(IBParam &p, const QString &texto)

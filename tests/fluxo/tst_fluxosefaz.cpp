@@ -173,6 +173,9 @@ private slots:
         QTest::newRow("denied 302") << "NFeRetAutorizacao4"
                                     << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"302"}}} << 6 << "3" << 6
                                     << "3";
+        QTest::newRow("denied 110") << "NFeRetAutorizacao4"
+                                    << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"110"}}} << 6 << "3" << 6
+                                    << "3";
         QTest::newRow("rejected 539") << "NFeRetAutorizacao4"
                                       << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"539"}}} << 5 << "-1" << 5
                                       << "-1";

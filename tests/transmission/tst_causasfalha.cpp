@@ -208,7 +208,7 @@ private slots:
                 return;
 
             ConsultarRecibo("ConsReciNFe_351000000000001_x.xml", amb.pasta("4. Consulta"), amb.pasta("5. Retorno"),
-                            "400", "4.00", 35, 2, 0, true, false, r);
+                            "400", {}, "4.00", 35, 2, 0, true, false, r);
             QVERIFY(r.isEmpty());
             QCOMPARE(amb.dialogos.d.shown().back().kind, "showMessage");
             conferirMensagem(mensagemDoPasso("ConsultarRecibo"), "Erro durante a transmissao", causaEnvio,

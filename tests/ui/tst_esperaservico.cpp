@@ -31,6 +31,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
+#include <QDir>
 #include <QtTest>
 
 #include <atomic>
@@ -291,7 +292,11 @@ private slots:
         QCOMPARE(c.coluna("sitNFe"), "3");
         QVERIFY2(c.dialogos().texts().join(" | ").contains("-2 - Erro durante a transmissao"),
                  qPrintable(c.dialogos().texts().join(" | ")));
-        const QString resposta = c.pastaMes("3. Transmitidas/RetornoNFe_" + c.coluna("NUM_NF") + "_10042026.xml");
+        // The reply file of this invoice (its name carries the key after number and day).
+        const QStringList respostas = QDir(c.pastaMes("3. Transmitidas"))
+                                          .entryList({"RetornoNFe_" + c.coluna("NUM_NF") + "_10042026_*.xml"});
+        QCOMPARE(respostas.size(), 1);
+        const QString resposta = c.pastaMes("3. Transmitidas/" + respostas.first());
         QVERIFY2(QString::fromUtf8(readAll(resposta)).contains("Tempo limite esgotado"), qPrintable(resposta));
     }
 

@@ -388,9 +388,10 @@ class Double:
                 codes = outcome.get("prot") or ["100"]
                 for i, nfe in enumerate(batch["nfes"]):
                     code = str(codes[min(i, len(codes) - 1)])
-                    granted = code in ("100", "150", "301", "302", "303")
+                    granted = code in ("100", "110", "150", "301", "302", "303")
                     nprot = "1%s%s%010d" % (cuf, now[2:4], self.next_number()) if granted else None
-                    text_ = {"100": "Autorizado o uso da NF-e", "301": "Uso Denegado: Irregularidade fiscal do emitente",
+                    text_ = {"100": "Autorizado o uso da NF-e", "110": "Uso Denegado",
+                             "301": "Uso Denegado: Irregularidade fiscal do emitente",
                              "302": "Uso Denegado: Irregularidade fiscal do destinatario",
                              "303": "Uso Denegado: Destinatario nao habilitado a operar na UF"}.get(
                         code, "Rejeicao: NF-e nao autorizada")

@@ -160,7 +160,7 @@ private slots:
             QVERIFY(!memo.contains('\n'));
             QCOMPARE(resposta, memo.toUtf8() + "\r\n");
             QCOMPARE(AbrirDocumentoRetInutNFe(c.pastaMes("Inutilizacao/3. Retorno/Retorno_Inut_NF_10_12_" + c.amb.hoje()
-                                                         + "_.xml"))
+                                                         + marca + "_.xml"))
                          ->Get_infInut()
                          ->Get_cStat(),
                      "102");
