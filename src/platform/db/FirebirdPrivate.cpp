@@ -170,15 +170,23 @@ DbError translate(const FbException &e, DbError::Kind kind, const QString &conte
         reason = fileOpenReason(systemError(st));
     else if (hasCode(st, isc_bad_db_format))
         reason = QStringLiteral("o arquivo não é um banco de dados Firebird.");
-    else if (hasCode(st, isc_lock_timeout))
+    DbError::LockConflict conflict = DbError::LockConflict::None;
+    if (hasCode(st, isc_lock_timeout))
+        conflict = DbError::LockConflict::Timeout;
+    else if (hasCode(st, isc_update_conflict) || hasCode(st, isc_deadlock) || hasCode(st, isc_lock_conflict))
+        conflict = DbError::LockConflict::Concurrent;
+    if (reason.isEmpty() && conflict == DbError::LockConflict::Timeout)
         reason = QStringLiteral("o registro está bloqueado por outra transação.");
+    else if (reason.isEmpty() && conflict == DbError::LockConflict::Concurrent)
+        reason = QStringLiteral("o registro foi alterado por outra transação (outra estação ou conexão) enquanto "
+                                "esta esperava por ele.");
     QString message = context;
     if (!reason.isEmpty())
         message += QStringLiteral(": ") + reason;
     message += QStringLiteral("\n") + statusText(st);
     const intptr_t *v = const_cast<IStatus *>(st)->getErrors();
     const int sqlCode = int(isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(v)));
-    return DbError(kind, message, primaryCode(st), sqlCode);
+    return DbError(kind, message, primaryCode(st), sqlCode, conflict);
 }
 
 unsigned bytesPerChar(unsigned charset)
