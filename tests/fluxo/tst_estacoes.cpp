@@ -72,6 +72,16 @@ public:
     }
 };
 
+// The fixture's rows carry keys of their own: the generators start past them,
+// so that copies take keys of their own.
+const QString GeradoresAdiante = "alter sequence GEN_PEDIDOS restart with 10000;\n"
+                                 "alter sequence GEN_PEDIDOS_ITENS restart with 100000;\n"
+                                 "alter sequence GEN_COBRANCA_NFE restart with 100000;\n"
+                                 "alter sequence GEN_FORMA_PAGAMENTO restart with 100000;\n"
+                                 "alter sequence GEN_NOTA_REFERENCIADA restart with 100000;\n"
+                                 "alter sequence GEN_IMPORTACAO_NFE restart with 100000;\n"
+                                 "alter sequence GEN_ADICAO_IMPORTACAO_NFE restart with 100000;\n";
+
 int duplicar(IBTransaction &tr, int origem)
 {
     TransactionGuard g(tr);
@@ -139,6 +149,7 @@ private slots:
     void lotesEntreEstacoes()
     {
         CenarioFluxo c;
+        c.sql(GeradoresAdiante);
         const int outra = duplicar(c.tr(), 101);
         {
             // B's invoice is generated and signed; its first batch is not written.
@@ -214,7 +225,7 @@ private slots:
         estacao.Rollback();
         const QStringList linhas = texto.split('\n');
         QCOMPARE(linhas.value(0), "outra estação está transmitindo: tente de novo");
-        QVERIFY2(linhas.value(1).contains("bloqueado por outra transação"), qPrintable(texto));
+        QVERIFY2(linhas.value(1).contains("em uso por outra transação"), qPrintable(texto));
         QVERIFY2(!TextoDoBanco.match(linhas.value(1)).hasMatch(), qPrintable(texto));
         QCOMPARE(c.coluna("sitNFe"), "2");
         QCOMPARE(c.coluna("XML_LOTE"), "");
@@ -246,7 +257,7 @@ private slots:
         openRemote(db, server, arquivo.path());
         {
             QString script = QString::fromUtf8(readAll(arquivoFixture("emitentes.sql")))
-                + QString::fromUtf8(readAll(arquivoFixture("simples-homologacao/nota.sql")));
+                + QString::fromUtf8(readAll(arquivoFixture("simples-homologacao/nota.sql"))) + GeradoresAdiante;
             script += QString("\nupdate SINTEGRA_INFO set PATH_ARQUIVOS = '%1' where COD_SINTEGRA_INFO = 1;\n"
                               "update PEDIDOS set TP_AMB = %2 where COD_PEDIDOS = 101;\n")
                           .arg(pasta.path() + "/arquivos")

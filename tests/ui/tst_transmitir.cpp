@@ -234,7 +234,7 @@ private slots:
             const QStringList linhas = textos[0].split('\n');
             QVERIFY2(linhas.value(0).endsWith(" - Erro ao Gerar Nota Fiscal Eletrônica!"), qPrintable(textos[0]));
             QCOMPARE(linhas.value(1), "outra estação está transmitindo: tente de novo");
-            QVERIFY2(linhas.value(2).contains("bloqueado por outra transação"), qPrintable(textos[0]));
+            QVERIFY2(linhas.value(2).contains("em uso por outra transação"), qPrintable(textos[0]));
             QCOMPARE(c.coluna("sitNFe"), "0");
             QCOMPARE(c.coluna("NUM_NF"), "");
             estacao.Rollback();

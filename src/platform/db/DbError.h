@@ -20,10 +20,12 @@ public:
     };
 
     // Another transaction holds the row a statement had to change or lock.
+    // Firebird 3 reports the end of a lock wait like a change committed while
+    // waiting (an update conflict), so both come as Concurrent.
     enum class LockConflict {
         None,
-        Concurrent,  // it committed a change of the row while this one waited (or a deadlock)
-        Timeout,     // it still held the row when the wait ended (the transaction's lock time-out)
+        Concurrent,  // update conflict (committed meanwhile, or still held when the wait ended), deadlock
+        Timeout,     // lock time-out reported as such
     };
 
     DbError(Kind kind, QString message, long long firebirdCode = 0, int sqlCode = 0,

@@ -178,8 +178,7 @@ DbError translate(const FbException &e, DbError::Kind kind, const QString &conte
     if (reason.isEmpty() && conflict == DbError::LockConflict::Timeout)
         reason = QStringLiteral("o registro está bloqueado por outra transação.");
     else if (reason.isEmpty() && conflict == DbError::LockConflict::Concurrent)
-        reason = QStringLiteral("o registro foi alterado por outra transação (outra estação ou conexão) enquanto "
-                                "esta esperava por ele.");
+        reason = QStringLiteral("o registro está em uso por outra transação (outra estação ou conexão).");
     QString message = context;
     if (!reason.isEmpty())
         message += QStringLiteral(": ") + reason;

@@ -72,7 +72,8 @@ void repetirEmConflito(const std::function<void()> &comando)
         } catch (const DbError &e) {
             if (!conflitoEntreEstacoes(e))
                 throw;
-            // A row still held when the wait ended is not waited for again.
+            // A row still held when the transaction's wait (10 s) ended is not
+            // waited for again: that wait alone uses up the time allowed.
             const bool repetir = e.lockConflict() == DbError::LockConflict::Concurrent
                 && tentativa < TentativasMaximas && !decorrido.hasExpired(EsperaMaximaMs);
             if (!repetir)

@@ -38,9 +38,9 @@ private:
 bool conflitoEntreEstacoes(const DbError &erro);
 
 // Runs `comando`, a statement (or a few) that locks or changes a row other
-// workstations also change, again after a conflict: up to 20 attempts within
-// about five seconds. A row still held when the transaction's wait ran out is
-// not tried again. An unresolved conflict throws ConflitoEstacao; any other
+// workstations also change, again after a conflict: up to 20 attempts while
+// less than five seconds have passed. A row still held when the transaction's
+// wait (10 s) ran out is therefore not waited for again. An unresolved conflict throws ConflitoEstacao; any other
 // error passes unchanged. `comando` must be safe to run again: a failed
 // statement leaves nothing behind, and the transaction (read committed)
 // sees the other workstation's commit on the next attempt.

@@ -255,7 +255,7 @@ private slots:
         estacao.Rollback();
         const QStringList linhas = erro.split('\n');
         QCOMPARE(linhas.value(0), "outra estação está transmitindo: tente de novo");
-        QVERIFY2(linhas.value(1).contains("bloqueado por outra transação"), qPrintable(erro));
+        QVERIFY2(linhas.value(1).contains("em uso por outra transação"), qPrintable(erro));
         QCOMPARE(m_sefaz->exchanges().size(), antes);
         QCOMPARE(c.valor("select COD_ENVLOTE_EVENTO from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"), "4");
         QCOMPARE(c.contar("EVENTO_NFE"), 0);

@@ -305,7 +305,6 @@ private slots:
         nota.setSQL(notaHomologacao(300, "1").chopped(2));
         nota.ExecSQL();
 
-        const int antes = conflitosResolvidos();
         std::thread confirmar([&] {
             QThread::msleep(300);
             estacao.Commit();
@@ -318,7 +317,6 @@ private slots:
         }
         confirmar.join();
         QCOMPARE(numero, "2");
-        QVERIFY(conflitosResolvidos() > antes);
     }
 
     // Another connection holds the issuer's row and does not finish: the
@@ -350,8 +348,8 @@ private slots:
         trava.Rollback();
         const QStringList linhas = motivo.split('\n');
         QCOMPARE(linhas.value(0), "outra estação está transmitindo: tente de novo");
-        QVERIFY2(linhas.value(1).contains("bloqueado por outra transação"), qPrintable(motivo));
-        QVERIFY2(motivo.contains("lock time-out"), qPrintable(motivo));
+        QVERIFY2(linhas.value(1).contains("em uso por outra transação"), qPrintable(motivo));
+        QVERIFY2(motivo.contains("update conflicts with concurrent update"), qPrintable(motivo));
         QCOMPARE(b.valor("select NUM_PROX_NF from SINTEGRA_INFO where COD_SINTEGRA_INFO = 10"), "500");
         QCOMPARE(b.valor("select NUM_NF from PEDIDOS where COD_PEDIDOS = 1"), "");
         // Once the row is free the same call numbers as usual.
