@@ -173,6 +173,13 @@ FluxoNFe::FluxoNFe(IBTransaction &transacao, PassosNFe &passos, SeguimentosFluxo
 
 int FluxoNFe::transmitir(int codPedidos, QString &numeroNotaAtual)
 {
+    // A row another workstation keeps (the issuer's counters, this invoice)
+    // is reported as such, never with the database's text alone.
+    return traduzirConflito([&] { return pressionar(codPedidos, numeroNotaAtual); });
+}
+
+int FluxoNFe::pressionar(int codPedidos, QString &numeroNotaAtual)
+{
     m_arquivos = {};
     m_numero = &numeroNotaAtual;
     m_nota.reset();

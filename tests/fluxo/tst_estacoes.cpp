@@ -82,6 +82,51 @@ const QString GeradoresAdiante = "alter sequence GEN_PEDIDOS restart with 10000;
                                  "alter sequence GEN_IMPORTACAO_NFE restart with 100000;\n"
                                  "alter sequence GEN_ADICAO_IMPORTACAO_NFE restart with 100000;\n";
 
+// `quantas` copies of invoice `origem` with its items, payments and
+// referenced documents, keys `primeiro` on, made by the server in one block
+// (copied one by one over TCP they would take most of the test's time).
+QStringList copiarNota(IBDatabase &db, int origem, int primeiro, int quantas)
+{
+    IBTransaction tr(&db);
+    const auto colunas = [&](const QString &tabela, const QStringList &fora) {
+        IBQuery q(tr);
+        q.setSQL("select trim(f.RDB$FIELD_NAME) as COLUNA from RDB$RELATION_FIELDS f "
+                 "join RDB$FIELDS d on d.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE "
+                 "where f.RDB$RELATION_NAME = :TABELA and d.RDB$COMPUTED_BLR is null order by f.RDB$FIELD_POSITION");
+        q.ParamByName("TABELA").AsString(tabela);
+        QStringList r;
+        for (q.Open(); !q.Eof(); q.Next())
+            if (!fora.contains(q.FieldByName("COLUNA").AsString()))
+                r << '"' + q.FieldByName("COLUNA").AsString() + '"';
+        return r.join(", ");
+    };
+    QString bloco = "set term ^ ;\nexecute block as declare variable i integer = 0; begin while (i < " + QString::number(quantas)
+        + ") do begin\n";
+    const QString chave = QString("(%1 + :i)").arg(primeiro);
+    const QString cabecalho = colunas("PEDIDOS", {"COD_PEDIDOS"});
+    bloco += QString("insert into PEDIDOS (COD_PEDIDOS, %1) select %2, %1 from PEDIDOS where COD_PEDIDOS = %3;\n")
+                 .arg(cabecalho, chave)
+                 .arg(origem);
+    for (const auto &[tabela, chaveTabela] : {std::pair{"PEDIDOS_ITENS", "COD_PEDIDOS_ITENS"},
+                                              std::pair{"FORMA_PAGAMENTO", "COD_FORMA_PAGAMENTO"},
+                                              std::pair{"COBRANCA_NFE", "COD_COBRANCA_NFE"},
+                                              std::pair{"NOTA_REFERENCIADA", "COD_NOTA_REFERENCIADA"}}) {
+        const QString c = colunas(tabela, {"COD_PEDIDOS", chaveTabela});
+        bloco += QString("insert into %1 (COD_PEDIDOS, %2) select %3, %2 from %1 where COD_PEDIDOS = %4;\n")
+                     .arg(QLatin1String(tabela), c, chave)
+                     .arg(origem);
+    }
+    bloco += "i = i + 1; end end^\nset term ; ^\n";
+    tr.Commit();
+    IBScript s(db);
+    s.setScript(bloco);
+    s.ExecuteScript();
+    QStringList chaves;
+    for (int i = 0; i < quantas; ++i)
+        chaves << QString::number(primeiro + i);
+    return chaves;
+}
+
 int duplicar(IBTransaction &tr, int origem)
 {
     TransactionGuard g(tr);
@@ -193,11 +238,20 @@ private slots:
         QVERIFY2(c.dialogos().texts().isEmpty(), qPrintable(c.dialogos().texts().join(" | ")));
     }
 
-    // Another workstation keeps the issuer's row and does not finish: the
-    // press ends with "outra estação está transmitindo: tente de novo", the
-    // database's text below it, and stores nothing of the batch.
+    // Another workstation keeps a row the batch step changes (the issuer's
+    // counter, or the invoice itself, pressed there too) and does not
+    // finish: the press ends with "outra estação está transmitindo: tente de
+    // novo", the database's text below it, and stores nothing of the batch.
+    void conflitoQueNaoPassa_data()
+    {
+        QTest::addColumn<QString>("trava");
+        QTest::newRow("the issuer's row")
+            << "select COD_SINTEGRA_INFO from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1 with lock";
+        QTest::newRow("the invoice's row") << "update PEDIDOS set sitNFe = sitNFe where COD_PEDIDOS = 101";
+    }
     void conflitoQueNaoPassa()
     {
+        QFETCH(QString, trava);
         CenarioFluxo c;
         {
             PassosEstacao p;
@@ -210,10 +264,9 @@ private slots:
         IBDatabase outra;
         openEmbedded(outra, c.geracao.banco.arquivo.path());
         IBTransaction estacao(&outra);
-        IBQuery trava(estacao);
-        trava.setSQL("select COD_SINTEGRA_INFO from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1 with lock");
-        trava.Open();
-        trava.Close();
+        IBQuery q(estacao);
+        q.setSQL(trava);
+        q.ExecSQL();
 
         PassosEstacao p;
         QString numero, texto;
@@ -266,12 +319,7 @@ private slots:
             s.setScript(script);
             s.ExecuteScript();
         }
-        QStringList notas[2];
-        {
-            IBTransaction tr(&db);
-            for (int i = 0; i < 2 * Rodadas; ++i)
-                notas[i % 2] << QString::number(duplicar(tr, 101));
-        }
+        const QStringList notas[2] = {copiarNota(db, 101, 20000, Rodadas), copiarNota(db, 101, 30000, Rodadas)};
 
         QElapsedTimer relogio;
         relogio.start();
