@@ -15,6 +15,7 @@
 #include "printing/comandos/ImprimirNota.h"
 #include "printing/distribuicao/ExportarXmlProc.h"
 #include "printing/email/EmailNota.h"
+#include "transmission/comum/ConflitoEstacoes.h"
 #include "transmission/comum/RespostaArquivo.h"
 #include "transmission/geracao/GerarXmlNFe.h"
 #include "transmission/lote/LoteNFe.h"
@@ -206,6 +207,13 @@ FluxoNFe::FluxoNFe(IBTransaction &transacao, PassosNFe &passos, SeguimentosFluxo
 }
 
 int FluxoNFe::transmitir(int codPedidos, QString &numeroNotaAtual)
+{
+    // A row another workstation keeps (the issuer's counters, this invoice)
+    // is reported as such, never with the database's text alone.
+    return traduzirConflito([&] { return pressionar(codPedidos, numeroNotaAtual); });
+}
+
+int FluxoNFe::pressionar(int codPedidos, QString &numeroNotaAtual)
 {
     m_arquivos = {};
     m_numero = &numeroNotaAtual;
@@ -451,25 +459,15 @@ bool FluxoNFe::GerarLote()
         return false;
     const auto [pastaEntrada, entrada] =
         entradaDoPasso(m_arquivos.ArquivoXmlAssinado, PastaAssinadas, m_nota->xmlAssinatura);
-    // The batch number is used only once its batch is written and stored.
-    IBQuery q(m_transacao);
-    q.setSQL(u"select cod_envlote from sintegra_info where cod_sintegra_info = :cod_emitente");
-    q.ParamByName(u"cod_emitente").AsInteger(m_nota->codEmitente);
-    q.Open();
-    const int lote = q.FieldByName(u"cod_envlote").AsInteger() + 1;
-    q.Close();
-
-    const QString nome = m_passos.gerarLote(*m_numero, lote, pastaEntrada, saida, entrada);
+    // The batch number is taken from the issuer's counter in the database and
+    // committed with the batch: a batch that is not written gives it back.
+    ComandoRetido passo(m_transacao);
+    const qint64 lote = avancarContadorEmitente(m_transacao, ContadorEmitente::LoteNFe, m_nota->codEmitente);
+    const QString nome = m_passos.gerarLote(*m_numero, int(lote), pastaEntrada, saida, entrada);
     if (nome.isEmpty())
         return false;
     m_arquivos.ArquivoLote = nome;
-    ComandoRetido passo(m_transacao);
     gravarPasso("XML_LOTE", relativo(PastaLote, nome), 3);
-    IBQuery u(m_transacao);
-    u.setSQL(u"UPDATE sintegra_info SET cod_envlote = :cod_envlote WHERE cod_sintegra_info = :cod_emitente ");
-    u.ParamByName(u"cod_envlote").AsInteger(lote);
-    u.ParamByName(u"cod_emitente").AsInteger(m_nota->codEmitente);
-    u.ExecSQL();
     Log(QStringLiteral("geraLote"), QString(), QStringLiteral("0"), entrada, nome);
     passo.confirmar();
     return Transmitir();

@@ -107,12 +107,16 @@ public:
     // authorised invoice (STATUS 1, events go elsewhere) and one at sitNFe 6
     // or above are left alone. `numeroNotaAtual` is the window's
     // NumeroNotaAtual (kept between presses). Returns the last sitNFe reached.
+    // A row that another workstation keeps locked throws ConflitoEstacao
+    // ("outra estação está transmitindo: tente de novo", the database's text
+    // below it) once the retries of the issuer's counters are spent.
     int transmitir(int codPedidos, QString &numeroNotaAtual);
 
     const ArquivosDoFluxo &arquivos() const { return m_arquivos; }
 
 private:
     struct Nota;
+    int pressionar(int codPedidos, QString &numeroNotaAtual);
     bool GerarNota();
     bool Assinar();
     bool GerarLote();

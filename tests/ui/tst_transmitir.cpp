@@ -25,7 +25,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QThread>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -336,6 +339,65 @@ private slots:
             QVERIFY(trocas[2]["t"].toDouble() - trocas[1]["t"].toDouble() >= 0.25);
         }
         c.guardarArtefatos(QString("transmitir/recuperacao/") + QTest::currentDataTag());
+    }
+
+    // Another workstation holds the issuer's row when "Transmitir" is
+    // pressed. Released soon, the press waits and goes on; kept, the user
+    // reads that another workstation is transmitting, with the database's
+    // text below it and nothing of the database's text before it, no number
+    // is taken, and the next press, once the row is free, sends the invoice.
+    void outraEstacaoComOEmitente_data()
+    {
+        QTest::addColumn<bool>("outraLibera");
+        QTest::newRow("released soon") << true;
+        QTest::newRow("kept") << false;
+    }
+    void outraEstacaoComOEmitente()
+    {
+        QFETCH(bool, outraLibera);
+        CenarioFluxo c;
+        Janela j(c, *m_sefaz);
+        if (!outraLibera) {
+            j.dm.IBTransaction1.Commit();
+            j.dm.IBTransaction1.setLockTimeout(1);
+            j.dm.IBTransaction1.StartTransaction();
+        }
+        IBDatabase outra;
+        openEmbedded(outra, c.geracao.banco.arquivo.path());
+        IBTransaction estacao(&outra);
+        IBQuery trava(estacao);
+        trava.setSQL("select COD_SINTEGRA_INFO from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1 with lock");
+        trava.Open();
+        trava.Close();
+        std::thread liberar([&] {
+            QThread::msleep(300);
+            if (outraLibera)
+                estacao.Commit();
+        });
+        c.dialogos().queueButton(Dialogs::No);   // print
+        c.dialogos().queueButton(Dialogs::No);   // mail
+        j.transmitir();
+        liberar.join();
+        if (!outraLibera) {
+            const QStringList textos = c.dialogos().texts();
+            QCOMPARE(textos.size(), 1);
+            const QStringList linhas = textos[0].split('\n');
+            QVERIFY2(linhas.value(0).endsWith(" - Erro ao Gerar Nota Fiscal Eletrônica!"), qPrintable(textos[0]));
+            QCOMPARE(linhas.value(1), "outra estação está transmitindo: tente de novo");
+            QVERIFY2(linhas.value(2).contains("em uso por outra transação"), qPrintable(textos[0]));
+            QCOMPARE(c.coluna("sitNFe"), "0");
+            QCOMPARE(c.coluna("NUM_NF"), "");
+            estacao.Rollback();
+            c.dialogos().clear();
+            c.dialogos().queueButton(Dialogs::No);
+            c.dialogos().queueButton(Dialogs::No);
+            j.transmitir();
+        }
+        QVERIFY2(c.dialogos().unexpected().isEmpty(), qPrintable(c.dialogos().texts().join(" | ")));
+        QCOMPARE(c.coluna("sitNFe"), "6");
+        QCOMPARE(c.coluna("NUM_NF"), "15");
+        QVERIFY2(!c.dialogos().texts().join('\n').contains("outra estação"),
+                 qPrintable(c.dialogos().texts().join(" | ")));
     }
 
     // An authorised invoice with the correction-letter sub-page open: the

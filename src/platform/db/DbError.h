@@ -19,13 +19,24 @@ public:
         Usage,       // the layer was used wrongly (unknown parameter or field, no connection)
     };
 
-    DbError(Kind kind, QString message, long long firebirdCode = 0, int sqlCode = 0);
+    // Another transaction holds the row a statement had to change or lock.
+    // Firebird 3 reports the end of a lock wait like a change committed while
+    // waiting (an update conflict), so both come as Concurrent.
+    enum class LockConflict {
+        None,
+        Concurrent,  // update conflict (committed meanwhile, or still held when the wait ended), deadlock
+        Timeout,     // lock time-out reported as such
+    };
+
+    DbError(Kind kind, QString message, long long firebirdCode = 0, int sqlCode = 0,
+            LockConflict lockConflict = LockConflict::None);
 
     Kind kind() const { return m_kind; }
     const QString &message() const { return m_message; }
     // The primary Firebird error code (isc_*), 0 when the error is the layer's own.
     long long firebirdCode() const { return m_firebirdCode; }
     int sqlCode() const { return m_sqlCode; }
+    LockConflict lockConflict() const { return m_lockConflict; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
 private:
@@ -34,4 +45,5 @@ private:
     QByteArray m_utf8;
     long long m_firebirdCode;
     int m_sqlCode;
+    LockConflict m_lockConflict;
 };

@@ -170,23 +170,30 @@ DbError translate(const FbException &e, DbError::Kind kind, const QString &conte
         reason = fileOpenReason(systemError(st));
     else if (hasCode(st, isc_bad_db_format))
         reason = QStringLiteral("o arquivo não é um banco de dados Firebird.");
-    else if (hasCode(st, isc_lock_timeout))
+    DbError::LockConflict conflict = DbError::LockConflict::None;
+    if (hasCode(st, isc_lock_timeout))
+        conflict = DbError::LockConflict::Timeout;
+    else if (hasCode(st, isc_update_conflict) || hasCode(st, isc_deadlock) || hasCode(st, isc_lock_conflict))
+        conflict = DbError::LockConflict::Concurrent;
+    if (reason.isEmpty() && conflict == DbError::LockConflict::Timeout)
         reason = QStringLiteral("o registro está bloqueado por outra transação.");
-    else if (hasCode(st, isc_deadlock) || hasCode(st, isc_update_conflict) || hasCode(st, isc_lock_conflict))
-        reason = QStringLiteral("outra estação está alterando os mesmos dados; tente de novo em instantes.");
-    else if (hasCode(st, isc_unique_key_violation) || hasCode(st, isc_no_dup))
+    else if (reason.isEmpty() && conflict == DbError::LockConflict::Concurrent)
+        reason = QStringLiteral("o registro está em uso por outra transação (outra estação ou conexão).");
+    else if (reason.isEmpty() && (hasCode(st, isc_unique_key_violation) || hasCode(st, isc_no_dup)))
         reason = QStringLiteral("já existe um registro com a mesma chave; confira se ele já foi gravado.");
-    else if (hasCode(st, isc_foreign_key))
+    else if (reason.isEmpty() && hasCode(st, isc_foreign_key))
         reason = QStringLiteral("o registro está ligado a outro que não existe ou que ainda o usa.");
-    else if (hasCode(st, isc_dsql_relation_err) || hasCode(st, isc_dsql_table_not_found)
-             || hasCode(st, isc_dsql_field_err))
+    else if (reason.isEmpty()
+             && (hasCode(st, isc_dsql_relation_err) || hasCode(st, isc_dsql_table_not_found)
+                 || hasCode(st, isc_dsql_field_err)))
         reason = QStringLiteral("o banco de dados não tem uma tabela ou coluna que o programa usa; "
                                 "execute a atualização do programa (que atualiza o banco) ou chame o suporte.");
-    else if (hasCode(st, isc_att_shutdown) || hasCode(st, isc_shutdown) || hasCode(st, isc_conn_lost)
-             || hasCode(st, isc_lost_db_connection) || hasCode(st, isc_net_read_err)
-             || hasCode(st, isc_net_write_err))
+    else if (reason.isEmpty()
+             && (hasCode(st, isc_att_shutdown) || hasCode(st, isc_shutdown) || hasCode(st, isc_conn_lost)
+                 || hasCode(st, isc_lost_db_connection) || hasCode(st, isc_net_read_err)
+                 || hasCode(st, isc_net_write_err)))
         reason = QStringLiteral("a conexão com o banco de dados caiu; feche e abra o programa de novo.");
-    else if (hasCode(st, isc_arith_except))
+    else if (reason.isEmpty() && hasCode(st, isc_arith_except))
         reason = QStringLiteral("um valor é grande demais para o campo em que seria gravado.");
     QString message = context;
     if (!reason.isEmpty())
@@ -194,7 +201,7 @@ DbError translate(const FbException &e, DbError::Kind kind, const QString &conte
     message += QStringLiteral("\n") + statusText(st);
     const intptr_t *v = const_cast<IStatus *>(st)->getErrors();
     const int sqlCode = int(isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(v)));
-    return DbError(kind, message, primaryCode(st), sqlCode);
+    return DbError(kind, message, primaryCode(st), sqlCode, conflict);
 }
 
 unsigned bytesPerChar(unsigned charset)

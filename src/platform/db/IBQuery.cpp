@@ -118,7 +118,7 @@ void IBQuery::Impl::fail(const FbException &e, const QString &what) const
 {
     DbError base = fbapi::translate(e, DbError::Kind::Statement, what);
     throw DbError(base.kind(), base.message() + QStringLiteral("\nComando: ") + compactSql(sql), base.firebirdCode(),
-                  base.sqlCode());
+                  base.sqlCode(), base.lockConflict());
 }
 
 bool IBQuery::Impl::fetchOne()

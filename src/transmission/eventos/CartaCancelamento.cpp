@@ -8,6 +8,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/system/Clock.h"
 #include "platform/xml/XmlNode.h"
+#include "transmission/comum/ConflitoEstacoes.h"
 #include "transmission/comum/RespostaArquivo.h"
 #include "transmission/signing/Assinatura.h"
 
@@ -78,23 +79,6 @@ QString caminhoRelativo(const QString &mes, const char *pasta, const char *passo
 {
     return mes + QLatin1Char('\\') + QLatin1String(pasta) + QLatin1Char('\\') + QLatin1String(passo)
         + QLatin1Char('\\') + nome;
-}
-
-// Advances the issuer's event-batch counter and returns the new number; the
-// caller commits it once the batch file is written.
-qint64 proximoLoteEvento(IBTransaction &transacao, int codEmitente)
-{
-    IBQuery q(transacao);
-    q.setSQL(u"update SINTEGRA_INFO set COD_ENVLOTE_EVENTO = COALESCE(COD_ENVLOTE_EVENTO, 0) + 1 "
-             u"where COD_SINTEGRA_INFO = :COD_EMITENTE returning COD_ENVLOTE_EVENTO");
-    q.ParamByName(u"COD_EMITENTE").AsInteger(codEmitente);
-    q.ExecSQL();
-    if (q.RowsAffected() != 1)
-        throw std::runtime_error(QStringLiteral("O emitente de código %1 da nota não está cadastrado: não há contador "
-                                                "de lotes de evento.")
-                                     .arg(codEmitente)
-                                     .toStdString());
-    return q.FieldByName(u"COD_ENVLOTE_EVENTO").AsLargeInt();
 }
 
 struct Configuracao {
@@ -300,7 +284,8 @@ ResultadoEvento processar(Tipo tipo, IBTransaction &transacao, int codPedidos, c
     QString lote;
     {
         ComandoRetido contador(transacao);
-        const QString numeroLote = QString::number(proximoLoteEvento(transacao, nota.codEmitente));
+        const QString numeroLote = QString::number(
+            avancarContadorEmitente(transacao, ContadorEmitente::LoteEvento, nota.codEmitente));
         if (tipo == Tipo::Carta)
             GerarLoteCartaCorrecao(numeroLote, config.versao, pastaAssinadas, pastaLote, arquivo, nota.numeroNota, lote);
         else
@@ -413,11 +398,12 @@ NotaEvento LerNotaEvento(IBTransaction &transacao, int codPedidos)
 ResultadoEvento CartaCorrecao(IBTransaction &transacao, int codPedidos, const QString &correcao,
                               const QString &pastaArquivos)
 {
-    return processar(Tipo::Carta, transacao, codPedidos, correcao, pastaArquivos);
+    return traduzirConflito([&] { return processar(Tipo::Carta, transacao, codPedidos, correcao, pastaArquivos); });
 }
 
 ResultadoEvento Cancelamento(IBTransaction &transacao, int codPedidos, const QString &justificativa,
                              const QString &pastaArquivos)
 {
-    return processar(Tipo::Cancelamento, transacao, codPedidos, justificativa, pastaArquivos);
+    return traduzirConflito(
+        [&] { return processar(Tipo::Cancelamento, transacao, codPedidos, justificativa, pastaArquivos); });
 }

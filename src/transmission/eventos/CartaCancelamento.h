@@ -15,9 +15,10 @@ class IBTransaction;
 //
 // Work in the database goes through `transacao` (the window's one
 // transaction), committed retaining:
-//  - the issuer's event-batch counter (cod_envlote_evento) advances with the
-//    batch file and is committed at once, whether or not the sending
-//    succeeds;
+//  - the issuer's event-batch counter (cod_envlote_evento) advances in the
+//    database (UPDATE ... RETURNING, run again when another workstation
+//    committed it first) with the batch file and is committed at once,
+//    whether or not the sending succeeds;
 //  - a registered event is stored in one step: the EVENTO_NFE row (its key
 //    from INSERT ... RETURNING), the event protocol on that row, and the
 //    invoice's nSeqEvento (correction letter) or SITUACAO_NF "S" with
@@ -29,7 +30,9 @@ class IBTransaction;
 // text whose folded length is outside 15..1000 (letter) or 15..255
 // (justification), a letter beyond the 20th. Step failures show their boxes
 // ("Erro ao Gerar Carta de Correção..." ...) and store nothing; the
-// authority's rejections only fill the panel.
+// authority's rejections only fill the panel. A lock conflict with another
+// workstation that does not go away throws ConflitoEstacao ("outra estação
+// está transmitindo: tente de novo" with the database's text).
 
 struct ResultadoEvento {
     bool registrado = false;

@@ -7,6 +7,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/Clock.h"
+#include "transmission/comum/ConflitoEstacoes.h"
 #include "transmission/comum/NomesArquivos.h"
 #include "transmission/geracao/ChaveAcesso.h"
 #include "transmission/geracao/ConferenciaNota.h"
@@ -157,6 +158,9 @@ QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &ver
         montarFechamento(*infNFe, contexto, itens);
     } catch (const ErroGeracao &e) {
         avisar(falhaGerar(), e.motivo());
+        return {};
+    } catch (const ConflitoEstacao &e) {
+        avisar(falhaGerar(), e.mensagem());
         return {};
     } catch (...) {
         avisar(falhaGerar());

@@ -31,7 +31,9 @@ class IBTransaction;
 // front, " - Erro ao Gerar Nota Fiscal Eletrônica!" (followed, on a second
 // line, by the reason when the invoice itself is at fault: a tax code no group
 // of the document holds, an environment setting other than 0 or 1, a key that
-// does not come to 44 digits) or " - Erro ao Salvar Nota Fiscal Eletrônica!".
+// does not come to 44 digits; "outra estação está transmitindo: tente de
+// novo" and the database's text when another workstation kept the issuer's
+// numbering) or " - Erro ao Salvar Nota Fiscal Eletrônica!".
 // No file is left behind by a failure. Never throws.
 QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &versaoXml, const QString &pastaMes,
                     QString &numeroNotaAtual);

@@ -2,28 +2,21 @@
 
 #include "core/helpers/Texto.h"
 #include "core/settings/Configuracoes.h"
-#include "platform/db/DbError.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 #include "platform/ini/IniFile.h"
-#include "platform/system/Clock.h"
+#include "transmission/comum/ConflitoEstacoes.h"
 #include "transmission/geracao/ErroGeracao.h"
+#include "transmission/geracao/Tratamentos.h"
 
-#include <QElapsedTimer>
 #include <QLockFile>
-#include <QRandomGenerator>
-#include <QThread>
+#include <QSet>
 
 namespace {
 
 constexpr qint64 MaiorNumeroNota = 999999999;
-// Firebird's isc_deadlock: the row was changed by a transaction that committed
-// while this one waited for it (another workstation took a number).
-constexpr long long ConflitoDeAtualizacao = 335544336;
-// The longest a workstation waits for the issuer's counter in all, however
-// many times it finds the row taken: past it the user is told why, instead of
-// a window that stays frozen.
-constexpr int EsperaMaximaNumeracaoSegundos = 30;
+// TP_AMB of an invoice made for homologation.
+constexpr int AmbienteHomologacao = 2;
 // The longest a process waits for the homologation counter's lock file.
 constexpr int EsperaMaximaContadorMs = 30000;
 
@@ -87,42 +80,95 @@ int emitenteDoDocumento(IBTransaction &transacao, const QString &documento, int 
     return primeiro;
 }
 
-// Reads and advances the issuer's counter in one statement. The statement
-// waits while another workstation holds the row; when that one commits, the
-// statement fails with a conflict and is run again on the new value, after a
-// short random pause so that busy workstations do not keep colliding. A row
-// held too long (the database's lock time-out surfaces as the same conflict)
-// ends the wait once the total passes its cap; nothing was taken then.
+// Reads and advances the issuer's counter in one statement, run again when
+// another workstation committed the row first.
 qint64 proximoNumeroDoEmitente(IBTransaction &transacao, int emitente)
 {
     IBQuery q(transacao);
     q.setSQL(u"update SINTEGRA_INFO set NUM_PROX_NF = MAXVALUE(COALESCE(NUM_PROX_NF, 1), 1) + 1 "
              u"where COD_SINTEGRA_INFO = :COD_SINTEGRA_INFO returning NUM_PROX_NF");
-    // The program's clock decides (tests move it); the machine's monotonic
-    // clock bounds the wait too, should the program's clock stand still.
-    const QDateTime limite = agora().addSecs(EsperaMaximaNumeracaoSegundos);
-    QElapsedTimer decorrido;
-    decorrido.start();
-    for (;;) {
-        try {
-            q.ParamByName(u"COD_SINTEGRA_INFO").AsInteger(emitente);
-            q.ExecSQL();
-            return q.FieldByName(u"NUM_PROX_NF").AsLargeInt() - 1;
-        } catch (const DbError &e) {
-            if (e.firebirdCode() != ConflitoDeAtualizacao)
-                throw;
-            transacao.RollbackRetaining();
-            if (agora() >= limite || decorrido.hasExpired(qint64(EsperaMaximaNumeracaoSegundos) * 1000))
-                throw ErroGeracao(QStringLiteral("Não foi possível obter o número da nota: o contador de numeração "
-                                                 "do emitente (SINTEGRA_INFO, código %1) ficou bloqueado por outra "
-                                                 "estação ou conexão por mais de %2 segundos, numa transação que "
-                                                 "ela ainda não concluiu. Nenhum número foi usado; conclua a "
-                                                 "operação na outra estação e gere a nota novamente.")
-                                      .arg(emitente)
-                                      .arg(EsperaMaximaNumeracaoSegundos));
-            QThread::msleep(1 + QRandomGenerator::global()->bounded(20));
-        }
+    qint64 numero = 0;
+    repetirEmConflito([&] {
+        q.ParamByName(u"COD_SINTEGRA_INFO").AsInteger(emitente);
+        q.ExecSQL();
+        numero = q.FieldByName(u"NUM_PROX_NF").AsLargeInt() - 1;
+    });
+    return numero;
+}
+
+// The series as the document carries it, without leading zeros ("001" and
+// "1" are one series; none is series 0).
+QString serieNumerada(const QString &serie)
+{
+    QString digitos = Tratamento::numero(serie, 3);
+    digitos.removeIf([](QChar c) { return !c.isDigit(); });
+    return QString::number(digitos.isEmpty() ? 0 : digitos.toInt());
+}
+
+struct NotaNumerada {
+    int codEmitente = 0;
+    QString serie;
+};
+
+NotaNumerada lerNota(IBTransaction &transacao, int codPedidos)
+{
+    IBQuery q(transacao);
+    q.setSQL(u"select COD_EMITENTE, SERIE_NF from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS");
+    q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
+    q.Open();
+    if (q.Eof())
+        throw ErroGeracao(QStringLiteral("A nota de código %1 não existe no banco de dados.").arg(codPedidos));
+    NotaNumerada n;
+    n.codEmitente = q.FieldByName(u"COD_EMITENTE").AsInteger();
+    n.serie = serieNumerada(q.FieldByName(u"SERIE_NF").AsString());
+    return n;
+}
+
+// Locks the issuer's homologation numbering in the database: the first
+// issuer row with that document (every workstation locks the same one,
+// whichever of them its invoice names), else the invoice's own issuer row.
+void travarNumeracaoHomologacao(IBTransaction &transacao, const QString &documento, int codEmitente)
+{
+    int emitente = 0;
+    if (!documento.isEmpty()) {
+        IBQuery q(transacao);
+        q.setSQL(u"select COD_SINTEGRA_INFO, CGC from SINTEGRA_INFO order by COD_SINTEGRA_INFO");
+        for (q.Open(); !q.Eof() && emitente == 0; q.Next())
+            if (documentoLimpo(q.FieldByName(u"CGC").AsString().trimmed()) == documento)
+                emitente = q.FieldByName(u"COD_SINTEGRA_INFO").AsInteger();
     }
+    if (emitente == 0)
+        emitente = codEmitente;
+    // With no issuer row there is nothing another workstation could lock either.
+    if (emitente != 0)
+        travarEmitente(transacao, emitente);
+}
+
+// The first number from `inicio` on that no other homologation invoice of
+// the issuer (by document) and series holds. Numbers stored with leading
+// zeros count as the same number.
+qint64 primeiroNumeroLivre(IBTransaction &transacao, qint64 inicio, const QString &documento, const QString &serie,
+                           int codPedidos)
+{
+    IBQuery q(transacao);
+    q.setSQL(u"select NUM_NF, CNPJ_EMITENTE, SERIE_NF from PEDIDOS "
+             u"where TP_AMB = :TP_AMB and NUM_NF is not null and COD_PEDIDOS <> :COD_PEDIDOS");
+    q.ParamByName(u"TP_AMB").AsInteger(AmbienteHomologacao);
+    q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
+    QSet<qint64> usados;
+    for (q.Open(); !q.Eof(); q.Next()) {
+        if (documentoLimpo(q.FieldByName(u"CNPJ_EMITENTE").AsString().trimmed()) != documento
+            || serieNumerada(q.FieldByName(u"SERIE_NF").AsString()) != serie)
+            continue;
+        bool ok = false;
+        const qint64 n = q.FieldByName(u"NUM_NF").AsString().trimmed().toLongLong(&ok);
+        if (ok && n >= inicio)
+            usados.insert(n);
+    }
+    qint64 numero = inicio;
+    while (usados.contains(numero))
+        ++numero;
+    return numero;
 }
 
 qint64 numeroDeHomologacao(const IniFile &ini)
@@ -161,7 +207,15 @@ QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmi
                                   .arg(ini.FileName() + QStringLiteral(".lock"))
                                   .arg(EsperaMaximaContadorMs / 1000));
         IniFile contador(ini.FileName());
-        numero = numeroDeHomologacao(contador);
+        const qint64 inicio = numeroDeHomologacao(contador);
+        // Other workstations on the same database keep counters of their
+        // own: the number is the counter's, unless an invoice of this issuer
+        // and series already holds it, read under the issuer's lock.
+        const NotaNumerada nota = lerNota(transacao, codPedidos);
+        travarNumeracaoHomologacao(transacao, documentoEmitente, nota.codEmitente);
+        numero = primeiroNumeroLivre(transacao, inicio, documentoEmitente, nota.serie, codPedidos);
+        if (numero > MaiorNumeroNota)
+            throw ErroGeracao(QStringLiteral("A numeração de homologação chegou ao fim (%1).").arg(numero));
         gravarNumero(transacao, codPedidos, numero);
         // The counter advances before the commit: if writing it fails the
         // invoice keeps no number, and a failed commit only skips a number.

@@ -7,15 +7,18 @@ class IBTransaction;
 // The next number of an invoice that has none, by the environment of the
 // settings ([NFe] AmbieteDestino):
 //  - 1 (homologation): the settings counter [NFe] Prox_NF_Hom (default "1"),
-//    which then holds the number plus 1; read, given and advanced under the
+//    which then holds the number plus 1, read, given and advanced under the
 //    lock file "<settings file>.lock", so processes sharing the program folder
-//    never get the same number;
+//    never get the same number. Workstations with program folders of their
+//    own share the database: under the issuer's row lock (the first
+//    SINTEGRA_INFO row with that document, else the invoice's issuer row),
+//    a number that another homologation invoice (TP_AMB 2) of the same
+//    document and series already holds is passed over, so the number is the
+//    first free one from the counter on;
 //  - 0 (production): the issuer's next number, NUM_PROX_NF of SINTEGRA_INFO,
 //    advanced by one in the same statement that reads it, so two workstations
 //    on one database never get the same number (the second waits for the
-//    first, and fails rather than repeat a number when the first commits);
-//    the waits for a row another connection holds end after 30 s in all
-//    (measured on agora()) with an ErroGeracao naming the cause;
+//    first, and runs the statement again when the first commits);
 //  - anything else: no number, an empty text.
 //
 // The issuer is the SINTEGRA_INFO row whose CGC, without punctuation, is
@@ -29,6 +32,7 @@ class IBTransaction;
 // their values. `transacao` should hold no uncommitted work of the caller.
 //
 // Throws ErroGeracao (a counter that is not a valid number, no issuer with that
-// document, no such invoice), DbError or IniFileError.
+// document, no such invoice), ConflitoEstacao (the issuer's row stayed taken
+// by another workstation: see ConflitoEstacoes.h), DbError or IniFileError.
 QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmitente, int codPedidos,
                            int codEmitente = 0);

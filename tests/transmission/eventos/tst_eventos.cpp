@@ -9,8 +9,12 @@
 #include "transmission/comum/RespostaArquivo.h"
 #include "transmission/eventos/CartaCancelamento.h"
 
+#include "platform/db/IBQuery.h"
+
 #include <QDirIterator>
+#include <QThread>
 #include <QtTest>
+#include <thread>
 
 namespace {
 
@@ -208,6 +212,60 @@ private slots:
                                                   .arg(c.amb.hoje())
                                                   .arg(nSeqEvento + 1)
                                                   .arg(c.marca()))));
+    }
+
+    // Another workstation takes an event batch number of the same issuer at
+    // the same moment: the letter waits for the issuer's counter and takes
+    // the next number once that one commits. When the other one never
+    // commits, the user reads that another workstation is transmitting, the
+    // database's text below it, and nothing is sent.
+    void loteEventoEntreEstacoes_data()
+    {
+        QTest::addColumn<bool>("outraConfirma");
+        QTest::newRow("the other workstation commits") << true;
+        QTest::newRow("the other workstation keeps the row") << false;
+    }
+    void loteEventoEntreEstacoes()
+    {
+        QFETCH(bool, outraConfirma);
+        CenarioEventos c(*m_sefaz);
+        IBDatabase outra;
+        openEmbedded(outra, c.banco.arquivo.path());
+        IBTransaction estacao(&outra);
+        IBQuery q(estacao);
+        q.setSQL("update SINTEGRA_INFO set COD_ENVLOTE_EVENTO = COD_ENVLOTE_EVENTO + 1 where COD_SINTEGRA_INFO = 1");
+        q.ExecSQL();
+        if (!outraConfirma)
+            c.banco.tr.setLockTimeout(1);
+        const qsizetype antes = m_sefaz->exchanges().size();
+        std::thread confirmar([&] {
+            QThread::msleep(300);
+            if (outraConfirma)
+                estacao.Commit();
+        });
+        ResultadoEvento r;
+        QString erro;
+        try {
+            r = CartaCorrecao(c.banco.tr, 501, Correcao, c.pastaArquivos());
+        } catch (const std::exception &e) {
+            erro = QString::fromUtf8(e.what());
+        }
+        confirmar.join();
+        if (outraConfirma) {
+            QVERIFY2(erro.isEmpty(), qPrintable(erro));
+            QVERIFY2(r.registrado, qPrintable(c.amb.dialogos.d.texts().join(" | ")));
+            QCOMPARE(c.valor("select COD_ENVLOTE_EVENTO from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"), "6");
+            QCOMPARE(arquivos(c.pastaMes("CartaCorrecao/3. Lote_Transmitido")),
+                     QStringList{"CCeLote_6_NF_77_" + c.amb.hoje() + ".xml"});
+            return;
+        }
+        estacao.Rollback();
+        const QStringList linhas = erro.split('\n');
+        QCOMPARE(linhas.value(0), "outra estação está transmitindo: tente de novo");
+        QVERIFY2(linhas.value(1).contains("em uso por outra transação"), qPrintable(erro));
+        QCOMPARE(m_sefaz->exchanges().size(), antes);
+        QCOMPARE(c.valor("select COD_ENVLOTE_EVENTO from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"), "4");
+        QCOMPARE(c.contar("EVENTO_NFE"), 0);
     }
 
     // The authority's answers that store nothing, and the transport failures.

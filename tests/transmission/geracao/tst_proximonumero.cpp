@@ -8,11 +8,13 @@
 #include "platform/system/Clock.h"
 #include "platform/system/ProgramFolder.h"
 #include "support/TestEnv.h"
+#include "transmission/comum/ConflitoEstacoes.h"
 #include "transmission/geracao/ErroGeracao.h"
 #include "transmission/geracao/ProximoNumero.h"
 
 #include <QProcess>
 #include <QSet>
+#include <QThread>
 #include <QtTest>
 #include <cstdio>
 #include <memory>
@@ -33,6 +35,18 @@ void semear(BancoGeracao &b)
     b.executar(sql);
 }
 
+// Invoice `cod` of issuer 10 in homologation, as another workstation stored it.
+QString notaHomologacao(int cod, const QString &numero, const QString &cnpj = "11.222.333/0001-81",
+                        const QString &serie = "1", int tpAmb = 2)
+{
+    return QString("insert into PEDIDOS (COD_PEDIDOS, COD_EMITENTE, CNPJ_EMITENTE, SERIE_NF, TP_AMB, NUM_NF) "
+                   "values (%1, 10, '%2', '%3', %4, %5);\n")
+        .arg(cod)
+        .arg(cnpj, serie)
+        .arg(tpAmb)
+        .arg(numero.isEmpty() ? QString("null") : "'" + numero + "'");
+}
+
 QString caminhoIni()
 {
     return programFolder() + "/QmNFeConfig.ini";
@@ -47,19 +61,6 @@ void gravarIni(const QString &chave, const QString &valor)
 {
     IniFile(caminhoIni()).WriteString("NFe", chave, valor);
 }
-
-// A clock that runs forty seconds ahead at every reading.
-class RelogioApressado final : public Clock {
-public:
-    QDateTime now() const override
-    {
-        m_agora = m_agora.addSecs(40);
-        return m_agora;
-    }
-
-private:
-    mutable QDateTime m_agora{QDate(2026, 4, 10), QTime(10, 0)};
-};
 
 constexpr int NotasPorEstacao = 50;
 
@@ -227,8 +228,101 @@ private slots:
         QCOMPARE(lerIni("Prox_NF_Hom"), QString::number(4 * NotasPorEstacao + 1));
     }
 
+    // Workstations with program folders of their own share the database: a
+    // number another homologation invoice of the same issuer and series
+    // holds is passed over; other series, issuers and environments do not count.
+    void homologacaoPulaNumerosDoBanco_data()
+    {
+        QTest::addColumn<QString>("contador");
+        QTest::addColumn<QString>("guardadas");
+        QTest::addColumn<QString>("numero");
+        QTest::newRow("the counter's number is free") << "1" << notaHomologacao(200, "") << "1";
+        QTest::newRow("held by another workstation") << "1" << notaHomologacao(200, "1") << "2";
+        QTest::newRow("a run of held numbers")
+            << "4" << notaHomologacao(200, "4") + notaHomologacao(201, "6") + notaHomologacao(202, "5") << "7";
+        QTest::newRow("zero padded, CNPJ without punctuation, series 001")
+            << "4" << notaHomologacao(200, "000000004", "11222333000181", "001") << "5";
+        QTest::newRow("held numbers below the counter") << "9" << notaHomologacao(200, "8") << "9";
+        QTest::newRow("another series") << "3" << notaHomologacao(200, "3", "11222333000181", "2") << "3";
+        QTest::newRow("another issuer") << "3" << notaHomologacao(200, "3", "99.888.777/0001-66") << "3";
+        QTest::newRow("a production invoice") << "3" << notaHomologacao(200, "3", "11222333000181", "1", 1) << "3";
+        QTest::newRow("a number that is not one") << "3" << notaHomologacao(200, "3A") << "3";
+    }
+    void homologacaoPulaNumerosDoBanco()
+    {
+        QFETCH(QString, contador);
+        QFETCH(QString, guardadas);
+        QFETCH(QString, numero);
+        TempProgramFolder pasta;
+        BancoGeracao b;
+        semear(b);
+        b.executar(guardadas + "update PEDIDOS set CNPJ_EMITENTE = '11222333000181', SERIE_NF = '1', TP_AMB = 2 "
+                               "where COD_PEDIDOS = 1;");
+        gravarIni("Prox_NF_Hom", contador);
+        QCOMPARE(ObterProximoNumero(b.tr, "11222333000181", 1, 10), numero);
+        QCOMPARE(b.valor("select NUM_NF from PEDIDOS where COD_PEDIDOS = 1"), numero);
+        QCOMPARE(lerIni("Prox_NF_Hom"), QString::number(numero.toInt() + 1));
+    }
+
+    // Two workstations, each with its own program folder and so its own
+    // counter, number invoices of one issuer in turn on one database.
+    void homologacaoDuasPastasUmBanco()
+    {
+        TempProgramFolder estacaoA;
+        TempProgramFolder estacaoB;  // the program folder now
+        BancoGeracao b;
+        semear(b);
+        b.executar("update PEDIDOS set CNPJ_EMITENTE = '11.222.333/0001-81', SERIE_NF = '1', TP_AMB = 2;");
+        const auto numerar = [&](const TempProgramFolder &estacao, int pedido) {
+            setProgramFolder(estacao.path());
+            return ObterProximoNumero(b.tr, "11222333000181", pedido, 10);
+        };
+        QCOMPARE(numerar(estacaoA, 1), "1");
+        QCOMPARE(numerar(estacaoB, 2), "2");
+        QCOMPARE(numerar(estacaoB, 3), "3");
+        QCOMPARE(numerar(estacaoA, 4), "4");
+        QCOMPARE(IniFile(estacaoA.file("QmNFeConfig.ini")).ReadString("NFe", "Prox_NF_Hom", ""), "5");
+        QCOMPARE(IniFile(estacaoB.file("QmNFeConfig.ini")).ReadString("NFe", "Prox_NF_Hom", ""), "4");
+    }
+
+    // The number is read under the issuer's lock: while another workstation
+    // holds it, the call waits, and then sees the number that one stored.
+    void homologacaoEsperaAOutraEstacao()
+    {
+        TempProgramFolder pasta;
+        BancoGeracao b;
+        semear(b);
+        b.executar("update PEDIDOS set CNPJ_EMITENTE = '11222333000181', SERIE_NF = '1', TP_AMB = 2 "
+                   "where COD_PEDIDOS = 1;");
+        IBDatabase outra;
+        openEmbedded(outra, b.arquivo.path());
+        IBTransaction estacao(&outra);
+        IBQuery trava(estacao);
+        trava.setSQL("select COD_SINTEGRA_INFO from SINTEGRA_INFO where COD_SINTEGRA_INFO = 10 with lock");
+        trava.Open();
+        trava.Close();
+        IBQuery nota(estacao);
+        nota.setSQL(notaHomologacao(300, "1").chopped(2));
+        nota.ExecSQL();
+
+        std::thread confirmar([&] {
+            QThread::msleep(300);
+            estacao.Commit();
+        });
+        QString numero;
+        try {
+            numero = ObterProximoNumero(b.tr, "11222333000181", 1, 11);
+        } catch (const std::exception &e) {
+            numero = QString::fromUtf8(e.what());
+        }
+        confirmar.join();
+        QCOMPARE(numero, "2");
+    }
+
     // Another connection holds the issuer's row and does not finish: the
-    // wait ends after its cap with the cause named, and no number is taken.
+    // wait ends with the lock time-out, the user reads that another
+    // workstation is transmitting (the database's text below it), and no
+    // number is taken.
     void producaoBloqueadaDemaisNaoConsomeNumero()
     {
         TempProgramFolder pasta;
@@ -242,21 +336,20 @@ private slots:
         q.setSQL("update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF where COD_SINTEGRA_INFO = 10");
         q.ExecSQL();
 
-        RelogioApressado relogio;
-        installClock(&relogio);
         b.tr.setLockTimeout(1);
         QString motivo;
         try {
             ObterProximoNumero(b.tr, "11222333000181", 1, 10);
-        } catch (const ErroGeracao &e) {
-            motivo = e.motivo();
+        } catch (const ConflitoEstacao &e) {
+            motivo = e.mensagem();
         } catch (const std::exception &e) {
             motivo = "outro erro: " + QString::fromUtf8(e.what());
         }
-        installClock(nullptr);
         trava.Rollback();
-        QVERIFY2(motivo.contains("bloqueado por outra estação") && motivo.contains("Nenhum número foi usado"),
-                 qPrintable(motivo));
+        const QStringList linhas = motivo.split('\n');
+        QCOMPARE(linhas.value(0), "outra estação está transmitindo: tente de novo");
+        QVERIFY2(linhas.value(1).contains("em uso por outra transação"), qPrintable(motivo));
+        QVERIFY2(motivo.contains("update conflicts with concurrent update"), qPrintable(motivo));
         QCOMPARE(b.valor("select NUM_PROX_NF from SINTEGRA_INFO where COD_SINTEGRA_INFO = 10"), "500");
         QCOMPARE(b.valor("select NUM_NF from PEDIDOS where COD_PEDIDOS = 1"), "");
         // Once the row is free the same call numbers as usual.
