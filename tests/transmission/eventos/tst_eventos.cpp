@@ -256,7 +256,7 @@ private slots:
             QVERIFY2(r.registrado, qPrintable(c.amb.dialogos.d.texts().join(" | ")));
             QCOMPARE(c.valor("select COD_ENVLOTE_EVENTO from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"), "6");
             QCOMPARE(arquivos(c.pastaMes("CartaCorrecao/3. Lote_Transmitido")),
-                     QStringList{"CCeLote_6_NF_77_" + c.amb.hoje() + ".xml"});
+                     QStringList{"CCeLote_6_NF_77_" + c.amb.hoje() + c.marca() + ".xml"});
             return;
         }
         estacao.Rollback();
