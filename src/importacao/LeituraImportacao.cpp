@@ -2,6 +2,7 @@
 
 #include "core/helpers/Documentos.h"
 #include "core/notas/ListasNota.h"
+#include "core/notas/RateioValores.h"
 #include "nfe/NFe.h"
 
 #include <QDateTime>
@@ -765,6 +766,102 @@ void lerCabecalho(const Grupo &inf, ImportacaoNFe &r)
     c.insert(QStringLiteral("INFO_COMPLEMENTAR"), adic.texto("infCpl"));
 }
 
+
+// Values the file has and the invoice keeps, that its NF-e writes in its own
+// way: the freight and insurance split over the items by value, totals that
+// are the sums of the items, installments numbered 001, 002..., no transport
+// group under modFrete 9, a carrier's municipality and state only with its
+// address, a recipient's document by its length.
+QStringList valoresAlterados(const Grupo &inf, const std::vector<ItemImportado> &itens,
+                             const std::vector<Grupo> &detsLevados, bool todosOsItens)
+{
+    QStringList saida;
+    const QString raiz = QStringLiteral("NFe/infNFe/");
+    const auto diferente = [](const Decimal &a, const Decimal &b) { return a.rounded(2) != b.rounded(2); };
+
+    // Freight and insurance of each item.
+    std::vector<CalculoImpostos::ItemRateio> rateio;
+    for (const ItemImportado &i : itens)
+        rateio.push_back({i.item.subtotal, i.item.valorDesconto, i.item.valorOutros});
+    const Grupo tot = inf.filho("total").filho("ICMSTot");
+    const auto partes = CalculoImpostos::distribuirAcessorios(
+        rateio, {tot.decimal("vFrete"), tot.decimal("vSeg"), tot.decimal("vDesc"), tot.decimal("vOutro")});
+    for (size_t k = 0; k < itens.size() && k < partes.size(); ++k) {
+        const Grupo prod = detsLevados[k].filho("prod");
+        const std::pair<const char *, Decimal> valores[] = {{"vFrete", partes[k].frete}, {"vSeg", partes[k].seguro}};
+        for (const auto &[elemento, nota] : valores)
+            if (diferente(prod.decimal(elemento), nota))
+                saida << QStringLiteral("%1: prod/%2 (\"%3\"; a nota reparte o total pelos itens e leva %4)")
+                             .arg(NomeItemImportado(itens[k]), QLatin1String(elemento), prod.texto(elemento),
+                                  nota.toXml(2));
+    }
+
+    // Totals the items make, when every item of the file was taken.
+    if (todosOsItens) {
+        Decimal vBC, vICMS, vBCST, vST, vProd, vDesc, vOutro, vIPI, vPIS, vCOFINS, vTotTrib;
+        for (const ItemImportado &i : itens) {
+            const ItemPedido &t = i.item;
+            if (t.sitIcms.trimmed() != QLatin1String("101")) {
+                vBC = vBC + t.baseIcms.rounded(2);
+                vICMS = vICMS + t.valorIcms.rounded(2);
+            }
+            vBCST = vBCST + t.baseIcmsSt.rounded(2);
+            vST = vST + t.valorIcmsSt.rounded(2);
+            vProd = vProd + t.subtotal.rounded(2);
+            vDesc = vDesc + t.valorDesconto.rounded(2);
+            vOutro = vOutro + t.valorOutros.rounded(2);
+            vIPI = vIPI + t.valorIpi.rounded(2);
+            vPIS = vPIS + t.valorPis.rounded(2);
+            vCOFINS = vCOFINS + t.valorCofins.rounded(2);
+            vTotTrib = vTotTrib + t.valorTotTrib.rounded(2);
+        }
+        const std::pair<const char *, Decimal> totais[] = {
+            {"vBC", vBC},     {"vICMS", vICMS}, {"vBCST", vBCST}, {"vST", vST},       {"vProd", vProd},
+            {"vDesc", vDesc}, {"vOutro", vOutro}, {"vIPI", vIPI}, {"vPIS", vPIS}, {"vCOFINS", vCOFINS},
+            {"vTotTrib", vTotTrib}};
+        for (const auto &[elemento, soma] : totais)
+            if (tot.tem(elemento) && diferente(tot.decimal(elemento), soma))
+                saida << raiz + QStringLiteral("total/ICMSTot/%1 (o arquivo declara \"%2\"; a nota leva a soma dos "
+                                               "itens, %3)")
+                                    .arg(QLatin1String(elemento), tot.texto(elemento), soma.toXml(2));
+    }
+
+    // Installments.
+    if (auto cobr = std::dynamic_pointer_cast<IXMLCobr>(inf.filho("cobr").no())) {
+        for (int k = 0; k < cobr->Get_dup()->Count(); ++k) {
+            const Grupo dup(cobr->Get_dup()->Get_Item(k), inf.caminhoDe("cobr"));
+            const QString numero = QStringLiteral("%1").arg(k + 1, 3, 10, QLatin1Char('0'));
+            if (dup.texto("nDup") != numero)
+                saida << raiz + QStringLiteral("cobr/dup/nDup (\"%1\"; a NF-e numera as parcelas em sequência: %2)")
+                                    .arg(dup.texto("nDup"), numero);
+        }
+    }
+
+    // Transport.
+    const Grupo transp = inf.filho("transp");
+    if (transp.texto("modFrete") == QLatin1String("9")) {
+        for (const char *g : {"transporta", "veicTransp", "reboque", "vol"})
+            if (transp.filho(g).preenchido())
+                saida << raiz + QStringLiteral("transp/%1 (modFrete 9, sem transporte: a NF-e não leva o grupo)")
+                                    .arg(QLatin1String(g));
+    } else if (const Grupo t = transp.filho("transporta"); t.texto("xEnder").isEmpty()) {
+        for (const char *e : {"xMun", "UF"})
+            if (!t.texto(e).isEmpty())
+                saida << raiz + QStringLiteral("transp/transporta/%1 (sem xEnder, a NF-e não o leva)").arg(QLatin1String(e));
+    }
+
+    // The recipient's document: 14 digits a CNPJ, 11 a CPF.
+    const Grupo dest = inf.filho("dest");
+    for (const auto &[elemento, tamanho] : {std::pair{"CNPJ", 14}, std::pair{"CPF", 11}}) {
+        const QString doc = dest.texto(elemento);
+        if (!doc.isEmpty() && doc.size() != tamanho)
+            saida << raiz + QStringLiteral("dest/%1 (\"%2\" não tem %3 dígitos; a NF-e não o leva como está)")
+                                .arg(QLatin1String(elemento), doc)
+                                .arg(tamanho);
+    }
+    return saida;
+}
+
 // The file's form before it is read: well-formed XML without DOCTYPE whose
 // root is an NFe, or an nfeProc holding one. Throws the refusal naming what
 // the file is instead.
@@ -861,6 +958,7 @@ void lerDocumento(const std::shared_ptr<IXMLTNFe> &nfe, const QByteArray &conteu
     r.itens.reserve(total);
     std::vector<QString> nomes(static_cast<size_t>(total), QString());
     QStringList alterados;
+    std::vector<Grupo> detsLevados;
     for (int k = 0; k < total; ++k) {
         const Grupo det(lista->Get_det()->Get_Item(k), inf.caminhoDe("det") + QStringLiteral("[%1]").arg(k + 1));
         ItemImportado item;
@@ -877,8 +975,10 @@ void lerDocumento(const std::shared_ptr<IXMLTNFe> &nfe, const QByteArray &conteu
             alterados << nomes[size_t(k)] + QStringLiteral(": ") + m;
         codigos.insert(item.item.referencia);
         r.itens.push_back(std::move(item));
+        detsLevados.push_back(det);
     }
-    r.naoLevados = valoresNaoLevados(conteudo, nomes) + alterados;
+    r.naoLevados = valoresNaoLevados(conteudo, nomes) + alterados
+        + valoresAlterados(inf, r.itens, detsLevados, r.recusados.isEmpty());
 }
 
 } // namespace

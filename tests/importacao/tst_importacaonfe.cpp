@@ -175,7 +175,22 @@ const char *const NaoLevados[] = {
     "infAdic/obsCont", "infAdic/obsFisco", "infAdic/procRef",
     "ide/NFref/refCTe", "ide/NFref/refNFP", "ide/NFref/refECF",
     "autXML[2]", "autXML[3]",
+    // kept, and written in the NF-e's own way (the import names each case)
+    "det/prod/vFrete", "det/prod/vSeg",   // the invoice's totals, split over the items by value
+    "total/ICMSTot/vBC", "total/ICMSTot/vICMS", "total/ICMSTot/vBCST", "total/ICMSTot/vST", "total/ICMSTot/vProd",
+    "total/ICMSTot/vFrete", "total/ICMSTot/vSeg", "total/ICMSTot/vDesc", "total/ICMSTot/vOutro", "total/ICMSTot/vIPI",
+    "total/ICMSTot/vPIS", "total/ICMSTot/vCOFINS", "total/ICMSTot/vTotTrib",
+    "total/ICMSTot/vNF",                  // the sums of the items the invoice has
+    "cobr/dup/nDup",                      // installments numbered 001, 002, ...
+    "transp/transporta", "transp/veicTransp", "transp/reboque", "transp/vol",   // none under modFrete 9
+    "dest/CNPJ", "dest/CPF",              // a document by its length
 };
+
+// Totals the items make: they follow the items the invoice has.
+bool totalDosItens(const QString &caminho)
+{
+    return caminho.startsWith("total/ICMSTot/") || caminho.endsWith("/prod/vFrete") || caminho.endsWith("/prod/vSeg");
+}
 
 // The values of a tree as path -> text: repeated elements carry their
 // position ("det[2]/prod/cProd"), the items those of `dets` (the file's items
@@ -264,7 +279,7 @@ QString textoDaNFe(const QString &t)
 {
     QString r;
     for (const QChar c : t.normalized(QString::NormalizationForm_D))
-        if (c.category() != QChar::Mark_NonSpacing && c != '\n' && c != '\r' && c != '\t')
+        if (c.category() != QChar::Mark_NonSpacing && c != '\n' && c != '\r' && c != '\t' && c != '|')
             r += c;
     return r.trimmed();
 }
@@ -333,7 +348,16 @@ struct Item {
     QString cofins = "<COFINSAliq><CST>01</CST><vBC>20.00</vBC><pCOFINS>7.60</pCOFINS><vCOFINS>1.52</vCOFINS>"
                      "</COFINSAliq>";
     QString vTotTrib, ipi, depoisCofins;   // whole elements of imposto, in their places
+    QString vFrete;                        // the item's share of the invoice's freight
 };
+
+// The document's one item carries the whole freight.
+Item itemComFrete()
+{
+    Item i;
+    i.vFrete = "5.00";
+    return i;
+}
 
 struct Documento {
     QString chave = "29260411222333000181550010000000151123456780";
@@ -342,7 +366,8 @@ struct Documento {
     QString dhEmi = "2026-04-10T09:30:00-03:00";
     QString transporta = "<transporta><CNPJ>44555666000199</CNPJ><xNome>Transportes Rapidos</xNome><IE>123</IE>"
                          "<xEnder>Rua A, 1</xEnder><xMun>Salvador</xMun><UF>BA</UF></transporta>";
-    std::vector<Item> itens{Item()};
+    std::vector<Item> itens{itemComFrete()};
+    QString frete = "5.00";   // ICMSTot/vFrete: the items' vFrete add up to it
     QString envelopeAntes, envelopeDepois;
 
     QByteArray xml() const
@@ -353,9 +378,10 @@ struct Documento {
             dets += QString("<det nItem=\"%1\"><prod><cProd>%2</cProd><cEAN>SEM GTIN</cEAN><xProd>%3</xProd>"
                             "<NCM>%4</NCM><CFOP>%5</CFOP><uCom>%6</uCom><qCom>%7</qCom><vUnCom>%8</vUnCom>"
                             "<vProd>%9</vProd><cEANTrib>SEM GTIN</cEANTrib><uTrib>%6</uTrib><qTrib>%7</qTrib>"
-                            "<vUnTrib>%8</vUnTrib>")
+                            "<vUnTrib>%8</vUnTrib>%10")
                         .arg(++n)
-                        .arg(i.cProd, i.xProd, i.ncm, i.cfop, i.uCom, i.qCom, i.vUnCom, i.vProd);
+                        .arg(i.cProd, i.xProd, i.ncm, i.cfop, i.uCom, i.qCom, i.vUnCom, i.vProd,
+                             i.vFrete.isEmpty() ? QString() : "<vFrete>" + i.vFrete + "</vFrete>");
             if (!i.vDesc.isEmpty())
                 dets += "<vDesc>" + i.vDesc + "</vDesc>";
             if (!i.vOutro.isEmpty())
@@ -384,7 +410,7 @@ struct Documento {
               "<xPais>BRASIL</xPais><fone>8133334444</fone></enderDest><indIEDest>1</indIEDest><IE>0321</IE>"
               "<email>cliente@example.com</email></dest>"
             + dets
-            + "<total><ICMSTot><vFrete>5.00</vFrete></ICMSTot></total><transp><modFrete>0</modFrete>" + transporta
+            + "<total><ICMSTot><vFrete>" + (frete.isEmpty() ? "0.00" : frete) + "</vFrete></ICMSTot></total><transp><modFrete>0</modFrete>" + transporta
             + "<vol><qVol>3</qVol><esp>CAIXA</esp><marca>ACME</marca><nVol>1</nVol><pesoL>10.500</pesoL>"
               "<pesoB>11.000</pesoB></vol></transp><pag><detPag><indPag>0</indPag><tPag>01</tPag>"
               "<vPag>25.00</vPag></detPag></pag><infAdic><infCpl>Pedido 77</infCpl></infAdic></infNFe></NFe>"
@@ -710,12 +736,20 @@ private slots:
             const QString sem = semPosicao(c);
             if (sem.startsWith("ide/tpAmb") || sem.startsWith("ide/procEmi") || sem.startsWith("ide/verProc"))
                 continue;
+            if (totalDosItens(c) && !r.recusados.isEmpty())
+                continue;
+            const bool doItem = sem.startsWith("det/");
             const QStringList partes = QString(sem).remove(QRegularExpression("^det/")).split('/');
+            QString semIndice = partes.join('/');
+            semIndice.remove(QRegularExpression("\\[[0-9]+\\]"));
+            const QStringList partesSemIndice = semIndice.split('/');
             bool nomeado = false;
             for (int k = 1; k <= partes.size() && !nomeado; ++k)
-                nomeado = nomeados.contains(partes.mid(0, k).join('/'))
-                    || nomeados.contains(partes.mid(0, k).join('/').remove(QRegularExpression("\\[[0-9]+\\]")));
-            if (!nomeado && !doArquivo.value(c).isEmpty())
+                for (const QStringList &p : {partes, partesSemIndice}) {
+                    const QString prefixo = p.mid(0, k).join('/');
+                    nomeado = nomeado || nomeados.contains((doItem ? QString(": ") : QString("NFe/infNFe/")) + prefixo);
+                }
+            if (!nomeado && !(doArquivo.value(c).isEmpty() && !totalDosItens(c)))
                 naoNomeadas << linha;
         }
         QVERIFY2(inesperadas.isEmpty(), qPrintable("differences the invoice should not have:\n" + inesperadas.join('\n')));
@@ -850,6 +884,8 @@ private slots:
         chavesDepoisDosFixos(cenario.banco);
         QTemporaryDir dir;
         Documento d;
+        d.frete.clear();
+        d.itens[0].vFrete.clear();
         d.itens[0].vUnCom = "10.1234567891";
         d.itens[0].vProd = "20.25";
         d.itens[0].icms = "<ICMSSN101><orig>0</orig><CSOSN>101</CSOSN><pCredSN>2.4199</pCredSN>"
@@ -1121,6 +1157,7 @@ private slots:
         chavesDepoisDosFixos(cenario.banco);
         QTemporaryDir dir;
         Documento d;
+        d.frete.clear();
         d.itens.clear();
         for (int k = 1; k <= 990; ++k) {
             Item i;
@@ -1151,6 +1188,7 @@ private slots:
         chavesDepoisDosFixos(cenario.banco);
         QTemporaryDir dir;
         Documento d;
+        d.frete.clear();
         d.itens.clear();
         for (int k = 1; k <= 510; ++k) {
             Item i;
