@@ -120,6 +120,8 @@ void emitenteDoCadastro(IBTransaction &t, int codEmitente, CamposNota &pagina)
     };
     for (const auto &[nota, cadastro] : colunas)
         pagina.insert(QLatin1String(nota), q.FieldByName(QLatin1String(cadastro)).AsString());
+    // As the issuer page shows it: the digits of the document.
+    pagina.insert(QStringLiteral("CNPJ_EMITENTE"), DocumentoSoDigitos(q.FieldByName(QStringLiteral("CGC")).AsString()));
     pagina.insert(QStringLiteral("CRT_EMITENTE"), qint64(q.FieldByName(QStringLiteral("CRT")).AsInteger()));
 }
 
