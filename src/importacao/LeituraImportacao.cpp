@@ -497,6 +497,8 @@ QStringList valoresNaoLevados(const QByteArray &arquivo, const std::vector<QStri
     QSet<QString> nomeados;
     QXmlStreamReader x(arquivo);
     QStringList pilha;            // under infNFe
+    QString caminhoAtual;         // pilha joined by "/"
+    std::vector<qsizetype> tamanhos;   // caminhoAtual's length before each open element
     std::vector<bool> temFilho;   // per open element
     bool dentro = false;
     int item = -1;
@@ -520,6 +522,8 @@ QStringList valoresNaoLevados(const QByteArray &arquivo, const std::vector<QStri
                 if (x.name() == QLatin1String("infNFe") && x.namespaceUri() == NsNFe) {
                     dentro = true;
                     pilha.clear();
+                    caminhoAtual.clear();
+                    tamanhos.clear();
                     temFilho.clear();
                 }
                 continue;
@@ -527,11 +531,15 @@ QStringList valoresNaoLevados(const QByteArray &arquivo, const std::vector<QStri
             if (!temFilho.empty())
                 temFilho.back() = true;
             pilha << x.name().toString();
+            tamanhos.push_back(caminhoAtual.size());
+            if (!caminhoAtual.isEmpty())
+                caminhoAtual += QLatin1Char('/');
+            caminhoAtual += pilha.back();
             temFilho.push_back(false);
             texto.clear();
             if (pilha.size() == 1 && pilha.front() == QLatin1String("det"))
                 ++item;
-            const QString caminho = pilha.join(QLatin1Char('/'));
+            const QString &caminho = caminhoAtual;
             if (const auto it = limite.constFind(caminho); it != limite.constEnd()) {
                 const int n = ++ocorrencias[caminho];
                 if (n > it.value())
@@ -544,33 +552,35 @@ QStringList valoresNaoLevados(const QByteArray &arquivo, const std::vector<QStri
                 dentro = false;   // the end of infNFe
                 continue;
             }
-            const bool folha = !temFilho.back();
-            const QString caminho = pilha.join(QLatin1Char('/'));
-            const bool doItem = pilha.front() == QLatin1String("det");
-            const QString dono = doItem ? (item >= 0 && size_t(item) < nomesItens.size() ? nomesItens[size_t(item)]
-                                                                                          : QString())
-                                        : QStringLiteral("NFe/infNFe/");
-            const bool ignorado = doItem && dono.isEmpty();   // an item left out whole is named as such
-            const QString primeiro = pilha.front();
-            const auto it = limite.constFind(pilha.mid(0, 2).join(QLatin1Char('/')));
-            const bool alemDoLimite = it != limite.constEnd()
-                && ocorrencias.value(it.key()) > it.value();
-            const bool alemDoPrimeiroAut = primeiro == QLatin1String("autXML") && ocorrencias.value(primeiro) > 1;
-            if (folha && !ignorado && !alemDoLimite && !alemDoPrimeiroAut && !levados.contains(caminho)
-                && temValor(texto)) {
-                // The outermost group with nothing kept under it.
-                QString chave = caminho;
-                for (qsizetype k = caminho.indexOf(QLatin1Char('/')); k > 0; k = caminho.indexOf(QLatin1Char('/'), k + 1))
-                    if (!prefixos.contains(caminho.left(k))) {
-                        chave = caminho.left(k);
-                        break;
-                    }
-                if (!prefixos.contains(caminho.section(QLatin1Char('/'), 0, 0)))
-                    chave = primeiro;
-                nomear(doItem ? dono + QStringLiteral(": ") : dono,
-                       doItem ? chave.mid(4) : chave);
+            const QString &caminho = caminhoAtual;
+            // Most leaves are kept: only the others are looked at further.
+            if (!temFilho.back() && !levados.contains(caminho) && temValor(texto)) {
+                const bool doItem = pilha.front() == QLatin1String("det");
+                const QString dono = doItem ? (item >= 0 && size_t(item) < nomesItens.size() ? nomesItens[size_t(item)]
+                                                                                              : QString())
+                                            : QStringLiteral("NFe/infNFe/");
+                const bool ignorado = doItem && dono.isEmpty();   // an item left out whole is named as such
+                const QString primeiro = pilha.front();
+                const auto it = limite.constFind(pilha.mid(0, 2).join(QLatin1Char('/')));
+                const bool alemDoLimite = it != limite.constEnd() && ocorrencias.value(it.key()) > it.value();
+                const bool alemDoPrimeiroAut = primeiro == QLatin1String("autXML") && ocorrencias.value(primeiro) > 1;
+                if (!ignorado && !alemDoLimite && !alemDoPrimeiroAut) {
+                    // The outermost group with nothing kept under it.
+                    QString chave = caminho;
+                    for (qsizetype k = caminho.indexOf(QLatin1Char('/')); k > 0;
+                         k = caminho.indexOf(QLatin1Char('/'), k + 1))
+                        if (!prefixos.contains(caminho.left(k))) {
+                            chave = caminho.left(k);
+                            break;
+                        }
+                    if (!prefixos.contains(primeiro))
+                        chave = primeiro;
+                    nomear(doItem ? dono + QStringLiteral(": ") : dono, doItem ? chave.mid(4) : chave);
+                }
             }
             pilha.removeLast();
+            caminhoAtual.truncate(tamanhos.back());
+            tamanhos.pop_back();
             temFilho.pop_back();
             texto.clear();
         }
@@ -862,10 +872,11 @@ QStringList valoresAlterados(const Grupo &inf, const std::vector<ItemImportado> 
     return saida;
 }
 
-// The file's form before it is read: well-formed XML without DOCTYPE whose
-// root is an NFe, or an nfeProc holding one. Throws the refusal naming what
-// the file is instead.
-void conferirForma(const QString &arquivo, const QByteArray &conteudo)
+// The file's form before it is read: no DOCTYPE, and a root that is an NFe,
+// or an nfeProc holding one. Reads only as far as that; `inteiro` reads to
+// the end, to say where a file the document model refused is broken.
+// Throws the refusal naming what the file is instead.
+void conferirForma(const QString &arquivo, const QByteArray &conteudo, bool inteiro = false)
 {
     static const QString NsNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
     const auto recusa = [&](const QString &motivo) {
@@ -897,8 +908,12 @@ void conferirForma(const QString &arquivo, const QByteArray &conteudo)
                                           doNFe ? QString()
                                                 : QStringLiteral(" (namespace \"%1\")").arg(x.namespaceUri()),
                                           NsNFe));
+                if (nome == QLatin1String("NFe") && !inteiro)
+                    return;
             } else if (nivel == 2 && raiz == QLatin1String("nfeProc") && nome == QLatin1String("NFe") && doNFe) {
                 nfeNoProc = true;
+                if (!inteiro)
+                    return;
             }
         } else if (token == QXmlStreamReader::EndElement) {
             --nivel;
@@ -1008,8 +1023,9 @@ ImportacaoNFe LerImportacaoNFe(const QString &arquivo)
     try {
         nfe = AbrirDocumentoNFe(arquivo);
     } catch (const XmlError &) {
-        // What the stream reader accepted and the document model did not: bytes
-        // that are not UTF-8, a NUL.
+        // Where the file is broken, when the stream reader sees it; else what
+        // only the document model refuses: bytes that are not UTF-8, a NUL.
+        conferirForma(arquivo, conteudo, true);
         throw ErroImportacao(QStringLiteral("O arquivo \"%1\" não é uma NF-e: não é um XML válido em UTF-8. Nada foi "
                                             "importado.")
                                  .arg(arquivo));
