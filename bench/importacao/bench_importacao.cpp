@@ -2,9 +2,12 @@
 // LerImportacaoNFe (open, check, convert) and AplicarImportacaoNFe (the
 // parties, carrier and 990 products registered, the invoice with its items,
 // payment and installment stored in one transaction) on a fresh embedded
-// database per run. Reports the medians and the peak memory of the process.
+// database per run. Then the public NF-e samples of $VO_SHARED_DIR/samples/nfe
+// imported one after the other into one fresh database per run (the files
+// the import refuses count with their refusal). Reports the medians and the
+// peak memory of the process.
 //
-//   build/bench/bin/bench_importacao [runs]
+//   VO_SHARED_DIR=... build/bench/bin/bench_importacao [runs]
 
 #include "importacao/ImportacaoNFe.h"
 #include "platform/db/CriarBanco.h"
@@ -12,6 +15,7 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -121,12 +125,45 @@ int main(int argc, char **argv)
         gravacoes.push_back(double(fim - lido) / 1e6);
         totais.push_back(double(fim) / 1e6);
     }
+    const auto picoItens = picoMemoriaKb();
+
+    // The public samples, together.
+    std::vector<double> amostras;
+    int arquivos = 0, importados = 0;
+    const QString dirAmostras = qEnvironmentVariable("VO_SHARED_DIR") + QStringLiteral("/samples/nfe");
+    const QStringList nomes = QDir(dirAmostras).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+    for (int r = 0; r < rodadas && !nomes.isEmpty(); ++r) {
+        const QString banco = pasta.filePath(QStringLiteral("amostras%1.gdb").arg(r));
+        (void)criarBancoSeAusente(banco);
+        IBDatabase db;
+        db.setDatabaseName(banco);
+        db.Open();
+        arquivos = importados = 0;
+        QElapsedTimer t;
+        t.start();
+        for (const QString &nome : nomes) {
+            ++arquivos;
+            try {
+                (void)AplicarImportacaoNFe(db, LerImportacaoNFe(QDir(dirAmostras).filePath(nome)),
+                                           pasta.filePath(QStringLiteral("NFe")), 1);
+                ++importados;
+            } catch (const ErroImportacao &) {
+                // refused as a whole: measured all the same
+            }
+        }
+        amostras.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
     installDialogs(nullptr);
 
     out << "itens: " << Itens << ", rodadas: " << rodadas << ", arquivo: " << QFile(arquivo).size() / 1024 << " KiB\n"
         << "leitura e conferência (mediana): " << mediana(leituras) << " ms\n"
         << "cadastros e nota gravados (mediana): " << mediana(gravacoes) << " ms\n"
         << "importação completa (mediana): " << mediana(totais) << " ms\n"
-        << "pico de memória: " << picoMemoriaKb() << " KiB\n";
+        << "pico de memória (990 itens): " << picoItens << " KiB\n";
+    if (amostras.empty())
+        out << "amostras: VO_SHARED_DIR/samples/nfe não encontrado; parte não medida\n";
+    else
+        out << "amostras: " << arquivos << " arquivos, " << importados << " importados, todos juntos (mediana): "
+            << mediana(amostras) << " ms; pico de memória do processo: " << picoMemoriaKb() << " KiB\n";
     return 0;
 }

@@ -68,13 +68,22 @@ void conferir(const QString &quem, const QString &problema)
         throw ErroImportacao(QStringLiteral("%1 do arquivo não pode ser cadastrado: %2").arg(quem, problema));
 }
 
-void definirTotais(CamposNota &c, const std::vector<ItemPedido> &itens, const Decimal &frete)
+void definirTotais(CamposNota &c, const std::vector<ItemPedido> &itens, const Decimal &frete, const Decimal &seguro)
 {
     std::vector<CalculoImpostos::ValoresItem> valores;
     valores.reserve(itens.size());
-    for (const ItemPedido &i : itens)
-        valores.push_back(CalculoImpostos::valoresDoItem(i));
-    const CalculoImpostos::TotaisNota t = CalculoImpostos::calcularTotais(valores, frete);
+    for (const ItemPedido &i : itens) {
+        CalculoImpostos::ValoresItem v = CalculoImpostos::valoresDoItem(i);
+        // A simple-national credit (CSOSN 101) sits in the ICMS columns but is
+        // no ICMS of the invoice: the NF-e's totals leave it out.
+        if (i.sitIcms.trimmed() == QLatin1String("101")) {
+            v.baseIcms = Decimal();
+            v.valorIcms = Decimal();
+        }
+        valores.push_back(v);
+    }
+    const CalculoImpostos::TotaisNota t =
+        CalculoImpostos::calcularTotais(valores, CalculoImpostos::ValoresDaNota{frete, seguro, {}, {}, {}});
     c.insert(QStringLiteral("VALOR_FRETE"), frete);
     c.insert(QStringLiteral("VALOR_TOTALPRODUTO"), t.valorTotalProdutos);
     c.insert(QStringLiteral("DESCONTO"), t.valorTotalDesconto);
@@ -92,7 +101,54 @@ void definirTotais(CamposNota &c, const std::vector<ItemPedido> &itens, const De
     c.insert(QStringLiteral("VALOR_TOTALNF"), t.valorTotalNota);
 }
 
+// The issuer block of the invoice from the issuer's register row, so that
+// the invoice never mixes the register with the file.
+void emitenteDoCadastro(IBTransaction &t, int codEmitente, CamposNota &pagina)
+{
+    IBQuery q(t);
+    q.setSQL(QStringLiteral("select NOME_CONTRIBUINTE, NOME_FANTASIA, CGC, INSC_EST, INSC_MUNICIPAL, CNAE, TELEFONE, "
+                            "CRT, EMAIL from SINTEGRA_INFO where COD_SINTEGRA_INFO = :C"));
+    q.ParamByName("C").AsInteger(codEmitente);
+    q.Open();
+    if (q.IsEmpty())
+        throw ErroImportacao(QStringLiteral("O emitente da nota não foi encontrado no cadastro: nada foi importado."));
+    const char *const colunas[][2] = {
+        {"NOME_EMITENTE", "NOME_CONTRIBUINTE"}, {"NOME_FANTASIA_EMITENTE", "NOME_FANTASIA"},
+        {"CNPJ_EMITENTE", "CGC"},               {"IE_EMITENTE", "INSC_EST"},
+        {"IM_EMITENTE", "INSC_MUNICIPAL"},      {"CNAE_EMITENTE", "CNAE"},
+        {"FONE_EMITENTE", "TELEFONE"},          {"EMAIL_EMITENTE", "EMAIL"},
+    };
+    for (const auto &[nota, cadastro] : colunas)
+        pagina.insert(QLatin1String(nota), q.FieldByName(QLatin1String(cadastro)).AsString());
+    // As the issuer page shows it: the digits of the document.
+    pagina.insert(QStringLiteral("CNPJ_EMITENTE"), DocumentoSoDigitos(q.FieldByName(QStringLiteral("CGC")).AsString()));
+    pagina.insert(QStringLiteral("CRT_EMITENTE"), qint64(q.FieldByName(QStringLiteral("CRT")).AsInteger()));
+}
+
 } // namespace
+
+QString AvisoImportacao(const ResultadoImportacao &r)
+{
+    QStringList partes;
+    if (r.emitenteDoCadastro)
+        partes << QStringLiteral("O emitente \"%1\" já está cadastrado: a nota usa os dados do cadastro (nome, "
+                                 "documentos, endereço, telefone e inscrições), não os do arquivo.")
+                      .arg(r.nomeEmitente);
+    if (!r.recusados.isEmpty() || !r.naoLevados.isEmpty())
+        partes << QStringLiteral("A NF-e gerada desta nota será diferente do arquivo: a nota não leva os itens e "
+                                 "valores abaixo.");
+    return partes.join(QStringLiteral("\n\n"));
+}
+
+QStringList ItensAvisoImportacao(const ResultadoImportacao &r)
+{
+    QStringList linhas;
+    for (const QString &i : r.recusados)
+        linhas << QStringLiteral("Item não importado: ") + i;
+    for (const QString &v : r.naoLevados)
+        linhas << QStringLiteral("Valor não levado: ") + v;
+    return linhas;
+}
 
 QString PastaArquivosImportada(const QString &pastaBase, const Emitente &emitente)
 {
@@ -119,6 +175,7 @@ ResultadoImportacao AplicarImportacaoNFe(IBDatabase &banco, ImportacaoNFe dados,
 {
     ResultadoImportacao r;
     r.recusados = dados.recusados;
+    r.naoLevados = dados.naoLevados;
 
     IBTransaction t(&banco);
     TransactionGuard guarda(t);
@@ -254,18 +311,24 @@ ResultadoImportacao AplicarImportacaoNFe(IBDatabase &banco, ImportacaoNFe dados,
     g.codigoCliente = r.codCliente;
     g.ambienteDestino = ambienteDestino;
     g.pagina = dados.cabecalho;
-    {
-        IBQuery q(t);
-        q.setSQL(QStringLiteral("select EMAIL from SINTEGRA_INFO where COD_SINTEGRA_INFO = :C"));
-        q.ParamByName("C").AsInteger(r.codEmitente);
-        q.Open();
-        g.pagina.insert(QStringLiteral("EMAIL_EMITENTE"), q.IsEmpty() ? QString() : q.Fields(0).AsString());
-    }
-    definirTotais(g.pagina, itens, dados.frete);
+    emitenteDoCadastro(t, r.codEmitente, g.pagina);
+    r.emitenteDoCadastro = !emitenteNovo;
+    r.nomeEmitente = SqlText::toText(g.pagina.value(QStringLiteral("NOME_EMITENTE")));
+    definirTotais(g.pagina, itens, dados.frete, dados.seguro);
     r.codPedidos = Notas::gravarCabecalho(t, g);
+    {
+        // What the invoice pages do not hold: the DANFE's layout and the insurance.
+        IBQuery q(t);
+        q.setSQL(QStringLiteral("update PEDIDOS set TIPO_IMP_DANFE = :T, VALOR_SEGURO = :S where COD_PEDIDOS = :C"));
+        q.ParamByName("T").AsInteger(dados.tipoImpressao);
+        q.ParamByName("S").AsDecimal(dados.seguro);
+        q.ParamByName("C").AsInteger(r.codPedidos);
+        q.ExecSQL();
+    }
     SalvarPedidosItens(t, r.codPedidos, itens);
     SalvarPagamento(t, r.codPedidos, dados.pagamentos);
     SalvarCobranca(t, r.codPedidos, dados.duplicatas);
+    SalvarReferenciada(t, r.codPedidos, dados.referenciadas);
     guarda.Commit();
     r.itensImportados = int(itens.size());
     return r;

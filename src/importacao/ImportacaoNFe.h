@@ -59,13 +59,20 @@ struct ImportacaoNFe {
     // (Notas::colunasDaPagina()); the totals are computed from the items.
     CamposNota cabecalho;
     Decimal frete;           // ICMSTot/vFrete
+    Decimal seguro;          // ICMSTot/vSeg (VALOR_SEGURO)
+    int tipoImpressao = 1;   // ide/tpImp (TIPO_IMP_DANFE)
 
     std::vector<ItemImportado> itens;
     std::vector<Duplicata> duplicatas;
     std::vector<Pagamento> pagamentos;
+    std::vector<NotaReferenciada> referenciadas;
 
     // Items left out, each message naming the item and why.
     QStringList recusados;
+    // Values of the file the invoice cannot carry (so its NF-e will not have
+    // them), each naming the element, and the item for an item's value:
+    // "Item 2 (P1 - Parafuso): imposto/ICMSUFDest".
+    QStringList naoLevados;
 };
 
 // Reads and checks the whole file; throws ErroImportacao.
@@ -79,7 +86,18 @@ struct ResultadoImportacao {
     int emitentesNovos = 0, clientesNovos = 0, transportadorasNovas = 0, produtosNovos = 0;
     int itensImportados = 0;
     QStringList recusados;   // from the reading, and items whose product the user did not register
+    QStringList naoLevados;  // from the reading
+    // The issuer was already registered: the invoice's issuer block (name,
+    // documents, address, phone, registrations) is the register's row, not the file's.
+    bool emitenteDoCadastro = false;
+    QString nomeEmitente;    // as the invoice names it
 };
+
+// What the user is told after an import: the issuer's source, and when the
+// invoice's NF-e will differ from the file, the items and values left out.
+// Empty when there is nothing to tell.
+QString AvisoImportacao(const ResultadoImportacao &r);
+QStringList ItensAvisoImportacao(const ResultadoImportacao &r);
 
 // A safe folder for a newly registered issuer: `pastaBase` (the files-folder
 // setting) and one folder named after the issuer, with only letters, digits,

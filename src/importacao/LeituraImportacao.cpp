@@ -2,12 +2,16 @@
 
 #include "core/helpers/Documentos.h"
 #include "core/notas/ListasNota.h"
+#include "core/notas/RateioValores.h"
 #include "nfe/NFe.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QFile>
+#include <QHash>
 #include <QSet>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -134,8 +138,8 @@ Emitente lerEmitente(const Grupo &gEmit)
     if (!ender.existe())
         throw erroAusente(ender.caminho());
     e.LOGRADOURO = ender.texto("xLgr");
-    // The register keeps the issuer's number as a whole number.
-    e.NRO = QString::number(ender.inteiro("nro", 0));
+    // As the file has it: "S/N" and "01500" are address numbers too.
+    e.NRO = ender.texto("nro");
     e.COMPLEMENTO = ender.texto("xCpl");
     e.BAIRRO = ender.texto("xBairro");
     e.CEP = ender.texto("CEP");
@@ -208,7 +212,8 @@ int codigoOuZero(const Grupo &g, const char *nome)
 }
 
 // Reads one item; returns the reason it cannot be taken (empty when it is).
-QString lerItem(const Grupo &det, int posicao, ItemImportado &saida)
+// `alterados` gets the elements the item keeps in another form.
+QString lerItem(const Grupo &det, int posicao, ItemImportado &saida, QStringList &alterados)
 {
     const Grupo prod = det.filho("prod");
     if (!prod.existe())
@@ -241,9 +246,23 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida)
     if (!bruto.isZero())
         i.percDesconto = (i.valorDesconto * Decimal::fromInt(100)).dividedBy(bruto, 4).value_or(Decimal());
     (void)prod.decimal("vProd");   // checked: the item's value is qCom x vUnCom
-    i.valorTotTrib = Decimal();
+    // The taxable unit is the commercial one in the invoice, and every item counts in the total.
+    const auto igual = [&](const char *tributavel, const char *comercial, bool numero) {
+        const QString a = prod.texto(tributavel), b = prod.texto(comercial);
+        const bool mesmo = numero ? prod.decimal(tributavel) == prod.decimal(comercial) : a == b;
+        if (!mesmo)
+            alterados << QStringLiteral("prod/%1 (\"%2\"; a nota usa %3, \"%4\")")
+                             .arg(QLatin1String(tributavel), a, QLatin1String(comercial), b);
+    };
+    igual("cEANTrib", "cEAN", false);
+    igual("uTrib", "uCom", false);
+    igual("qTrib", "qCom", true);
+    igual("vUnTrib", "vUnCom", true);
+    if (prod.tem("indTot") && prod.texto("indTot") != QLatin1String("1"))
+        alterados << QStringLiteral("prod/indTot (\"%1\"; a nota usa 1)").arg(prod.texto("indTot"));
 
     const Grupo imposto = det.filho("imposto");
+    i.valorTotTrib = imposto.decimal("vTotTrib");
     QStringList motivos;
 
     // ICMS
@@ -259,8 +278,15 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida)
         i.baseIcms = gi.decimal("vBC");
         i.aliquotaIcms = gi.decimal("pICMS");
         i.valorIcms = gi.decimal("vICMS");
-    } else if (grupoIcms == QLatin1String("ICMSSN101") || grupoIcms == QLatin1String("ICMSSN102")) {
-        i.sitIcms = gi.texto("CSOSN").isEmpty() ? grupoIcms.mid(6) : gi.texto("CSOSN");
+    } else if (grupoIcms == QLatin1String("ICMSSN101")) {
+        // The simple-national credit lives in the ICMS rate and value columns.
+        i.sitIcms = gi.texto("CSOSN").isEmpty() ? QStringLiteral("101") : gi.texto("CSOSN");
+        i.origem = origem();
+        i.modalidadeIcms = 0;
+        i.aliquotaIcms = gi.decimal("pCredSN");
+        i.valorIcms = gi.decimal("vCredICMSSN");
+    } else if (grupoIcms == QLatin1String("ICMSSN102")) {
+        i.sitIcms = gi.texto("CSOSN").isEmpty() ? QStringLiteral("102") : gi.texto("CSOSN");
         i.origem = origem();
         i.modalidadeIcms = 0;
     } else if (grupoIcms == QLatin1String("ICMSSN900")) {
@@ -316,16 +342,20 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida)
     contribuicao("COFINS", "COFINSAliq", "COFINSOutr", i.sitCofins, i.baseCofins, i.aliquotaCofins, i.valorCofins,
                  "pCOFINS", "vCOFINS");
 
-    // IPI: only the taxed group; an item without it carries no IPI.
+    // IPI: the taxed group with its values, the non-taxed one by its CST.
     const Grupo ipi = imposto.filho("IPI");
     const Grupo trib = ipi.filho("IPITrib");
+    const Grupo naoTributado = ipi.filho("IPINT");
     if (trib.preenchido()) {
         i.sitIpi = trib.texto("CST").isEmpty() ? QStringLiteral("0") : trib.texto("CST");
-        i.codEnqIpi = ipi.texto("cEnq").isEmpty() ? QStringLiteral("0") : ipi.texto("cEnq");
         i.baseIpi = trib.decimal("vBC");
         i.aliquotaIpi = trib.decimal("pIPI");
         i.valorIpi = trib.decimal("vIPI");
+    } else if (naoTributado.preenchido()) {
+        i.sitIpi = naoTributado.texto("CST");
     }
+    if (!i.sitIpi.isEmpty())
+        i.codEnqIpi = ipi.texto("cEnq").isEmpty() ? QStringLiteral("0") : ipi.texto("cEnq");
 
     // Import tax
     const Grupo ii = imposto.filho("II");
@@ -347,7 +377,7 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida)
     falta(i.unidade.isEmpty(), "uCom");
     falta(!cfopOk, "CFOP");
     falta(i.quantidade.isZero(), "qCom");
-    falta(i.valorUnitario.isZero(), "vUnCom");
+    // A zero unit price is a gift or bonus item, and imports as such.
 
     Produto &p = saida.produto;
     p.NOME = i.produto;
@@ -372,7 +402,230 @@ QString textoDoCodigo(const QStringList &lista, const QString &codigo)
     return {};
 }
 
+
+// ---- what the invoice cannot carry
+
+// The elements the invoice keeps (or makes again: number, key, environment,
+// the emitting program), by their path under infNFe; an item's under "det/".
+// Totals the items make are kept through them.
+QSet<QString> caminhosLevados()
+{
+    QSet<QString> c;
+    const auto grupo = [&](const QString &pai, const char *filhos) {
+        for (const QString &f : QString::fromLatin1(filhos).split(QLatin1Char(' ')))
+            c.insert(pai + QLatin1Char('/') + f);
+    };
+    grupo(QStringLiteral("ide"), "cUF cNF natOp mod serie nNF dhEmi dhSaiEnt tpNF idDest cMunFG tpImp tpEmis cDV tpAmb "
+                                 "finNFe indFinal indPres procEmi verProc");
+    grupo(QStringLiteral("ide/NFref"), "refNFe");
+    grupo(QStringLiteral("ide/NFref/refNF"), "cUF AAMM CNPJ mod serie nNF");
+    grupo(QStringLiteral("emit"), "CNPJ CPF xNome xFant IE IM CNAE CRT");
+    const char *endereco = "xLgr nro xCpl xBairro cMun xMun UF CEP cPais xPais fone";
+    grupo(QStringLiteral("emit/enderEmit"), endereco);
+    grupo(QStringLiteral("dest"), "CNPJ CPF xNome IE indIEDest email");
+    grupo(QStringLiteral("dest/enderDest"), endereco);
+    grupo(QStringLiteral("autXML"), "CNPJ CPF");
+    grupo(QStringLiteral("det/prod"), "cProd cEAN xProd NCM CEST CFOP uCom qCom vUnCom vProd cEANTrib uTrib qTrib "
+                                      "vUnTrib vFrete vSeg vDesc vOutro indTot");
+    grupo(QStringLiteral("det/imposto"), "vTotTrib");
+    const QString icms = QStringLiteral("det/imposto/ICMS/");
+    const char *st = "modBCST pMVAST pRedBCST vBCST pICMSST vICMSST";
+    grupo(icms + QStringLiteral("ICMS00"), "orig CST modBC vBC pICMS vICMS");
+    grupo(icms + QStringLiteral("ICMS10"), "orig CST modBC vBC pICMS vICMS");
+    grupo(icms + QStringLiteral("ICMS10"), st);
+    grupo(icms + QStringLiteral("ICMSSN101"), "orig CSOSN pCredSN vCredICMSSN");
+    grupo(icms + QStringLiteral("ICMSSN102"), "orig CSOSN");
+    grupo(icms + QStringLiteral("ICMSSN202"), "orig CSOSN");
+    grupo(icms + QStringLiteral("ICMSSN202"), st);
+    grupo(icms + QStringLiteral("ICMSSN900"), "orig CSOSN modBC vBC pICMS vICMS");
+    grupo(icms + QStringLiteral("ICMSSN900"), st);
+    grupo(QStringLiteral("det/imposto/IPI"), "cEnq");
+    grupo(QStringLiteral("det/imposto/IPI/IPITrib"), "CST vBC pIPI vIPI");
+    grupo(QStringLiteral("det/imposto/IPI/IPINT"), "CST");
+    grupo(QStringLiteral("det/imposto/PIS/PISAliq"), "CST vBC pPIS vPIS");
+    grupo(QStringLiteral("det/imposto/PIS/PISOutr"), "CST vBC pPIS vPIS");
+    grupo(QStringLiteral("det/imposto/COFINS/COFINSAliq"), "CST vBC pCOFINS vCOFINS");
+    grupo(QStringLiteral("det/imposto/COFINS/COFINSOutr"), "CST vBC pCOFINS vCOFINS");
+    grupo(QStringLiteral("total/ICMSTot"), "vBC vICMS vBCST vST vProd vFrete vSeg vDesc vIPI vPIS vCOFINS vOutro vNF "
+                                           "vTotTrib");
+    grupo(QStringLiteral("transp"), "modFrete");
+    grupo(QStringLiteral("transp/transporta"), "CNPJ CPF xNome IE xEnder xMun UF");
+    grupo(QStringLiteral("transp/veicTransp"), "placa UF");
+    grupo(QStringLiteral("transp/reboque"), "placa UF");
+    grupo(QStringLiteral("transp/vol"), "qVol esp marca nVol pesoL pesoB");
+    grupo(QStringLiteral("cobr/fat"), "nFat vOrig vDesc vLiq");
+    grupo(QStringLiteral("cobr/dup"), "nDup dVenc vDup");
+    grupo(QStringLiteral("pag"), "vTroco");
+    grupo(QStringLiteral("pag/detPag"), "indPag tPag vPag");
+    grupo(QStringLiteral("pag/detPag/card"), "tpIntegra CNPJ tBand cAut");
+    grupo(QStringLiteral("infAdic"), "infAdFisco infCpl");
+    return c;
+}
+
+// Every path that leads to a kept element.
+QSet<QString> prefixosLevados(const QSet<QString> &levados)
+{
+    QSet<QString> p;
+    for (const QString &c : levados)
+        for (qsizetype k = c.indexOf(QLatin1Char('/')); k > 0; k = c.indexOf(QLatin1Char('/'), k + 1))
+            p.insert(c.left(k));
+    return p;
+}
+
+// A value worth naming: not empty, and not an amount of zero (a zero the
+// file writes and the NF-e leaves out says the same).
+bool temValor(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
+        return false;
+    if (!t.contains(QLatin1Char('.')))
+        return true;
+    const auto v = Decimal::parseXml(t);
+    return !v || !v->isZero();
+}
+
+// Walks infNFe of the file and names, under `nomesItens` (the name of each
+// det taken, empty for a det left out whole), every value the invoice does not keep:
+// the outermost group when nothing under it is kept, the element otherwise.
+QStringList valoresNaoLevados(const QByteArray &arquivo, const std::vector<QString> &nomesItens)
+{
+    static const QSet<QString> levados = caminhosLevados();
+    static const QSet<QString> prefixos = prefixosLevados(levados);
+    static const QString NsNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+    QStringList saida;
+    QSet<QString> nomeados;
+    QXmlStreamReader x(arquivo);
+    QStringList pilha;            // under infNFe
+    QString caminhoAtual;         // pilha joined by "/"
+    std::vector<qsizetype> tamanhos;   // caminhoAtual's length before each open element
+    std::vector<bool> temFilho;   // per open element
+    bool dentro = false;
+    int item = -1;
+    // Repeated groups of which the invoice keeps the first ones.
+    QHash<QString, int> ocorrencias;
+    const QHash<QString, int> limite = {{QStringLiteral("transp/vol"), 1},
+                                        {QStringLiteral("transp/reboque"), 2},
+                                        {QStringLiteral("autXML"), 1}};
+    QString texto;
+    const auto nomear = [&](const QString &dono, const QString &caminho) {
+        const QString linha = dono + caminho;
+        if (!nomeados.contains(linha)) {
+            nomeados.insert(linha);
+            saida << linha;
+        }
+    };
+    while (!x.atEnd()) {
+        const auto token = x.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (!dentro) {
+                if (x.name() == QLatin1String("infNFe") && x.namespaceUri() == NsNFe) {
+                    dentro = true;
+                    pilha.clear();
+                    caminhoAtual.clear();
+                    tamanhos.clear();
+                    temFilho.clear();
+                }
+                continue;
+            }
+            if (!temFilho.empty())
+                temFilho.back() = true;
+            pilha << x.name().toString();
+            tamanhos.push_back(caminhoAtual.size());
+            if (!caminhoAtual.isEmpty())
+                caminhoAtual += QLatin1Char('/');
+            caminhoAtual += pilha.back();
+            temFilho.push_back(false);
+            texto.clear();
+            if (pilha.size() == 1 && pilha.front() == QLatin1String("det"))
+                ++item;
+            const QString &caminho = caminhoAtual;
+            if (const auto it = limite.constFind(caminho); it != limite.constEnd()) {
+                const int n = ++ocorrencias[caminho];
+                if (n > it.value())
+                    nomear(QStringLiteral("NFe/infNFe/"), QStringLiteral("%1 (%2ª ocorrência)").arg(caminho).arg(n));
+            }
+        } else if (token == QXmlStreamReader::Characters && dentro) {
+            texto += x.text();
+        } else if (token == QXmlStreamReader::EndElement && dentro) {
+            if (pilha.isEmpty()) {
+                dentro = false;   // the end of infNFe
+                continue;
+            }
+            const QString &caminho = caminhoAtual;
+            // Most leaves are kept: only the others are looked at further.
+            if (!temFilho.back() && !levados.contains(caminho) && temValor(texto)) {
+                const bool doItem = pilha.front() == QLatin1String("det");
+                const QString dono = doItem ? (item >= 0 && size_t(item) < nomesItens.size() ? nomesItens[size_t(item)]
+                                                                                              : QString())
+                                            : QStringLiteral("NFe/infNFe/");
+                const bool ignorado = doItem && dono.isEmpty();   // an item left out whole is named as such
+                const QString primeiro = pilha.front();
+                const auto it = limite.constFind(pilha.mid(0, 2).join(QLatin1Char('/')));
+                const bool alemDoLimite = it != limite.constEnd() && ocorrencias.value(it.key()) > it.value();
+                const bool alemDoPrimeiroAut = primeiro == QLatin1String("autXML") && ocorrencias.value(primeiro) > 1;
+                if (!ignorado && !alemDoLimite && !alemDoPrimeiroAut) {
+                    // The outermost group with nothing kept under it.
+                    QString chave = caminho;
+                    for (qsizetype k = caminho.indexOf(QLatin1Char('/')); k > 0;
+                         k = caminho.indexOf(QLatin1Char('/'), k + 1))
+                        if (!prefixos.contains(caminho.left(k))) {
+                            chave = caminho.left(k);
+                            break;
+                        }
+                    if (!prefixos.contains(primeiro))
+                        chave = primeiro;
+                    nomear(doItem ? dono + QStringLiteral(": ") : dono, doItem ? chave.mid(4) : chave);
+                }
+            }
+            pilha.removeLast();
+            caminhoAtual.truncate(tamanhos.back());
+            tamanhos.pop_back();
+            temFilho.pop_back();
+            texto.clear();
+        }
+    }
+    return saida;
+}
+
 // ---- the whole document
+
+// The abbreviation of a state's IBGE code; empty for none.
+QString SiglaUf(int codigo)
+{
+    static const char *const siglas[] = {"RO", "AC", "AM", "RR", "PA", "AP", "TO", "MA", "PI", "CE", "RN", "PB", "PE", "AL",
+                                         "SE", "BA", "MG", "ES", "RJ", "SP", "PR", "SC", "RS", "MS", "MT", "GO", "DF"};
+    for (const char *s : siglas)
+        if (CodigoUfIbge(QLatin1String(s)) == codigo)
+            return QLatin1String(s);
+    return {};
+}
+
+// Referenced NF-e keys and paper invoices (the kinds the invoice keeps).
+void lerReferenciadas(const Grupo &ide, ImportacaoNFe &r)
+{
+    auto lista = std::dynamic_pointer_cast<IXMLIde>(ide.no());
+    for (int k = 0; lista && k < lista->Get_NFref()->Count(); ++k) {
+        const Grupo ref(lista->Get_NFref()->Get_Item(k), ide.caminhoDe("NFref"));
+        NotaReferenciada n;
+        if (ref.tem("refNFe")) {
+            n.tipoDoc = 0;
+            n.chaveAcesso = ref.texto("refNFe");
+        } else if (const Grupo nf = ref.filho("refNF"); nf.preenchido()) {
+            n.tipoDoc = 2;
+            n.codUf = nf.inteiro("cUF");
+            n.uf = SiglaUf(n.codUf);
+            n.anoMes = nf.texto("AAMM");
+            n.cnpj = nf.texto("CNPJ");
+            n.modelo = nf.texto("mod");
+            n.serie = nf.texto("serie");
+            n.numero = nf.texto("nNF");
+        } else {
+            continue;   // named among what the invoice does not keep
+        }
+        r.referenciadas.push_back(n);
+    }
+}
 
 void lerCabecalho(const Grupo &inf, ImportacaoNFe &r)
 {
@@ -394,6 +647,10 @@ void lerCabecalho(const Grupo &inf, ImportacaoNFe &r)
     c.insert(QStringLiteral("FIN_NFE"), qint64(ide.inteiro("finNFe", 1)));
     c.insert(QStringLiteral("INDFINAL"), qint64(ide.inteiro("indFinal", 0)));
     c.insert(QStringLiteral("INDPRESS"), qint64(ide.inteiro("indPres", 9)));
+    r.tipoImpressao = ide.inteiro("tpImp", 1);
+    lerReferenciadas(ide, r);
+    // The one document authorised to read the XML that the invoice keeps.
+    c.insert(QStringLiteral("AUTXML_CNPJCPF"), documento(inf.filho("autXML"), "CNPJ", "CPF"));
 
     const Emitente &e = r.emitente;
     c.insert(QStringLiteral("NOME_EMITENTE"), e.NOME_CONTRIBUINTE);
@@ -425,6 +682,15 @@ void lerCabecalho(const Grupo &inf, ImportacaoNFe &r)
     c.insert(QStringLiteral("TRANSP_UF"), transporta.texto("UF"));
     c.insert(QStringLiteral("TRANSP_PLACA_VEICULO"), veiculo.texto("placa"));
     c.insert(QStringLiteral("TRANSP_UF_VEICULO"), veiculo.texto("UF"));
+    if (auto lista = std::dynamic_pointer_cast<IXMLTransp>(transp.no())) {
+        // The invoice keeps two trailers.
+        const char *const placas[][2] = {{"TRANSP_REBOQUE_P1", "TRANSP_UF_P1"}, {"TRANSP_REBOQUE_P2", "TRANSP_UF_P2"}};
+        for (int k = 0; k < 2 && k < lista->Get_reboque()->Count(); ++k) {
+            const Grupo reboque(lista->Get_reboque()->Get_Item(k), transp.caminhoDe("reboque"));
+            c.insert(QLatin1String(placas[k][0]), reboque.texto("placa"));
+            c.insert(QLatin1String(placas[k][1]), reboque.texto("UF"));
+        }
+    }
     const Grupo vol = transp.filho("vol");   // the first volume
     // Whole numbers in the invoice; absent, nothing.
     const auto inteiroOuNada = [](const Grupo &g, const char *nome) -> SqlValue {
@@ -503,13 +769,169 @@ void lerCabecalho(const Grupo &inf, ImportacaoNFe &r)
 
     // Totals the items do not give
     r.frete = inf.filho("total").filho("ICMSTot").decimal("vFrete");
+    r.seguro = inf.filho("total").filho("ICMSTot").decimal("vSeg");
 
     const Grupo adic = inf.filho("infAdic");
     c.insert(QStringLiteral("INFADFISCO"), adic.texto("infAdFisco"));
     c.insert(QStringLiteral("INFO_COMPLEMENTAR"), adic.texto("infCpl"));
 }
 
-void lerDocumento(const std::shared_ptr<IXMLTNFe> &nfe, ImportacaoNFe &r)
+
+// Values the file has and the invoice keeps, that its NF-e writes in its own
+// way: the freight and insurance split over the items by value, totals that
+// are the sums of the items, installments numbered 001, 002..., no transport
+// group under modFrete 9, a carrier's municipality and state only with its
+// address, a recipient's document by its length.
+QStringList valoresAlterados(const Grupo &inf, const std::vector<ItemImportado> &itens,
+                             const std::vector<Grupo> &detsLevados, bool todosOsItens)
+{
+    QStringList saida;
+    const QString raiz = QStringLiteral("NFe/infNFe/");
+    const auto diferente = [](const Decimal &a, const Decimal &b) { return a.rounded(2) != b.rounded(2); };
+
+    // Freight and insurance of each item.
+    std::vector<CalculoImpostos::ItemRateio> rateio;
+    for (const ItemImportado &i : itens)
+        rateio.push_back({i.item.subtotal, i.item.valorDesconto, i.item.valorOutros});
+    const Grupo tot = inf.filho("total").filho("ICMSTot");
+    const auto partes = CalculoImpostos::distribuirAcessorios(
+        rateio, {tot.decimal("vFrete"), tot.decimal("vSeg"), tot.decimal("vDesc"), tot.decimal("vOutro")});
+    for (size_t k = 0; k < itens.size() && k < partes.size(); ++k) {
+        const Grupo prod = detsLevados[k].filho("prod");
+        const std::pair<const char *, Decimal> valores[] = {{"vFrete", partes[k].frete}, {"vSeg", partes[k].seguro}};
+        for (const auto &[elemento, nota] : valores)
+            if (diferente(prod.decimal(elemento), nota))
+                saida << QStringLiteral("%1: prod/%2 (\"%3\"; a nota reparte o total pelos itens e leva %4)")
+                             .arg(NomeItemImportado(itens[k]), QLatin1String(elemento), prod.texto(elemento),
+                                  nota.toXml(2));
+    }
+
+    // Totals the items make, when every item of the file was taken.
+    if (todosOsItens) {
+        Decimal vBC, vICMS, vBCST, vST, vProd, vDesc, vOutro, vIPI, vPIS, vCOFINS, vTotTrib;
+        for (const ItemImportado &i : itens) {
+            const ItemPedido &t = i.item;
+            if (t.sitIcms.trimmed() != QLatin1String("101")) {
+                vBC = vBC + t.baseIcms.rounded(2);
+                vICMS = vICMS + t.valorIcms.rounded(2);
+            }
+            vBCST = vBCST + t.baseIcmsSt.rounded(2);
+            vST = vST + t.valorIcmsSt.rounded(2);
+            vProd = vProd + t.subtotal.rounded(2);
+            vDesc = vDesc + t.valorDesconto.rounded(2);
+            vOutro = vOutro + t.valorOutros.rounded(2);
+            vIPI = vIPI + t.valorIpi.rounded(2);
+            vPIS = vPIS + t.valorPis.rounded(2);
+            vCOFINS = vCOFINS + t.valorCofins.rounded(2);
+            vTotTrib = vTotTrib + t.valorTotTrib.rounded(2);
+        }
+        const std::pair<const char *, Decimal> totais[] = {
+            {"vBC", vBC},     {"vICMS", vICMS}, {"vBCST", vBCST}, {"vST", vST},       {"vProd", vProd},
+            {"vDesc", vDesc}, {"vOutro", vOutro}, {"vIPI", vIPI}, {"vPIS", vPIS}, {"vCOFINS", vCOFINS},
+            {"vTotTrib", vTotTrib}};
+        for (const auto &[elemento, soma] : totais)
+            if (tot.tem(elemento) && diferente(tot.decimal(elemento), soma))
+                saida << raiz + QStringLiteral("total/ICMSTot/%1 (o arquivo declara \"%2\"; a nota leva a soma dos "
+                                               "itens, %3)")
+                                    .arg(QLatin1String(elemento), tot.texto(elemento), soma.toXml(2));
+    }
+
+    // Installments.
+    if (auto cobr = std::dynamic_pointer_cast<IXMLCobr>(inf.filho("cobr").no())) {
+        for (int k = 0; k < cobr->Get_dup()->Count(); ++k) {
+            const Grupo dup(cobr->Get_dup()->Get_Item(k), inf.caminhoDe("cobr"));
+            const QString numero = QStringLiteral("%1").arg(k + 1, 3, 10, QLatin1Char('0'));
+            if (dup.texto("nDup") != numero)
+                saida << raiz + QStringLiteral("cobr/dup/nDup (\"%1\"; a NF-e numera as parcelas em sequência: %2)")
+                                    .arg(dup.texto("nDup"), numero);
+        }
+    }
+
+    // Transport.
+    const Grupo transp = inf.filho("transp");
+    if (transp.texto("modFrete") == QLatin1String("9")) {
+        for (const char *g : {"transporta", "veicTransp", "reboque", "vol"})
+            if (transp.filho(g).preenchido())
+                saida << raiz + QStringLiteral("transp/%1 (modFrete 9, sem transporte: a NF-e não leva o grupo)")
+                                    .arg(QLatin1String(g));
+    } else if (const Grupo t = transp.filho("transporta"); t.texto("xEnder").isEmpty()) {
+        for (const char *e : {"xMun", "UF"})
+            if (!t.texto(e).isEmpty())
+                saida << raiz + QStringLiteral("transp/transporta/%1 (sem xEnder, a NF-e não o leva)").arg(QLatin1String(e));
+    }
+
+    // The recipient's document: 14 digits a CNPJ, 11 a CPF.
+    const Grupo dest = inf.filho("dest");
+    for (const auto &[elemento, tamanho] : {std::pair{"CNPJ", 14}, std::pair{"CPF", 11}}) {
+        const QString doc = dest.texto(elemento);
+        if (!doc.isEmpty() && doc.size() != tamanho)
+            saida << raiz + QStringLiteral("dest/%1 (\"%2\" não tem %3 dígitos; a NF-e não o leva como está)")
+                                .arg(QLatin1String(elemento), doc)
+                                .arg(tamanho);
+    }
+    return saida;
+}
+
+// The file's form before it is read: no DOCTYPE, and a root that is an NFe,
+// or an nfeProc holding one. Reads only as far as that; `inteiro` reads to
+// the end, to say where a file the document model refused is broken.
+// Throws the refusal naming what the file is instead.
+void conferirForma(const QString &arquivo, const QByteArray &conteudo, bool inteiro = false)
+{
+    static const QString NsNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+    const auto recusa = [&](const QString &motivo) {
+        return ErroImportacao(
+            QStringLiteral("O arquivo \"%1\" não é uma NF-e: %2. Nada foi importado.").arg(arquivo, motivo));
+    };
+    QXmlStreamReader x(conteudo);
+    int nivel = 0;
+    QString raiz;
+    bool nfeNoProc = false;
+    while (!x.atEnd()) {
+        const auto token = x.readNext();
+        if (token == QXmlStreamReader::DTD)
+            throw ErroImportacao(QStringLiteral("O arquivo \"%1\" traz uma declaração DOCTYPE, que nenhuma NF-e tem: "
+                                                "nada foi importado.")
+                                     .arg(arquivo));
+        if (token == QXmlStreamReader::StartElement) {
+            ++nivel;
+            const QString nome = x.name().toString();
+            const bool doNFe = x.namespaceUri() == NsNFe;
+            if (nivel == 1) {
+                raiz = nome;
+                if (nome == QLatin1String("enviNFe") && doNFe)
+                    throw recusa(QStringLiteral("o arquivo é um lote (enviNFe), não uma NF-e; importe a NF-e "
+                                                "autorizada (nfeProc) ou o arquivo da própria NF-e (NFe)"));
+                if (!doNFe || (nome != QLatin1String("NFe") && nome != QLatin1String("nfeProc")))
+                    throw recusa(QStringLiteral("o elemento raiz é %1%2, e uma NF-e tem NFe ou nfeProc no namespace %3")
+                                     .arg(nome,
+                                          doNFe ? QString()
+                                                : QStringLiteral(" (namespace \"%1\")").arg(x.namespaceUri()),
+                                          NsNFe));
+                if (nome == QLatin1String("NFe") && !inteiro)
+                    return;
+            } else if (nivel == 2 && raiz == QLatin1String("nfeProc") && nome == QLatin1String("NFe") && doNFe) {
+                nfeNoProc = true;
+                if (!inteiro)
+                    return;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --nivel;
+        }
+    }
+    if (x.hasError())
+        throw recusa(raiz.isEmpty() ? QStringLiteral("não é um XML bem formado (está vazio ou truncado, ou tem um "
+                                                     "erro na linha %1, coluna %2)")
+                                          .arg(x.lineNumber())
+                                          .arg(x.columnNumber())
+                                    : QStringLiteral("não é um XML bem formado (erro na linha %1, coluna %2)")
+                                          .arg(x.lineNumber())
+                                          .arg(x.columnNumber()));
+    if (raiz == QLatin1String("nfeProc") && !nfeNoProc)
+        throw recusa(QStringLiteral("o nfeProc não traz o elemento NFe"));
+}
+
+void lerDocumento(const std::shared_ptr<IXMLTNFe> &nfe, const QByteArray &conteudo, ImportacaoNFe &r)
 {
     const Grupo raiz(nfe, QStringLiteral("NFe"));
     const Grupo inf = raiz.filho("infNFe");
@@ -549,19 +971,29 @@ void lerDocumento(const std::shared_ptr<IXMLTNFe> &nfe, ImportacaoNFe &r)
         throw erroAusente(inf.caminhoDe("det"));
     QSet<QString> codigos;
     r.itens.reserve(total);
+    std::vector<QString> nomes(static_cast<size_t>(total), QString());
+    QStringList alterados;
+    std::vector<Grupo> detsLevados;
     for (int k = 0; k < total; ++k) {
         const Grupo det(lista->Get_det()->Get_Item(k), inf.caminhoDe("det") + QStringLiteral("[%1]").arg(k + 1));
         ItemImportado item;
-        QString motivo = lerItem(det, k, item);
+        QStringList mudancas;
+        QString motivo = lerItem(det, k, item, mudancas);
         if (motivo.isEmpty() && codigos.contains(item.item.referencia))
             motivo = QStringLiteral("produto já adicionado em outro item");
         if (!motivo.isEmpty()) {
             r.recusados << QStringLiteral("%1: %2.").arg(NomeItemImportado(item), motivo);
             continue;
         }
+        nomes[size_t(k)] = NomeItemImportado(item);
+        for (const QString &m : std::as_const(mudancas))
+            alterados << nomes[size_t(k)] + QStringLiteral(": ") + m;
         codigos.insert(item.item.referencia);
         r.itens.push_back(std::move(item));
+        detsLevados.push_back(det);
     }
+    r.naoLevados = valoresNaoLevados(conteudo, nomes) + alterados
+        + valoresAlterados(inf, r.itens, detsLevados, r.recusados.isEmpty());
 }
 
 } // namespace
@@ -581,12 +1013,23 @@ ImportacaoNFe LerImportacaoNFe(const QString &arquivo)
                                  .arg(arquivo)
                                  .arg(info.size() / (1024 * 1024))
                                  .arg(TamanhoMaximoImportacao / (1024 * 1024)));
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ErroImportacao(QStringLiteral("O arquivo \"%1\" não pôde ser lido: nada foi importado.").arg(arquivo));
+    const QByteArray conteudo = f.read(TamanhoMaximoImportacao + 1);
+    conferirForma(arquivo, conteudo);
     ImportacaoNFe r;
+    std::shared_ptr<IXMLTNFe> nfe;
     try {
-        lerDocumento(AbrirDocumentoNFe(arquivo), r);
-    } catch (const XmlError &e) {
-        throw ErroImportacao(QStringLiteral("O arquivo \"%1\" não é uma NF-e que se possa importar: %2")
-                                 .arg(arquivo, QString::fromUtf8(e.what())));
+        nfe = AbrirDocumentoNFe(arquivo);
+    } catch (const XmlError &) {
+        // Where the file is broken, when the stream reader sees it; else what
+        // only the document model refuses: bytes that are not UTF-8, a NUL.
+        conferirForma(arquivo, conteudo, true);
+        throw ErroImportacao(QStringLiteral("O arquivo \"%1\" não é uma NF-e: não é um XML válido em UTF-8. Nada foi "
+                                            "importado.")
+                                 .arg(arquivo));
     }
+    lerDocumento(nfe, conteudo, r);
     return r;
 }

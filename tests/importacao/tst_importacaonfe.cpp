@@ -98,14 +98,15 @@ bool itemAceito(const ElementTree *det, const Situacoes &emitidas)
     for (const QString imposto : {"ICMS", "PIS", "COFINS"})
         if (!emitidas.value(imposto).contains(situacao(det, imposto)))
             return false;
-    if (const ElementTree *ipi = em(det, "imposto/IPI/IPITrib"); ipi && !emitidas.value("IPI").contains(valor(ipi, "CST")))
-        return false;
+    for (const char *ipiGrupo : {"imposto/IPI/IPITrib", "imposto/IPI/IPINT"})
+        if (const ElementTree *ipi = em(det, ipiGrupo); ipi && !emitidas.value("IPI").contains(valor(ipi, "CST")))
+            return false;
     static const QSet<QString> icms = {"ICMS00", "ICMS10", "ICMSSN101", "ICMSSN102", "ICMSSN900", "ICMSSN202"};
     const ElementTree *prod = filho(det, "prod");
     for (const char *obrigatorio : {"cProd", "xProd", "NCM", "uCom", "CFOP"})
         if (valor(prod, obrigatorio).isEmpty())
             return false;
-    if (dec(valor(prod, "qCom")).isZero() || dec(valor(prod, "vUnCom")).isZero())
+    if (dec(valor(prod, "qCom")).isZero())
         return false;
     return icms.contains(grupo(det, "ICMS")) && QSet<QString>{"PISAliq", "PISOutr"}.contains(grupo(det, "PIS"))
         && QSet<QString>{"COFINSAliq", "COFINSOutr"}.contains(grupo(det, "COFINS"));
@@ -124,6 +125,179 @@ QString atributoId(const ElementTree *inf)
 QString dataHoraBanco(const QString &t)
 {
     return t.isEmpty() ? QString() : t.mid(8, 2) + "/" + t.mid(5, 2) + "/" + t.left(4) + " " + t.mid(11, 8);
+}
+
+// ---- the NF-e generated from an imported invoice against the file
+
+// What the invoice does not carry, so that the NF-e generated from it
+// differs from the file there: one line per element (an item's under
+// "det/"), a group standing for everything under it.
+const char *const NaoLevados[] = {
+    // made again by the program for its own NF-e
+    "ide/tpAmb",            // the settings' environment
+    "ide/procEmi",          // this program emits
+    "ide/verProc",
+    // kept neither by the invoice nor by its NF-e
+    "ide/dhCont", "ide/xJust",           // contingency entry: the invoice's own when it is sent
+    "ide/indIntermed", "ide/gCompraGov",
+    "emit/IEST", "dest/ISUF", "dest/IM",
+    "dest/idEstrangeiro",                // the document of a foreign recipient
+    "retirada", "entrega", "infRespTec", "exporta", "compra", "cana", "infIntermed", "agropecuario",
+    "det/infAdProd", "det/impostoDevol", "det/obsItem",
+    "det/prod/DI", "det/prod/detExport", "det/prod/rastro", "det/prod/xPed", "det/prod/nItemPed", "det/prod/nFCI",
+    "det/prod/indEscala", "det/prod/CNPJFab", "det/prod/cBenef", "det/prod/EXTIPI", "det/prod/NVE",
+    "det/prod/veicProd", "det/prod/med", "det/prod/arma", "det/prod/comb", "det/prod/nRECOPI",
+    "det/prod/cEANTrib", "det/prod/uTrib", "det/prod/qTrib", "det/prod/vUnTrib",   // the invoice's are the commercial ones
+    "det/imposto/ICMSUFDest", "det/imposto/II", "det/imposto/ISSQN", "det/imposto/PISST", "det/imposto/COFINSST",
+    "det/imposto/IBSCBS", "det/imposto/IS",
+    "det/imposto/ICMS/ICMS00/pFCP", "det/imposto/ICMS/ICMS00/vFCP",
+    "det/imposto/ICMS/ICMS10/vBCFCP", "det/imposto/ICMS/ICMS10/pFCP", "det/imposto/ICMS/ICMS10/vFCP",
+    "det/imposto/ICMS/ICMS10/vBCFCPST", "det/imposto/ICMS/ICMS10/pFCPST", "det/imposto/ICMS/ICMS10/vFCPST",
+    "det/imposto/ICMS/ICMS10/vICMSSTDeson", "det/imposto/ICMS/ICMS10/motDesICMSST",
+    "det/imposto/ICMS/ICMSSN202/vBCFCPST", "det/imposto/ICMS/ICMSSN202/pFCPST", "det/imposto/ICMS/ICMSSN202/vFCPST",
+    "det/imposto/ICMS/ICMSSN900/pRedBC", "det/imposto/ICMS/ICMSSN900/pCredSN",
+    "det/imposto/ICMS/ICMSSN900/vCredICMSSN",
+    "det/imposto/IPI/CNPJProd", "det/imposto/IPI/cSelo", "det/imposto/IPI/qSelo",
+    "det/imposto/IPI/IPITrib/qUnid", "det/imposto/IPI/IPITrib/vUnid",
+    "det/imposto/PIS/PISOutr/qBCProd", "det/imposto/PIS/PISOutr/vAliqProd",
+    "det/imposto/COFINS/COFINSOutr/qBCProd", "det/imposto/COFINS/COFINSOutr/vAliqProd",
+    "total/ICMSTot/vFCPUFDest", "total/ICMSTot/vICMSUFDest", "total/ICMSTot/vICMSUFRemet",   // of ICMSUFDest
+    "total/ICMSTot/vII",                                       // of II
+    "total/ICMSTot/vFCP", "total/ICMSTot/vFCPST", "total/ICMSTot/vFCPSTRet", "total/ICMSTot/vICMSDeson",
+    "total/ICMSTot/vIPIDevol", "total/ICMSTot/qBCMono", "total/ICMSTot/vICMSMono", "total/ICMSTot/qBCMonoReten",
+    "total/ICMSTot/vICMSMonoReten", "total/ICMSTot/qBCMonoRet", "total/ICMSTot/vICMSMonoRet",
+    "total/ISSQNtot", "total/retTrib", "total/IBSCBSTot", "total/ISTot", "total/vNFTot",
+    "transp/retTransp", "transp/vagao", "transp/balsa", "transp/veicTransp/RNTC", "transp/reboque/RNTC",
+    "transp/vol/lacres", "transp/vol[2]", "transp/vol[3]", "transp/reboque[3]",
+    "cobr/fat/vDesc",       // billing kept; the generation writes its discount only when not zero
+    "pag/detPag/xPag", "pag/detPag/dPag", "pag/detPag/CNPJPag", "pag/detPag/UFPag", "pag/detPag/card/CNPJReceb",
+    "pag/detPag/card/idTermPag",
+    "infAdic/obsCont", "infAdic/obsFisco", "infAdic/procRef",
+    "ide/NFref/refCTe", "ide/NFref/refNFP", "ide/NFref/refECF",
+    "autXML[2]", "autXML[3]",
+    // kept, and written in the NF-e's own way (the import names each case)
+    "det/prod/vFrete", "det/prod/vSeg",   // the invoice's totals, split over the items by value
+    "total/ICMSTot/vBC", "total/ICMSTot/vICMS", "total/ICMSTot/vBCST", "total/ICMSTot/vST", "total/ICMSTot/vProd",
+    "total/ICMSTot/vFrete", "total/ICMSTot/vSeg", "total/ICMSTot/vDesc", "total/ICMSTot/vOutro", "total/ICMSTot/vIPI",
+    "total/ICMSTot/vPIS", "total/ICMSTot/vCOFINS", "total/ICMSTot/vTotTrib",
+    "total/ICMSTot/vNF",                  // the sums of the items the invoice has
+    "cobr/dup/nDup",                      // installments numbered 001, 002, ...
+    "transp/transporta", "transp/veicTransp", "transp/reboque", "transp/vol",   // none under modFrete 9
+    "dest/CNPJ", "dest/CPF",              // a document by its length
+};
+
+// Totals the items make: they follow the items the invoice has.
+bool totalDosItens(const QString &caminho)
+{
+    return caminho.startsWith("total/ICMSTot/") || caminho.endsWith("/prod/vFrete") || caminho.endsWith("/prod/vSeg");
+}
+
+// The values of a tree as path -> text: repeated elements carry their
+// position ("det[2]/prod/cProd"), the items those of `dets` (the file's items
+// that were taken, in order) or all of the generated document's.
+using Valores = QMap<QString, QString>;
+void achatar(const ElementTree &e, const QString &caminho, Valores &v)
+{
+    if (e.children.empty()) {
+        v.insert(caminho, e.text);
+        return;
+    }
+    QHash<QString, int> vezes, total;
+    for (const ElementTree &c : e.children)
+        ++total[c.name];
+    for (const ElementTree &c : e.children) {
+        const int n = ++vezes[c.name];
+        static const QSet<QString> repetidos = {"dup", "detPag", "vol", "reboque", "NFref", "autXML", "DI", "adi",
+                                                "obsCont", "obsFisco", "procRef", "lacres"};
+        const QString nome = repetidos.contains(c.name) ? QString("%1[%2]").arg(c.name).arg(n) : c.name;
+        achatar(c, caminho.isEmpty() ? nome : caminho + "/" + nome, v);
+    }
+}
+
+Valores valoresDaNFe(const ElementTree *inf, const std::vector<const ElementTree *> &dets)
+{
+    Valores v;
+    int item = 0;
+    for (const ElementTree &c : inf->children) {
+        if (c.name == "det")
+            continue;
+        achatar(c, c.name == "autXML" ? QString("autXML[%1]").arg(++item) : c.name, v);
+    }
+    for (size_t k = 0; k < dets.size(); ++k)
+        achatar(*dets[k], QString("det[%1]").arg(k + 1), v);
+    return v;
+}
+
+// A path without positions, as the table names it ("det/prod/cProd"); the
+// positions after the first stay for the repeated groups the table names
+// by position ("transp/vol[2]").
+QString semPosicao(const QString &caminho)
+{
+    QString c = caminho;
+    static const QRegularExpression item("^det\\[[0-9]+\\]");
+    c.replace(item, "det");
+    static const QRegularExpression primeiro("\\[1\\]");
+    c.replace(primeiro, QString());
+    return c;
+}
+
+bool naTabela(const QString &caminho)
+{
+    const QString c = semPosicao(caminho);
+    QString semNumero = c;
+    static const QRegularExpression qualquer("\\[[0-9]+\\]");
+    semNumero.replace(qualquer, QString());
+    for (const char *linha : NaoLevados) {
+        const QString l = QLatin1String(linha);
+        for (const QString &candidato : {c, semNumero})
+            if (candidato == l || candidato.startsWith(l + "/") || (l.contains('[') && c.startsWith(l)))
+                return true;
+    }
+    return false;
+}
+
+// Elements the NF-e always has, written with the layout's default when the file leaves them out.
+bool padraoQuandoAusente(const QString &caminho, const QString &doArquivo, const QString &gerado)
+{
+    static const QHash<QString, QString> padroes = {{"emit/enderEmit/cPais", "1058"},
+                                                     {"emit/enderEmit/xPais", "Brasil"},
+                                                     {"dest/enderDest/cPais", "1058"},
+                                                     {"dest/enderDest/xPais", "Brasil"}};
+    return doArquivo.isEmpty() && padroes.contains(caminho) && padroes.value(caminho) == gerado;
+}
+
+// The number, key, dates, signature and protocol are the new NF-e's own.
+bool proprioDaNovaNFe(const QString &caminho)
+{
+    static const QSet<QString> proprios = {"ide/cNF", "ide/nNF", "ide/cDV", "ide/dhEmi", "ide/dhSaiEnt"};
+    return proprios.contains(caminho);
+}
+
+// A text as the generation writes every text of the NF-e: accents folded,
+// line breaks and tabs taken out, blanks around it trimmed.
+QString textoDaNFe(const QString &t)
+{
+    QString r;
+    for (const QChar c : t.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing && c != '\n' && c != '\r' && c != '\t' && c != '|')
+            r += c;
+    return r.trimmed();
+}
+
+// Same value: equal texts (as the NF-e writes texts), or equal amounts however many decimals.
+bool mesmoValor(const QString &a, const QString &b)
+{
+    if (a == b || textoDaNFe(a) == b)
+        return true;
+    // An amount of zero the one document writes and the other leaves out.
+    if (a.isEmpty() || b.isEmpty()) {
+        const QString v = a.isEmpty() ? b : a;
+        return v.contains('.') && dec(v).isZero();
+    }
+    if (!a.contains('.') && !b.contains('.'))
+        return false;
+    const auto x = Decimal::parseXml(a), y = Decimal::parseXml(b);
+    return x && y && *x == *y;
 }
 
 // ---- the database
@@ -173,7 +347,17 @@ struct Item {
     QString pis = "<PISAliq><CST>01</CST><vBC>20.00</vBC><pPIS>1.65</pPIS><vPIS>0.33</vPIS></PISAliq>";
     QString cofins = "<COFINSAliq><CST>01</CST><vBC>20.00</vBC><pCOFINS>7.60</pCOFINS><vCOFINS>1.52</vCOFINS>"
                      "</COFINSAliq>";
+    QString vTotTrib, ipi, depoisCofins;   // whole elements of imposto, in their places
+    QString vFrete;                        // the item's share of the invoice's freight
 };
+
+// The document's one item carries the whole freight.
+Item itemComFrete()
+{
+    Item i;
+    i.vFrete = "5.00";
+    return i;
+}
 
 struct Documento {
     QString chave = "29260411222333000181550010000000151123456780";
@@ -182,7 +366,8 @@ struct Documento {
     QString dhEmi = "2026-04-10T09:30:00-03:00";
     QString transporta = "<transporta><CNPJ>44555666000199</CNPJ><xNome>Transportes Rapidos</xNome><IE>123</IE>"
                          "<xEnder>Rua A, 1</xEnder><xMun>Salvador</xMun><UF>BA</UF></transporta>";
-    std::vector<Item> itens{Item()};
+    std::vector<Item> itens{itemComFrete()};
+    QString frete = "5.00";   // ICMSTot/vFrete: the items' vFrete add up to it
     QString envelopeAntes, envelopeDepois;
 
     QByteArray xml() const
@@ -193,15 +378,16 @@ struct Documento {
             dets += QString("<det nItem=\"%1\"><prod><cProd>%2</cProd><cEAN>SEM GTIN</cEAN><xProd>%3</xProd>"
                             "<NCM>%4</NCM><CFOP>%5</CFOP><uCom>%6</uCom><qCom>%7</qCom><vUnCom>%8</vUnCom>"
                             "<vProd>%9</vProd><cEANTrib>SEM GTIN</cEANTrib><uTrib>%6</uTrib><qTrib>%7</qTrib>"
-                            "<vUnTrib>%8</vUnTrib>")
+                            "<vUnTrib>%8</vUnTrib>%10")
                         .arg(++n)
-                        .arg(i.cProd, i.xProd, i.ncm, i.cfop, i.uCom, i.qCom, i.vUnCom, i.vProd);
+                        .arg(i.cProd, i.xProd, i.ncm, i.cfop, i.uCom, i.qCom, i.vUnCom, i.vProd,
+                             i.vFrete.isEmpty() ? QString() : "<vFrete>" + i.vFrete + "</vFrete>");
             if (!i.vDesc.isEmpty())
                 dets += "<vDesc>" + i.vDesc + "</vDesc>";
             if (!i.vOutro.isEmpty())
                 dets += "<vOutro>" + i.vOutro + "</vOutro>";
-            dets += "<indTot>1</indTot></prod><imposto><ICMS>" + i.icms + "</ICMS><PIS>" + i.pis + "</PIS><COFINS>"
-                + i.cofins + "</COFINS></imposto></det>";
+            dets += "<indTot>1</indTot></prod><imposto>" + i.vTotTrib + "<ICMS>" + i.icms + "</ICMS>" + i.ipi + "<PIS>"
+                + i.pis + "</PIS><COFINS>" + i.cofins + "</COFINS>" + i.depoisCofins + "</imposto></det>";
         }
         const QString s =
             envelopeAntes + "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe" + chave
@@ -224,7 +410,7 @@ struct Documento {
               "<xPais>BRASIL</xPais><fone>8133334444</fone></enderDest><indIEDest>1</indIEDest><IE>0321</IE>"
               "<email>cliente@example.com</email></dest>"
             + dets
-            + "<total><ICMSTot><vFrete>5.00</vFrete></ICMSTot></total><transp><modFrete>0</modFrete>" + transporta
+            + "<total><ICMSTot><vFrete>" + (frete.isEmpty() ? "0.00" : frete) + "</vFrete></ICMSTot></total><transp><modFrete>0</modFrete>" + transporta
             + "<vol><qVol>3</qVol><esp>CAIXA</esp><marca>ACME</marca><nVol>1</nVol><pesoL>10.500</pesoL>"
               "<pesoB>11.000</pesoB></vol></transp><pag><detPag><indPag>0</indPag><tPag>01</tPag>"
               "<vPag>25.00</vPag></detPag></pag><infAdic><infCpl>Pedido 77</infCpl></infAdic></infNFe></NFe>"
@@ -252,10 +438,11 @@ void chavesDepoisDosFixos(BancoGeracao &b)
                "alter sequence GEN_PRODUTOS restart with 100;");
 }
 
-// One import as the window runs it: read, then apply.
-ResultadoImportacao importar(BancoGeracao &b, const QString &arquivo, const QString &pastaBase)
+// One import as the window runs it: read, then apply; the settings'
+// environment 1 is homologation, 0 production.
+ResultadoImportacao importar(BancoGeracao &b, const QString &arquivo, const QString &pastaBase, int ambiente = 1)
 {
-    return AplicarImportacaoNFe(b.db, LerImportacaoNFe(arquivo), pastaBase, 1);
+    return AplicarImportacaoNFe(b.db, LerImportacaoNFe(arquivo), pastaBase, ambiente);
 }
 
 } // namespace
@@ -308,8 +495,6 @@ private slots:
         else if (raiz.name == "nfeProc"
                  && valor(&raiz, "protNFe/infProt/chNFe") != atributoId(inf))
             recusa = "chNFe";
-        else if (!valor(inf, "emit/enderEmit/nro").isEmpty() && (valor(inf, "emit/enderEmit/nro").toInt(&inteiro), !inteiro))
-            recusa = "enderEmit/nro";
         else if (!valor(inf, "transp/vol/nVol").isEmpty() && (valor(inf, "transp/vol/nVol").toInt(&inteiro), !inteiro))
             recusa = "vol/nVol";
         else if (aceitos.empty())
@@ -331,7 +516,8 @@ private slots:
             cenario.dialogos.d.queueButton(Dialogs::Yes);
         ResultadoImportacao r;
         try {
-            r = importar(cenario.banco, arquivo, pastaBase);
+            // In production, so that the generated NF-e keeps the parties' names.
+            r = importar(cenario.banco, arquivo, pastaBase, 0);
         } catch (const ErroImportacao &e) {
             QFAIL(qPrintable("refused: " + e.mensagem()));
         } catch (const DbError &e) {
@@ -376,6 +562,7 @@ private slots:
         QCOMPARE(col("FIN_NFE"), valor(ide, "finNFe"));
         QCOMPARE(col("INDFINAL"), valor(ide, "indFinal"));
         QCOMPARE(col("INDPRESS"), valor(ide, "indPres"));
+        QCOMPARE(col("TIPO_IMP_DANFE"), valor(ide, "tpImp"));
         const QString cnpjEmit = valor(inf, "emit/CNPJ").isEmpty() ? valor(inf, "emit/CPF") : valor(inf, "emit/CNPJ");
         QCOMPARE(col("CNPJ_EMITENTE"), cnpjEmit);
         QCOMPARE(col("NOME_EMITENTE"), valor(inf, "emit/xNome"));
@@ -383,6 +570,10 @@ private slots:
         QCOMPARE(col("CRT_EMITENTE"), valor(inf, "emit/CRT"));
         QCOMPARE(col("ENDERECO_EMITENTE"), valor(inf, "emit/enderEmit/xLgr"));
         QCOMPARE(col("COD_MUN_EMITENTE"), valor(inf, "emit/enderEmit/cMun"));
+        QCOMPARE(col("NRO_EMITENTE"), valor(inf, "emit/enderEmit/nro"));
+        QCOMPARE(col("FONE_EMITENTE"), valor(inf, "emit/enderEmit/fone"));
+        QCOMPARE(col("IM_EMITENTE"), valor(inf, "emit/IM"));
+        QCOMPARE(col("CNAE_EMITENTE"), valor(inf, "emit/CNAE"));
         const QString docDest = valor(inf, "dest/CNPJ").isEmpty() ? valor(inf, "dest/CPF") : valor(inf, "dest/CNPJ");
         QCOMPARE(col("CNPJ_DESTINATARIO"), docDest);
         QCOMPARE(col("NOME_DESTINATARIO"), valor(inf, "dest/xNome"));
@@ -451,8 +642,11 @@ private slots:
             QCOMPARE(it("S_TRIB"), situacao);
             QCOMPARE(it("ORIGEM_MERCADORIA"), valor(icms, "orig"));
             VO_COMPARE_DEC(it("BASE_ICMS"), valor(icms, "vBC"));
-            VO_COMPARE_DEC(it("ALIQUOTA_ICMS"), valor(icms, "pICMS"));
-            VO_COMPARE_DEC(it("VALOR_ICMS"), valor(icms, "vICMS"));
+            // The simple-national credit of CSOSN 101 in the ICMS rate and value.
+            const bool credito = grupo(det, "ICMS") == "ICMSSN101";
+            VO_COMPARE_DEC(it("ALIQUOTA_ICMS"), valor(icms, credito ? "pCredSN" : "pICMS"));
+            VO_COMPARE_DEC(it("VALOR_ICMS"), valor(icms, credito ? "vCredICMSSN" : "vICMS"));
+            VO_COMPARE_DEC(it("VTOTTRIB"), valor(det, "imposto/vTotTrib"));
             VO_COMPARE_DEC(it("ICMSSN_VBCST"), valor(icms, "vBCST"));
             VO_COMPARE_DEC(it("ICMSSN_VICMSST"), valor(icms, "vICMSST"));
             const ElementTree *pis = em(det, "imposto/PIS/" + grupo(det, "PIS"));
@@ -464,6 +658,9 @@ private slots:
             VO_COMPARE_DEC(it("VALOR_COFINS"), valor(cofins, "vCOFINS"));
             const ElementTree *ipi = em(det, "imposto/IPI/IPITrib");
             VO_COMPARE_DEC(it("VALOR_IPI"), valor(ipi, "vIPI"));
+            const ElementTree *ipiNt = em(det, "imposto/IPI/IPINT");
+            QCOMPARE(it("CST_IPI"), ipi ? valor(ipi, "CST") : valor(ipiNt, "CST"));
+            QCOMPARE(it("COD_ENQ_IPI"), valor(det, "imposto/IPI/cEnq"));
         }
 
         // A second import of the same file registers nothing and asks nothing.
@@ -476,6 +673,14 @@ private slots:
         QCOMPARE(terceira.emitentes, depois.emitentes);
         QCOMPARE(terceira.cadastro, depois.cadastro);
         QCOMPARE(terceira.produtos, depois.produtos);
+        // The same key again is a second, whole invoice: every item, the payments.
+        QVERIFY(segunda.codPedidos != r.codPedidos);
+        QCOMPARE(terceira.pedidos, depois.pedidos + 1);
+        QCOMPARE(banco.contar("PEDIDOS_ITENS", QString("COD_PEDIDOS = %1").arg(segunda.codPedidos)), r.itensImportados);
+        QCOMPARE(banco.contar("FORMA_PAGAMENTO", QString("COD_PEDIDOS = %1").arg(segunda.codPedidos)),
+                 int(todos(filho(inf, "pag"), "detPag").size()));
+        QVERIFY(segunda.emitenteDoCadastro);
+        QVERIFY2(AvisoImportacao(segunda).contains("já está cadastrado"), qPrintable(AvisoImportacao(segunda)));
 
         // Generated and signed again: a valid NF-e of the same issuer and items.
         VO_SKIP_WITHOUT_SHARED(Xsd);
@@ -484,6 +689,7 @@ private slots:
             cenario.banco.executar(QString("update PEDIDOS set DATAHORA_SAIDAENTRADA = DATAHORA_EMISSAO where "
                                            "COD_PEDIDOS = %1;")
                                        .arg(r.codPedidos));
+        cenario.configurar("AmbieteDestino", "0");
         const QString pastaMes = cenario.pastaMes();
         QString numero;
         const QString nome = GerarXmlNFe(cenario.banco.tr, r.codPedidos, "4.00", pastaMes, numero);
@@ -507,6 +713,63 @@ private slots:
             QVERIFY(dec(valor(novosDets[k], "prod/qCom")) == dec(valor(aceitos[k], "prod/qCom")));
         }
         VO_COMPARE_DEC(valor(novoInf, "total/ICMSTot/vProd"), totalProdutos.toXml(2));
+
+        // Element by element: every difference is the new NF-e's own or a
+        // value the invoice does not carry, and the import named it.
+        const Valores doArquivo = valoresDaNFe(inf, aceitos);
+        const Valores daNova = valoresDaNFe(novoInf, novosDets);
+        QSet<QString> caminhos;
+        for (const QString &c : doArquivo.keys() + daNova.keys())
+            caminhos.insert(c);
+        QStringList inesperadas, naoNomeadas;
+        const QString nomeados = (r.recusados + r.naoLevados).join('\n');
+        for (const QString &c : caminhos) {
+            if (mesmoValor(doArquivo.value(c), daNova.value(c)) || proprioDaNovaNFe(c)
+                || padraoQuandoAusente(c, doArquivo.value(c), daNova.value(c)))
+                continue;
+            const QString linha = QString("%1: file \"%2\", generated \"%3\"").arg(c, doArquivo.value(c), daNova.value(c));
+            if (!naTabela(c)) {
+                inesperadas << linha;
+                continue;
+            }
+            // The program's own values are no loss; a total follows its items.
+            const QString sem = semPosicao(c);
+            if (sem.startsWith("ide/tpAmb") || sem.startsWith("ide/procEmi") || sem.startsWith("ide/verProc"))
+                continue;
+            if (totalDosItens(c) && !r.recusados.isEmpty())
+                continue;
+            const bool doItem = sem.startsWith("det/");
+            const QStringList partes = QString(sem).remove(QRegularExpression("^det/")).split('/');
+            QString semIndice = partes.join('/');
+            semIndice.remove(QRegularExpression("\\[[0-9]+\\]"));
+            const QStringList partesSemIndice = semIndice.split('/');
+            bool nomeado = false;
+            for (int k = 1; k <= partes.size() && !nomeado; ++k)
+                for (const QStringList &p : {partes, partesSemIndice}) {
+                    const QString prefixo = p.mid(0, k).join('/');
+                    nomeado = nomeado || nomeados.contains((doItem ? QString(": ") : QString("NFe/infNFe/")) + prefixo);
+                }
+            if (!nomeado && !(doArquivo.value(c).isEmpty() && !totalDosItens(c)))
+                naoNomeadas << linha;
+        }
+        QVERIFY2(inesperadas.isEmpty(), qPrintable("differences the invoice should not have:\n" + inesperadas.join('\n')));
+        QVERIFY2(naoNomeadas.isEmpty(), qPrintable("differences the import did not name:\n" + naoNomeadas.join('\n')
+                                                   + "\nnamed:\n" + nomeados));
+        // An NF-e that will differ from the file says so.
+        if (!r.recusados.isEmpty() || !r.naoLevados.isEmpty())
+            QVERIFY2(AvisoImportacao(r).contains("diferente do arquivo"), qPrintable(AvisoImportacao(r)));
+
+        // The simple-national credit comes back out as the file has it.
+        for (size_t k = 0; k < aceitos.size(); ++k) {
+            if (grupo(aceitos[k], "ICMS") != "ICMSSN101")
+                continue;
+            for (const char *e : {"pCredSN", "vCredICMSSN"}) {
+                const QString caminho = QString("imposto/ICMS/ICMSSN101/") + e;
+                QVERIFY2(!valor(novosDets[k], caminho).isEmpty(), e);
+                QVERIFY2(mesmoValor(valor(novosDets[k], caminho), valor(aceitos[k], caminho)),
+                         qPrintable(QString("%1: %2 / %3").arg(e, valor(novosDets[k], caminho), valor(aceitos[k], caminho))));
+            }
+        }
     }
 
     // Item values: the unit price is vUnCom, the subtotal qCom x vUnCom, the
@@ -542,14 +805,145 @@ private slots:
         QCOMPARE(dec(col("VALOR_TOTALNF")), Decimal(2550, 2));
         QCOMPARE(dec(col("VALOR_TOTALPRODUTO")), Decimal::fromInt(20));
 
-        // A zero quantity gives no rate, never a division by zero.
-        Documento zero;
-        zero.itens[0].vUnCom = "0.00";
-        zero.itens[0].vDesc = "1.00";
-        const ImportacaoNFe semPreco = LerImportacaoNFe(gravar(dir, "zero.xml", zero.xml()));
-        QCOMPARE(semPreco.itens.size(), size_t(0));
-        QCOMPARE(semPreco.recusados.size(), 1);
-        QVERIFY2(semPreco.recusados[0].contains("vUnCom"), qPrintable(semPreco.recusados[0]));
+        // A file the invoice carries whole names nothing left out.
+        QVERIFY2(r.naoLevados.isEmpty(), qPrintable(r.naoLevados.join('\n')));
+        QVERIFY2(r.recusados.isEmpty(), qPrintable(r.recusados.join('\n')));
+        QCOMPARE(AvisoImportacao(r), QString());
+    }
+
+    // A bonus item (unit price 0.00) imports, is stored and generated with its zero price.
+    void itemBonificado()
+    {
+        CenarioGeracao cenario;
+        chavesDepoisDosFixos(cenario.banco);
+        QTemporaryDir dir;
+        Documento d;
+        Item brinde;
+        brinde.cProd = "B1";
+        brinde.xProd = "Brinde";
+        brinde.vUnCom = "0.00";
+        brinde.vProd = "0.00";
+        brinde.icms = "<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>";
+        d.itens.push_back(brinde);
+        const ImportacaoNFe lido = LerImportacaoNFe(gravar(dir, "bonus.xml", d.xml()));
+        QVERIFY2(lido.recusados.isEmpty(), qPrintable(lido.recusados.join('\n')));
+        QCOMPARE(lido.itens.size(), size_t(2));
+        QCOMPARE(lido.itens[1].item.percDesconto, Decimal());
+        cenario.dialogos.d.queueButton(Dialogs::Yes);
+        cenario.dialogos.d.queueButton(Dialogs::Yes);
+        const ResultadoImportacao r = AplicarImportacaoNFe(cenario.banco.db, lido, cenario.pasta.path() + "/NFe", 0);
+        QCOMPARE(r.itensImportados, 2);
+        QCOMPARE(dec(cenario.banco.valor(QString("select PRC_VENDA from PEDIDOS_ITENS where COD_PEDIDOS = %1 and "
+                                                 "NUM_ITEM = 2").arg(r.codPedidos))),
+                 Decimal());
+        const QString nome = cenario.gerar(r.codPedidos);
+        QVERIFY2(!nome.isEmpty(), qPrintable(cenario.mensagens().join('\n')));
+        const ElementTree novo = parseElementTree(readAll(cenario.arquivoGerado(nome)));
+        const auto dets = todos(filho(&novo, "infNFe"), "det");
+        QCOMPARE(dets.size(), size_t(2));
+        QCOMPARE(valor(dets[1], "prod/vUnCom"), QString("0.00"));
+        QCOMPARE(valor(dets[1], "prod/vProd"), QString("0.00"));
+    }
+
+    // Address numbers are text: kept in the register, on the invoice and in its NF-e as the file has them.
+    void numeroDoEndereco_data()
+    {
+        QTest::addColumn<QString>("nro");
+        QTest::newRow("S/N") << "S/N";
+        QTest::newRow("leading zero") << "01500";
+        QTest::newRow("road and km") << "KM 12, LOTE 3";
+    }
+    void numeroDoEndereco()
+    {
+        QFETCH(QString, nro);
+        CenarioGeracao cenario;
+        chavesDepoisDosFixos(cenario.banco);
+        QTemporaryDir dir;
+        Documento d;
+        d.nro = nro.toHtmlEscaped();
+        cenario.dialogos.d.queueButton(Dialogs::Yes);
+        const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "nfe.xml", d.xml()), cenario.pasta.path() + "/NFe");
+        QVERIFY(!r.emitenteDoCadastro);
+        QCOMPARE(cenario.banco.valor(QString("select NRO from SINTEGRA_INFO where COD_SINTEGRA_INFO = %1").arg(r.codEmitente)),
+                 nro);
+        QCOMPARE(cenario.banco.valor(QString("select NRO_EMITENTE from PEDIDOS where COD_PEDIDOS = %1").arg(r.codPedidos)),
+                 nro);
+        const QString nome = cenario.gerar(r.codPedidos);
+        QVERIFY2(!nome.isEmpty(), qPrintable(cenario.mensagens().join('\n')));
+        const ElementTree novo = parseElementTree(readAll(cenario.arquivoGerado(nome)));
+        QCOMPARE(valor(filho(&novo, "infNFe"), "emit/enderEmit/nro"), nro);
+    }
+
+    // Values the invoice cannot carry are named, item by item, and the
+    // import says its NF-e will differ from the file; the values it carries
+    // (the simple-national credit, non-taxed IPI, vTotTrib, tpImp, ten
+    // decimals of the unit price) are stored as the file has them.
+    void valoresNaoLevados()
+    {
+        CenarioGeracao cenario;
+        chavesDepoisDosFixos(cenario.banco);
+        QTemporaryDir dir;
+        Documento d;
+        d.frete.clear();
+        d.itens[0].vFrete.clear();
+        d.itens[0].vUnCom = "10.1234567891";
+        d.itens[0].vProd = "20.25";
+        d.itens[0].icms = "<ICMSSN101><orig>0</orig><CSOSN>101</CSOSN><pCredSN>2.4199</pCredSN>"
+                          "<vCredICMSSN>2.05</vCredICMSSN></ICMSSN101>";
+        d.itens[0].vTotTrib = "<vTotTrib>4.56</vTotTrib>";
+        Item segundo;
+        segundo.cProd = "P2";
+        segundo.xProd = "Porca";
+        segundo.vTotTrib = "<vTotTrib>4.56</vTotTrib>";
+        segundo.ipi = "<IPI><cEnq>999</cEnq><IPINT><CST>53</CST></IPINT></IPI>";
+        segundo.depoisCofins = "<ICMSUFDest><vBCUFDest>20.00</vBCUFDest><pFCPUFDest>2.00</pFCPUFDest>"
+                               "<pICMSUFDest>18.00</pICMSUFDest><pICMSInter>12.00</pICMSInter><pICMSInterPart>100.00"
+                               "</pICMSInterPart><vFCPUFDest>0.40</vFCPUFDest><vICMSUFDest>1.20</vICMSUFDest>"
+                               "<vICMSUFRemet>0.00</vICMSUFRemet></ICMSUFDest>";
+        d.itens.push_back(segundo);
+        QByteArray xml = d.xml();
+        xml.replace("<tpImp>1</tpImp>", "<tpImp>4</tpImp>");
+        const ImportacaoNFe lido = LerImportacaoNFe(gravar(dir, "nfe.xml", xml));
+        QVERIFY2(lido.recusados.isEmpty(), qPrintable(lido.recusados.join('\n')));
+        QCOMPARE(lido.itens.size(), size_t(2));
+        QVERIFY2(lido.naoLevados.contains("Item 2 (P2 - Porca): imposto/ICMSUFDest"), qPrintable(lido.naoLevados.join('\n')));
+        QCOMPARE(lido.naoLevados.size(), 1);
+        const ItemPedido &credito = lido.itens[0].item;
+        QCOMPARE(credito.sitIcms, QString("101"));
+        QCOMPARE(credito.aliquotaIcms, Decimal(24199, 4));
+        QCOMPARE(credito.valorIcms, Decimal(205, 2));
+        QCOMPARE(lido.itens[1].item.sitIpi, QString("53"));
+        QCOMPARE(lido.itens[1].item.codEnqIpi, QString("999"));
+        QCOMPARE(lido.itens[0].item.valorTotTrib, Decimal(456, 2));
+
+        cenario.dialogos.d.queueButton(Dialogs::Yes);
+        cenario.dialogos.d.queueButton(Dialogs::Yes);
+        const ResultadoImportacao r = AplicarImportacaoNFe(cenario.banco.db, lido, cenario.pasta.path() + "/NFe", 0);
+        QCOMPARE(r.naoLevados, lido.naoLevados);
+        QVERIFY2(AvisoImportacao(r).contains("A NF-e gerada desta nota será diferente do arquivo"),
+                 qPrintable(AvisoImportacao(r)));
+        QVERIFY(ItensAvisoImportacao(r).contains("Valor não levado: Item 2 (P2 - Porca): imposto/ICMSUFDest"));
+        auto col = [&](const char *c) {
+            return cenario.banco.valor(QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(c).arg(r.codPedidos));
+        };
+        QCOMPARE(col("TIPO_IMP_DANFE"), QString("4"));
+        // The credit is no ICMS of the invoice.
+        QCOMPARE(dec(col("VALOR_ICMS")), Decimal(360, 2));
+        QCOMPARE(dec(col("VTOTTRIB")), Decimal(912, 2));
+
+        const QString nome = cenario.gerar(r.codPedidos);
+        QVERIFY2(!nome.isEmpty(), qPrintable(cenario.mensagens().join('\n')));
+        const ElementTree novo = parseElementTree(readAll(cenario.arquivoGerado(nome)));
+        const ElementTree *inf = filho(&novo, "infNFe");
+        const auto dets = todos(inf, "det");
+        QCOMPARE(valor(inf, "ide/tpImp"), QString("4"));
+        QCOMPARE(valor(dets[0], "prod/vUnCom"), QString("10.1234567891"));
+        QCOMPARE(valor(dets[0], "imposto/ICMS/ICMSSN101/pCredSN"), QString("2.4199"));
+        QCOMPARE(valor(dets[0], "imposto/ICMS/ICMSSN101/vCredICMSSN"), QString("2.05"));
+        QCOMPARE(valor(dets[0], "imposto/vTotTrib"), QString("4.56"));
+        QCOMPARE(valor(dets[1], "imposto/IPI/IPINT/CST"), QString("53"));
+        QCOMPARE(valor(dets[1], "imposto/IPI/cEnq"), QString("999"));
+        QCOMPARE(valor(inf, "total/ICMSTot/vICMS"), QString("3.60"));
     }
 
     // Parties by their documents' digits; the recipient only among customers;
@@ -575,9 +969,29 @@ private slots:
         const Banco::Contagem antes = banco.contagem();
         cenario.dialogos.d.queueButton(Dialogs::Yes);   // P1
         cenario.dialogos.d.queueButton(Dialogs::No);    // P2
-        const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "nfe.xml", d.xml()), cenario.pasta.path());
+        // The register's issuer has a phone, registrations and activity the file does not have.
+        cenario.banco.executar(QString("update SINTEGRA_INFO set TELEFONE = '7132221111', INSC_MUNICIPAL = '998877', "
+                                       "CNAE = '4744099' where COD_SINTEGRA_INFO = %1;").arg(emitente));
+        QByteArray xml = d.xml();
+        xml.replace("<IE>123456789</IE><CRT>3</CRT>", "<IE>123456789</IE><IM>111</IM><CNAE>1111111</CNAE><CRT>3</CRT>");
+        xml.replace("<xPais>BRASIL</xPais></enderEmit>", "<xPais>BRASIL</xPais><fone>7100000000</fone></enderEmit>");
+        const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "nfe.xml", xml), cenario.pasta.path());
         QCOMPARE(r.codEmitente, emitente);
         QCOMPARE(r.emitentesNovos, 0);
+        // The issuer block is the register's row, whole, and the user is told so.
+        QVERIFY(r.emitenteDoCadastro);
+        QVERIFY2(AvisoImportacao(r).contains("já está cadastrado: a nota usa os dados do cadastro"),
+                 qPrintable(AvisoImportacao(r)));
+        for (const auto &[nota, cadastro] : {std::pair{"NOME_EMITENTE", "NOME_CONTRIBUINTE"}, {"FONE_EMITENTE", "TELEFONE"},
+                                             {"IM_EMITENTE", "INSC_MUNICIPAL"}, {"CNAE_EMITENTE", "CNAE"},
+                                             {"IE_EMITENTE", "INSC_EST"}, {"ENDERECO_EMITENTE", "LOGRADOURO"},
+                                             {"NRO_EMITENTE", "NRO"}, {"EMAIL_EMITENTE", "EMAIL"}})
+            QCOMPARE(cenario.banco.valor(QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(nota).arg(r.codPedidos)),
+                     cenario.banco.valor(QString("select %1 from SINTEGRA_INFO where COD_SINTEGRA_INFO = %2")
+                                             .arg(cadastro)
+                                             .arg(emitente)));
+        QCOMPARE(cenario.banco.valor(QString("select FONE_EMITENTE from PEDIDOS where COD_PEDIDOS = %1").arg(r.codPedidos)),
+                 QString("7132221111"));
         QCOMPARE(r.clientesNovos, 1);
         QCOMPARE(cenario.banco.valor(QString("select TIPO from CADASTRO where CODCLI = %1").arg(r.codCliente)), "C");
         QCOMPARE(r.recusados.size(), 1);
@@ -652,7 +1066,7 @@ private slots:
             << QByteArray("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1</idLote>"
                           "<indSinc>0</indSinc>")
                    + nfe + "</enviNFe>"
-            << "enviNFe";
+            << "o arquivo é um lote (enviNFe), não uma NF-e";
         QTest::newRow("truncated") << nfe.left(nfe.size() / 2) << "não é uma NF-e";
         QTest::newRow("empty file") << QByteArray() << "não é uma NF-e";
         Documento outroProtocolo;
@@ -666,9 +1080,6 @@ private slots:
         Documento cPaisVazio;
         cPaisVazio.cPaisEmit = "<cPais></cPais>";
         QTest::newRow("empty cPais") << cPaisVazio.xml() << "NFe/infNFe/emit/enderEmit/cPais";
-        Documento nroTexto;
-        nroTexto.nro = "S/N";
-        QTest::newRow("issuer number not a number") << nroTexto.xml() << "NFe/infNFe/emit/enderEmit/nro";
         Documento semData;
         semData.dhEmi = "";
         QTest::newRow("missing dhEmi") << semData.xml() << "NFe/infNFe/ide/dhEmi";
@@ -703,26 +1114,103 @@ private slots:
             QFAIL("the file was imported");
         } catch (const ErroImportacao &e) {
             QVERIFY2(e.mensagem().contains(mensagem), qPrintable(e.mensagem()));
+            // In Portuguese: none of the document model's own words.
+            for (const char *ingles : {"Interface", "supported", "expected", "well-formed", "not "})
+                QVERIFY2(!e.mensagem().contains(QLatin1String(ingles)), qPrintable(e.mensagem()));
         }
         QCOMPARE(nomeContagem(banco.contagem()), nomeContagem(antes));
         QVERIFY(!QFileInfo::exists(cenario.pasta.path() + "/NFe/Fornecedor Exemplo Ltda"));
     }
 
-    // A file larger than any NF-e is refused before it is read.
+    // A file larger than any NF-e is refused before it is read, from one
+    // byte over the limit on.
+    void arquivoGrande_data()
+    {
+        QTest::addColumn<qint64>("excesso");
+        QTest::newRow("one byte over") << qint64(1);
+        QTest::newRow("50 MB over") << qint64(50) * 1024 * 1024;
+    }
     void arquivoGrande()
     {
+        QFETCH(qint64, excesso);
         QTemporaryDir dir;
         const QString arquivo = dir.filePath("grande.xml");
         QFile f(arquivo);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(Documento().xml().replace("Pedido 77", QByteArray(50 * 1024 * 1024, 'x')));
+        const QByteArray nfe = Documento().xml();
+        const qint64 enchimento = TamanhoMaximoImportacao + excesso - nfe.size() + 9;   // "Pedido 77" replaced
+        f.write(QByteArray(nfe).replace("Pedido 77", QByteArray(enchimento, 'x')));
         f.close();
+        QCOMPARE(QFileInfo(arquivo).size(), TamanhoMaximoImportacao + excesso);
         try {
             LerImportacaoNFe(arquivo);
             QFAIL("the file was read");
         } catch (const ErroImportacao &e) {
-            QVERIFY2(e.mensagem().contains("MB"), qPrintable(e.mensagem()));
+            QVERIFY2(e.mensagem().contains("no máximo 16 MB"), qPrintable(e.mensagem()));
         }
+    }
+
+    // The most an NF-e holds: 990 items, all stored in file order.
+    void novecentosENoventaItens()
+    {
+        CenarioGeracao cenario;
+        chavesDepoisDosFixos(cenario.banco);
+        QTemporaryDir dir;
+        Documento d;
+        d.frete.clear();
+        d.itens.clear();
+        for (int k = 1; k <= 990; ++k) {
+            Item i;
+            i.cProd = QString("R%1").arg(k);
+            i.xProd = QString("Produto %1").arg(k);
+            d.itens.push_back(i);
+        }
+        for (int k = 0; k < 990; ++k)
+            cenario.dialogos.d.queueButton(Dialogs::Yes);
+        const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "990.xml", d.xml()), cenario.pasta.path() + "/NFe");
+        QCOMPARE(r.itensImportados, 990);
+        QVERIFY(r.recusados.isEmpty() && r.naoLevados.isEmpty());
+        QCOMPARE(cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(r.codPedidos)),
+                 QString("990"));
+        QCOMPARE(cenario.banco.valor(QString("select REF_PRODUTOS from PEDIDOS_ITENS where COD_PEDIDOS = %1 and "
+                                             "NUM_ITEM = 990").arg(r.codPedidos)),
+                 QString("R990"));
+        QCOMPARE(dec(cenario.banco.valor(QString("select VALOR_TOTALPRODUTO from PEDIDOS where COD_PEDIDOS = %1")
+                                             .arg(r.codPedidos))),
+                 Decimal::fromInt(990 * 20));
+    }
+
+    // 500 items the invoice cannot take: each named once in the list the
+    // user sees, the others imported whole.
+    void quinhentosItensDeixados()
+    {
+        CenarioGeracao cenario;
+        chavesDepoisDosFixos(cenario.banco);
+        QTemporaryDir dir;
+        Documento d;
+        d.frete.clear();
+        d.itens.clear();
+        for (int k = 1; k <= 510; ++k) {
+            Item i;
+            i.cProd = QString("R%1").arg(k);
+            if (k > 10)
+                i.icms = "<ICMS40><orig>0</orig><CST>40</CST></ICMS40>";
+            d.itens.push_back(i);
+        }
+        for (int k = 0; k < 10; ++k)
+            cenario.dialogos.d.queueButton(Dialogs::Yes);
+        const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "500.xml", d.xml()), cenario.pasta.path() + "/NFe");
+        QCOMPARE(r.itensImportados, 10);
+        QCOMPARE(r.recusados.size(), 500);
+        QVERIFY2(r.recusados.last().startsWith("Item 510 (R510 - Parafuso): grupo de ICMS ICMS40"),
+                 qPrintable(r.recusados.last()));
+        QVERIFY(r.naoLevados.isEmpty());   // an item left out whole is named once, not by its values
+        const QStringList linhas = ItensAvisoImportacao(r);
+        QCOMPARE(linhas.size(), 500);
+        QCOMPARE(QSet<QString>(linhas.begin(), linhas.end()).size(), 500);
+        QVERIFY(AvisoImportacao(r).contains("diferente do arquivo"));
+        QCOMPARE(cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(r.codPedidos)),
+                 QString("10"));
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -81,18 +82,22 @@ private slots:
         QVERIFY(!cliente.isEmpty());
         QCOMPARE(j.w->findChild<QLineEdit *>(QStringLiteral("sEdit49"))->text(), cliente);
 
-        // The same file again: nothing asked, nothing registered.
+        // The same file again: nothing asked, nothing registered; the user is
+        // told the issuer is the register's.
         j.cenario.dialogos.d.clear();
         j.cenario.dialogos.d.queueText(sharedPath("samples/nfe/bfr__nfe_mei.xml"));
         j.importar();
-        QCOMPARE(j.cenario.dialogos.d.shown().size(), size_t(1));   // the file chooser only
+        const auto &vistos = j.cenario.dialogos.d.shown();
+        QCOMPARE(vistos.size(), size_t(2));   // the file chooser and the notice
+        QVERIFY2(vistos[1].text.contains("já está cadastrado: a nota usa os dados do cadastro"), qPrintable(vistos[1].text));
         QCOMPARE(j.contar("PRODUTOS"), produtos + 3);
         QCOMPARE(j.contar("PEDIDOS"), notas + 2);
     }
 
     // A product the user declines leaves its item out; the items left out
     // are listed at the end in the list window (it scrolls however many
-    // there are), not in a message box.
+    // there are), not in a message box, under the notice that the invoice's
+    // NF-e will differ from the file.
     void itensNaoImportadosNaLista()
     {
         VO_SKIP_WITHOUT_SHARED("samples/nfe/bfr__nfe_mei.xml");
@@ -107,9 +112,9 @@ private slots:
         QCOMPARE(ultimo.caption, QString("Atenção!"));
         QCOMPARE(ultimo.icon, Dialogs::Icon::Warning);
         const QStringList linhas = ultimo.text.split('\n');
-        QCOMPARE(linhas.size(), 3);
-        QCOMPARE(linhas[0], QString("Itens não importados:"));
-        QVERIFY2(linhas[2].startsWith("Item 2 ("), qPrintable(linhas[2]));
+        QVERIFY2(linhas[0].startsWith("A NF-e gerada desta nota será diferente do arquivo"), qPrintable(ultimo.text));
+        QCOMPARE(linhas.filter(QRegularExpression("^Item não importado: ")).size(), 1);
+        QVERIFY2(!linhas.filter(QRegularExpression("^Item não importado: Item 2 \\(")).isEmpty(), qPrintable(ultimo.text));
         const int codigo = j.comando()->ultimaNotaImportada();
         QCOMPARE(j.cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(codigo)), "2");
     }

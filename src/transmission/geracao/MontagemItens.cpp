@@ -4,6 +4,7 @@
 #include "transmission/geracao/MontagemNFe.h"
 #include "transmission/geracao/Tratamentos.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -71,6 +72,14 @@ GrupoPisCofins grupoPisCofins(const QString &codigo)
     return GrupoPisCofins::Nenhum;
 }
 
+// A rate the layout takes with two to four decimals (the simple-national
+// credit rate): the stored value as it is, at least two decimals.
+QString taxaAteQuatroCasas(const Registro &r, const char *coluna)
+{
+    const Decimal v = r.decimal(col(coluna)).rounded(4);
+    return v.toXml(std::clamp(v.significantPlaces(), 2, 4));
+}
+
 // An amount written in cents and added, as written, to the sum its total is made of.
 QString somado(Decimal &soma, const Decimal &valor)
 {
@@ -107,6 +116,14 @@ std::vector<CalculoImpostos::Acessorios> acessoriosDosItens(const NotaGeracao &n
                 p.decimal(col("VALOR_TOTAL_OUTROS"))});
 }
 
+// A GTIN, or the layout's "SEM GTIN" for a product without one (which the
+// digits filter would empty).
+QString gtin(const Registro &r, const char *coluna, int tamanho)
+{
+    const QString t = r.texto(col(coluna)).trimmed();
+    return t == QLatin1String("SEM GTIN") ? t : numero(t, tamanho);
+}
+
 QString descricaoItem(const Registro &item, size_t posicao)
 {
     return QStringLiteral("Item %1 (%2)").arg(posicao + 1).arg(item.texto(col("REF_PRODUTOS")).trimmed());
@@ -116,7 +133,7 @@ void montarProd(IXMLProd &prod, const ItemNota &item, const CalculoImpostos::Ace
 {
     const Registro &r = item.dados;
     prod.Set_cProd(texto(r.texto(col("REF_PRODUTOS")), 60));
-    prod.Set_cEAN(numero(r.texto(col("CEAN")), 14));
+    prod.Set_cEAN(gtin(r, "CEAN", 14));
     prod.Set_xProd(texto(r.texto(col("PRODUTO")), 120));
     prod.Set_NCM(numero(r.texto(col("NCM")), 8));
     if (!r.texto(col("CEST")).trimmed().isEmpty())
@@ -130,7 +147,7 @@ void montarProd(IXMLProd &prod, const ItemNota &item, const CalculoImpostos::Ace
     // An item enters the products' total unless it says otherwise (indTot 0).
     if (r.texto(col("IND_TOT")).trimmed() != QLatin1String("0"))
         s.vProd = s.vProd + valor;
-    prod.Set_cEANTrib(numero(r.texto(col("CEANTRIB")), 15));
+    prod.Set_cEANTrib(gtin(r, "CEANTRIB", 15));
     prod.Set_uTrib(texto(r.texto(col("UN_TRIB")), 6));
     prod.Set_qTrib(Tratamento::decimal(r.decimal(col("QTD_TRIB")), 4));
     prod.Set_vUnTrib(Tratamento::valorUnitario(r.decimal(col("VALOR_UNTRIB"))));
@@ -214,7 +231,7 @@ void montarIcms(IXMLICMS &icms, const Registro &r, SomaItens &s)
         auto g = icms.Get_ICMSSN101();
         g->Set_orig(orig);
         g->Set_CSOSN(numero(sTrib, 3));
-        g->Set_pCredSN(d2(r, "ALIQUOTA_ICMS"));
+        g->Set_pCredSN(taxaAteQuatroCasas(r, "ALIQUOTA_ICMS"));
         g->Set_vCredICMSSN(d2(r, "VALOR_ICMS"));
         break;
     }
@@ -264,7 +281,7 @@ void montarIcms(IXMLICMS &icms, const Registro &r, SomaItens &s)
             g->Set_vICMSST(somado(s.vST, r, "ICMSSN_VICMSST"));
         }
         if (naoZero(r, "ICMSSN_PCREDSN") || naoZero(r, "ICMSSN_VCREDICMSSN")) {
-            g->Set_pCredSN(d2(r, "ICMSSN_PCREDSN"));
+            g->Set_pCredSN(taxaAteQuatroCasas(r, "ICMSSN_PCREDSN"));
             g->Set_vCredICMSSN(d2(r, "ICMSSN_VCREDICMSSN"));
         }
         break;

@@ -86,8 +86,13 @@ int ComandoImportarXml::executar()
         lista->reabrir(r.codPedidos);
     if (!m_janela->listaNotas() || m_janela->listaNotas()->codigoSelecionado() != r.codPedidos)
         Notas::CarregarPartes(DM1->IBTransaction1, r.codPedidos, m_janela->PartesDaNota);
-    if (!r.recusados.isEmpty())
-        dialogs().showList(QStringLiteral("Atenção!"), QString::fromUtf8("Itens não importados:"), r.recusados,
-                           Dialogs::Icon::Warning);
+    // Where the issuer came from, and what the invoice's NF-e will not have of the file.
+    if (const QString aviso = AvisoImportacao(r); !aviso.isEmpty()) {
+        const QStringList itens = ItensAvisoImportacao(r);
+        if (itens.isEmpty())
+            dialogs().showMessage(aviso);
+        else
+            dialogs().showList(QStringLiteral("Atenção!"), aviso, itens, Dialogs::Icon::Warning);
+    }
     return r.codPedidos;
 }

@@ -113,6 +113,18 @@ private slots:
         QTest::newRow("CSOSN 900 credit amount alone brings its rate")
             << updItem.arg("S_TRIB = '900', ICMSSN_PCREDSN = 0, ICMSSN_VCREDICMSSN = 3.2")
             << "det[1]/imposto/ICMS/ICMSSN900/pCredSN" << "0.00";
+        QTest::newRow("CSOSN 101 credit rate keeps four decimals")
+            << updItem.arg("S_TRIB = '101', ALIQUOTA_ICMS = 2.4199, VALOR_ICMS = 2.05")
+            << "det[1]/imposto/ICMS/ICMSSN101/pCredSN" << "2.4199";
+        QTest::newRow("CSOSN 101 credit rate with at least two decimals")
+            << updItem.arg("S_TRIB = '101', ALIQUOTA_ICMS = 3, VALOR_ICMS = 2.05")
+            << "det[1]/imposto/ICMS/ICMSSN101/pCredSN" << "3.00";
+        QTest::newRow("CSOSN 101 credit amount") << updItem.arg("S_TRIB = '101', ALIQUOTA_ICMS = 2.4199, VALOR_ICMS = 2.05")
+                                                 << "det[1]/imposto/ICMS/ICMSSN101/vCredICMSSN" << "2.05";
+        QTest::newRow("product without GTIN keeps SEM GTIN") << updItem.arg("CEAN = 'SEM GTIN'") << "det[1]/prod/cEAN"
+                                                            << "SEM GTIN";
+        QTest::newRow("taxable unit without GTIN keeps SEM GTIN") << updItem.arg("CEANTRIB = 'SEM GTIN'")
+                                                                 << "det[1]/prod/cEANTrib" << "SEM GTIN";
         QTest::newRow("CSOSN 900 without base mode has no base")
             << updItem.arg("S_TRIB = '900', MODBC_ICMS = '-1', BASE_ICMS = 10")
             << "det[1]/imposto/ICMS/ICMSSN900/vBC" << "<ausente>";
