@@ -56,7 +56,7 @@ QStringList codigosDeBarras(const QString &pdf, int pagina)
 {
     QTemporaryDir dir;
     const QString prefixo = dir.filePath("pagina");
-    rodar("pdftoppm", { "-r", "300", "-f", QString::number(pagina), "-l", QString::number(pagina), "-png",
+    rodar("pdftoppm", { "-r", "150", "-f", QString::number(pagina), "-l", QString::number(pagina), "-png",
                           "-singlefile", pdf, prefixo });
     const QByteArray saida = rodar("zbarimg", { "--raw", "-q", prefixo + ".png" });
     QStringList codigos;

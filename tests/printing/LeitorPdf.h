@@ -18,5 +18,6 @@ QStringList ferramentasPdfAusentes();
 int paginasPdf(const QString &pdf);
 // The text of page `pagina` (1-based), or of every page when 0.
 QString textoPdf(const QString &pdf, int pagina = 0);
-// The barcodes zbarimg finds on page `pagina` rendered at 300 dpi, as "data" lines.
+// The barcodes zbarimg finds on page `pagina` rendered at 150 dpi (what a scanner of
+// the road checks sees), as "data" lines.
 QStringList codigosDeBarras(const QString &pdf, int pagina);

@@ -27,15 +27,35 @@ private:
 };
 
 // One printed page: which report of the layout draws it and the number of
-// its first row (row bands number their rows from there).
+// its first row (row bands number their rows from there); for a band whose
+// rows grow, the height of each row it holds; for each flow, where the part
+// the page shows begins (a character of the text, an entry of a list).
 struct ReportPage {
     QString report;
     int firstRow = 1;
+    QList<double> rowHeights;
+    QHash<QString, qsizetype> flowStart;
+};
+
+// The reports a paginated document is made of: `first` for the first page,
+// `next` for every further page while rows remain, then `overflow` while a
+// flow (a long text, a long list) still has something to show.
+struct ReportSequence {
+    QString first;
+    QString next;
+    QString overflow;
+    int rows = 0;
 };
 
 class ReportDocument {
 public:
     ReportDocument(ReportLayout layout, ReportParameters parameters, QList<ReportPage> pages);
+
+    // The pages that show all `sequence.rows` rows and every flow whole:
+    // rows as tall as their texts need, as many per page as fit, flows
+    // continued page after page. Never fewer than one page.
+    static QList<ReportPage> paginate(const ReportLayout &layout, const ReportParameters &parameters,
+        const ReportSequence &sequence);
 
     const ReportLayout &layout() const { return m_layout; }
     const ReportParameters &parameters() const { return m_parameters; }

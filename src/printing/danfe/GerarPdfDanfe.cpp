@@ -50,6 +50,7 @@ Preparo preparar(const QString &arquivoNFe, const QString &logo, const QString &
             return r;
         }
         ParametrosDanfe p = MontarParametrosDanfe(AbrirDocumentoNFe(arquivoNFe), logo, protocolo);
+        PaginarDanfe(*layout, p);
         r.documento.emplace(std::move(*layout), std::move(p.parametros), std::move(p.paginas));
         if (!r.documento->check(&problema)) {
             r.documento.reset();
