@@ -9,6 +9,7 @@
 #include "platform/db/IBTransaction.h"
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportOutput.h"
+#include "platform/report/ReportText.h"
 #include "platform/system/Clock.h"
 #include "printing/comandos/ImprimirNota.h"
 #include "printing/danfe/FormatosDanfe.h"
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -60,6 +62,8 @@ private slots:
 
     void paginasTextosECodigoDeBarras_data();
     void paginasTextosECodigoDeBarras();
+    void nadaSePerde_data();
+    void nadaSePerde();
     void parametrosDoDocumento();
     void itensDoSimplesNacionalMostramCsosn();
     void opcionaisAusentesFicamEmBranco();
@@ -142,6 +146,129 @@ void TestDanfe::paginasTextosECodigoDeBarras()
     for (int k : { 1, 2, folhas })
         if (k <= folhas)
             QCOMPARE(codigosDeBarras(pdf, k), QStringList{ nota.chave });
+}
+
+void TestDanfe::nadaSePerde_data()
+{
+    QTest::addColumn<QString>("amostra");   // a public sample; empty: a fixture of `itens` items
+    QTest::addColumn<int>("itens");
+    QTest::addColumn<bool>("hostil");
+    QTest::newRow("fixture: 1 item") << QString() << 1 << false;
+    QTest::newRow("fixture: 61 itens, cobrança, transporte, locais") << QString() << 61 << false;
+    QTest::newRow("tabela hostil: 990 itens") << QString() << 990 << true;
+    const QDir amostras(sharedPath("samples/nfe"));
+    const QStringList arquivos = amostras.entryList({ "*.xml" }, QDir::Files, QDir::Name);
+    if (arquivos.isEmpty())
+        QTest::newRow("amostras públicas") << QStringLiteral("-") << 0 << false;
+    for (const QString &arquivo : arquivos)
+        QTest::newRow(qPrintable("amostra: " + arquivo)) << amostras.filePath(arquivo) << 0 << false;
+}
+
+// Every character of every field the layout carries is read back from the
+// PDF with its place (pdftotext -bbox), inside the field's own block, on the
+// sheet where the pages put it; whitespace aside, and characters the fonts
+// lack as their visible "[U+XXXX]".
+void TestDanfe::nadaSePerde()
+{
+    VO_SKIP_WITHOUT_PDF_TOOLS();
+    QFETCH(QString, amostra);
+    QFETCH(int, itens);
+    QFETCH(bool, hostil);
+    if (amostra == u"-")
+        QSKIP("../shared/samples/nfe is not available: the public NF-e samples are read from there");
+    QString erro;
+    QString arquivo = amostra;
+    if (arquivo.isEmpty()) {
+        OpcoesNota op;
+        op.itens = itens;
+        op.numero = itens;
+        op.hostil = hostil;
+        op.cobranca = op.transporte = op.locais = true;
+        arquivo = criarNotaTeste(m_pasta.path(), "NFe_nada.xml", op, false, &erro).arquivo;
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    }
+    const QString protocolo = "135260000012345 - 10/04/2026 10:05:00";
+    const QString pdf = m_pasta.filePath("nada.pdf");
+    const QString r = GerarArquivoPdfDanfe(arquivo, {}, protocolo, pdf);
+    if (r.startsWith(kErro1) && r.contains("the document's is \"enviNFe\""))
+        QSKIP("a batch file (enviNFe), not an NF-e: refused with its cause, as it should be");
+    QVERIFY2(r.isEmpty(), qPrintable(r));
+    if (hostil)
+        keepArtifact(pdf, "danfe");
+
+    const auto layout = ReportLayout::load(m_programa->file("DANFE_Retrato.rav"), &erro);
+    QVERIFY2(layout, qPrintable(erro));
+    ParametrosDanfe d = MontarParametrosDanfe(AbrirDocumentoNFe(arquivo), {}, protocolo);
+    PaginarDanfe(*layout, d);
+    const int folhas = int(d.paginas.size());
+    QCOMPARE(paginasPdf(pdf), folhas);
+    QHash<int, QList<PalavraPdf>> porFolha;
+    for (const PalavraPdf &p : palavrasPdf(pdf))
+        porFolha[p.pagina].append(p);
+
+    ReportText medida(*layout);
+    static const QRegularExpression brancos("\\s+");
+    auto semBrancos = [](QString s) { return s.remove(brancos); };
+    auto esperado = [&](const ReportElement &e, const QString &valor) { return semBrancos(medida.prepare(e.font, valor, false)); };
+    QStringList perdidos;
+    auto conferir = [&](int k, const ReportElement &e, const QString &nome, const QRectF &regiao) {
+        const QString valor = d.parametros.value(nome);
+        if (valor.trimmed().isEmpty())
+            return;
+        const QString lido = semBrancos(textoNaRegiao(porFolha.value(k), k, regiao.adjusted(-0.3, -0.6, 0.3, 0.6)));
+        if (!lido.contains(esperado(e, valor)))
+            perdidos.append(QString("folha %1, %2: \"%3\" (no seu bloco: \"%4\")").arg(k).arg(nome, valor.left(70), lido.left(70)));
+    };
+    QHash<QString, QString> fluxos;
+    QHash<QString, const ReportElement *> elementosFluxo;
+    for (int k = 1; k <= folhas; ++k) {
+        const ReportPage &pagina = d.paginas.at(k - 1);
+        const ReportDefinition *def = layout->report(pagina.report);
+        QVERIFY(def);
+        for (const ReportElement &e : def->elements) {
+            if (!e.flow.isEmpty()) {
+                fluxos[e.flow] += textoNaRegiao(porFolha.value(k), k, e.rect.adjusted(-0.3, -0.6, 0.3, 0.6));
+                elementosFluxo.insert(e.flow, &e);
+            } else if (e.kind == ReportElement::Kind::Field) {
+                conferir(k, e, expandParameter(e.param, 1, k, folhas), e.rect);
+            }
+        }
+        for (const ReportBand &banda : def->bands) {
+            double topo = banda.y;
+            for (qsizetype i = 0; i < pagina.rowHeights.size(); ++i) {
+                const double altura = pagina.rowHeights.at(i);
+                for (const ReportElement &e : banda.elements)
+                    if (e.kind == ReportElement::Kind::Field)
+                        conferir(k, e, expandParameter(e.param, pagina.firstRow + int(i), k, folhas),
+                            QRectF(e.rect.x(), topo, e.rect.width(), altura));
+                topo += altura;
+            }
+        }
+        QVERIFY2(textoPdf(pdf, k).contains(QString("Folha %1 de %2").arg(k).arg(folhas)), qPrintable(QString::number(k)));
+    }
+    for (auto it = fluxos.cbegin(); it != fluxos.cend(); ++it) {
+        const ReportElement &e = *elementosFluxo.value(it.key());
+        const QString lido = semBrancos(*it);
+        QStringList nomes;
+        if (e.kind == ReportElement::Kind::List) {
+            for (int n = 1; d.parametros.contains(expandParameter(e.param, n, 0, 0)); ++n)
+                nomes.append(expandParameter(e.param, n, 0, 0));
+        } else {
+            nomes.append(e.param);
+        }
+        for (const QString &nome : nomes) {
+            const QString valor = d.parametros.value(nome);
+            if (!valor.trimmed().isEmpty() && !lido.contains(esperado(e, valor)))
+                perdidos.append(QString("%1: \"%2\"").arg(nome, valor.left(70)));
+        }
+    }
+    QVERIFY2(perdidos.isEmpty(), qPrintable(QString("%1 campos perdidos:\n").arg(perdidos.size())
+                                                + perdidos.mid(0, 15).join("\n")));
+    if (hostil) {
+        // Characters no font has are shown by their code point, never dropped.
+        QVERIFY(textoPdf(pdf).contains("[U+1F600]"));
+        QVERIFY(folhas > 3);
+    }
 }
 
 void TestDanfe::parametrosDoDocumento()

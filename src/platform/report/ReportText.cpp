@@ -59,7 +59,9 @@ QString ReportText::prepare(int font, const QString &text, bool lineBreaks)
             code = QChar::surrogateToUcs4(c, text.at(i + 1));
             units = 2;
         }
-        if (raw.isValid() && raw.supportsCharacter(code)) {
+        // Beyond the first plane the PDF writer keeps no text for a glyph (a
+        // reader could not copy or search it): those show as code points too.
+        if (code <= 0xffff && raw.isValid() && raw.supportsCharacter(code)) {
             out += text.mid(i, units);
         } else {
             // Not in the font: shown as its code point, so the reader still

@@ -39,7 +39,8 @@ class ReportText {
 public:
     explicit ReportText(const ReportLayout &layout);
 
-    // Replaces characters the font has no glyph for by a visible "[U+XXXX]"
+    // Replaces characters the font has no glyph for (and any beyond the
+    // Basic Multilingual Plane) by a visible "[U+XXXX]"
     // and line breaks by `lineBreaks` ? '\n' : ' ', tabs by a blank.
     QString prepare(int font, const QString &text, bool lineBreaks);
 
