@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -64,6 +65,7 @@ private slots:
     void paginasTextosECodigoDeBarras();
     void nadaSePerde_data();
     void nadaSePerde();
+    void tiposNoMinimoDoManual();
     void parametrosDoDocumento();
     void itensDoSimplesNacionalMostramCsosn();
     void opcionaisAusentesFicamEmBranco();
@@ -269,6 +271,61 @@ void TestDanfe::nadaSePerde()
         QVERIFY(textoPdf(pdf).contains("[U+1F600]"));
         QVERIFY(folhas > 3);
     }
+}
+
+// The manual's minimums: "DANFE" 12 pt bold; the operation (entry/exit),
+// number, series and sheet 10 pt bold; block titles and the items' column
+// headings 5 pt; every other label and every content 6 pt. Checked in the
+// layout (no font may shrink below its role's minimum) and in the PDF (the
+// height of every word read back).
+void TestDanfe::tiposNoMinimoDoManual()
+{
+    VO_SKIP_WITHOUT_PDF_TOOLS();
+    QString erro;
+    const auto layout = ReportLayout::load(sourceDir() + "/resources/reports/DANFE_Retrato.rav", &erro);
+    QVERIFY2(layout, qPrintable(erro));
+    const QStringList titulos = { "secao", "itemh" };   // 5 pt
+    const QStringList destaque = { "nNF", "Serie", "folha_{page}", "tpNF" };
+    QSet<QString> palavrasDe5;
+    for (const ReportDefinition &r : layout->reports) {
+        QList<ReportElement> elementos = r.elements;
+        for (const ReportBand &b : r.bands)
+            elementos += b.elements;
+        for (const ReportElement &e : elementos) {
+            if (e.font < 0)
+                continue;
+            const QString id = layout->fontIds.at(e.font);
+            const double minimo = layout->minimumSize(e.font);
+            const QString onde = QString("%1, linha %2 (%3)").arg(r.name).arg(e.sourceLine).arg(id);
+            QVERIFY2(minimo >= (titulos.contains(id) ? 5.0 : 6.0), qPrintable(onde));
+            if (destaque.contains(e.param) || (e.kind == ReportElement::Kind::Text && e.text == u"Nº")) {
+                QVERIFY2(minimo >= 10 && layout->fonts.at(e.font).bold(), qPrintable(onde));
+            }
+            if (e.kind == ReportElement::Kind::Text && e.text == u"DANFE")
+                QVERIFY2(minimo >= 12 && layout->fonts.at(e.font).bold(), qPrintable(onde));
+            if (titulos.contains(id))
+                for (const QString &p : e.text.split(' ', Qt::SkipEmptyParts))
+                    palavrasDe5.insert(p);
+        }
+    }
+
+    OpcoesNota op;
+    op.itens = 45;
+    op.hostil = op.cobranca = op.transporte = op.locais = true;
+    const NotaTeste nota = criarNotaTeste(m_pasta.path(), "NFe_tipos.xml", op, false, &erro);
+    const QString pdf = m_pasta.filePath("tipos.pdf");
+    QCOMPARE(GerarArquivoPdfDanfe(nota.arquivo, {}, "135260000012345 - 10/04/2026 10:05:00", pdf), QString());
+    // A word's box is as tall as the font's ascent and descent: 1.164 em in DejaVu.
+    constexpr double emPorAltura = 1.0 / 1.164;
+    constexpr double pontosPorMm = 72.0 / 25.4;
+    QStringList pequenas;
+    for (const PalavraPdf &p : palavrasPdf(pdf)) {
+        const double tamanho = p.mm.height() * pontosPorMm * emPorAltura;
+        const double minimo = palavrasDe5.contains(p.texto) ? 5.0 : 6.0;
+        if (tamanho < minimo - 0.05)
+            pequenas.append(QString("folha %1: \"%2\" em %3 pt").arg(p.pagina).arg(p.texto).arg(tamanho, 0, 'f', 2));
+    }
+    QVERIFY2(pequenas.isEmpty(), qPrintable(pequenas.mid(0, 10).join("\n")));
 }
 
 void TestDanfe::parametrosDoDocumento()

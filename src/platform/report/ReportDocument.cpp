@@ -40,9 +40,14 @@ bool growing(const ReportBand &band)
     return band.bottom > 0;
 }
 
-FittedText fitElement(ReportText &fitter, const ReportElement &e, const QString &text, double width)
+FittedText fitElement(ReportText &fitter, const ReportElement &e, const QString &text, const QRectF &rect)
 {
-    return e.wrap ? fitter.wrap(e.font, text, innerWidth(e, width)) : fitter.fitLine(e.font, text, innerWidth(e, width));
+    if (!e.wrap)
+        return fitter.fitLine(e.font, text, innerWidth(e, rect.width()));
+    // A flowing text keeps its size: its pages were counted at that size.
+    if (!e.flow.isEmpty())
+        return fitter.wrap(e.font, text, innerWidth(e, rect.width()));
+    return fitter.wrapToFit(e.font, text, innerWidth(e, rect.width()), rect.height());
 }
 
 // The height row `n` of a growing band needs.
@@ -56,7 +61,7 @@ double rowHeight(ReportText &fitter, const ReportBand &band, const ReportParamet
                                                                   : e.text;
         if (text.isEmpty())
             continue;
-        const FittedText fit = fitElement(fitter, e, text, e.rect.width());
+        const FittedText fit = fitElement(fitter, e, text, QRectF(0, 0, e.rect.width(), 1e6));
         h = std::max(h, e.rect.y() + fit.height() + 2 * kRowPadMm);
     }
     return h;
@@ -167,7 +172,7 @@ public:
     {
         if (value.isEmpty())
             return;
-        const FittedText fit = fitElement(m_fitter, e, value, mm.width());
+        const FittedText fit = fitElement(m_fitter, e, value, mm);
         const QRectF inner = mm.adjusted(kPadMm, 0, -kPadMm, 0);
         const double block = fit.height();
         double top = inner.top();

@@ -203,3 +203,18 @@ FittedText ReportText::wrap(int font, const QString &text, double widthMm)
     breakLines(font, fit, widthMm);
     return fit;
 }
+
+FittedText ReportText::wrapToFit(int font, const QString &text, double widthMm, double heightMm)
+{
+    FittedText fit = wrap(font, text, widthMm);
+    const double minimum = m_layout.minimumSize(font);
+    while (fit.height() > heightMm + 1e-6 && fit.pointSize - kSizeStep >= minimum - 1e-9) {
+        const double size = fit.pointSize - kSizeStep;
+        fit.pointSize = size;
+        fit.lineHeight = lineHeightMm(font, size);
+        const QRawFont &raw = rawFont(font);
+        fit.ascent = raw.isValid() ? raw.ascent() / kReferencePixels * size * kMmPerPoint : fit.lineHeight * 0.8;
+        breakLines(font, fit, widthMm);
+    }
+    return fit;
+}

@@ -53,6 +53,11 @@ public:
     // (anywhere inside a word longer than the line) and at its line breaks.
     FittedText wrap(int font, const QString &text, double widthMm);
 
+    // Wrapped in a box of `heightMm`: the nominal size, or the largest size
+    // down to the minimum whose lines fit the height (at the minimum the
+    // lines are kept even when they do not fit).
+    FittedText wrapToFit(int font, const QString &text, double widthMm, double heightMm);
+
     double widthMm(int font, double pointSize, QStringView text);
     double lineHeightMm(int font, double pointSize);
     const QRawFont &rawFont(int font);
