@@ -154,7 +154,8 @@ void walkPage(ReportText &fitter, const ReportLayout &layout, const ReportParame
 
 class Painter {
 public:
-    Painter(QPainter &p, const ReportLayout &layout, ReportText &fitter) : m_p(p), m_layout(layout), m_fitter(fitter)
+    Painter(QPainter &p, const ReportLayout &layout, ReportText &fitter, QHash<QString, QRawFont> &fonts)
+        : m_p(p), m_layout(layout), m_fitter(fitter), m_raw(fonts)
     {
         m_k = p.device()->logicalDpiX() / 25.4;
     }
@@ -218,12 +219,16 @@ private:
     // The font at the device's resolution in `pointSize`.
     const QRawFont &raw(int index, double pointSize)
     {
-        const quint64 key = (quint64(index) << 32) | quint32(pointSize * 100 + 0.5);
+        const int dpi = m_p.device()->logicalDpiY();
+        const QString key = QStringLiteral("%1/%2/%3").arg(index).arg(qRound(pointSize * 100)).arg(dpi);
         auto it = m_raw.find(key);
         if (it == m_raw.end()) {
-            QRawFont f = QRawFont::fromFont(m_layout.fonts.at(index));
+            auto base = m_raw.find(QString::number(index));
+            if (base == m_raw.end())
+                base = m_raw.insert(QString::number(index), QRawFont::fromFont(m_layout.fonts.at(index)));
+            QRawFont f = *base;
             if (f.isValid())
-                f.setPixelSize(pointSize * m_p.device()->logicalDpiY() / 72.0);
+                f.setPixelSize(pointSize * dpi / 72.0);
             it = m_raw.insert(key, f);
         }
         return *it;
@@ -233,13 +238,14 @@ private:
     const ReportLayout &m_layout;
     ReportText &m_fitter;
     double m_k = 1;
-    QHash<quint64, QRawFont> m_raw;
+    QHash<QString, QRawFont> &m_raw;   // by font, size and resolution; by font alone the font as loaded
 };
 
 } // namespace
 
 ReportDocument::ReportDocument(ReportLayout layout, ReportParameters parameters, QList<ReportPage> pages)
-    : m_layout(std::move(layout)), m_parameters(std::move(parameters)), m_pages(std::move(pages))
+    : m_layout(std::move(layout)), m_parameters(std::move(parameters)), m_pages(std::move(pages)),
+      m_text(std::make_shared<ReportText>(m_layout))
 {
 }
 
@@ -349,11 +355,10 @@ void ReportDocument::drawPage(int index, QPainter &painter) const
 {
     if (index < 0 || index >= m_pages.size())
         return;
-    ReportText fitter(m_layout);
-    Painter out(painter, m_layout, fitter);
+    Painter out(painter, m_layout, *m_text, m_deviceFonts);
     painter.save();
     painter.setBrush(Qt::NoBrush);
-    walkPage(fitter, m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
+    walkPage(*m_text, m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
         const ReportElement &e = *item.element;
         switch (e.kind) {
         case ReportElement::Kind::Text:
@@ -411,8 +416,7 @@ QStringList ReportDocument::pageTexts(int index) const
     QStringList texts;
     if (index < 0 || index >= m_pages.size())
         return texts;
-    ReportText fitter(m_layout);
-    walkPage(fitter, m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
+    walkPage(*m_text, m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
         const auto kind = item.element->kind;
         if ((kind == ReportElement::Kind::Text || kind == ReportElement::Kind::Field
                 || kind == ReportElement::Kind::List)

@@ -9,9 +9,13 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QRawFont>
 #include <QString>
 
+#include <memory>
+
 class QPainter;
+class ReportText;
 
 // Named text parameters. A parameter that was never set shows as an empty text.
 class ReportParameters {
@@ -84,4 +88,7 @@ private:
     ReportParameters m_parameters;
     QList<ReportPage> m_pages;
     mutable QHash<QString, QImage> m_images;
+    // Measures and fonts kept from page to page (creating a font is costly).
+    std::shared_ptr<ReportText> m_text;
+    mutable QHash<QString, QRawFont> m_deviceFonts;
 };

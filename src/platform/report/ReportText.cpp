@@ -11,6 +11,8 @@ constexpr double kReferencePixels = 100;
 constexpr double kMmPerPoint = 25.4 / 72.0;
 // Sizes are tried down from the nominal one in steps of a quarter point.
 constexpr double kSizeStep = 0.25;
+// Characters whose advances are kept in a plain table.
+constexpr qsizetype kLatin = 0x250;
 
 bool isBreak(QChar c)
 {
@@ -19,17 +21,20 @@ bool isBreak(QChar c)
 
 } // namespace
 
-ReportText::ReportText(const ReportLayout &layout) : m_layout(layout)
+ReportText::ReportText(const ReportLayout &layout) : m_fonts(layout.fonts)
 {
+    for (int i = 0; i < layout.fonts.size(); ++i)
+        m_minimum.append(layout.minimumSize(i));
     m_raw.resize(layout.fonts.size());
     m_cache.resize(layout.fonts.size());
+    m_latin.fill(QList<double>(kLatin, -1), layout.fonts.size());
 }
 
 const QRawFont &ReportText::rawFont(int font)
 {
     QRawFont &f = m_raw[font];
     if (!f.isValid()) {
-        f = QRawFont::fromFont(m_layout.fonts.at(font));
+        f = QRawFont::fromFont(m_fonts.at(font));
         if (f.isValid())
             f.setPixelSize(kReferencePixels);
     }
@@ -38,6 +43,14 @@ const QRawFont &ReportText::rawFont(int font)
 
 QString ReportText::prepare(int font, const QString &text, bool lineBreaks)
 {
+    // Most texts are printable Latin the fonts have: kept as they are.
+    bool simples = true;
+    for (qsizetype i = 0; simples && i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        simples = (c >= 0x20 && c < 0x7f) || (c >= 0xa0 && c < 0x180);
+    }
+    if (simples)
+        return text;
     const QRawFont &raw = rawFont(font);
     QString out;
     out.reserve(text.size());
@@ -73,46 +86,60 @@ QString ReportText::prepare(int font, const QString &text, bool lineBreaks)
     return out;
 }
 
+double ReportText::advance(int font, char32_t code)
+{
+    if (code < char32_t(kLatin)) {
+        const double known = m_latin[font].at(code);
+        if (known >= 0)
+            return known;
+    } else if (auto it = m_cache[font].constFind(code); it != m_cache[font].constEnd()) {
+        return *it;
+    }
+    const QRawFont &raw = rawFont(font);
+    double w = 0;
+    if (raw.isValid() && code != u'\n') {
+        const QString s = QString::fromUcs4(&code, 1);
+        const QList<quint32> glyphs = raw.glyphIndexesForString(s);
+        if (!glyphs.isEmpty()) {
+            const QList<QPointF> a = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+            for (const QPointF &p : a)
+                w += p.x();
+        }
+    }
+    w = w / kReferencePixels * kMmPerPoint;
+    if (code < char32_t(kLatin))
+        m_latin[font][code] = w;
+    else
+        m_cache[font].insert(code, w);
+    return w;
+}
+
 void ReportText::advances(int font, QStringView text, QList<double> &out)
 {
     out.resize(text.size());
-    const QRawFont &raw = rawFont(font);
-    QHash<char32_t, double> &cache = m_cache[font];
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t code = text.at(i).unicode();
-        bool pair = false;
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (pair)
             code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-            pair = true;
-        }
-        auto it = cache.constFind(code);
-        if (it == cache.constEnd()) {
-            double w = 0;
-            if (raw.isValid() && code != u'\n') {
-                const QString s = QString::fromUcs4(&code, 1);
-                const QList<quint32> glyphs = raw.glyphIndexesForString(s);
-                if (!glyphs.isEmpty()) {
-                    const QList<QPointF> a = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
-                    for (const QPointF &p : a)
-                        w += p.x();
-                }
-            }
-            it = cache.insert(code, w / kReferencePixels * kMmPerPoint);
-        }
-        out[i] = *it;
-        if (pair) {
+        out[i] = advance(font, code);
+        if (pair)
             out[++i] = 0;
-        }
     }
 }
 
 double ReportText::widthMm(int font, double pointSize, QStringView text)
 {
-    QList<double> a;
-    advances(font, text, a);
     double w = 0;
-    for (double x : a)
-        w += x;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            w += advance(font, QChar::surrogateToUcs4(c, text.at(i + 1)));
+            ++i;
+        } else {
+            w += advance(font, c.unicode());
+        }
+    }
     return w * pointSize;
 }
 
@@ -173,8 +200,8 @@ FittedText ReportText::fitLine(int font, const QString &text, double widthMm)
 {
     FittedText fit;
     fit.text = prepare(font, text, false);
-    const double nominal = m_layout.fonts.at(font).pointSizeF();
-    const double minimum = m_layout.minimumSize(font);
+    const double nominal = m_fonts.at(font).pointSizeF();
+    const double minimum = m_minimum.at(font);
     const double natural = this->widthMm(font, 1, fit.text);
     double size = nominal;
     if (natural * size > widthMm + 1e-9 && natural > 0) {
@@ -196,7 +223,7 @@ FittedText ReportText::wrap(int font, const QString &text, double widthMm)
 {
     FittedText fit;
     fit.text = prepare(font, text, true);
-    fit.pointSize = m_layout.fonts.at(font).pointSizeF();
+    fit.pointSize = m_fonts.at(font).pointSizeF();
     fit.lineHeight = lineHeightMm(font, fit.pointSize);
     const QRawFont &raw = rawFont(font);
     fit.ascent = raw.isValid() ? raw.ascent() / kReferencePixels * fit.pointSize * kMmPerPoint : fit.lineHeight * 0.8;
@@ -207,7 +234,7 @@ FittedText ReportText::wrap(int font, const QString &text, double widthMm)
 FittedText ReportText::wrapToFit(int font, const QString &text, double widthMm, double heightMm)
 {
     FittedText fit = wrap(font, text, widthMm);
-    const double minimum = m_layout.minimumSize(font);
+    const double minimum = m_minimum.at(font);
     while (fit.height() > heightMm + 1e-6 && fit.pointSize - kSizeStep >= minimum - 1e-9) {
         const double size = fit.pointSize - kSizeStep;
         fit.pointSize = size;

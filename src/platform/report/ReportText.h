@@ -66,8 +66,11 @@ private:
     void breakLines(int font, FittedText &fit, double widthMm);
     // Advance of each character at 1 pt, in mm.
     void advances(int font, QStringView text, QList<double> &out);
+    double advance(int font, char32_t code);
 
-    const ReportLayout &m_layout;
+    QList<QFont> m_fonts;
+    QList<double> m_minimum;
     QList<QRawFont> m_raw;
     QList<QHash<char32_t, double>> m_cache;
+    QList<QList<double>> m_latin;   // per font, the advances of U+0000..U+024F (-1: not read yet)
 };
