@@ -179,7 +179,8 @@ NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const Opcoes
         t->Set_CNPJ("33444555000172");
         t->Set_xNome("TRANSPORTADORA DE TESTE");
         t->Set_IE("333333333333");
-        t->Set_xEnder("RODOVIA DOS TESTES KM 1");
+        t->Set_xEnder(op.hostil ? textoLongo(QStringLiteral("RODOVIA DOS TESTES KM 1 "), 60)
+                                : QStringLiteral("RODOVIA DOS TESTES KM 1"));
         t->Set_xMun("JUNDIAÍ");
         t->Set_UF("SP");
         auto v = transp->Get_veicTransp();
@@ -194,9 +195,9 @@ NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const Opcoes
         r2->Set_UF("SC");
         auto vol = transp->Get_vol()->Add();
         vol->Set_qVol("3");
-        vol->Set_esp("CAIXA");
-        vol->Set_marca("MARCA T");
-        vol->Set_nVol("1-3");
+        vol->Set_esp(op.hostil ? textoLongo(QStringLiteral("CAIXA DE PAPELÃO "), 60) : QStringLiteral("CAIXA"));
+        vol->Set_marca(op.hostil ? textoLongo(QStringLiteral("MARCA LONGA "), 60) : QStringLiteral("MARCA T"));
+        vol->Set_nVol(op.hostil ? textoLongo(QStringLiteral("1-3 "), 60) : QStringLiteral("1-3"));
         vol->Set_pesoL("120.5");
         if (!op.semPesoB)
             vol->Set_pesoB("125.75");
@@ -227,8 +228,10 @@ NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const Opcoes
         ide->Set_natOp(textoLongo(QStringLiteral("NATUREZA LONGA "), 60));
         enderDest->Set_xBairro(textoLongo(QStringLiteral("DISTRITO "), 60));
         enderDest->Set_xMun(textoLongo(QStringLiteral("MUNICÍPIO "), 60));
-        enderDest->Set_nro(QStringLiteral("1234"));
-        enderDest->Set_xCpl(QStringLiteral("BLOCO B APTO 12"));
+        enderDest->Set_xLgr(textoLongo(QStringLiteral("AVENIDA DOS BANDEIRANTES "), 60));
+        enderDest->Set_nro(textoLongo(QStringLiteral("1234 FUNDOS "), 60));
+        enderDest->Set_xCpl(textoLongo(QStringLiteral("BLOCO B APTO 12 "), 60));
+
         emitente->Set_IM(QStringLiteral("12345678"));
     }
     nfe->OwnerDocument()->SaveToFile(r.arquivo);
