@@ -437,8 +437,14 @@ void TestDanfe::opcionaisAusentesFicamEmBranco()
     f.write(xml);
     f.close();
     const QString r = GerarArquivoPdfDanfe(f.fileName(), {}, {}, m_pasta.filePath("c.pdf"));
-    QVERIFY2(r.startsWith(kErro1) && r.contains("abc"), qPrintable(r));
+    QVERIFY2(r.startsWith(kErro1) && r.contains("abc") && r.contains("não é um número"), qPrintable(r));
     QVERIFY(!QFile::exists(m_pasta.filePath("c.pdf")));
+
+    // A number too large for an amount says so, not that it is no number.
+    xml.replace("<vNF>abc</vNF>", "<vNF>123456789012345678901234.50</vNF>");
+    QVERIFY(writeAll(f.fileName(), xml));
+    const QString fora = GerarArquivoPdfDanfe(f.fileName(), {}, {}, m_pasta.filePath("c.pdf"));
+    QVERIFY2(fora.startsWith(kErro1) && fora.contains("fora do intervalo") && fora.contains("vNF"), qPrintable(fora));
 }
 
 void TestDanfe::layoutMostraTodoParametro()
