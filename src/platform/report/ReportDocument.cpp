@@ -284,9 +284,10 @@ QList<ReportPage> ReportDocument::paginate(const ReportLayout &layout, const Rep
             double room = band.bottom - band.y;
             while (row <= sequence.rows) {
                 const double h = rowHeight(fitter, band, parameters, row);
-                if (h > room + 1e-6 && !page.rowHeights.isEmpty())
+                // A row that does not fit waits for the next page; only one
+                // taller than a whole page of rows is put on one, as it is.
+                if (h > room + 1e-6 && (!page.rowHeights.isEmpty() || name != sequence.next))
                     break;
-                // A row taller than the whole area still gets a page of its own.
                 page.rowHeights.append(std::min(h, std::max(room, band.rowHeight)));
                 room -= h;
                 ++row;
