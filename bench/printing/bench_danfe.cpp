@@ -112,14 +112,17 @@ int main(int argc, char **argv)
         auto layout = ReportLayout::load(pasta.filePath(QStringLiteral("DANFE_Retrato.rav")), nullptr);
         const double tLayout = t.nsecsElapsed() / 1e6;
         t.restart();
+        PaginarDanfe(*layout, p);
+        const double tPaginas = t.nsecsElapsed() / 1e6;
+        t.restart();
         ReportDocument doc(*layout, p.parametros, p.paginas);
         QString erro;
         if (!writeReportPdf(doc, pdf, &erro))
             return 1;
         const double tPdf = t.nsecsElapsed() / 1e6;
         std::sort(tempos.begin(), tempos.end());
-        std::printf("  phases: document and parameters %.1f ms, layout %.1f ms, drawing and PDF %.1f ms\n", tParametros,
-            tLayout, tPdf);
+        std::printf("  phases: document and parameters %.1f ms, layout %.1f ms, pages %.1f ms, drawing and PDF %.1f ms\n",
+            tParametros, tLayout, tPaginas, tPdf);
         std::printf("DANFE %4d items: median %7.1f ms  (min %7.1f, max %7.1f, %d runs)  PDF %lld KiB  peak memory %ld KiB\n",
             itens, tempos[tempos.size() / 2], tempos.front(), tempos.back(), vezes,
             QFile(pdf).size() / 1024, picoMemoriaKb());

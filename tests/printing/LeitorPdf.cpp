@@ -4,6 +4,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,7 +59,7 @@ QStringList codigosDeBarras(const QString &pdf, int pagina)
 {
     QTemporaryDir dir;
     const QString prefixo = dir.filePath("pagina");
-    rodar("pdftoppm", { "-r", "300", "-f", QString::number(pagina), "-l", QString::number(pagina), "-png",
+    rodar("pdftoppm", { "-r", "150", "-f", QString::number(pagina), "-l", QString::number(pagina), "-png",
                           "-singlefile", pdf, prefixo });
     const QByteArray saida = rodar("zbarimg", { "--raw", "-q", prefixo + ".png" });
     QStringList codigos;
@@ -64,4 +67,49 @@ QStringList codigosDeBarras(const QString &pdf, int pagina)
         if (!linha.trimmed().isEmpty())
             codigos.append(QString::fromUtf8(linha.trimmed()));
     return codigos;
+}
+
+QList<PalavraPdf> palavrasPdf(const QString &pdf)
+{
+    QList<PalavraPdf> palavras;
+    QXmlStreamReader xml(rodar("pdftotext", { "-bbox", "-enc", "UTF-8", pdf, "-" }));
+    constexpr double mmPorPonto = 25.4 / 72.0;
+    int pagina = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"page") {
+            ++pagina;
+        } else if (xml.name() == u"word") {
+            const auto a = xml.attributes();
+            const double x0 = a.value("xMin").toDouble(), y0 = a.value("yMin").toDouble();
+            const double x1 = a.value("xMax").toDouble(), y1 = a.value("yMax").toDouble();
+            palavras.append({ pagina, QRectF(QPointF(x0, y0) * mmPorPonto, QPointF(x1, y1) * mmPorPonto),
+                xml.readElementText() });
+        }
+    }
+    return palavras;
+}
+
+QString textoNaRegiao(const QList<PalavraPdf> &palavras, int pagina, const QRectF &regiao)
+{
+    QList<const PalavraPdf *> dentro;
+    for (const PalavraPdf &p : palavras)
+        if (p.pagina == pagina && regiao.contains(p.mm.center()))
+            dentro.append(&p);
+    std::stable_sort(dentro.begin(), dentro.end(), [](auto *a, auto *b) { return a->mm.top() < b->mm.top(); });
+    // Lines: words whose tops lie within a millimetre of the line's first word.
+    QList<QList<const PalavraPdf *>> linhas;
+    for (const PalavraPdf *p : dentro) {
+        if (linhas.isEmpty() || p->mm.top() > linhas.last().first()->mm.top() + 1.0)
+            linhas.append(QList<const PalavraPdf *>());
+        linhas.last().append(p);
+    }
+    QString texto;
+    for (auto &linha : linhas) {
+        std::stable_sort(linha.begin(), linha.end(), [](auto *a, auto *b) { return a->mm.left() < b->mm.left(); });
+        for (const PalavraPdf *p : linha)
+            texto += p->texto;
+    }
+    return texto;
 }

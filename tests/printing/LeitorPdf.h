@@ -2,6 +2,8 @@
 
 // PDFs read back with the poppler tools and barcodes decoded with zbarimg.
 
+#include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -18,5 +20,17 @@ QStringList ferramentasPdfAusentes();
 int paginasPdf(const QString &pdf);
 // The text of page `pagina` (1-based), or of every page when 0.
 QString textoPdf(const QString &pdf, int pagina = 0);
-// The barcodes zbarimg finds on page `pagina` rendered at 300 dpi, as "data" lines.
+// The barcodes zbarimg finds on page `pagina` rendered at 150 dpi (what a scanner of
+// the road checks sees), as "data" lines.
 QStringList codigosDeBarras(const QString &pdf, int pagina);
+
+// One word of `pdftotext -bbox`: its page (1-based) and place in millimetres.
+struct PalavraPdf {
+    int pagina = 0;
+    QRectF mm;
+    QString texto;
+};
+QList<PalavraPdf> palavrasPdf(const QString &pdf);
+// The words of page `pagina` whose centre lies inside `regiao` (mm), line by
+// line from the top and left to right in each line, joined without blanks.
+QString textoNaRegiao(const QList<PalavraPdf> &palavras, int pagina, const QRectF &regiao);

@@ -19,6 +19,22 @@ QString chaveTeste(int numero)
     return base + QString::number(resto < 2 ? 0 : 11 - resto);
 }
 
+namespace {
+
+// `base` repeated and cut to exactly `tamanho` characters.
+QString textoLongo(const QString &base, int tamanho)
+{
+    QString s;
+    while (s.size() < tamanho)
+        s += base;
+    s.truncate(tamanho);
+    if (s.at(s.size() - 1).isHighSurrogate())
+        s[s.size() - 1] = u'X';
+    return s.trimmed().size() == s.size() ? s : s.trimmed() + QString(tamanho - s.trimmed().size(), u'Z');
+}
+
+} // namespace
+
 NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const OpcoesNota &op, bool assinar, QString *erro)
 {
     NotaTeste r;
@@ -90,11 +106,19 @@ NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const Opcoes
         auto det = dets->Add();
         det->Set_nItem(QString::number(i));
         auto prod = det->Get_prod();
-        const QString codigo = QStringLiteral("COD%1").arg(i, 5, 10, QLatin1Char('0'));
+        const QString codigo = op.hostil ? textoLongo(QStringLiteral("C%1-").arg(i), 60)
+                                         : QStringLiteral("COD%1").arg(i, 5, 10, QLatin1Char('0'));
         r.codigos.append(codigo);
         prod->Set_cProd(codigo);
-        prod->Set_xProd(i == 1 && !op.descricaoLonga.isEmpty() ? op.descricaoLonga
-                                                               : QStringLiteral("PRODUTO DE TESTE NÚMERO %1").arg(i));
+        if (op.hostil) {
+            // Some descriptions carry characters no printing font has.
+            const QString extra = i % 7 == 0 ? QStringLiteral(" \U0001F600 漢字 ") : QString();
+            prod->Set_xProd(textoLongo(QStringLiteral("PRÓTESE %1 PARA QUADRIL COM GENTAMICINA%2 ").arg(i).arg(extra), 120));
+            det->Set_infAdProd(textoLongo(QStringLiteral("LOTE %1 VALIDADE 12/2030 ").arg(i), 80));
+        } else {
+            prod->Set_xProd(i == 1 && !op.descricaoLonga.isEmpty() ? op.descricaoLonga
+                                                                   : QStringLiteral("PRODUTO DE TESTE NÚMERO %1").arg(i));
+        }
         prod->Set_NCM("09012100");
         prod->Set_CFOP("5102");
         prod->Set_uCom("UN");
@@ -155,7 +179,8 @@ NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const Opcoes
         t->Set_CNPJ("33444555000172");
         t->Set_xNome("TRANSPORTADORA DE TESTE");
         t->Set_IE("333333333333");
-        t->Set_xEnder("RODOVIA DOS TESTES KM 1");
+        t->Set_xEnder(op.hostil ? textoLongo(QStringLiteral("RODOVIA DOS TESTES KM 1 "), 60)
+                                : QStringLiteral("RODOVIA DOS TESTES KM 1"));
         t->Set_xMun("JUNDIAÍ");
         t->Set_UF("SP");
         auto v = transp->Get_veicTransp();
@@ -170,9 +195,9 @@ NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const Opcoes
         r2->Set_UF("SC");
         auto vol = transp->Get_vol()->Add();
         vol->Set_qVol("3");
-        vol->Set_esp("CAIXA");
-        vol->Set_marca("MARCA T");
-        vol->Set_nVol("1-3");
+        vol->Set_esp(op.hostil ? textoLongo(QStringLiteral("CAIXA DE PAPELÃO "), 60) : QStringLiteral("CAIXA"));
+        vol->Set_marca(op.hostil ? textoLongo(QStringLiteral("MARCA LONGA "), 60) : QStringLiteral("MARCA T"));
+        vol->Set_nVol(op.hostil ? textoLongo(QStringLiteral("1-3 "), 60) : QStringLiteral("1-3"));
         vol->Set_pesoL("120.5");
         if (!op.semPesoB)
             vol->Set_pesoB("125.75");
@@ -185,10 +210,10 @@ NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const Opcoes
             fat->Set_vOrig("1257.20");
         fat->Set_vDesc("0.00");
         fat->Set_vLiq("1257.20");
-        for (int i = 1; i <= 3; ++i) {
+        for (int i = 1; i <= (op.hostil ? 120 : 3); ++i) {
             auto dup = cobr->Get_dup()->Add();
             dup->Set_nDup(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
-            dup->Set_dVenc(QStringLiteral("2026-0%1-10").arg(4 + i));
+            dup->Set_dVenc(QStringLiteral("2026-%1-10").arg(4 + (i - 1) % 3 + 1, 2, 10, QLatin1Char('0')));
             dup->Set_vDup(i < 3 ? "419.07" : "419.06");
         }
     }
@@ -196,8 +221,19 @@ NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const Opcoes
     pag->Set_tPag("01");
     pag->Set_vPag("1257.20");
     auto adic = inf->Get_infAdic();
-    adic->Set_infAdFisco("USO DO FISCO");
-    adic->Set_infCpl("DOCUMENTO EMITIDO EM AMBIENTE DE TESTE");
+    adic->Set_infAdFisco(op.hostil ? textoLongo(QStringLiteral("USO DO FISCO "), 2000) : QStringLiteral("USO DO FISCO"));
+    adic->Set_infCpl(op.hostil ? textoLongo(QStringLiteral("INFORMAÇÃO COMPLEMENTAR DE TESTE ✓ 💡 "), 5000)
+                               : QStringLiteral("DOCUMENTO EMITIDO EM AMBIENTE DE TESTE"));
+    if (op.hostil) {
+        ide->Set_natOp(textoLongo(QStringLiteral("NATUREZA LONGA "), 60));
+        enderDest->Set_xBairro(textoLongo(QStringLiteral("DISTRITO "), 60));
+        enderDest->Set_xMun(textoLongo(QStringLiteral("MUNICÍPIO "), 60));
+        enderDest->Set_xLgr(textoLongo(QStringLiteral("AVENIDA DOS BANDEIRANTES "), 60));
+        enderDest->Set_nro(textoLongo(QStringLiteral("1234 FUNDOS "), 60));
+        enderDest->Set_xCpl(textoLongo(QStringLiteral("BLOCO B APTO 12 "), 60));
+
+        emitente->Set_IM(QStringLiteral("12345678"));
+    }
     nfe->OwnerDocument()->SaveToFile(r.arquivo);
 
     if (assinar)

@@ -17,6 +17,11 @@ struct OpcoesNota {
     bool locais = false;            // pick-up place (CNPJ) and delivery place (CPF)
     bool destinatarioCpf = false;
     QString descricaoLonga;         // xProd of item 1 when set
+    // Every field at its longest: 60-character cProd, 120-character xProd
+    // (with emoji and CJK on some items), infAdProd, 120 duplicates, a
+    // 5,000-character infCpl and a 2,000-character infAdFisco, long district,
+    // municipality, nature of operation and volume texts.
+    bool hostil = false;
 };
 
 struct NotaTeste {

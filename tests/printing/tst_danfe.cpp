@@ -9,6 +9,7 @@
 #include "platform/db/IBTransaction.h"
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportOutput.h"
+#include "platform/report/ReportText.h"
 #include "platform/system/Clock.h"
 #include "platform/system/ProgramFolder.h"
 #include "printing/comandos/ImprimirNota.h"
@@ -22,6 +23,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -61,6 +64,9 @@ private slots:
 
     void paginasTextosECodigoDeBarras_data();
     void paginasTextosECodigoDeBarras();
+    void nadaSePerde_data();
+    void nadaSePerde();
+    void tiposNoMinimoDoManual();
     void parametrosDoDocumento();
     void itensDoSimplesNacionalMostramCsosn();
     void opcionaisAusentesFicamEmBranco();
@@ -127,8 +133,10 @@ void TestDanfe::paginasTextosECodigoDeBarras()
     QCOMPARE(GerarArquivoPdfDanfe(nota.arquivo, QString(), "135260000012345 - 10/04/2026 10:05:00", pdf), QString());
     keepArtifact(pdf, "danfe");
 
-    const int folhas = (itens + 29) / 30;
-    QCOMPARE(paginasPdf(pdf), folhas);
+    // Items take the sheets they need; every sheet says which it is.
+    const int folhas = paginasPdf(pdf);
+    QVERIFY(folhas >= 1);
+    QVERIFY(itens <= 20 || folhas > 1);
     const QString texto = textoPdf(pdf);
     for (const QString &codigo : nota.codigos)
         QVERIFY2(texto.contains(codigo), qPrintable("item code missing from the PDF: " + codigo));
@@ -139,8 +147,188 @@ void TestDanfe::paginasTextosECodigoDeBarras()
     // The totals print once, on the first sheet.
     QCOMPARE(texto.count("VALOR TOTAL DA NOTA"), 1);
     QVERIFY(textoPdf(pdf, 1).contains("1.257,20"));
-    // The first sheet's barcode is exactly the access key.
-    QCOMPARE(codigosDeBarras(pdf, 1), QStringList{ nota.chave });
+    // Every sheet's barcode is exactly the access key, read at 150 dpi.
+    for (int k : { 1, 2, folhas })
+        if (k <= folhas)
+            QCOMPARE(codigosDeBarras(pdf, k), QStringList{ nota.chave });
+}
+
+void TestDanfe::nadaSePerde_data()
+{
+    QTest::addColumn<QString>("amostra");   // a public sample; empty: a fixture of `itens` items
+    QTest::addColumn<int>("itens");
+    QTest::addColumn<bool>("hostil");
+    QTest::newRow("fixture: 1 item") << QString() << 1 << false;
+    QTest::newRow("fixture: 61 itens, cobrança, transporte, locais") << QString() << 61 << false;
+    QTest::newRow("tabela hostil: 990 itens") << QString() << 990 << true;
+    const QDir amostras(sharedPath("samples/nfe"));
+    const QStringList arquivos = amostras.entryList({ "*.xml" }, QDir::Files, QDir::Name);
+    if (arquivos.isEmpty())
+        QTest::newRow("amostras públicas") << QStringLiteral("-") << 0 << false;
+    for (const QString &arquivo : arquivos)
+        QTest::newRow(qPrintable("amostra: " + arquivo)) << amostras.filePath(arquivo) << 0 << false;
+}
+
+// Every character of every field the layout carries is read back from the
+// PDF with its place (pdftotext -bbox), inside the field's own block, on the
+// sheet where the pages put it; whitespace aside, and characters the fonts
+// lack as their visible "[U+XXXX]".
+void TestDanfe::nadaSePerde()
+{
+    VO_SKIP_WITHOUT_PDF_TOOLS();
+    QFETCH(QString, amostra);
+    QFETCH(int, itens);
+    QFETCH(bool, hostil);
+    if (amostra == u"-")
+        QSKIP("../shared/samples/nfe is not available: the public NF-e samples are read from there");
+    QString erro;
+    QString arquivo = amostra;
+    if (arquivo.isEmpty()) {
+        OpcoesNota op;
+        op.itens = itens;
+        op.numero = itens;
+        op.hostil = hostil;
+        op.cobranca = op.transporte = op.locais = true;
+        arquivo = criarNotaTeste(m_pasta.path(), "NFe_nada.xml", op, false, &erro).arquivo;
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    }
+    const QString protocolo = "135260000012345 - 10/04/2026 10:05:00";
+    const QString pdf = m_pasta.filePath("nada.pdf");
+    const QString r = GerarArquivoPdfDanfe(arquivo, {}, protocolo, pdf);
+    if (r.startsWith(kErro1) && r.contains("the document's is \"enviNFe\""))
+        QSKIP("a batch file (enviNFe), not an NF-e: refused with its cause, as it should be");
+    QVERIFY2(r.isEmpty(), qPrintable(r));
+    if (hostil)
+        keepArtifact(pdf, "danfe");
+
+    const auto layout = ReportLayout::load(m_programa->file("DANFE_Retrato.rav"), &erro);
+    QVERIFY2(layout, qPrintable(erro));
+    ParametrosDanfe d = MontarParametrosDanfe(AbrirDocumentoNFe(arquivo), {}, protocolo);
+    PaginarDanfe(*layout, d);
+    const int folhas = int(d.paginas.size());
+    QCOMPARE(paginasPdf(pdf), folhas);
+    QHash<int, QList<PalavraPdf>> porFolha;
+    for (const PalavraPdf &p : palavrasPdf(pdf))
+        porFolha[p.pagina].append(p);
+
+    ReportText medida(*layout);
+    static const QRegularExpression brancos("\\s+");
+    auto semBrancos = [](QString s) { return s.remove(brancos); };
+    auto esperado = [&](const ReportElement &e, const QString &valor) { return semBrancos(medida.prepare(e.font, valor, false)); };
+    QStringList perdidos;
+    auto conferir = [&](int k, const ReportElement &e, const QString &nome, const QRectF &regiao) {
+        const QString valor = d.parametros.value(nome);
+        if (valor.trimmed().isEmpty())
+            return;
+        const QString lido = semBrancos(textoNaRegiao(porFolha.value(k), k, regiao.adjusted(-0.3, -0.6, 0.3, 0.6)));
+        if (!lido.contains(esperado(e, valor)))
+            perdidos.append(QString("folha %1, %2: \"%3\" (no seu bloco: \"%4\")").arg(k).arg(nome, valor.left(70), lido.left(70)));
+    };
+    QHash<QString, QString> fluxos;
+    QHash<QString, const ReportElement *> elementosFluxo;
+    for (int k = 1; k <= folhas; ++k) {
+        const ReportPage &pagina = d.paginas.at(k - 1);
+        const ReportDefinition *def = layout->report(pagina.report);
+        QVERIFY(def);
+        for (const ReportElement &e : def->elements) {
+            if (!e.flow.isEmpty()) {
+                fluxos[e.flow] += textoNaRegiao(porFolha.value(k), k, e.rect.adjusted(-0.3, -0.6, 0.3, 0.6));
+                elementosFluxo.insert(e.flow, &e);
+            } else if (e.kind == ReportElement::Kind::Field) {
+                conferir(k, e, expandParameter(e.param, 1, k, folhas), e.rect);
+            }
+        }
+        for (const ReportBand &banda : def->bands) {
+            double topo = banda.y;
+            for (qsizetype i = 0; i < pagina.rowHeights.size(); ++i) {
+                const double altura = pagina.rowHeights.at(i);
+                for (const ReportElement &e : banda.elements)
+                    if (e.kind == ReportElement::Kind::Field)
+                        conferir(k, e, expandParameter(e.param, pagina.firstRow + int(i), k, folhas),
+                            QRectF(e.rect.x(), topo, e.rect.width(), altura));
+                topo += altura;
+            }
+        }
+        QVERIFY2(textoPdf(pdf, k).contains(QString("Folha %1 de %2").arg(k).arg(folhas)), qPrintable(QString::number(k)));
+    }
+    for (auto it = fluxos.cbegin(); it != fluxos.cend(); ++it) {
+        const ReportElement &e = *elementosFluxo.value(it.key());
+        const QString lido = semBrancos(*it);
+        QStringList nomes;
+        if (e.kind == ReportElement::Kind::List) {
+            for (int n = 1; d.parametros.contains(expandParameter(e.param, n, 0, 0)); ++n)
+                nomes.append(expandParameter(e.param, n, 0, 0));
+        } else {
+            nomes.append(e.param);
+        }
+        for (const QString &nome : nomes) {
+            const QString valor = d.parametros.value(nome);
+            if (!valor.trimmed().isEmpty() && !lido.contains(esperado(e, valor)))
+                perdidos.append(QString("%1: \"%2\"").arg(nome, valor.left(70)));
+        }
+    }
+    QVERIFY2(perdidos.isEmpty(), qPrintable(QString("%1 campos perdidos:\n").arg(perdidos.size())
+                                                + perdidos.mid(0, 15).join("\n")));
+    if (hostil) {
+        // Characters no font has are shown by their code point, never dropped.
+        QVERIFY(textoPdf(pdf).contains("[U+1F600]"));
+        QVERIFY(folhas > 3);
+    }
+}
+
+// The manual's minimums: "DANFE" 12 pt bold; the operation (entry/exit),
+// number, series and sheet 10 pt bold; block titles and the items' column
+// headings 5 pt; every other label and every content 6 pt. Checked in the
+// layout (no font may shrink below its role's minimum) and in the PDF (the
+// height of every word read back).
+void TestDanfe::tiposNoMinimoDoManual()
+{
+    VO_SKIP_WITHOUT_PDF_TOOLS();
+    QString erro;
+    const auto layout = ReportLayout::load(sourceDir() + "/resources/reports/DANFE_Retrato.rav", &erro);
+    QVERIFY2(layout, qPrintable(erro));
+    const QStringList titulos = { "secao", "itemh" };   // 5 pt
+    const QStringList destaque = { "nNF", "Serie", "folha_{page}", "tpNF" };
+    QSet<QString> palavrasDe5;
+    for (const ReportDefinition &r : layout->reports) {
+        QList<ReportElement> elementos = r.elements;
+        for (const ReportBand &b : r.bands)
+            elementos += b.elements;
+        for (const ReportElement &e : elementos) {
+            if (e.font < 0)
+                continue;
+            const QString id = layout->fontIds.at(e.font);
+            const double minimo = layout->minimumSize(e.font);
+            const QString onde = QString("%1, linha %2 (%3)").arg(r.name).arg(e.sourceLine).arg(id);
+            QVERIFY2(minimo >= (titulos.contains(id) ? 5.0 : 6.0), qPrintable(onde));
+            if (destaque.contains(e.param) || (e.kind == ReportElement::Kind::Text && e.text == u"Nº")) {
+                QVERIFY2(minimo >= 10 && layout->fonts.at(e.font).bold(), qPrintable(onde));
+            }
+            if (e.kind == ReportElement::Kind::Text && e.text == u"DANFE")
+                QVERIFY2(minimo >= 12 && layout->fonts.at(e.font).bold(), qPrintable(onde));
+            if (titulos.contains(id))
+                for (const QString &p : e.text.split(' ', Qt::SkipEmptyParts))
+                    palavrasDe5.insert(p);
+        }
+    }
+
+    OpcoesNota op;
+    op.itens = 45;
+    op.hostil = op.cobranca = op.transporte = op.locais = true;
+    const NotaTeste nota = criarNotaTeste(m_pasta.path(), "NFe_tipos.xml", op, false, &erro);
+    const QString pdf = m_pasta.filePath("tipos.pdf");
+    QCOMPARE(GerarArquivoPdfDanfe(nota.arquivo, {}, "135260000012345 - 10/04/2026 10:05:00", pdf), QString());
+    // A word's box is as tall as the font's ascent and descent: 1.164 em in DejaVu.
+    constexpr double emPorAltura = 1.0 / 1.164;
+    constexpr double pontosPorMm = 72.0 / 25.4;
+    QStringList pequenas;
+    for (const PalavraPdf &p : palavrasPdf(pdf)) {
+        const double tamanho = p.mm.height() * pontosPorMm * emPorAltura;
+        const double minimo = palavrasDe5.contains(p.texto) ? 5.0 : 6.0;
+        if (tamanho < minimo - 0.05)
+            pequenas.append(QString("folha %1: \"%2\" em %3 pt").arg(p.pagina).arg(p.texto).arg(tamanho, 0, 'f', 2));
+    }
+    QVERIFY2(pequenas.isEmpty(), qPrintable(pequenas.mid(0, 10).join("\n")));
 }
 
 void TestDanfe::parametrosDoDocumento()
@@ -180,13 +368,12 @@ void TestDanfe::parametrosDoDocumento()
         { "nDup003", "Dup. Num.: 003 / Venc.: 10/07/2026 / Vlr: 419,06" },
         { "qCom_Prod1", "2,500" },
         { "UnCom_Prod1", "10,12" },
-        { "cst_Prod1", "00" },
+        { "cst_Prod1", "000" },
         { "Aliq_ICMS1", "18,00" },
         { "Aliq_IPI1", "5,00" },
-        { "cst_Prod3", "40" },
+        { "cst_Prod3", "040" },
         { "Base_ICMS3", "0,00" },
         { "Total_IPI3", "0,00" },
-        { "folha_1", "Folha 1 de 1" },
         { "InfAdFisco", "USO DO FISCO" },
     };
     for (const auto &e : esperados)
@@ -194,7 +381,6 @@ void TestDanfe::parametrosDoDocumento()
     QCOMPARE(p.value("chave_acesso").size(), 54);
     QCOMPARE(p.value("chave_acesso").remove(' '), nota.chave);
     QVERIFY(!p.contains("nDup004"));
-    QVERIFY(!p.contains("folha_2"));
     // Both places, each with the document it holds, and both trailers.
     const QStringList info = p.value("info_cpl").split('\r');
     QCOMPARE(info.value(0), QString("DOCUMENTO EMITIDO EM AMBIENTE DE TESTE"));
@@ -219,9 +405,9 @@ void TestDanfe::itensDoSimplesNacionalMostramCsosn()
     QString erro;
     const NotaTeste nota = criarNotaTeste(m_pasta.path(), "NFe_sn.xml", op, false, &erro);
     const ReportParameters p = MontarParametrosDanfe(AbrirDocumentoNFe(nota.arquivo), {}, {}).parametros;
-    QCOMPARE(p.value("cst_Prod1"), QString("102"));
+    QCOMPARE(p.value("cst_Prod1"), QString("0102"));
     QCOMPARE(p.value("Base_ICMS1"), QString("0,00"));
-    QCOMPARE(p.value("cst_Prod2"), QString("900"));
+    QCOMPARE(p.value("cst_Prod2"), QString("0900"));
     QCOMPARE(p.value("Base_ICMS2"), QString("25,31"));
     QCOMPARE(p.value("Total_ICMS2"), QString("4,56"));
     QCOMPARE(p.value("Aliq_ICMS2"), QString("18,00"));
@@ -254,8 +440,14 @@ void TestDanfe::opcionaisAusentesFicamEmBranco()
     f.write(xml);
     f.close();
     const QString r = GerarArquivoPdfDanfe(f.fileName(), {}, {}, m_pasta.filePath("c.pdf"));
-    QVERIFY2(r.startsWith(kErro1) && r.contains("abc"), qPrintable(r));
+    QVERIFY2(r.startsWith(kErro1) && r.contains("abc") && r.contains("não é um número"), qPrintable(r));
     QVERIFY(!QFile::exists(m_pasta.filePath("c.pdf")));
+
+    // A number too large for an amount says so, not that it is no number.
+    xml.replace("<vNF>abc</vNF>", "<vNF>123456789012345678901234.50</vNF>");
+    QVERIFY(writeAll(f.fileName(), xml));
+    const QString fora = GerarArquivoPdfDanfe(f.fileName(), {}, {}, m_pasta.filePath("c.pdf"));
+    QVERIFY2(fora.startsWith(kErro1) && fora.contains("fora do intervalo") && fora.contains("vNF"), qPrintable(fora));
 }
 
 void TestDanfe::layoutMostraTodoParametro()
@@ -267,7 +459,8 @@ void TestDanfe::layoutMostraTodoParametro()
     op.itens = 61;
     op.cobranca = op.transporte = op.locais = true;
     const NotaTeste nota = criarNotaTeste(m_pasta.path(), "NFe_lint.xml", op, false, &erro);
-    const ParametrosDanfe d = MontarParametrosDanfe(AbrirDocumentoNFe(nota.arquivo), "logo", "prot");
+    ParametrosDanfe d = MontarParametrosDanfe(AbrirDocumentoNFe(nota.arquivo), "logo", "prot");
+    PaginarDanfe(*layout, d);
     QStringList ausentes;
     for (const QString &nome : d.parametros.names())
         if (!layout->placesParameter(nome))

@@ -1,14 +1,13 @@
 #include "platform/report/ReportDocument.h"
 
 #include "platform/report/Code128.h"
+#include "platform/report/ReportText.h"
 
 #include <QFileInfo>
-#include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QRawFont>
 #include <QImageReader>
 #include <QPainter>
-#include <QTextLayout>
+#include <QRawFont>
 
 #include <algorithm>
 #include <utility>
@@ -20,21 +19,14 @@ constexpr qint64 kMaxImageBytes = 20 * 1024 * 1024;
 // Code 128 asks for ten modules of blank space on each side of the bars.
 constexpr int kQuietModules = 10;
 
-QString singleLine(QString text)
-{
-    for (QChar &c : text)
-        if (c == u'\r' || c == u'\n' || c == u'\t')
-            c = u' ';
-    return text;
-}
+// Text never touches the box lines around it.
+constexpr double kPadMm = 0.4;
+// Room kept above and below the texts of a row that grows.
+constexpr double kRowPadMm = 0.25;
 
-QString withLineSeparators(QString text)
+double innerWidth(const ReportElement &, double width)
 {
-    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
-    for (QChar &c : text)
-        if (c == u'\r' || c == u'\n')
-            c = QChar::LineSeparator;
-    return text;
+    return std::max(0.5, width - 2 * kPadMm);
 }
 
 // What one element of a page shows: its place in millimetres and its text.
@@ -44,10 +36,60 @@ struct Item {
     QString text;
 };
 
+bool growing(const ReportBand &band)
+{
+    return band.bottom > 0;
+}
+
+FittedText fitElement(ReportText &fitter, const ReportElement &e, const QString &text, const QRectF &rect)
+{
+    if (!e.wrap)
+        return fitter.fitLine(e.font, text, innerWidth(e, rect.width()));
+    // A flowing text keeps its size: its pages were counted at that size.
+    if (!e.flow.isEmpty())
+        return fitter.wrap(e.font, text, innerWidth(e, rect.width()));
+    return fitter.wrapToFit(e.font, text, innerWidth(e, rect.width()), rect.height());
+}
+
+// The height row `n` of a growing band needs.
+double rowHeight(ReportText &fitter, const ReportBand &band, const ReportParameters &params, int n)
+{
+    double h = band.rowHeight;
+    for (const ReportElement &e : band.elements) {
+        if (e.kind != ReportElement::Kind::Field && e.kind != ReportElement::Kind::Text)
+            continue;
+        const QString text = e.kind == ReportElement::Kind::Field ? params.value(expandParameter(e.param, n, 0, 0))
+                                                                  : e.text;
+        if (text.isEmpty())
+            continue;
+        const FittedText fit = fitElement(fitter, e, text, QRectF(0, 0, e.rect.width(), 1e6));
+        h = std::max(h, e.rect.y() + fit.height() + 2 * kRowPadMm);
+    }
+    return h;
+}
+
+// The part of a flowing text that fits `rect`, from character `start` of the
+// prepared text: its end (the text's size when the rest fits).
+qsizetype flowEnd(ReportText &fitter, const ReportElement &e, const QString &prepared, qsizetype start, const QRectF &rect)
+{
+    if (start >= prepared.size())
+        return prepared.size();
+    const FittedText fit = fitter.wrap(e.font, prepared.mid(start), innerWidth(e, rect.width()));
+    const int fits = std::max(1, int((rect.height() + 1e-6) / fit.lineHeight));
+    if (fits >= fit.lines.size())
+        return prepared.size();
+    return start + fit.lines.at(fits).start;
+}
+
+int listCapacity(const ReportElement &e)
+{
+    return std::max(1, int(e.rect.height() / e.rowHeight + 1e-6)) * e.columns;
+}
+
 // Walks page `index` element by element, row bands and lists expanded.
 template <class Visit>
-void walkPage(const ReportLayout &layout, const ReportParameters &params, const ReportPage &page, int pageNumber,
-    int pageCount, Visit &&visit)
+void walkPage(ReportText &fitter, const ReportLayout &layout, const ReportParameters &params, const ReportPage &page,
+    int pageNumber, int pageCount, Visit &&visit)
 {
     const ReportDefinition *def = layout.report(page.report);
     if (!def)
@@ -65,56 +107,62 @@ void walkPage(const ReportLayout &layout, const ReportParameters &params, const 
         }
     };
     for (const ReportElement &e : def->elements) {
+        if (e.kind == ReportElement::Kind::Field && !e.flow.isEmpty()) {
+            const QString prepared = fitter.prepare(e.font, resolve(e, 1), true);
+            const qsizetype start = page.flowStart.value(e.flow, 0);
+            const qsizetype end = flowEnd(fitter, e, prepared, start, e.rect);
+            visit(Item{ &e, e.rect, prepared.mid(start, end - start) });
+            continue;
+        }
         if (e.kind != ReportElement::Kind::List) {
             visit(Item{ &e, e.rect, resolve(e, 1) });
             continue;
         }
-        const int perColumn = std::max(1, int(e.rect.height() / e.rowHeight + 1e-6));
-        const int capacity = perColumn * e.columns;
+        const int capacity = listCapacity(e);
+        const int first = e.flow.isEmpty() ? 0 : int(page.flowStart.value(e.flow, 0));
         const double cellWidth = e.rect.width() / e.columns;
-        for (int n = 1; n <= capacity; ++n) {
-            const QString name = expandParameter(e.param, n, pageNumber, pageCount);
+        for (int slot = 0; slot < capacity; ++slot) {
+            const QString name = expandParameter(e.param, first + slot + 1, pageNumber, pageCount);
             if (!params.contains(name))
                 break;
-            const int slot = n - 1;
             const QRectF cell(e.rect.x() + (slot % e.columns) * cellWidth, e.rect.y() + (slot / e.columns) * e.rowHeight,
                 cellWidth, e.rowHeight);
             visit(Item{ &e, cell, params.value(name) });
         }
     }
     for (const ReportBand &band : def->bands) {
-        for (int row = 0; row < band.count; ++row) {
+        const int rows = growing(band) ? int(page.rowHeights.size()) : band.count;
+        double top = band.y;
+        for (int row = 0; row < rows; ++row) {
             const int n = page.firstRow + row;
-            const double top = band.y + row * band.rowHeight;
-            // Lines carry no rectangle: their item's rectangle is moved all
-            // the same, and the painter shifts the line by as much.
-            for (const ReportElement &e : band.elements)
-                visit(Item{ &e, e.rect.translated(0, top), resolve(e, n) });
+            const double h = growing(band) ? page.rowHeights.at(row) : band.rowHeight;
+            for (const ReportElement &e : band.elements) {
+                QRectF r = e.rect.translated(0, top);
+                if (growing(band)) {
+                    if (e.kind == ReportElement::Kind::Line && e.line.y1() >= band.rowHeight - 1e-6)
+                        r.translate(0, h - band.rowHeight);   // the row's bottom line
+                    else if (e.kind != ReportElement::Kind::Line)
+                        r.setHeight(std::max(r.height(), h - e.rect.y()));
+                }
+                // Lines carry no rectangle: their item's rectangle is moved
+                // all the same, and the painter shifts the line by as much.
+                visit(Item{ &e, r, resolve(e, n) });
+            }
+            top += h;
         }
     }
 }
 
 class Painter {
 public:
-    Painter(QPainter &p, const ReportLayout &layout) : m_p(p), m_layout(layout)
+    Painter(QPainter &p, const ReportLayout &layout, ReportText &fitter, QHash<QString, QRawFont> &fonts)
+        : m_p(p), m_layout(layout), m_fitter(fitter), m_raw(fonts)
     {
         m_k = p.device()->logicalDpiX() / 25.4;
-        m_metrics.reserve(layout.fonts.size());
-        m_raw.resize(layout.fonts.size());
-        for (const QFont &f : layout.fonts)
-            m_metrics.append(QFontMetricsF(f, p.device()));
     }
 
     QRectF device(const QRectF &mm) const { return QRectF(mm.x() * m_k, mm.y() * m_k, mm.width() * m_k, mm.height() * m_k); }
     double k() const { return m_k; }
-
-    void useFont(int index)
-    {
-        if (index != m_font) {
-            m_p.setFont(m_layout.fonts.at(index));
-            m_font = index;
-        }
-    }
 
     void pen(double widthMm)
     {
@@ -126,159 +174,150 @@ public:
     {
         if (value.isEmpty())
             return;
-        const QRectF r = device(mm);
-        const double pad = 0.4 * m_k;   // text never touches the box lines around it
-        const QRectF inner = r.adjusted(pad, 0, -pad, 0);
+        const FittedText fit = fitElement(m_fitter, e, value, mm);
+        const QRectF inner = mm.adjusted(kPadMm, 0, -kPadMm, 0);
+        const double block = fit.height();
+        double top = inner.top();
+        if (e.align & Qt::AlignBottom)
+            top = inner.bottom() - block;
+        else if (e.align & Qt::AlignVCenter)
+            top = inner.top() + (inner.height() - block) / 2;
+        top = std::max(top, inner.top() - 0.3);   // a block taller than its box starts at its top
+        const QRawFont &font = raw(e.font, fit.pointSize);
+        if (!font.isValid())
+            return;
         m_p.setPen(Qt::black);
-        if (e.wrap) {
-            useFont(e.font);
-            wrapped(e, inner, value);
-        } else {
-            line(e, inner, value);
+        for (qsizetype i = 0; i < fit.lines.size(); ++i) {
+            QString s = fit.line(i);
+            while (s.endsWith(u' '))
+                s.chop(1);
+            if (s.isEmpty())
+                continue;
+            const QList<quint32> glyphs = font.glyphIndexesForString(s);
+            const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+            QList<QPointF> positions;
+            positions.reserve(glyphs.size());
+            double width = 0;
+            for (const QPointF &a : advances) {
+                positions.append(QPointF(width, 0));
+                width += a.x();
+            }
+            double x = inner.left() * m_k;
+            if (e.align & Qt::AlignHCenter)
+                x += (inner.width() * m_k - width) / 2;
+            else if (e.align & Qt::AlignRight)
+                x += inner.width() * m_k - width;
+            const double baseline = (top + i * fit.lineHeight + fit.ascent) * m_k;
+            QGlyphRun run;
+            run.setRawFont(font);
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            m_p.drawGlyphRun(QPointF(x, baseline), run);
         }
     }
 
 private:
-    // The font at the device's resolution, for drawing glyphs directly.
-    const QRawFont &raw(int index)
+    // The font at the device's resolution in `pointSize`.
+    const QRawFont &raw(int index, double pointSize)
     {
-        QRawFont &f = m_raw[index];
-        if (!f.isValid()) {
-            const QFont &font = m_layout.fonts.at(index);
-            f = QRawFont::fromFont(font);
+        const int dpi = m_p.device()->logicalDpiY();
+        const QString key = QStringLiteral("%1/%2/%3").arg(index).arg(qRound(pointSize * 100)).arg(dpi);
+        auto it = m_raw.find(key);
+        if (it == m_raw.end()) {
+            auto base = m_raw.find(QString::number(index));
+            if (base == m_raw.end())
+                base = m_raw.insert(QString::number(index), QRawFont::fromFont(m_layout.fonts.at(index)));
+            QRawFont f = *base;
             if (f.isValid())
-                f.setPixelSize(font.pointSizeF() * m_p.device()->logicalDpiY() / 72.0);
+                f.setPixelSize(pointSize * dpi / 72.0);
+            it = m_raw.insert(key, f);
         }
-        return f;
-    }
-
-    double baseline(const ReportElement &e, const QRectF &r, double ascent, double descent) const
-    {
-        if (e.align & Qt::AlignTop)
-            return r.top() + ascent;
-        if (e.align & Qt::AlignBottom)
-            return r.bottom() - descent;
-        return r.top() + (r.height() - ascent - descent) / 2 + ascent;
-    }
-
-    double left(const ReportElement &e, const QRectF &r, double width) const
-    {
-        if (e.align & Qt::AlignHCenter)
-            return r.left() + (r.width() - width) / 2;
-        if (e.align & Qt::AlignRight)
-            return r.right() - width;
-        return r.left();
-    }
-
-    // One line of text, clipped at the field's edge. Field texts are plain
-    // Latin text without ligatures or kerning (the layout's fonts turn kerning
-    // off), so each character is its glyph and the advances add up: drawing
-    // the glyphs directly skips the text shaper, the larger part of the cost
-    // of a table of a thousand rows. Anything else goes through the shaper.
-    void line(const ReportElement &e, const QRectF &r, const QString &value)
-    {
-        const QString s = singleLine(value);
-        const QRawFont &font = raw(e.font);
-        bool simples = font.isValid();
-        for (qsizetype i = 0; simples && i < s.size(); ++i) {
-            const char16_t c = s.at(i).unicode();
-            simples = c >= 0x20 && c < 0x0300;
-        }
-        QList<quint32> glyphs;
-        if (simples) {
-            glyphs = font.glyphIndexesForString(s);
-            simples = glyphs.size() == s.size() && !glyphs.contains(0u);
-        }
-        if (!simples) {
-            shapedLine(e, r, s);
-            return;
-        }
-        const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
-        QList<QPointF> positions;
-        positions.reserve(glyphs.size());
-        double width = 0;
-        qsizetype n = 0;
-        for (; n < glyphs.size(); ++n) {
-            if (width + advances.at(n).x() > r.width() + 1e-6)
-                break;
-            positions.append(QPointF(width, 0));
-            width += advances.at(n).x();
-        }
-        if (n == 0)
-            return;
-        glyphs.resize(n);
-        QGlyphRun run;
-        run.setRawFont(font);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        m_p.drawGlyphRun(QPointF(left(e, r, width), baseline(e, r, font.ascent(), font.descent())), run);
-    }
-
-    void shapedLine(const ReportElement &e, const QRectF &r, QString s)
-    {
-        useFont(e.font);
-        const QFontMetricsF &fm = m_metrics.at(e.font);
-        double width = fm.horizontalAdvance(s);
-        if (width > r.width()) {
-            // Clipped at the field's edge: keep the characters that fit.
-            qsizetype lo = 0, hi = s.size();
-            while (lo < hi) {
-                const qsizetype mid = (lo + hi + 1) / 2;
-                if (fm.horizontalAdvance(s.left(mid)) <= r.width())
-                    lo = mid;
-                else
-                    hi = mid - 1;
-            }
-            s.truncate(lo);
-            width = fm.horizontalAdvance(s);
-        }
-        m_p.drawText(QPointF(left(e, r, width), baseline(e, r, fm.ascent(), fm.descent())), s);
-    }
-
-    void wrapped(const ReportElement &e, const QRectF &r, const QString &value)
-    {
-        QTextLayout layout(withLineSeparators(value), m_layout.fonts.at(e.font), m_p.device());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setAlignment(e.align & Qt::AlignHorizontal_Mask);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        double height = 0;
-        QList<QTextLine> lines;
-        for (;;) {
-            QTextLine l = layout.createLine();
-            if (!l.isValid())
-                break;
-            l.setLineWidth(r.width());
-            if (height + l.height() > r.height() + 0.01 * m_k && !lines.isEmpty())
-                break;   // clipped: lines below the field's bottom are not drawn
-            l.setPosition(QPointF(0, height));
-            height += l.height();
-            lines.append(l);
-        }
-        layout.endLayout();
-        double top = r.top();
-        if (e.align & Qt::AlignVCenter)
-            top += std::max(0.0, (r.height() - height) / 2);
-        else if (e.align & Qt::AlignBottom)
-            top += std::max(0.0, r.height() - height);
-        for (const QTextLine &l : lines)
-            l.draw(&m_p, QPointF(r.left(), top));
+        return *it;
     }
 
     QPainter &m_p;
     const ReportLayout &m_layout;
+    ReportText &m_fitter;
     double m_k = 1;
-    int m_font = -1;
-    QList<QFontMetricsF> m_metrics;
-    QList<QRawFont> m_raw;
+    QHash<QString, QRawFont> &m_raw;   // by font, size and resolution; by font alone the font as loaded
 };
 
 } // namespace
 
 ReportDocument::ReportDocument(ReportLayout layout, ReportParameters parameters, QList<ReportPage> pages)
-    : m_layout(std::move(layout)), m_parameters(std::move(parameters)), m_pages(std::move(pages))
+    : m_layout(std::move(layout)), m_parameters(std::move(parameters)), m_pages(std::move(pages)),
+      m_text(std::make_shared<ReportText>(m_layout))
 {
+}
+
+QList<ReportPage> ReportDocument::paginate(const ReportLayout &layout, const ReportParameters &parameters,
+    const ReportSequence &sequence)
+{
+    ReportText fitter(layout);
+    QList<ReportPage> pages;
+    int row = 1;
+    // Flow id -> where its next page begins, and where it ends.
+    QHash<QString, qsizetype> next;
+    QHash<QString, qsizetype> size;
+    auto pending = [&] {
+        if (row <= sequence.rows)
+            return true;
+        for (auto it = next.cbegin(); it != next.cend(); ++it)
+            if (*it < size.value(it.key()))
+                return true;
+        return false;
+    };
+    do {
+        const QString name = pages.isEmpty() ? sequence.first : row <= sequence.rows ? sequence.next : sequence.overflow;
+        const ReportDefinition *def = layout.report(name);
+        if (!def)
+            break;
+        ReportPage page;
+        page.report = name;
+        page.firstRow = row;
+        bool progress = pages.isEmpty();
+        for (const ReportBand &band : def->bands) {
+            if (!growing(band)) {
+                row += band.count;
+                progress = true;
+                continue;
+            }
+            double room = band.bottom - band.y;
+            while (row <= sequence.rows) {
+                const double h = rowHeight(fitter, band, parameters, row);
+                // A row that does not fit waits for the next page; only one
+                // taller than a whole page of rows is put on one, as it is.
+                if (h > room + 1e-6 && (!page.rowHeights.isEmpty() || name != sequence.next))
+                    break;
+                page.rowHeights.append(std::min(h, std::max(room, band.rowHeight)));
+                room -= h;
+                ++row;
+                progress = true;
+            }
+        }
+        for (const ReportElement &e : def->elements) {
+            if (e.flow.isEmpty())
+                continue;
+            const qsizetype start = next.value(e.flow, 0);
+            page.flowStart.insert(e.flow, start);
+            if (e.kind == ReportElement::Kind::List) {
+                qsizetype count = 0;
+                while (parameters.contains(expandParameter(e.param, int(count) + 1, 0, 0)))
+                    ++count;
+                size.insert(e.flow, count);
+                next.insert(e.flow, std::min(count, start + listCapacity(e)));
+            } else {
+                const QString prepared = fitter.prepare(e.font, parameters.value(e.param), true);
+                size.insert(e.flow, prepared.size());
+                next.insert(e.flow, flowEnd(fitter, e, prepared, start, e.rect));
+            }
+            progress = progress || next.value(e.flow) > start;
+        }
+        pages.append(page);
+        if (!progress)
+            break;   // a sequence that cannot show the rest: nothing more to gain
+    } while (pending() && pages.size() < 100000);
+    return pages;
 }
 
 bool ReportDocument::check(QString *error) const
@@ -318,10 +357,10 @@ void ReportDocument::drawPage(int index, QPainter &painter) const
 {
     if (index < 0 || index >= m_pages.size())
         return;
-    Painter out(painter, m_layout);
+    Painter out(painter, m_layout, *m_text, m_deviceFonts);
     painter.save();
     painter.setBrush(Qt::NoBrush);
-    walkPage(m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
+    walkPage(*m_text, m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
         const ReportElement &e = *item.element;
         switch (e.kind) {
         case ReportElement::Kind::Text:
@@ -408,7 +447,7 @@ QStringList ReportDocument::pageTexts(int index) const
     QStringList texts;
     if (index < 0 || index >= m_pages.size())
         return texts;
-    walkPage(m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
+    walkPage(*m_text, m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
         const auto kind = item.element->kind;
         if ((kind == ReportElement::Kind::Text || kind == ReportElement::Kind::Field
                 || kind == ReportElement::Kind::List)

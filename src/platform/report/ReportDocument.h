@@ -9,9 +9,13 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QRawFont>
 #include <QString>
 
+#include <memory>
+
 class QPainter;
+class ReportText;
 
 // Named text parameters. A parameter that was never set shows as an empty text.
 class ReportParameters {
@@ -27,15 +31,35 @@ private:
 };
 
 // One printed page: which report of the layout draws it and the number of
-// its first row (row bands number their rows from there).
+// its first row (row bands number their rows from there); for a band whose
+// rows grow, the height of each row it holds; for each flow, where the part
+// the page shows begins (a character of the text, an entry of a list).
 struct ReportPage {
     QString report;
     int firstRow = 1;
+    QList<double> rowHeights;
+    QHash<QString, qsizetype> flowStart;
+};
+
+// The reports a paginated document is made of: `first` for the first page,
+// `next` for every further page while rows remain, then `overflow` while a
+// flow (a long text, a long list) still has something to show.
+struct ReportSequence {
+    QString first;
+    QString next;
+    QString overflow;
+    int rows = 0;
 };
 
 class ReportDocument {
 public:
     ReportDocument(ReportLayout layout, ReportParameters parameters, QList<ReportPage> pages);
+
+    // The pages that show all `sequence.rows` rows and every flow whole:
+    // rows as tall as their texts need, as many per page as fit, flows
+    // continued page after page. Never fewer than one page.
+    static QList<ReportPage> paginate(const ReportLayout &layout, const ReportParameters &parameters,
+        const ReportSequence &sequence);
 
     const ReportLayout &layout() const { return m_layout; }
     const ReportParameters &parameters() const { return m_parameters; }
@@ -73,4 +97,7 @@ private:
     QList<ReportPage> m_pages;
     QString m_watermark;
     mutable QHash<QString, QImage> m_images;
+    // Measures and fonts kept from page to page (creating a font is costly).
+    std::shared_ptr<ReportText> m_text;
+    mutable QHash<QString, QRawFont> m_deviceFonts;
 };

@@ -109,6 +109,9 @@ private:
         if (size <= 0 || size > 200)
             fail(QStringLiteral("font"), QStringLiteral("tamanho inválido"));
         font.setPointSizeF(size);
+        const double minimum = number(QStringLiteral("font"), QStringLiteral("min"), size);
+        if (minimum <= 0 || minimum > size)
+            fail(QStringLiteral("font"), QStringLiteral("tamanho mínimo inválido"));
         font.setBold(attr("bold") == u"1");
         font.setItalic(attr("italic") == u"1");
         // Glyph advances independent of the device, so the preview lays out
@@ -116,6 +119,7 @@ private:
         font.setHintingPreference(QFont::PreferNoHinting);
         font.setKerning(false);
         m_layout->fonts.append(font);
+        m_layout->minimumSizes.append(minimum);
         m_layout->fontIds.append(id);
         m_xml.skipCurrentElement();
     }
@@ -141,9 +145,13 @@ private:
         const QString el = QStringLiteral("rows");
         band.y = number(el, QStringLiteral("y"));
         band.rowHeight = number(el, QStringLiteral("height"));
-        const double count = number(el, QStringLiteral("count"));
+        band.bottom = number(el, QStringLiteral("bottom"), 0);
+        const double count = number(el, QStringLiteral("count"),
+            band.bottom > 0 ? std::optional<double>(1) : std::nullopt);
         if (band.rowHeight <= 0 || count < 1 || count > 500 || count != int(count))
             fail(el, QStringLiteral("altura ou quantidade de linhas inválida"));
+        if (band.bottom > 0 && band.bottom < band.y + band.rowHeight)
+            fail(el, QStringLiteral("o fim da área de linhas fica acima da primeira linha"));
         band.count = int(count);
         while (next())
             band.elements.append(readElement(true));
@@ -214,6 +222,9 @@ private:
             e.wrap = attr("wrap") == u"1";
             if (e.kind == ReportElement::Kind::Field) {
                 e.param = param(el);
+                e.flow = attr("flow");
+                if (!e.flow.isEmpty() && (!e.wrap || inBand))
+                    fail(el, QStringLiteral("só um campo de várias linhas fora de <rows> continua em outra página"));
                 m_xml.skipCurrentElement();
             } else {
                 e.text = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
@@ -253,6 +264,7 @@ private:
                 e.rowHeight = number(el, QStringLiteral("rowheight"));
                 if (e.rowHeight <= 0)
                     fail(el, QStringLiteral("altura de linha inválida"));
+                e.flow = attr("flow");
                 if (!e.param.contains(QStringLiteral("{n")))
                     fail(el, QStringLiteral("o parâmetro de uma lista deve numerar as entradas com {n}"));
             }

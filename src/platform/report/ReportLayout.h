@@ -6,16 +6,16 @@
 // page's top-left corner, numbers written with ".".
 //
 //   <layout format="vo-duv-report" version="1" title="DANFE" width="210" height="297">
-//     <font id="rotulo" family="DejaVu Sans" size="5" bold="1"/>
+//     <font id="rotulo" family="DejaVu Sans" size="7" min="6" bold="1"/>   min: the smallest size a field may shrink to
 //     <report name="Report1">
 //       <box x y w h [line="0.2"] [fill="#e0e0e0"]/>
 //       <line x1 y1 x2 y2 [width="0.2"]/>
 //       <text x y w h font [align="left|center|right"] [valign="top|center|bottom"] [wrap="1"]>fixed text</text>
-//       <field x y w h font param="nNF" [align] [valign] [wrap="1"]/>     a named text parameter
+//       <field x y w h font param="nNF" [align] [valign] [wrap="1"] [flow="id"]/>   a named text parameter
 //       <image x y w h param="pFoto"/>                                    the image file a parameter names
 //       <barcode x y w h param="barra_chave_acesso"/>                      Code 128 of a parameter
-//       <rows y height count>  ...texts, fields, boxes, lines at y 0...  </rows>
-//       <list x y w h font columns rowheight param="nDup{n:3}"/>           parameters 1, 2, ... while set
+//       <rows y height count [bottom]>  ...texts, fields, boxes, lines at y 0...  </rows>
+//       <list x y w h font columns rowheight param="nDup{n:3}" [flow="id"]/>   parameters 1, 2, ... while set
 //     </report>
 //   </layout>
 //
@@ -23,7 +23,14 @@
 // band or the entry number of a <list> ({n:3} pads it with zeros to three
 // digits); {page} and {pages} are the page number and the page count. A row
 // band repeats its elements `count` times, `height` apart, numbering rows
-// from the first row the page is given.
+// from the first row the page is given. A band with `bottom` instead has rows
+// as tall as their texts need (at least `height`) and as many as fit above
+// `bottom`; a line at the row's `height` is drawn at the row's real bottom.
+//
+// Text never gets lost: a single-line text too wide for its field shrinks
+// down to its font's `min` size and is then broken into lines; a wrapped field
+// or a list with a `flow` id that runs out of room goes on in the element of
+// the same flow id on the next pages (see ReportDocument::paginate).
 
 #include <QColor>
 #include <QFont>
@@ -46,6 +53,7 @@ struct ReportElement {
     int font = -1;               // index into ReportLayout::fonts (Text, Field, List)
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool wrap = false;
+    QString flow;                // continues on later pages (wrapped fields, lists)
     int columns = 1;             // List
     double rowHeight = 0;        // List
     int sourceLine = 0;
@@ -54,7 +62,8 @@ struct ReportElement {
 struct ReportBand {
     double y = 0;                // mm, top of the first row
     double rowHeight = 0;        // mm
-    int count = 0;               // rows per page
+    int count = 0;               // rows per page (fixed rows)
+    double bottom = 0;           // mm; > 0: rows grow with their texts down to here
     QList<ReportElement> elements;   // y relative to the row's top
 };
 
@@ -69,6 +78,7 @@ struct ReportLayout {
     double width = 210;          // mm
     double height = 297;
     QList<QFont> fonts;
+    QList<double> minimumSizes;  // points, per font
     QStringList fontIds;
     QList<ReportDefinition> reports;
 
@@ -80,6 +90,7 @@ struct ReportLayout {
     static std::optional<ReportLayout> parse(const QByteArray &bytes, const QString &nameForErrors, QString *error);
 
     const ReportDefinition *report(const QString &name) const;
+    double minimumSize(int font) const { return minimumSizes.value(font, fonts.at(font).pointSizeF()); }
 
     // Every parameter name or template placed anywhere in the layout.
     QStringList parameterTemplates() const;

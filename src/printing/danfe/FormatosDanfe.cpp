@@ -2,6 +2,8 @@
 
 #include "platform/decimal/Decimal.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 QString formatoDecimal(const QString &xml, int casas, const QString &campo)
@@ -12,8 +14,14 @@ QString formatoDecimal(const QString &xml, int casas, const QString &campo)
     std::optional<Decimal> valor = Decimal::parseXml(texto);
     if (!valor)
         valor = Decimal::parse(texto);
-    if (!valor)
+    if (!valor) {
+        // Written as a number but beyond what the DANFE's amounts hold.
+        static const QRegularExpression numero(QStringLiteral("^[+-]?[0-9]+([.,][0-9]+)?$"));
+        if (numero.match(texto).hasMatch())
+            throw ErroDanfe(QStringLiteral("o valor \"%1\" de %2 está fora do intervalo de valores que o DANFE mostra")
+                                .arg(texto.left(40), campo));
         throw ErroDanfe(QStringLiteral("o valor \"%1\" de %2 não é um número").arg(texto.left(40), campo));
+    }
     return valor->toBrazilian(casas);
 }
 

@@ -55,6 +55,7 @@ Preparo preparar(const QString &arquivoNFe, const QString &logo, const QString &
         r.chave = p.parametros.value(QStringLiteral("barra_chave_acesso"));
         if (marca == MarcaDenegada)
             p.parametros.SetParam(QStringLiteral("rotulo_protocolo"), RotuloProtocoloDenegacao);
+        PaginarDanfe(*layout, p);
         r.documento.emplace(std::move(*layout), std::move(p.parametros), std::move(p.paginas));
         r.documento->setWatermark(marca);
         if (!r.documento->check(&problema)) {

@@ -65,8 +65,21 @@ QString textoLocal(const QString &rotulo, const NoXml &local)
          + QStringLiteral(". UF:") + texto(local, { "UF" });
 }
 
+// Street, number and complement: "AV. BRASIL, 100 - SALA 2".
+QString enderecoCompleto(const NoXml &ender)
+{
+    QString r = texto(ender, { "xLgr" });
+    const QString nro = texto(ender, { "nro" });
+    const QString xCpl = texto(ender, { "xCpl" });
+    if (!nro.isEmpty())
+        r += QStringLiteral(", ") + nro;
+    if (!xCpl.isEmpty())
+        r += QStringLiteral(" - ") + xCpl;
+    return r;
+}
+
 struct IcmsItem {
-    QString cst = QStringLiteral("000");
+    QString cst = QStringLiteral("000");   // origin digit and CST (or CSOSN)
     QString base = QStringLiteral("0,00");
     QString valor = QStringLiteral("0,00");
     QString aliquota = QStringLiteral("0,00");
@@ -101,7 +114,7 @@ IcmsItem icmsDoItem(const NoXml &icms, int n)
         const QString codigo = texto(grupo, { g.codigo });
         if (codigo.isEmpty())
             continue;
-        r.cst = codigo;
+        r.cst = texto(grupo, { "orig" }) + codigo;
         if (g.valores) {
             r.base = formatoMoedaOuZero(texto(grupo, { "vBC" }), QStringLiteral("vBC do item ") + item);
             r.valor = formatoMoedaOuZero(texto(grupo, { "vICMS" }), QStringLiteral("vICMS do item ") + item);
@@ -120,7 +133,10 @@ void itens(ReportParameters &p, const std::shared_ptr<IXMLDetList> &lista, int q
         const NoXml prod = filho(det, "prod");
         const QString item = QStringLiteral(" do item ") + s;
         p.SetParam(QStringLiteral("cProd_Prod") + s, texto(prod, { "cProd" }));
-        p.SetParam(QStringLiteral("xDesc_Prod") + s, texto(prod, { "xProd" }));
+        // The item's additional information goes under its description.
+        const QString infAdProd = texto(det, { "infAdProd" });
+        p.SetParam(QStringLiteral("xDesc_Prod") + s,
+            infAdProd.isEmpty() ? texto(prod, { "xProd" }) : texto(prod, { "xProd" }) + u'\n' + infAdProd);
         p.SetParam(QStringLiteral("NCM_Prod") + s, texto(prod, { "NCM" }));
         p.SetParam(QStringLiteral("CFOP_Prod") + s, texto(prod, { "CFOP" }));
         p.SetParam(QStringLiteral("uCom_Prod") + s, texto(prod, { "uCom" }));
@@ -141,9 +157,14 @@ void itens(ReportParameters &p, const std::shared_ptr<IXMLDetList> &lista, int q
 
 } // namespace
 
-int FolhasDanfe(int itens)
+void PaginarDanfe(const ReportLayout &layout, ParametrosDanfe &danfe)
 {
-    return itens <= ItensPorFolha ? 1 : (itens + ItensPorFolha - 1) / ItensPorFolha;
+    danfe.paginas = ReportDocument::paginate(layout, danfe.parametros,
+        ReportSequence{ QStringLiteral("Report1"), QStringLiteral("Report2"), QStringLiteral("Report3"), danfe.itens });
+    const qsizetype folhas = danfe.paginas.size();
+    for (qsizetype k = 1; k <= folhas; ++k)
+        danfe.parametros.SetParam(QStringLiteral("folha_") + QString::number(k),
+            QStringLiteral("Folha %1 de %2").arg(k).arg(folhas));
 }
 
 ParametrosDanfe MontarParametrosDanfe(const std::shared_ptr<IXMLTNFe> &nfe, const QString &logo,
@@ -177,23 +198,20 @@ ParametrosDanfe MontarParametrosDanfe(const std::shared_ptr<IXMLTNFe> &nfe, cons
     p.SetParam(QStringLiteral("dados_nfe"), protocolo);
     p.SetParam(QStringLiteral("rotulo_protocolo"), RotuloProtocoloAutorizacao);
     p.SetParam(QStringLiteral("Nome"), texto(emitente, { "xNome" }));
-    p.SetParam(QStringLiteral("End"), texto(ender, { "xLgr" }));
-    p.SetParam(QStringLiteral("Compl"), texto(ender, { "xCpl" }));
-    p.SetParam(QStringLiteral("Bairro"), texto(ender, { "xBairro" }));
-    p.SetParam(QStringLiteral("nro"), texto(ender, { "nro" }));
-    p.SetParam(QStringLiteral("Mun"), texto(ender, { "xMun" }));
-    p.SetParam(QStringLiteral("UF"), texto(ender, { "UF" }));
-    p.SetParam(QStringLiteral("CEP"), texto(ender, { "CEP" }));
-    p.SetParam(QStringLiteral("FONE"), texto(ender, { "fone" }));
+    // The issuer's address is shown whole in End_Cab, which wraps in its block.
     p.SetParam(QStringLiteral("pFoto"), logo);
     p.SetParam(QStringLiteral("NatOp_Ide"), texto(ide, { "natOp" }));
     p.SetParam(QStringLiteral("CNPJ_Emit"), formatoCnpjCpf(texto(emitente, { "CNPJ" })));
     p.SetParam(QStringLiteral("IE_Emit"), texto(emitente, { "IE" }));
     p.SetParam(QStringLiteral("IE_Subst"), texto(emitente, { "IEST" }));
+    p.SetParam(QStringLiteral("IM_Emit"), texto(emitente, { "IM" }));
+    if (texto(ide, { "tpAmb" }) == u"2")
+        p.SetParam(QStringLiteral("ambiente"),
+            QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"));
 
     p.SetParam(QStringLiteral("xNome_Dest"), texto(dest, { "xNome" }));
     p.SetParam(QStringLiteral("CPF_CNPJ_Dest"), formatoCnpjCpf(documento(dest)));
-    p.SetParam(QStringLiteral("XLgr_Dest"), texto(enderDest, { "xLgr" }));
+    p.SetParam(QStringLiteral("XLgr_Dest"), enderecoCompleto(enderDest));
     p.SetParam(QStringLiteral("XBairro_Dest"), texto(enderDest, { "xBairro" }));
     p.SetParam(QStringLiteral("CEP_Dest"), texto(enderDest, { "CEP" }));
     p.SetParam(QStringLiteral("XMun_Dest"), texto(enderDest, { "xMun" }));
@@ -213,6 +231,12 @@ ParametrosDanfe MontarParametrosDanfe(const std::shared_ptr<IXMLTNFe> &nfe, cons
         { "vST", "vST_ICMSTot" },       { "vProd", "vProd_ICMSTot" }, { "vFrete", "vFrete_ICMSTot" },
         { "vSeg", "vSeg_ICMSTot" },     { "vDesc", "vDesc_ICMSTot" }, { "vNF", "vNF_ICMSTot" },
         { "vOutro", "vOutro_ICMSTot" }, { "vIPI", "vIPI_ICMSTot" },
+        // What the tax block shows besides: imports, FCP, the interstate
+        // sharing (DIFAL), PIS, COFINS and the approximate tax burden.
+        { "vII", "vII_ICMSTot" },       { "vFCP", "vFCP_ICMSTot" },   { "vFCPST", "vFCPST_ICMSTot" },
+        { "vFCPUFDest", "vFCPUFDest_ICMSTot" }, { "vICMSUFDest", "vICMSUFDest_ICMSTot" },
+        { "vICMSUFRemet", "vICMSUFRemet_ICMSTot" }, { "vPIS", "vPIS_ICMSTot" },
+        { "vCOFINS", "vCOFINS_ICMSTot" }, { "vTotTrib", "vTotTrib_ICMSTot" },
     };
     for (const auto &t : totais) {
         const QString elemento = QString::fromLatin1(t.elemento);
@@ -300,13 +324,5 @@ ParametrosDanfe MontarParametrosDanfe(const std::shared_ptr<IXMLTNFe> &nfe, cons
     const auto lista = inf->Get_det();
     r.itens = primeiroDet ? lista->Count() : 0;
     itens(p, lista, r.itens);
-
-    const int folhas = FolhasDanfe(r.itens);
-    for (int k = 1; k <= folhas; ++k) {
-        p.SetParam(QStringLiteral("folha_") + QString::number(k),
-            QStringLiteral("Folha %1 de %2").arg(k).arg(folhas));
-        r.paginas.append(ReportPage{ k == 1 ? QStringLiteral("Report1") : QStringLiteral("Report2"),
-            1 + (k - 1) * ItensPorFolha });
-    }
     return r;
 }

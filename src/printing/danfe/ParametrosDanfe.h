@@ -11,9 +11,6 @@
 
 class IXMLTNFe;
 
-// Items per sheet, on the first sheet and on every following one.
-inline constexpr int ItensPorFolha = 30;
-
 // The caption of the protocol box ("rotulo_protocolo"): an authorisation, or
 // the denial a denied invoice's DANFE shows instead.
 inline const QString RotuloProtocoloAutorizacao = QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO");
@@ -21,18 +18,19 @@ inline const QString RotuloProtocoloDenegacao = QStringLiteral("PROTOCOLO DE DEN
 
 struct ParametrosDanfe {
     ReportParameters parametros;
-    QList<ReportPage> paginas;   // "Report1" for items 1-30, then "Report2" per 30 items
+    QList<ReportPage> paginas;   // filled by PaginarDanfe
     int itens = 0;
 };
 
 // Reads the document (never changing it) and fills every parameter:
 // header, parties, totals, carrier and volumes, billing, additional
-// information, one row of parameters per item ("cProd_Prod" + n ...) and
-// "folha_" + k = "Folha k de N" for each of the N sheets. Every item is
-// printed: the DANFE has as many sheets as its items need.
+// information and one row of parameters per item ("cProd_Prod" + n ...).
 // Throws ErroDanfe when a value cannot be shown (a number that is not one).
 ParametrosDanfe MontarParametrosDanfe(const std::shared_ptr<IXMLTNFe> &nfe, const QString &logo,
                                       const QString &protocolo);
 
-// The sheet count for `itens` items (at least one).
-int FolhasDanfe(int itens);
+// The sheets of the DANFE in `layout`: "Report1" (the first sheet), "Report2"
+// for every further sheet of items, "Report3" for what is left of the
+// duplicates and the additional information; items take the height their
+// texts need, nothing is cut. Sets "folha_" + k = "Folha k de N" per sheet.
+void PaginarDanfe(const ReportLayout &layout, ParametrosDanfe &danfe);

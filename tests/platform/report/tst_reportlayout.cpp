@@ -4,6 +4,7 @@
 #include "platform/report/PdfReportWriter.h"
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportLayout.h"
+#include "platform/report/ReportText.h"
 #include "support/TestEnv.h"
 
 #include <QProcess>
@@ -30,6 +31,8 @@ private slots:
     void refused();
     void pageTexts();
     void placesParameter();
+    void textShrinksThenWraps();
+    void rowsGrowAndFlowsContinue();
     void barcodeReadsBack();
     void pdfWriteFailureKeepsOldFile();
 };
@@ -65,6 +68,12 @@ void TestReportLayout::refused_data()
         << "elemento <list>: o parâmetro de uma lista deve numerar";
     QTest::newRow("broken XML") << layout("<report name=\"R\"><box x=\"1\" y=\"1\" w=\"5\" h=\"5\"></report>")
                                 << "malformado, linha";
+    QTest::newRow("minimum above the size")
+        << QByteArray("<layout format=\"vo-duv-report\" version=\"1\"><font id=\"f\" size=\"6\" min=\"7\"/></layout>")
+        << "elemento <font>: tamanho mínimo inválido";
+    QTest::newRow("flow on a single-line field")
+        << layout("<report name=\"R\"><field x=\"1\" y=\"1\" w=\"5\" h=\"5\" font=\"f\" param=\"p\" flow=\"x\"/></report>")
+        << "só um campo de várias linhas fora de <rows> continua";
     QTest::newRow("no report") << layout("") << "nenhum <report>";
     QTest::newRow("repeated report") << layout("<report name=\"R\"/><report name=\"R\"/>")
                                      << "relatório \"R\" repetido";
@@ -124,6 +133,102 @@ void TestReportLayout::placesParameter()
         QVERIFY2(l->placesParameter(name), name);
     for (const char *name : { "nnf", "nDup1", "folha_", "folha_0", "cProd_Prod", "cProd_Prod1x", "xProd1" })
         QVERIFY2(!l->placesParameter(name), name);
+}
+
+// A single-line text shrinks to its font's minimum, then breaks into lines;
+// nothing is cut. Characters the font lacks show as their code point.
+void TestReportLayout::textShrinksThenWraps()
+{
+    QString error;
+    auto l = ReportLayout::parse("<layout format=\"vo-duv-report\" version=\"1\" title=\"T\">"
+                                 "<font id=\"f\" size=\"8\" min=\"6\"/><report name=\"A\"/></layout>",
+        "T.rav", &error);
+    QVERIFY2(l, qPrintable(error));
+    ReportText t(*l);
+    const QString curto = "PROTESE";
+    const double largura = t.widthMm(0, 8, curto);
+    FittedText fit = t.fitLine(0, curto, largura + 0.01);
+    QCOMPARE(fit.pointSize, 8.0);
+    QCOMPARE(fit.lines.size(), 1);
+    fit = t.fitLine(0, curto, largura * 0.8);
+    QVERIFY2(fit.pointSize >= 6 && fit.pointSize < 8, qPrintable(QString::number(fit.pointSize)));
+    QCOMPARE(fit.lines.size(), 1);
+    const QString longo = "PROTESE PARA QUADRIL COM GENTAMICINA CIMENTADA";
+    fit = t.fitLine(0, longo, largura);
+    QCOMPARE(fit.pointSize, 6.0);
+    QVERIFY(fit.lines.size() > 2);
+    QString junto;
+    for (qsizetype i = 0; i < fit.lines.size(); ++i) {
+        QVERIFY2(t.widthMm(0, 6, fit.line(i).trimmed()) <= largura + 1e-6, qPrintable(fit.line(i)));
+        junto += fit.line(i) + ' ';
+    }
+    // Broken at blanks, and inside a word wider than the line.
+    QCOMPARE(junto.remove(' '), QString(longo).remove(' '));
+    QVERIFY(junto.size() > 0 && fit.line(0).trimmed() == "PROTESE");
+    // A word longer than the line breaks inside it.
+    fit = t.fitLine(0, QString(60, 'W'), 10);
+    QCOMPARE(fit.text.size(), 60);
+    QVERIFY(fit.lines.size() > 3);
+    QCOMPARE(t.prepare(0, QString::fromUtf8("A" "\xF0\x9F\x98\x80" "B\tC"), false), QString("A[U+1F600]B C"));
+}
+
+// A band whose rows grow and a flowing text and list: every row, every
+// character and every entry on some page, in order, and no more pages than
+// needed.
+void TestReportLayout::rowsGrowAndFlowsContinue()
+{
+    QString error;
+    auto l = ReportLayout::parse(layout(
+        "<report name=\"P\">"
+        "<field x=\"1\" y=\"1\" w=\"60\" h=\"12\" font=\"f\" param=\"obs\" wrap=\"1\" flow=\"obs\"/>"
+        "<list x=\"1\" y=\"14\" w=\"60\" h=\"6\" font=\"f\" rowheight=\"3\" columns=\"2\" param=\"d{n}\" flow=\"d\"/>"
+        "<rows y=\"22\" height=\"4\" bottom=\"98\"><field x=\"1\" y=\"0\" w=\"20\" h=\"4\" font=\"f\" param=\"c{n}\"/></rows>"
+        "</report>"
+        "<report name=\"N\"><rows y=\"5\" height=\"4\" bottom=\"98\"><field x=\"1\" y=\"0\" w=\"20\" h=\"4\" font=\"f\" param=\"c{n}\"/></rows></report>"
+        "<report name=\"O\">"
+        "<field x=\"1\" y=\"1\" w=\"60\" h=\"40\" font=\"f\" param=\"obs\" wrap=\"1\" flow=\"obs\"/>"
+        "<list x=\"1\" y=\"50\" w=\"60\" h=\"30\" font=\"f\" rowheight=\"3\" columns=\"2\" param=\"d{n}\" flow=\"d\"/>"
+        "</report>"), "T.rav", &error);
+    QVERIFY2(l, qPrintable(error));
+    ReportParameters p;
+    QString obs;
+    for (int i = 1; i <= 150; ++i)
+        obs += QString("palavra%1 ").arg(i);
+    p.SetParam("obs", obs.trimmed());
+    for (int n = 1; n <= 50; ++n)
+        p.SetParam(QString("d%1").arg(n), QString("D%1").arg(n));
+    const int rows = 40;
+    for (int n = 1; n <= rows; ++n)
+        p.SetParam(QString("c%1").arg(n), n % 5 ? QString("C%1").arg(n) : QString("CODIGO MUITO LONGO %1 QUE QUEBRA").arg(n));
+    const QList<ReportPage> pages = ReportDocument::paginate(*l, p, { "P", "N", "O", rows });
+    QVERIFY(pages.size() >= 3);
+    QCOMPARE(pages.first().report, QString("P"));
+    const ReportDocument doc(*l, p, pages);
+    QStringList codes, entries;
+    QString text;
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        for (const QString &s : doc.pageTexts(i)) {
+            if (s.startsWith('C'))
+                codes.append(s);
+            else if (s.startsWith('D') && s.size() <= 3)
+                entries.append(s);
+            else
+                text += s;
+        }
+        // Rows grown for a long code are taller than the others.
+        const ReportPage &page = pages.at(i);
+        for (qsizetype r = 0; r < page.rowHeights.size(); ++r)
+            QCOMPARE(page.rowHeights.at(r) > 4.0 + 1e-6, (page.firstRow + r) % 5 == 0);
+    }
+    QCOMPARE(codes.size(), rows);
+    for (int n = 1; n <= rows; ++n)
+        QCOMPARE(codes.at(n - 1), p.value(QString("c%1").arg(n)));
+    QCOMPARE(entries.size(), 50);
+    QCOMPARE(entries.last(), QString("D50"));
+    QCOMPARE(text, p.value("obs"));
+    // The overflow pages come after the rows, and only while something is left.
+    QVERIFY(pages.last().report == "O");
+    QVERIFY(pages.at(pages.size() - 2).report != "O" || pages.size() > 3);
 }
 
 void TestReportLayout::barcodeReadsBack()
