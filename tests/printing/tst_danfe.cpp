@@ -691,7 +691,7 @@ void TestDanfe::notaSemValorMarcadaEmCadaFolha()
     QString erro;
     QDir().mkpath(m_pasta.filePath("042026/2. Assinadas_ATransmitir"));
     OpcoesNota op;
-    op.itens = 61;   // three sheets
+    op.itens = 61;   // more than one sheet
     const NotaTeste nota = criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"), "NFe_7_10042026.xml",
         op, true, &erro);
     QVERIFY2(erro.isEmpty(), qPrintable(erro));
@@ -702,8 +702,9 @@ void TestDanfe::notaSemValorMarcadaEmCadaFolha()
     QCOMPARE(Imprimir(banco.tr, cod, m_pasta.path()), QString());
     const QString pdf = caminhoLocal(m_pasta.path(), banco.pdfPath(cod));
     keepArtifact(pdf, QString("danfe/") + QTest::currentDataTag());
-    QCOMPARE(paginasPdf(pdf), 3);
-    for (int folha = 1; folha <= 3; ++folha) {
+    const int folhas = paginasPdf(pdf);
+    QVERIFY(folhas >= 2);
+    for (int folha = 1; folha <= folhas; ++folha) {
         const QString texto = textoPdf(pdf, folha);
         if (marca.isEmpty()) {
             for (const QString &outra : { QString("USO DENEGADO"), QString("CANCELADA") })

@@ -423,7 +423,10 @@ void ReportDocument::drawWatermark(QPainter &painter) const
     font.setBold(true);
     font.setPointSizeF(72);
     font.setHintingPreference(QFont::PreferNoHinting);
-    const QString text = singleLine(m_watermark).trimmed();
+    QString text = m_watermark.trimmed();
+    for (QChar &c : text)
+        if (c == u'\r' || c == u'\n' || c == u'\t')
+            c = u' ';
     const QFontMetricsF natural(font, painter.device());
     if (natural.horizontalAdvance(text) <= 0)
         return;
