@@ -30,24 +30,9 @@
 #include "FixturesBanco.h"
 #include "Medida.h"
 #include "Memoria.h"
+#include "Silencio.h"
 
 namespace {
-
-// Answers every question with No and keeps the messages.
-class Silencio final : public Dialogs {
-public:
-    QStringList textos;
-    Button messageBox(const QString &t, const QString &, Icon, Buttons, Button) override
-    {
-        textos << t;
-        return No;
-    }
-    void showMessage(const QString &t) override { textos << t; }
-    QString chooseOpenFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    std::optional<QString> askPassword(const QString &, const QString &) override { return std::nullopt; }
-};
 
 // The real steps up to the batch; the send is left for the measured press.
 class AteOLote final : public PassosNFe {

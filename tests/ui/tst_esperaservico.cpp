@@ -3,7 +3,7 @@
 // step and counts the time while the window goes on processing events, the
 // user cannot start a second command, the program asked to close waits for
 // the call, and every command ends as it does without the box.
-#include "JanelaTeste.h"
+#include "JanelaFluxo.h"
 
 #include "../fluxo/CenarioFluxo.h"
 #include "../transmission/eventos/CenarioEventos.h"
@@ -123,40 +123,6 @@ struct Observador {
             ++tentativas;
             clicarPelaJanela(alvo);
         }
-    }
-};
-
-struct JanelaFluxo : JanelaTeste {
-    CenarioFluxo &c;
-
-    JanelaFluxo(CenarioFluxo &cenario, SefazDouble &sefaz) : c(cenario)
-    {
-        sefaz.setScenario({});
-        sefaz.installFor(programFolder());
-        QFile::copy(sourceDir() + "/resources/reports/DANFE_Retrato.rav", programFolder() + "/DANFE_Retrato.rav");
-        abrirBanco(c.geracao.banco.arquivo.path());
-        mostrarAtivada();
-        c.dialogos().clear();
-    }
-    ~JanelaFluxo()
-    {
-        w.reset();
-        PastaArquivos.clear();
-    }
-    // The NF-e page with invoice 101 selected, ready for "Transmitir".
-    void selecionarNota()
-    {
-        w->sbtnNFeClick();
-        IBQuery &pedidos = w->consultas().QryPedidos;
-        pedidos.Close();
-        pedidos.Open();
-        while (!pedidos.Eof() && pedidos.FieldByName("COD_PEDIDOS").AsInteger() != 101)
-            pedidos.Next();
-        QVERIFY(!pedidos.Eof());
-        auto *lista = x<QTableView>("sDBGrid1");
-        if (lista->model() && lista->model()->rowCount() > 0)
-            lista->selectRow(0);
-        w->sBitBtn3->setEnabled(true);   // the list's command state for an invoice still to send
     }
 };
 

@@ -1,7 +1,7 @@
 // "Transmitir" through the real main window: the invoice inserted by the
 // fixture, selected in the list, sent to the local double; and an event
 // chosen on its sub-page still goes out as that event.
-#include "JanelaTeste.h"
+#include "JanelaFluxo.h"
 
 #include "../fluxo/CenarioFluxo.h"
 
@@ -37,37 +37,12 @@ QString autorizacaoServico()
     return QStringLiteral("NFeAutorizacao4");
 }
 
-struct Janela : JanelaTeste {
-    CenarioFluxo &c;
-
-    Janela(CenarioFluxo &cenario, SefazDouble &sefaz) : c(cenario)
-    {
-        sefaz.setScenario({});
-        sefaz.installFor(programFolder());
-        QFile::copy(sourceDir() + "/resources/reports/DANFE_Retrato.rav", programFolder() + "/DANFE_Retrato.rav");
-        abrirBanco(c.geracao.banco.arquivo.path());
-        mostrarAtivada();
-        c.dialogos().clear();
-    }
-    ~Janela()
-    {
-        w.reset();
-        PastaArquivos.clear();
-    }
+struct Janela : JanelaFluxo {
+    using JanelaFluxo::JanelaFluxo;
     // The NF-e page with the invoice selected in the list, and "Transmitir" pressed.
     void transmitir(int codPedidos = 101)
     {
-        w->sbtnNFeClick();
-        IBQuery &pedidos = w->consultas().QryPedidos;
-        pedidos.Close();
-        pedidos.Open();
-        while (!pedidos.Eof() && pedidos.FieldByName("COD_PEDIDOS").AsInteger() != codPedidos)
-            pedidos.Next();
-        QVERIFY(!pedidos.Eof());
-        auto *lista = x<QTableView>("sDBGrid1");
-        if (lista->model() && lista->model()->rowCount() > 0)
-            lista->selectRow(0);
-        w->sBitBtn3->setEnabled(true);   // the list's command state for an invoice still to send
+        selecionarNota(codPedidos);
         QTest::mouseClick(w->sBitBtn3, Qt::LeftButton);
     }
     QString statusNaLista()

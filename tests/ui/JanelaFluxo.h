@@ -1,0 +1,54 @@
+#pragma once
+
+// The main window over a workflow scenario, with the tax-authority double
+// installed for the program folder: the NF-e page with an invoice selected,
+// ready for "Transmitir".
+
+#include "JanelaTeste.h"
+
+#include "../fluxo/CenarioFluxo.h"
+#include "core/startup/ConsultasJanela.h"
+#include "core/startup/EstadoPrincipal.h"
+#include "platform/db/IBQuery.h"
+#include "platform/system/ProgramFolder.h"
+#include "support/TestEnv.h"
+#include "support/sefaz/SefazDouble.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+struct JanelaFluxo : JanelaTeste {
+    CenarioFluxo &c;
+
+    JanelaFluxo(CenarioFluxo &cenario, SefazDouble &sefaz) : c(cenario)
+    {
+        sefaz.setScenario({});
+        sefaz.installFor(programFolder());
+        QFile::copy(sourceDir() + "/resources/reports/DANFE_Retrato.rav", programFolder() + "/DANFE_Retrato.rav");
+        abrirBanco(c.geracao.banco.arquivo.path());
+        mostrarAtivada();
+        c.dialogos().clear();
+    }
+    ~JanelaFluxo()
+    {
+        w.reset();
+        PastaArquivos.clear();
+    }
+    // The NF-e page with the invoice selected in the list.
+    void selecionarNota(int codPedidos = 101)
+    {
+        w->sbtnNFeClick();
+        IBQuery &pedidos = w->consultas().QryPedidos;
+        pedidos.Close();
+        pedidos.Open();
+        while (!pedidos.Eof() && pedidos.FieldByName("COD_PEDIDOS").AsInteger() != codPedidos)
+            pedidos.Next();
+        QVERIFY(!pedidos.Eof());
+        auto *lista = x<QTableView>("sDBGrid1");
+        if (lista->model() && lista->model()->rowCount() > 0)
+            lista->selectRow(0);
+        w->sBitBtn3->setEnabled(true);   // the list's command state for an invoice still to send
+    }
+};
