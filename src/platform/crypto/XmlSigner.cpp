@@ -1,5 +1,7 @@
 #include "platform/crypto/XmlSigner.h"
 
+#include "platform/xml/LeituraProtegida.h"
+
 #include "platform/crypto/CryptoRuntime.h"
 #include "platform/system/ArquivoRegular.h"
 #include "platform/system/TextFile.h"
@@ -27,15 +29,11 @@ using namespace crypto_detail;
 
 namespace {
 
-struct XmlDocFree { void operator()(xmlDoc *p) const { xmlFreeDoc(p); } };
-struct XmlParserFree { void operator()(xmlParserCtxt *p) const { xmlFreeParserCtxt(p); } };
 struct XmlCharFree { void operator()(xmlChar *p) const { xmlFree(p); } };
 struct XmlNodeFree { void operator()(xmlNode *p) const { xmlFreeNode(p); } };
 struct DSigCtxFree { void operator()(xmlSecDSigCtx *p) const { xmlSecDSigCtxDestroy(p); } };
 struct SecKeyFree { void operator()(xmlSecKey *p) const { xmlSecKeyDestroy(p); } };
 struct SecKeyDataFree { void operator()(xmlSecKeyData *p) const { xmlSecKeyDataDestroy(p); } };
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
-using XmlParserPtr = std::unique_ptr<xmlParserCtxt, XmlParserFree>;
 using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharFree>;
 using XmlNodePtr = std::unique_ptr<xmlNode, XmlNodeFree>;
 using DSigCtxPtr = std::unique_ptr<xmlSecDSigCtx, DSigCtxFree>;
@@ -206,28 +204,6 @@ bool XmlSigner::load(const QString &path)
     return loadBytes(file->conteudo, QFileInfo(path).fileName());
 }
 
-namespace {
-
-// A DOCTYPE is where entities are declared: the document is refused as soon
-// as the parser meets it, before any entity could be expanded.
-void refuseDoctype(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
-{
-    auto *ctxt = static_cast<xmlParserCtxt *>(context);
-    ctxt->_private = ctxt;
-    xmlStopParser(ctxt);
-}
-
-// UTF-16 and UTF-32 texts hold NUL bytes in every character; any other
-// document holds none, and the parser would ignore what follows one.
-bool hasStrayNul(const QByteArray &xml)
-{
-    if (!xml.contains('\0'))
-        return false;
-    return !(xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF") || xml.startsWith(QByteArray("<\0", 2))
-             || xml.startsWith(QByteArray("\0<", 2)));
-}
-
-} // namespace
 
 bool XmlSigner::loadBytes(const QByteArray &xml, const QString &nameForErrors)
 {
@@ -238,34 +214,29 @@ bool XmlSigner::loadBytes(const QByteArray &xml, const QString &nameForErrors)
     QString why;
     if (!ensureRuntime(&why))
         return d->fail(why);
-    if (xml.size() > TamanhoMaximoDocumento)
+    const QByteArray url = QFile::encodeName(nameForErrors);
+    LeituraXml lida = lerXmlProtegido(xml, TamanhoMaximoDocumento, url);
+    switch (lida.falha) {
+    case LeituraXml::Falha::Nenhuma:
+        break;
+    case LeituraXml::Falha::GrandeDemais:
         return d->fail(QStringLiteral("O documento tem mais que o limite de %1 bytes e não foi lido.")
                            .arg(TamanhoMaximoDocumento));
-    if (hasStrayNul(xml))
+    case LeituraXml::Falha::ByteNul:
         return d->fail(QStringLiteral("O documento contém um byte NUL: não é um documento XML e não foi lido."));
-
-    XmlParserPtr parser(xmlNewParserCtxt());
-    if (!parser)
+    case LeituraXml::Falha::SemMemoria:
         return d->fail(QStringLiteral("libxml2: sem memória"));
-    parser->sax->internalSubset = refuseDoctype;
-    parser->_private = nullptr;
-    // Whitespace is kept as it is: it is part of what gets digested.
-    const QByteArray url = QFile::encodeName(nameForErrors);
-    d->doc.reset(xmlCtxtReadMemory(parser.get(), xml.constData(), static_cast<int>(xml.size()),
-                                   url.isEmpty() ? nullptr : url.constData(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (parser->_private) {
-        d->doc.reset();
+    case LeituraXml::Falha::Doctype:
         return d->fail(QStringLiteral("O documento traz uma declaração DOCTYPE, que nenhum documento NF-e tem; "
                                       "não foi assinado."));
-    }
-    if (!d->doc || !xmlDocGetRootElement(d->doc.get())) {
-        const xmlError *e = xmlCtxtGetLastError(parser.get());
-        QString text = e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("documento vazio");
-        if (e && e->line > 0)
-            text += QStringLiteral(" (linha %1)").arg(e->line);
-        d->doc.reset();
+    case LeituraXml::Falha::MalFormado: {
+        QString text = lida.motivo.isEmpty() ? QStringLiteral("documento vazio") : lida.motivo;
+        if (lida.linha > 0)
+            text += QStringLiteral(" (linha %1)").arg(lida.linha);
         return d->fail(text);
     }
+    }
+    d->doc.reset(lida.doc.release());
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/xml/XmlDocument.h"
 
+#include "platform/xml/LeituraProtegida.h"
+
 #include "platform/system/ArquivoRegular.h"
 #include "platform/xml/XmlInternal.h"
 #include "platform/xml/XmlWriter.h"
@@ -19,9 +21,6 @@ struct XmlDocFree {
 };
 struct XmlNodeFree {
     void operator()(xmlNode *node) const { xmlFreeNode(node); }
-};
-struct XmlParserCtxtFree {
-    void operator()(xmlParserCtxt *ctxt) const { xmlFreeParserCtxt(ctxt); }
 };
 
 const char *const soapNamespaces[] = {
@@ -112,26 +111,6 @@ xmlNode *unwrap(xmlNode *root, const char *name, const char *ns, const XmlRootWr
     return nullptr;
 }
 
-// A DOCTYPE is where entities are declared; refusing it as soon as the parser
-// meets it means no entity of a hostile document is ever expanded, by the
-// parser or by a later read of an attribute.
-void refuseDoctype(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
-{
-    auto *ctxt = static_cast<xmlParserCtxt *>(context);
-    ctxt->_private = ctxt;
-    xmlStopParser(ctxt);
-}
-
-// UTF-16 and UTF-32 texts hold NUL bytes in every character; any other
-// document holds none, and a NUL would end what the parser reads.
-bool hasStrayNul(const QByteArray &xml)
-{
-    if (!xml.contains('\0'))
-        return false;
-    return !(xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF") || xml.startsWith(QByteArray("<\0", 2))
-             || xml.startsWith(QByteArray("\0<", 2)));
-}
-
 void initialiseLibrary()
 {
     static const bool initialised = [] {
@@ -201,39 +180,30 @@ std::shared_ptr<TXMLDocument> TXMLDocument::Load(const QString &fileName)
 std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(const QByteArray &xml, const QString &sourceName)
 {
     initialiseLibrary();
-    if (xml.size() > TamanhoMaximoDocumento)
+    LeituraXml lida = lerXmlProtegido(xml, TamanhoMaximoDocumento);
+    switch (lida.falha) {
+    case LeituraXml::Falha::Nenhuma:
+        break;
+    case LeituraXml::Falha::GrandeDemais:
         throw XmlError(QStringLiteral("\"%1\" is larger than the %2 bytes a document may have; it was not read")
                            .arg(sourceName)
                            .arg(TamanhoMaximoDocumento));
-    if (hasStrayNul(xml))
+    case LeituraXml::Falha::ByteNul:
         throw XmlError(QStringLiteral("\"%1\" holds a NUL byte; it is not an XML document and was not read")
                            .arg(sourceName));
-    std::unique_ptr<xmlParserCtxt, XmlParserCtxtFree> ctxt(xmlNewParserCtxt());
-    if (!ctxt)
+    case LeituraXml::Falha::SemMemoria:
         throw XmlError(QStringLiteral("Out of memory while reading \"%1\"").arg(sourceName));
-    ctxt->sax->internalSubset = refuseDoctype;
-    ctxt->_private = nullptr;
-    // No DTD loading, no entity substitution (so external entities are never
-    // fetched), no network; errors are collected instead of printed.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDoc *parsed = xmlCtxtReadMemory(ctxt.get(), xml.constData(), int(xml.size()), nullptr, nullptr, options);
-    if (ctxt->_private) {
-        if (parsed)
-            xmlFreeDoc(parsed);
+    case LeituraXml::Falha::Doctype:
         throw XmlError(QStringLiteral("\"%1\" carries a DOCTYPE declaration, which no NF-e document nor reply of "
                                       "the tax authority has; it was not read")
                            .arg(sourceName));
-    }
-    if (!parsed || !ctxt->wellFormed) {
-        if (parsed)
-            xmlFreeDoc(parsed);
-        const xmlError &error = ctxt->lastError;
-        const QString reason = error.message ? text(bytes(error.message)).trimmed() : QStringLiteral("not well-formed");
+    case LeituraXml::Falha::MalFormado:
         throw XmlError(QStringLiteral("\"%1\" is not a well-formed XML document (line %2): %3")
                            .arg(sourceName)
-                           .arg(error.line)
-                           .arg(reason));
+                           .arg(lida.linha)
+                           .arg(lida.motivo.isEmpty() ? QStringLiteral("not well-formed") : lida.motivo));
     }
+    xmlDoc *parsed = lida.doc.release();
     std::shared_ptr<TXMLDocument> document(new TXMLDocument);
     document->d->doc.reset(parsed);
     document->d->encoding = text(parsed->encoding);
