@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QDir>
 #include <QtTest>
@@ -107,6 +108,18 @@ struct Observador {
         relogio.setInterval(40);
         QObject::connect(&relogio, &QTimer::timeout, [this] { disparar(); });
         relogio.start();
+    }
+    // Whether the box showed an elapsed time of at least `segundos` (the box
+    // refreshes every 200 ms, so under load a given second may be skipped).
+    bool viuPeloMenos(int segundos) const
+    {
+        static const QRegularExpression forma(QStringLiteral("^Tempo decorrido: (?:(\\d+) min )?(\\d+) s$"));
+        for (const QString &t : temposVistos) {
+            const QRegularExpressionMatch m = forma.match(t);
+            if (m.hasMatch() && m.captured(1).toInt() * 60 + m.captured(2).toInt() >= segundos)
+                return true;
+        }
+        return false;
     }
     void disparar()
     {
@@ -197,7 +210,7 @@ private slots:
             = [&](const NotaDoFluxo &n) { emails << QString::number(n.codPedidos); };
         c.dialogos().queueButton(Dialogs::Yes);   // print
         c.dialogos().queueButton(Dialogs::Yes);   // mail
-        m_sefaz->queue("NFeAutorizacao4", QJsonObject{{"delay", 1.3}});
+        m_sefaz->queue("NFeAutorizacao4", QJsonObject{{"delay", 1.6}});
         m_sefaz->queue("NFeRetAutorizacao4", QJsonObject{{"delay", 0.8}});
         j.selecionarNota();
         QVERIFY(j.pronta());
@@ -213,7 +226,7 @@ private slots:
         QCOMPARE(espera.voltouAntesDoFim, 0);
         QVERIFY2(observador.disparosComCaixa >= 20, qPrintable(QString::number(observador.disparosComCaixa)));
         QVERIFY(observador.temposVistos.contains("Tempo decorrido: 0 s"));
-        QVERIFY(observador.temposVistos.contains("Tempo decorrido: 1 s"));
+        QVERIFY2(observador.viuPeloMenos(1), qPrintable(QStringList(observador.temposVistos.values()).join(" | ")));
         QVERIFY(observador.tentativas > 0);
         QCOMPARE(cliques.pressoes, 1);   // the press that started the command, none of the others
         QCOMPARE(m_sefaz->exchanges().size(), trocasAntes + 2);
@@ -254,7 +267,7 @@ private slots:
         qunsetenv("VO_WS_TEMPO_TOTAL");
         QCOMPARE(espera.passos, QStringList{"Transmitindo lote…"});
         QCOMPARE(espera.voltouAntesDoFim, 0);
-        QVERIFY(observador.temposVistos.contains("Tempo decorrido: 1 s"));
+        QVERIFY2(observador.viuPeloMenos(1), qPrintable(QStringList(observador.temposVistos.values()).join(" | ")));
         QCOMPARE(c.coluna("sitNFe"), "3");
         QVERIFY2(c.dialogos().texts().join(" | ").contains("-2 - Erro durante a transmissao"),
                  qPrintable(c.dialogos().texts().join(" | ")));
@@ -310,7 +323,7 @@ private slots:
             j.prepararStatus();
             botao = "sButton2";
         }
-        QJsonObject desfecho{{"delay", 1.2}};
+        QJsonObject desfecho{{"delay", 1.6}};
         if (comando == "status")
             desfecho["cStat"] = "107";
         m_sefaz->queue(servico, desfecho);
@@ -322,7 +335,7 @@ private slots:
         QCOMPARE(espera.passos, QStringList{passo});
         QCOMPARE(observador.passosVistos, QStringList{passo});
         QCOMPARE(espera.voltouAntesDoFim, 0);
-        QVERIFY(observador.temposVistos.contains("Tempo decorrido: 1 s"));
+        QVERIFY2(observador.viuPeloMenos(1), qPrintable(QStringList(observador.temposVistos.values()).join(" | ")));
         QVERIFY(observador.tentativas > 0);
         QCOMPARE(cliques.pressoes, 1);   // the test's own press only
         QCOMPARE(m_sefaz->lastExchange()["service"].toString(), servico);
