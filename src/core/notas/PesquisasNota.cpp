@@ -69,7 +69,7 @@ void filtrarNotas(IBQuery &QryPedidos, FiltroNotas filtro, const QString &texto,
           parametro);
 }
 
-void pesquisarEmitente(IBQuery &q, const QString &nome)
+void PesquisaEmitenteNFE(IBQuery &q, const QString &nome)
 {
     abrir(q,
           QLatin1String(ColunasEmitente)
@@ -77,7 +77,7 @@ void pesquisarEmitente(IBQuery &q, const QString &nome)
           contem(nome));
 }
 
-void pesquisarCliente(IBQuery &q, const QString &nome)
+void PesquisaClienteNFE(IBQuery &q, const QString &nome)
 {
     abrir(q,
           QLatin1String(ColunasCliente)

@@ -20,8 +20,8 @@ enum class FiltroNotas { Numero = 0, Destinatario = 1, Data = 2 };
 void filtrarNotas(IBQuery &QryPedidos, FiltroNotas filtro, const QString &texto, const QDate &data = {});
 
 // Name searches of the invoice pages ("contains", any letter case), ordered by name.
-void pesquisarEmitente(IBQuery &qryEmitente, const QString &nome);
-void pesquisarCliente(IBQuery &qryCliente, const QString &nome);
+void PesquisaEmitenteNFE(IBQuery &qryEmitente, const QString &nome);
+void PesquisaClienteNFE(IBQuery &qryCliente, const QString &nome);
 void pesquisarTransportadora(IBQuery &qryTransportadoraNFE, const QString &nome);
 // The same statements narrowed to one register row by its key: a loaded
 // invoice's issuer and customer are found by key, never by name.

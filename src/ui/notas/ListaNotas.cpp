@@ -180,7 +180,7 @@ void ListaNotas::MostrarNotas()
         if (auto *l = m_janela->findChild<QTreeWidget *>(QLatin1String(nome)))
             l->clear();
     const int cod = modelo->codPedidos(linha);
-    m_cabecalho->carregar(cod);
+    m_cabecalho->CarregarNotaFormulario(cod);
     aplicar(estadoDaLinha(linha));
 
     // Event sub-pages: the correction letters sent, the cancellation.

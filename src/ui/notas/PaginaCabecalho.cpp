@@ -807,13 +807,13 @@ void PaginaCabecalho::buscar(QLineEdit *edit, ListaResultados *lista, IBQuery &q
 
 void PaginaCabecalho::sEdit35Change()
 {
-    buscar(sEdit35, listaEmitente, m_janela->consultas().qryEmiNfe, Notas::pesquisarEmitente, 1,
+    buscar(sEdit35, listaEmitente, m_janela->consultas().qryEmiNfe, Notas::PesquisaEmitenteNFE, 1,
            sEdit35->width() + 200);
 }
 
 void PaginaCabecalho::sEdit49Change()
 {
-    buscar(sEdit49, listaCliente, m_janela->consultas().qryCliNfe, Notas::pesquisarCliente, 2, 0);
+    buscar(sEdit49, listaCliente, m_janela->consultas().qryCliNfe, Notas::PesquisaClienteNFE, 2, 0);
 }
 
 void PaginaCabecalho::sEdit89Change()
@@ -1261,7 +1261,7 @@ void PaginaCabecalho::voltarParaVisualizacao(int codigo)
 
 // ------------------------------------------------------------------ load
 
-void PaginaCabecalho::carregar(int codPedidos)
+void PaginaCabecalho::CarregarNotaFormulario(int codPedidos)
 {
     ConsultasJanela &c = m_janela->consultas();
     const CamposNota campos = Notas::carregarCabecalho(c.SqlPesqPedidos, codPedidos);

@@ -64,7 +64,7 @@ public:
     void EditarNFe();
     // Loads the stored invoice into the pages: header, PastaArquivos, the
     // current issuer and customer, and every part's list.
-    void carregar(int codPedidos);
+    void CarregarNotaFormulario(int codPedidos);
     // The invoice the pages hold (0 for a new one).
     int codigoCarregado() const { return m_codPedidos; }
 

@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(q.FieldByName("NOME").AsString(), QStringLiteral("Cliente SA"));
         Notas::posicionarEmitente(q, 7);
         QCOMPARE(q.FieldByName("CGC").AsString(), QStringLiteral("11222333000181"));
-        Notas::pesquisarCliente(q, QStringLiteral("nada disso"));
+        Notas::PesquisaClienteNFE(q, QStringLiteral("nada disso"));
         QVERIFY(q.IsEmpty());
     }
 };
