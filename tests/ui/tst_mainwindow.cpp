@@ -218,6 +218,9 @@ private slots:
         acoes.salvarEdicao = [&] { chamadas << "salvarEdicao"; };
         acoes.editar = [&] { chamadas << "editar"; };
         j.w.definirAcoesPagina(TForm2::PaginaNFe_, acoes);
+        // Captions with a shortcut mark (or another wording) change no mode.
+        j.w.btnNovo->setText(QStringLiteral("&Novo"));
+        j.w.btnEditar->setText(QStringLiteral("&Editar"));
         j.clicar("sbtnNFe");
         j.clicar("btnNovo");
         j.clicar("btnSalvar");

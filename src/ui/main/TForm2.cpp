@@ -378,7 +378,9 @@ void TForm2::sbtnFecharClick()
 
 void TForm2::btnNovoClick()
 {
-    ModoEdicao = btnNovo->text();
+    // The mode is a name of its own, never the button's caption (which may
+    // gain a shortcut mark or another wording).
+    ModoEdicao = Novo;
     btnAbrir->setEnabled(false);
     const int p = sPageControl2->currentIndex();
     if (p >= 0 && p < int(m_acoes.size()) && m_acoes[size_t(p)].novo)
@@ -393,7 +395,7 @@ void TForm2::btnNovoClick()
 
 void TForm2::btnEditarClick()
 {
-    ModoEdicao = btnEditar->text();
+    ModoEdicao = Editar;
     Habilita();
     m_nfe->sPanel30->setVisible(false);
     btnAbrir->setEnabled(false);
