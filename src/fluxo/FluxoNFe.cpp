@@ -410,10 +410,10 @@ bool FluxoNFe::GerarNota()
     if (nome.isEmpty())
         return false;
     m_arquivos.ArquivoXmlGerado = nome;
-    ComandoRetido passo(m_transacao);
+    RetainingGuard passo(m_transacao);
     gravarPasso("XML", relativo(PastaAssinar, nome), 1);
     Log(QStringLiteral("geraNota"), QStringLiteral("0"), QStringLiteral("0"), QString(), nome);
-    passo.confirmar();
+    passo.Commit();
     return Assinar();
 }
 
@@ -443,10 +443,10 @@ bool FluxoNFe::Assinar()
         }
     }
     m_arquivos.ArquivoXmlAssinado = nome;
-    ComandoRetido passo(m_transacao);
+    RetainingGuard passo(m_transacao);
     gravarPasso("XML_ASSINATURA", relativo(PastaAssinadas, nome), 2);
     Log(QStringLiteral("fncAssinarXMLPath"), QStringLiteral("0"), QStringLiteral("0"), entrada, nome);
-    passo.confirmar();
+    passo.Commit();
     return GerarLote();
 }
 
@@ -461,7 +461,7 @@ bool FluxoNFe::GerarLote()
         entradaDoPasso(m_arquivos.ArquivoXmlAssinado, PastaAssinadas, m_nota->xmlAssinatura);
     // The batch number is taken from the issuer's counter in the database and
     // committed with the batch: a batch that is not written gives it back.
-    ComandoRetido passo(m_transacao);
+    RetainingGuard passo(m_transacao);
     const qint64 lote = avancarContadorEmitente(m_transacao, ContadorEmitente::LoteNFe, m_nota->codEmitente);
     const QString nome = m_passos.gerarLote(*m_numero, int(lote), pastaEntrada, saida, entrada);
     if (nome.isEmpty())
@@ -469,7 +469,7 @@ bool FluxoNFe::GerarLote()
     m_arquivos.ArquivoLote = nome;
     gravarPasso("XML_LOTE", relativo(PastaLote, nome), 3);
     Log(QStringLiteral("geraLote"), QString(), QStringLiteral("0"), entrada, nome);
-    passo.confirmar();
+    passo.Commit();
     return Transmitir();
 }
 
@@ -495,10 +495,10 @@ bool FluxoNFe::Transmitir()
         return false;
     }
     m_arquivos.ArquivoTransmissao = nome;
-    ComandoRetido passo(m_transacao);
+    RetainingGuard passo(m_transacao);
     gravarPasso("XML_TRANSMISSAO", relativo(PastaTransmitidas, nome), 4);
     Log(QStringLiteral("fncNFeAutorizacaoPath"), QString(), QStringLiteral("0"), entrada, nome);
-    passo.confirmar();
+    passo.Commit();
     return ConsReciNFe();
 }
 
@@ -560,12 +560,12 @@ bool FluxoNFe::ConsReciNFe()
         // Nothing of a refused batch was processed: the next press packs the
         // signed NF-e into a new batch, with a new number, and sends that.
         {
-            ComandoRetido passo(m_transacao);
+            RetainingGuard passo(m_transacao);
             IBQuery u(m_transacao);
             u.setSQL(u"update PEDIDOS set sitNFe = 2 where COD_PEDIDOS = :COD_PEDIDOS");
             u.ParamByName(u"COD_PEDIDOS").AsInteger(m_nota->codPedidos);
             u.ExecSQL();
-            passo.confirmar();
+            passo.Commit();
         }
         // A paused service is no fault of the invoice: nothing to report.
         if (!servicoParalisado(cStat) && Email::suporteConfigurado() && perguntar(PerguntaRelatorio))
@@ -587,13 +587,13 @@ bool FluxoNFe::ConsReciNFe()
 bool FluxoNFe::pedirRecibo(const QString &nRec, const QString &entrada, const QString &statusLog)
 {
     {
-        ComandoRetido recibo(m_transacao);
+        RetainingGuard recibo(m_transacao);
         IBQuery u(m_transacao);
         u.setSQL(u"update pedidos set num_Rec = :num_Rec where COD_PEDIDOS = :COD_PEDIDOS");
         u.ParamByName(u"num_Rec").AsString(nRec);
         u.ParamByName(u"COD_PEDIDOS").AsInteger(m_nota->codPedidos);
         u.ExecSQL();
-        recibo.confirmar();
+        recibo.Commit();
     }
 
     const auto pedido = CriarDocumentoConsReciNFe();
@@ -606,10 +606,10 @@ bool FluxoNFe::pedirRecibo(const QString &nRec, const QString &entrada, const QS
     pedido->OwnerDocument()->SaveToFile(caminho(pastaPasso(PastaConsulta), nome));
     m_arquivos.ArquivoConsulta = nome;
 
-    ComandoRetido passo(m_transacao);
+    RetainingGuard passo(m_transacao);
     gravarPasso("XML_CONSULTA", relativo(PastaConsulta, nome), 5);
     Log(QStringLiteral("consReciNFe"), QString(), statusLog, entrada, nome);
-    passo.confirmar();
+    passo.Commit();
     return Retorno();
 }
 
@@ -625,12 +625,12 @@ QString FluxoNFe::chaveAtual() const
 
 void FluxoNFe::marcarSemResposta()
 {
-    ComandoRetido passo(m_transacao);
+    RetainingGuard passo(m_transacao);
     IBQuery u(m_transacao);
     u.setSQL(u"update PEDIDOS set STATUS = 4 where COD_PEDIDOS = :COD_PEDIDOS");
     u.ParamByName(u"COD_PEDIDOS").AsInteger(m_nota->codPedidos);
     u.ExecSQL();
-    passo.confirmar();
+    passo.Commit();
 }
 
 void FluxoNFe::aguardarRecibo()
@@ -755,11 +755,11 @@ bool FluxoNFe::Retorno()
         painel(true, QStringLiteral("NFe Autorizada!"),
                {cabecalho, linhaNota, QStringLiteral("Nº Protocolo: ") + nProt});
         {
-            ComandoRetido passo(m_transacao);
+            RetainingGuard passo(m_transacao);
             gravarRetorno(QStringLiteral("1"), cStatLote);
             gravarPasso("XML_RETORNO", caminhoRetorno, 6);
             registrar();
-            passo.confirmar();
+            passo.Commit();
         }
         seguir(m_seguir.reabrirLista);
         distribuicaoEImpressao();
@@ -775,9 +775,9 @@ bool FluxoNFe::Retorno()
         m_duplicidadeCStat = cStat;
         m_duplicidadeMotivo = xMotivo;
         {
-            ComandoRetido passo(m_transacao);
+            RetainingGuard passo(m_transacao);
             registrar();
-            passo.confirmar();
+            passo.Commit();
         }
         painel(false, QStringLiteral("Atenção:"),
                {cabecalho, linhaNota, QStringLiteral("Consultando o recibo ") + recibo});
@@ -790,10 +790,10 @@ bool FluxoNFe::Retorno()
     // queries again.
     if (cStat == QLatin1String("105")) {
         {
-            ComandoRetido passo(m_transacao);
+            RetainingGuard passo(m_transacao);
             gravarRetorno(QStringLiteral("4"), cStatLote);
             registrar();
-            passo.confirmar();
+            passo.Commit();
         }
         if (!m_reconsultou) {
             m_reconsultou = true;
@@ -809,11 +809,11 @@ bool FluxoNFe::Retorno()
     if (denegada(cStat)) {
         painel(false, QStringLiteral("Uso Denegado!"), {cabecalho, linhaNota});
         {
-            ComandoRetido passo(m_transacao);
+            RetainingGuard passo(m_transacao);
             gravarRetorno(QStringLiteral("3"), cStat);
             gravarPasso("XML_RETORNO", caminhoRetorno, 6);
             registrar();
-            passo.confirmar();
+            passo.Commit();
         }
         seguir(m_seguir.reabrirLista);
         distribuicaoEImpressao();
@@ -821,10 +821,10 @@ bool FluxoNFe::Retorno()
         return true;
     }
     {
-        ComandoRetido passo(m_transacao);
+        RetainingGuard passo(m_transacao);
         gravarRetorno(QStringLiteral("-1"), cStatLote);
         registrar();
-        passo.confirmar();
+        passo.Commit();
     }
     dialogs().showMessage(linhaLote + QuebraDupla + QStringLiteral("Arquivo de NFe retornado com erros.") + QuebraDupla
                           + linhaNota);

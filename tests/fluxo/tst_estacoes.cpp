@@ -161,9 +161,9 @@ int estacao(const QString &pasta)
                 QString numero;
                 FluxoNFe fluxo(tr, passos);
                 saida << "NOTA " << nota << ' ' << fluxo.transmitir(nota.toInt(), numero) << '\n';
-                ComandoRetido evento(tr);
+                RetainingGuard evento(tr);
                 saida << "EVENTO " << avancarContadorEmitente(tr, ContadorEmitente::LoteEvento, 1) << '\n';
-                evento.confirmar();
+                evento.Commit();
             } catch (const std::exception &e) {
                 saida << "ERRO " << nota << ' ' << QString::fromUtf8(e.what()).replace('\n', " / ") << '\n';
             }

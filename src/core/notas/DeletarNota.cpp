@@ -8,31 +8,6 @@ namespace {
 
 const QString kAutorizada = QStringLiteral("A nota já foi transmitida e não pode ser deletada.");
 
-// The window's transaction stays open between commands: the command's
-// statements are committed together, or all rolled back, keeping it open.
-class ComandoRetido {
-public:
-    explicit ComandoRetido(IBTransaction &t) : m_t(t) {}
-    ~ComandoRetido()
-    {
-        if (m_feito || !m_t.InTransaction())
-            return;
-        try {
-            m_t.RollbackRetaining();
-        } catch (const std::exception &) {
-        }
-    }
-    void confirmar()
-    {
-        m_t.CommitRetaining();
-        m_feito = true;
-    }
-
-private:
-    IBTransaction &m_t;
-    bool m_feito = false;
-};
-
 void executar(IBTransaction &t, const char16_t *sql, int codPedidos)
 {
     IBQuery q(t);
@@ -67,7 +42,7 @@ ResultadoExclusao DeletarNota(IBTransaction &transacao, int codPedidos)
         != Dialogs::Yes)
         return ResultadoExclusao::Desistencia;
 
-    ComandoRetido comando(transacao);
+    RetainingGuard comando(transacao);
     executar(transacao,
         u"DELETE FROM ADICAO_IMPORTACAO_NFE WHERE COD_IMPORTACAO IN "
         u"(SELECT COD_IMPORTACAO FROM IMPORTACAO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS)",
@@ -87,6 +62,6 @@ ResultadoExclusao DeletarNota(IBTransaction &transacao, int codPedidos)
         dialogs().showMessage(kAutorizada);
         return ResultadoExclusao::Autorizada;
     }
-    comando.confirmar();
+    comando.Commit();
     return ResultadoExclusao::Excluida;
 }

@@ -161,6 +161,23 @@ void TransactionGuard::Commit()
     m_done = true;
 }
 
+RetainingGuard::~RetainingGuard()
+{
+    if (m_done || !m_transaction.InTransaction())
+        return;
+    try {
+        m_transaction.RollbackRetaining();
+    } catch (...) {
+        // A destructor must not throw; the command's own failure is reported.
+    }
+}
+
+void RetainingGuard::Commit()
+{
+    m_transaction.CommitRetaining();
+    m_done = true;
+}
+
 // ---- access shared with the connection and query classes
 
 ITransaction *IBAccess::activeHandle(IBTransaction &t)

@@ -62,3 +62,22 @@ private:
     IBTransaction &m_transaction;
     bool m_done = false;
 };
+
+// One command on a long-lived transaction (the window's): what the command
+// wrote is rolled back, retaining the transaction, when it goes out of scope
+// without Commit, which commits retaining. The transaction stays open either
+// way; a failure while rolling back is swallowed (the original one is the one
+// to report).
+class RetainingGuard {
+public:
+    explicit RetainingGuard(IBTransaction &transaction) : m_transaction(transaction) {}
+    ~RetainingGuard();
+    RetainingGuard(const RetainingGuard &) = delete;
+    RetainingGuard &operator=(const RetainingGuard &) = delete;
+
+    void Commit();
+
+private:
+    IBTransaction &m_transaction;
+    bool m_done = false;
+};

@@ -97,19 +97,3 @@ bool criarPastas(const QStringList &pastas)
     return true;
 }
 
-ComandoRetido::~ComandoRetido()
-{
-    if (m_confirmado || !m_transacao.InTransaction())
-        return;
-    try {
-        m_transacao.RollbackRetaining();
-    } catch (...) {
-        // The original failure is the one to report.
-    }
-}
-
-void ComandoRetido::confirmar()
-{
-    m_transacao.CommitRetaining();
-    m_confirmado = true;
-}

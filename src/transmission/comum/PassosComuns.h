@@ -54,18 +54,3 @@ struct PainelRetorno {
     QStringList linhas;     // the panel's memo
 };
 
-// Rolls back (retaining the transaction) what a command wrote unless it
-// reached its confirmation, which commits retaining: the window's one
-// transaction stays open either way.
-class ComandoRetido {
-public:
-    explicit ComandoRetido(IBTransaction &t) : m_transacao(t) {}
-    ~ComandoRetido();
-    ComandoRetido(const ComandoRetido &) = delete;
-    ComandoRetido &operator=(const ComandoRetido &) = delete;
-    void confirmar();
-
-private:
-    IBTransaction &m_transacao;
-    bool m_confirmado = false;
-};

@@ -144,7 +144,7 @@ struct DadosRegistro {
 // The registered event in one step: its row, the protocol on that row, the invoice.
 int gravarEvento(IBTransaction &transacao, const DadosRegistro &d)
 {
-    ComandoRetido comando(transacao);
+    RetainingGuard comando(transacao);
     const NotaEvento &nota = *d.nota;
     IBQuery q(transacao);
     if (d.tipo == Tipo::Carta)
@@ -204,7 +204,7 @@ int gravarEvento(IBTransaction &transacao, const DadosRegistro &d)
     }
     p.ParamByName(u"COD_PEDIDOS").AsInteger(nota.codPedidos);
     p.ExecSQL();
-    comando.confirmar();
+    comando.Commit();
     return codEvento;
 }
 
@@ -283,7 +283,7 @@ ResultadoEvento processar(Tipo tipo, IBTransaction &transacao, int codPedidos, c
         return resultado;
     QString lote;
     {
-        ComandoRetido contador(transacao);
+        RetainingGuard contador(transacao);
         const QString numeroLote = QString::number(
             avancarContadorEmitente(transacao, ContadorEmitente::LoteEvento, nota.codEmitente));
         if (tipo == Tipo::Carta)
@@ -294,7 +294,7 @@ ResultadoEvento processar(Tipo tipo, IBTransaction &transacao, int codPedidos, c
             falhaDePasso(p.erroLote);
             return resultado;
         }
-        contador.confirmar();
+        contador.Commit();
     }
 
     // The sending.

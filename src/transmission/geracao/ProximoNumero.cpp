@@ -20,33 +20,6 @@ constexpr int AmbienteHomologacao = 2;
 // The longest a process waits for the homologation counter's lock file.
 constexpr int EsperaMaximaContadorMs = 30000;
 
-// Rolls back what the call did unless it got as far as its commit.
-class DesfazerSemConfirmar {
-public:
-    explicit DesfazerSemConfirmar(IBTransaction &t) : m_transacao(t) {}
-    ~DesfazerSemConfirmar()
-    {
-        if (m_confirmado || !m_transacao.InTransaction())
-            return;
-        try {
-            m_transacao.RollbackRetaining();
-        } catch (...) {
-            // The original failure is the one to report.
-        }
-    }
-    DesfazerSemConfirmar(const DesfazerSemConfirmar &) = delete;
-    DesfazerSemConfirmar &operator=(const DesfazerSemConfirmar &) = delete;
-    void confirmar()
-    {
-        m_transacao.CommitRetaining();
-        m_confirmado = true;
-    }
-
-private:
-    IBTransaction &m_transacao;
-    bool m_confirmado = false;
-};
-
 void gravarNumero(IBTransaction &transacao, int codPedidos, qint64 numero)
 {
     IBQuery q(transacao);
@@ -192,7 +165,7 @@ QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmi
     if (ambiente != 0 && ambiente != 1)
         return {};
 
-    DesfazerSemConfirmar comando(transacao);
+    RetainingGuard comando(transacao);
     qint64 numero = 0;
     if (ambiente == 1) {
         // Several processes may share the program folder and so the counter:
@@ -227,6 +200,6 @@ QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmi
             throw ErroGeracao(QStringLiteral("A numeração de notas do emitente chegou ao fim (%1).").arg(numero));
         gravarNumero(transacao, codPedidos, numero);
     }
-    comando.confirmar();
+    comando.Commit();
     return QString::number(numero);
 }

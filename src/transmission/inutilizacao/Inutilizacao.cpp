@@ -323,7 +323,7 @@ ResultadoInutilizacao InutilizacaoNFE(IBTransaction &transacao, const PedidoInut
     painel.linhas << QStringLiteral("--  ") + dhRecbto + QStringLiteral("  --") << QStringLiteral("Nº Protocolo: ") + nProt;
 
     try {
-        ComandoRetido comando(transacao);
+        RetainingGuard comando(transacao);
         IBQuery q(transacao);
         q.setSQL(u"insert into INUTILIZACAO_NF (DATAHORA_INUT, NUM_PROT_NF, TP_AMB, SERVICO, COD_UF, ANO, CNPJ, "
                  u"MOD_DOC, XML_RETORNO, SERIE_NF, NUM_INI, NUM_FIN, JUSTIFICATIVA, ID, XML_ASSINAR, XML_ASSINADAS, "
@@ -352,7 +352,7 @@ ResultadoInutilizacao InutilizacaoNFE(IBTransaction &transacao, const PedidoInut
         q.ExecSQL();
         const int codigo = q.FieldByName(u"COD_INUTILIZACAO_NF").AsInteger();
         const int marcadas = marcarInutilizadas(transacao, v);
-        comando.confirmar();
+        comando.Commit();
         resultado.codInutilizacao = codigo;
         resultado.notasInutilizadas = marcadas;
         resultado.registrada = true;

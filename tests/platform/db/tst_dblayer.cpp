@@ -539,6 +539,30 @@ private slots:
         QCOMPARE(f.count("select count(*) from PRODUTOS"), 1);
     }
 
+    // On a long-lived transaction, a command's writes go without Commit and
+    // stay with it; the transaction stays open either way.
+    void retainingGuardKeepsTheTransactionOpen()
+    {
+        Fixture f;
+        f.tr.StartTransaction();
+        const auto inserir = [&](const char *nome, bool confirmar) {
+            RetainingGuard comando(f.tr);
+            IBQuery q(f.tr);
+            q.setSQL("INSERT INTO PRODUTOS (NOME) VALUES (:NOME)");
+            q.ParamByName("NOME").AsString(QString::fromLatin1(nome));
+            q.ExecSQL();
+            if (confirmar)
+                comando.Commit();
+        };
+        inserir("desfeito", false);
+        QVERIFY(f.tr.InTransaction());
+        QCOMPARE(f.count("select count(*) from PRODUTOS"), 0);
+        inserir("guardado", true);
+        QVERIFY(f.tr.InTransaction());
+        QCOMPARE(f.count("select count(*) from PRODUTOS where NOME = 'guardado'"), 1);
+        QCOMPARE(f.count("select count(*) from PRODUTOS"), 1);
+    }
+
     void guardRefusesATransactionAlreadyRunning()
     {
         Fixture f;
