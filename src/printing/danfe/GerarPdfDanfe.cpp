@@ -127,17 +127,14 @@ QString GerarPdfDanfe(IBTransaction &transacao, const PedidoDanfe &pedido, const
         return erro1(problema);
 
     try {
+        RetainingGuard comando(transacao);
         IBQuery update(transacao);
         update.setSQL(u"UPDATE PEDIDOS SET\nPDF_PATH = :PDF_PATH WHERE COD_PEDIDOS = :COD_PEDIDOS");
         update.ParamByName(u"COD_PEDIDOS").AsInteger(pedido.COD_PEDIDOS);
         update.ParamByName(u"PDF_PATH").AsString(mes + QStringLiteral("\\DANFE\\") + nome);
         update.ExecSQL();
-        transacao.CommitRetaining();
+        comando.Commit();
     } catch (const std::exception &e) {
-        try {
-            transacao.RollbackRetaining();
-        } catch (const std::exception &) {
-        }
         return erro1(QString::fromUtf8(e.what()));
     }
 

@@ -88,17 +88,6 @@ void gravarIdentidade(IBTransaction &transacao, int codPedidos, const Identidade
     q.ParamByName(u"COD_NF").AsInteger(id.codigoNumerico.toLongLong());
     q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
     q.ExecSQL();
-    transacao.CommitRetaining();
-}
-
-void desfazer(IBTransaction &transacao)
-{
-    try {
-        if (transacao.InTransaction())
-            transacao.RollbackRetaining();
-    } catch (...) {
-        // The failure being reported is the original one.
-    }
 }
 
 } // namespace
@@ -139,13 +128,12 @@ QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &ver
         }
 
         Identidade id;
-        try {
+        {
+            RetainingGuard comando(transacao);
             id = montarIdentidade(p, documento, serie, numeroNotaAtual);
             gravarIdentidade(transacao, codPedidos, id);
+            comando.Commit();
             identidade.chave = id.chave;
-        } catch (...) {
-            desfazer(transacao);
-            throw;
         }
 
         const ContextoMontagem contexto{nota, id.chave, id.codigoNumerico, id.digito, numeroNotaAtual, serie,
