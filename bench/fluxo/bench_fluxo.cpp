@@ -25,6 +25,7 @@
 #include <exception>
 #include "FixturesBanco.h"
 #include "Memoria.h"
+#include "ProgramaSefaz.h"
 #include "Silencio.h"
 
 namespace {
@@ -75,31 +76,21 @@ int main(int argc, char **argv)
     const int itens = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 990;
     qputenv("VO_SEFAZ_PKI", VO_BENCH_SEFAZ_PKI);
     qputenv("VO_SOURCE_DIR", VO_BENCH_SOURCE_DIR);
-    QTemporaryDir pasta, loja;
-    setProgramFolder(pasta.path());
-    qputenv("VO_CERT_DIR", QFile::encodeName(loja.path()));
-    QFile::copy(SefazDouble::clientP12Dir() + QStringLiteral("/empresa-a.pfx"),
-                loja.filePath(QStringLiteral("empresa-a.pfx")));
-    if (!writeFileAtomically(pasta.filePath(QStringLiteral("DefCertificado.res")), "0\r\n")
-        || !writeFileAtomically(pasta.filePath(QStringLiteral("QmNFeConfig.ini")),
-                                "[NFe]\nAmbieteDestino=1\nProx_NF_Hom=1\n"))
-        return 1;
+    ProgramaSefaz pasta;
     Silencio silencio;
     installDialogs(&silencio);
-    SefazDouble sefaz(3600);
-    if (!sefaz.started()) {
-        std::fprintf(stderr, "bench_fluxo: %s\n", qPrintable(sefaz.error()));
+    if (!pasta.preparar("[NFe]\nAmbieteDestino=1\nProx_NF_Hom=1\n")) {
+        std::fprintf(stderr, "bench_fluxo: %s\n", qPrintable(pasta.erro()));
         return 1;
     }
-    sefaz.installFor(pasta.path());
     try {
         IBDatabase db;
-        abrirBancoSemeado(db, pasta.filePath(QStringLiteral("bench.fdb")));
+        abrirBancoSemeado(db, pasta.arquivo(QStringLiteral("bench.fdb")));
         IBTransaction tr(&db);
         tr.StartTransaction();
         IBQuery q(tr);
         q.setSQL(u"update SINTEGRA_INFO set PATH_ARQUIVOS = :P where COD_SINTEGRA_INFO = 1");
-        q.ParamByName(u"P").AsString(pasta.filePath(QStringLiteral("arquivos")));
+        q.ParamByName(u"P").AsString(pasta.arquivo(QStringLiteral("arquivos")));
         q.ExecSQL();
         // The fixture's first item repeated up to `itens` positions.
         IBQuery copia(tr);

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "Memoria.h"
+#include "ProgramaSefaz.h"
 
 #include <sys/resource.h>
 
@@ -38,22 +39,11 @@ int main(int argc, char **argv)
     qputenv("VO_SEFAZ_PKI", VO_BENCH_SEFAZ_PKI);
     qputenv("VO_SOURCE_DIR", VO_BENCH_SOURCE_DIR);
 
-    QTemporaryDir programa, loja;
-    setProgramFolder(programa.path());
-    qputenv("VO_CERT_DIR", QFile::encodeName(loja.path()));
-    QFile::copy(SefazDouble::clientP12Dir() + QStringLiteral("/empresa-a.pfx"), loja.filePath(QStringLiteral("empresa-a.pfx")));
-    QFile def(programa.filePath(QStringLiteral("DefCertificado.res")));
-    if (!def.open(QIODevice::WriteOnly))
-        return 1;
-    def.write("0\r\n");
-    def.close();
-
-    SefazDouble sefaz(3600);
-    if (!sefaz.started()) {
-        std::fprintf(stderr, "bench_status: %s\n", qPrintable(sefaz.error()));
+    ProgramaSefaz programa;
+    if (!programa.preparar()) {
+        std::fprintf(stderr, "bench_status: %s\n", qPrintable(programa.erro()));
         return 1;
     }
-    sefaz.installFor(programa.path());
 
     const QByteArray pedido = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
                               "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include "Medida.h"
+#include "ProgramaSefaz.h"
 
 #include <cstdio>
 
@@ -32,23 +33,11 @@ int main(int argc, char **argv)
     qputenv("VO_SEFAZ_PKI", VO_BENCH_SEFAZ_PKI);
     qputenv("VO_SOURCE_DIR", VO_BENCH_SOURCE_DIR);
 
-    QTemporaryDir programa, loja;
-    setProgramFolder(programa.path());
-    qputenv("VO_CERT_DIR", QFile::encodeName(loja.path()));
-    QFile::copy(SefazDouble::clientP12Dir() + QStringLiteral("/empresa-a.pfx"),
-                loja.filePath(QStringLiteral("empresa-a.pfx")));
-    QFile def(programa.filePath(QStringLiteral("DefCertificado.res")));
-    if (!def.open(QIODevice::WriteOnly))
-        return 1;
-    def.write("0\r\n");
-    def.close();
-
-    SefazDouble sefaz(3600);
-    if (!sefaz.started()) {
-        std::fprintf(stderr, "bench_caixaespera: %s\n", qPrintable(sefaz.error()));
+    ProgramaSefaz programa;
+    if (!programa.preparar()) {
+        std::fprintf(stderr, "bench_caixaespera: %s\n", qPrintable(programa.erro()));
         return 1;
     }
-    sefaz.installFor(programa.path());
 
     QWidget janela;
     janela.resize(800, 600);
