@@ -4,16 +4,12 @@ set(VO_SEFAZ_PKI ${CMAKE_BINARY_DIR}/tests/sefaz-pki)
 set(VO_SEFAZ_DIR ${CMAKE_SOURCE_DIR}/tests/support/sefaz)
 
 # Makes the server certificates once per build tree; the clients are those of
-# the build's test certificates (tests/support/certs) when that layer exists.
+# the build's test certificates (tests/support/certs).
 # Included from several folders: the fixture is added once.
 get_property(vo_sefaz_fixture GLOBAL PROPERTY VO_SEFAZ_FIXTURE)
 if(NOT vo_sefaz_fixture)
   set_property(GLOBAL PROPERTY VO_SEFAZ_FIXTURE ON)
-  if(TARGET vo_test_certs)
-    add_test(NAME sefaz_pki COMMAND sh ${VO_SEFAZ_DIR}/make-pki.sh ${VO_SEFAZ_PKI} ${CMAKE_BINARY_DIR}/tests/certs)
-  else()
-    add_test(NAME sefaz_pki COMMAND sh ${VO_SEFAZ_DIR}/make-pki.sh ${VO_SEFAZ_PKI})
-  endif()
+  add_test(NAME sefaz_pki COMMAND sh ${VO_SEFAZ_DIR}/make-pki.sh ${VO_SEFAZ_PKI} ${CMAKE_BINARY_DIR}/tests/certs)
   set_tests_properties(sefaz_pki PROPERTIES FIXTURES_SETUP sefaz_pki TIMEOUT 120)
 endif()
 
