@@ -4,6 +4,7 @@
 // renderer behind the PDF writer and the preview. Pages draw onto any
 // QPainter whose device reports its resolution (PDF writer, image, printer).
 
+#include "platform/report/Code128.h"
 #include "platform/report/ReportLayout.h"
 
 #include <QHash>
@@ -90,6 +91,7 @@ public:
 
 private:
     const QImage &image(const QString &path) const;
+    const Code128Bars &barcode(const QString &text) const;
     void drawWatermark(QPainter &painter) const;
 
     ReportLayout m_layout;
@@ -99,5 +101,6 @@ private:
     mutable QHash<QString, QImage> m_images;
     // Measures and fonts kept from page to page (creating a font is costly).
     std::shared_ptr<ReportText> m_text;
-    mutable QHash<QString, QRawFont> m_deviceFonts;
+    mutable QHash<quint64, QRawFont> m_deviceFonts;
+    mutable QHash<QString, Code128Bars> m_barcodes;
 };
