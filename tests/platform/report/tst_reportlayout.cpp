@@ -35,6 +35,7 @@ private slots:
     void rowsGrowAndFlowsContinue();
     void barcodeReadsBack();
     void pdfWriteFailureKeepsOldFile();
+    void changedFileReadAgain();
 };
 
 void TestReportLayout::refused_data()
@@ -269,6 +270,32 @@ void TestReportLayout::pdfWriteFailureKeepsOldFile()
     QVERIFY(!writeReportPdf(doc, dir.filePath("b.pdf"), &error));
     QVERIFY2(error.contains(dir.filePath("b.pdf")), qPrintable(error));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{ "a.pdf" });
+}
+
+// Layouts are kept once read; a file rewritten in place (same size, same
+// second) gives its new layout, and a file made malformed is refused.
+void TestReportLayout::changedFileReadAgain()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("L.rav");
+    auto write = [&](const QByteArray &bytes) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    QString error;
+    write(layout("<report name=\"A\"><box x=\"5\" y=\"10\" w=\"90\" h=\"15\"/></report>"));
+    auto first = ReportLayout::load(path, &error);
+    QVERIFY2(first, qPrintable(error));
+    QCOMPARE(first->reports.first().name, "A");
+    QVERIFY(ReportLayout::load(path, &error));
+    write(layout("<report name=\"B\"><box x=\"5\" y=\"10\" w=\"90\" h=\"15\"/></report>"));
+    auto second = ReportLayout::load(path, &error);
+    QVERIFY2(second, qPrintable(error));
+    QCOMPARE(second->reports.first().name, "B");
+    write(layout("<report name=\"B\"><box x=\"5\" y=\"10\" w=\"90\"/></report>"));
+    QVERIFY(!ReportLayout::load(path, &error));
+    QVERIFY2(error.contains("L.rav"), qPrintable(error));
 }
 
 QTEST_MAIN(TestReportLayout)
