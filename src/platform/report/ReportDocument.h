@@ -26,6 +26,7 @@ public:
     bool contains(const QString &name) const { return m_values.contains(name); }
     QStringList names() const { return m_values.keys(); }
     qsizetype size() const { return m_values.size(); }
+    void reserve(qsizetype size) { m_values.reserve(size); }
 
 private:
     QHash<QString, QString> m_values;
