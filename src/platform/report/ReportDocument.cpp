@@ -5,7 +5,10 @@
 
 #include <QFileInfo>
 #include <QGlyphRun>
+#include <QDateTime>
 #include <QImageReader>
+#include <QMutex>
+#include <QtMath>
 #include <QPainter>
 #include <QRawFont>
 #include <QVarLengthArray>
@@ -19,6 +22,10 @@ namespace {
 
 // A logo is a small picture; a larger file is refused before it is decoded.
 constexpr qint64 kMaxImageBytes = 20 * 1024 * 1024;
+// Images are printed at this resolution at most.
+constexpr double kImageDpi = 300;
+// Scaled images kept for the next documents.
+constexpr qsizetype kMaxKnownImages = 16;
 // Code 128 asks for ten modules of blank space on each side of the bars.
 constexpr int kQuietModules = 10;
 
@@ -435,20 +442,41 @@ bool ReportDocument::check(QString *error) const
     return true;
 }
 
-const QImage &ReportDocument::image(const QString &path) const
+QImage ReportDocument::image(const QString &path, const QSizeF &mm) const
 {
-    auto it = m_images.find(path);
-    if (it != m_images.end())
-        return *it;
-    QImage img;
+    // Kept per file (and its date and size) and place: a logo is read and
+    // scaled once per process, not once per document.
+    static QMutex guard;
+    static QHash<QString, QImage> known;
     const QFileInfo info(path);
+    const QSize most(qCeil(mm.width() / 25.4 * kImageDpi), qCeil(mm.height() / 25.4 * kImageDpi));
+    const QString key = QStringLiteral("%1|%2|%3|%4x%5")
+                            .arg(path)
+                            .arg(info.lastModified().toMSecsSinceEpoch())
+                            .arg(info.size())
+                            .arg(most.width())
+                            .arg(most.height());
+    {
+        const QMutexLocker lock(&guard);
+        if (auto it = known.constFind(key); it != known.constEnd())
+            return *it;
+    }
+    QImage img;
     if (info.isFile() && info.size() <= kMaxImageBytes) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
         if (reader.size().isValid() && reader.size().width() <= 8000 && reader.size().height() <= 8000)
             img = reader.read();
     }
-    return *m_images.insert(path, img);
+    // The PDF keeps an image at its own resolution, compressed anew in every
+    // document: a photo-sized logo is brought down to what print shows.
+    if (!img.isNull() && !most.isEmpty() && (img.width() > most.width() || img.height() > most.height()))
+        img = img.scaled(most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QMutexLocker lock(&guard);
+    if (known.size() >= kMaxKnownImages)
+        known.clear();
+    known.insert(key, img);
+    return img;
 }
 
 void ReportDocument::drawPage(int index, QPainter &painter) const
@@ -486,7 +514,7 @@ void ReportDocument::drawPage(int index, QPainter &painter) const
         case ReportElement::Kind::Image: {
             if (item.text.isEmpty())
                 break;
-            const QImage &img = image(item.text);
+            const QImage img = image(item.text, item.rect.size());
             if (img.isNull())
                 break;
             const QRectF r = out.device(item.rect);

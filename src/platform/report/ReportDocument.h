@@ -91,7 +91,9 @@ public:
     QImage pageImage(int index, double dpi) const;
 
 private:
-    const QImage &image(const QString &path) const;
+    // The image file `path` as drawn in a place of `mm` (scaled down to print
+    // resolution); null when it cannot be read.
+    QImage image(const QString &path, const QSizeF &mm) const;
     const Code128Bars &barcode(const QString &text) const;
     void drawWatermark(QPainter &painter) const;
 
@@ -99,7 +101,6 @@ private:
     ReportParameters m_parameters;
     QList<ReportPage> m_pages;
     QString m_watermark;
-    mutable QHash<QString, QImage> m_images;
     // Measures and fonts kept from page to page (creating a font is costly).
     std::shared_ptr<ReportText> m_text;
     mutable QHash<quint64, QRawFont> m_deviceFonts;
