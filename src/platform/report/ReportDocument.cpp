@@ -183,7 +183,6 @@ public:
         m_grid = m_dpi >= kGridDpi;
     }
 
-    double k() const { return m_k; }
     // A coordinate in millimetres on the device.
     double at(double mm) const { return m_grid ? std::round(mm * m_k) : mm * m_k; }
     QRectF device(const QRectF &mm) const
@@ -197,8 +196,10 @@ public:
         if (m_penWidth == widthMm)
             return;
         m_penWidth = widthMm;
-        m_p.setPen(widthMm > 0 ? QPen(Qt::black, std::max(1.0, at(widthMm)), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin)
-                               : QPen(Qt::NoPen));
+        // On the grid a hairline keeps one device unit (a width of 0 would be
+        // the device's thinnest line, whatever its resolution).
+        const double width = m_grid ? std::max(1.0, at(widthMm)) : widthMm * m_k;
+        m_p.setPen(widthMm > 0 ? QPen(Qt::black, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin) : QPen(Qt::NoPen));
     }
 
     void text(const ReportElement &e, const QRectF &mm, const QString &value)
