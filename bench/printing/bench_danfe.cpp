@@ -1,7 +1,9 @@
 // The DANFE PDF of an NF-e of 1, 41 and 990 items, from the document on disk
 // to the complete PDF file (open, parameters, layout, rendering, writing).
 // Prints the median of the runs and the peak memory. Run on demand:
-//   build/bench/bin/bench_danfe [iterations]
+//   build/bench/bin/bench_danfe [iterations] [items ...]
+// With items given only those sizes run: `bench_danfe 1 41` under
+// /usr/bin/time is one whole process making one DANFE of 41 items.
 #include "nfe/NFe.h"
 #include "platform/system/ProgramFolder.h"
 #include "platform/report/PdfReportWriter.h"
@@ -9,7 +11,9 @@
 #include "printing/danfe/ParametrosDanfe.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -85,11 +89,16 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int vezes = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
+    QList<int> tamanhos;
+    for (int i = 2; i < argc; ++i)
+        tamanhos.append(std::max(1, atoi(argv[i])));
+    if (tamanhos.isEmpty())
+        tamanhos = { 1, 41, 990 };
     QTemporaryDir pasta;
     setProgramFolder(pasta.path());
     QFile::copy(QStringLiteral(VO_BENCH_LAYOUTS "/DANFE_Retrato.rav"), pasta.filePath(QStringLiteral("DANFE_Retrato.rav")));
 
-    for (int itens : { 1, 41, 990 }) {
+    for (int itens : std::as_const(tamanhos)) {
         const QString nfe = criarNota(pasta.filePath(QStringLiteral("NFe_%1.xml").arg(itens)), itens);
         const QString pdf = pasta.filePath(QStringLiteral("DANFE_%1.pdf").arg(itens));
         std::vector<double> tempos;
@@ -103,26 +112,35 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        // Phases of one more run: document and parameters, layout, drawing and writing.
-        QElapsedTimer t;
-        t.start();
-        ParametrosDanfe p = MontarParametrosDanfe(AbrirDocumentoNFe(nfe), QString(), QString());
-        const double tParametros = t.nsecsElapsed() / 1e6;
-        t.restart();
-        auto layout = ReportLayout::load(pasta.filePath(QStringLiteral("DANFE_Retrato.rav")), nullptr);
-        const double tLayout = t.nsecsElapsed() / 1e6;
-        t.restart();
-        PaginarDanfe(*layout, p);
-        const double tPaginas = t.nsecsElapsed() / 1e6;
-        t.restart();
-        ReportDocument doc(*layout, p.parametros, p.paginas);
-        QString erro;
-        if (!writeReportPdf(doc, pdf, &erro))
-            return 1;
-        const double tPdf = t.nsecsElapsed() / 1e6;
         std::sort(tempos.begin(), tempos.end());
-        std::printf("  phases: document and parameters %.1f ms, layout %.1f ms, pages %.1f ms, drawing and PDF %.1f ms\n",
-            tParametros, tLayout, tPaginas, tPdf);
+        // Phases of one more run (not for a single run, which stands for a whole process):
+        // document and parameters, layout, drawing and writing.
+        if (vezes > 1) {
+            QElapsedTimer t;
+            t.start();
+            ParametrosDanfe p = MontarParametrosDanfe(AbrirDocumentoNFe(nfe), QString(), QString());
+            const double tParametros = t.nsecsElapsed() / 1e6;
+            t.restart();
+            auto layout = ReportLayout::load(pasta.filePath(QStringLiteral("DANFE_Retrato.rav")), nullptr);
+            const double tLayout = t.nsecsElapsed() / 1e6;
+            t.restart();
+            PaginarDanfe(*layout, p);
+            const double tPaginas = t.nsecsElapsed() / 1e6;
+            t.restart();
+            ReportDocument doc(*layout, p.parametros, p.paginas);
+            QString erro;
+            if (!writeReportPdf(doc, pdf, &erro))
+                return 1;
+            const double tPdf = t.nsecsElapsed() / 1e6;
+            std::printf("  phases: document and parameters %.1f ms, layout %.1f ms, pages %.1f ms, drawing and PDF %.1f ms\n",
+                tParametros, tLayout, tPaginas, tPdf);
+        }
+        // VO_BENCH_PDF=folder keeps each size's PDF there, to look at.
+        if (const QString guardar = qEnvironmentVariable("VO_BENCH_PDF"); !guardar.isEmpty()) {
+            const QString destino = QDir(guardar).filePath(QFileInfo(pdf).fileName());
+            QFile::remove(destino);
+            QFile::copy(pdf, destino);
+        }
         std::printf("DANFE %4d items: median %7.1f ms  (min %7.1f, max %7.1f, %d runs)  PDF %lld KiB  peak memory %ld KiB\n",
             itens, tempos[tempos.size() / 2], tempos.front(), tempos.back(), vezes,
             QFile(pdf).size() / 1024, picoMemoriaKb());

@@ -91,6 +91,20 @@ QList<PalavraPdf> palavrasPdf(const QString &pdf)
     return palavras;
 }
 
+QStringList palavrasAbaixoDoMinimo(const QString &pdf, const QSet<QString> &palavrasDe5)
+{
+    constexpr double emPorAltura = 1.0 / 1.164;
+    constexpr double pontosPorMm = 72.0 / 25.4;
+    QStringList pequenas;
+    for (const PalavraPdf &p : palavrasPdf(pdf)) {
+        const double tamanho = p.mm.height() * pontosPorMm * emPorAltura;
+        const double minimo = palavrasDe5.contains(p.texto) ? 5.0 : 6.0;
+        if (tamanho < minimo - 0.05)
+            pequenas.append(QString("folha %1: \"%2\" em %3 pt").arg(p.pagina).arg(p.texto).arg(tamanho, 0, 'f', 2));
+    }
+    return pequenas;
+}
+
 QString textoNaRegiao(const QList<PalavraPdf> &palavras, int pagina, const QRectF &regiao)
 {
     QList<const PalavraPdf *> dentro;

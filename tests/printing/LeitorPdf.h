@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,12 @@ struct PalavraPdf {
     QString texto;
 };
 QList<PalavraPdf> palavrasPdf(const QString &pdf);
+// The words of `pdf` printed smaller than the manual allows: 5 pt for the
+// words of `palavrasDe5` (block titles, column headings), 6 pt for every
+// other; "folha k: \"word\" em x pt" each. The size is read from the height of
+// the word's box, the ascent and descent of DejaVu (1.164 em).
+QStringList palavrasAbaixoDoMinimo(const QString &pdf, const QSet<QString> &palavrasDe5 = {});
+
 // The words of page `pagina` whose centre lies inside `regiao` (mm), line by
 // line from the top and left to right in each line, joined without blanks.
 QString textoNaRegiao(const QList<PalavraPdf> &palavras, int pagina, const QRectF &regiao);

@@ -7,6 +7,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
+#include "platform/report/PdfReportWriter.h"
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/report/ReportText.h"
@@ -66,6 +67,7 @@ private slots:
     void paginasTextosECodigoDeBarras();
     void nadaSePerde_data();
     void nadaSePerde();
+    void tiposNoMinimoDoManual_data();
     void tiposNoMinimoDoManual();
     void parametrosDoDocumento();
     void itensDoSimplesNacionalMostramCsosn();
@@ -278,16 +280,27 @@ void TestDanfe::nadaSePerde()
 
 // The manual's minimums: "DANFE" 12 pt bold; the operation (entry/exit),
 // number, series and sheet 10 pt bold; block titles and the items' column
-// headings 5 pt; every other label and every content 6 pt. Checked in the
+// headings 5 pt; every other label and every content 6 pt. The printed events
+// (correction letter, cancellation) keep the same minimums. Checked in the
 // layout (no font may shrink below its role's minimum) and in the PDF (the
 // height of every word read back).
+void TestDanfe::tiposNoMinimoDoManual_data()
+{
+    QTest::addColumn<QString>("layoutArquivo");
+    QTest::newRow("DANFE") << "DANFE_Retrato.rav";
+    QTest::newRow("carta de correção") << "CartaCorrecao.rav";
+    QTest::newRow("cancelamento") << "Cancelamento.rav";
+}
+
 void TestDanfe::tiposNoMinimoDoManual()
 {
     VO_SKIP_WITHOUT_PDF_TOOLS();
+    QFETCH(QString, layoutArquivo);
     QString erro;
-    const auto layout = ReportLayout::load(sourceDir() + "/resources/reports/DANFE_Retrato.rav", &erro);
+    const auto layout = ReportLayout::load(sourceDir() + "/resources/reports/" + layoutArquivo, &erro);
     QVERIFY2(layout, qPrintable(erro));
-    const QStringList titulos = { "secao", "itemh" };   // 5 pt
+    const bool danfe = layoutArquivo == u"DANFE_Retrato.rav";
+    const QStringList titulos = danfe ? QStringList{ "secao", "itemh" } : QStringList();   // 5 pt
     const QStringList destaque = { "nNF", "Serie", "folha_{page}", "tpNF" };
     QSet<QString> palavrasDe5;
     for (const ReportDefinition &r : layout->reports) {
@@ -312,22 +325,25 @@ void TestDanfe::tiposNoMinimoDoManual()
         }
     }
 
-    OpcoesNota op;
-    op.itens = 45;
-    op.hostil = op.cobranca = op.transporte = op.locais = true;
-    const NotaTeste nota = criarNotaTeste(m_pasta.path(), "NFe_tipos.xml", op, false, &erro);
     const QString pdf = m_pasta.filePath("tipos.pdf");
-    QCOMPARE(GerarArquivoPdfDanfe(nota.arquivo, {}, "135260000012345 - 10/04/2026 10:05:00", pdf), QString());
-    // A word's box is as tall as the font's ascent and descent: 1.164 em in DejaVu.
-    constexpr double emPorAltura = 1.0 / 1.164;
-    constexpr double pontosPorMm = 72.0 / 25.4;
-    QStringList pequenas;
-    for (const PalavraPdf &p : palavrasPdf(pdf)) {
-        const double tamanho = p.mm.height() * pontosPorMm * emPorAltura;
-        const double minimo = palavrasDe5.contains(p.texto) ? 5.0 : 6.0;
-        if (tamanho < minimo - 0.05)
-            pequenas.append(QString("folha %1: \"%2\" em %3 pt").arg(p.pagina).arg(p.texto).arg(tamanho, 0, 'f', 2));
+    if (danfe) {
+        OpcoesNota op;
+        op.itens = 45;
+        op.hostil = op.cobranca = op.transporte = op.locais = true;
+        const NotaTeste nota = criarNotaTeste(m_pasta.path(), "NFe_tipos.xml", op, false, &erro);
+        QCOMPARE(GerarArquivoPdfDanfe(nota.arquivo, {}, "135260000012345 - 10/04/2026 10:05:00", pdf), QString());
+    } else {
+        // Every parameter the event places, long enough to be fitted: texts
+        // shrink only down to their font's minimum.
+        ReportParameters p;
+        for (const QString &nome : layout->parameterTemplates())
+            p.SetParam(nome, nome == u"pFoto" ? QString()
+                           : nome == u"chave_acesso" ? QStringLiteral("35260412345678000195550010000000011000000015")
+                                                     : QStringLiteral("TEXTO DE EXEMPLO DO EVENTO %1 ").arg(nome).repeated(4));
+        const ReportDocument documento(*layout, p, { ReportPage{ QStringLiteral("Report1"), 1 } });
+        QVERIFY2(writeReportPdf(documento, pdf, &erro), qPrintable(erro));
     }
+    const QStringList pequenas = palavrasAbaixoDoMinimo(pdf, palavrasDe5);
     QVERIFY2(pequenas.isEmpty(), qPrintable(pequenas.mid(0, 10).join("\n")));
 }
 

@@ -101,6 +101,11 @@ private slots:
                                         QString("ID110111") + c.chave + "01"})
             QVERIFY2(t3.contains(esperado), qPrintable(esperado + " not in: " + t3));
         QCOMPARE(m_gravador.titulos.size(), 3);
+        // No word below the 6 pt the DANFE's manual asks of labels and contents.
+        for (const QString &pdf : {pdf1, pdf3}) {
+            const QStringList pequenas = palavrasAbaixoDoMinimo(pdf);
+            QVERIFY2(pequenas.isEmpty(), qPrintable(pdf + ":\n" + pequenas.mid(0, 10).join("\n")));
+        }
         c.guardarArtefatos("tst_pdfeventos/cartasECancelamento");
 
         // Printed in a later month: that month's folder.

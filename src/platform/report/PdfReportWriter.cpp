@@ -8,9 +8,33 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <mutex>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
-// Fine enough for bar widths of a third of a millimetre.
-constexpr int kResolution = 600;
+// A hundred device units to the millimetre: the layout's measures (in
+// hundredths of a millimetre at most) are whole numbers on the page, and the
+// PDF holds them, and every glyph position, without decimals.
+constexpr int kResolution = 2540;
+
+// Qt's PDF writer reads each finished page through a 10 MiB buffer. With
+// glibc's adaptive thresholds those buffers are mapped or grown at every page
+// and given back right after, and the fresh memory is faulted in again page
+// after page (a third of the time of a long document). Large blocks are kept
+// on the heap instead, and freed memory is not given back under 64 MiB.
+void keepLargeBuffers()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
 } // namespace
 
 bool writeReportPdf(const ReportDocument &document, const QString &path, QString *error)
@@ -23,6 +47,7 @@ bool writeReportPdf(const ReportDocument &document, const QString &path, QString
     QString problem;
     if (!document.check(&problem))
         return failed(problem);
+    keepLargeBuffers();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());

@@ -5,9 +5,15 @@
 
 #include <QFileInfo>
 #include <QGlyphRun>
+#include <QDateTime>
 #include <QImageReader>
+#include <QMutex>
+#include <QtMath>
 #include <QPainter>
 #include <QRawFont>
+#include <QVarLengthArray>
+
+#include <cmath>
 
 #include <algorithm>
 #include <utility>
@@ -16,6 +22,10 @@ namespace {
 
 // A logo is a small picture; a larger file is refused before it is decoded.
 constexpr qint64 kMaxImageBytes = 20 * 1024 * 1024;
+// Images are printed at this resolution at most.
+constexpr double kImageDpi = 300;
+// Scaled images kept for the next documents.
+constexpr qsizetype kMaxKnownImages = 16;
 // Code 128 asks for ten modules of blank space on each side of the bars.
 constexpr int kQuietModules = 10;
 
@@ -41,14 +51,17 @@ bool growing(const ReportBand &band)
     return band.bottom > 0;
 }
 
-FittedText fitElement(ReportText &fitter, const ReportElement &e, const QString &text, const QRectF &rect)
+ReportText::Fit fitMode(const ReportElement &e)
 {
     if (!e.wrap)
-        return fitter.fitLine(e.font, text, innerWidth(e, rect.width()));
+        return ReportText::Fit::Line;
     // A flowing text keeps its size: its pages were counted at that size.
-    if (!e.flow.isEmpty())
-        return fitter.wrap(e.font, text, innerWidth(e, rect.width()));
-    return fitter.wrapToFit(e.font, text, innerWidth(e, rect.width()), rect.height());
+    return e.flow.isEmpty() ? ReportText::Fit::WrapToFit : ReportText::Fit::Wrap;
+}
+
+FittedText fitElement(ReportText &fitter, const ReportElement &e, const QString &text, const QRectF &rect)
+{
+    return fitter.fitted(e.font, fitMode(e), text, innerWidth(e, rect.width()), rect.height());
 }
 
 // The height row `n` of a growing band needs.
@@ -153,21 +166,40 @@ void walkPage(ReportText &fitter, const ReportLayout &layout, const ReportParame
     }
 }
 
+// Draws the elements of one page. Texts are gathered per font and size and
+// drawn when the page ends, one glyph run each: the PDF writer wraps every run
+// it gets in a graphics state and a text object of its own, so hundreds of
+// small runs cost far more than a few long ones. The text lies over every box
+// and line of its page, as it would anyway. On fine devices (the PDF, a
+// printer) every coordinate is put on the device's grid: the PDF then holds
+// short whole numbers instead of nine decimals.
 class Painter {
 public:
-    Painter(QPainter &p, const ReportLayout &layout, ReportText &fitter, QHash<QString, QRawFont> &fonts)
-        : m_p(p), m_layout(layout), m_fitter(fitter), m_raw(fonts)
+    Painter(QPainter &p, ReportText &fitter, QHash<quint64, QRawFont> &fonts)
+        : m_p(p), m_fitter(fitter), m_raw(fonts)
     {
+        m_dpi = p.device()->logicalDpiY();
         m_k = p.device()->logicalDpiX() / 25.4;
+        m_grid = m_dpi >= kGridDpi;
     }
 
-    QRectF device(const QRectF &mm) const { return QRectF(mm.x() * m_k, mm.y() * m_k, mm.width() * m_k, mm.height() * m_k); }
-    double k() const { return m_k; }
+    // A coordinate in millimetres on the device.
+    double at(double mm) const { return m_grid ? std::round(mm * m_k) : mm * m_k; }
+    QRectF device(const QRectF &mm) const
+    {
+        const double left = at(mm.left()), top = at(mm.top());
+        return QRectF(left, top, at(mm.right()) - left, at(mm.bottom()) - top);
+    }
 
     void pen(double widthMm)
     {
-        m_p.setPen(widthMm > 0 ? QPen(Qt::black, widthMm * m_k, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin)
-                               : QPen(Qt::NoPen));
+        if (m_penWidth == widthMm)
+            return;
+        m_penWidth = widthMm;
+        // On the grid a hairline keeps one device unit (a width of 0 would be
+        // the device's thinnest line, whatever its resolution).
+        const double width = m_grid ? std::max(1.0, at(widthMm)) : widthMm * m_k;
+        m_p.setPen(widthMm > 0 ? QPen(Qt::black, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin) : QPen(Qt::NoPen));
     }
 
     void text(const ReportElement &e, const QRectF &mm, const QString &value)
@@ -183,77 +215,151 @@ public:
         else if (e.align & Qt::AlignVCenter)
             top = inner.top() + (inner.height() - block) / 2;
         top = std::max(top, inner.top() - 0.3);   // a block taller than its box starts at its top
-        const QRawFont &font = raw(e.font, fit.pointSize);
-        if (!font.isValid())
+        GlyphBatch &batch = this->batch(e.font, fit.pointSize);
+        if (!batch.font.isValid())
             return;
-        m_p.setPen(Qt::black);
+        QVarLengthArray<quint32, 128> glyphs;
+        QVarLengthArray<QPointF, 128> advances;
         for (qsizetype i = 0; i < fit.lines.size(); ++i) {
-            QString s = fit.line(i);
-            while (s.endsWith(u' '))
-                s.chop(1);
-            if (s.isEmpty())
+            const TextLine &l = fit.lines.at(i);
+            qsizetype end = l.end;
+            while (end > l.start && fit.text.at(end - 1) == u' ')
+                --end;
+            const int length = int(end - l.start);
+            if (length <= 0)
                 continue;
-            const QList<quint32> glyphs = font.glyphIndexesForString(s);
-            const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
-            QList<QPointF> positions;
-            positions.reserve(glyphs.size());
+            glyphs.resize(length);
+            int count = length;
+            if (!batch.font.glyphIndexesForChars(fit.text.constData() + l.start, length, glyphs.data(), &count))
+                continue;
+            glyphs.resize(count);
+            advances.resize(count);
+            batch.font.advancesForGlyphIndexes(glyphs.constData(), advances.data(), count, QRawFont::UseDesignMetrics);
             double width = 0;
-            for (const QPointF &a : advances) {
-                positions.append(QPointF(width, 0));
+            for (const QPointF &a : std::as_const(advances))
                 width += a.x();
-            }
             double x = inner.left() * m_k;
             if (e.align & Qt::AlignHCenter)
                 x += (inner.width() * m_k - width) / 2;
             else if (e.align & Qt::AlignRight)
                 x += inner.width() * m_k - width;
-            const double baseline = (top + i * fit.lineHeight + fit.ascent) * m_k;
+            const double baseline = snap((top + i * fit.lineHeight + fit.ascent) * m_k);
+            for (int g = 0; g < count; ++g) {
+                batch.glyphs.append(glyphs[g]);
+                batch.positions.append(QPointF(snap(x), baseline));
+                x += advances[g].x();
+            }
+        }
+    }
+
+    // The bars as one filled region: the PDF gets one rectangle per bar and a
+    // single fill.
+    void barcode(const QRectF &mm, const Code128Bars &bars)
+    {
+        if (bars.modules <= 0)
+            return;
+        const double moduleMm = mm.width() / (bars.modules + 2 * kQuietModules);
+        const double left = mm.left() + kQuietModules * moduleMm;
+        const double top = at(mm.top()), height = at(mm.bottom()) - top;
+        QVarLengthArray<QRectF, 128> rects;
+        rects.reserve(bars.bars.size());
+        for (const auto &[x, w] : bars.bars) {
+            const double x1 = at(left + x * moduleMm), x2 = at(left + (x + w) * moduleMm);
+            rects.append(QRectF(x1, top, x2 - x1, height));
+        }
+        pen(0);
+        m_p.setBrush(Qt::black);
+        m_p.drawRects(rects.constData(), int(rects.size()));
+        m_p.setBrush(Qt::NoBrush);
+    }
+
+    // Draws the texts gathered so far.
+    void flush()
+    {
+        bool penSet = false;
+        for (GlyphBatch &b : m_batches) {
+            if (b.glyphs.isEmpty())
+                continue;
+            if (!penSet) {
+                m_p.setPen(Qt::black);
+                m_penWidth = -1;
+                penSet = true;
+            }
             QGlyphRun run;
-            run.setRawFont(font);
-            run.setGlyphIndexes(glyphs);
-            run.setPositions(positions);
-            m_p.drawGlyphRun(QPointF(x, baseline), run);
+            run.setRawFont(b.font);
+            run.setGlyphIndexes(b.glyphs);
+            run.setPositions(b.positions);
+            m_p.drawGlyphRun(QPointF(0, 0), run);
+            b.glyphs.clear();
+            b.positions.clear();
         }
     }
 
 private:
-    // The font at the device's resolution in `pointSize`.
-    const QRawFont &raw(int index, double pointSize)
+    // Resolutions from which coordinates are rounded to whole device units
+    // (a twelfth of a millimetre at most); coarser ones are screens.
+    static constexpr int kGridDpi = 300;
+
+    struct GlyphBatch {
+        int index = -1;
+        double pointSize = 0;
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+
+    double snap(double device) const { return m_grid ? std::round(device) : device; }
+
+    GlyphBatch &batch(int index, double pointSize)
     {
-        const int dpi = m_p.device()->logicalDpiY();
-        const QString key = QStringLiteral("%1/%2/%3").arg(index).arg(qRound(pointSize * 100)).arg(dpi);
+        for (GlyphBatch &b : m_batches)
+            if (b.index == index && b.pointSize == pointSize)
+                return b;
+        GlyphBatch b;
+        b.index = index;
+        b.pointSize = pointSize;
+        b.font = raw(index, pointSize);
+        m_batches.append(b);
+        return m_batches.last();
+    }
+
+    // The font at the device's resolution in `pointSize`.
+    QRawFont raw(int index, double pointSize)
+    {
+        const quint64 key = (quint64(index) << 40) | (quint64(qRound(pointSize * 100)) << 20) | quint64(m_dpi & 0xfffff);
         auto it = m_raw.find(key);
         if (it == m_raw.end()) {
-            auto base = m_raw.find(QString::number(index));
-            if (base == m_raw.end())
-                base = m_raw.insert(QString::number(index), QRawFont::fromFont(m_layout.fonts.at(index)));
-            QRawFont f = *base;
+            QRawFont f = m_fitter.rawFont(index);
             if (f.isValid())
-                f.setPixelSize(pointSize * dpi / 72.0);
+                f.setPixelSize(pointSize * m_dpi / 72.0);
             it = m_raw.insert(key, f);
         }
         return *it;
     }
 
     QPainter &m_p;
-    const ReportLayout &m_layout;
     ReportText &m_fitter;
+    QHash<quint64, QRawFont> &m_raw;   // by font, size and resolution
+    QList<GlyphBatch> m_batches;
     double m_k = 1;
-    QHash<QString, QRawFont> &m_raw;   // by font, size and resolution; by font alone the font as loaded
+    int m_dpi = 72;
+    bool m_grid = false;
+    double m_penWidth = -1;
 };
 
 } // namespace
 
 ReportDocument::ReportDocument(ReportLayout layout, ReportParameters parameters, QList<ReportPage> pages)
     : m_layout(std::move(layout)), m_parameters(std::move(parameters)), m_pages(std::move(pages)),
-      m_text(std::make_shared<ReportText>(m_layout))
+      m_text(ReportText::shared(m_layout))
 {
 }
 
 QList<ReportPage> ReportDocument::paginate(const ReportLayout &layout, const ReportParameters &parameters,
     const ReportSequence &sequence)
 {
-    ReportText fitter(layout);
+    const std::shared_ptr<ReportText> text = ReportText::shared(layout);
+    ReportText &fitter = *text;
     QList<ReportPage> pages;
     int row = 1;
     // Flow id -> where its next page begins, and where it ends.
@@ -337,27 +443,48 @@ bool ReportDocument::check(QString *error) const
     return true;
 }
 
-const QImage &ReportDocument::image(const QString &path) const
+QImage ReportDocument::image(const QString &path, const QSizeF &mm) const
 {
-    auto it = m_images.find(path);
-    if (it != m_images.end())
-        return *it;
-    QImage img;
+    // Kept per file (and its date and size) and place: a logo is read and
+    // scaled once per process, not once per document.
+    static QMutex guard;
+    static QHash<QString, QImage> known;
     const QFileInfo info(path);
+    const QSize most(qCeil(mm.width() / 25.4 * kImageDpi), qCeil(mm.height() / 25.4 * kImageDpi));
+    const QString key = QStringLiteral("%1|%2|%3|%4x%5")
+                            .arg(path)
+                            .arg(info.lastModified().toMSecsSinceEpoch())
+                            .arg(info.size())
+                            .arg(most.width())
+                            .arg(most.height());
+    {
+        const QMutexLocker lock(&guard);
+        if (auto it = known.constFind(key); it != known.constEnd())
+            return *it;
+    }
+    QImage img;
     if (info.isFile() && info.size() <= kMaxImageBytes) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
         if (reader.size().isValid() && reader.size().width() <= 8000 && reader.size().height() <= 8000)
             img = reader.read();
     }
-    return *m_images.insert(path, img);
+    // The PDF keeps an image at its own resolution, compressed anew in every
+    // document: a photo-sized logo is brought down to what print shows.
+    if (!img.isNull() && !most.isEmpty() && (img.width() > most.width() || img.height() > most.height()))
+        img = img.scaled(most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QMutexLocker lock(&guard);
+    if (known.size() >= kMaxKnownImages)
+        known.clear();
+    known.insert(key, img);
+    return img;
 }
 
 void ReportDocument::drawPage(int index, QPainter &painter) const
 {
     if (index < 0 || index >= m_pages.size())
         return;
-    Painter out(painter, m_layout, *m_text, m_deviceFonts);
+    Painter out(painter, *m_text, m_deviceFonts);
     painter.save();
     painter.setBrush(Qt::NoBrush);
     walkPage(*m_text, m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
@@ -370,21 +497,25 @@ void ReportDocument::drawPage(int index, QPainter &painter) const
             break;
         case ReportElement::Kind::Box:
             out.pen(e.lineWidth);
-            painter.setBrush(e.fill.isValid() ? QBrush(e.fill) : QBrush(Qt::NoBrush));
-            painter.drawRect(out.device(item.rect));
-            painter.setBrush(Qt::NoBrush);
+            if (e.fill.isValid()) {
+                painter.setBrush(e.fill);
+                painter.drawRect(out.device(item.rect));
+                painter.setBrush(Qt::NoBrush);
+            } else {
+                painter.drawRect(out.device(item.rect));
+            }
             break;
         case ReportElement::Kind::Line: {
             out.pen(e.lineWidth);
             const double dy = item.rect.top() - e.rect.top();
-            painter.drawLine(QLineF(e.line.x1() * out.k(), (e.line.y1() + dy) * out.k(), e.line.x2() * out.k(),
-                (e.line.y2() + dy) * out.k()));
+            painter.drawLine(QLineF(out.at(e.line.x1()), out.at(e.line.y1() + dy), out.at(e.line.x2()),
+                out.at(e.line.y2() + dy)));
             break;
         }
         case ReportElement::Kind::Image: {
             if (item.text.isEmpty())
                 break;
-            const QImage &img = image(item.text);
+            const QImage img = image(item.text, item.rect.size());
             if (img.isNull())
                 break;
             const QRectF r = out.device(item.rect);
@@ -394,22 +525,13 @@ void ReportDocument::drawPage(int index, QPainter &painter) const
                 img);
             break;
         }
-        case ReportElement::Kind::Barcode: {
-            const Code128Bars bars = code128Bars(item.text.toUtf8());
-            if (bars.modules <= 0)
-                break;
-            const QRectF r = out.device(item.rect);
-            const double module = r.width() / (bars.modules + 2 * kQuietModules);
-            const double left = r.left() + kQuietModules * module;
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::black);
-            for (const auto &[x, w] : bars.bars)
-                painter.drawRect(QRectF(left + x * module, r.top(), w * module, r.height()));
-            painter.setBrush(Qt::NoBrush);
+        case ReportElement::Kind::Barcode:
+            if (!item.text.isEmpty())
+                out.barcode(item.rect, barcode(item.text));
             break;
         }
-        }
     });
+    out.flush();
     painter.restore();
     if (!m_watermark.isEmpty())
         drawWatermark(painter);
@@ -460,6 +582,14 @@ QStringList ReportDocument::pageTexts(int index) const
     if (!m_watermark.isEmpty())
         texts.append(m_watermark);
     return texts;
+}
+
+const Code128Bars &ReportDocument::barcode(const QString &text) const
+{
+    auto it = m_barcodes.constFind(text);
+    if (it == m_barcodes.constEnd())
+        it = m_barcodes.insert(text, code128Bars(text.toUtf8()));
+    return *it;
 }
 
 QImage ReportDocument::pageImage(int index, double dpi) const

@@ -4,6 +4,7 @@
 // renderer behind the PDF writer and the preview. Pages draw onto any
 // QPainter whose device reports its resolution (PDF writer, image, printer).
 
+#include "platform/report/Code128.h"
 #include "platform/report/ReportLayout.h"
 
 #include <QHash>
@@ -25,6 +26,7 @@ public:
     bool contains(const QString &name) const { return m_values.contains(name); }
     QStringList names() const { return m_values.keys(); }
     qsizetype size() const { return m_values.size(); }
+    void reserve(qsizetype size) { m_values.reserve(size); }
 
 private:
     QHash<QString, QString> m_values;
@@ -89,15 +91,18 @@ public:
     QImage pageImage(int index, double dpi) const;
 
 private:
-    const QImage &image(const QString &path) const;
+    // The image file `path` as drawn in a place of `mm` (scaled down to print
+    // resolution); null when it cannot be read.
+    QImage image(const QString &path, const QSizeF &mm) const;
+    const Code128Bars &barcode(const QString &text) const;
     void drawWatermark(QPainter &painter) const;
 
     ReportLayout m_layout;
     ReportParameters m_parameters;
     QList<ReportPage> m_pages;
     QString m_watermark;
-    mutable QHash<QString, QImage> m_images;
     // Measures and fonts kept from page to page (creating a font is costly).
     std::shared_ptr<ReportText> m_text;
-    mutable QHash<QString, QRawFont> m_deviceFonts;
+    mutable QHash<quint64, QRawFont> m_deviceFonts;
+    mutable QHash<QString, Code128Bars> m_barcodes;
 };

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -10,6 +11,8 @@ namespace {
 
 // Layouts are a few kilobytes; anything far larger is not one of ours.
 constexpr qint64 kMaxLayoutBytes = 4 * 1024 * 1024;
+// Parsed layouts kept for the next document.
+constexpr qsizetype kMaxKnownLayouts = 16;
 const QString kFormat = QStringLiteral("vo-duv-report");
 
 struct Failure {
@@ -325,7 +328,26 @@ std::optional<ReportLayout> ReportLayout::load(const QString &path, QString *err
             *error = QStringLiteral("O arquivo %1 não é um layout de relatório deste programa (grande demais).").arg(path);
         return std::nullopt;
     }
-    return parse(file.readAll(), info.fileName(), error);
+    const QByteArray bytes = file.readAll();
+    // A layout is read once per process: its file's bytes are kept with the
+    // layout they gave, and a file that changed is read again.
+    static QMutex guard;
+    static QHash<QString, std::pair<QByteArray, ReportLayout>> known;
+    const QString key = info.absoluteFilePath();
+    {
+        const QMutexLocker lock(&guard);
+        const auto it = known.constFind(key);
+        if (it != known.constEnd() && it->first == bytes)
+            return it->second;
+    }
+    std::optional<ReportLayout> layout = parse(bytes, info.fileName(), error);
+    if (layout) {
+        const QMutexLocker lock(&guard);
+        if (known.size() >= kMaxKnownLayouts)
+            known.clear();
+        known.insert(key, { bytes, *layout });
+    }
+    return layout;
 }
 
 const ReportDefinition *ReportLayout::report(const QString &name) const

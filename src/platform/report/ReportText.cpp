@@ -13,6 +13,11 @@ constexpr double kMmPerPoint = 25.4 / 72.0;
 constexpr double kSizeStep = 0.25;
 // Characters whose advances are kept in a plain table.
 constexpr qsizetype kLatin = 0x250;
+// Fitted texts kept (the items of a long invoice are each fitted twice: for
+// the pages and for the drawing); beyond this the store starts over.
+constexpr qsizetype kMaxFits = 50000;
+// Layouts whose measures a thread keeps.
+constexpr qsizetype kMaxShared = 8;
 
 bool isBreak(QChar c)
 {
@@ -28,6 +33,44 @@ ReportText::ReportText(const ReportLayout &layout) : m_fonts(layout.fonts)
     m_raw.resize(layout.fonts.size());
     m_cache.resize(layout.fonts.size());
     m_latin.fill(QList<double>(kLatin, -1), layout.fonts.size());
+}
+
+std::shared_ptr<ReportText> ReportText::shared(const ReportLayout &layout)
+{
+    thread_local QList<std::shared_ptr<ReportText>> known;
+    QList<double> minimum;
+    for (int i = 0; i < layout.fonts.size(); ++i)
+        minimum.append(layout.minimumSize(i));
+    for (const std::shared_ptr<ReportText> &t : std::as_const(known))
+        if (t->m_fonts == layout.fonts && t->m_minimum == minimum)
+            return t;
+    if (known.size() >= kMaxShared)
+        known.removeFirst();
+    known.append(std::make_shared<ReportText>(layout));
+    return known.last();
+}
+
+FittedText ReportText::fitted(int font, Fit mode, const QString &text, double widthMm, double heightMm)
+{
+    FitKey key{ font, mode, widthMm, mode == Fit::WrapToFit ? heightMm : 0, text };
+    if (auto it = m_fits.constFind(key); it != m_fits.constEnd())
+        return *it;
+    FittedText fit;
+    switch (mode) {
+    case Fit::Line:
+        fit = fitLine(font, text, widthMm);
+        break;
+    case Fit::Wrap:
+        fit = wrap(font, text, widthMm);
+        break;
+    case Fit::WrapToFit:
+        fit = wrapToFit(font, text, widthMm, heightMm);
+        break;
+    }
+    if (m_fits.size() >= kMaxFits)
+        m_fits.clear();
+    m_fits.insert(std::move(key), fit);
+    return fit;
 }
 
 const QRawFont &ReportText::rawFont(int font)

@@ -13,6 +13,8 @@
 #include <QRawFont>
 #include <QString>
 
+#include <memory>
+
 struct ReportLayout;
 
 // One line of a text: its characters [start, end) in the prepared text.
@@ -38,6 +40,17 @@ struct FittedText {
 class ReportText {
 public:
     explicit ReportText(const ReportLayout &layout);
+
+    // The measures of the fonts of `layout`, shared by every document of the
+    // thread whose layout has the same fonts (the pages and the drawing of a
+    // document, the next document): fonts are loaded and texts fitted once.
+    static std::shared_ptr<ReportText> shared(const ReportLayout &layout);
+
+    // How a field's text is fitted: fitLine, wrap or wrapToFit.
+    enum class Fit { Line, Wrap, WrapToFit };
+    // The text fitted as `mode` says, kept for the next time the same text is
+    // fitted the same way (`heightMm` counts for WrapToFit only).
+    FittedText fitted(int font, Fit mode, const QString &text, double widthMm, double heightMm);
 
     // Replaces characters the font has no glyph for (and any beyond the
     // Basic Multilingual Plane) by a visible "[U+XXXX]"
@@ -68,7 +81,24 @@ private:
     void advances(int font, QStringView text, QList<double> &out);
     double advance(int font, char32_t code);
 
+    struct FitKey {
+        int font;
+        Fit mode;
+        double width;
+        double height;
+        QString text;
+        bool operator==(const FitKey &o) const
+        {
+            return font == o.font && mode == o.mode && width == o.width && height == o.height && text == o.text;
+        }
+        friend size_t qHash(const FitKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.font, int(k.mode), k.width, k.height, k.text);
+        }
+    };
+
     QList<QFont> m_fonts;
+    QHash<FitKey, FittedText> m_fits;
     QList<double> m_minimum;
     QList<QRawFont> m_raw;
     QList<QHash<char32_t, double>> m_cache;

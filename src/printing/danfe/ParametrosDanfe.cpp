@@ -124,6 +124,10 @@ IcmsItem icmsDoItem(const NoXml &icms, int n)
     return r;
 }
 
+// What an item sets (and room for the sheets' "Folha k de N").
+constexpr qsizetype kParametrosPorItem = 14;
+constexpr qsizetype kFolhasReservadas = 64;
+
 void itens(ReportParameters &p, const std::shared_ptr<IXMLDetList> &lista, int quantidade)
 {
     for (int i = 0; i < quantidade; ++i) {
@@ -323,6 +327,7 @@ ParametrosDanfe MontarParametrosDanfe(const std::shared_ptr<IXMLTNFe> &nfe, cons
     const NoXml primeiroDet = filho(infNo, "det");
     const auto lista = inf->Get_det();
     r.itens = primeiroDet ? lista->Count() : 0;
+    p.reserve(p.size() + qsizetype(r.itens) * kParametrosPorItem + kFolhasReservadas);
     itens(p, lista, r.itens);
     return r;
 }

@@ -35,6 +35,8 @@ private slots:
     void rowsGrowAndFlowsContinue();
     void barcodeReadsBack();
     void pdfWriteFailureKeepsOldFile();
+    void changedFileReadAgain();
+    void largeImageAtPrintResolution();
 };
 
 void TestReportLayout::refused_data()
@@ -269,6 +271,68 @@ void TestReportLayout::pdfWriteFailureKeepsOldFile()
     QVERIFY(!writeReportPdf(doc, dir.filePath("b.pdf"), &error));
     QVERIFY2(error.contains(dir.filePath("b.pdf")), qPrintable(error));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{ "a.pdf" });
+}
+
+// Layouts are kept once read; a file rewritten in place (same size, same
+// second) gives its new layout, and a file made malformed is refused.
+void TestReportLayout::changedFileReadAgain()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("L.rav");
+    auto write = [&](const QByteArray &bytes) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    QString error;
+    write(layout("<report name=\"A\"><box x=\"5\" y=\"10\" w=\"90\" h=\"15\"/></report>"));
+    auto first = ReportLayout::load(path, &error);
+    QVERIFY2(first, qPrintable(error));
+    QCOMPARE(first->reports.first().name, "A");
+    QVERIFY(ReportLayout::load(path, &error));
+    write(layout("<report name=\"B\"><box x=\"5\" y=\"10\" w=\"90\" h=\"15\"/></report>"));
+    auto second = ReportLayout::load(path, &error);
+    QVERIFY2(second, qPrintable(error));
+    QCOMPARE(second->reports.first().name, "B");
+    write(layout("<report name=\"B\"><box x=\"5\" y=\"10\" w=\"90\"/></report>"));
+    QVERIFY(!ReportLayout::load(path, &error));
+    QVERIFY2(error.contains("L.rav"), qPrintable(error));
+}
+
+// A photo-sized logo goes into the PDF at 300 dpi of its place, not at its
+// own size (which the PDF would keep, compressed anew in every document);
+// a small one as it is.
+void TestReportLayout::largeImageAtPrintResolution()
+{
+    if (QStandardPaths::findExecutable("pdfimages").isEmpty())
+        QSKIP("pdfimages (poppler-utils) is not installed");
+    QString error;
+    auto l = ReportLayout::parse(layout("<report name=\"A\"><image x=\"5\" y=\"5\" w=\"20\" h=\"10\" param=\"p\"/></report>"),
+        "T.rav", &error);
+    QVERIFY2(l, qPrintable(error));
+    QTemporaryDir dir;
+    for (const QSize size : { QSize(3000, 1000), QSize(40, 20) }) {
+        QImage foto(size, QImage::Format_RGB32);
+        foto.fill(Qt::darkGreen);
+        const QString png = dir.filePath(QString("logo%1.png").arg(size.width()));
+        QVERIFY(foto.save(png));
+        ReportParameters p;
+        p.SetParam("p", png);
+        const QString pdf = dir.filePath(QString("logo%1.pdf").arg(size.width()));
+        QVERIFY2(writeReportPdf(ReportDocument(*l, p, { { "A", 1 } }), pdf, &error), qPrintable(error));
+        QProcess lista;
+        lista.start("pdfimages", { "-list", pdf });
+        QVERIFY(lista.waitForFinished(60000));
+        // "page num type width height ...", after two heading lines.
+        const QStringList linhas = QString::fromUtf8(lista.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(linhas.size(), 3);
+        const QStringList campos = linhas.at(2).simplified().split(' ');
+        const QSize noPdf(campos.at(3).toInt(), campos.at(4).toInt());
+        if (size.width() > 1000)
+            QCOMPARE(noPdf, QSize(237, 79));   // 20 mm at 300 dpi, the proportions kept
+        else
+            QCOMPARE(noPdf, size);
+    }
 }
 
 QTEST_MAIN(TestReportLayout)
