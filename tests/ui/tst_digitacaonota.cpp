@@ -145,7 +145,7 @@ struct Digitacao : JanelaTeste {
         if (!clicar("sBitBtn15"))
             return {};
         cenario.dialogos.d.clear();
-        if (!clicar("btnSalvar") || !mensagens().isEmpty() || w->ModoEdicao != QStringLiteral("Browse"))
+        if (!clicar("btnSalvar") || !mensagens().isEmpty() || w->modo() != TForm2::Modo::Browse)
             return {};
         return umValor(QStringLiteral("select max(COD_PEDIDOS) from PEDIDOS"));
     }

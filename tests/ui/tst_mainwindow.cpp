@@ -112,7 +112,7 @@ private slots:
         QVERIFY(j.pronta());
         QCOMPARE(j.w.windowTitle(), QStringLiteral("Sistema de Emissão de NFe - QMS Software"));
         QCOMPARE(j.w.sPageControl2->currentIndex(), int(TForm2::PaginaConfig));
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Config"));
+        QCOMPARE(j.w.modo(), TForm2::Modo::Config);
         QVERIFY(!j.w.sPanel1->isVisible());
         QVERIFY(j.w.sPanel2->isVisible());
         QCOMPARE(habilitados(j.w, Registro), QStringList{"btnSalvar"});
@@ -166,7 +166,7 @@ private slots:
         }
         if (pagina < 4) {
             QCOMPARE(habilitados(j.w, Registro), QStringList{"btnNovo"});
-            QCOMPARE(j.w.ModoEdicao, QStringLiteral("Browse"));   // a page switch keeps the mode
+            QCOMPARE(j.w.modo(), TForm2::Modo::Browse);   // a page switch keeps the mode
         }
     }
 
@@ -176,7 +176,7 @@ private slots:
         QVERIFY(j.pronta());
         j.clicar("sbtnProduto");
         j.clicar("btnNovo");
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.w.modo(), TForm2::Modo::Novo);
         QCOMPARE(habilitados(j.w, Registro), QStringList({"btnSalvar", "btnCancelar"}));
         QCOMPARE(habilitados(j.w, Laterais), QStringList{"sbtnFechar"});
         QVERIFY(!j.w.buscasCadastroLigadas());
@@ -184,23 +184,23 @@ private slots:
 
         // "Salvar" in "Novo" on a page whose save is not set does nothing and keeps the mode.
         j.clicar("btnSalvar");
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.w.modo(), TForm2::Modo::Novo);
         QVERIFY(j.c("btnAbrir")->isEnabled());
 
         j.clicar("btnCancelar");
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Browse"));
+        QCOMPARE(j.w.modo(), TForm2::Modo::Browse);
         QCOMPARE(habilitados(j.w, Registro), QStringList{"btnNovo"});
         QCOMPARE(habilitados(j.w, Laterais), Laterais);
         QVERIFY(j.w.buscasCadastroLigadas());
 
         j.w.btnEditar->setEnabled(true);   // as a pick in the register's grid does
         j.clicar("btnEditar");
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Editar"));
+        QCOMPARE(j.w.modo(), TForm2::Modo::Editar);
         QCOMPARE(habilitados(j.w, Registro), QStringList({"btnSalvar", "btnCancelar"}));
 
         // "Fechar" on a page abandons the record and returns to the logo; on the logo it closes.
         j.clicar("sbtnFechar");
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Browse"));
+        QCOMPARE(j.w.modo(), TForm2::Modo::Browse);
         QVERIFY(j.w.sPanel1->isVisible());
         QVERIFY(!j.w.sPanel2->isVisible());
         j.clicar("sbtnFechar");
@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(j.sd.d.texts(), QStringList{"Campo inválido"});
         QCOMPARE(j.sd.d.shown()[0].icon, Dialogs::Icon::Error);
         // The command stopped where it failed: the mode was already set, the rest did not run.
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.w.modo(), TForm2::Modo::Novo);
         QVERIFY(j.w.btnEditar->isEnabled() == false);
         QVERIFY(j.w.isVisible());
     }
@@ -466,7 +466,7 @@ private slots:
         // Every answer leaves only "Novo" enabled; only Yes brings the logo back.
         QCOMPARE(habilitados(j.w, Registro), QStringList{"btnNovo"});
         QCOMPARE(j.w.sPanel1->isVisible(), sim);
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Config"));
+        QCOMPARE(j.w.modo(), TForm2::Modo::Config);
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 
@@ -579,7 +579,7 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        j.w.ModoEdicao = QStringLiteral("Browse");
+        j.w.definirModo(TForm2::Modo::Browse);
         j.clicar("btnSalvar");
         QVERIFY(j.sd.d.shown().empty());
     }
@@ -662,7 +662,7 @@ private slots:
         outra.close();
         j.w.activateWindow();
         QTest::qWait(50);
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.w.modo(), TForm2::Modo::Novo);
         QVERIFY(j.w.btnSalvar->isEnabled());
     }
 

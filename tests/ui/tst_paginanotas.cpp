@@ -270,7 +270,7 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         QVERIFY(j.novaNota());
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         QCOMPARE(j.texto("sEdit60"), QStringLiteral("55"));
         QCOMPARE(j.texto("sEdit61"), QString());
         QCOMPARE(j.texto("sEdit66"), QString());   // no CPFCNPJ_Autorizacao: no placeholder
@@ -334,7 +334,7 @@ private slots:
         auto digitada = j.pagina();
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
 
         const auto linhas = j.pedidos();
         QCOMPARE(linhas.size(), size_t(1));
@@ -604,7 +604,7 @@ private slots:
         QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO")), QStringLiteral("0"));
         QVERIFY2(j.mensagens().join(QLatin1Char('\n')).contains(QStringLiteral("Pagamento recusado pelo teste")),
                  qPrintable(j.mensagens().join(QLatin1Char('\n'))));
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         QCOMPARE(j.texto("sEdit35"), QStringLiteral("Emitente Exemplo Ltda"));
 
         // The same for an edit: the header's update goes back too.
@@ -624,7 +624,7 @@ private slots:
         QCOMPARE(r["INFO_COMPLEMENTAR"], QStringLiteral("Obrigado pela preferência"));
         QCOMPARE(r["SITNFE"], QStringLiteral("3"));
         QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO")), QStringLiteral("1"));
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Editar"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Editar);
     }
 
     // Bad input stops the save before anything is written, with a message naming the field.
@@ -672,7 +672,7 @@ private slots:
         QVERIFY2(j.mensagens().join(QLatin1Char('\n')).contains(mensagem), qPrintable(j.mensagens().join('\n')));
         QCOMPARE(j.pedidos().size(), size_t(0));
         QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO")), QStringLiteral("0"));
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         QVERIFY(j.w->btnSalvar->isEnabled());
     }
 
@@ -837,7 +837,7 @@ private slots:
             QVERIFY(j.clicar("btnEditar"));
             QVERIFY(j.clicar("btnSalvar"));
             QCOMPARE(j.mensagens(), QStringList());
-            QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+            QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
             QVERIFY(!j.c("sEdit2")->isEnabled());   // the issuer's group was closed
         } else {
             QVERIFY(j.clicar("sbtnConfig"));

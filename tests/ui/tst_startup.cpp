@@ -106,7 +106,7 @@ private slots:
         QVERIFY(ativada(w));
         // The logo screen, every query of the first display open.
         QVERIFY(w->sPanel1->isVisible());
-        QCOMPARE(w->ModoEdicao, QStringLiteral("Browse"));
+        QCOMPARE(w->modo(), TForm2::Modo::Browse);
         for (const char *nome : ConsultasJanela::ordemDeAbertura())
             QVERIFY2(w->consultas().consulta(QLatin1String(nome))->Active(), nome);
         QCOMPARE(int(ConsultasJanela::ordemDeAbertura().size()), 46);
@@ -179,7 +179,7 @@ private slots:
             QCOMPARE(w->sPageControl2->currentIndex(), int(TForm2::PaginaConfig));
             // On the tab that holds the database path.
             QCOMPARE(w->findChild<QTabWidget *>(QStringLiteral("sPageControl4"))->currentIndex(), 3);
-            QCOMPARE(w->ModoEdicao, QStringLiteral("Config"));
+            QCOMPARE(w->modo(), TForm2::Modo::Config);
             QVERIFY(!w->consultas().QryPedidos.Active());
             auto *caminho = w->findChild<QLineEdit *>(QStringLiteral("sEdit63"));
             QCOMPARE(caminho->text(), errado);

@@ -127,7 +127,7 @@ QString PaginaCliente::tipo() const
 
 void PaginaCliente::sEdit14Change()
 {
-    if (m_carregando || !m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+    if (m_carregando || !m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return;
     IBQuery &q = m_janela->consultas().qryCliente;
     if (q.Active()) {
@@ -157,7 +157,7 @@ void PaginaCliente::PesquisaCliente()
 
 bool PaginaCliente::sEdit14KeyDown(int tecla)
 {
-    if (!m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+    if (!m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return false;
     if (tecla != Qt::Key_Down && tecla != Qt::Key_Up && tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
         return false;
@@ -339,7 +339,7 @@ void PaginaCliente::gravar(bool novo)
         GravarAlteracaoCliente(consultas.qryCliIns, c);
     if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(9999) / 2))
         return;
-    m_janela->ModoEdicao = Browse;
+    m_janela->definirModo(TForm2::Modo::Browse);
     IBQuery &q = consultas.qryCliente;
     if (q.Active()) {
         lista->soltar();

@@ -169,7 +169,7 @@ PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab)
 
 void PaginaEmitente::sEdit1Change()
 {
-    if (m_carregando || !m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+    if (m_carregando || !m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return;
     IBQuery &q = m_janela->consultas().qryEmitente;
     if (q.Active()) {
@@ -199,7 +199,7 @@ void PaginaEmitente::PesquisaEmitente()
 
 bool PaginaEmitente::sEdit1KeyDown(int tecla)
 {
-    if (!m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+    if (!m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return false;
     if (tecla != Qt::Key_Down && tecla != Qt::Key_Up && tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
         return false;
@@ -406,7 +406,7 @@ void PaginaEmitente::gravar(bool novo)
     // user can correct the page and save again.
     if (!m_janela->GravarComTSalvaNota(intervalo))
         return;
-    m_janela->ModoEdicao = Browse;
+    m_janela->definirModo(TForm2::Modo::Browse);
     IBQuery &q = c.qryEmitente;
     if (q.Active()) {
         lista->soltar();

@@ -84,7 +84,7 @@ PaginaProduto::PaginaProduto(TForm2 *janela, QWidget *tab)
 
 void PaginaProduto::buscaMudou(QLineEdit *edit)
 {
-    if (m_carregando || edit != m_busca || !m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+    if (m_carregando || edit != m_busca || !m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return;
     IBQuery &q = m_janela->consultas().qryProdutos;
     if (!edit->text().isEmpty()) {
@@ -142,7 +142,7 @@ bool PaginaProduto::eventFilter(QObject *objeto, QEvent *evento)
     if (!edit || (edit != sEdit26 && edit != sEdit28))
         return QObject::eventFilter(objeto, evento);
     // Only while browsing are the two edits searches; in "Novo" and "Editar" they are plain fields.
-    if (!m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+    if (!m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return false;
     // Entering one edit makes its typing search, and the other's not.
     if (evento->type() == QEvent::FocusIn)
@@ -262,7 +262,7 @@ void PaginaProduto::gravar(bool novo)
         GravarAlteracaoProduto(c.qryProdIns, p);
     if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(9999) / 2))
         return;
-    m_janela->ModoEdicao = Browse;
+    m_janela->definirModo(TForm2::Modo::Browse);
     IBQuery &q = c.qryProdutos;
     if (q.Active()) {
         lista->soltar();

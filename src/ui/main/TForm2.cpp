@@ -44,11 +44,6 @@ TForm2 *Form2 = nullptr;
 
 namespace {
 
-const QString Browse = QStringLiteral("Browse");
-const QString Novo = QStringLiteral("Novo");
-const QString Editar = QStringLiteral("Editar");
-const QString ConfigModo = QStringLiteral("Config");
-
 constexpr int LarguraColunaLateral = 163;
 
 } // namespace
@@ -140,7 +135,7 @@ void TForm2::FormActivate()
 
     if (!FormSalvando)
         FormSalvando = new TFormSalvando(this);
-    ModoEdicao = Browse;
+    definirModo(Modo::Browse);
     LerConfiguracoes();
     m_ativado = true;
 
@@ -174,6 +169,14 @@ QString TForm2::VersaoExe()
             return {};
     }
     return QStringLiteral("%1.%2.%3.%4").arg(numeros[0]).arg(numeros[1]).arg(numeros[2]).arg(numeros[3]);
+}
+
+void TForm2::definirModo(Modo modo)
+{
+    if (modo == m_modo)
+        return;
+    m_modo = modo;
+    emit modoAlterado(modo);
 }
 
 QWidget *TForm2::pagina(int indice) const
@@ -230,7 +233,7 @@ void TForm2::sPageControl3Enter()
 void TForm2::sPageControl7Change()
 {
     // Import declarations hang on saved items.
-    if (ModoEdicao == Novo && m_nfe->sPageControl7->currentWidget() == m_nfe->sTabSheet21) {
+    if (m_modo == Modo::Novo && m_nfe->sPageControl7->currentWidget() == m_nfe->sTabSheet21) {
         dialogs().showMessage(QStringLiteral("Salve a nota antes de realizar importação."));
         m_nfe->sPageControl7->setCurrentIndex(0);
     }
@@ -243,7 +246,7 @@ void TForm2::Habilita()
 {
     const std::initializer_list<QToolButton *> laterais = {sbtnEmitente, sbtnCliente, sSpeedButton1,
                                                            sbtnProduto,  sbtnNFe,     sbtnConfig};
-    if (ModoEdicao == Novo || ModoEdicao == Editar) {
+    if (editandoRegistro()) {
         btnNovo->setEnabled(false);
         btnEditar->setEnabled(false);
         btnCancelar->setEnabled(true);
@@ -253,7 +256,7 @@ void TForm2::Habilita()
         for (QPushButton *b : {sBitBtn3, sBitBtn4, sBitBtn5, sBitBtn6})
             b->setEnabled(false);
         m_buscasCadastro = false;
-    } else if (ModoEdicao == Browse) {
+    } else if (m_modo == Modo::Browse) {
         // "Editar" follows the register's own selection.
         btnNovo->setEnabled(true);
         btnSalvar->setEnabled(false);
@@ -346,7 +349,7 @@ void TForm2::sbtnConfigClick()
     sPageControl2->setCurrentIndex(PaginaConfig);
     sPanel1->setVisible(false);
     sPanel2->setVisible(true);
-    ModoEdicao = ConfigModo;
+    definirModo(Modo::Config);
     LerConfiguracoes();
     m_config->sPageControl4->setCurrentIndex(0);
     m_config->sPageControl6->setCurrentIndex(0);
@@ -380,7 +383,7 @@ void TForm2::btnNovoClick()
 {
     // The mode is a name of its own, never the button's caption (which may
     // gain a shortcut mark or another wording).
-    ModoEdicao = Novo;
+    definirModo(Modo::Novo);
     btnAbrir->setEnabled(false);
     const int p = sPageControl2->currentIndex();
     if (p >= 0 && p < int(m_acoes.size()) && m_acoes[size_t(p)].novo)
@@ -395,7 +398,7 @@ void TForm2::btnNovoClick()
 
 void TForm2::btnEditarClick()
 {
-    ModoEdicao = Editar;
+    definirModo(Modo::Editar);
     Habilita();
     m_nfe->sPanel30->setVisible(false);
     btnAbrir->setEnabled(false);
@@ -414,13 +417,13 @@ void TForm2::btnEditarClick()
 void TForm2::btnSalvarClick()
 {
     const int p = sPageControl2->currentIndex();
-    if (ModoEdicao == ConfigModo && p == PaginaConfig) {
+    if (m_modo == Modo::Config && p == PaginaConfig) {
         SalvarConfiguracoes();
     } else if (p >= 0 && p < int(m_acoes.size())) {
         const AcoesPagina &acoes = m_acoes[size_t(p)];
-        if (ModoEdicao == Novo && acoes.salvarNovo)
+        if (m_modo == Modo::Novo && acoes.salvarNovo)
             acoes.salvarNovo();
-        else if (ModoEdicao == Editar && acoes.salvarEdicao)
+        else if (m_modo == Modo::Editar && acoes.salvarEdicao)
             acoes.salvarEdicao();
     }
     btnAbrir->setEnabled(true);
@@ -428,14 +431,14 @@ void TForm2::btnSalvarClick()
 
 void TForm2::btnCancelarClick()
 {
-    if (ModoEdicao == ConfigModo) {
+    if (m_modo == Modo::Config) {
         sPanel1->setVisible(true);
         sPanel1->raise();
     }
     const int p = sPageControl2->currentIndex();
     if (p == PaginaEmitente)
         m_cadastros->sBitBtn12->setEnabled(false);
-    ModoEdicao = Browse;
+    definirModo(Modo::Browse);
     Habilita();
 
     QWidget *atual = sPageControl2->currentWidget();

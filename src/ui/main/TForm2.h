@@ -44,12 +44,20 @@ public:
     // Pages of sPageControl2, in order.
     enum Pagina { PaginaEmitente = 0, PaginaCliente = 1, PaginaProduto = 2, PaginaNFe_ = 3, PaginaConfig = 4 };
 
+    // The record mode: browsing, a new record, an edited record, or the settings page open.
+    enum class Modo { Browse, Novo, Editar, Config };
+    Q_ENUM(Modo)
+
     explicit TForm2(QWidget *parent = nullptr);
     ~TForm2() override;
 
+    Modo modo() const { return m_modo; }
+    // Sets the mode and tells modoAlterado when it changed; Habilita sets the buttons for it.
+    void definirModo(Modo modo);
+    // A new or edited record is open ("Novo" or "Editar").
+    bool editandoRegistro() const { return m_modo == Modo::Novo || m_modo == Modo::Editar; }
+
     // --- state shared by the window's handlers and the page routines ---
-    // "Browse", "Novo", "Editar" or "Config".
-    QString ModoEdicao = QStringLiteral("Browse");
     QString EventoEscolhido;
     int CodigoPedidoAtual = 0;
     // The invoice on the list's current row (QryPedidos), 0 when the list has none.
@@ -60,8 +68,6 @@ public:
     // throws when there is no connection.
     IBTransaction &transacaoDaLista() const;
     QString NumeroNotaHomologacao;
-    QString ModoGravacaoNota;
-    int CodigoPedidoGravacao = 0;
     bool ExclusaoImportacaoPendente = false;
     bool EditandoItem = false;
     QString NaturezaOperacaoCfop;
@@ -70,7 +76,7 @@ public:
     qint64 TamanhoDownload = 0;
 
     // --- frame operations ---
-    // Toolbar and side buttons, and the register searches, by ModoEdicao.
+    // Toolbar and side buttons, and the register searches, by the mode.
     void Habilita();
     void ControlarComponentesDeUmTab(const QWidget *MeuTab, bool MeuEnabled);
     void LimparComponentesDeUmTab(const QWidget *MeuTab);
@@ -160,6 +166,9 @@ public:
     // (98 at 868 pixels), halves going to the even neighbour.
     static int escalaColunaLateral(int alturaTela);
 
+signals:
+    void modoAlterado(TForm2::Modo modo);
+
 public slots:
     void sbtnEmitenteClick();
     void sbtnClienteClick();
@@ -195,6 +204,7 @@ private:
     bool bancoConectado() const;
     QWidget *pagina(int indice) const;
 
+    Modo m_modo = Modo::Browse;
     std::array<AcoesPagina, 4> m_acoes;
     std::unique_ptr<ConsultasJanela> m_consultas;
     PaginaCadastros *m_cadastros = nullptr;

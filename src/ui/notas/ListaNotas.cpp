@@ -143,7 +143,7 @@ void ListaNotas::selecaoMudou()
     modelo->posicionar(atual.row());
     m_janela->consultas().atualizarEventosDoPedido();
     // An invoice being entered stays on the pages.
-    if (m_janela->ModoEdicao == QLatin1String("Novo") || m_janela->ModoEdicao == QLatin1String("Editar"))
+    if (m_janela->editandoRegistro())
         return;
     MostrarNotas();
 }
@@ -197,7 +197,7 @@ void ListaNotas::MostrarNotas()
 void ListaNotas::sDBGrid1MouseDown()
 {
     const QModelIndex atual = m_nfe->sDBGrid1->currentIndex();
-    if (!atual.isValid() || m_janela->ModoEdicao != QLatin1String("Browse"))
+    if (!atual.isValid() || m_janela->modo() != TForm2::Modo::Browse)
         return;
     aplicar(estadoDaLinha(atual.row()));
 }

@@ -52,9 +52,6 @@
 
 namespace {
 
-const QString Browse = QStringLiteral("Browse");
-const QString Editar = QStringLiteral("Editar");
-
 QString t(const char *texto)
 {
     return QString::fromUtf8(texto);
@@ -962,7 +959,7 @@ bool PaginaCabecalho::escolherTransportadora(int cod)
 
 void PaginaCabecalho::abrirEndereco(bool retirada)
 {
-    const bool aberto = m_janela->ModoEdicao == QLatin1String("Novo") || m_janela->ModoEdicao == Editar;
+    const bool aberto = m_janela->editandoRegistro();
     const bool marcado = (retirada ? sCheckBox3 : sCheckBox4)->isChecked();
     const std::initializer_list<QWidget *> emitente = {sEdit42, sEdit43, sEdit44, sEdit45, sEdit46,
                                                        sDBLookupComboBox6, sDBLookupComboBox7, sDBLookupComboBox8,
@@ -986,7 +983,7 @@ void PaginaCabecalho::HabilitaNovoNFE()
     abrirEndereco(false);
     // A stored invoice keeps its issuer once it has a number (the number
     // belongs to the issuer's series); before that another can be chosen.
-    sEdit35->setEnabled(m_janela->ModoEdicao != Editar || sEdit62->text().trimmed().isEmpty());
+    sEdit35->setEnabled(m_janela->modo() != TForm2::Modo::Editar || sEdit62->text().trimmed().isEmpty());
     // The item form's searches and buttons, and the lists of items, payments,
     // billing and referenced documents, whose rows are corrected or removed there.
     for (QWidget *w : std::initializer_list<QWidget *>{sEdit49, sEdit89, m_nfe->sEdit22, m_nfe->sEdit31,
@@ -1217,8 +1214,6 @@ void PaginaCabecalho::gravar(bool nova)
         g.ambienteDestino = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino");
     }
     g.pagina = lerCabecalho();
-    m_janela->ModoGravacaoNota = m_janela->ModoEdicao;
-    m_janela->CodigoPedidoGravacao = m_codPedidos;
 
     int codigo = 0;
     // One transaction: the header and every part, or nothing. A refusal is
@@ -1227,14 +1222,13 @@ void PaginaCabecalho::gravar(bool nova)
             codigo = Notas::SalvarNota(DM1->IBDatabase1, g, m_janela->PartesDaNota);
         }))
         return;
-    m_janela->CodigoPedidoGravacao = codigo;
     m_janela->ExclusaoImportacaoPendente = false;
     voltarParaVisualizacao(codigo);
 }
 
 void PaginaCabecalho::voltarParaVisualizacao(int codigo)
 {
-    m_janela->ModoEdicao = Browse;
+    m_janela->definirModo(TForm2::Modo::Browse);
     m_janela->ligarBuscasNota(false);
     for (ListaResultados *l : {listaEmitente, listaCliente, listaTransportadora}) {
         l->esconder();
