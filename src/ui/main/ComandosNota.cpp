@@ -116,7 +116,7 @@ void ComandosNota::sBitBtn4Click()
     // The NF-e page is refreshed whatever the answer and the outcome.
     struct AoFim {
         TForm2 *janela;
-        ~AoFim() { protegido([&] { janela->sbtnNFeClick(); }); }
+        ~AoFim() { protegido([&] { janela->recarregarNota(0); }); }
     } aoFim{m_janela};
     switch (m_nfe->sPageControl3->currentIndex()) {
     case IndiceCarta:

@@ -220,7 +220,7 @@ bool PaginaEventos::transmitirEventoEscolhido()
         // sub-pages off it, and "Cancelar" would then empty the invoice's
         // group, the return panel among it.
         if (m_janela->AtualizarListaNotas)
-            m_janela->AtualizarListaNotas();
+            m_janela->AtualizarListaNotas(0);
         m_nfe->sPanel30->setVisible(painel);
     };
     bool textoAceito = true;
@@ -286,11 +286,11 @@ void PaginaEventos::ImprimirCancelamento()
 void PaginaEventos::sButton11Click()
 {
     ImprimirCarta();
-    m_janela->sbtnNFeClick();
+    m_janela->recarregarNota(0);
 }
 
 void PaginaEventos::sButton12Click()
 {
     ImprimirCancelamento();
-    m_janela->sbtnNFeClick();
+    m_janela->recarregarNota(0);
 }

@@ -53,8 +53,8 @@ void PaginaTransmissao::sBitBtn3Click()
         PastaArquivos = n.pastaArquivos;
         reabrirLista(n.codPedidos);
     };
-    s.mostrarNota = [this](const NotaDoFluxo &) {
-        m_janela->sbtnNFeClick();
+    s.mostrarNota = [this](const NotaDoFluxo &n) {
+        m_janela->recarregarNota(n.codPedidos);
     };
     s.enviarEmail = enviarEmail;
     s.relatorioErroRetorno = relatorioErroRetorno;

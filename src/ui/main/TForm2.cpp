@@ -323,6 +323,11 @@ void TForm2::sbtnProdutoClick()
 
 void TForm2::sbtnNFeClick()
 {
+    recarregarNota(0);
+}
+
+void TForm2::recarregarNota(int codPedidos)
+{
     for (QPushButton *b : {btnAbrir, sBitBtn5, sBitBtn6, sBitBtn3, sBitBtn4})
         b->setVisible(true);
     for (QPushButton *b : {sBitBtn3, sBitBtn4, sBitBtn5, sBitBtn6, btnSalvar})
@@ -336,7 +341,7 @@ void TForm2::sbtnNFeClick()
     if (m_nfe->sDBGrid1->isEnabled() && m_nfe->sDBGrid1->isVisible())
         m_nfe->sDBGrid1->setFocus();
     if (AtualizarListaNotas)
-        AtualizarListaNotas();
+        AtualizarListaNotas(codPedidos);
     const QAbstractItemModel *lista = m_nfe->sDBGrid1->model();
     if (lista && lista->rowCount() > 0 && MostrarNotas)
         MostrarNotas();

@@ -104,8 +104,9 @@ public:
     // Loads the current row of the invoice list into the invoice pages; set by the invoice list code.
     std::function<void()> MostrarNotas;
     // Reads the invoice list again from QryPedidos (after it was opened or
-    // reopened), keeping the selected invoice; set by the invoice list code.
-    std::function<void()> AtualizarListaNotas;
+    // reopened) and selects the invoice given, or keeps the selected one for
+    // 0; set by the invoice list code.
+    std::function<void(int codPedidos)> AtualizarListaNotas;
 
     // The deferred save: arms TSalva_Nota with `intervaloMs` and shows the
     // "Salvando..." form modally; when the timer fires, the statement of the
@@ -175,6 +176,11 @@ public slots:
     void sSpeedButton1Click();
     void sbtnProdutoClick();
     void sbtnNFeClick();
+    // The NF-e page shown again after a command changed an invoice: the list
+    // read again from the database, the invoice `codPedidos` selected (the
+    // selected one for 0) and loaded into the pages, the workflow commands by
+    // its state.
+    void recarregarNota(int codPedidos);
     void sbtnConfigClick();
     void sbtnFecharClick();
     void btnNovoClick();

@@ -89,7 +89,9 @@ ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalh
         q.Open();
         reabrir(cod);
     };
-    janela->AtualizarListaNotas = [this, reabrirConsulta] { reabrirConsulta(codigoSelecionado()); };
+    janela->AtualizarListaNotas = [this, reabrirConsulta](int cod) {
+        reabrirConsulta(cod ? cod : codigoSelecionado());
+    };
     cabecalho->reabrirLista = reabrirConsulta;
 }
 
