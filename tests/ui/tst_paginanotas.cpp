@@ -392,9 +392,9 @@ private slots:
         QCOMPARE(PastaArquivos, QStringLiteral("/dados/emitente/"));
         QCOMPARE(CodigoClienteAtual, 5);
         QVERIFY(!j.c("sEdit35")->isEnabled());
-        QVERIFY(j.w->btnEditar->isEnabled());
-        QVERIFY(j.w->sBitBtn3->isEnabled());
-        QVERIFY(!j.w->sBitBtn4->isEnabled());
+        QVERIFY(controle<QPushButton>(&*j.w, "btnEditar")->isEnabled());
+        QVERIFY(controle<QPushButton>(&*j.w, "sBitBtn3")->isEnabled());
+        QVERIFY(!controle<QPushButton>(&*j.w, "sBitBtn4")->isEnabled());
 
         // Already signed and rejected: the edit save starts the workflow again and keeps STATUS.
         j.executar(QStringLiteral("update PEDIDOS set SITNFE = 3, STATUS = -1, NUM_NF = '41'"));
@@ -673,7 +673,7 @@ private slots:
         QCOMPARE(j.pedidos().size(), size_t(0));
         QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO")), QStringLiteral("0"));
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
-        QVERIFY(j.w->btnSalvar->isEnabled());
+        QVERIFY(controle<QPushButton>(&*j.w, "btnSalvar")->isEnabled());
     }
 
     // Missing required fields: every one marked red at once, one message, nothing saved.
@@ -934,8 +934,8 @@ private slots:
             selecionar(j, caso.cod);
             QCOMPARE(j.cabecalho()->codigoCarregado(), caso.cod);
             QString estado;
-            for (QWidget *b : std::initializer_list<QWidget *>{j.w->btnEditar, j.w->sBitBtn3, j.w->sBitBtn4,
-                                                               j.w->sBitBtn5, j.w->sBitBtn6})
+            for (QWidget *b : std::initializer_list<QWidget *>{controle<QPushButton>(&*j.w, "btnEditar"), controle<QPushButton>(&*j.w, "sBitBtn3"), controle<QPushButton>(&*j.w, "sBitBtn4"),
+                                                               controle<QPushButton>(&*j.w, "sBitBtn5"), controle<QPushButton>(&*j.w, "sBitBtn6")})
                 estado += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
             estado += j.w->findChild<QAction *>(QStringLiteral("I1"))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
             QVERIFY2(estado == QLatin1String(caso.comandos), qPrintable(QString::number(caso.cod) + ": " + estado));

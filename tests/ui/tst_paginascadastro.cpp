@@ -96,7 +96,7 @@ struct Janela : JanelaTeste {
     QStringList mensagens() const { return sd.d.texts(); }
     bool vermelho(const QString &rotulo)
     {
-        for (QLabel *l : w->sPageControl2->currentWidget()->findChildren<QLabel *>())
+        for (QLabel *l : controle<QTabWidget>(&*w, "sPageControl2")->currentWidget()->findChildren<QLabel *>())
             if (l->property("obrigatorio").toBool() && l->text().startsWith(rotulo.toHtmlEscaped() + QLatin1Char('<')))
                 return l->font().bold();
         qWarning("no required label %s", qPrintable(rotulo));
@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
         QVERIFY(!j.c("sEdit2")->isEnabled());
         QVERIFY(!j.c("sBitBtn12")->isEnabled());
-        QVERIFY(!j.w->btnEditar->isEnabled());
+        QVERIFY(!controle<QPushButton>(&*j.w, "btnEditar")->isEnabled());
         QCOMPARE(j.texto("sEdit2"), e.fantasia);   // the saved values stay on screen
         QVERIFY(QFileInfo(pasta).isDir());          // the files folder is made by the save
 
@@ -223,7 +223,7 @@ private slots:
         j.c<QComboBox>("ComboUFEmi")->setCurrentIndex(-1);
         j.escolherNaGrade("DBGrid1");
         QVERIFY(!painel->isVisible());
-        QVERIFY(j.w->btnEditar->isEnabled());
+        QVERIFY(controle<QPushButton>(&*j.w, "btnEditar")->isEnabled());
         QCOMPARE(CodigoEmitenteAtual, r["COD_SINTEGRA_INFO"].toInt());
         const std::pair<const char *, QString> campos[] = {
             {"sEdit1", e.nome},    {"sEdit2", e.fantasia},  {"sEdit25", e.cnpj},     {"sEdit4", e.ie},
@@ -287,7 +287,7 @@ private slots:
         QTest::keyClick(j.c("DBGrid1"), Qt::Key_Escape);
         QVERIFY(!painel->isVisible());
         QCOMPARE(j.texto("sEdit1"), QString());
-        QVERIFY(!j.w->btnEditar->isEnabled());
+        QVERIFY(!controle<QPushButton>(&*j.w, "btnEditar")->isEnabled());
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 
@@ -314,7 +314,7 @@ private slots:
             QVERIFY(j.clicar("btnSalvar"));
             QCOMPARE(j.mensagens(), QStringList{mensagem});
             QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
-            QVERIFY(j.w->btnSalvar->isEnabled());
+            QVERIFY(controle<QPushButton>(&*j.w, "btnSalvar")->isEnabled());
             QCOMPARE(j.valor("select count(*) from SINTEGRA_INFO"), QStringLiteral("0"));
         };
 

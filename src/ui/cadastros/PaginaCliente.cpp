@@ -141,7 +141,7 @@ void PaginaCliente::sEdit14Change()
         }
     }
     if (sEdit14->text().isEmpty())
-        m_janela->btnEditar->setEnabled(false);
+        emit estadoComandosAlterado(EstadoBarra{.editar = false});
     lista->posicionar(sEdit14);
 }
 
@@ -151,7 +151,7 @@ void PaginaCliente::PesquisaCliente()
     lista->soltar();
     ::PesquisaCliente(q, sEdit14->text(), tipo());
     lista->carregar(q);
-    if (!q.IsEmpty() && m_janela->sPageControl2->currentWidget() == sTabCliente)
+    if (!q.IsEmpty() && m_janela->paginaAtual() == TForm2::PaginaCliente)
         lista->mostrar();
 }
 
@@ -189,7 +189,7 @@ void PaginaCliente::DBGrid2DblClick()
     if (q.IsEmpty())
         return;
     mostrar(CarregarClienteFormulario(q));
-    m_janela->btnEditar->setEnabled(true);
+    emit estadoComandosAlterado(EstadoBarra{.editar = true});
     sEdit14->setFocus();
 }
 

@@ -100,7 +100,7 @@ void PaginaProduto::buscaMudou(QLineEdit *edit)
         edit->setFocus();
     }
     if (edit->text().isEmpty())
-        m_janela->btnEditar->setEnabled(false);
+        emit estadoComandosAlterado(EstadoBarra{.editar = false});
     lista->posicionar(sEdit26, 900);
     // Each search empties the other edit (whose typing does not search now).
     (edit == sEdit26 ? sEdit28 : sEdit26)->clear();
@@ -112,7 +112,7 @@ void PaginaProduto::PesquisaProduto()
     lista->soltar();
     ::PesquisaProduto(q, sEdit28->text());
     lista->carregar(q);
-    if (!q.IsEmpty() && m_janela->sPageControl2->currentWidget() == sTabProduto)
+    if (!q.IsEmpty() && m_janela->paginaAtual() == TForm2::PaginaProduto)
         lista->mostrar();
 }
 
@@ -122,7 +122,7 @@ void PaginaProduto::PesquisaProdutoReferencia()
     lista->soltar();
     ::PesquisaProdutoReferencia(q, sEdit26->text());
     lista->carregar(q);
-    if (!q.IsEmpty() && m_janela->sPageControl2->currentWidget() == sTabProduto)
+    if (!q.IsEmpty() && m_janela->paginaAtual() == TForm2::PaginaProduto)
         lista->mostrar();
 }
 
@@ -168,7 +168,7 @@ void PaginaProduto::DBGrid5DblClick()
     if (q.IsEmpty())
         return;
     mostrar(CarregarProdutoFormulario(q));
-    m_janela->btnEditar->setEnabled(true);
+    emit estadoComandosAlterado(EstadoBarra{.editar = true});
     sEdit28->setFocus();
 }
 

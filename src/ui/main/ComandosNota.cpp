@@ -65,8 +65,6 @@ ComandosNota::ComandosNota(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *evento
     grade->installEventFilter(this);
     grade->viewport()->installEventFilter(this);
     aplicarEstados(EstadoComandos{}, false);
-
-    connect(janela->sBitBtn4, &QAbstractButton::clicked, this, [this] { protegido([&] { sBitBtn4Click(); }); });
 }
 
 bool ComandosNota::eventFilter(QObject *objeto, QEvent *evento)

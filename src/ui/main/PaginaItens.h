@@ -88,6 +88,14 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
+    // The layout, one sub-page each (PaginaItensMontagem.cpp).
+    void montarLista(PaginaNFe *nfe);
+    void montarDadosProduto(PaginaNFe *nfe);
+    void montarTributos(PaginaNFe *nfe);
+    void montarTotais(PaginaNFe *nfe);
+    // A required field's label, kept for the required-field marks.
+    QLabel *obrigatorio(const QString &texto, QWidget *pai);
+
     ItemPedido lerFormulario() const;
     void preencherFormulario(const ItemPedido &item);
     void limparFormulario();

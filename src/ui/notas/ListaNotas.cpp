@@ -78,21 +78,17 @@ ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalh
     connect(sBitBtn9, &QPushButton::clicked, this, [this] { protegido([&] { sBitBtn9Click(); }); });
     connect(sBitBtn11, &QPushButton::clicked, this, [this] { protegido([&] { sBitBtn11Click(); }); });
 
-    janela->MostrarNotas = [this] { MostrarNotas(); };
-    // The list again from the database (what other commands or machines
-    // changed meanwhile), under the filter it has.
-    const auto reabrirConsulta = [this](int cod) {
-        IBQuery &q = m_janela->consultas().QryPedidos;
-        if (!q.Transaction())
-            return;
-        q.Close();
-        q.Open();
-        reabrir(cod);
-    };
-    janela->AtualizarListaNotas = [this, reabrirConsulta](int cod) {
-        reabrirConsulta(cod ? cod : codigoSelecionado());
-    };
-    cabecalho->reabrirLista = reabrirConsulta;
+    cabecalho->reabrirLista = [this](int cod) { reabrirConsulta(cod); };
+}
+
+void ListaNotas::reabrirConsulta(int codPedidos)
+{
+    IBQuery &q = m_janela->consultas().QryPedidos;
+    if (!q.Transaction())
+        return;
+    q.Close();
+    q.Open();
+    reabrir(codPedidos);
 }
 
 ListaNotas::~ListaNotas() = default;
@@ -158,11 +154,13 @@ EstadoComandos ListaNotas::estadoDaLinha(int linha) const
 
 void ListaNotas::aplicar(const EstadoComandos &e)
 {
-    m_janela->btnEditar->setEnabled(e.editar);
-    m_janela->sBitBtn3->setEnabled(e.transmitir);
-    m_janela->sBitBtn4->setEnabled(e.imprimir);
-    m_janela->sBitBtn5->setEnabled(e.cartaCorrecao);
-    m_janela->sBitBtn6->setEnabled(e.cancelamento);
+    EstadoBarra barra;
+    barra.editar = e.editar;
+    barra.transmitir = e.transmitir;
+    barra.imprimir = e.imprimir;
+    barra.cartaCorrecao = e.cartaCorrecao;
+    barra.cancelamento = e.cancelamento;
+    emit estadoComandosAlterado(barra);
     const std::pair<const char *, bool> itens[] = {
         {"D2", e.deletar}, {"E3", e.enviarEmail}, {"I1", e.inutilizar}, {"E6", e.exportarXml}};
     for (const auto &[nome, ligado] : itens)
