@@ -6,6 +6,7 @@
 #include "ui/main/BuscasItem.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
+#include "ui/main/NomesPaginaItens.h"
 #include "ui/main/PaginaNFe.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -66,6 +67,8 @@ const char *const Origens[] = {
 
 } // namespace
 
+using namespace NomesPaginaItens;
+
 QLabel *PaginaItens::obrigatorio(const QString &t, QWidget *pai)
 {
     QLabel *l = Entrada::rotuloObrigatorio(t, pai);
@@ -109,12 +112,12 @@ void PaginaItens::montarLista(PaginaNFe *nfe)
 
     // The item list page: "Incluir" and the invoice total.
     QWidget *listaPagina = sListView1->parentWidget();
-    sButton9 = nomear(new QPushButton(QStringLiteral("Incluir"), listaPagina), "sButton9", 4);
+    sButton9 = nomear(new QPushButton(QStringLiteral("Incluir"), listaPagina), lista::Incluir, 4);
     listaPagina->layout()->addWidget(sButton9);
-    sLabel84 = nomear(new QLabel(QStringLiteral("Total da Nota: R$  -  "), listaPagina), "sLabel84", ForaDosGrupos);
+    sLabel84 = nomear(new QLabel(QStringLiteral("Total da Nota: R$  -  "), listaPagina), lista::TotalNota, ForaDosGrupos);
     listaPagina->layout()->addWidget(sLabel84);
     QWidget *pagamento = nfe->subPagina(5);
-    sLabel85 = nomear(new QLabel(QStringLiteral("Total da Nota: R$  -  "), pagamento), "sLabel85", ForaDosGrupos);
+    sLabel85 = nomear(new QLabel(QStringLiteral("Total da Nota: R$  -  "), pagamento), lista::TotalPagamento, ForaDosGrupos);
     static_cast<QVBoxLayout *>(pagamento->layout())->insertWidget(0, sLabel85);
     connect(sButton9, &QPushButton::clicked, this, [this] { protegido([this] { sButton9Click(); }); });
 }
@@ -130,12 +133,12 @@ void PaginaItens::montarDadosProduto(PaginaNFe *nfe)
     sEdit31->setMaxLength(120);
     fd->addRow(obrigatorio(QStringLiteral("Referência"), dados), sEdit22);
     fd->addRow(obrigatorio(QStringLiteral("Descrição"), dados), sEdit31);
-    sEdit34 = texto("sEdit34", fd, new QLabel(QStringLiteral("EAN"), dados), dados, 14);
+    sEdit34 = texto(produto::Ean, fd, new QLabel(QStringLiteral("EAN"), dados), dados, 14);
     // NCM, CEST and CFOP take their printed forms too ("0901.21.00", "01.003.00", "5.102").
-    sEdit33 = texto("sEdit33", fd, obrigatorio(QStringLiteral("NCM"), dados), dados, 10);
-    sEdit127 = texto("sEdit127", fd, new QLabel(QStringLiteral("CEST"), dados), dados, 9);
-    sEdit30 = texto("sEdit30", fd, obrigatorio(QStringLiteral("Un Com."), dados), dados, 6);
-    sEdit70 = texto("sEdit70", fd, obrigatorio(QStringLiteral("CFOP"), dados), dados, 5);
+    sEdit33 = texto(produto::Ncm, fd, obrigatorio(QStringLiteral("NCM"), dados), dados, 10);
+    sEdit127 = texto(produto::Cest, fd, new QLabel(QStringLiteral("CEST"), dados), dados, 9);
+    sEdit30 = texto(produto::Unidade, fd, obrigatorio(QStringLiteral("Un Com."), dados), dados, 6);
+    sEdit70 = texto(produto::Cfop, fd, obrigatorio(QStringLiteral("CFOP"), dados), dados, 5);
     m_buscas = new BuscasItem(m_janela, nfe, sEdit70);
     connect(m_buscas, &BuscasItem::produtoEscolhido, this, [this](const Produto &p) { mostrarProduto(p); });
     connect(m_buscas, &BuscasItem::cfopEscolhido, this, [this](int codigo) { m_cfopEscolhido = codigo; });
@@ -151,7 +154,7 @@ void PaginaItens::montarDadosProduto(PaginaNFe *nfe)
     Perc_Desc = valor("Perc_Desc", fd, QStringLiteral("Desconto (%)"), dados);
     Valor_Outros = valor("Valor_Outros", fd, QStringLiteral("Outras Desp. Aces."), dados);
     Valor_TotTrib = valor("Valor_TotTrib", fd, QString::fromUtf8("Valor Total dos Tributos¹ (R$)"), dados);
-    sComboBox5 = nomear(new QComboBox(dados), "sComboBox5", 4);
+    sComboBox5 = nomear(new QComboBox(dados), produto::Origem, 4);
     for (const char *o : Origens)
         sComboBox5->addItem(QString::fromUtf8(o));
     sComboBox5->setCurrentIndex(-1);
@@ -170,9 +173,9 @@ void PaginaItens::montarTributos(PaginaNFe *nfe)
     QTabWidget *tributos = nfe->sPageControl10;
     QWidget *icms = tributos->widget(0);
     QFormLayout *fi = formulario(icms);
-    sDBLookupComboBox14 = nomear(new LookupComboBox(icms), "sDBLookupComboBox14", 4);
+    sDBLookupComboBox14 = nomear(new LookupComboBox(icms), tributo::SituacaoIcms, 4);
     fi->addRow(obrigatorio(QString::fromUtf8("Situação Tributária"), icms), sDBLookupComboBox14);
-    sComboBox19 = nomear(new QComboBox(icms), "sComboBox19", 4);
+    sComboBox19 = nomear(new QComboBox(icms), tributo::ModalidadeIcms, 4);
     sComboBox19->addItems({QStringLiteral("0 - Margem Valor Agregado (%);"), QStringLiteral("1 - Pauta (R$);"),
                            QString::fromUtf8("2 - Preço Tabelado Máx. (R$);"), QString::fromUtf8("3 - Valor da operação.")});
     sComboBox19->setCurrentIndex(-1);
@@ -180,16 +183,16 @@ void PaginaItens::montarTributos(PaginaNFe *nfe)
     Base_ICMS = valor("Base_ICMS", fi, QStringLiteral("Base ICMS"), icms);
     Aliquota_ICMS = valor("Aliquota_ICMS", fi, QStringLiteral("ICMS (%)"), icms);
     Valor_ICMS = valor("Valor_ICMS", fi, QStringLiteral("Valor ICMS (R$)"), icms);
-    sGroupBox40 = nomear(new QGroupBox(QStringLiteral("ICMS ST"), icms), "sGroupBox40", 4);
+    sGroupBox40 = nomear(new QGroupBox(QStringLiteral("ICMS ST"), icms), tributo::GrupoIcmsSt, 4);
     auto *fst = new QFormLayout(sGroupBox40);
-    sComboBox24 = nomear(new QComboBox(sGroupBox40), "sComboBox24", 4);
+    sComboBox24 = nomear(new QComboBox(sGroupBox40), tributo::ModalidadeIcmsSt, 4);
     sComboBox24->addItems({QString::fromUtf8("Preço Tabelado ou Máximo Sugerido"), QStringLiteral("Lista Negativa (R$)"),
                            QStringLiteral("Lista Positiva (R$)"), QStringLiteral("Lista Neutra (R$)"),
                            QStringLiteral("Margem Valor Agregado (%)"), QStringLiteral("Pauta (R$)")});
     sComboBox24->setCurrentIndex(-1);
     fst->addRow(QStringLiteral("Modalidade BC ICMS ST"), sComboBox24);
-    sCurrencyEdit36 = valor("sCurrencyEdit36", fst, QString::fromUtf8("Redução da BC ICMS ST (%)"), sGroupBox40);
-    sCurrencyEdit37 = valor("sCurrencyEdit37", fst, QStringLiteral("Margem de Valor Adic. ICMS ST (%)"), sGroupBox40);
+    sCurrencyEdit36 = valor(tributo::ReducaoIcmsSt, fst, QString::fromUtf8("Redução da BC ICMS ST (%)"), sGroupBox40);
+    sCurrencyEdit37 = valor(tributo::MargemIcmsSt, fst, QStringLiteral("Margem de Valor Adic. ICMS ST (%)"), sGroupBox40);
     Base_ICMSST = valor("Base_ICMSST", fst, QStringLiteral("Base ICMS ST (R$)"), sGroupBox40);
     Aliquota_ICMSST = valor("Aliquota_ICMSST", fst, QStringLiteral("ICMS ST (%)"), sGroupBox40);
     Valor_ICMSST = valor("Valor_ICMSST", fst, QStringLiteral("Valor ICMS ST (R$)"), sGroupBox40);
@@ -199,33 +202,33 @@ void PaginaItens::montarTributos(PaginaNFe *nfe)
 
     QWidget *pis = tributos->widget(1);
     QFormLayout *fp = formulario(pis);
-    sDBLookupComboBox16 = nomear(new LookupComboBox(pis), "sDBLookupComboBox16", 4);
+    sDBLookupComboBox16 = nomear(new LookupComboBox(pis), tributo::SituacaoPis, 4);
     fp->addRow(obrigatorio(QString::fromUtf8("Situação Tributária"), pis), sDBLookupComboBox16);
     Base_PIS = valor("Base_PIS", fp, QStringLiteral("Base PIS"), pis);
     Aliquota_PIS = valor("Aliquota_PIS", fp, QStringLiteral("PIS (%)"), pis);
     Valor_PIS = valor("Valor_PIS", fp, QStringLiteral("Valor PIS (R$)"), pis);
     QWidget *cofins = tributos->widget(2);
     QFormLayout *fc = formulario(cofins);
-    sDBLookupComboBox17 = nomear(new LookupComboBox(cofins), "sDBLookupComboBox17", 4);
+    sDBLookupComboBox17 = nomear(new LookupComboBox(cofins), tributo::SituacaoCofins, 4);
     fc->addRow(obrigatorio(QString::fromUtf8("Situação Tributária"), cofins), sDBLookupComboBox17);
     Base_COFINS = valor("Base_COFINS", fc, QStringLiteral("Base COFINS"), cofins);
     Aliquota_COFINS = valor("Aliquota_COFINS", fc, QStringLiteral("COFINS (%)"), cofins);
     Valor_COFINS = valor("Valor_COFINS", fc, QStringLiteral("Valor COFINS (R$)"), cofins);
     QWidget *ipi = tributos->widget(3);
     QFormLayout *fip = formulario(ipi);
-    sDBLookupComboBox15 = nomear(new LookupComboBox(ipi), "sDBLookupComboBox15", 4);
+    sDBLookupComboBox15 = nomear(new LookupComboBox(ipi), tributo::SituacaoIpi, 4);
     fip->addRow(QString::fromUtf8("Situação Tributária"), sDBLookupComboBox15);
-    sEdit120 = texto("sEdit120", fip, new QLabel(QStringLiteral("Classe Enquad."), ipi), ipi, 5);
-    sEdit6 = texto("sEdit6", fip, new QLabel(QStringLiteral("Cod. Enquad."), ipi), ipi, 3);
+    sEdit120 = texto(tributo::ClasseEnquadramento, fip, new QLabel(QStringLiteral("Classe Enquad."), ipi), ipi, 5);
+    sEdit6 = texto(tributo::CodigoEnquadramento, fip, new QLabel(QStringLiteral("Cod. Enquad."), ipi), ipi, 3);
     Base_IPI = valor("Base_IPI", fip, QStringLiteral("Base IPI (R$)"), ipi);
     Aliquota_IPI = valor("Aliquota_IPI", fip, QStringLiteral("IPI (%)"), ipi);
     Valor_IPI = valor("Valor_IPI", fip, QStringLiteral("Valor IPI (R$)"), ipi);
     QWidget *ii = tributos->widget(4);
     QFormLayout *fii = formulario(ii);
-    sCurrencyEdit35 = valor("sCurrencyEdit35", fii, QStringLiteral("Base II (R$)"), ii);
-    sCurrencyEdit34 = valor("sCurrencyEdit34", fii, QStringLiteral("Valor II (R$)"), ii);
-    sCurrencyEdit32 = valor("sCurrencyEdit32", fii, QStringLiteral("Despesa Aduaneira (R$)"), ii);
-    sCurrencyEdit33 = valor("sCurrencyEdit33", fii, QStringLiteral("Valor IOF (R$)"), ii);
+    sCurrencyEdit35 = valor(tributo::BaseII, fii, QStringLiteral("Base II (R$)"), ii);
+    sCurrencyEdit34 = valor(tributo::ValorII, fii, QStringLiteral("Valor II (R$)"), ii);
+    sCurrencyEdit32 = valor(tributo::DespesaAduaneira, fii, QStringLiteral("Despesa Aduaneira (R$)"), ii);
+    sCurrencyEdit33 = valor(tributo::ValorIof, fii, QStringLiteral("Valor IOF (R$)"), ii);
     // An IPI situation cleared: no framing, no IPI.
     connect(sDBLookupComboBox15, &QComboBox::currentIndexChanged, this, [this](int indice) {
         if (indice >= 0)
