@@ -2,6 +2,7 @@
 
 #include "core/startup/TDM1.h"
 #include "ui/main/TForm2.h"
+#include "ControleJanela.h"
 
 #include <QString>
 #include <QtTest>

@@ -28,9 +28,9 @@ const QString kSemArquivo = QStringLiteral("Caminho do Arquivo XML inválido. Se
 // Presses "Imprimir" as the list leaves it for a printable invoice.
 void imprimir(CenarioComandos &c)
 {
-    c.w->sBitBtn4->setEnabled(true);
-    QVERIFY(c.w->sBitBtn4->isVisible());
-    QTest::mouseClick(c.w->sBitBtn4, Qt::LeftButton);
+    controle<QPushButton>(&*c.w, "sBitBtn4")->setEnabled(true);
+    QVERIFY(controle<QPushButton>(&*c.w, "sBitBtn4")->isVisible());
+    QTest::mouseClick(controle<QPushButton>(&*c.w, "sBitBtn4"), Qt::LeftButton);
 }
 
 } // namespace
@@ -65,7 +65,7 @@ void TestComandosNota::imprimirNota()
     QVERIFY(c.relatorios.titulos.isEmpty());
     // The NF-e page was refreshed: the selected invoice is shown again with its commands.
     QCOMPARE(c.w->paginaCabecalho()->codigoCarregado(), 701);
-    QVERIFY(c.w->sBitBtn4->isEnabled());
+    QVERIFY(controle<QPushButton>(&*c.w, "sBitBtn4")->isEnabled());
 
     // Yes: the issuer has no logo, said once; the DANFE is shown and its PDF stored.
     c.dialogos.d.clear();

@@ -145,7 +145,7 @@ struct Digitacao : JanelaTeste {
         if (!clicar("sBitBtn15"))
             return {};
         cenario.dialogos.d.clear();
-        if (!clicar("btnSalvar") || !mensagens().isEmpty() || w->ModoEdicao != QStringLiteral("Browse"))
+        if (!clicar("btnSalvar") || !mensagens().isEmpty() || w->modo() != TForm2::Modo::Browse)
             return {};
         return umValor(QStringLiteral("select max(COD_PEDIDOS) from PEDIDOS"));
     }
@@ -191,10 +191,10 @@ private slots:
         j.escolherNaGrade("DBGrid8", 1);
         QVERIFY(!j.visivel("sPanel21"));
         QCOMPARE(j.texto("sEdit70"), QStringLiteral("5102"));
-        QCOMPARE(j.w->NaturezaOperacaoCfop, QStringLiteral("Venda de mercadoria adquirida ou recebida de terceiros"));
+        QCOMPARE(j.w->naturezaOperacaoCfop(), QStringLiteral("Venda de mercadoria adquirida ou recebida de terceiros"));
         j.completarItem(QStringLiteral("2,5"), QString());
         QCOMPARE(j.mensagens(), QStringList());
-        QCOMPARE(j.c<QComboBox>("sComboBox7")->currentText(), j.w->NaturezaOperacaoCfop);
+        QCOMPARE(j.c<QComboBox>("sComboBox7")->currentText(), j.w->naturezaOperacaoCfop());
 
         QVERIFY(j.clicar("sButton9"));
         j.escolherProduto("sEdit31", QStringLiteral("FUBA"));
@@ -215,7 +215,7 @@ private slots:
         j.itens()->setCurrentItem(j.itens()->topLevelItem(1));
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         emit j.itens()->itemDoubleClicked(j.itens()->topLevelItem(1), 0);
-        QVERIFY(j.w->EditandoItem);
+        QVERIFY(j.w->editandoItem());
         QCOMPARE(j.texto("sEdit22"), QStringLiteral("BOL-002"));
         j.texto("Quantidade", QStringLiteral("800"));
         QVERIFY(j.clicar("sButton1"));
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(CodigoProdutoAtual, 13);
         j.completarItem(QStringLiteral("2"), QStringLiteral("5102"));
         QCOMPARE(j.colunaItens(25), (QStringList{"11", "12", "13"}));
-        QCOMPARE(j.c<QComboBox>("sComboBox7")->currentText(), j.w->NaturezaOperacaoCfop);
+        QCOMPARE(j.c<QComboBox>("sComboBox7")->currentText(), j.w->naturezaOperacaoCfop());
 
         // A cash payment of the whole invoice, and the save.
         QCOMPARE(j.p()->sCurrencyEdit12->value().toXml(2), QStringLiteral("269.25"));  // 32.25 + 200.00 + 37.00
@@ -446,7 +446,7 @@ private slots:
         for (const char *nome : {"sButton1", "sButton10", "sButton9", "sListView1", "sListView5", "sListView2",
                                  "sListView10"})
             QVERIFY2(j.c(nome)->isEnabled(), nome);
-        QVERIFY(!j.w->EditandoItem);
+        QVERIFY(!j.w->editandoItem());
         QCOMPARE(j.c<QTabWidget>("sPageControl7")->currentIndex(), 0);
         QVERIFY(j.clicar("sButton9"));
         QCOMPARE(j.texto("sEdit22"), QString());

@@ -192,7 +192,7 @@ void TestDuplicarNotaJanela::copiaGeraAMesmaNota()
     const int copia = j.w->listaNotas()->codigoSelecionado();
     QVERIFY(copia >= 5000);
     QCOMPARE(j.w->paginaCabecalho()->codigoCarregado(), copia);
-    QCOMPARE(j.w->CodigoPedidoAtual, copia);
+    QCOMPARE(j.w->codigoPedidoAtual(), copia);
     QCOMPARE(CodigoClienteAtual, 77);
     QCOMPARE(j.linhas("sListView1"), itens);
     QCOMPARE(j.linhas("sListView5"), pagamentos);

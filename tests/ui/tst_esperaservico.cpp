@@ -214,12 +214,12 @@ private slots:
         m_sefaz->queue("NFeRetAutorizacao4", QJsonObject{{"delay", 0.8}});
         j.selecionarNota();
         QVERIFY(j.pronta());
-        ContadorCliques cliques(j.w->sBitBtn3);
+        ContadorCliques cliques(controle<QPushButton>(&*j.w, "sBitBtn3"));
         Observador observador;
-        observador.alvo = j.w->sBitBtn3;
+        observador.alvo = controle<QPushButton>(&*j.w, "sBitBtn3");
         const qsizetype trocasAntes = m_sefaz->exchanges().size();
 
-        clicarPelaJanela(j.w->sBitBtn3);   // the press itself comes the same way
+        clicarPelaJanela(controle<QPushButton>(&*j.w, "sBitBtn3"));   // the press itself comes the same way
 
         QCOMPARE(espera.passos, (QStringList{"Transmitindo lote…", "Consultando recibo…"}));
         QCOMPARE(observador.passosVistos, espera.passos);
@@ -263,7 +263,7 @@ private slots:
             c.dialogos().queueButton(Dialogs::No);
         j.selecionarNota();
         Observador observador;
-        QTest::mouseClick(j.w->sBitBtn3, Qt::LeftButton);
+        QTest::mouseClick(controle<QPushButton>(&*j.w, "sBitBtn3"), Qt::LeftButton);
         qunsetenv("VO_WS_TEMPO_TOTAL");
         QCOMPARE(espera.passos, QStringList{"Transmitindo lote…"});
         QCOMPARE(espera.voltouAntesDoFim, 0);

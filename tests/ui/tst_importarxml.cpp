@@ -35,15 +35,15 @@ struct JanelaComBanco : JanelaTeste {
                                               "alter sequence GEN_CADASTRO restart with 100;"));
         abrirBanco(cenario.banco.arquivo.path());
         mostrarAtivada();
-        w->sbtnNFe->click();
+        controle<QToolButton>(&*w, "sbtnNFe")->click();
         cenario.dialogos.d.clear();
     }
     ~JanelaComBanco() { w.reset(); }
     int contar(const char *tabela) { return cenario.banco.valor(QStringLiteral("select count(*) from ") + QLatin1String(tabela)).toInt(); }
     void importar()
     {
-        QVERIFY(w->btnAbrir->isVisible() && w->btnAbrir->isEnabled());
-        QTest::mouseClick(w->btnAbrir, Qt::LeftButton);
+        QVERIFY(controle<QPushButton>(&*w, "btnAbrir")->isVisible() && controle<QPushButton>(&*w, "btnAbrir")->isEnabled());
+        QTest::mouseClick(controle<QPushButton>(&*w, "btnAbrir"), Qt::LeftButton);
     }
     ComandoImportarXml *comando() { return w->findChild<ComandoImportarXml *>(); }
 };
@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(lista->topLevelItemCount(), 3);
         QCOMPARE(lista->topLevelItem(0)->text(0),
                  j.cenario.banco.valor(QString("select REF_PRODUTOS from PEDIDOS_ITENS where COD_PEDIDOS = %1 and NUM_ITEM = 1").arg(codigo)));
-        QCOMPARE(j.w->sPageControl2->currentIndex(), int(TForm2::PaginaNFe_));
+        QCOMPARE(controle<QTabWidget>(&*j.w, "sPageControl2")->currentIndex(), int(TForm2::PaginaNFe_));
         // The list shows the new invoice selected, its header on the pages.
         QCOMPARE(j.w->listaNotas()->codigoSelecionado(), codigo);
         const QString cliente = j.cenario.banco.valor(

@@ -8,6 +8,7 @@
 #include "ui/main/ComandosPendentes.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/TForm2.h"
+#include "ControleJanela.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
 #include "ui/widgets/RadioGroup.h"
@@ -111,10 +112,10 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         QCOMPARE(j.w.windowTitle(), QStringLiteral("Sistema de Emissão de NFe - QMS Software"));
-        QCOMPARE(j.w.sPageControl2->currentIndex(), int(TForm2::PaginaConfig));
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Config"));
-        QVERIFY(!j.w.sPanel1->isVisible());
-        QVERIFY(j.w.sPanel2->isVisible());
+        QCOMPARE(controle<QTabWidget>(&j.w, "sPageControl2")->currentIndex(), int(TForm2::PaginaConfig));
+        QCOMPARE(j.w.modo(), TForm2::Modo::Config);
+        QVERIFY(!controle<QFrame>(&j.w, "sPanel1")->isVisible());
+        QVERIFY(controle<QFrame>(&j.w, "sPanel2")->isVisible());
         QCOMPARE(habilitados(j.w, Registro), QStringList{"btnSalvar"});
         // On the tab that holds the connection, which is what needs correcting.
         QCOMPARE(j.c<QTabWidget>("sPageControl4")->currentIndex(), 3);
@@ -148,13 +149,13 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         j.clicar("sbtnFechar");   // back to the logo screen
-        QVERIFY(j.w.sPanel1->isVisible());
-        QVERIFY(!j.w.sPanel2->isVisible());
+        QVERIFY(controle<QFrame>(&j.w, "sPanel1")->isVisible());
+        QVERIFY(!controle<QFrame>(&j.w, "sPanel2")->isVisible());
         j.clicar(qPrintable(botao));
-        QCOMPARE(j.w.sPageControl2->currentIndex(), pagina);
-        QVERIFY(!j.w.sPanel1->isVisible());
-        QVERIFY(j.w.sPanel2->isVisible());
-        QVERIFY(!j.w.sPageControl2->tabBar()->isVisible());
+        QCOMPARE(controle<QTabWidget>(&j.w, "sPageControl2")->currentIndex(), pagina);
+        QVERIFY(!controle<QFrame>(&j.w, "sPanel1")->isVisible());
+        QVERIFY(controle<QFrame>(&j.w, "sPanel2")->isVisible());
+        QVERIFY(!controle<QTabWidget>(&j.w, "sPageControl2")->tabBar()->isVisible());
         for (const QString &n : Fluxo)
             QCOMPARE(j.w.findChild<QWidget *>(n)->isVisible(), fluxoVisivel);
         QVERIFY(!j.c("sBitBtn3")->isEnabled());
@@ -166,7 +167,7 @@ private slots:
         }
         if (pagina < 4) {
             QCOMPARE(habilitados(j.w, Registro), QStringList{"btnNovo"});
-            QCOMPARE(j.w.ModoEdicao, QStringLiteral("Browse"));   // a page switch keeps the mode
+            QCOMPARE(j.w.modo(), TForm2::Modo::Browse);   // a page switch keeps the mode
         }
     }
 
@@ -176,7 +177,7 @@ private slots:
         QVERIFY(j.pronta());
         j.clicar("sbtnProduto");
         j.clicar("btnNovo");
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.w.modo(), TForm2::Modo::Novo);
         QCOMPARE(habilitados(j.w, Registro), QStringList({"btnSalvar", "btnCancelar"}));
         QCOMPARE(habilitados(j.w, Laterais), QStringList{"sbtnFechar"});
         QVERIFY(!j.w.buscasCadastroLigadas());
@@ -184,25 +185,25 @@ private slots:
 
         // "Salvar" in "Novo" on a page whose save is not set does nothing and keeps the mode.
         j.clicar("btnSalvar");
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.w.modo(), TForm2::Modo::Novo);
         QVERIFY(j.c("btnAbrir")->isEnabled());
 
         j.clicar("btnCancelar");
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Browse"));
+        QCOMPARE(j.w.modo(), TForm2::Modo::Browse);
         QCOMPARE(habilitados(j.w, Registro), QStringList{"btnNovo"});
         QCOMPARE(habilitados(j.w, Laterais), Laterais);
         QVERIFY(j.w.buscasCadastroLigadas());
 
-        j.w.btnEditar->setEnabled(true);   // as a pick in the register's grid does
+        controle<QPushButton>(&j.w, "btnEditar")->setEnabled(true);   // as a pick in the register's grid does
         j.clicar("btnEditar");
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Editar"));
+        QCOMPARE(j.w.modo(), TForm2::Modo::Editar);
         QCOMPARE(habilitados(j.w, Registro), QStringList({"btnSalvar", "btnCancelar"}));
 
         // "Fechar" on a page abandons the record and returns to the logo; on the logo it closes.
         j.clicar("sbtnFechar");
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Browse"));
-        QVERIFY(j.w.sPanel1->isVisible());
-        QVERIFY(!j.w.sPanel2->isVisible());
+        QCOMPARE(j.w.modo(), TForm2::Modo::Browse);
+        QVERIFY(controle<QFrame>(&j.w, "sPanel1")->isVisible());
+        QVERIFY(!controle<QFrame>(&j.w, "sPanel2")->isVisible());
         j.clicar("sbtnFechar");
         QVERIFY(!j.w.isVisible());
     }
@@ -219,13 +220,13 @@ private slots:
         acoes.editar = [&] { chamadas << "editar"; };
         j.w.definirAcoesPagina(TForm2::PaginaNFe_, acoes);
         // Captions with a shortcut mark (or another wording) change no mode.
-        j.w.btnNovo->setText(QStringLiteral("&Novo"));
-        j.w.btnEditar->setText(QStringLiteral("&Editar"));
+        controle<QPushButton>(&j.w, "btnNovo")->setText(QStringLiteral("&Novo"));
+        controle<QPushButton>(&j.w, "btnEditar")->setText(QStringLiteral("&Editar"));
         j.clicar("sbtnNFe");
         j.clicar("btnNovo");
         j.clicar("btnSalvar");
         j.clicar("btnCancelar");
-        j.w.btnEditar->setEnabled(true);
+        controle<QPushButton>(&j.w, "btnEditar")->setEnabled(true);
         j.clicar("btnEditar");
         QVERIFY(j.w.buscasNotaLigadas());
         QVERIFY(!j.c("sDBGrid1")->isEnabled());
@@ -248,8 +249,8 @@ private slots:
         QCOMPARE(j.sd.d.texts(), QStringList{"Campo inválido"});
         QCOMPARE(j.sd.d.shown()[0].icon, Dialogs::Icon::Error);
         // The command stopped where it failed: the mode was already set, the rest did not run.
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Novo"));
-        QVERIFY(j.w.btnEditar->isEnabled() == false);
+        QCOMPARE(j.w.modo(), TForm2::Modo::Novo);
+        QVERIFY(controle<QPushButton>(&j.w, "btnEditar")->isEnabled() == false);
         QVERIFY(j.w.isVisible());
     }
 
@@ -345,8 +346,8 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QWidget *produto = j.w.sPageControl2->widget(TForm2::PaginaProduto);
-        QWidget *cliente = j.w.sPageControl2->widget(TForm2::PaginaCliente);
+        QWidget *produto = controle<QTabWidget>(&j.w, "sPageControl2")->widget(TForm2::PaginaProduto);
+        QWidget *cliente = controle<QTabWidget>(&j.w, "sPageControl2")->widget(TForm2::PaginaCliente);
         // Members of group 2 placed on other pages too: groups ignore where a control lies.
         auto *edit = new QLineEdit(QStringLiteral("texto"), cliente);
         setTag(edit, 2);
@@ -465,8 +466,8 @@ private slots:
         QCOMPARE(j.ini("Atualizacao", "AtualizacaoAuto"), QString(sim ? "0" : "1"));
         // Every answer leaves only "Novo" enabled; only Yes brings the logo back.
         QCOMPARE(habilitados(j.w, Registro), QStringList{"btnNovo"});
-        QCOMPARE(j.w.sPanel1->isVisible(), sim);
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Config"));
+        QCOMPARE(controle<QFrame>(&j.w, "sPanel1")->isVisible(), sim);
+        QCOMPARE(j.w.modo(), TForm2::Modo::Config);
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 
@@ -492,9 +493,9 @@ private slots:
                  qPrintable(textos[1]));
         QCOMPARE(j.sd.d.shown()[1].icon, Dialogs::Icon::Error);
         // Still on the page, still saving, what was typed still there.
-        QCOMPARE(j.w.sPageControl2->currentIndex(), int(TForm2::PaginaConfig));
-        QVERIFY(!j.w.sPanel1->isVisible());
-        QVERIFY(j.w.btnSalvar->isEnabled());
+        QCOMPARE(controle<QTabWidget>(&j.w, "sPageControl2")->currentIndex(), int(TForm2::PaginaConfig));
+        QVERIFY(!controle<QFrame>(&j.w, "sPanel1")->isVisible());
+        QVERIFY(controle<QPushButton>(&j.w, "btnSalvar")->isEnabled());
         QCOMPARE(j.c<QLineEdit>("sEdit39")->text(), QStringLiteral("OPERADOR"));
         QCOMPARE(j.c<QLineEdit>("sEdit63")->text(), QStringLiteral("/dados/outro.GDB"));
         // Once the disk has room, the same click saves.
@@ -502,7 +503,7 @@ private slots:
         j.clicar("btnSalvar");
         QCOMPARE(j.ini("IBDB", "UserName"), QStringLiteral("OPERADOR"));
         QCOMPARE(j.ini("IBDB", "QmFcIbDBPath"), QStringLiteral("/dados/outro.GDB"));
-        QVERIFY(j.w.sPanel1->isVisible());
+        QVERIFY(controle<QFrame>(&j.w, "sPanel1")->isVisible());
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 
@@ -514,8 +515,8 @@ private slots:
         j.w.resize(800, 600);
         QTRY_COMPARE(j.w.size(), QSize(800, 600));
         // The settings page, the tallest, is open; its toolbar is within the window.
-        QCOMPARE(j.w.sPageControl2->currentIndex(), int(TForm2::PaginaConfig));
-        for (QWidget *b : {static_cast<QWidget *>(j.w.btnSalvar), static_cast<QWidget *>(j.w.btnCancelar)}) {
+        QCOMPARE(controle<QTabWidget>(&j.w, "sPageControl2")->currentIndex(), int(TForm2::PaginaConfig));
+        for (QWidget *b : {static_cast<QWidget *>(controle<QPushButton>(&j.w, "btnSalvar")), static_cast<QWidget *>(controle<QPushButton>(&j.w, "btnCancelar"))}) {
             QVERIFY(b->isVisible());
             const QRect r(b->mapTo(&j.w, QPoint(0, 0)), b->size());
             QVERIFY2(j.w.rect().contains(r), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y())
@@ -531,13 +532,13 @@ private slots:
         // Through the pages and modes that enable buttons.
         for (const char *pagina : {"sbtnEmitente", "sbtnCliente", "sbtnProduto", "sbtnNFe"}) {
             j.clicar(pagina);
-            if (j.w.btnNovo->isEnabled())
-                QTest::mouseClick(j.w.btnNovo, Qt::LeftButton);
+            if (controle<QPushButton>(&j.w, "btnNovo")->isEnabled())
+                QTest::mouseClick(controle<QPushButton>(&j.w, "btnNovo"), Qt::LeftButton);
             for (const QString &nome : botoesSemComando())
                 if (auto *b = j.w.findChild<QAbstractButton *>(nome))
                     QVERIFY2(!b->isEnabled(), qPrintable(nome));
-            if (j.w.btnCancelar->isEnabled())
-                QTest::mouseClick(j.w.btnCancelar, Qt::LeftButton);
+            if (controle<QPushButton>(&j.w, "btnCancelar")->isEnabled())
+                QTest::mouseClick(controle<QPushButton>(&j.w, "btnCancelar"), Qt::LeftButton);
         }
         QStringList mudos;
         for (QAbstractButton *b : j.w.findChildren<QAbstractButton *>()) {
@@ -579,7 +580,7 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        j.w.ModoEdicao = QStringLiteral("Browse");
+        j.w.definirModo(TForm2::Modo::Browse);
         j.clicar("btnSalvar");
         QVERIFY(j.sd.d.shown().empty());
     }
@@ -590,7 +591,7 @@ private slots:
         QVERIFY(j.pronta());
         j.w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&j.w));
-        j.w.sPageControl2->setCurrentIndex(TForm2::PaginaConfig);
+        controle<QTabWidget>(&j.w, "sPageControl2")->setCurrentIndex(TForm2::PaginaConfig);
         j.c<QTabWidget>("sPageControl4")->setCurrentIndex(3);   // "Base de Dados"
         auto *usuario = j.c<QLineEdit>("sEdit39");
         auto *senha = j.c<QLineEdit>("sEdit58");
@@ -662,8 +663,8 @@ private slots:
         outra.close();
         j.w.activateWindow();
         QTest::qWait(50);
-        QCOMPARE(j.w.ModoEdicao, QStringLiteral("Novo"));
-        QVERIFY(j.w.btnSalvar->isEnabled());
+        QCOMPARE(j.w.modo(), TForm2::Modo::Novo);
+        QVERIFY(controle<QPushButton>(&j.w, "btnSalvar")->isEnabled());
     }
 
     void deferredSaveClosesTheProgressForm()
@@ -675,7 +676,7 @@ private slots:
         relogio.start();
         QVERIFY(j.w.GravarComTSalvaNota(0));
         QVERIFY(!FormSalvando->isVisible());
-        QVERIFY(!j.w.TSalva_Nota->isActive());
+        QVERIFY(!controle<QTimer>(&j.w, "TSalva_Nota")->isActive());
         QVERIFY(FormSalvando->sProgressBar1->isVisibleTo(FormSalvando));
         QVERIFY(!FormSalvando->sArcPreloader1->isVisibleTo(FormSalvando));
         QVERIFY(j.w.GravarComTSalvaNota(30));

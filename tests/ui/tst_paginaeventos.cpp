@@ -68,9 +68,9 @@ private slots:
                                      QStringLiteral("Complemento do endereco: Loja 2, fundos.")}) {
             j.paginaNFe();
             QVERIFY(j.clicarVisivel("sBitBtn5"));
-            QCOMPARE(j.w->EventoEscolhido, QStringLiteral("Carta de Correção"));
+            QCOMPARE(j.w->eventoEscolhido(), QStringLiteral("Carta de Correção"));
             QCOMPARE(j.x<QTabWidget>("sPageControl3")->currentIndex(), 9);
-            QVERIFY(!j.w->sBitBtn6->isEnabled());
+            QVERIFY(!controle<QPushButton>(&*j.w, "sBitBtn6")->isEnabled());
             QVERIFY(j.x<QLabel>("sLabel72")->text().startsWith("A Carta de Correcao e disciplinada"));
             j.x<QPlainTextEdit>("sMemo3")->setPlainText(texto);
             QVERIFY(j.clicarVisivel("sBitBtn3"));
@@ -78,7 +78,7 @@ private slots:
             QCOMPARE(j.x<QLabel>("Label182")->text(), QStringLiteral("Evento Processado"));
             QVERIFY(j.x<QFrame>("sPanel30")->isVisible());
             QVERIFY(j.x<QPlainTextEdit>("sMemo4")->toPlainText().contains(QStringLiteral("Nº Protocolo: ")));
-            QVERIFY(j.w->EventoEscolhido.isEmpty());
+            QVERIFY(j.w->eventoEscolhido().isEmpty());
         }
         QCOMPARE(c.contar("EVENTO_NFE"), 2);
         QCOMPARE(c.valor("select nSeqEvento from PEDIDOS where COD_PEDIDOS = 501"), "2");
@@ -145,7 +145,7 @@ private slots:
         Janela j(c);
         const auto estado = [&j] {
             QString e;
-            for (QPushButton *b : {j.w->sBitBtn4, j.w->sBitBtn5, j.w->sBitBtn6})
+            for (QPushButton *b : {controle<QPushButton>(&*j.w, "sBitBtn4"), controle<QPushButton>(&*j.w, "sBitBtn5"), controle<QPushButton>(&*j.w, "sBitBtn6")})
                 e += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
             return e;
         };
@@ -173,8 +173,8 @@ private slots:
         // The invoice shows its events' sub-page tab, the rejection panel stays.
         QVERIFY(j.x<QTabWidget>("sPageControl3")->isTabVisible(carta ? 9 : 10));
         QVERIFY(lista->isEnabled());
-        QVERIFY(!j.w->sBitBtn3->isEnabled());
-        QVERIFY(j.w->EventoEscolhido.isEmpty());
+        QVERIFY(!controle<QPushButton>(&*j.w, "sBitBtn3")->isEnabled());
+        QVERIFY(j.w->eventoEscolhido().isEmpty());
     }
 
     // A text refused for its length stays in its box, the event still
@@ -204,10 +204,10 @@ private slots:
         QCOMPARE(memo->toPlainText(), curto);
         QVERIFY(memo->isEnabled());
         QCOMPARE(j.w->focusWidget(), memo);
-        QCOMPARE(j.w->EventoEscolhido, QString::fromUtf8(carta ? "Carta de Correção" : "Cancelamento"));
+        QCOMPARE(j.w->eventoEscolhido(), QString::fromUtf8(carta ? "Carta de Correção" : "Cancelamento"));
         QCOMPARE(j.x<QTabWidget>("sPageControl3")->currentIndex(), carta ? 9 : 10);
-        QVERIFY(j.w->sBitBtn3->isEnabled());
-        QVERIFY(!(carta ? j.w->sBitBtn6 : j.w->sBitBtn5)->isEnabled());
+        QVERIFY(controle<QPushButton>(&*j.w, "sBitBtn3")->isEnabled());
+        QVERIFY(!(carta ? controle<QPushButton>(&*j.w, "sBitBtn6") : controle<QPushButton>(&*j.w, "sBitBtn5"))->isEnabled());
         QVERIFY(!j.x("sDBGrid1")->isEnabled());
 
         c.amb.dialogos.d.clear();
@@ -217,7 +217,7 @@ private slots:
         QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
         QVERIFY(j.x<QLabel>("Label182")->text().startsWith(QStringLiteral("Evento Processado")));
         QCOMPARE(c.contar("EVENTO_NFE"), 1);
-        QVERIFY(j.w->EventoEscolhido.isEmpty());
+        QVERIFY(j.w->eventoEscolhido().isEmpty());
     }
 
     // A rejected event shows on the panel in red and stores nothing.

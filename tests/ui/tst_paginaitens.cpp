@@ -105,7 +105,7 @@ struct JanelaComBanco : JanelaTeste {
     {
         IBTransaction t(&dm.IBDatabase1);
         TransactionGuard g(t);
-        for (const ParteNota &parte : w->PartesDaNota.partes())
+        for (const ParteNota &parte : w->partesDaNota().partes())
             parte.gravar(t, Pedido, true);
         g.Commit();
     }
@@ -113,7 +113,7 @@ struct JanelaComBanco : JanelaTeste {
     {
         IBTransaction t(&dm.IBDatabase1);
         TransactionGuard g(t);
-        for (const ParteNota &parte : w->PartesDaNota.partes())
+        for (const ParteNota &parte : w->partesDaNota().partes())
             parte.carregar(t, Pedido);
     }
 };
@@ -273,14 +273,14 @@ private slots:
         j.lista()->setCurrentItem(j.lista()->topLevelItem(1));
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         j.p()->sListView1DblClick();
-        QVERIFY(j.w->EditandoItem);
+        QVERIFY(j.w->editandoItem());
         QCOMPARE(j.lista()->topLevelItemCount(), 2);
         QCOMPARE(j.c<QLineEdit>("sEdit22")->text(), QStringLiteral("B-2"));
         QCOMPARE(j.c<LookupComboBox>("sDBLookupComboBox16")->keyValue().toString(), QStringLiteral("01"));
         QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("20.00"));  // the quick summary without it
         j.c<QLineEdit>("sEdit22")->clear();
         QVERIFY(j.clicar("sButton10"));
-        QVERIFY(!j.w->EditandoItem);
+        QVERIFY(!j.w->editandoItem());
         QCOMPARE(j.linhas(), antes);
         QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("30.00"));
 

@@ -270,7 +270,7 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         QVERIFY(j.novaNota());
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         QCOMPARE(j.texto("sEdit60"), QStringLiteral("55"));
         QCOMPARE(j.texto("sEdit61"), QString());
         QCOMPARE(j.texto("sEdit66"), QString());   // no CPFCNPJ_Autorizacao: no placeholder
@@ -334,7 +334,7 @@ private slots:
         auto digitada = j.pagina();
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
 
         const auto linhas = j.pedidos();
         QCOMPARE(linhas.size(), size_t(1));
@@ -392,9 +392,9 @@ private slots:
         QCOMPARE(PastaArquivos, QStringLiteral("/dados/emitente/"));
         QCOMPARE(CodigoClienteAtual, 5);
         QVERIFY(!j.c("sEdit35")->isEnabled());
-        QVERIFY(j.w->btnEditar->isEnabled());
-        QVERIFY(j.w->sBitBtn3->isEnabled());
-        QVERIFY(!j.w->sBitBtn4->isEnabled());
+        QVERIFY(controle<QPushButton>(&*j.w, "btnEditar")->isEnabled());
+        QVERIFY(controle<QPushButton>(&*j.w, "sBitBtn3")->isEnabled());
+        QVERIFY(!controle<QPushButton>(&*j.w, "sBitBtn4")->isEnabled());
 
         // Already signed and rejected: the edit save starts the workflow again and keeps STATUS.
         j.executar(QStringLiteral("update PEDIDOS set SITNFE = 3, STATUS = -1, NUM_NF = '41'"));
@@ -604,7 +604,7 @@ private slots:
         QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO")), QStringLiteral("0"));
         QVERIFY2(j.mensagens().join(QLatin1Char('\n')).contains(QStringLiteral("Pagamento recusado pelo teste")),
                  qPrintable(j.mensagens().join(QLatin1Char('\n'))));
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         QCOMPARE(j.texto("sEdit35"), QStringLiteral("Emitente Exemplo Ltda"));
 
         // The same for an edit: the header's update goes back too.
@@ -624,7 +624,7 @@ private slots:
         QCOMPARE(r["INFO_COMPLEMENTAR"], QStringLiteral("Obrigado pela preferência"));
         QCOMPARE(r["SITNFE"], QStringLiteral("3"));
         QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO")), QStringLiteral("1"));
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Editar"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Editar);
     }
 
     // Bad input stops the save before anything is written, with a message naming the field.
@@ -672,8 +672,8 @@ private slots:
         QVERIFY2(j.mensagens().join(QLatin1Char('\n')).contains(mensagem), qPrintable(j.mensagens().join('\n')));
         QCOMPARE(j.pedidos().size(), size_t(0));
         QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO")), QStringLiteral("0"));
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
-        QVERIFY(j.w->btnSalvar->isEnabled());
+        QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
+        QVERIFY(controle<QPushButton>(&*j.w, "btnSalvar")->isEnabled());
     }
 
     // Missing required fields: every one marked red at once, one message, nothing saved.
@@ -837,7 +837,7 @@ private slots:
             QVERIFY(j.clicar("btnEditar"));
             QVERIFY(j.clicar("btnSalvar"));
             QCOMPARE(j.mensagens(), QStringList());
-            QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+            QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
             QVERIFY(!j.c("sEdit2")->isEnabled());   // the issuer's group was closed
         } else {
             QVERIFY(j.clicar("sbtnConfig"));
@@ -934,8 +934,8 @@ private slots:
             selecionar(j, caso.cod);
             QCOMPARE(j.cabecalho()->codigoCarregado(), caso.cod);
             QString estado;
-            for (QWidget *b : std::initializer_list<QWidget *>{j.w->btnEditar, j.w->sBitBtn3, j.w->sBitBtn4,
-                                                               j.w->sBitBtn5, j.w->sBitBtn6})
+            for (QWidget *b : std::initializer_list<QWidget *>{controle<QPushButton>(&*j.w, "btnEditar"), controle<QPushButton>(&*j.w, "sBitBtn3"), controle<QPushButton>(&*j.w, "sBitBtn4"),
+                                                               controle<QPushButton>(&*j.w, "sBitBtn5"), controle<QPushButton>(&*j.w, "sBitBtn6")})
                 estado += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
             estado += j.w->findChild<QAction *>(QStringLiteral("I1"))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
             QVERIFY2(estado == QLatin1String(caso.comandos), qPrintable(QString::number(caso.cod) + ": " + estado));

@@ -96,7 +96,7 @@ struct Janela : JanelaTeste {
     QStringList mensagens() const { return sd.d.texts(); }
     bool vermelho(const QString &rotulo)
     {
-        for (QLabel *l : w->sPageControl2->currentWidget()->findChildren<QLabel *>())
+        for (QLabel *l : controle<QTabWidget>(&*w, "sPageControl2")->currentWidget()->findChildren<QLabel *>())
             if (l->property("obrigatorio").toBool() && l->text().startsWith(rotulo.toHtmlEscaped() + QLatin1Char('<')))
                 return l->font().bold();
         qWarning("no required label %s", qPrintable(rotulo));
@@ -190,10 +190,10 @@ private slots:
         preencherEmitente(j, e, pasta, logo);
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
         QVERIFY(!j.c("sEdit2")->isEnabled());
         QVERIFY(!j.c("sBitBtn12")->isEnabled());
-        QVERIFY(!j.w->btnEditar->isEnabled());
+        QVERIFY(!controle<QPushButton>(&*j.w, "btnEditar")->isEnabled());
         QCOMPARE(j.texto("sEdit2"), e.fantasia);   // the saved values stay on screen
         QVERIFY(QFileInfo(pasta).isDir());          // the files folder is made by the save
 
@@ -223,7 +223,7 @@ private slots:
         j.c<QComboBox>("ComboUFEmi")->setCurrentIndex(-1);
         j.escolherNaGrade("DBGrid1");
         QVERIFY(!painel->isVisible());
-        QVERIFY(j.w->btnEditar->isEnabled());
+        QVERIFY(controle<QPushButton>(&*j.w, "btnEditar")->isEnabled());
         QCOMPARE(CodigoEmitenteAtual, r["COD_SINTEGRA_INFO"].toInt());
         const std::pair<const char *, QString> campos[] = {
             {"sEdit1", e.nome},    {"sEdit2", e.fantasia},  {"sEdit25", e.cnpj},     {"sEdit4", e.ie},
@@ -257,7 +257,7 @@ private slots:
                                 "vermelho e tente novamente..."));
         QVERIFY(j.vermelho(QStringLiteral("Número")));
         QVERIFY(!j.vermelho(QStringLiteral("Bairro")));
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Editar"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Editar);
         j.digitar("sEdit9", QStringLiteral("77"));
         j.c<QComboBox>("sComboBox1")->setCurrentIndex(1);
         j.escolher("ComboUFEmi", 35);
@@ -265,7 +265,7 @@ private slots:
         j.sd.d.clear();
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
         QVERIFY(!j.vermelho(QStringLiteral("Número")));
         linhas = j.linhas(SqlEmitentes, QStringLiteral("%"));
         QCOMPARE(linhas.size(), size_t(1));
@@ -287,7 +287,7 @@ private slots:
         QTest::keyClick(j.c("DBGrid1"), Qt::Key_Escape);
         QVERIFY(!painel->isVisible());
         QCOMPARE(j.texto("sEdit1"), QString());
-        QVERIFY(!j.w->btnEditar->isEnabled());
+        QVERIFY(!controle<QPushButton>(&*j.w, "btnEditar")->isEnabled());
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 
@@ -313,8 +313,8 @@ private slots:
             j.sd.d.clear();
             QVERIFY(j.clicar("btnSalvar"));
             QCOMPARE(j.mensagens(), QStringList{mensagem});
-            QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
-            QVERIFY(j.w->btnSalvar->isEnabled());
+            QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
+            QVERIFY(controle<QPushButton>(&*j.w, "btnSalvar")->isEnabled());
             QCOMPARE(j.valor("select count(*) from SINTEGRA_INFO"), QStringLiteral("0"));
         };
 
@@ -362,7 +362,7 @@ private slots:
         j.sd.d.clear();
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
         QCOMPARE(j.valor("select CGC || '|' || INSC_EST || '|' || SERIE_NF from SINTEGRA_INFO"),
                  QStringLiteral("11222333000181|ISENTO|1"));
 
@@ -426,12 +426,12 @@ private slots:
         j.sd.d.clear();
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList{"Aviso: Número de CPF ou CNPJ 11.444.777/0001-62 inválido!\r"});
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         j.c<QLineEdit>("sEdit10")->setText(QStringLiteral("11.444.777/0001-61"));
         j.sd.d.clear();
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
         // The page goes on showing the saved row, its lists included.
         const auto listas = [&j] {
             return QStringLiteral("%1|%2|%3|%4")
@@ -479,7 +479,7 @@ private slots:
         j.sd.d.clear();
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList{"Aviso: Número de CPF ou CNPJ 52998224726 inválido!\r"});
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Editar"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Editar);
         j.digitar("sEdit10", QStringLiteral("52998224725"));   // a CPF
         j.c<QComboBox>("sComboBox20")->setCurrentIndex(3);
         j.digitar("sEdit18", QString());                       // caught by the check
@@ -659,12 +659,12 @@ private slots:
         j.sd.d.clear();
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList{"O valor \"sete\" do campo \"COFINS (%)\" não é um número."});
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         j.digitar("sCurrencyEdit3", QStringLiteral("7,6"));
         j.sd.d.clear();
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Browse"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
 
         auto linhas = j.linhas(SqlProdutos, QStringLiteral("%CANETA%"));
         QCOMPARE(linhas.size(), size_t(1));
@@ -747,7 +747,7 @@ private slots:
             QVERIFY(j.clicar("btnSalvar"));
             QCOMPARE(j.mensagens(), QStringList{mensagem});
             QCOMPARE(j.sd.d.shown().back().caption, QStringLiteral("Atenção!"));
-            QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+            QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
             QCOMPARE(j.valor("select count(*) from PRODUTOS"), QStringLiteral("0"));
         };
         const QString ncm = QStringLiteral("O campo \"NCM\" aceita 8 dígitos (09012100 ou 0901.21.00), ou os 2 do "
@@ -802,7 +802,7 @@ private slots:
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens().size(), 1);
         QVERIFY(j.mensagens()[0].contains(QStringLiteral("CK_TESTE_NCM")));
-        QCOMPARE(j.w->ModoEdicao, QStringLiteral("Novo"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         QCOMPARE(j.valor("select count(*) from PRODUTOS"), QStringLiteral("0"));
         j.digitar("sEdit29", QStringLiteral("96081000"));
         j.sd.d.clear();

@@ -13,6 +13,7 @@
 #include "support/db/TestDatabase.h"
 #include "ui/forms/TFSplash.h"
 #include "ui/main/TForm2.h"
+#include "ControleJanela.h"
 #include "ui/startup/IniciarAplicacao.h"
 #include "ui/startup/InstanciaUnica.h"
 #include "ui/widgets/RadioGroup.h"
@@ -105,8 +106,8 @@ private slots:
         QCOMPARE(Form2, w);
         QVERIFY(ativada(w));
         // The logo screen, every query of the first display open.
-        QVERIFY(w->sPanel1->isVisible());
-        QCOMPARE(w->ModoEdicao, QStringLiteral("Browse"));
+        QVERIFY(controle<QFrame>(&*w, "sPanel1")->isVisible());
+        QCOMPARE(w->modo(), TForm2::Modo::Browse);
         for (const char *nome : ConsultasJanela::ordemDeAbertura())
             QVERIFY2(w->consultas().consulta(QLatin1String(nome))->Active(), nome);
         QCOMPARE(int(ConsultasJanela::ordemDeAbertura().size()), 46);
@@ -176,10 +177,10 @@ private slots:
 
             TForm2 *w = app.janela();
             QVERIFY(ativada(w));
-            QCOMPARE(w->sPageControl2->currentIndex(), int(TForm2::PaginaConfig));
+            QCOMPARE(controle<QTabWidget>(&*w, "sPageControl2")->currentIndex(), int(TForm2::PaginaConfig));
             // On the tab that holds the database path.
             QCOMPARE(w->findChild<QTabWidget *>(QStringLiteral("sPageControl4"))->currentIndex(), 3);
-            QCOMPARE(w->ModoEdicao, QStringLiteral("Config"));
+            QCOMPARE(w->modo(), TForm2::Modo::Config);
             QVERIFY(!w->consultas().QryPedidos.Active());
             auto *caminho = w->findChild<QLineEdit *>(QStringLiteral("sEdit63"));
             QCOMPARE(caminho->text(), errado);
@@ -328,14 +329,14 @@ private slots:
         QCOMPARE(app.iniciar({"VO_DUv", "ns"}), Aplicacao::Resultado::Executar);
         TForm2 *w = app.janela();
         QVERIFY(ativada(w));
-        w->sPageControl2->setCurrentIndex(pagina);
+        controle<QTabWidget>(&*w, "sPageControl2")->setCurrentIndex(pagina);
         // What a register's save routine leaves prepared.
         IBQuery *q = w->consultas().consulta(consulta);
         q->Close();
         q->setSQL(sql);
         q->ParamByName("NOME").AsString(QStringLiteral("Gravado"));
         QVERIFY(w->GravarComTSalvaNota(20));
-        QVERIFY(!w->TSalva_Nota->isActive());
+        QVERIFY(!controle<QTimer>(&*w, "TSalva_Nota")->isActive());
         QVERIFY(sd.d.shown().empty());
         // Committed: another connection sees the row.
         DM1->IBTransaction1.Rollback();   // nothing of the save may depend on the open transaction
@@ -359,12 +360,12 @@ private slots:
         QCOMPARE(app.iniciar({"VO_DUv", "ns"}), Aplicacao::Resultado::Executar);
         TForm2 *w = app.janela();
         QVERIFY(ativada(w));
-        w->sPageControl2->setCurrentIndex(TForm2::PaginaNFe_);
+        controle<QTabWidget>(&*w, "sPageControl2")->setCurrentIndex(TForm2::PaginaNFe_);
         IBQuery &q = w->consultas().qryPedidosIns;
         q.Close();
         q.setSQL(QStringLiteral("insert into PEDIDOS (COLUNA_QUE_NAO_EXISTE) values (1)"));
         QVERIFY(!w->GravarComTSalvaNota(0));
-        QVERIFY(!w->TSalva_Nota->isActive());
+        QVERIFY(!controle<QTimer>(&*w, "TSalva_Nota")->isActive());
         QVERIFY(!FormSalvando->isVisible());
         QCOMPARE(sd.d.shown().size(), size_t(1));
         QCOMPARE(sd.d.shown()[0].icon, Dialogs::Icon::Error);

@@ -288,7 +288,7 @@ private slots:
         if (!painel.isEmpty() && !flutuante)
             QSKIP(qPrintable(painel + QStringLiteral(" is not built yet")));
         if (botao.isEmpty()) {
-            if (!j.w->sPanel1->isVisible())
+            if (!controle<QFrame>(&*j.w, "sPanel1")->isVisible())
                 QVERIFY(j.clicar("sbtnFechar"));
         } else {
             QVERIFY(j.clicar(qPrintable(botao)));
@@ -310,7 +310,7 @@ private slots:
         // as far as the tallest page's.
         QScrollArea *rolagem = j.rolagem();
         QCOMPARE(rolagem->horizontalScrollBar()->maximum(), 0);
-        const int excesso = std::max(0, j.w->sPageControl2->currentWidget()->minimumSizeHint().height() -
+        const int excesso = std::max(0, controle<QTabWidget>(&*j.w, "sPageControl2")->currentWidget()->minimumSizeHint().height() -
                                             rolagem->viewport()->height());
         QVERIFY2(rolagem->verticalScrollBar()->maximum() <= excesso + 40,
                  qPrintable(QStringLiteral("%1: scrolls %2 pixels, its controls need %3")

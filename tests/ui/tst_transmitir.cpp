@@ -43,7 +43,7 @@ struct Janela : JanelaFluxo {
     void transmitir(int codPedidos = 101)
     {
         selecionarNota(codPedidos);
-        QTest::mouseClick(w->sBitBtn3, Qt::LeftButton);
+        QTest::mouseClick(controle<QPushButton>(&*w, "sBitBtn3"), Qt::LeftButton);
     }
     QString statusNaLista()
     {
@@ -98,9 +98,9 @@ private slots:
         QCOMPARE(funcoes, (QStringList{"geraNota", "fncAssinarXMLPath", "geraLote", "fncNFeAutorizacaoPath",
                                        "consReciNFe", "fncNfeRetAutorizacaoPath"}));
         const QString nfe = "NFe_" + c.coluna("NUM_NF") + "_10042026_" + c.coluna("CHAVE_NFE") + "_homologacao.xml";
-        QCOMPARE(j.w->ArquivoXmlGerado, nfe);
-        QCOMPARE(j.w->ArquivoXmlAssinado, nfe);
-        QVERIFY(!j.w->ArquivoRetorno.isEmpty());
+        QCOMPARE(j.w->arquivosDoFluxo().ArquivoXmlGerado, nfe);
+        QCOMPARE(j.w->arquivosDoFluxo().ArquivoXmlAssinado, nfe);
+        QVERIFY(!j.w->arquivosDoFluxo().ArquivoRetorno.isEmpty());
         for (const char *coluna : {"XML", "XML_ASSINATURA", "XML_LOTE", "XML_TRANSMISSAO", "XML_CONSULTA",
                                    "XML_RETORNO", "PDF_PATH"}) {
             const QString relativo = c.coluna(coluna);
@@ -386,12 +386,12 @@ private slots:
         j.transmitir();
         QCOMPARE(c.coluna("STATUS"), "1");
         j.w->sbtnNFeClick();
-        j.w->sBitBtn5->setEnabled(true);
-        QTest::mouseClick(j.w->sBitBtn5, Qt::LeftButton);
+        controle<QPushButton>(&*j.w, "sBitBtn5")->setEnabled(true);
+        QTest::mouseClick(controle<QPushButton>(&*j.w, "sBitBtn5"), Qt::LeftButton);
         j.x<QPlainTextEdit>("sMemo3")->setPlainText("Onde se le Rua das Flores leia-se Rua das Palmeiras.");
         c.dialogos().clear();
         const qsizetype trocas = m_sefaz->exchanges().size();
-        QTest::mouseClick(j.w->sBitBtn3, Qt::LeftButton);
+        QTest::mouseClick(controle<QPushButton>(&*j.w, "sBitBtn3"), Qt::LeftButton);
         QVERIFY2(c.dialogos().shown().empty(), qPrintable(c.dialogos().texts().join(" | ")));
         QCOMPARE(m_sefaz->exchanges().size(), trocas + 1);
         QCOMPARE(m_sefaz->lastExchange()["service"].toString(), "NFeRecepcaoEvento4");

@@ -174,7 +174,31 @@ QString conferirDataHora(const QString &rotulo, const QString &data, const QStri
     return {};
 }
 
+namespace {
+int gravarLinha(IBTransaction &t, const Gravacao &g);
+} // namespace
+
 int gravarCabecalho(IBTransaction &t, const Gravacao &g)
+{
+    return g.nova ? GravarNovaNota(t, g) : GravarAlteracaoNota(t, g);
+}
+
+int GravarNovaNota(IBTransaction &t, Gravacao g)
+{
+    g.nova = true;
+    return gravarLinha(t, g);
+}
+
+int GravarAlteracaoNota(IBTransaction &t, Gravacao g)
+{
+    g.nova = false;
+    return gravarLinha(t, g);
+}
+
+namespace {
+
+// The insert or the update of the header row, by g.nova.
+int gravarLinha(IBTransaction &t, const Gravacao &g)
 {
     // The address copies come from the parties' own register rows (by key),
     // whatever a later search left current on the pages.
@@ -269,6 +293,8 @@ int gravarCabecalho(IBTransaction &t, const Gravacao &g)
         throw ErroNota(QStringLiteral("A nota de código %1 não existe mais: nada foi gravado.").arg(g.codPedidos));
     return g.codPedidos;
 }
+
+} // namespace
 
 CamposNota carregarCabecalho(IBQuery &SqlPesqPedidos, int codPedidos)
 {

@@ -73,6 +73,10 @@ struct Gravacao {
 // that names no register row stops the save (ErroNota). SITNFE is written 0
 // and SITUACAO_NF "N"; STATUS is left alone.
 int gravarCabecalho(IBTransaction &transacao, const Gravacao &g);
+// The two saves by themselves: the insert of a new invoice (`g.nova` taken
+// as true) and the update of the edited one `g.codPedidos` (taken as false).
+int GravarNovaNota(IBTransaction &transacao, Gravacao g);
+int GravarAlteracaoNota(IBTransaction &transacao, Gravacao g);
 
 // Reads the invoice `codPedidos` into `SqlPesqPedidos` (left open on the row,
 // as the printing and mail routines expect) and returns the page values:

@@ -32,16 +32,11 @@ ConsultasJanela::ConsultasJanela(TDM1 *dm)
         {"QryPedidos", &QryPedidos, "SELECT *  FROM PEDIDOS ORDER BY  DATAHORA_EMISSAO DESC"},
         {"qryPedidosIns", &qryPedidosIns, "SELECT * FROM PEDIDOS"},
         {"QryPedidos_Itens", &QryPedidos_Itens, "SELECT * FROM PEDIDOS_ITENS"},
-        {"qrySalvar", &qrySalvar, nullptr},
-        {"QryUpdateRetNFE", &QryUpdateRetNFE, nullptr},
-        {"QryUpdateNRecNFE", &QryUpdateNRecNFE, nullptr},
-        {"QryCOD_ENVLOTE", &QryCOD_ENVLOTE, nullptr},
         {"LOGNFE", &LOGNFE, nullptr},
         {"qryDeleta_Nota", &qryDeleta_Nota, "select NUM_NF from PEDIDOS"},
         {"qryCobranca", &qryCobranca, "SELECT * FROM COBRANCA_NFE ORDER BY DATA_VENC"},
         {"qryCobranca_Ins", &qryCobranca_Ins, "SELECT * FROM CADASTRO"},
         {"QryPagamento", &QryPagamento, "select * from forma_pagamento"},
-        {"QryPagamento_Ins", &QryPagamento_Ins, nullptr},
         {"qryNotaReferenciada", &qryNotaReferenciada, "SELECT * FROM NOTA_REFERENCIADA"},
         {"qryCarta_Pesquisa", &qryCarta_Pesquisa, "SELECT * FROM PEDIDOS_ITENS"},
         {"QrySelect_Cod_Pedidos_Itens", &QrySelect_Cod_Pedidos_Itens, "SELECT * from pedidos_itens"},
@@ -79,9 +74,6 @@ ConsultasJanela::ConsultasJanela(TDM1 *dm)
         {"QryPesquisa", &QryPesquisa, "SELECT * FROM PEDIDOS"},
         {"qryPedidos_Import", &qryPedidos_Import, "SELECT * FROM PEDIDOS_ITENS"},
         {"SqlPesqPedidos", &SqlPesqPedidos, nullptr},
-        {"SqlUpdate", &SqlUpdate, nullptr},
-        {"SqlInsert", &SqlInsert, nullptr},
-        {"SQL1", &SQL1, nullptr},
     };
     IBTransaction *transacao = dm ? &dm->IBTransaction1 : nullptr;
     for (const Definicao &d : definicoes) {
@@ -90,13 +82,6 @@ ConsultasJanela::ConsultasJanela(TDM1 *dm)
             d.consulta->setSQL(QString::fromUtf8(d.sql));
         m_todas.push_back({d.nome, d.consulta});
     }
-    // The return step's update, line by line as it has always read.
-    for (const char *linha : {"update pedidos set num_Prot = :num_Prot, ",
-                              "dhrecbto_envnfe = :dhrecbto_envnfe, cStat = :cStat, ", "path = :path, status = :status, ",
-                              "DATAHORA_AUTORIZACAO= :DATAHORA_AUTORIZACAO", "where COD_PEDIDOS= :COD_PEDIDOS"})
-        QryUpdateRetNFE.addSQL(QString::fromUtf8(linha));
-    QryUpdateNRecNFE.setSQL(
-        QStringLiteral("update pedidos set num_Rec = :num_Rec where COD_PEDIDOS = :COD_PEDIDOS"));
     if (dm)
         IBScript1 = std::make_unique<IBScript>(dm->IBDatabase1);
 }

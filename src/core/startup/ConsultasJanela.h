@@ -30,10 +30,9 @@ public:
     IBQuery qryEmitente, qryCliente, qryProdutos, qryEmiIns, qryCliIns, qryProdIns, qryEmiNfe, qryCliNfe,
         qryTransportadoraNFE, qryProNfe, qryEmitente_Inut;
     // Invoices, their items and the workflow's updates.
-    IBQuery QryPedidos, qryPedidosIns, QryPedidos_Itens, qrySalvar, QryUpdateRetNFE, QryUpdateNRecNFE, QryCOD_ENVLOTE,
-        LOGNFE, qryDeleta_Nota;
+    IBQuery QryPedidos, qryPedidosIns, QryPedidos_Itens, LOGNFE, qryDeleta_Nota;
     // Billing, payments, referenced documents, item keys, import declarations.
-    IBQuery qryCobranca, qryCobranca_Ins, QryPagamento, QryPagamento_Ins, qryNotaReferenciada, qryCarta_Pesquisa,
+    IBQuery qryCobranca, qryCobranca_Ins, QryPagamento, qryNotaReferenciada, qryCarta_Pesquisa,
         QrySelect_Cod_Pedidos_Itens, QryImportSelect, QryDeleta_Import, QryDeleta_Adic, qryProdutos_Import,
         qryImport_Itens, qryAdicao, qryMostra_adicao;
     // Events and voiding.
@@ -45,7 +44,7 @@ public:
     // Opened with the window; no command reads them.
     IBQuery qryConsulta_Pedidos, qryNumNota, QryEmail, QryPesquisa, qryPedidos_Import;
     // Free statements.
-    IBQuery SqlPesqPedidos, SqlUpdate, SqlInsert, SQL1;
+    IBQuery SqlPesqPedidos;
     // Runs the downloaded update scripts (null without a data module).
     std::unique_ptr<IBScript> IBScript1;
 

@@ -8,8 +8,6 @@
 
 namespace Cadastros {
 
-const QString Browse = QStringLiteral("Browse");
-
 QLabel *colocar(QGridLayout *grade, int linha, int coluna, const QString &texto, QWidget *campo, bool obrigatorio,
                 int extensao)
 {

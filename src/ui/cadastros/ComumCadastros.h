@@ -12,8 +12,6 @@ class QWidget;
 // required fields and the "Atenção!" message.
 namespace Cadastros {
 
-extern const QString Browse;
-
 // Labels of a page by their caption, for the required-field marks.
 using Rotulos = QHash<QString, QLabel *>;
 

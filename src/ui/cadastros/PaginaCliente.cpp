@@ -127,7 +127,7 @@ QString PaginaCliente::tipo() const
 
 void PaginaCliente::sEdit14Change()
 {
-    if (m_carregando || !m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+    if (m_carregando || !m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return;
     IBQuery &q = m_janela->consultas().qryCliente;
     if (q.Active()) {
@@ -141,7 +141,7 @@ void PaginaCliente::sEdit14Change()
         }
     }
     if (sEdit14->text().isEmpty())
-        m_janela->btnEditar->setEnabled(false);
+        emit estadoComandosAlterado(EstadoBarra{.editar = false});
     lista->posicionar(sEdit14);
 }
 
@@ -151,13 +151,13 @@ void PaginaCliente::PesquisaCliente()
     lista->soltar();
     ::PesquisaCliente(q, sEdit14->text(), tipo());
     lista->carregar(q);
-    if (!q.IsEmpty() && m_janela->sPageControl2->currentWidget() == sTabCliente)
+    if (!q.IsEmpty() && m_janela->paginaAtual() == TForm2::PaginaCliente)
         lista->mostrar();
 }
 
 bool PaginaCliente::sEdit14KeyDown(int tecla)
 {
-    if (!m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+    if (!m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return false;
     if (tecla != Qt::Key_Down && tecla != Qt::Key_Up && tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
         return false;
@@ -189,7 +189,7 @@ void PaginaCliente::DBGrid2DblClick()
     if (q.IsEmpty())
         return;
     mostrar(CarregarClienteFormulario(q));
-    m_janela->btnEditar->setEnabled(true);
+    emit estadoComandosAlterado(EstadoBarra{.editar = true});
     sEdit14->setFocus();
 }
 
@@ -339,7 +339,7 @@ void PaginaCliente::gravar(bool novo)
         GravarAlteracaoCliente(consultas.qryCliIns, c);
     if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(9999) / 2))
         return;
-    m_janela->ModoEdicao = Browse;
+    m_janela->definirModo(TForm2::Modo::Browse);
     IBQuery &q = consultas.qryCliente;
     if (q.Active()) {
         lista->soltar();

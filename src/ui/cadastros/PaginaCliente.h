@@ -3,6 +3,8 @@
 #include "core/cadastros/Cliente.h"
 #include "ui/cadastros/ComumCadastros.h"
 
+#include "ui/main/EstadoBarra.h"
+
 #include <QObject>
 
 class ListaResultados;
@@ -37,6 +39,10 @@ public:
 
     Cliente lerPagina() const;
     void mostrar(const Cliente &c);
+
+signals:
+    // "Editar" on once a record is picked, off when the search empties.
+    void estadoComandosAlterado(const EstadoBarra &estado);
 
 private:
     void sEdit14Change();

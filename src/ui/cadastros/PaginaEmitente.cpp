@@ -157,6 +157,7 @@ PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab)
     connect(ComboUFEmi, &QComboBox::currentIndexChanged, this, [this] { protegido([&] { ComboUFEmiClick(); }); });
     connect(sCheckBox2, &QCheckBox::clicked, this, [this](bool m) { protegido([&] { sCheckBox2Click(m); }); });
     connect(sBitBtn7, &QPushButton::clicked, this, [this] { protegido([&] { m_janela->ChoosePath(sBitBtn7); }); });
+    connect(sBitBtn12, &QPushButton::clicked, this, [this] { protegido([&] { m_janela->ChoosePath(sBitBtn12); }); });
 
     TForm2::AcoesPagina acoes;
     acoes.novo = [this] { NovoEmitente(); };
@@ -169,7 +170,7 @@ PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab)
 
 void PaginaEmitente::sEdit1Change()
 {
-    if (m_carregando || !m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+    if (m_carregando || !m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return;
     IBQuery &q = m_janela->consultas().qryEmitente;
     if (q.Active()) {
@@ -183,7 +184,7 @@ void PaginaEmitente::sEdit1Change()
         }
     }
     if (sEdit1->text().isEmpty())
-        m_janela->btnEditar->setEnabled(false);
+        emit estadoComandosAlterado(EstadoBarra{.editar = false});
     lista->posicionar(sEdit1);
 }
 
@@ -193,13 +194,13 @@ void PaginaEmitente::PesquisaEmitente()
     lista->soltar();
     ::PesquisaEmitente(q, sEdit1->text());
     lista->carregar(q);
-    if (!q.IsEmpty() && m_janela->sPageControl2->currentWidget() == sTabEmitente)
+    if (!q.IsEmpty() && m_janela->paginaAtual() == TForm2::PaginaEmitente)
         lista->mostrar();
 }
 
 bool PaginaEmitente::sEdit1KeyDown(int tecla)
 {
-    if (!m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+    if (!m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return false;
     if (tecla != Qt::Key_Down && tecla != Qt::Key_Up && tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
         return false;
@@ -233,7 +234,7 @@ void PaginaEmitente::DBGrid1DblClick()
     const Emitente e = CarregarEmitenteFormulario(q);
     mostrar(e);
     CodigoEmitenteAtual = e.COD_SINTEGRA_INFO;
-    m_janela->btnEditar->setEnabled(true);
+    emit estadoComandosAlterado(EstadoBarra{.editar = true});
     sEdit1->setFocus();
 }
 
@@ -406,7 +407,7 @@ void PaginaEmitente::gravar(bool novo)
     // user can correct the page and save again.
     if (!m_janela->GravarComTSalvaNota(intervalo))
         return;
-    m_janela->ModoEdicao = Browse;
+    m_janela->definirModo(TForm2::Modo::Browse);
     IBQuery &q = c.qryEmitente;
     if (q.Active()) {
         lista->soltar();

@@ -3,6 +3,8 @@
 #include "core/cadastros/Emitente.h"
 #include "ui/cadastros/ComumCadastros.h"
 
+#include "ui/main/EstadoBarra.h"
+
 #include <QObject>
 
 class ListaResultados;
@@ -41,6 +43,10 @@ public:
     // The page's fields as a record, and a record into the fields.
     Emitente lerPagina() const;
     void mostrar(const Emitente &e);
+
+signals:
+    // "Editar" on once a record is picked, off when the search empties.
+    void estadoComandosAlterado(const EstadoBarra &estado);
 
 private:
     void sEdit1Change();

@@ -84,7 +84,7 @@ PaginaProduto::PaginaProduto(TForm2 *janela, QWidget *tab)
 
 void PaginaProduto::buscaMudou(QLineEdit *edit)
 {
-    if (m_carregando || edit != m_busca || !m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+    if (m_carregando || edit != m_busca || !m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return;
     IBQuery &q = m_janela->consultas().qryProdutos;
     if (!edit->text().isEmpty()) {
@@ -100,7 +100,7 @@ void PaginaProduto::buscaMudou(QLineEdit *edit)
         edit->setFocus();
     }
     if (edit->text().isEmpty())
-        m_janela->btnEditar->setEnabled(false);
+        emit estadoComandosAlterado(EstadoBarra{.editar = false});
     lista->posicionar(sEdit26, 900);
     // Each search empties the other edit (whose typing does not search now).
     (edit == sEdit26 ? sEdit28 : sEdit26)->clear();
@@ -112,7 +112,7 @@ void PaginaProduto::PesquisaProduto()
     lista->soltar();
     ::PesquisaProduto(q, sEdit28->text());
     lista->carregar(q);
-    if (!q.IsEmpty() && m_janela->sPageControl2->currentWidget() == sTabProduto)
+    if (!q.IsEmpty() && m_janela->paginaAtual() == TForm2::PaginaProduto)
         lista->mostrar();
 }
 
@@ -122,7 +122,7 @@ void PaginaProduto::PesquisaProdutoReferencia()
     lista->soltar();
     ::PesquisaProdutoReferencia(q, sEdit26->text());
     lista->carregar(q);
-    if (!q.IsEmpty() && m_janela->sPageControl2->currentWidget() == sTabProduto)
+    if (!q.IsEmpty() && m_janela->paginaAtual() == TForm2::PaginaProduto)
         lista->mostrar();
 }
 
@@ -142,7 +142,7 @@ bool PaginaProduto::eventFilter(QObject *objeto, QEvent *evento)
     if (!edit || (edit != sEdit26 && edit != sEdit28))
         return QObject::eventFilter(objeto, evento);
     // Only while browsing are the two edits searches; in "Novo" and "Editar" they are plain fields.
-    if (!m_janela->buscasCadastroLigadas() || m_janela->ModoEdicao != Browse)
+    if (!m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return false;
     // Entering one edit makes its typing search, and the other's not.
     if (evento->type() == QEvent::FocusIn)
@@ -168,7 +168,7 @@ void PaginaProduto::DBGrid5DblClick()
     if (q.IsEmpty())
         return;
     mostrar(CarregarProdutoFormulario(q));
-    m_janela->btnEditar->setEnabled(true);
+    emit estadoComandosAlterado(EstadoBarra{.editar = true});
     sEdit28->setFocus();
 }
 
@@ -262,7 +262,7 @@ void PaginaProduto::gravar(bool novo)
         GravarAlteracaoProduto(c.qryProdIns, p);
     if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(9999) / 2))
         return;
-    m_janela->ModoEdicao = Browse;
+    m_janela->definirModo(TForm2::Modo::Browse);
     IBQuery &q = c.qryProdutos;
     if (q.Active()) {
         lista->soltar();

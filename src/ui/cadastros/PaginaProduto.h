@@ -3,6 +3,8 @@
 #include "core/cadastros/Produto.h"
 #include "ui/cadastros/ComumCadastros.h"
 
+#include "ui/main/EstadoBarra.h"
+
 #include <QObject>
 
 class CurrencyEdit;
@@ -34,6 +36,10 @@ public:
 
     Produto lerPagina() const;
     void mostrar(const Produto &p);
+
+signals:
+    // "Editar" on once a record is picked, off when the search empties.
+    void estadoComandosAlterado(const EstadoBarra &estado);
 
 private:
     void buscaMudou(QLineEdit *edit);

@@ -57,7 +57,7 @@ bool BuscasItem::ligadas() const
 
 bool BuscasItem::naPaginaDeProdutos() const
 {
-    return m_janela->sPageControl2->currentIndex() == TForm2::PaginaNFe_
+    return m_janela->paginaAtual() == TForm2::PaginaNFe_
            && m_nfe->sPageControl3->currentIndex() == SubPaginaProdutos;
 }
 
@@ -215,7 +215,7 @@ void BuscasItem::DBGrid8DblClick()
     listaCfop->esconder();
     listaCfop->soltar();
     sEdit70->setText(QString::number(codigo));
-    m_janela->NaturezaOperacaoCfop = descricao;
+    m_janela->definirNaturezaOperacaoCfop(descricao);
     emit cfopEscolhido(codigo, descricao);
     sEdit70->setFocus();
 }

@@ -23,7 +23,6 @@ constexpr const char *ChavePasta = "PastaImportacao";
 
 ComandoImportarXml::ComandoImportarXml(TForm2 *janela) : QObject(janela), m_janela(janela)
 {
-    connect(janela->btnAbrir, &QAbstractButton::clicked, this, [this] { importar(); });
 }
 
 int ComandoImportarXml::importar()
@@ -74,7 +73,7 @@ int ComandoImportarXml::executar()
     const ResultadoImportacao r = AplicarImportacaoNFe(DM1->IBDatabase1, std::move(dados), pasta, ambiente);
     m_ultima = r.codPedidos;
 
-    m_janela->sPageControl2->setCurrentIndex(TForm2::PaginaNFe_);
+    m_janela->mostrarPagina(TForm2::PaginaNFe_);
     // The list read again with the new invoice selected, which loads it into
     // the header pages and its lists.
     IBQuery &pedidos = m_janela->consultas().QryPedidos;
@@ -85,7 +84,7 @@ int ComandoImportarXml::executar()
     if (ListaNotas *lista = m_janela->listaNotas())
         lista->reabrir(r.codPedidos);
     if (!m_janela->listaNotas() || m_janela->listaNotas()->codigoSelecionado() != r.codPedidos)
-        Notas::CarregarPartes(DM1->IBTransaction1, r.codPedidos, m_janela->PartesDaNota);
+        Notas::CarregarPartes(DM1->IBTransaction1, r.codPedidos, m_janela->partesDaNota());
     // Where the issuer came from, and what the invoice's NF-e will not have of the file.
     if (const QString aviso = AvisoImportacao(r); !aviso.isEmpty()) {
         const QStringList itens = ItensAvisoImportacao(r);

@@ -90,11 +90,7 @@ void ComandosAtualizacao::sBitBtn13Click()
         return;
     }
 
-    const QList<QToolButton *> laterais{m_janela->sbtnEmitente, m_janela->sbtnCliente, m_janela->sbtnProduto,
-                                         m_janela->sSpeedButton1, m_janela->sbtnNFe, m_janela->sbtnConfig,
-                                         m_janela->sbtnFechar};
-    for (QToolButton *b : laterais)
-        b->setEnabled(false);
+    m_janela->habilitarBotoesLaterais(false);
     m_config->sBitBtn13->setEnabled(false);
     m_atualizador.setProgresso(form);
     const bool baixou = m_atualizador.BaixarAtualizacao();
@@ -104,8 +100,7 @@ void ComandosAtualizacao::sBitBtn13Click()
         // Nothing was changed: the program goes on as it was.
         form->close();
         form->sLabel1->setText(Salvando);
-        for (QToolButton *b : laterais)
-            b->setEnabled(true);
+        m_janela->habilitarBotoesLaterais(true);
         m_config->sBitBtn13->setEnabled(true);
         return;
     }

@@ -65,8 +65,6 @@ ComandosNota::ComandosNota(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *evento
     grade->installEventFilter(this);
     grade->viewport()->installEventFilter(this);
     aplicarEstados(EstadoComandos{}, false);
-
-    connect(janela->sBitBtn4, &QAbstractButton::clicked, this, [this] { protegido([&] { sBitBtn4Click(); }); });
 }
 
 bool ComandosNota::eventFilter(QObject *objeto, QEvent *evento)
@@ -116,7 +114,7 @@ void ComandosNota::sBitBtn4Click()
     // The NF-e page is refreshed whatever the answer and the outcome.
     struct AoFim {
         TForm2 *janela;
-        ~AoFim() { protegido([&] { janela->sbtnNFeClick(); }); }
+        ~AoFim() { protegido([&] { janela->recarregarNota(0); }); }
     } aoFim{m_janela};
     switch (m_nfe->sPageControl3->currentIndex()) {
     case IndiceCarta:

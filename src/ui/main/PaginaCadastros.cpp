@@ -6,6 +6,10 @@
 #include "ui/main/TForm2.h"
 #include "ui/widgets/Tag.h"
 
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 PaginaCadastros::PaginaCadastros(TForm2 *janela, QTabWidget *sPageControl2)
@@ -30,4 +34,40 @@ PaginaCadastros::PaginaCadastros(TForm2 *janela, QTabWidget *sPageControl2)
     sEdit14 = cliente->sEdit14;
     sEdit28 = produto->sEdit28;
     sEdit26 = produto->sEdit26;
+    connect(emitente, &PaginaEmitente::estadoComandosAlterado, this, &PaginaCadastros::estadoComandosAlterado);
+    connect(cliente, &PaginaCliente::estadoComandosAlterado, this, &PaginaCadastros::estadoComandosAlterado);
+    connect(produto, &PaginaProduto::estadoComandosAlterado, this, &PaginaCadastros::estadoComandosAlterado);
+}
+
+void PaginaCadastros::limparBuscaEmitente()
+{
+    sEdit1->clear();
+}
+
+void PaginaCadastros::escolherTipoCliente(TipoCliente tipo)
+{
+    sComboBox8->setCurrentIndex(tipo);
+}
+
+void PaginaCadastros::abrirCadastroCliente(TipoCliente tipo)
+{
+    sComboBox8->setCurrentIndex(tipo);
+    sGroupBox4->setTitle(tipo == Cliente ? QStringLiteral("Cadastro de Clientes")
+                                         : QStringLiteral("Cadastro de Transportadora"));
+    sEdit14->clear();
+}
+
+void PaginaCadastros::habilitarPastaEmitente(bool habilitar)
+{
+    sBitBtn12->setEnabled(habilitar);
+}
+
+void PaginaCadastros::definirLogoEmitente(const QString &arquivo)
+{
+    emitente->sEdit77->setText(arquivo);
+}
+
+void PaginaCadastros::definirPastaEmitente(const QString &pasta)
+{
+    emitente->sEdit118->setText(pasta + emitente->sEdit2->text());
 }

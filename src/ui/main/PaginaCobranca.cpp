@@ -7,6 +7,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
+#include "ui/main/NomesPaginaCobranca.h"
 #include "ui/main/PaginaNFe.h"
 #include "ui/main/TForm2.h"
 #include "ui/widgets/CurrencyEdit.h"
@@ -118,42 +119,61 @@ int itemDoCodigo(const QComboBox *combo, const QString &codigo)
 
 } // namespace
 
+using namespace NomesPaginaCobranca;
+
 PaginaCobranca::PaginaCobranca(TForm2 *janela, PaginaNFe *nfe)
     : QObject(janela), m_janela(janela)
 {
+    montarPagamento(nfe);
+    montarCobranca(nfe);
+    montarReferenciadas(nfe);
+
+    // Written after the items, in the order payments, installments, references.
+    janela->partesDaNota().registrar(ParteNota{
+        QStringLiteral("pagamentos, cobrança e notas referenciadas"),
+        [this](IBTransaction &t, int cod, bool) {
+            SalvarPagamento(t, cod, pagamentos());
+            SalvarCobranca(t, cod, duplicatas());
+            SalvarReferenciada(t, cod, referenciadas());
+        },
+        [this](IBTransaction &t, int cod) { mostrar(t, cod); }});
+}
+
+void PaginaCobranca::montarPagamento(PaginaNFe *nfe)
+{
     // "Pagamento".
     QWidget *pag = nfe->subPagina(5);
-    auto *detalhe = nomear(new QGroupBox(QStringLiteral("Detalhamento do Pagamento"), pag), "sGroupBoxPagamento", 4);
+    auto *detalhe = nomear(new QGroupBox(QStringLiteral("Detalhamento do Pagamento"), pag), pagamento::Detalhe, 4);
     auto *fp = new QFormLayout(detalhe);
-    sComboBox29 = campo(new QComboBox(detalhe), "sComboBox29", fp, QStringLiteral("Forma de Pagamento"));
+    sComboBox29 = campo(new QComboBox(detalhe), pagamento::Forma, fp, QStringLiteral("Forma de Pagamento"));
     sComboBox29->addItems(FormasPagamento());
-    sComboBox12 = campo(new QComboBox(detalhe), "sComboBox12", fp, QStringLiteral("Meio de Pagamento"));
+    sComboBox12 = campo(new QComboBox(detalhe), pagamento::Meio, fp, QStringLiteral("Meio de Pagamento"));
     sComboBox12->addItem(QString());
     sComboBox12->addItems(MeiosPagamento());
-    sCurrencyEdit38 = campo(new CurrencyEdit(detalhe), "sCurrencyEdit38", fp, QStringLiteral("Valor do Pagamento (R$)"));
-    sGroupBox42 = nomear(new QGroupBox(QString::fromUtf8("Dados do Cartão"), detalhe), "sGroupBox42", 4);
+    sCurrencyEdit38 = campo(new CurrencyEdit(detalhe), pagamento::Valor, fp, QStringLiteral("Valor do Pagamento (R$)"));
+    sGroupBox42 = nomear(new QGroupBox(QString::fromUtf8("Dados do Cartão"), detalhe), pagamento::Cartao, 4);
     auto *fc = new QFormLayout(sGroupBox42);
-    sComboBox25 = campo(new QComboBox(sGroupBox42), "sComboBox25", fc, QString::fromUtf8("Tipo de Integração "));
+    sComboBox25 = campo(new QComboBox(sGroupBox42), pagamento::TipoIntegracao, fc, QString::fromUtf8("Tipo de Integração "));
     sComboBox25->addItems({QString(),
                            QString::fromUtf8("1 - Pagamento integrado com o sistema de automação da empresa (Ex.: "
                                              "equipamento TEF, Comércio Eletrônico); \t"),
                            QString::fromUtf8("2 - Pagamento não integrado com o sistema de automação da empresa "
                                              "(Ex.: equipamento POS); \t")});
-    sEdit23 = campo(new QLineEdit(sGroupBox42), "sEdit23", fc,
+    sEdit23 = campo(new QLineEdit(sGroupBox42), pagamento::Credenciadora, fc,
                     QString::fromUtf8("CNPJ Credenciadora (Cartão Crédito/Débito)"));
     sEdit23->setMaxLength(14);
-    sComboBox26 = campo(new QComboBox(sGroupBox42), "sComboBox26", fc, QString::fromUtf8("Bandeira do Cartão"));
+    sComboBox26 = campo(new QComboBox(sGroupBox42), pagamento::Bandeira, fc, QString::fromUtf8("Bandeira do Cartão"));
     sComboBox26->addItems({QString(), QStringLiteral("01 - Visa"), QStringLiteral("02 - Mastercard  "),
                            QStringLiteral("03 - American Express"), QStringLiteral("04 - Sorocred "),
                            QStringLiteral("05 - Diners Club"), QStringLiteral("06 - Elo"),
                            QStringLiteral("07 - Hipercard"), QStringLiteral("08 - Aura"), QStringLiteral("09 - Cabal  "),
                            QStringLiteral("99 - Outros \t")});
-    sEdit121 = campo(new QLineEdit(sGroupBox42), "sEdit121", fc,
+    sEdit121 = campo(new QLineEdit(sGroupBox42), pagamento::Autorizacao, fc,
                      QString::fromUtf8("Número de autorização da operação cartão"));
     sEdit121->setMaxLength(14);
     fp->addRow(sGroupBox42);
     sGroupBox42->setEnabled(false);
-    sBitBtn15 = nomear(new QPushButton(QStringLiteral("Adicionar"), detalhe), "sBitBtn15", 4);
+    sBitBtn15 = nomear(new QPushButton(QStringLiteral("Adicionar"), detalhe), pagamento::Adicionar, 4);
     fp->addRow(sBitBtn15);
     static_cast<QVBoxLayout *>(pag->layout())->insertWidget(1, detalhe);
     for (QComboBox *c : {sComboBox29, sComboBox12, sComboBox25, sComboBox26})
@@ -170,19 +190,22 @@ PaginaCobranca::PaginaCobranca(TForm2 *janela, PaginaNFe *nfe)
                        {150, 150, 150, 150, 150, 150, 150, 0, 0, 0});
     connect(sBitBtn15, &QPushButton::clicked, this, [this] { protegido([this] { sBitBtn15Click(); }); });
     connect(sListView5, &QTreeWidget::itemDoubleClicked, this, [this] { protegido([this] { sListView5DblClick(); }); });
-    connect(excluir(sListView5, "MenuItem2"), &QAction::triggered, this,
+    connect(excluir(sListView5, pagamento::Excluir), &QAction::triggered, this,
             [this] { protegido([this] { MenuItem2Click(); }); });
+}
 
+void PaginaCobranca::montarCobranca(PaginaNFe *nfe)
+{
     // "Cobrança".
     QWidget *cob = nfe->subPagina(6);
-    auto *dup = nomear(new QGroupBox(QString::fromUtf8("Duplicata (10 no máximo)"), cob), "sGroupBoxDuplicata", 4);
+    auto *dup = nomear(new QGroupBox(QString::fromUtf8("Duplicata (10 no máximo)"), cob), cobranca::Duplicata, 4);
     auto *fd = new QFormLayout(dup);
-    sEdit103 = campo(new QLineEdit(dup), "sEdit103", fd, QString::fromUtf8("Número"));
-    sDateEdit3 = campo(new QLineEdit(dup), "sDateEdit3", fd, QStringLiteral("Data Vencimento"));
+    sEdit103 = campo(new QLineEdit(dup), cobranca::Numero, fd, QString::fromUtf8("Número"));
+    sDateEdit3 = campo(new QLineEdit(dup), cobranca::Vencimento, fd, QStringLiteral("Data Vencimento"));
     sDateEdit3->setMaxLength(10);
     sDateEdit3->setPlaceholderText(QStringLiteral("dd/mm/aaaa"));
-    sCurrencyEdit16 = campo(new CurrencyEdit(dup), "sCurrencyEdit16", fd, QStringLiteral("Valor"));
-    sBitBtn10 = nomear(new QPushButton(QStringLiteral("Adicionar"), dup), "sBitBtn10", 4);
+    sCurrencyEdit16 = campo(new CurrencyEdit(dup), cobranca::Valor, fd, QStringLiteral("Valor"));
+    sBitBtn10 = nomear(new QPushButton(QStringLiteral("Adicionar"), dup), cobranca::Adicionar, 4);
     fd->addRow(sBitBtn10);
     static_cast<QVBoxLayout *>(cob->layout())->insertWidget(0, dup);
     sListView2 = lista(nfe->sListView2, {QString::fromUtf8("Número"), QStringLiteral("Data Vencimento"),
@@ -190,36 +213,39 @@ PaginaCobranca::PaginaCobranca(TForm2 *janela, PaginaNFe *nfe)
                        {150, 150, 150});
     connect(sBitBtn10, &QPushButton::clicked, this, [this] { protegido([this] { sBitBtn10Click(); }); });
     connect(sListView2, &QTreeWidget::itemDoubleClicked, this, [this] { protegido([this] { sListView2DblClick(); }); });
-    connect(excluir(sListView2, "E2"), &QAction::triggered, this, [this] { protegido([this] { E2Click(); }); });
+    connect(excluir(sListView2, cobranca::Excluir), &QAction::triggered, this, [this] { protegido([this] { E2Click(); }); });
+}
 
+void PaginaCobranca::montarReferenciadas(PaginaNFe *nfe)
+{
     // "NF-e/CT-e/Nota Fiscal Referenciada".
     QWidget *ref = nfe->subPagina(8);
     sRadioGroup2 = nomear(new RadioGroup(QStringLiteral("Tipo do Documento"),
                                          {QStringLiteral("NF-e"), QStringLiteral("CT-e"), QStringLiteral("Nota Fiscal")},
                                          ref),
-                          "sRadioGroup2", 4);
+                          referenciada::TipoDocumento, 4);
     ref->layout()->addWidget(sRadioGroup2);
     auto *chave = new QGroupBox(QStringLiteral(" NF-e / CT-e"), ref);
     QFormLayout *fk = new QFormLayout(chave);
-    sEdit113 = campo(new QLineEdit(chave), "sEdit113", fk, QStringLiteral("Chave de acesso"));
+    sEdit113 = campo(new QLineEdit(chave), referenciada::Chave, fk, QStringLiteral("Chave de acesso"));
     sEdit113->setMaxLength(45);
     ref->layout()->addWidget(chave);
     auto *papel = new QGroupBox(QStringLiteral("Nota Fiscal"), ref);
     QFormLayout *fn = new QFormLayout(papel);
-    sEdit114 = campo(new QLineEdit(papel), "sEdit114", fn, QString::fromUtf8("Série"));
-    sEdit115 = campo(new QLineEdit(papel), "sEdit115", fn, QString::fromUtf8("Número"));
-    sEdit116 = campo(new QLineEdit(papel), "sEdit116", fn, QStringLiteral("Modelo"));
-    sEdit117 = campo(new QLineEdit(papel), "sEdit117", fn, QString::fromUtf8("CNPJ (Somente Números)"));
+    sEdit114 = campo(new QLineEdit(papel), referenciada::Serie, fn, QString::fromUtf8("Série"));
+    sEdit115 = campo(new QLineEdit(papel), referenciada::Numero, fn, QString::fromUtf8("Número"));
+    sEdit116 = campo(new QLineEdit(papel), referenciada::Modelo, fn, QStringLiteral("Modelo"));
+    sEdit117 = campo(new QLineEdit(papel), referenciada::Cnpj, fn, QString::fromUtf8("CNPJ (Somente Números)"));
     sEdit117->setMaxLength(14);
-    sDBLookupComboBox20 = campo(new LookupComboBox(papel), "sDBLookupComboBox20", fn, QStringLiteral("UF"));
+    sDBLookupComboBox20 = campo(new LookupComboBox(papel), referenciada::Uf, fn, QStringLiteral("UF"));
     Entrada::apagarComDelete(sDBLookupComboBox20);
-    sEdit128 = campo(new QLineEdit(papel), "sEdit128", fn, QString::fromUtf8("Ano e mês dois dígitos (AAMM)"));
+    sEdit128 = campo(new QLineEdit(papel), referenciada::AnoMes, fn, QString::fromUtf8("Ano e mês dois dígitos (AAMM)"));
     sEdit128->setMaxLength(4);
     Entrada::somenteDigitos(sEdit128);
     ref->layout()->addWidget(papel);
-    sButton7 = nomear(new QPushButton(QStringLiteral("Adicionar"), ref), "sButton7", 4);
+    sButton7 = nomear(new QPushButton(QStringLiteral("Adicionar"), ref), referenciada::Adicionar, 4);
     ref->layout()->addWidget(sButton7);
-    sListView10 = lista(nomear(new QTreeWidget(ref), "sListView10", 4),
+    sListView10 = lista(nomear(new QTreeWidget(ref), referenciada::Lista, 4),
                         {QStringLiteral("Tipo Doc."), QStringLiteral("Chave de Acesso"), QString::fromUtf8("Série"),
                          QString::fromUtf8("Número"), QStringLiteral("Modelo"), QStringLiteral("CNPJ"),
                          QStringLiteral("UF"), QStringLiteral("Data"), QStringLiteral("Cod_UF"),
@@ -230,7 +256,7 @@ PaginaCobranca::PaginaCobranca(TForm2 *janela, PaginaNFe *nfe)
     connect(sButton7, &QPushButton::clicked, this, [this] { protegido([this] { sButton7Click(); }); });
     connect(sListView10, &QTreeWidget::itemDoubleClicked, this,
             [this] { protegido([this] { sListView10DblClick(); }); });
-    connect(excluir(sListView10, "MenuItem1"), &QAction::triggered, this,
+    connect(excluir(sListView10, referenciada::Excluir), &QAction::triggered, this,
             [this] { protegido([this] { MenuItem1Click(); }); });
     // The states are there to choose from as soon as the sub-page is shown
     // (they are read once, from the window's open connection).
@@ -238,16 +264,6 @@ PaginaCobranca::PaginaCobranca(TForm2 *janela, PaginaNFe *nfe)
         if (nfe->sPageControl3->currentWidget() == ref)
             protegido([this] { carregarEstados(); });
     });
-
-    // Written after the items, in the order payments, installments, references.
-    janela->PartesDaNota.registrar(ParteNota{
-        QStringLiteral("pagamentos, cobrança e notas referenciadas"),
-        [this](IBTransaction &t, int cod, bool) {
-            SalvarPagamento(t, cod, pagamentos());
-            SalvarCobranca(t, cod, duplicatas());
-            SalvarReferenciada(t, cod, referenciadas());
-        },
-        [this](IBTransaction &t, int cod) { mostrar(t, cod); }});
 }
 
 void PaginaCobranca::sComboBox12Click()
@@ -427,7 +443,7 @@ void PaginaCobranca::sButton7Click()
         n.codUf = sDBLookupComboBox20->keyValue().toInt();
     }
     // The invoice key is the one the save gives the rows, whatever it is.
-    inserirLinha(sListView10, textos(n, m_janela->CodigoPedidoAtual), n);
+    inserirLinha(sListView10, textos(n, m_janela->codigoPedidoAtual()), n);
     for (QLineEdit *e : {sEdit113, sEdit114, sEdit115, sEdit116, sEdit117, sEdit128})
         e->clear();
     sDBLookupComboBox20->setKeyValue(QVariant());
@@ -459,4 +475,9 @@ void PaginaCobranca::MenuItem1Click()
     QTreeWidgetItem *linha = sListView10->currentItem();
     if (linha && linha->isSelected() && perguntar(QStringLiteral("Deseja Remover o Item?")))
         delete linha;
+}
+
+void PaginaCobranca::encerrarEdicao()
+{
+    sListView10->setEnabled(false);
 }

@@ -46,23 +46,34 @@ public:
     void sComboBox12Click();
     void sButton7Click();       // referenced document "Adicionar"
     void sListView10DblClick();
+    // The end of an invoice's entry: the referenced documents' list disabled.
+    void encerrarEdicao();
     void MenuItem1Click();
 
+    // The lists: installments ("Cobrança"), payments ("Pagamento"), referenced documents.
     QTreeWidget *sListView2, *sListView5, *sListView10;
-    QLineEdit *sEdit103, *sDateEdit3;
-    CurrencyEdit *sCurrencyEdit16;
-    QPushButton *sBitBtn10;
+    QLineEdit *sEdit103, *sDateEdit3;   // "Número", "Data Vencimento"
+    CurrencyEdit *sCurrencyEdit16;      // "Valor"
+    QPushButton *sBitBtn10;             // "Adicionar" (installment)
+    // "Forma de Pagamento", "Meio de Pagamento", "Tipo de Integração ", "Bandeira do Cartão"
     QComboBox *sComboBox29, *sComboBox12, *sComboBox25, *sComboBox26;
-    CurrencyEdit *sCurrencyEdit38;
-    QGroupBox *sGroupBox42;
+    CurrencyEdit *sCurrencyEdit38;      // "Valor do Pagamento (R$)"
+    QGroupBox *sGroupBox42;             // "Dados do Cartão"
+    // "CNPJ Credenciadora (Cartão Crédito/Débito)", "Número de autorização da operação cartão"
     QLineEdit *sEdit23, *sEdit121;
-    QPushButton *sBitBtn15;
-    RadioGroup *sRadioGroup2;
+    QPushButton *sBitBtn15;             // "Adicionar" (payment)
+    RadioGroup *sRadioGroup2;           // "Tipo do Documento"
+    // "Chave de acesso", "Série", "Número", "Modelo", "CNPJ (Somente Números)", "Ano e mês dois dígitos (AAMM)"
     QLineEdit *sEdit113, *sEdit114, *sEdit115, *sEdit116, *sEdit117, *sEdit128;
-    LookupComboBox *sDBLookupComboBox20;
-    QPushButton *sButton7;
+    LookupComboBox *sDBLookupComboBox20;   // "UF"
+    QPushButton *sButton7;              // "Adicionar" (referenced document)
 
 private:
+    // The layout, one sub-page each.
+    void montarPagamento(PaginaNFe *nfe);
+    void montarCobranca(PaginaNFe *nfe);
+    void montarReferenciadas(PaginaNFe *nfe);
+
     bool perguntar(const QString &texto) const;
     void carregarEstados();
     void mostrar(IBTransaction &transacao, int codPedidos);

@@ -1,6 +1,7 @@
 #include "ui/main/PaginaConfiguracoes.h"
 
 #include "ui/main/ConvencoesEntrada.h"
+#include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
 #include "ui/widgets/RadioGroup.h"
 #include "ui/widgets/Tag.h"
@@ -45,6 +46,9 @@ PaginaConfiguracoes::PaginaConfiguracoes(TForm2 *janela, QTabWidget *sPageContro
     sPageControl4->addTab(montarBaseDeDados(), t("Base de Dados"));
     sPageControl4->addTab(montarSobre(), t("Sobre"));
     sPageControl2->addTab(sTabSheet7, t("Configurações"));
+    // The path buttons: the window's chooser, picked by the button's group.
+    for (QPushButton *b : {sBitBtn1, sBitBtn2})
+        connect(b, &QAbstractButton::clicked, this, [this, b] { protegido([&] { m_janela->ChoosePath(b); }); });
 
     for (QLineEdit *e : {sEdit75, sEdit68, sEdit76, sEdit85, sEdit86, sEdit87, sEdit88, sEdit82, sEdit84, sEdit90,
                          sEdit91, sEdit92, sEdit69, sEdit104, sEdit39, sEdit58, sEdit59, sEdit63})
@@ -223,6 +227,32 @@ QWidget *PaginaConfiguracoes::montarBaseDeDados()
     linhaCaminho->addWidget(sBitBtn1);
     form->addRow(t("Caminho da Base de Dados:"), linhaCaminho);
     return pagina;
+}
+
+void PaginaConfiguracoes::mostrarVersao(const QString &versao)
+{
+    sLabel37->setText(versao);
+}
+
+void PaginaConfiguracoes::abrirAba(int indice)
+{
+    sPageControl4->setCurrentIndex(indice);
+}
+
+void PaginaConfiguracoes::voltarAsPrimeirasAbas()
+{
+    sPageControl4->setCurrentIndex(0);
+    sPageControl6->setCurrentIndex(0);
+}
+
+void PaginaConfiguracoes::definirBaseDeDados(const QString &arquivo)
+{
+    sEdit63->setText(arquivo);
+}
+
+void PaginaConfiguracoes::definirPastaNFe(const QString &pasta)
+{
+    sEdit68->setText(pasta);
 }
 
 Config::ValoresPagina PaginaConfiguracoes::valores() const

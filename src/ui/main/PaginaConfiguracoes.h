@@ -28,6 +28,14 @@ public:
     // The page's values, and the page filled from values.
     Config::ValoresPagina valores() const;
     void mostrar(const Config::ValoresPagina &v);
+    // The program version on "Sobre".
+    void mostrarVersao(const QString &versao);
+    // The sub-page `indice` of sPageControl4 shown; both tab controls back on their first tab.
+    void abrirAba(int indice);
+    void voltarAsPrimeirasAbas();
+    // A chosen database file (sEdit63) and NF-e folder (sEdit68).
+    void definirBaseDeDados(const QString &arquivo);
+    void definirPastaNFe(const QString &pasta);
 
     QWidget *sTabSheet7;
     QTabWidget *sPageControl4;

@@ -10,6 +10,7 @@
 #include "transmission/eventos/CartaCancelamento.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
+#include "ui/main/NomesPaginaEventos.h"
 #include "ui/main/PaginaNFe.h"
 #include "ui/main/TForm2.h"
 #include "ui/widgets/Tag.h"
@@ -73,57 +74,19 @@ void preencher(QTableWidget *g, IBQuery &q, std::initializer_list<const char *> 
 
 } // namespace
 
+using namespace NomesPaginaEventos;
+
 PaginaEventos::PaginaEventos(TForm2 *janela, PaginaNFe *nfe)
     : QObject(janela)
     , m_janela(janela)
     , m_nfe(nfe)
 {
-    // "Carta de Correção"
-    QWidget *carta = nfe->sTabSheet18;
-    auto *layoutCarta = static_cast<QVBoxLayout *>(carta->layout());
-    sDBGrid2 = grade("sDBGrid2", carta,
-                     {{t("Sequência Evento"), 100}, {t("Descrição Evento"), 200}, {t("Data do Evento"), 150},
-                      {t("Nº Protocolo Evento"), 150}});
-    layoutCarta->insertWidget(0, sDBGrid2);
-    sMemo3 = nomear(new QPlainTextEdit(carta), "sMemo3", 0);
-    Entrada::limitarMemo(sMemo3, 1000);
-    layoutCarta->insertWidget(1, sMemo3);
-    layoutCarta->insertWidget(2, new QLabel(t("Obs.: Mínimo de 15 a máximo de 1000 caracteres."), carta));
-    grupoCondicoes = new QGroupBox(t("Condições de Uso da Carta de Correção"), carta);
-    auto *layoutCondicoes = new QVBoxLayout(grupoCondicoes);
-    for (QLabel *l : {nfe->sLabel72, nfe->sLabel45, nfe->sLabel71, nfe->sLabel38, nfe->sLabel39}) {
-        layoutCarta->removeWidget(l);
-        l->setParent(grupoCondicoes);
-        l->setWordWrap(true);
-        layoutCondicoes->addWidget(l);
-    }
-    nfe->sLabel72->setText(t("Linha 1"));
-    nfe->sLabel45->setText(t("Linha 2"));
-    nfe->sLabel71->setText(t("Linha 3"));
-    nfe->sLabel38->setText(t("Linha 4"));
-    nfe->sLabel39->setText(t("Linha 5"));
-    layoutCarta->addWidget(grupoCondicoes);
-    sButton11 = nomear(new QPushButton(t("Imprimir Carta de Correção"), carta), "sButton11", 0);
-    layoutCarta->addWidget(sButton11);
-
-    // "Cancelamento"
-    QWidget *canc = nfe->sTabSheet19;
-    auto *layoutCanc = static_cast<QVBoxLayout *>(canc->layout());
-    sDBGrid3 = grade("sDBGrid3", canc,
-                     {{t("Descrição Evento"), 200}, {t("Data do Evento"), 150}, {t("Nº Protocolo Evento"), 150}});
-    layoutCanc->addWidget(sDBGrid3);
-    layoutCanc->addWidget(new QLabel(t("Justificativa"), canc));
-    sMemo5 = nomear(new QPlainTextEdit(canc), "sMemo5", 0);
-    Entrada::limitarMemo(sMemo5, 255);
-    layoutCanc->addWidget(sMemo5);
-    sButton12 = nomear(new QPushButton(t("Imprimir Cancelamento"), canc), "sButton12", 0);
-    layoutCanc->addWidget(sButton12);
+    montarCarta(nfe);
+    montarCancelamento(nfe);
 
     const auto ligar = [this](QAbstractButton *b, void (PaginaEventos::*handler)()) {
         connect(b, &QAbstractButton::clicked, this, [this, handler] { protegido([&] { (this->*handler)(); }); });
     };
-    ligar(janela->sBitBtn5, &PaginaEventos::sBitBtn5Click);
-    ligar(janela->sBitBtn6, &PaginaEventos::sBitBtn6Click);
     ligar(sButton11, &PaginaEventos::sButton11Click);
     ligar(sButton12, &PaginaEventos::sButton12Click);
     connect(sDBGrid2, &QTableWidget::cellClicked, this, [this] { protegido([&] { sDBGrid2CellClick(); }); });
@@ -138,20 +101,69 @@ PaginaEventos::PaginaEventos(TForm2 *janela, PaginaNFe *nfe)
     });
 }
 
+void PaginaEventos::montarCarta(PaginaNFe *nfe)
+{
+    // "Carta de Correção"
+    QWidget *pagina = nfe->sTabSheet18;
+    auto *layoutCarta = static_cast<QVBoxLayout *>(pagina->layout());
+    sDBGrid2 = grade(carta::Eventos, pagina,
+                     {{t("Sequência Evento"), 100}, {t("Descrição Evento"), 200}, {t("Data do Evento"), 150},
+                      {t("Nº Protocolo Evento"), 150}});
+    layoutCarta->insertWidget(0, sDBGrid2);
+    sMemo3 = nomear(new QPlainTextEdit(pagina), carta::Texto, 0);
+    Entrada::limitarMemo(sMemo3, 1000);
+    layoutCarta->insertWidget(1, sMemo3);
+    layoutCarta->insertWidget(2, new QLabel(t("Obs.: Mínimo de 15 a máximo de 1000 caracteres."), pagina));
+    grupoCondicoes = new QGroupBox(t("Condições de Uso da Carta de Correção"), pagina);
+    auto *layoutCondicoes = new QVBoxLayout(grupoCondicoes);
+    for (QLabel *l : {nfe->sLabel72, nfe->sLabel45, nfe->sLabel71, nfe->sLabel38, nfe->sLabel39}) {
+        layoutCarta->removeWidget(l);
+        l->setParent(grupoCondicoes);
+        l->setWordWrap(true);
+        layoutCondicoes->addWidget(l);
+    }
+    nfe->sLabel72->setText(t("Linha 1"));
+    nfe->sLabel45->setText(t("Linha 2"));
+    nfe->sLabel71->setText(t("Linha 3"));
+    nfe->sLabel38->setText(t("Linha 4"));
+    nfe->sLabel39->setText(t("Linha 5"));
+    layoutCarta->addWidget(grupoCondicoes);
+    sButton11 = nomear(new QPushButton(t("Imprimir Carta de Correção"), pagina), carta::Imprimir, 0);
+    layoutCarta->addWidget(sButton11);
+}
+
+void PaginaEventos::montarCancelamento(PaginaNFe *nfe)
+{
+    // "Cancelamento"
+    QWidget *canc = nfe->sTabSheet19;
+    auto *layoutCanc = static_cast<QVBoxLayout *>(canc->layout());
+    sDBGrid3 = grade(cancelamento::Eventos, canc,
+                     {{t("Descrição Evento"), 200}, {t("Data do Evento"), 150}, {t("Nº Protocolo Evento"), 150}});
+    layoutCanc->addWidget(sDBGrid3);
+    layoutCanc->addWidget(new QLabel(t("Justificativa"), canc));
+    sMemo5 = nomear(new QPlainTextEdit(canc), cancelamento::Justificativa, 0);
+    Entrada::limitarMemo(sMemo5, 255);
+    layoutCanc->addWidget(sMemo5);
+    sButton12 = nomear(new QPushButton(t("Imprimir Cancelamento"), canc), cancelamento::Imprimir, 0);
+    layoutCanc->addWidget(sButton12);
+}
+
 void PaginaEventos::sBitBtn5Click()
 {
     m_nfe->sPageControl3->setTabVisible(IndiceCarta, true);
     m_nfe->sPageControl3->setCurrentIndex(IndiceCarta);
     m_nfe->sPanel30->setVisible(false);
-    m_janela->EventoEscolhido = m_janela->sBitBtn5->text();
-    m_janela->sBitBtn6->setEnabled(false);
+    m_janela->escolherEvento(EventoCarta);
     m_nfe->sDBGrid1->setEnabled(false);
     sMemo3->clear();
     sMemo3->setEnabled(true);
     sMemo3->setFocus();
-    m_janela->btnCancelar->setEnabled(true);
-    m_janela->sBitBtn3->setEnabled(true);
-    m_janela->sBitBtn4->setEnabled(false);
+    EstadoBarra barra;
+    barra.cancelamento = false;
+    barra.cancelar = true;
+    barra.transmitir = true;
+    barra.imprimir = false;
+    emit estadoComandosAlterado(barra);
     const IniFile ini(CreateIniFile());
     QLabel *linhas[] = {m_nfe->sLabel72, m_nfe->sLabel45, m_nfe->sLabel71, m_nfe->sLabel38, m_nfe->sLabel39};
     static const char *const chaves[] = {"CondUsoCCe_1", "CondUsoCCe_2", "CondUsoCCe_3", "CondUsoCCe_4",
@@ -166,16 +178,18 @@ void PaginaEventos::sBitBtn6Click()
     m_nfe->sPageControl3->setTabVisible(IndiceCancelamento, true);
     m_nfe->sPageControl3->setCurrentIndex(IndiceCancelamento);
     m_nfe->sPanel30->setVisible(false);
-    m_janela->EventoEscolhido = m_janela->sBitBtn6->text();
-    m_janela->sBitBtn5->setEnabled(false);
+    m_janela->escolherEvento(EventoCancelamento);
     m_nfe->sDBGrid1->setEnabled(false);
     sMemo5->clear();
     sMemo5->setEnabled(true);
     sMemo5->setFocus();
-    m_janela->btnCancelar->setEnabled(true);
-    m_janela->sBitBtn3->setEnabled(true);
-    m_janela->sBitBtn4->setEnabled(false);
-    m_janela->btnEditar->setEnabled(false);
+    EstadoBarra barra;
+    barra.cartaCorrecao = false;
+    barra.cancelar = true;
+    barra.transmitir = true;
+    barra.imprimir = false;
+    barra.editar = false;
+    emit estadoComandosAlterado(barra);
     atualizarListas();
 }
 
@@ -185,7 +199,7 @@ bool PaginaEventos::CartaCorrecao()
     m_nfe->Label182->clear();
     IBTransaction &tr = m_janela->transacaoDaLista();
     const ResultadoEvento r = ::CartaCorrecao(tr, m_janela->pedidoSelecionado(), sMemo3->toPlainText(), PastaArquivos);
-    m_nfe->mostrarRetorno(r.painel);
+    m_nfe->MostrarRetorno(r.painel);
     atualizarListas();
     return !r.textoRecusado;
 }
@@ -196,21 +210,23 @@ bool PaginaEventos::Cancelamento()
     m_nfe->Label182->clear();
     IBTransaction &tr = m_janela->transacaoDaLista();
     const ResultadoEvento r = ::Cancelamento(tr, m_janela->pedidoSelecionado(), sMemo5->toPlainText(), PastaArquivos);
-    m_nfe->mostrarRetorno(r.painel);
+    m_nfe->MostrarRetorno(r.painel);
     atualizarListas();
     return !r.textoRecusado;
 }
 
 bool PaginaEventos::transmitirEventoEscolhido()
 {
-    const QString evento = m_janela->EventoEscolhido;
-    const bool carta = evento == m_janela->sBitBtn5->text();
-    if (!carta && evento != m_janela->sBitBtn6->text())
+    const QString evento = m_janela->eventoEscolhido();
+    const bool carta = evento == EventoCarta;
+    if (!carta && evento != EventoCancelamento)
         return false;
     const auto encerrar = [this] {
-        m_janela->EventoEscolhido.clear();
-        m_janela->sBitBtn5->setEnabled(true);
-        m_janela->sBitBtn6->setEnabled(true);
+        m_janela->escolherEvento({});
+        EstadoBarra barra;
+        barra.cartaCorrecao = true;
+        barra.cancelamento = true;
+        emit estadoComandosAlterado(barra);
         const bool painel = m_nfe->sPanel30->isVisible();
         m_janela->btnCancelarClick();
         // Then the list is read again, so that the row shows what the event
@@ -219,8 +235,7 @@ bool PaginaEventos::transmitirEventoEscolhido()
         // before "Cancelar": hiding the event tab on a reload would move the
         // sub-pages off it, and "Cancelar" would then empty the invoice's
         // group, the return panel among it.
-        if (m_janela->AtualizarListaNotas)
-            m_janela->AtualizarListaNotas();
+        m_janela->atualizarListaNotas(0);
         m_nfe->sPanel30->setVisible(painel);
     };
     bool textoAceito = true;
@@ -286,11 +301,11 @@ void PaginaEventos::ImprimirCancelamento()
 void PaginaEventos::sButton11Click()
 {
     ImprimirCarta();
-    m_janela->sbtnNFeClick();
+    m_janela->recarregarNota(0);
 }
 
 void PaginaEventos::sButton12Click()
 {
     ImprimirCancelamento();
-    m_janela->sbtnNFeClick();
+    m_janela->recarregarNota(0);
 }

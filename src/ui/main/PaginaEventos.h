@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/main/EstadoBarra.h"
+
 #include <QObject>
 #include <QString>
 
@@ -22,12 +24,16 @@ class PaginaEventos : public QObject {
 public:
     PaginaEventos(TForm2 *janela, PaginaNFe *nfe);
 
+    // The events as the window holds the one chosen (the captions of their toolbar buttons).
+    static inline const QString EventoCarta = QStringLiteral("Carta de Correção");
+    static inline const QString EventoCancelamento = QStringLiteral("Cancelamento");
+
     // The event of the selected invoice, as "Transmitir" sends it; each shows
     // the authority's answer on the return panel and reloads the event lists.
     // False when the text was refused for its length (nothing was sent).
     bool CartaCorrecao();
     bool Cancelamento();
-    // Runs the chosen event (EventoEscolhido); false when no event was chosen.
+    // Runs the chosen event (eventoEscolhido()); false when no event was chosen.
     // "Transmitir" (PaginaTransmissao) calls it. A text refused for its length
     // stays in its box with the event still chosen, for the user to complete;
     // otherwise the choice ends, the invoice list is read again and the
@@ -42,14 +48,19 @@ public:
     void ImprimirCarta();
     void ImprimirCancelamento();
 
-    QTableWidget *sDBGrid2, *sDBGrid3;
-    QPlainTextEdit *sMemo3, *sMemo5;
-    QPushButton *sButton11, *sButton12;
+    QTableWidget *sDBGrid2, *sDBGrid3;     // the letters sent; the cancellation
+    QPlainTextEdit *sMemo3, *sMemo5;       // the correction's text; "Justificativa"
+    QPushButton *sButton11, *sButton12;    // "Imprimir Carta de Correção"; "Imprimir Cancelamento"
     QGroupBox *grupoCondicoes;
     // The letter chosen in sDBGrid2 for printing (its COD_EVENTO_NFE; 0: none).
     int cartaSelecionada = 0;
 
+signals:
+    // An event chosen or ended: the toolbar's commands for it.
+    void estadoComandosAlterado(const EstadoBarra &estado);
+
 public slots:
+    // "Carta de Correção" and "Cancelamento" of the toolbar: the event chosen, its sub-page opened.
     void sBitBtn5Click();
     void sBitBtn6Click();
     void sDBGrid2CellClick();
@@ -57,6 +68,10 @@ public slots:
     void sButton12Click();
 
 private:
+    // The layout of the two sub-pages.
+    void montarCarta(PaginaNFe *nfe);
+    void montarCancelamento(PaginaNFe *nfe);
+
     TForm2 *m_janela;
     PaginaNFe *m_nfe;
 };

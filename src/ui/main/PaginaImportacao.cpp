@@ -211,7 +211,7 @@ PaginaImportacao::PaginaImportacao(TForm2 *janela, PaginaNFe *nfe)
 
     // Declarations are stored as they are entered; the invoice's save has
     // nothing of them to write. Its load names the invoice they belong to.
-    janela->PartesDaNota.registrar(ParteNota{QString::fromUtf8("declarações de importação"),
+    janela->partesDaNota().registrar(ParteNota{QString::fromUtf8("declarações de importação"),
                                              [](IBTransaction &, int, bool) {},
                                              [this](IBTransaction &, int cod) {
                                                  m_codPedidos = cod;

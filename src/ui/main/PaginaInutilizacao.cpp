@@ -10,6 +10,7 @@
 #include "transmission/status/StatusServico.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
+#include "ui/main/NomesPaginaInutilizacao.h"
 #include "ui/main/PaginaConfiguracoes.h"
 #include "ui/main/PaginaNFe.h"
 #include "ui/main/TForm2.h"
@@ -62,6 +63,8 @@ QTableWidget *grade(const char *nome, QWidget *pai, const QList<std::pair<QStrin
 
 } // namespace
 
+using namespace NomesPaginaInutilizacao;
+
 PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *config, PaginaNFe *nfe)
     : QObject(janela)
     , m_janela(janela)
@@ -73,87 +76,12 @@ PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *conf
     for (QWidget *w : std::initializer_list<QWidget *>{config->sButton2, config->sMemo10, config->sEdit69})
         setTag(w, ForaDosGrupos);
 
-    QWidget *pagina = config->sTabSheet8;
-    auto *layout = static_cast<QVBoxLayout *>(pagina->layout());
-    auto *form = new QFormLayout;
-    const auto campo = [&](QLineEdit *&e, const char *nome, QLabel *&rotulo, const char *nomeRotulo,
-                           const char *texto) {
-        e = nomear(new QLineEdit(pagina), nome);
-        Entrada::padrao(e);
-        rotulo = nomear(Entrada::rotuloObrigatorio(t(texto), pagina), nomeRotulo);
-        form->addRow(rotulo, e);
-    };
-    campo(sEdit83, "sEdit83", Label93, "Label93", "CNPJ Emitente");
-    sPanel25 = nomear(new QFrame(pagina), "sPanel25");
-    sPanel25->setFrameShape(QFrame::StyledPanel);
-    auto *layoutPick = new QVBoxLayout(sPanel25);
-    layoutPick->addWidget(new QLabel(t("Emitentes"), sPanel25));
-    DBGrid9 = grade("DBGrid9", sPanel25, {{t("Nome"), 430}, {t("CNPJ"), 150}, {t("UF"), 200}});
-    layoutPick->addWidget(DBGrid9);
-    sPanel25->setVisible(false);
-    form->addRow(sPanel25);
-    campo(sEdit74, "sEdit74", Label216, "Label216", "Série");
-    campo(sEdit81, "sEdit81", Label245, "Label245", "Mod. Doc.");
-    campo(sEdit105, "sEdit105", Label246, "Label246", "Ano (2 Dígitos)");
-    Entrada::somenteDigitos(sEdit105);
-    sEdit105->setMaxLength(2);
-    campo(sEdit64, "sEdit64", Label247, "Label247", "Número Inicial");
-    campo(sEdit65, "sEdit65", Label248, "Label248", "Número Final");
-    Entrada::somenteDigitos(sEdit64);
-    Entrada::somenteDigitos(sEdit65);
-    sDBLookupComboBox5 = nomear(new LookupComboBox(pagina), "sDBLookupComboBox5");
-    Label250 = nomear(Entrada::rotuloObrigatorio(t("UF"), pagina), "Label250");
-    form->addRow(Label250, sDBLookupComboBox5);
-    sMemo6 = nomear(new QPlainTextEdit(pagina), "sMemo6");
-    Label251 = nomear(Entrada::rotuloObrigatorio(t("Justificativa"), pagina), "Label251");
-    form->addRow(Label251, sMemo6);
-    // The service edit of the settings sub-page is one of the required
-    // fields: its caption is the label the check marks.
-    Label249 = nullptr;
-    for (int i = 0; i < layout->count() && !Label249; ++i)
-        if (auto *formConfig = qobject_cast<QFormLayout *>(layout->itemAt(i)->layout()))
-            Label249 = qobject_cast<QLabel *>(formConfig->labelForField(config->sEdit69));
-    if (!Label249) {
-        Label249 = new QLabel(t("Serviço Solicitado"), pagina);
-        Label249->setVisible(false);
-    }
-    Label249->setObjectName(QStringLiteral("Label249"));
-    layout->insertLayout(0, form);
-
-    sBitBtn8 = nomear(new QPushButton(t("Inutilizar"), pagina), "sBitBtn8");
-    layout->addWidget(sBitBtn8);
-    sPanel35 = nomear(new QFrame(pagina), "sPanel35");
-    auto *layoutRetorno = new QVBoxLayout(sPanel35);
-    Label48 = nomear(new QLabel(sPanel35), "Label48");
-    sMemo7 = nomear(new QPlainTextEdit(sPanel35), "sMemo7");
-    sMemo7->setReadOnly(true);
-    layoutRetorno->addWidget(Label48);
-    layoutRetorno->addWidget(sMemo7);
-    sPanel35->setVisible(false);
-    layout->addWidget(sPanel35);
-    sDBGrid4 = grade("sDBGrid4", pagina,
-                     {{t("CNPJ"), 150}, {t("Protocolo"), 150}, {t("Data"), 160}, {t("Ano"), 30}, {t("Nº Inicial"), 65},
-                      {t("Nº Final"), 65}});
-    layout->addWidget(sDBGrid4, 1);
-
-    // The status display, beside "Testar Status".
-    sImage3 = nomear(new QLabel, "sImage3");
-    sImage4 = nomear(new QLabel, "sImage4");
-    sLabel14 = nomear(new QLabel, "sLabel14");
-    sImage3->setPixmap(config->sButton2->style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(24, 24));
-    sImage4->setPixmap(config->sButton2->style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(24, 24));
-    if (auto *linha = qobject_cast<QHBoxLayout *>(config->sButton2->parentWidget()->layout())) {
-        const int i = linha->indexOf(config->sButton2) + 1;
-        linha->insertWidget(i, sImage3);
-        linha->insertWidget(i + 1, sImage4);
-        linha->insertWidget(i + 2, sLabel14);
-    }
-    for (QLabel *l : {sImage3, sImage4, sLabel14})
-        l->setVisible(false);
+    montarFormulario(config);
+    montarStatus(config);
 
     // "Inutilizar Nota" of the invoice list.
     auto *i1 = new QAction(t("Inutilizar Nota"), nfe->sDBGrid1);
-    i1->setObjectName(QStringLiteral("I1"));
+    i1->setObjectName(QLatin1String(InutilizarNota));
     nfe->sDBGrid1->addAction(i1);
     if (nfe->sDBGrid1->contextMenuPolicy() == Qt::DefaultContextMenu)
         nfe->sDBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -182,6 +110,90 @@ PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *conf
                 atualizarLista();
             });
     });
+}
+
+void PaginaInutilizacao::montarFormulario(PaginaConfiguracoes *config)
+{
+    QWidget *pagina = config->sTabSheet8;
+    auto *layout = static_cast<QVBoxLayout *>(pagina->layout());
+    auto *form = new QFormLayout;
+    const auto linha = [&](QLineEdit *&e, const char *nome, QLabel *&rotulo, const char *nomeRotulo,
+                           const char *texto) {
+        e = nomear(new QLineEdit(pagina), nome);
+        Entrada::padrao(e);
+        rotulo = nomear(Entrada::rotuloObrigatorio(t(texto), pagina), nomeRotulo);
+        form->addRow(rotulo, e);
+    };
+    linha(sEdit83, campo::Cnpj, Label93, rotulo::Cnpj, "CNPJ Emitente");
+    sPanel25 = nomear(new QFrame(pagina), PainelEmitentes);
+    sPanel25->setFrameShape(QFrame::StyledPanel);
+    auto *layoutPick = new QVBoxLayout(sPanel25);
+    layoutPick->addWidget(new QLabel(t("Emitentes"), sPanel25));
+    DBGrid9 = grade(GradeEmitentes, sPanel25, {{t("Nome"), 430}, {t("CNPJ"), 150}, {t("UF"), 200}});
+    layoutPick->addWidget(DBGrid9);
+    sPanel25->setVisible(false);
+    form->addRow(sPanel25);
+    linha(sEdit74, campo::Serie, Label216, rotulo::Serie, "Série");
+    linha(sEdit81, campo::Modelo, Label245, rotulo::Modelo, "Mod. Doc.");
+    linha(sEdit105, campo::Ano, Label246, rotulo::Ano, "Ano (2 Dígitos)");
+    Entrada::somenteDigitos(sEdit105);
+    sEdit105->setMaxLength(2);
+    linha(sEdit64, campo::NumeroInicial, Label247, rotulo::NumeroInicial, "Número Inicial");
+    linha(sEdit65, campo::NumeroFinal, Label248, rotulo::NumeroFinal, "Número Final");
+    Entrada::somenteDigitos(sEdit64);
+    Entrada::somenteDigitos(sEdit65);
+    sDBLookupComboBox5 = nomear(new LookupComboBox(pagina), campo::Uf);
+    Label250 = nomear(Entrada::rotuloObrigatorio(t("UF"), pagina), rotulo::Uf);
+    form->addRow(Label250, sDBLookupComboBox5);
+    sMemo6 = nomear(new QPlainTextEdit(pagina), campo::Justificativa);
+    Label251 = nomear(Entrada::rotuloObrigatorio(t("Justificativa"), pagina), rotulo::Justificativa);
+    form->addRow(Label251, sMemo6);
+    // The service edit of the settings sub-page is one of the required
+    // fields: its caption is the label the check marks.
+    Label249 = nullptr;
+    for (int i = 0; i < layout->count() && !Label249; ++i)
+        if (auto *formConfig = qobject_cast<QFormLayout *>(layout->itemAt(i)->layout()))
+            Label249 = qobject_cast<QLabel *>(formConfig->labelForField(config->sEdit69));
+    if (!Label249) {
+        Label249 = new QLabel(t("Serviço Solicitado"), pagina);
+        Label249->setVisible(false);
+    }
+    Label249->setObjectName(QLatin1String(rotulo::Servico));
+    layout->insertLayout(0, form);
+
+    sBitBtn8 = nomear(new QPushButton(t("Inutilizar"), pagina), Inutilizar);
+    layout->addWidget(sBitBtn8);
+    sPanel35 = nomear(new QFrame(pagina), PainelResposta);
+    auto *layoutRetorno = new QVBoxLayout(sPanel35);
+    Label48 = nomear(new QLabel(sPanel35), RotuloResposta);
+    sMemo7 = nomear(new QPlainTextEdit(sPanel35), TextoResposta);
+    sMemo7->setReadOnly(true);
+    layoutRetorno->addWidget(Label48);
+    layoutRetorno->addWidget(sMemo7);
+    sPanel35->setVisible(false);
+    layout->addWidget(sPanel35);
+    sDBGrid4 = grade(Inutilizadas, pagina,
+                     {{t("CNPJ"), 150}, {t("Protocolo"), 150}, {t("Data"), 160}, {t("Ano"), 30}, {t("Nº Inicial"), 65},
+                      {t("Nº Final"), 65}});
+    layout->addWidget(sDBGrid4, 1);
+}
+
+void PaginaInutilizacao::montarStatus(PaginaConfiguracoes *config)
+{
+    // The status display, beside "Testar Status".
+    sImage3 = nomear(new QLabel, StatusOk);
+    sImage4 = nomear(new QLabel, StatusFalha);
+    sLabel14 = nomear(new QLabel, StatusTexto);
+    sImage3->setPixmap(config->sButton2->style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(24, 24));
+    sImage4->setPixmap(config->sButton2->style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(24, 24));
+    if (auto *linha = qobject_cast<QHBoxLayout *>(config->sButton2->parentWidget()->layout())) {
+        const int i = linha->indexOf(config->sButton2) + 1;
+        linha->insertWidget(i, sImage3);
+        linha->insertWidget(i + 1, sImage4);
+        linha->insertWidget(i + 2, sLabel14);
+    }
+    for (QLabel *l : {sImage3, sImage4, sLabel14})
+        l->setVisible(false);
 }
 
 void PaginaInutilizacao::preencherUFs()
@@ -415,7 +427,7 @@ void PaginaInutilizacao::I1Click()
 
     m_janela->sbtnConfigClick();
     m_buscando = false;
-    m_janela->sPageControl2->setCurrentIndex(TForm2::PaginaConfig);
+    m_janela->mostrarPagina(TForm2::PaginaConfig);
     m_config->sPageControl4->setCurrentIndex(PaginaInutilizacaoIndice);
     sEdit83->setText(cnpj);
     m_cnpjEscolhido = cnpj;

@@ -24,13 +24,16 @@ class PaginaInutilizacao : public QObject {
 public:
     PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *config, PaginaNFe *nfe);
 
-    // The voiding's fields, with their required-field labels.
+    // The voiding's fields, with their required-field labels: "CNPJ Emitente",
+    // "Série", "Mod. Doc.", "Ano (2 Dígitos)", "Número Inicial", "Número Final".
     QLineEdit *sEdit83, *sEdit74, *sEdit81, *sEdit105, *sEdit64, *sEdit65;
-    LookupComboBox *sDBLookupComboBox5;
-    QPlainTextEdit *sMemo6;
+    LookupComboBox *sDBLookupComboBox5;   // "UF"
+    QPlainTextEdit *sMemo6;               // "Justificativa"
+    // The captions of the fields above, in that order (Label249 "Serviço
+    // Solicitado" of the settings, Label250 "UF", Label251 "Justificativa").
     QLabel *Label93, *Label216, *Label245, *Label246, *Label247, *Label248, *Label249, *Label250, *Label251;
-    QPushButton *sBitBtn8;
-    QTableWidget *sDBGrid4;
+    QPushButton *sBitBtn8;                // "Inutilizar"
+    QTableWidget *sDBGrid4;               // the numbers voided
     // The issuer pick under the CNPJ edit.
     QFrame *sPanel25;
     QTableWidget *DBGrid9;
@@ -57,6 +60,10 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
+    // The layout: the sub-page's fields, answer and list; the status display
+    // beside the settings page's "Testar Status".
+    void montarFormulario(PaginaConfiguracoes *config);
+    void montarStatus(PaginaConfiguracoes *config);
     // Down, Up and Enter in sEdit83 (true when the key was taken); Esc and
     // Enter in DBGrid9.
     bool sEdit83KeyDown(int tecla);

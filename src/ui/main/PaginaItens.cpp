@@ -103,287 +103,22 @@ ItemPedido itemDaLinha(const QTreeWidgetItem *linha)
     return linha->data(0, Qt::UserRole).value<ItemPedido>();
 }
 
-CurrencyEdit *valor(const char *nome, QFormLayout *form, const QString &rotulo, QWidget *pai, int tag = 4)
-{
-    auto *e = nomear(new CurrencyEdit(pai), nome, tag);
-    Entrada::focoAqua(e);
-    if (rotulo.isEmpty())
-        form->addRow(static_cast<QWidget *>(nullptr), e);
-    else
-        form->addRow(rotulo, e);
-    return e;
-}
-
-QLineEdit *texto(const char *nome, QFormLayout *form, QLabel *rotulo, QWidget *pai, int maximo = 0)
-{
-    auto *e = nomear(new QLineEdit(pai), nome, 4);
-    if (maximo > 0)
-        e->setMaxLength(maximo);
-    Entrada::padrao(e);
-    form->addRow(rotulo, e);
-    return e;
-}
-
-QFormLayout *formulario(QWidget *pagina)
-{
-    auto *form = new QFormLayout;
-    static_cast<QVBoxLayout *>(pagina->layout())->addLayout(form);
-    return form;
-}
-
 void definirQuantidade(CurrencyEdit *e, const Decimal &v) { e->setText(v.toBrazilian(3)); }
 void definirPreco(CurrencyEdit *e, const Decimal &v) { e->setText(v.toBrazilian(casasPreco(v))); }
-
-const char *const Origens[] = {
-    "0 - Nacional, exceto as indicadas nos códigos 3, 4, 5 e 8",
-    "1 - Estrangeira - Importação direta, exceto a indicada no código 6",
-    "2 - Estrangeira - Adquirida no mercado interno, exceto a indicada no código 7",
-    "3 - Nacional, mercadoria ou bem com Conteúdo de Importação superior a 40% e inferior ou igual a 70%",
-    "4 - Nacional, cuja produção tenha sido feita em conformidade com os processos produtivos básicos",
-    "5 - Nacional, mercadoria ou bem com Conteúdo de Importação inferior ou igual a 40%",
-    "6 - Estrangeira - Importação direta, sem similar nacional, constante em lista da CAMEX",
-    "7 - Estrangeira - Adquirida no mercado interno, sem similar nacional, constante em lista da CAMEX",
-    "8 - Nacional, mercadoria ou bem com Conteúdo de Importação superior a 70%",
-};
 
 } // namespace
 
 PaginaItens::PaginaItens(TForm2 *janela, PaginaNFe *nfe)
     : QObject(janela), m_janela(janela), m_nfe(nfe)
 {
-    sListView1 = nfe->sListView1;
-    QStringList cabecalhos{QStringLiteral("Referência"), QStringLiteral("Produto"), QStringLiteral("CFOP"),
-                           QStringLiteral("EAN"), QStringLiteral("NCM"), QStringLiteral("Unidade"),
-                           QStringLiteral("Quantidade"), QStringLiteral("Valor Uni. (R$)"),
-                           QStringLiteral("Valor Unit. Com."), QStringLiteral("Valor Total (R$)"),
-                           QStringLiteral("Base ICMS"), QStringLiteral("ICMS (%)"), QStringLiteral("ICMS (R$)"),
-                           QStringLiteral("Base IPI"), QStringLiteral("IPI (%)"), QStringLiteral("IPI (R$)"),
-                           QStringLiteral("Base PIS"), QStringLiteral("PIS (%)"), QStringLiteral("PIS (R$)"),
-                           QStringLiteral("Base COFINS"), QStringLiteral("COFINS (%)"), QStringLiteral("COFINS (R$)"),
-                           QStringLiteral("Desc. (%)"), QStringLiteral("Desc. (R$)"), QStringLiteral("Vlr Tot Trib"),
-                           QStringLiteral("Cod_Produto"), QStringLiteral("SitTribICMS"), QStringLiteral("SitTribIPI"),
-                           QStringLiteral("SitTribPIS"), QStringLiteral("SitTribCOFINS"), QStringLiteral("Origem"),
-                           QStringLiteral("SitEnquad"), QStringLiteral("Modalidade"), QStringLiteral("Base II"),
-                           QStringLiteral("Valor II"), QStringLiteral("Despesa Adu."), QStringLiteral("Valor IOF"),
-                           QStringLiteral("ClEnq"), QStringLiteral("Modalidade BC ICMSST"),
-                           QStringLiteral("Redução ICMSST"), QStringLiteral("Margem ICMSST"),
-                           QStringLiteral("Base ICMSST"), QStringLiteral("ICMSST (%)"), QStringLiteral("ICMSST (R$)"),
-                           QStringLiteral("Valor Outros"), QStringLiteral("CEST")};
-    sListView1->setHeaderLabels(cabecalhos);
-    for (int c = 0; c < cabecalhos.size(); ++c)
-        sListView1->setColumnWidth(c, c == 1 ? 200 : 100);
-    sListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sListView1->setAllColumnsShowFocus(true);
-    sListView1->setEnabled(false);
-    sListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *e1 = new QAction(QStringLiteral("Excluir Item"), sListView1);
-    e1->setObjectName(QStringLiteral("E1"));
-    sListView1->addAction(e1);
-    connect(e1, &QAction::triggered, this, [this] { protegido([this] { E1Click(); }); });
-    connect(sListView1, &QTreeWidget::itemDoubleClicked, this, [this] { protegido([this] { sListView1DblClick(); }); });
-    sListView1->installEventFilter(this);
-
-    // The item list page: "Incluir" and the invoice total.
-    QWidget *listaPagina = sListView1->parentWidget();
-    sButton9 = nomear(new QPushButton(QStringLiteral("Incluir"), listaPagina), "sButton9", 4);
-    listaPagina->layout()->addWidget(sButton9);
-    sLabel84 = nomear(new QLabel(QStringLiteral("Total da Nota: R$  -  "), listaPagina), "sLabel84", ForaDosGrupos);
-    listaPagina->layout()->addWidget(sLabel84);
-    QWidget *pagamento = nfe->subPagina(5);
-    sLabel85 = nomear(new QLabel(QStringLiteral("Total da Nota: R$  -  "), pagamento), "sLabel85", ForaDosGrupos);
-    static_cast<QVBoxLayout *>(pagamento->layout())->insertWidget(0, sLabel85);
-    connect(sButton9, &QPushButton::clicked, this, [this] { protegido([this] { sButton9Click(); }); });
-
-    // "Dados do Produto".
-    QWidget *dados = nfe->sPageControl9->widget(0);
-    QFormLayout *fd = formulario(dados);
-    auto obrigatorio = [this](const QString &t, QWidget *pai) {
-        QLabel *l = Entrada::rotuloObrigatorio(t, pai);
-        m_rotulosObrigatorios << l;
-        return l;
-    };
-    // The reference and description edits double as the product searches.
-    sEdit22 = nfe->sEdit22;
-    sEdit31 = nfe->sEdit31;
-    sEdit31->setMaxLength(120);
-    fd->addRow(obrigatorio(QStringLiteral("Referência"), dados), sEdit22);
-    fd->addRow(obrigatorio(QStringLiteral("Descrição"), dados), sEdit31);
-    sEdit34 = texto("sEdit34", fd, new QLabel(QStringLiteral("EAN"), dados), dados, 14);
-    // NCM, CEST and CFOP take their printed forms too ("0901.21.00", "01.003.00", "5.102").
-    sEdit33 = texto("sEdit33", fd, obrigatorio(QStringLiteral("NCM"), dados), dados, 10);
-    sEdit127 = texto("sEdit127", fd, new QLabel(QStringLiteral("CEST"), dados), dados, 9);
-    sEdit30 = texto("sEdit30", fd, obrigatorio(QStringLiteral("Un Com."), dados), dados, 6);
-    sEdit70 = texto("sEdit70", fd, obrigatorio(QStringLiteral("CFOP"), dados), dados, 5);
-    m_buscas = new BuscasItem(janela, nfe, sEdit70);
-    connect(m_buscas, &BuscasItem::produtoEscolhido, this, [this](const Produto &p) { mostrarProduto(p); });
-    connect(m_buscas, &BuscasItem::cfopEscolhido, this, [this](int codigo) { m_cfopEscolhido = codigo; });
-    Quantidade = valor("Quantidade", fd, QString(), dados);
-    fd->setWidget(fd->rowCount() - 1, QFormLayout::LabelRole, obrigatorio(QStringLiteral("Quantidade"), dados));
-    Valor_Produto = valor("Valor_Produto", fd, QString(), dados);
-    fd->setWidget(fd->rowCount() - 1, QFormLayout::LabelRole, obrigatorio(QStringLiteral("Valor Un Produto (R$)"), dados));
-    Valor_unit_com = valor("Valor_unit_com", fd, QStringLiteral("Valor Un Com. (R$)"), dados);
-    fd->setRowVisible(Valor_unit_com, false);
-    Subtotal = valor("Subtotal", fd, QStringLiteral("Subtotal Produtos"), dados);
-    m_rotuloSubtotal = qobject_cast<QLabel *>(fd->labelForField(Subtotal));
-    Valor_Desc = valor("Valor_Desc", fd, QStringLiteral("Desconto (R$)"), dados);
-    Perc_Desc = valor("Perc_Desc", fd, QStringLiteral("Desconto (%)"), dados);
-    Valor_Outros = valor("Valor_Outros", fd, QStringLiteral("Outras Desp. Aces."), dados);
-    Valor_TotTrib = valor("Valor_TotTrib", fd, QString::fromUtf8("Valor Total dos Tributos¹ (R$)"), dados);
-    sComboBox5 = nomear(new QComboBox(dados), "sComboBox5", 4);
-    for (const char *o : Origens)
-        sComboBox5->addItem(QString::fromUtf8(o));
-    sComboBox5->setCurrentIndex(-1);
-    fd->addRow(obrigatorio(QStringLiteral("Origem"), dados), sComboBox5);
-    dados->layout()->removeWidget(nfe->sButton1);
-    dados->layout()->removeWidget(nfe->sButton10);
-    nfe->sTabSheet20->layout()->addWidget(nfe->sButton1);
-    nfe->sTabSheet20->layout()->addWidget(nfe->sButton10);
-    connect(nfe->sButton1, &QPushButton::clicked, this, [this] { protegido([this] { sButton1Click(); }); });
-    connect(nfe->sButton10, &QPushButton::clicked, this, [this] { protegido([this] { sButton10Click(); }); });
-
-    // Tax pages.
-    QTabWidget *tributos = nfe->sPageControl10;
-    QWidget *icms = tributos->widget(0);
-    QFormLayout *fi = formulario(icms);
-    sDBLookupComboBox14 = nomear(new LookupComboBox(icms), "sDBLookupComboBox14", 4);
-    fi->addRow(obrigatorio(QString::fromUtf8("Situação Tributária"), icms), sDBLookupComboBox14);
-    sComboBox19 = nomear(new QComboBox(icms), "sComboBox19", 4);
-    sComboBox19->addItems({QStringLiteral("0 - Margem Valor Agregado (%);"), QStringLiteral("1 - Pauta (R$);"),
-                           QString::fromUtf8("2 - Preço Tabelado Máx. (R$);"), QString::fromUtf8("3 - Valor da operação.")});
-    sComboBox19->setCurrentIndex(-1);
-    fi->addRow(QStringLiteral("Modalidade"), sComboBox19);
-    Base_ICMS = valor("Base_ICMS", fi, QStringLiteral("Base ICMS"), icms);
-    Aliquota_ICMS = valor("Aliquota_ICMS", fi, QStringLiteral("ICMS (%)"), icms);
-    Valor_ICMS = valor("Valor_ICMS", fi, QStringLiteral("Valor ICMS (R$)"), icms);
-    sGroupBox40 = nomear(new QGroupBox(QStringLiteral("ICMS ST"), icms), "sGroupBox40", 4);
-    auto *fst = new QFormLayout(sGroupBox40);
-    sComboBox24 = nomear(new QComboBox(sGroupBox40), "sComboBox24", 4);
-    sComboBox24->addItems({QString::fromUtf8("Preço Tabelado ou Máximo Sugerido"), QStringLiteral("Lista Negativa (R$)"),
-                           QStringLiteral("Lista Positiva (R$)"), QStringLiteral("Lista Neutra (R$)"),
-                           QStringLiteral("Margem Valor Agregado (%)"), QStringLiteral("Pauta (R$)")});
-    sComboBox24->setCurrentIndex(-1);
-    fst->addRow(QStringLiteral("Modalidade BC ICMS ST"), sComboBox24);
-    sCurrencyEdit36 = valor("sCurrencyEdit36", fst, QString::fromUtf8("Redução da BC ICMS ST (%)"), sGroupBox40);
-    sCurrencyEdit37 = valor("sCurrencyEdit37", fst, QStringLiteral("Margem de Valor Adic. ICMS ST (%)"), sGroupBox40);
-    Base_ICMSST = valor("Base_ICMSST", fst, QStringLiteral("Base ICMS ST (R$)"), sGroupBox40);
-    Aliquota_ICMSST = valor("Aliquota_ICMSST", fst, QStringLiteral("ICMS ST (%)"), sGroupBox40);
-    Valor_ICMSST = valor("Valor_ICMSST", fst, QStringLiteral("Valor ICMS ST (R$)"), sGroupBox40);
-    icms->layout()->addWidget(sGroupBox40);
-    sGroupBox40->setVisible(false);
-    connect(sDBLookupComboBox14, &QComboBox::activated, this, [this] { aplicarSituacao202(); });
-
-    QWidget *pis = tributos->widget(1);
-    QFormLayout *fp = formulario(pis);
-    sDBLookupComboBox16 = nomear(new LookupComboBox(pis), "sDBLookupComboBox16", 4);
-    fp->addRow(obrigatorio(QString::fromUtf8("Situação Tributária"), pis), sDBLookupComboBox16);
-    Base_PIS = valor("Base_PIS", fp, QStringLiteral("Base PIS"), pis);
-    Aliquota_PIS = valor("Aliquota_PIS", fp, QStringLiteral("PIS (%)"), pis);
-    Valor_PIS = valor("Valor_PIS", fp, QStringLiteral("Valor PIS (R$)"), pis);
-    QWidget *cofins = tributos->widget(2);
-    QFormLayout *fc = formulario(cofins);
-    sDBLookupComboBox17 = nomear(new LookupComboBox(cofins), "sDBLookupComboBox17", 4);
-    fc->addRow(obrigatorio(QString::fromUtf8("Situação Tributária"), cofins), sDBLookupComboBox17);
-    Base_COFINS = valor("Base_COFINS", fc, QStringLiteral("Base COFINS"), cofins);
-    Aliquota_COFINS = valor("Aliquota_COFINS", fc, QStringLiteral("COFINS (%)"), cofins);
-    Valor_COFINS = valor("Valor_COFINS", fc, QStringLiteral("Valor COFINS (R$)"), cofins);
-    QWidget *ipi = tributos->widget(3);
-    QFormLayout *fip = formulario(ipi);
-    sDBLookupComboBox15 = nomear(new LookupComboBox(ipi), "sDBLookupComboBox15", 4);
-    fip->addRow(QString::fromUtf8("Situação Tributária"), sDBLookupComboBox15);
-    sEdit120 = texto("sEdit120", fip, new QLabel(QStringLiteral("Classe Enquad."), ipi), ipi, 5);
-    sEdit6 = texto("sEdit6", fip, new QLabel(QStringLiteral("Cod. Enquad."), ipi), ipi, 3);
-    Base_IPI = valor("Base_IPI", fip, QStringLiteral("Base IPI (R$)"), ipi);
-    Aliquota_IPI = valor("Aliquota_IPI", fip, QStringLiteral("IPI (%)"), ipi);
-    Valor_IPI = valor("Valor_IPI", fip, QStringLiteral("Valor IPI (R$)"), ipi);
-    QWidget *ii = tributos->widget(4);
-    QFormLayout *fii = formulario(ii);
-    sCurrencyEdit35 = valor("sCurrencyEdit35", fii, QStringLiteral("Base II (R$)"), ii);
-    sCurrencyEdit34 = valor("sCurrencyEdit34", fii, QStringLiteral("Valor II (R$)"), ii);
-    sCurrencyEdit32 = valor("sCurrencyEdit32", fii, QStringLiteral("Despesa Aduaneira (R$)"), ii);
-    sCurrencyEdit33 = valor("sCurrencyEdit33", fii, QStringLiteral("Valor IOF (R$)"), ii);
-    // An IPI situation cleared: no framing, no IPI.
-    connect(sDBLookupComboBox15, &QComboBox::currentIndexChanged, this, [this](int indice) {
-        if (indice >= 0)
-            return;
-        sEdit6->clear();
-        sEdit120->clear();
-        for (CurrencyEdit *e : {Base_IPI, Aliquota_IPI, Valor_IPI})
-            e->setValue(Decimal());
-    });
-    // Delete or Backspace clears a situation; a cleared ICMS situation closes the ST group.
-    for (LookupComboBox *l : {sDBLookupComboBox14, sDBLookupComboBox15, sDBLookupComboBox16, sDBLookupComboBox17})
-        Entrada::apagarComDelete(l);
-    connect(sDBLookupComboBox14, &QComboBox::currentIndexChanged, this, [this](int indice) {
-        if (indice < 0)
-            aplicarSituacao202();
-    });
-
-    // The arithmetic runs when a field is left.
-    for (CurrencyEdit *e : {Quantidade, Valor_Produto, Valor_unit_com, Valor_Outros})
-        connect(e, &QLineEdit::editingFinished, this, [this, e] { protegido([this, e] { Calcula_TotalItem(e); }); });
-    for (CurrencyEdit *e : {Valor_Desc, Perc_Desc, Subtotal, Base_ICMS, Aliquota_ICMS, Valor_ICMS, sCurrencyEdit36,
-                            sCurrencyEdit37, Base_ICMSST, Aliquota_ICMSST, Valor_ICMSST, Base_PIS, Aliquota_PIS,
-                            Valor_PIS, Base_COFINS, Aliquota_COFINS, Valor_COFINS, Aliquota_IPI, Valor_IPI,
-                            sCurrencyEdit32, sCurrencyEdit33})
-        connect(e, &QLineEdit::editingFinished, this, [this, e] {
-            if (Quantidade->value() > Decimal())
-                protegido([this, e] { Calcula_TotalItem(e); });
-        });
-
-    // "Cálculo do Imposto".
-    QWidget *resumo = nfe->sPageControl5->widget(1);
-    QFormLayout *fr = formulario(resumo);
-    struct Total {
-        CurrencyEdit **edit;
-        const char *nome;
-        const char *rotulo;
-    };
-    const Total totais[] = {
-        {&sCurrencyEdit29, "sCurrencyEdit29", "Valor do Frete"},
-        {&sCurrencyEdit11, "sCurrencyEdit11", "Valor Total Produtos"},
-        {&sCurrencyEdit8, "sCurrencyEdit8", "Valor Total Desconto"},
-        {&sCurrencyEdit20, "sCurrencyEdit20", "Base Cálculo ICMS"},
-        {&sCurrencyEdit18, "sCurrencyEdit18", "Total ICMS"},
-        {&sCurrencyEdit24, "sCurrencyEdit24", "Base ICMS Substituto"},
-        {&sCurrencyEdit19, "sCurrencyEdit19", "Valor Total ICMS ST"},
-        {&sCurrencyEdit31, "sCurrencyEdit31", "Base Cálculo IPI"},
-        {&sCurrencyEdit28, "sCurrencyEdit28", "Total do IPI"},
-        {&sCurrencyEdit5, "sCurrencyEdit5", "Total PIS"},
-        {&sCurrencyEdit6, "sCurrencyEdit6", "Total COFINS"},
-        {&sCurrencyEdit7, "sCurrencyEdit7", "Valor Total II"},
-        {&sCurrencyEdit23, "sCurrencyEdit23", "Total dos Tributos²"},
-        {&sCurrencyEdit48, "sCurrencyEdit48", "Outras Despesas Acessórias"},
-        {&sCurrencyEdit12, "sCurrencyEdit12", "Valor Total Nota"},
-    };
-    for (const Total &t : totais) {
-        *t.edit = valor(t.nome, fr, QString::fromUtf8(t.rotulo), resumo);
-        (*t.edit)->setReadOnly(t.edit != &sCurrencyEdit29);
-    }
-    // Kept as the loader or the user leaves them; the save stores them.
-    const char *const livres[][2] = {
-        {"sCurrencyEdit21", "Valor Isento ICMS"},          {"sCurrencyEdit25", "Valor Outros ICMS"},
-        {"sCurrencyEdit43", "Total ICMS Desonerado"},       {"sCurrencyEdit22", "ICMS Antecipado"},
-        {"sCurrencyEdit42", "Total ICMS Int. UF Destino "}, {"sCurrencyEdit44", "Total ICMS Int. UF Remetente"},
-        {"sCurrencyEdit41", "Total ICMS FCP da UF Destino "}, {"sCurrencyEdit47", "Total IPI Devolvido"},
-        {"sCurrencyEdit17", "Isento IPI"},                  {"sCurrencyEdit26", "Valor Outros IPI"},
-        {"sCurrencyEdit40", "Total FCP¹"},                  {"sCurrencyEdit45", "Total FCP por Subst. Tributária"},
-        {"sCurrencyEdit46", "Total FCP Retido Anterior por S.T."},
-    };
-    for (const auto &l : livres)
-        valor(l[0], fr, QString::fromUtf8(l[1]), resumo);
-    resumo->layout()->addWidget(new QLabel(QStringLiteral("¹ Fundo de Combate a Pobreza"), resumo));
-    resumo->layout()->addWidget(new QLabel(
-        QString::fromUtf8("² Valor aproximado total de tributos federais, estaduais e municipais conforme disposto na "
-                          "Lei nº 12.741/12."),
-        resumo));
-    // Only a freight typed by the user moves the totals: a load fills the
-    // freight while the previous invoice's items may still be listed.
-    connect(sCurrencyEdit29, &QLineEdit::textEdited, this, [this] { protegido([this] { CalculodeImposto(); }); });
-
+    montarLista(nfe);
+    montarDadosProduto(nfe);
+    montarTributos(nfe);
+    montarTotais(nfe);
     modoLista();
 
     // The items are the first rows the invoice's save writes after its header.
-    janela->PartesDaNota.registrar(ParteNota{
+    janela->partesDaNota().registrar(ParteNota{
         QStringLiteral("itens"),
         [this](IBTransaction &transacao, int codPedidos, bool edicao) { gravar(transacao, codPedidos, edicao); },
         [this](IBTransaction &transacao, int codPedidos) { carregar(transacao, codPedidos); }});
@@ -721,7 +456,7 @@ bool PaginaItens::TodosCamposPreenchidosProdutos()
 
 void PaginaItens::sButton9Click()
 {
-    m_janela->EditandoItem = false;
+    m_janela->definirEditandoItem(false);
     m_temOriginal = false;
     limparFormulario();
     carregarSituacoes();
@@ -774,11 +509,11 @@ void PaginaItens::sButton1Click()
         // The nature follows the picked CFOP only while it is the item's own.
         if (sListView1->topLevelItemCount() > 1 && outroCfop)
             natureza->setCurrentText(QString());
-        else if (!m_janela->NaturezaOperacaoCfop.isEmpty() && item.cfop == m_cfopEscolhido)
-            natureza->setCurrentText(m_janela->NaturezaOperacaoCfop);
+        else if (!m_janela->naturezaOperacaoCfop().isEmpty() && item.cfop == m_cfopEscolhido)
+            natureza->setCurrentText(m_janela->naturezaOperacaoCfop());
     }
     CalculodeImposto();
-    m_janela->EditandoItem = false;
+    m_janela->definirEditandoItem(false);
     m_temOriginal = false;
     limparFormulario();
     modoLista();
@@ -786,7 +521,7 @@ void PaginaItens::sButton1Click()
 
 void PaginaItens::sButton10Click()
 {
-    if (m_janela->EditandoItem) {
+    if (m_janela->editandoItem()) {
         // The item goes back with what the form now holds; a form that no
         // longer passes its check gives the item back as it was.
         const int antes = sListView1->topLevelItemCount();
@@ -798,7 +533,7 @@ void PaginaItens::sButton10Click()
             adicionarItem(guardado, std::min(posicao, sListView1->topLevelItemCount()));
             CalculodeImposto();
         }
-        m_janela->EditandoItem = false;
+        m_janela->definirEditandoItem(false);
         m_temOriginal = false;
     }
     modoLista();
@@ -820,7 +555,7 @@ void PaginaItens::sListView1DblClick()
     m_temOriginal = true;
     preencherFormulario(m_original);
     delete linha;
-    m_janela->EditandoItem = true;
+    m_janela->definirEditandoItem(true);
     aplicarSituacao202();
     Resumo();
     abrirValores();
@@ -834,7 +569,6 @@ void PaginaItens::E1Click()
                                     "deletadas também.")
                          .arg(linha->text(0)))) {
         m_produtosExcluidos << itemDaLinha(linha).codProduto;
-        m_janela->ExclusaoImportacaoPendente = true;
         delete linha;
     }
     Resumo();
@@ -851,7 +585,7 @@ void PaginaItens::excluirComTecla()
 
 void PaginaItens::descartarFormulario()
 {
-    m_janela->EditandoItem = false;
+    m_janela->definirEditandoItem(false);
     m_temOriginal = false;
     limparFormulario();
     modoLista();

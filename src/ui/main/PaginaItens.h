@@ -66,20 +66,31 @@ public:
     // The product and CFOP searches of the form.
     BuscasItem *buscas() const { return m_buscas; }
 
-    QTreeWidget *sListView1;
-    QPushButton *sButton9;
-    QLabel *sLabel84, *sLabel85;
+    // Names by role: NomesPaginaItens.h.
+    QTreeWidget *sListView1;        // "Produtos da Nota"
+    QPushButton *sButton9;          // "Incluir"
+    QLabel *sLabel84, *sLabel85;    // "Total da Nota: R$ ..." on the item list and on "Pagamento"
+    // "Referência", "Descrição", "EAN", "NCM", "CEST", "Un Com.", "CFOP",
+    // "Cod. Enquad.", "Classe Enquad."
     QLineEdit *sEdit22, *sEdit31, *sEdit34, *sEdit33, *sEdit127, *sEdit30, *sEdit70, *sEdit6, *sEdit120;
     CurrencyEdit *Quantidade, *Valor_Produto, *Valor_unit_com, *Subtotal, *Valor_Desc, *Perc_Desc, *Valor_Outros,
         *Valor_TotTrib;
+    // "Origem", ICMS "Modalidade", "Modalidade BC ICMS ST"
     QComboBox *sComboBox5, *sComboBox19, *sComboBox24;
+    // "Situação Tributária" of ICMS, IPI, PIS and COFINS
     LookupComboBox *sDBLookupComboBox14, *sDBLookupComboBox15, *sDBLookupComboBox16, *sDBLookupComboBox17;
     CurrencyEdit *Base_ICMS, *Aliquota_ICMS, *Valor_ICMS, *Base_IPI, *Aliquota_IPI, *Valor_IPI, *Base_PIS,
         *Aliquota_PIS, *Valor_PIS, *Base_COFINS, *Aliquota_COFINS, *Valor_COFINS;
-    QGroupBox *sGroupBox40;
+    QGroupBox *sGroupBox40;   // "ICMS ST"
+    // "Redução da BC ICMS ST (%)", "Margem de Valor Adic. ICMS ST (%)", and the ST values
     CurrencyEdit *sCurrencyEdit36, *sCurrencyEdit37, *Base_ICMSST, *Aliquota_ICMSST, *Valor_ICMSST;
+    // "Base II (R$)", "Valor II (R$)", "Despesa Aduaneira (R$)", "Valor IOF (R$)"
     CurrencyEdit *sCurrencyEdit35, *sCurrencyEdit34, *sCurrencyEdit32, *sCurrencyEdit33;
-    // Summary page.
+    // Summary page ("Cálculo do Imposto"): "Valor do Frete", "Valor Total
+    // Produtos", "Valor Total Desconto", "Base Cálculo ICMS", "Total ICMS",
+    // "Base ICMS Substituto", "Valor Total ICMS ST", "Base Cálculo IPI", "Total
+    // do IPI", "Total PIS", "Total COFINS", "Valor Total II", "Total dos
+    // Tributos²", "Outras Despesas Acessórias", "Valor Total Nota".
     CurrencyEdit *sCurrencyEdit29, *sCurrencyEdit11, *sCurrencyEdit8, *sCurrencyEdit20, *sCurrencyEdit18,
         *sCurrencyEdit24, *sCurrencyEdit19, *sCurrencyEdit31, *sCurrencyEdit28, *sCurrencyEdit5, *sCurrencyEdit6,
         *sCurrencyEdit7, *sCurrencyEdit23, *sCurrencyEdit48, *sCurrencyEdit12;
@@ -88,6 +99,14 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
+    // The layout, one sub-page each (PaginaItensMontagem.cpp).
+    void montarLista(PaginaNFe *nfe);
+    void montarDadosProduto(PaginaNFe *nfe);
+    void montarTributos(PaginaNFe *nfe);
+    void montarTotais(PaginaNFe *nfe);
+    // A required field's label, kept for the required-field marks.
+    QLabel *obrigatorio(const QString &texto, QWidget *pai);
+
     ItemPedido lerFormulario() const;
     void preencherFormulario(const ItemPedido &item);
     void limparFormulario();

@@ -56,7 +56,43 @@ public:
     // The sub-page whose index is `indice` of sPageControl3.
     QWidget *subPagina(int indice) const;
     // A reply of the invoice's workflow or events on the return panel.
-    void mostrarRetorno(const PainelRetorno &painel);
+    void MostrarRetorno(const PainelRetorno &painel);
+
+    // --- what the window asks of the page ---
+    // The return panel hidden (any page switch or record command).
+    void esconderRetorno();
+    // The state of the first display: the return panel and its labels, the
+    // event sub-pages and the import tabs hidden.
+    void esconderNaAtivacao();
+    // Every tab control of the page back on its first tab.
+    void voltarAsPrimeirasAbas();
+    // The sub-page shown (sPageControl3), and a switch to another.
+    QWidget *subPaginaAtual() const;
+    void mostrarSubPagina(int indice);
+    // True for a widget inside the sub-pages (their "enter" is the focus coming from outside).
+    bool dentroDasSubPaginas(const QWidget *w) const;
+    // The event sub-pages "Carta de Correção" and "Cancelamento" hidden.
+    void esconderAbasEventos();
+    // The invoice list can take the focus (shown and enabled), takes it, has rows.
+    bool listaDisponivel() const;
+    void focarLista();
+    bool listaTemNotas() const;
+    // The list locked while an invoice is edited, and unlocked.
+    void travarLista(bool travar);
+    // The end of an invoice's entry: the searches emptied and, with the
+    // lists and the item form's buttons, disabled; the list unlocked.
+    void encerrarEdicao();
+    // On entering the sub-pages: the correction letter's conditions of use
+    // from the settings, when the letter's sub-page is the one shown.
+    void sPageControl3Enter();
+    // The "Importação" tab of "Dados Produtos" opened: refused for an invoice
+    // not yet saved (`notaNova`); the item form's "Adicionar" is off on it.
+    void sPageControl7Change(bool notaNova);
+
+signals:
+    // The sub-page shown changed (sPageControl3), and the tab of "Dados Produtos" (sPageControl7).
+    void subPaginaTrocada();
+    void abaProdutosTrocada();
 };
 
 // A reply on a return panel: the label and the memo in green or red, and the

@@ -21,21 +21,15 @@ PaginaTransmissao::PaginaTransmissao(TForm2 *janela, PaginaNFe *nfe, PaginaEvent
     , m_eventos(eventos)
 {
     setObjectName(QStringLiteral("PaginaTransmissao"));
-    connect(janela->sBitBtn3, &QAbstractButton::clicked, this, [this] { protegido([&] { sBitBtn3Click(); }); });
 }
 
 void PaginaTransmissao::sBitBtn3Click()
 {
     TForm2 &w = *m_janela;
-    w.ArquivoXmlGerado.clear();
-    w.ArquivoXmlAssinado.clear();
-    w.ArquivoLote.clear();
-    w.ArquivoTransmissao.clear();
-    w.ArquivoConsulta.clear();
-    w.ArquivoRetorno.clear();
+    w.guardarArquivosDoFluxo({});
 
     // An event chosen on its sub-page goes out as that event.
-    if (!w.EventoEscolhido.isEmpty()) {
+    if (!w.eventoEscolhido().isEmpty()) {
         m_eventos->transmitirEventoEscolhido();
         return;
     }
@@ -45,30 +39,22 @@ void PaginaTransmissao::sBitBtn3Click()
         return;
     }
     IBTransaction &tr = w.transacaoDaLista();
-    w.CodigoPedidoAtual = codPedidos;
+    w.definirCodigoPedidoAtual(codPedidos);
 
     SeguimentosFluxo s;
-    s.mostrarPainel = [this](const PainelRetorno &p) { m_nfe->mostrarRetorno(p); };
+    s.mostrarPainel = [this](const PainelRetorno &p) { m_nfe->MostrarRetorno(p); };
     s.reabrirLista = [this](const NotaDoFluxo &n) {
         PastaArquivos = n.pastaArquivos;
         reabrirLista(n.codPedidos);
     };
-    s.mostrarNota = [this](const NotaDoFluxo &) {
-        m_janela->sbtnNFeClick();
+    s.mostrarNota = [this](const NotaDoFluxo &n) {
+        m_janela->recarregarNota(n.codPedidos);
     };
     s.enviarEmail = enviarEmail;
     s.relatorioErroRetorno = relatorioErroRetorno;
     s.relatorioErroConsulta = relatorioErroConsulta;
     FluxoNFe fluxo(tr, passosReais(), s);
-    const auto guardarNomes = [&] {
-        const ArquivosDoFluxo &a = fluxo.arquivos();
-        w.ArquivoXmlGerado = a.ArquivoXmlGerado;
-        w.ArquivoXmlAssinado = a.ArquivoXmlAssinado;
-        w.ArquivoLote = a.ArquivoLote;
-        w.ArquivoTransmissao = a.ArquivoTransmissao;
-        w.ArquivoConsulta = a.ArquivoConsulta;
-        w.ArquivoRetorno = a.ArquivoRetorno;
-    };
+    const auto guardarNomes = [&] { w.guardarArquivosDoFluxo(fluxo.arquivos()); };
     try {
         fluxo.transmitir(codPedidos, NumeroNotaAtual);
     } catch (...) {

@@ -20,6 +20,7 @@
 #include "ui/main/PaginaConfiguracoes.h"
 #include "ui/main/PaginaItens.h"
 #include "ui/main/PaginaNFe.h"
+#include "ui/notas/ListaNotas.h"
 #include "ui/widgets/Tag.h"
 
 #include <QComboBox>
@@ -43,11 +44,6 @@
 TForm2 *Form2 = nullptr;
 
 namespace {
-
-const QString Browse = QStringLiteral("Browse");
-const QString Novo = QStringLiteral("Novo");
-const QString Editar = QStringLiteral("Editar");
-const QString ConfigModo = QStringLiteral("Config");
 
 constexpr int LarguraColunaLateral = 163;
 
@@ -117,30 +113,20 @@ void TForm2::FormActivate()
     if (conectado)
         m_consultas->abrirNaAtivacao();
 
-    m_nfe->sPanel30->setVisible(false);
-    m_nfe->Label182->setVisible(false);
-    m_nfe->Label166->setVisible(false);
-    m_nfe->sPageControl3->setTabVisible(9, false);
-    m_nfe->sPageControl3->setTabVisible(10, false);
-    m_nfe->sPageControl8->setTabVisible(1, false);
-    m_nfe->sPageControl8->setTabVisible(2, false);
-    m_nfe->sPageControl7->setTabVisible(1, false);
-    m_nfe->sPageControl7->setTabVisible(2, false);
+    m_nfe->esconderNaAtivacao();
 
     VersaoAtual = VersaoExe();
-    m_config->sLabel37->setText(VersaoAtual);
+    m_config->mostrarVersao(VersaoAtual);
 
     esconderBotoesFluxo();
-    for (QTabWidget *p : {m_nfe->sPageControl3, m_nfe->sPageControl5, m_nfe->sPageControl8, m_nfe->sPageControl7})
-        p->setCurrentIndex(0);
+    m_nfe->voltarAsPrimeirasAbas();
     ligarBuscasNota(false);
-    EventoEscolhido.clear();
-    EditandoItem = false;
-    ExclusaoImportacaoPendente = false;
+    m_estado.eventoEscolhido.clear();
+    m_estado.editandoItem = false;
 
     if (!FormSalvando)
         FormSalvando = new TFormSalvando(this);
-    ModoEdicao = Browse;
+    definirModo(Modo::Browse);
     LerConfiguracoes();
     m_ativado = true;
 
@@ -149,7 +135,7 @@ void TForm2::FormActivate()
     // the connection.
     if (!conectado) {
         sbtnConfigClick();
-        m_config->sPageControl4->setCurrentIndex(PaginaConfiguracoes::AbaBaseDeDados);
+        m_config->abrirAba(PaginaConfiguracoes::AbaBaseDeDados);
     }
 
     m_atualizacao->verificarNaAtivacao();
@@ -174,6 +160,24 @@ QString TForm2::VersaoExe()
             return {};
     }
     return QStringLiteral("%1.%2.%3.%4").arg(numeros[0]).arg(numeros[1]).arg(numeros[2]).arg(numeros[3]);
+}
+
+void TForm2::definirModo(Modo modo)
+{
+    if (modo == m_modo)
+        return;
+    m_modo = modo;
+    emit modoAlterado(modo);
+}
+
+TForm2::Pagina TForm2::paginaAtual() const
+{
+    return Pagina(sPageControl2->currentIndex());
+}
+
+void TForm2::mostrarPagina(Pagina p)
+{
+    sPageControl2->setCurrentIndex(p);
 }
 
 QWidget *TForm2::pagina(int indice) const
@@ -213,28 +217,7 @@ void TForm2::sPageControl2Change()
 {
     LimparComponentes();
     ControlarComponentesDeUmTab(sPageControl2->currentWidget(), false);
-    ControlarComponentesDeUmTab(m_nfe->sPageControl3->currentWidget(), false);
-}
-
-void TForm2::sPageControl3Enter()
-{
-    if (m_nfe->sPageControl3->currentWidget() != m_nfe->sTabSheet18)
-        return;
-    const IniFile ini(CreateIniFile());
-    QLabel *const linhas[] = {m_nfe->sLabel72, m_nfe->sLabel45, m_nfe->sLabel71, m_nfe->sLabel38, m_nfe->sLabel39};
-    const char *const chaves[] = {"CondUsoCCe_1", "CondUsoCCe_2", "CondUsoCCe_3", "CondUsoCCe_4", "CondUsoCCe_5"};
-    for (int i = 0; i < 5; ++i)
-        linhas[i]->setText(Config::lerTexto(ini, Config::EventoNFe_CCe, chaves[i]));
-}
-
-void TForm2::sPageControl7Change()
-{
-    // Import declarations hang on saved items.
-    if (ModoEdicao == Novo && m_nfe->sPageControl7->currentWidget() == m_nfe->sTabSheet21) {
-        dialogs().showMessage(QStringLiteral("Salve a nota antes de realizar importação."));
-        m_nfe->sPageControl7->setCurrentIndex(0);
-    }
-    m_nfe->sButton1->setEnabled(m_nfe->sPageControl7->currentWidget() != m_nfe->sTabSheet21);
+    ControlarComponentesDeUmTab(m_nfe->subPaginaAtual(), false);
 }
 
 // ---------------------------------------------------------------- modes
@@ -243,7 +226,7 @@ void TForm2::Habilita()
 {
     const std::initializer_list<QToolButton *> laterais = {sbtnEmitente, sbtnCliente, sSpeedButton1,
                                                            sbtnProduto,  sbtnNFe,     sbtnConfig};
-    if (ModoEdicao == Novo || ModoEdicao == Editar) {
+    if (editandoRegistro()) {
         btnNovo->setEnabled(false);
         btnEditar->setEnabled(false);
         btnCancelar->setEnabled(true);
@@ -253,7 +236,7 @@ void TForm2::Habilita()
         for (QPushButton *b : {sBitBtn3, sBitBtn4, sBitBtn5, sBitBtn6})
             b->setEnabled(false);
         m_buscasCadastro = false;
-    } else if (ModoEdicao == Browse) {
+    } else if (m_modo == Modo::Browse) {
         // "Editar" follows the register's own selection.
         btnNovo->setEnabled(true);
         btnSalvar->setEnabled(false);
@@ -268,7 +251,7 @@ void TForm2::Habilita()
 
 void TForm2::abrirPaginaCadastro(int indice)
 {
-    m_nfe->sPanel30->setVisible(false);
+    m_nfe->esconderRetorno();
     sPageControl2->setCurrentIndex(indice);
     sPanel1->setVisible(false);
     sPanel2->setVisible(true);
@@ -286,29 +269,25 @@ void TForm2::sbtnEmitenteClick()
     abrirPaginaCadastro(PaginaEmitente);
     LimparComponentesDeUmTab(pagina(PaginaEmitente));
     RetornaIndex(pagina(PaginaEmitente));
-    m_cadastros->sEdit1->clear();
+    m_cadastros->limparBuscaEmitente();
 }
 
 void TForm2::sbtnClienteClick()
 {
     abrirPaginaCadastro(PaginaCliente);
-    m_cadastros->sComboBox8->setCurrentIndex(0);
+    m_cadastros->escolherTipoCliente(PaginaCadastros::Cliente);
     LimparComponentesDeUmTab(pagina(PaginaCliente));
     RetornaIndex(pagina(PaginaCliente));
-    m_cadastros->sComboBox8->setCurrentIndex(0);
-    m_cadastros->sGroupBox4->setTitle(QStringLiteral("Cadastro de Clientes"));
-    m_cadastros->sEdit14->clear();
+    m_cadastros->abrirCadastroCliente(PaginaCadastros::Cliente);
 }
 
 void TForm2::sSpeedButton1Click()
 {
     abrirPaginaCadastro(PaginaCliente);
-    m_cadastros->sComboBox8->setCurrentIndex(1);
+    m_cadastros->escolherTipoCliente(PaginaCadastros::Transportadora);
     LimparComponentesDeUmTab(pagina(PaginaCliente));
     RetornaIndex(pagina(PaginaCliente));
-    m_cadastros->sComboBox8->setCurrentIndex(1);
-    m_cadastros->sGroupBox4->setTitle(QStringLiteral("Cadastro de Transportadora"));
-    m_cadastros->sEdit14->clear();
+    m_cadastros->abrirCadastroCliente(PaginaCadastros::Transportadora);
 }
 
 void TForm2::sbtnProdutoClick()
@@ -320,36 +299,60 @@ void TForm2::sbtnProdutoClick()
 
 void TForm2::sbtnNFeClick()
 {
+    recarregarNota(0);
+}
+
+void TForm2::recarregarNota(int codPedidos)
+{
     for (QPushButton *b : {btnAbrir, sBitBtn5, sBitBtn6, sBitBtn3, sBitBtn4})
         b->setVisible(true);
     for (QPushButton *b : {sBitBtn3, sBitBtn4, sBitBtn5, sBitBtn6, btnSalvar})
         b->setEnabled(false);
-    m_nfe->sPanel30->setVisible(false);
+    m_nfe->esconderRetorno();
     sPageControl2->setCurrentIndex(PaginaNFe_);
     sPanel1->setVisible(false);
     sPanel2->setVisible(true);
     btnEditar->setEnabled(false);
     btnNovo->setEnabled(true);
-    if (m_nfe->sDBGrid1->isEnabled() && m_nfe->sDBGrid1->isVisible())
-        m_nfe->sDBGrid1->setFocus();
-    if (AtualizarListaNotas)
-        AtualizarListaNotas();
-    const QAbstractItemModel *lista = m_nfe->sDBGrid1->model();
-    if (lista && lista->rowCount() > 0 && MostrarNotas)
-        MostrarNotas();
+    if (m_nfe->listaDisponivel())
+        m_nfe->focarLista();
+    atualizarListaNotas(codPedidos);
+    if (m_nfe->listaTemNotas())
+        m_listaNotas->MostrarNotas();
+}
+
+void TForm2::atualizarListaNotas(int codPedidos)
+{
+    m_listaNotas->reabrirConsulta(codPedidos ? codPedidos : m_listaNotas->codigoSelecionado());
+}
+
+void TForm2::habilitarBotoesLaterais(bool habilitar)
+{
+    for (QToolButton *b : {sbtnEmitente, sbtnCliente, sbtnProduto, sSpeedButton1, sbtnNFe, sbtnConfig, sbtnFechar})
+        b->setEnabled(habilitar);
+}
+
+void TForm2::aplicarEstadoBarra(const EstadoBarra &e)
+{
+    const std::pair<const std::optional<bool> *, QPushButton *> comandos[] = {
+        {&e.novo, btnNovo},           {&e.salvar, btnSalvar},      {&e.editar, btnEditar},
+        {&e.cancelar, btnCancelar},   {&e.transmitir, sBitBtn3},   {&e.imprimir, sBitBtn4},
+        {&e.cartaCorrecao, sBitBtn5}, {&e.cancelamento, sBitBtn6}};
+    for (const auto &[ligado, botao] : comandos)
+        if (ligado->has_value())
+            botao->setEnabled(**ligado);
 }
 
 void TForm2::sbtnConfigClick()
 {
-    m_nfe->sPanel30->setVisible(false);
+    m_nfe->esconderRetorno();
     sPanel1->raise();
     sPageControl2->setCurrentIndex(PaginaConfig);
     sPanel1->setVisible(false);
     sPanel2->setVisible(true);
-    ModoEdicao = ConfigModo;
+    definirModo(Modo::Config);
     LerConfiguracoes();
-    m_config->sPageControl4->setCurrentIndex(0);
-    m_config->sPageControl6->setCurrentIndex(0);
+    m_config->voltarAsPrimeirasAbas();
     btnSalvar->setEnabled(true);
     for (QPushButton *b : {btnNovo, btnEditar, btnCancelar})
         b->setEnabled(false);
@@ -362,7 +365,7 @@ void TForm2::sbtnConfigClick()
 
 void TForm2::sbtnFecharClick()
 {
-    m_nfe->sPanel30->setVisible(false);
+    m_nfe->esconderRetorno();
     if (sPanel1->isVisibleTo(this)) {
         close();
         return;
@@ -380,13 +383,13 @@ void TForm2::btnNovoClick()
 {
     // The mode is a name of its own, never the button's caption (which may
     // gain a shortcut mark or another wording).
-    ModoEdicao = Novo;
+    definirModo(Modo::Novo);
     btnAbrir->setEnabled(false);
     const int p = sPageControl2->currentIndex();
     if (p >= 0 && p < int(m_acoes.size()) && m_acoes[size_t(p)].novo)
         m_acoes[size_t(p)].novo();
     Habilita();
-    m_nfe->sPanel30->setVisible(false);
+    m_nfe->esconderRetorno();
     QWidget *atual = sPageControl2->currentWidget();
     ControlarComponentesDeUmTab(atual, true);
     LimparComponentesDeUmTab(atual);
@@ -395,32 +398,32 @@ void TForm2::btnNovoClick()
 
 void TForm2::btnEditarClick()
 {
-    ModoEdicao = Editar;
+    definirModo(Modo::Editar);
     Habilita();
-    m_nfe->sPanel30->setVisible(false);
+    m_nfe->esconderRetorno();
     btnAbrir->setEnabled(false);
     const int p = sPageControl2->currentIndex();
     ControlarComponentesDeUmTab(sPageControl2->currentWidget(), true);
     if (p == PaginaEmitente)
-        m_cadastros->sBitBtn12->setEnabled(true);
+        m_cadastros->habilitarPastaEmitente(true);
     if (p == PaginaNFe_) {
         if (m_acoes[PaginaNFe_].editar)
             m_acoes[PaginaNFe_].editar();
         ligarBuscasNota(true);
-        m_nfe->sDBGrid1->setEnabled(false);
+        m_nfe->travarLista(true);
     }
 }
 
 void TForm2::btnSalvarClick()
 {
     const int p = sPageControl2->currentIndex();
-    if (ModoEdicao == ConfigModo && p == PaginaConfig) {
+    if (m_modo == Modo::Config && p == PaginaConfig) {
         SalvarConfiguracoes();
     } else if (p >= 0 && p < int(m_acoes.size())) {
         const AcoesPagina &acoes = m_acoes[size_t(p)];
-        if (ModoEdicao == Novo && acoes.salvarNovo)
+        if (m_modo == Modo::Novo && acoes.salvarNovo)
             acoes.salvarNovo();
-        else if (ModoEdicao == Editar && acoes.salvarEdicao)
+        else if (m_modo == Modo::Editar && acoes.salvarEdicao)
             acoes.salvarEdicao();
     }
     btnAbrir->setEnabled(true);
@@ -428,18 +431,18 @@ void TForm2::btnSalvarClick()
 
 void TForm2::btnCancelarClick()
 {
-    if (ModoEdicao == ConfigModo) {
+    if (m_modo == Modo::Config) {
         sPanel1->setVisible(true);
         sPanel1->raise();
     }
     const int p = sPageControl2->currentIndex();
     if (p == PaginaEmitente)
-        m_cadastros->sBitBtn12->setEnabled(false);
-    ModoEdicao = Browse;
+        m_cadastros->habilitarPastaEmitente(false);
+    definirModo(Modo::Browse);
     Habilita();
 
     QWidget *atual = sPageControl2->currentWidget();
-    QWidget *sub = m_nfe->sPageControl3->currentWidget();
+    QWidget *sub = m_nfe->subPaginaAtual();
     ControlarComponentesDeUmTab(atual, false);
     ControlarComponentesDeUmTab(sub, false);
     LimparComponentesDeUmTab(atual);
@@ -448,27 +451,19 @@ void TForm2::btnCancelarClick()
     RetornaIndex(atual);
 
     if (sub) {
-        for (QWidget *w : std::initializer_list<QWidget *>{m_nfe->sEdit35, m_nfe->sEdit49, m_nfe->sEdit31,
-                                                           m_nfe->sEdit22, m_nfe->sEdit89, m_nfe->sListView1,
-                                                           m_nfe->sListView2, m_nfe->sListView5, m_nfe->sButton1,
-                                                           m_nfe->sButton10, m_cobranca->sListView10})
-            w->setEnabled(false);
+        m_nfe->encerrarEdicao();
+        m_cobranca->encerrarEdicao();
         btnAbrir->setEnabled(true);
-        m_nfe->sDBGrid1->setEnabled(true);
-        for (QLineEdit *e : {m_nfe->sEdit35, m_nfe->sEdit49, m_nfe->sEdit31, m_nfe->sEdit22, m_nfe->sEdit89})
-            e->clear();
     }
-    m_nfe->sPageControl3->setCurrentIndex(0);
-    if (p == PaginaNFe_ && m_nfe->sDBGrid1->isVisible() && m_nfe->sDBGrid1->isEnabled()) {
-        m_nfe->sDBGrid1->setFocus();
-        if (MostrarNotas)
-            MostrarNotas();
+    m_nfe->mostrarSubPagina(0);
+    if (p == PaginaNFe_ && m_nfe->listaDisponivel()) {
+        m_nfe->focarLista();
+        m_listaNotas->MostrarNotas();
     }
     // An item left in the form goes with the cancelled invoice.
     m_itens->descartarFormulario();
     ligarBuscasNota(false);
-    m_nfe->sPageControl3->setTabVisible(10, false);
-    m_nfe->sPageControl3->setTabVisible(9, false);
+    m_nfe->esconderAbasEventos();
     for (QLabel *rotulo : findChildren<QLabel *>())
         if (rotulo->property("obrigatorio").toBool())
             CamposPreenchidos(rotulo);
@@ -513,7 +508,6 @@ void TForm2::ChoosePath(QWidget *botao)
 {
     const IniFile ini(CreateIniFile());
     const QString inicio = Config::lerTexto(ini, Config::NFe, "PastaNFe");
-    const auto editNomeado = [this](const char *nome) { return findChild<QLineEdit *>(QLatin1String(nome)); };
     const auto escolherPasta = [&]() -> QString {
         const QString pasta = dialogs().chooseFolder(QStringLiteral("Selecionar Pasta"), inicio);
         if (pasta.isEmpty())
@@ -530,36 +524,30 @@ void TForm2::ChoosePath(QWidget *botao)
         return QDir::cleanPath(pasta) + QLatin1Char('/');
     };
     switch (tagDe(botao)) {
-    case 0:
-        if (QLineEdit *logo = editNomeado("sEdit77")) {
-            const QString arquivo = dialogs().chooseOpenFile(QStringLiteral("Selecionar logo DANFE..."),
-                                                             programFolder(), QStringLiteral("Bitmaps (*.bmp)"));
-            if (!arquivo.isEmpty())
-                logo->setText(arquivo);
-        }
+    case 0: {
+        const QString arquivo = dialogs().chooseOpenFile(QStringLiteral("Selecionar logo DANFE..."),
+                                                         programFolder(), QStringLiteral("Bitmaps (*.bmp)"));
+        if (!arquivo.isEmpty())
+            m_cadastros->definirLogoEmitente(arquivo);
         break;
+    }
     case 10: {
         const QString arquivo = dialogs().chooseOpenFile(QStringLiteral("Base de Dados"), programFolder(),
                                                          QStringLiteral("Banco de Dados (*)"));
         if (!arquivo.isEmpty())
-            m_config->sEdit63->setText(arquivo);
+            m_config->definirBaseDeDados(arquivo);
         break;
     }
     case 11: {
         const QString pasta = escolherPasta();
         if (!pasta.isEmpty())
-            m_config->sEdit68->setText(pasta);
+            m_config->definirPastaNFe(pasta);
         break;
     }
     case 12: {
-        QLineEdit *destino = editNomeado("sEdit118");
-        if (!destino)
-            break;
         const QString pasta = escolherPasta();
-        if (!pasta.isEmpty()) {
-            const QLineEdit *fantasia = editNomeado("sEdit2");
-            destino->setText(pasta + (fantasia ? fantasia->text() : QString()));
-        }
+        if (!pasta.isEmpty())
+            m_cadastros->definirPastaEmitente(pasta);
         break;
     }
     default:
@@ -650,7 +638,7 @@ int TForm2::pedidoDaLista() const
 int TForm2::pedidoSelecionado() const
 {
     const int daLista = pedidoDaLista();
-    return daLista ? daLista : CodigoPedidoAtual;
+    return daLista ? daLista : m_estado.codigoPedidoAtual;
 }
 
 IBTransaction &TForm2::transacaoDaLista() const

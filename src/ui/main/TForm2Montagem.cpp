@@ -4,6 +4,7 @@
 
 #include "ui/main/ComandosAtualizacao.h"
 #include "ui/main/Guarda.h"
+#include "ui/main/NomesJanela.h"
 #include "ui/main/ComandosNota.h"
 #include "ui/main/PaginaCadastros.h"
 #include "ui/main/ComandoImportarXml.h"
@@ -33,6 +34,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using namespace NomesJanela;
 
 namespace {
 
@@ -70,23 +73,23 @@ void TForm2::montarJanela()
     auto *raiz = new QHBoxLayout(central);
     raiz->setContentsMargins(0, 0, 0, 0);
     sSplitter1 = new QSplitter(Qt::Horizontal, central);
-    sSplitter1->setObjectName(QStringLiteral("sSplitter1"));
+    sSplitter1->setObjectName(QLatin1String(moldura::Divisor));
     raiz->addWidget(sSplitter1);
 
     sPanel49 = new QFrame(sSplitter1);
-    sPanel49->setObjectName(QStringLiteral("sPanel49"));
+    sPanel49->setObjectName(QLatin1String(moldura::ColunaLateral));
     sPanel49->setFrameShape(QFrame::StyledPanel);
     auto *lateral = new QVBoxLayout(sPanel49);
-    sbtnEmitente = botaoLateral(sPanel49, "sbtnEmitente", QStringLiteral("Emitente"),
+    sbtnEmitente = botaoLateral(sPanel49, lateral::Emitente, QStringLiteral("Emitente"),
                                 QStringLiteral("Cadastro de Emitente"));
-    sbtnCliente = botaoLateral(sPanel49, "sbtnCliente", QStringLiteral("Cliente"), QStringLiteral("Cadastro de Cliente"));
-    sSpeedButton1 = botaoLateral(sPanel49, "sSpeedButton1", QStringLiteral("Transportadora"),
+    sbtnCliente = botaoLateral(sPanel49, lateral::Cliente, QStringLiteral("Cliente"), QStringLiteral("Cadastro de Cliente"));
+    sSpeedButton1 = botaoLateral(sPanel49, lateral::Transportadora, QStringLiteral("Transportadora"),
                                  QStringLiteral("Cadastro de Transportadora"));
-    sbtnProduto = botaoLateral(sPanel49, "sbtnProduto", QStringLiteral("Produto"), QStringLiteral("Cadastro de Produto"));
-    sbtnNFe = botaoLateral(sPanel49, "sbtnNFe", QStringLiteral("NFe"), QStringLiteral("Cadastro e Transmissão de Notas"));
-    sbtnConfig = botaoLateral(sPanel49, "sbtnConfig", QStringLiteral("Configurações"),
+    sbtnProduto = botaoLateral(sPanel49, lateral::Produto, QStringLiteral("Produto"), QStringLiteral("Cadastro de Produto"));
+    sbtnNFe = botaoLateral(sPanel49, lateral::NFe, QStringLiteral("NFe"), QStringLiteral("Cadastro e Transmissão de Notas"));
+    sbtnConfig = botaoLateral(sPanel49, lateral::Configuracoes, QStringLiteral("Configurações"),
                               QStringLiteral("Configurações Gerais do Aplicativo"));
-    sbtnFechar = botaoLateral(sPanel49, "sbtnFechar", QStringLiteral("Fechar"), QString());
+    sbtnFechar = botaoLateral(sPanel49, lateral::Fechar, QStringLiteral("Fechar"), QString());
     lateral->addStretch();
     sPanel49->setMinimumWidth(100);
 
@@ -97,8 +100,8 @@ void TForm2::montarJanela()
     auto *celula = new QGridLayout(direita);
     celula->setContentsMargins(0, 0, 0, 0);
 
-    sPanel3 = new QFrame(direita);
-    sPanel3->setObjectName(QStringLiteral("sPanel3"));
+    auto *sPanel3 = new QFrame(direita);
+    sPanel3->setObjectName(QLatin1String(moldura::AreaTrabalho));
     auto *trabalho = new QVBoxLayout(sPanel3);
     trabalho->setContentsMargins(0, 0, 0, 0);
     // The pages scroll when the screen is smaller than they are, so that the
@@ -108,33 +111,33 @@ void TForm2::montarJanela()
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);
     sPageControl2 = new QTabWidget;
-    sPageControl2->setObjectName(QStringLiteral("sPageControl2"));
+    sPageControl2->setObjectName(QLatin1String(moldura::Paginas));
     rolagem->setWidget(sPageControl2);
     trabalho->addWidget(rolagem, 1);
 
     sPanel2 = new QFrame(sPanel3);
-    sPanel2->setObjectName(QStringLiteral("sPanel2"));
+    sPanel2->setObjectName(QLatin1String(moldura::Barra));
     sPanel2->setFrameShape(QFrame::StyledPanel);
     auto *barra = new QHBoxLayout(sPanel2);
-    btnNovo = botaoBarra(sPanel2, barra, "btnNovo", QStringLiteral("Novo"), 10, true);
-    btnSalvar = botaoBarra(sPanel2, barra, "btnSalvar", QStringLiteral("Salvar"), 20, false);
-    btnEditar = botaoBarra(sPanel2, barra, "btnEditar", QStringLiteral("Editar"), 30, false);
-    btnCancelar = botaoBarra(sPanel2, barra, "btnCancelar", QStringLiteral("Cancelar"), 40, false);
-    sBitBtn3 = botaoBarra(sPanel2, barra, "sBitBtn3", QStringLiteral("Transmitir"), 40, true);
-    sBitBtn4 = botaoBarra(sPanel2, barra, "sBitBtn4", QStringLiteral("Imprimir"), 40, true);
+    btnNovo = botaoBarra(sPanel2, barra, barra::Novo, QStringLiteral("Novo"), 10, true);
+    btnSalvar = botaoBarra(sPanel2, barra, barra::Salvar, QStringLiteral("Salvar"), 20, false);
+    btnEditar = botaoBarra(sPanel2, barra, barra::Editar, QStringLiteral("Editar"), 30, false);
+    btnCancelar = botaoBarra(sPanel2, barra, barra::Cancelar, QStringLiteral("Cancelar"), 40, false);
+    sBitBtn3 = botaoBarra(sPanel2, barra, barra::Transmitir, QStringLiteral("Transmitir"), 40, true);
+    sBitBtn4 = botaoBarra(sPanel2, barra, barra::Imprimir, QStringLiteral("Imprimir"), 40, true);
     barra->addStretch();
-    sBitBtn5 = botaoBarra(sPanel2, barra, "sBitBtn5", QStringLiteral("Carta de Correção"), 40, false);
-    sBitBtn6 = botaoBarra(sPanel2, barra, "sBitBtn6", QStringLiteral("Cancelamento"), 40, false);
-    btnAbrir = botaoBarra(sPanel2, barra, "btnAbrir", QStringLiteral("Importar XML"), 10, true);
+    sBitBtn5 = botaoBarra(sPanel2, barra, barra::CartaCorrecao, QStringLiteral("Carta de Correção"), 40, false);
+    sBitBtn6 = botaoBarra(sPanel2, barra, barra::Cancelamento, QStringLiteral("Cancelamento"), 40, false);
+    btnAbrir = botaoBarra(sPanel2, barra, barra::ImportarXml, QStringLiteral("Importar XML"), 10, true);
     trabalho->addWidget(sPanel2);
     celula->addWidget(sPanel3, 0, 0);
 
     sPanel1 = new QFrame(direita);
-    sPanel1->setObjectName(QStringLiteral("sPanel1"));
+    sPanel1->setObjectName(QLatin1String(moldura::Logo));
     sPanel1->setAutoFillBackground(true);
     auto *logo = new QVBoxLayout(sPanel1);
-    sImage1 = new QLabel(QStringLiteral("NFe - QMS Software"), sPanel1);
-    sImage1->setObjectName(QStringLiteral("sImage1"));
+    auto *sImage1 = new QLabel(QStringLiteral("NFe - QMS Software"), sPanel1);
+    sImage1->setObjectName(QLatin1String(moldura::ImagemLogo));
     sImage1->setAlignment(Qt::AlignCenter);
     QFont f = sImage1->font();
     f.setPixelSize(48);
@@ -158,11 +161,11 @@ void TForm2::montarJanela()
     m_listaNotas = new ListaNotas(this, m_nfe, m_cabecalho);
     m_config = new PaginaConfiguracoes(this, sPageControl2);
     m_eventos = new PaginaEventos(this, m_nfe);
-    new PaginaTransmissao(this, m_nfe, m_eventos);
-    m_inutilizacao = new PaginaInutilizacao(this, m_config, m_nfe);
-    new ComandosNota(this, m_nfe, m_eventos);
+    m_transmissao = new PaginaTransmissao(this, m_nfe, m_eventos);
+    new PaginaInutilizacao(this, m_config, m_nfe);
+    m_comandosNota = new ComandosNota(this, m_nfe, m_eventos);
     m_atualizacao = new ComandosAtualizacao(this, m_config);
-    new ComandoImportarXml(this);
+    m_importarXml = new ComandoImportarXml(this);
     sPageControl2->tabBar()->setVisible(false);
     // Each page scrolls only as far as it reaches, and a page switched to
     // shows its top, not the place the last page was scrolled to.
@@ -172,7 +175,7 @@ void TForm2::montarJanela()
     connect(sPageControl2, &QTabWidget::currentChanged, rolagem, [rolagem] { rolarParaTopo(rolagem); });
 
     TSalva_Nota = new QTimer(this);
-    TSalva_Nota->setObjectName(QStringLiteral("TSalva_Nota"));
+    TSalva_Nota->setObjectName(QLatin1String(moldura::TimerGravacao));
     TSalva_Nota->setSingleShot(true);
 }
 
@@ -196,21 +199,31 @@ void TForm2::ligarComandos()
     auto *rolagem = findChild<QScrollArea *>(QStringLiteral("rolagemPaginas"));
     for (QToolButton *b : {sbtnEmitente, sbtnCliente, sSpeedButton1, sbtnProduto, sbtnNFe, sbtnConfig})
         connect(b, &QAbstractButton::clicked, rolagem, [rolagem] { rolarParaTopo(rolagem); });
-    for (QPushButton *b : {m_config->sBitBtn1, m_config->sBitBtn2, m_cadastros->sBitBtn12})
-        connect(b, &QAbstractButton::clicked, this, [this, b] { protegido([&] { ChoosePath(b); }); });
+    // The toolbar's workflow commands run in the page objects that own them.
+    const auto ligarNaPagina = [](QAbstractButton *b, QObject *pagina, auto handler) {
+        connect(b, &QAbstractButton::clicked, pagina, [handler] { protegido(handler); });
+    };
+    ligarNaPagina(sBitBtn3, m_transmissao, [this] { m_transmissao->sBitBtn3Click(); });
+    ligarNaPagina(sBitBtn4, m_comandosNota, [this] { m_comandosNota->sBitBtn4Click(); });
+    ligarNaPagina(sBitBtn5, m_eventos, [this] { m_eventos->sBitBtn5Click(); });
+    ligarNaPagina(sBitBtn6, m_eventos, [this] { m_eventos->sBitBtn6Click(); });
+    connect(btnAbrir, &QAbstractButton::clicked, m_importarXml, [this] { m_importarXml->importar(); });
+    // What the pages report the toolbar can do.
+    connect(m_listaNotas, &ListaNotas::estadoComandosAlterado, this, &TForm2::aplicarEstadoBarra);
+    connect(m_eventos, &PaginaEventos::estadoComandosAlterado, this, &TForm2::aplicarEstadoBarra);
+    connect(m_cadastros, &PaginaCadastros::estadoComandosAlterado, this, &TForm2::aplicarEstadoBarra);
     connect(TSalva_Nota, &QTimer::timeout, this, [this] { TSalva_NotaTimer(); });
     connect(sPageControl2->tabBar(), &QTabBar::tabBarClicked, this,
             [this] { protegido([&] { sPageControl2Change(); }); });
     // The invoice sub-pages' "enter": the focus moves into them from elsewhere.
     m_focoSubPaginas = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *depois) {
-        QWidget *sub = m_nfe->sPageControl3;
-        const auto dentro = [sub](QWidget *w) { return w && (w == sub || sub->isAncestorOf(w)); };
-        if (dentro(depois) && !dentro(antes))
-            protegido([&] { sPageControl3Enter(); });
+        if (m_nfe->dentroDasSubPaginas(depois) && !m_nfe->dentroDasSubPaginas(antes))
+            protegido([&] { m_nfe->sPageControl3Enter(); });
     });
-    connect(m_nfe->sPageControl3, &QTabWidget::currentChanged, this, [this] {
-        if (m_nfe->sPageControl3->hasFocus() || m_nfe->sPageControl3->isAncestorOf(QApplication::focusWidget()))
-            protegido([&] { sPageControl3Enter(); });
+    connect(m_nfe, &PaginaNFe::subPaginaTrocada, this, [this] {
+        if (m_nfe->dentroDasSubPaginas(QApplication::focusWidget()))
+            protegido([&] { m_nfe->sPageControl3Enter(); });
     });
-    connect(m_nfe->sPageControl7, &QTabWidget::currentChanged, this, [this] { protegido([&] { sPageControl7Change(); }); });
+    connect(m_nfe, &PaginaNFe::abaProdutosTrocada, this,
+            [this] { protegido([&] { m_nfe->sPageControl7Change(m_modo == Modo::Novo); }); });
 }

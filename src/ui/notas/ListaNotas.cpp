@@ -78,19 +78,17 @@ ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalh
     connect(sBitBtn9, &QPushButton::clicked, this, [this] { protegido([&] { sBitBtn9Click(); }); });
     connect(sBitBtn11, &QPushButton::clicked, this, [this] { protegido([&] { sBitBtn11Click(); }); });
 
-    janela->MostrarNotas = [this] { MostrarNotas(); };
-    // The list again from the database (what other commands or machines
-    // changed meanwhile), under the filter it has.
-    const auto reabrirConsulta = [this](int cod) {
-        IBQuery &q = m_janela->consultas().QryPedidos;
-        if (!q.Transaction())
-            return;
-        q.Close();
-        q.Open();
-        reabrir(cod);
-    };
-    janela->AtualizarListaNotas = [this, reabrirConsulta] { reabrirConsulta(codigoSelecionado()); };
-    cabecalho->reabrirLista = reabrirConsulta;
+    cabecalho->reabrirLista = [this](int cod) { reabrirConsulta(cod); };
+}
+
+void ListaNotas::reabrirConsulta(int codPedidos)
+{
+    IBQuery &q = m_janela->consultas().QryPedidos;
+    if (!q.Transaction())
+        return;
+    q.Close();
+    q.Open();
+    reabrir(codPedidos);
 }
 
 ListaNotas::~ListaNotas() = default;
@@ -143,7 +141,7 @@ void ListaNotas::selecaoMudou()
     modelo->posicionar(atual.row());
     m_janela->consultas().atualizarEventosDoPedido();
     // An invoice being entered stays on the pages.
-    if (m_janela->ModoEdicao == QLatin1String("Novo") || m_janela->ModoEdicao == QLatin1String("Editar"))
+    if (m_janela->editandoRegistro())
         return;
     MostrarNotas();
 }
@@ -156,11 +154,13 @@ EstadoComandos ListaNotas::estadoDaLinha(int linha) const
 
 void ListaNotas::aplicar(const EstadoComandos &e)
 {
-    m_janela->btnEditar->setEnabled(e.editar);
-    m_janela->sBitBtn3->setEnabled(e.transmitir);
-    m_janela->sBitBtn4->setEnabled(e.imprimir);
-    m_janela->sBitBtn5->setEnabled(e.cartaCorrecao);
-    m_janela->sBitBtn6->setEnabled(e.cancelamento);
+    EstadoBarra barra;
+    barra.editar = e.editar;
+    barra.transmitir = e.transmitir;
+    barra.imprimir = e.imprimir;
+    barra.cartaCorrecao = e.cartaCorrecao;
+    barra.cancelamento = e.cancelamento;
+    emit estadoComandosAlterado(barra);
     const std::pair<const char *, bool> itens[] = {
         {"D2", e.deletar}, {"E3", e.enviarEmail}, {"I1", e.inutilizar}, {"E6", e.exportarXml}};
     for (const auto &[nome, ligado] : itens)
@@ -197,7 +197,7 @@ void ListaNotas::MostrarNotas()
 void ListaNotas::sDBGrid1MouseDown()
 {
     const QModelIndex atual = m_nfe->sDBGrid1->currentIndex();
-    if (!atual.isValid() || m_janela->ModoEdicao != QLatin1String("Browse"))
+    if (!atual.isValid() || m_janela->modo() != TForm2::Modo::Browse)
         return;
     aplicar(estadoDaLinha(atual.row()));
 }

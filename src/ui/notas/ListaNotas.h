@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/notas/EstadoComandos.h"
+#include "ui/main/EstadoBarra.h"
 
 #include <QObject>
 #include <memory>
@@ -34,6 +35,9 @@ public:
     // the invoice `codPedidos` when the list shows it, else the first row;
     // the selected invoice is then loaded into the pages.
     void reabrir(int codPedidos = 0);
+    // The list again from the database (what other commands or machines
+    // changed meanwhile), under the filter it has, then reabrir(codPedidos).
+    void reabrirConsulta(int codPedidos);
     // Reads the list again from the database and selects the invoice
     // `codPedidos` (loading it into the pages), lifting the list's filter
     // when the filter hides it: for an invoice a command has just made.
@@ -46,6 +50,10 @@ public:
     void sBitBtn11Click();
     // The key of the selected invoice (0 when none).
     int codigoSelecionado() const;
+
+signals:
+    // The toolbar's commands for the selected invoice, by its state.
+    void estadoComandosAlterado(const EstadoBarra &estado);
 
 private:
     void selecaoMudou();
