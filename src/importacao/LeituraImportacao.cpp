@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <stdexcept>
+
 namespace {
 
 using No = std::shared_ptr<IXMLNode>;
@@ -211,6 +213,27 @@ int codigoOuZero(const Grupo &g, const char *nome)
     return g.texto(nome).isEmpty() ? 0 : g.inteiro(nome);
 }
 
+// The item's value, qCom x vUnCom to the cent, as its NF-e writes it in
+// vProd: within the layout's 13 digits before the point.
+Decimal valorDoItem(const Grupo &prod, const Decimal &quantidade, const Decimal &unitario)
+{
+    static const Decimal maior = Decimal(999999999999999, 2);
+    const auto recusa = [&] {
+        return ErroImportacao(QStringLiteral("Os elementos %1 (\"%2\") e vUnCom (\"%3\") dão ao item um valor "
+                                             "(qCom × vUnCom) de mais de 13 dígitos antes do ponto decimal, o que o "
+                                             "leiaute da NF-e não admite em vProd. Nada foi importado.")
+                                  .arg(prod.caminhoDe("qCom"), prod.texto("qCom"), prod.texto("vUnCom")));
+    };
+    try {
+        const Decimal v = quantidade.multipliedBy(unitario, 2);
+        if (v > maior)
+            throw recusa();
+        return v;
+    } catch (const std::overflow_error &) {
+        throw recusa();
+    }
+}
+
 // Reads one item; returns the reason it cannot be taken (empty when it is).
 // `alterados` gets the elements the item keeps in another form.
 QString lerItem(const Grupo &det, int posicao, ItemImportado &saida, QStringList &alterados)
@@ -239,8 +262,8 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida, QStringList
     i.quantidade = quantidade;
     i.valorUnitario = unitario;
     i.valorUnitCom = unitario;
+    i.subtotal = valorDoItem(prod, quantidade, unitario);
     const Decimal bruto = quantidade * unitario;
-    i.subtotal = quantidade.multipliedBy(unitario, 2);
     i.valorDesconto = prod.decimal("vDesc");
     i.valorOutros = prod.decimal("vOutro");
     if (!bruto.isZero())
@@ -992,6 +1015,15 @@ void lerDocumento(const std::shared_ptr<IXMLTNFe> &nfe, const QByteArray &conteu
         r.itens.push_back(std::move(item));
         detsLevados.push_back(det);
     }
+    // The invoice's products total, as its NF-e writes it in total/ICMSTot/vProd.
+    Decimal totalProdutos;
+    for (const ItemImportado &i : r.itens)
+        totalProdutos = totalProdutos + i.item.subtotal;
+    if (totalProdutos > Decimal(999999999999999, 2))
+        throw ErroImportacao(QStringLiteral("A soma dos valores dos itens (qCom × vUnCom) é %1, mais do que os 13 "
+                                            "dígitos antes do ponto decimal que o leiaute da NF-e admite em "
+                                            "NFe/infNFe/total/ICMSTot/vProd. Nada foi importado.")
+                                 .arg(totalProdutos.toXml(2)));
     r.naoLevados = valoresNaoLevados(conteudo, nomes) + alterados
         + valoresAlterados(inf, r.itens, detsLevados, r.recusados.isEmpty());
 }
@@ -1030,6 +1062,7 @@ ImportacaoNFe LerImportacaoNFe(const QString &arquivo)
                                             "importado.")
                                  .arg(arquivo));
     }
+    ConferirLeiauteImportacao(conteudo);
     lerDocumento(nfe, conteudo, r);
     return r;
 }
