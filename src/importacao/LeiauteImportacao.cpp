@@ -286,13 +286,16 @@ QString motivoDecimal(const TipoDecimal &t, const QString &valor)
 // The largest unit price the invoice keeps (NUMERIC(18,10)).
 const Decimal MaiorValorUnitario(std::numeric_limits<std::int64_t>::max(), 10);
 
-// Values the layout admits and the invoice cannot keep as they are.
+// Values the layout admits and the invoice cannot keep as they are: a unit
+// price of 11 digits and 10 places has more digits than the invoice's 18.
 QString limiteDoPrograma(const QString &tipo, const QString &valor)
 {
     if (tipo != QLatin1String("TDec_1110v"))
         return {};
     const auto v = Decimal::parseXml(valor);
-    if (!v || *v > MaiorValorUnitario)
+    if (!v)
+        return QStringLiteral("tem mais de 18 dígitos, e o valor unitário que a nota guarda tem no máximo 18");
+    if (*v > MaiorValorUnitario)
         return QStringLiteral("passa do maior valor unitário que a nota guarda (%1)")
             .arg(MaiorValorUnitario.toBrazilian(10));
     return {};
