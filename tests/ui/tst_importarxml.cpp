@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 struct JanelaComBanco : JanelaTeste {
@@ -59,8 +61,7 @@ private slots:
         JanelaComBanco j;
         const int notas = j.contar("PEDIDOS"), produtos = j.contar("PRODUTOS");
         j.cenario.dialogos.d.queueText(sharedPath("samples/nfe/bfr__nfe_mei.xml"));
-        for (int k = 0; k < 3; ++k)
-            j.cenario.dialogos.d.queueButton(Dialogs::Yes);
+        j.cenario.dialogos.d.queueButton(Dialogs::Yes);   // one question for the three products
         j.importar();
         QVERIFY2(j.cenario.dialogos.d.unexpected().isEmpty(), qPrintable(j.cenario.dialogos.d.texts().join('\n')));
         QVERIFY2(j.cenario.dialogos.d.allAnswersUsed(), qPrintable(j.cenario.dialogos.d.texts().join('\n')));
@@ -68,6 +69,10 @@ private slots:
         QVERIFY(codigo > 0);
         QCOMPARE(j.contar("PEDIDOS"), notas + 1);
         QCOMPARE(j.contar("PRODUTOS"), produtos + 3);
+        const auto perguntas = j.cenario.dialogos.d.shown();
+        QCOMPARE(std::count_if(perguntas.begin(), perguntas.end(),
+                               [](const ScriptedDialogs::Shown &s) { return s.kind == QLatin1String("messageBox"); }),
+                 1);
         QCOMPARE(j.cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(codigo)), "3");
         // The stored items are in the item list, in file order.
         auto *lista = j.w->findChild<QTreeWidget *>(QStringLiteral("sListView1"));
@@ -102,9 +107,13 @@ private slots:
     {
         VO_SKIP_WITHOUT_SHARED("samples/nfe/bfr__nfe_mei.xml");
         JanelaComBanco j;
+        // The products of items 1 and 3 are registered; the question is about item 2's.
+        j.cenario.banco.executar("insert into PRODUTOS (NOME, REFERENCIA, NCM, APR_UND, PRC_VENDA) values "
+                                 "('Capa Factor', '5', '94012000', 'UN', 10);"
+                                 "insert into PRODUTOS (NOME, REFERENCIA, NCM, APR_UND, PRC_VENDA) values "
+                                 "('Capa Titan 150', '7', '94012000', 'UN', 10);");
         j.cenario.dialogos.d.queueText(sharedPath("samples/nfe/bfr__nfe_mei.xml"));
-        for (const Dialogs::Button b : {Dialogs::Yes, Dialogs::No, Dialogs::Yes})
-            j.cenario.dialogos.d.queueButton(b);
+        j.cenario.dialogos.d.queueButton(Dialogs::No);
         j.importar();
         QVERIFY2(j.cenario.dialogos.d.allAnswersUsed(), qPrintable(j.cenario.dialogos.d.texts().join('\n')));
         const ScriptedDialogs::Shown &ultimo = j.cenario.dialogos.d.shown().back();
