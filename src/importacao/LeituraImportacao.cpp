@@ -800,6 +800,57 @@ void lerCabecalho(const Grupo &inf, ImportacaoNFe &r)
 }
 
 
+// The totals of ICMSTot the invoice makes from its items, by element name.
+std::vector<std::pair<const char *, Decimal>> somasDosItens(const std::vector<ItemImportado> &itens)
+{
+    Decimal vBC, vICMS, vBCST, vST, vProd, vDesc, vOutro, vIPI, vPIS, vCOFINS, vTotTrib;
+    for (const ItemImportado &i : itens) {
+        const ItemPedido &t = i.item;
+        if (t.sitIcms.trimmed() != QLatin1String("101")) {
+            vBC = vBC + t.baseIcms.rounded(2);
+            vICMS = vICMS + t.valorIcms.rounded(2);
+        }
+        vBCST = vBCST + t.baseIcmsSt.rounded(2);
+        vST = vST + t.valorIcmsSt.rounded(2);
+        vProd = vProd + t.subtotal.rounded(2);
+        vDesc = vDesc + t.valorDesconto.rounded(2);
+        vOutro = vOutro + t.valorOutros.rounded(2);
+        vIPI = vIPI + t.valorIpi.rounded(2);
+        vPIS = vPIS + t.valorPis.rounded(2);
+        vCOFINS = vCOFINS + t.valorCofins.rounded(2);
+        vTotTrib = vTotTrib + t.valorTotTrib.rounded(2);
+    }
+    return {{"vBC", vBC},     {"vICMS", vICMS},   {"vBCST", vBCST}, {"vST", vST},   {"vProd", vProd},
+            {"vDesc", vDesc}, {"vOutro", vOutro}, {"vIPI", vIPI},   {"vPIS", vPIS}, {"vCOFINS", vCOFINS},
+            {"vTotTrib", vTotTrib}};
+}
+
+// The invoice's totals are the sums of its items, and its NF-e writes them
+// with the layout's 13 digits before the point: refused when one is larger.
+void conferirSomas(const std::vector<ItemImportado> &itens, const Decimal &frete, const Decimal &seguro)
+{
+    static const Decimal maior(999999999999999, 2);
+    const auto recusa = [](const char *elemento, const Decimal &soma) {
+        return ErroImportacao(QStringLiteral("A soma dos itens para NFe/infNFe/total/ICMSTot/%1 é %2, mais do que os 13 "
+                                             "dígitos antes do ponto decimal que o leiaute da NF-e admite. Nada foi "
+                                             "importado.")
+                                  .arg(QLatin1String(elemento), soma.toXml(2)));
+    };
+    Decimal vNF = frete + seguro;
+    for (const auto &[elemento, soma] : somasDosItens(itens)) {
+        if (soma > maior)
+            throw recusa(elemento, soma);
+        const QLatin1String e(elemento);
+        if (e == QLatin1String("vDesc"))
+            vNF = vNF - soma;
+        else if (e == QLatin1String("vProd") || e == QLatin1String("vST") || e == QLatin1String("vOutro")
+                 || e == QLatin1String("vIPI"))
+            vNF = vNF + soma;
+    }
+    if (vNF > maior)
+        throw recusa("vNF", vNF);
+}
+
 // Values the file has and the invoice keeps, that its NF-e writes in its own
 // way: the freight and insurance split over the items by value, totals that
 // are the sums of the items, installments numbered 001, 002..., no transport
@@ -831,28 +882,7 @@ QStringList valoresAlterados(const Grupo &inf, const std::vector<ItemImportado> 
 
     // Totals the items make, when every item of the file was taken.
     if (todosOsItens) {
-        Decimal vBC, vICMS, vBCST, vST, vProd, vDesc, vOutro, vIPI, vPIS, vCOFINS, vTotTrib;
-        for (const ItemImportado &i : itens) {
-            const ItemPedido &t = i.item;
-            if (t.sitIcms.trimmed() != QLatin1String("101")) {
-                vBC = vBC + t.baseIcms.rounded(2);
-                vICMS = vICMS + t.valorIcms.rounded(2);
-            }
-            vBCST = vBCST + t.baseIcmsSt.rounded(2);
-            vST = vST + t.valorIcmsSt.rounded(2);
-            vProd = vProd + t.subtotal.rounded(2);
-            vDesc = vDesc + t.valorDesconto.rounded(2);
-            vOutro = vOutro + t.valorOutros.rounded(2);
-            vIPI = vIPI + t.valorIpi.rounded(2);
-            vPIS = vPIS + t.valorPis.rounded(2);
-            vCOFINS = vCOFINS + t.valorCofins.rounded(2);
-            vTotTrib = vTotTrib + t.valorTotTrib.rounded(2);
-        }
-        const std::pair<const char *, Decimal> totais[] = {
-            {"vBC", vBC},     {"vICMS", vICMS}, {"vBCST", vBCST}, {"vST", vST},       {"vProd", vProd},
-            {"vDesc", vDesc}, {"vOutro", vOutro}, {"vIPI", vIPI}, {"vPIS", vPIS}, {"vCOFINS", vCOFINS},
-            {"vTotTrib", vTotTrib}};
-        for (const auto &[elemento, soma] : totais)
+        for (const auto &[elemento, soma] : somasDosItens(itens))
             if (tot.tem(elemento) && diferente(tot.decimal(elemento), soma))
                 saida << raiz + QStringLiteral("total/ICMSTot/%1 (o arquivo declara \"%2\"; a nota leva a soma dos "
                                                "itens, %3)")
@@ -1015,15 +1045,7 @@ void lerDocumento(const std::shared_ptr<IXMLTNFe> &nfe, const QByteArray &conteu
         r.itens.push_back(std::move(item));
         detsLevados.push_back(det);
     }
-    // The invoice's products total, as its NF-e writes it in total/ICMSTot/vProd.
-    Decimal totalProdutos;
-    for (const ItemImportado &i : r.itens)
-        totalProdutos = totalProdutos + i.item.subtotal;
-    if (totalProdutos > Decimal(999999999999999, 2))
-        throw ErroImportacao(QStringLiteral("A soma dos valores dos itens (qCom × vUnCom) é %1, mais do que os 13 "
-                                            "dígitos antes do ponto decimal que o leiaute da NF-e admite em "
-                                            "NFe/infNFe/total/ICMSTot/vProd. Nada foi importado.")
-                                 .arg(totalProdutos.toXml(2)));
+    conferirSomas(r.itens, r.frete, r.seguro);
     r.naoLevados = valoresNaoLevados(conteudo, nomes) + alterados
         + valoresAlterados(inf, r.itens, detsLevados, r.recusados.isEmpty());
 }

@@ -1485,6 +1485,14 @@ private slots:
                                  "det[2]/prod/qCom", "6000000000"),
                         "det[2]/prod/vUnCom", "1000")
             << "NFe/infNFe/total/ICMSTot/vProd" << "mais do que os 13 dígitos";
+        QTest::newRow("ICMS total of 14 digits")
+            << comValor(comValor(nfe, "det[1]/imposto/ICMS/ICMS00/vICMS", "9000000000000.00"),
+                        "det[2]/imposto/ICMS/ICMS00/vICMS", "9000000000000.00")
+            << "NFe/infNFe/total/ICMSTot/vICMS" << "mais do que os 13 dígitos";
+        QTest::newRow("invoice total of 14 digits")
+            << comValor(comValor(comValor(nfe, "det[1]/prod/qCom", "9000000000"), "det[1]/prod/vUnCom", "1000"),
+                        "total/ICMSTot/vFrete", "1000000000000.00")
+            << "NFe/infNFe/total/ICMSTot/vNF" << "mais do que os 13 dígitos";
 
         // Installments.
         Documento cobrado = base;
