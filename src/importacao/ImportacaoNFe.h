@@ -6,6 +6,8 @@
 #include "core/notas/CabecalhoNota.h"
 #include "core/notas/RegistrosNota.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -91,6 +93,9 @@ void ConferirLeiauteImportacao(const QByteArray &conteudo);
 // value the invoice cannot keep; empty when it fits.
 QString ProblemaTipoLeiaute(const QString &tipo, const QString &valor);
 QStringList TiposLeiauteImportacao();
+// The elements whose values ConferirLeiauteImportacao checks by type: the
+// path under infNFe without positions ("det/prod/qCom") and the type.
+QList<QPair<QString, QString>> ElementosLeiauteImportacao();
 
 // What an import did.
 struct ResultadoImportacao {

@@ -335,6 +335,15 @@ QStringList TiposLeiauteImportacao()
     return t;
 }
 
+QList<QPair<QString, QString>> ElementosLeiauteImportacao()
+{
+    QList<QPair<QString, QString>> e;
+    const QHash<QString, QString> &tipos = tiposDosElementos();
+    for (auto it = tipos.begin(); it != tipos.end(); ++it)
+        e.append({it.key(), it.value()});
+    return e;
+}
+
 void ConferirLeiauteImportacao(const QByteArray &conteudo)
 {
     static const QString NsNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");

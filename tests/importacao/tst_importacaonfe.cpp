@@ -546,6 +546,65 @@ TiposDoEsquema lerEsquema(const QStringList &arquivos)
     return t;
 }
 
+// The declarations of the layout's elements by their path under infNFe
+// ("det/prod/qCom"): the named type, or the facets declared in the element.
+struct Declaracao {
+    QString tipo;      // "TDec_1302"; empty for a type declared in the element
+    Facetas facetas;
+};
+
+QString atributo(const ElementTree &e, const QString &nome)
+{
+    for (const auto &a : e.attributes)
+        if (a.first == nome)
+            return a.second;
+    return {};
+}
+
+void percorrerLeiaute(const ElementTree &no, const QString &caminho, const QHash<QString, const ElementTree *> &complexos,
+                      QHash<QString, QList<Declaracao>> &saida)
+{
+    static const QSet<QString> agrupadores = {"sequence", "choice", "all", "complexContent", "extension"};
+    for (const ElementTree &c : no.children) {
+        if (agrupadores.contains(c.name)) {
+            percorrerLeiaute(c, caminho, complexos, saida);
+            continue;
+        }
+        if (c.name != "element")
+            continue;
+        const QString nome = atributo(c, "name"), tipo = atributo(c, "type");
+        const QString p = caminho.isEmpty() ? nome : caminho + "/" + nome;
+        if (const ElementTree *ct = filho(&c, "complexType")) {
+            percorrerLeiaute(*ct, p, complexos, saida);
+        } else if (complexos.contains(tipo)) {
+            percorrerLeiaute(*complexos.value(tipo), p, complexos, saida);
+        } else {
+            Declaracao d;
+            d.tipo = tipo;
+            if (const ElementTree *restricao = em(&c, "simpleType/restriction"))
+                for (const ElementTree &f : restricao->children) {
+                    if (f.name == "pattern")
+                        d.facetas.padroes << atributo(f, "value");
+                    else if (f.name == "enumeration")
+                        d.facetas.valores << atributo(f, "value");
+                }
+            saida[p.mid(QString("infNFe/").size())] << d;
+        }
+    }
+}
+
+QHash<QString, QList<Declaracao>> declaracoesDoLeiaute(const QString &arquivo)
+{
+    const ElementTree raiz = parseElementTree(readAll(arquivo));
+    QHash<QString, const ElementTree *> complexos;
+    for (const ElementTree &c : raiz.children)
+        if (c.name == "complexType")
+            complexos.insert(atributo(c, "name"), &c);
+    QHash<QString, QList<Declaracao>> saida;
+    percorrerLeiaute(*complexos.value("TNFe"), QString(), complexos, saida);
+    return saida;
+}
+
 // Values on both sides of every limit of the layout's types.
 QStringList candidatos()
 {
@@ -1373,48 +1432,51 @@ private slots:
 
     // The layout's types as the import checks them give, value by value, the
     // verdicts of the official schema's patterns and enumerations (the
-    // invoice's own limit on unit prices aside).
+    // invoice's own limit on unit prices aside); the types the layout
+    // declares in an element itself are those of the element that has them.
     void tiposDoLeiaute()
     {
         VO_SKIP_WITHOUT_SHARED(Xsd);
         const QString pasta = QFileInfo(sharedPath(Xsd)).absolutePath();
         const TiposDoEsquema esquema = lerEsquema({pasta + "/tiposBasico_v4.00.xsd", pasta + "/leiauteNFe_v4.00.xsd"});
         QVERIFY(esquema.nomeados.contains("TDec_1302"));
-        // Codes the layout declares in the element itself, by that element's name.
-        const QHash<QString, QString> doElemento = {
-            {"CFOP", "CFOP"},         {"tpNF", "tpNF"},           {"idDest", "idDest"},       {"tpImp", "tpImp"},
-            {"tpEmis", "tpEmis"},     {"zeroOuUm", "indFinal"},   {"indPres", "indPres"},     {"CRT", "CRT"},
-            {"indIEDest", "indIEDest"}, {"modFrete", "modFrete"}, {"modBC", "modBC"},         {"modBCST", "modBCST"},
-            {"cPaisBrasil", "cPais"}, {"cPais", "cPais"},         {"tPag", "tPag"},           {"tpIntegra", "tpIntegra"},
-            {"qVol", "qVol"}};
+        const auto declaracoes = declaracoesDoLeiaute(pasta + "/leiauteNFe_v4.00.xsd");
         const QStringList valores = candidatos();
-        for (const QString &tipo : TiposLeiauteImportacao()) {
-            QList<Facetas> declarados;
-            if (esquema.nomeados.contains(tipo))
-                declarados << esquema.nomeados.value(tipo);
-            else
-                declarados = esquema.dosElementos.values(doElemento.value(tipo));
-            QVERIFY2(!declarados.isEmpty(), qPrintable("not declared by the schema: " + tipo));
-            // The same element name may be declared more than once: one of them agrees on every value.
-            QStringList divergencias;
-            for (const Facetas &f : declarados) {
-                QString primeira;
-                for (const QString &v : valores) {
-                    const QString problema = ProblemaTipoLeiaute(tipo, v);
-                    const bool doPrograma = problema.contains("valor unitário que a nota guarda");
-                    if (f.aceita(v) != problema.isEmpty() && !(doPrograma && f.aceita(v))) {
-                        primeira = QString("\"%1\": schema %2, import %3").arg(v, f.aceita(v) ? "accepts" : "refuses",
-                                                                                problema.isEmpty() ? "accepts" : problema);
-                        break;
-                    }
-                }
-                if (primeira.isEmpty()) {
-                    divergencias.clear();
+        // The first value on which the import and the facets disagree; empty when none.
+        const auto divergencia = [&](const QString &tipo, const Facetas &f) -> QString {
+            for (const QString &v : valores) {
+                const QString problema = ProblemaTipoLeiaute(tipo, v);
+                const bool doPrograma = problema.contains("valor unitário que a nota guarda");
+                if (f.aceita(v) != problema.isEmpty() && !(doPrograma && f.aceita(v)))
+                    return QString("\"%1\": schema %2, import %3")
+                        .arg(v, f.aceita(v) ? "accepts" : "refuses", problema.isEmpty() ? "accepts" : problema);
+            }
+            return {};
+        };
+        for (const QString &tipo : TiposLeiauteImportacao())
+            if (esquema.nomeados.contains(tipo)) {
+                const QString d = divergencia(tipo, esquema.nomeados.value(tipo));
+                QVERIFY2(d.isEmpty(), qPrintable(tipo + ": " + d));
+            }
+        // Each element checked has the type the layout gives it.
+        const auto elementos = ElementosLeiauteImportacao();
+        QVERIFY(elementos.size() > 100);
+        for (const auto &[caminho, tipo] : elementos) {
+            const QList<Declaracao> ds = declaracoes.value(caminho);
+            QVERIFY2(!ds.isEmpty(), qPrintable("not an element of the layout: " + caminho));
+            QStringList diferencas;
+            for (const Declaracao &d : ds) {
+                const QString diferenca = esquema.nomeados.contains(tipo)
+                    ? (d.tipo == tipo ? QString() : "the layout's type is " + d.tipo)
+                    : d.tipo.isEmpty() ? divergencia(tipo, d.facetas)
+                                       : divergencia(tipo, esquema.nomeados.value(d.tipo));
+                if (diferenca.isEmpty()) {
+                    diferencas.clear();
                     break;
                 }
-                divergencias << primeira;
+                diferencas << diferenca;
             }
-            QVERIFY2(divergencias.isEmpty(), qPrintable(tipo + ": " + divergencias.join("; ")));
+            QVERIFY2(diferencas.isEmpty(), qPrintable(caminho + " (" + tipo + "): " + diferencas.join("; ")));
         }
         // The invoice keeps unit prices up to its column's limit, and says so past it.
         QVERIFY(ProblemaTipoLeiaute("TDec_1110v", "922337203.685477580").isEmpty());
