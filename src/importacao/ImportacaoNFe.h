@@ -96,6 +96,8 @@ QStringList TiposLeiauteImportacao();
 // The elements whose values ConferirLeiauteImportacao checks by type: the
 // path under infNFe without positions ("det/prod/qCom") and the type.
 QList<QPair<QString, QString>> ElementosLeiauteImportacao();
+// The texts it checks by length, with the most characters the layout admits.
+QList<QPair<QString, int>> TextosLeiauteImportacao();
 
 // What an import did.
 struct ResultadoImportacao {

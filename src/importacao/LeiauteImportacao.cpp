@@ -90,6 +90,10 @@ const std::vector<TipoCodigo> &tiposCodigo()
             {"tPag", "[0-9]{2}", "um código de 2 dígitos"},
             {"tpIntegra", "1|2", "1 ou 2"},
             {"qVol", "[0-9]{1,15}", "um número inteiro de até 15 dígitos"},
+            {"NCM", "[0-9]{2}|[0-9]{8}", "um NCM de 8 dígitos (ou 2, para serviços)"},
+            {"CEST", "[0-9]{7}", "um CEST de 7 dígitos"},
+            {"GTIN", "SEM GTIN|[0-9]{0}|[0-9]{8}|[0-9]{12,14}", "um GTIN de 8, 12, 13 ou 14 dígitos, ou SEM GTIN"},
+            {"CEP", "[0-9]{8}", "um CEP de 8 dígitos"},
         };
     }();
     return t;
@@ -162,7 +166,12 @@ const QHash<QString, QString> &tiposDosElementos()
         grupo(QStringLiteral("dest/enderDest"), "TUf", "UF");
         grupo(QStringLiteral("dest/enderDest"), "cPais", "cPais");
 
+        grupo(QStringLiteral("emit/enderEmit"), "CEP", "CEP");
+        grupo(QStringLiteral("dest/enderDest"), "CEP", "CEP");
         grupo(QStringLiteral("det/prod"), "CFOP", "CFOP");
+        grupo(QStringLiteral("det/prod"), "NCM", "NCM");
+        grupo(QStringLiteral("det/prod"), "CEST", "CEST");
+        grupo(QStringLiteral("det/prod"), "GTIN", "cEAN cEANTrib");
         grupo(QStringLiteral("det/prod"), "TDec_1104v", "qCom qTrib");
         grupo(QStringLiteral("det/prod"), "TDec_1110v", "vUnCom vUnTrib");
         grupo(QStringLiteral("det/prod"), "TDec_1302", "vProd");
@@ -332,6 +341,14 @@ QStringList TiposLeiauteImportacao()
         t << QLatin1String(d.nome);
     for (const TipoCodigo &c : tiposCodigo())
         t << QLatin1String(c.nome);
+    return t;
+}
+
+QList<QPair<QString, int>> TextosLeiauteImportacao()
+{
+    QList<QPair<QString, int>> t;
+    for (const TextoLimitado &l : Textos)
+        t.append({QLatin1String(l.caminho), l.maximo});
     return t;
 }
 

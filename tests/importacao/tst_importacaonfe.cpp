@@ -551,6 +551,7 @@ TiposDoEsquema lerEsquema(const QStringList &arquivos)
 struct Declaracao {
     QString tipo;      // "TDec_1302"; empty for a type declared in the element
     Facetas facetas;
+    int tamanhoMaximo = 0;   // maxLength, when declared
 };
 
 QString atributo(const ElementTree &e, const QString &nome)
@@ -587,6 +588,8 @@ void percorrerLeiaute(const ElementTree &no, const QString &caminho, const QHash
                         d.facetas.padroes << atributo(f, "value");
                     else if (f.name == "enumeration")
                         d.facetas.valores << atributo(f, "value");
+                    else if (f.name == "maxLength")
+                        d.tamanhoMaximo = atributo(f, "value").toInt();
                 }
             saida[p.mid(QString("infNFe/").size())] << d;
         }
@@ -627,7 +630,9 @@ QStringList candidatos()
                           "2026-02-29", "2026-02-31", "2026-13-01", "1999-12-31", "2026-4-10",
                           "2026-04-10T09:30:00-03:00", "2026-04-10T09:30:00", "2026-04-10T09:30:00Z",
                           "2026-04-10T24:00:00-03:00", "2026-04-10T23:59:59+12:00", "2026-04-10T09:30:00-12:00",
-                          "2026-04-10T09:30:00-03:30", "2026-02-30T09:30:00-03:00"})
+                          "2026-04-10T09:30:00-03:30", "2026-02-30T09:30:00-03:00", "73181500", "7318150",
+                          "731815000", "SEM GTIN", "sem gtin", "12345678901", "1234567890123", "12345678901234",
+                          "123456789012345", "40000000", "40000-000"})
         c << QString::fromLatin1(v);
     return c;
 }
@@ -1478,6 +1483,13 @@ private slots:
             }
             QVERIFY2(diferencas.isEmpty(), qPrintable(caminho + " (" + tipo + "): " + diferencas.join("; ")));
         }
+        // Each text checked by length has the layout's longest.
+        for (const auto &[caminho, maximo] : TextosLeiauteImportacao()) {
+            bool igual = false;
+            for (const Declaracao &d : declaracoes.value(caminho))
+                igual = igual || d.tamanhoMaximo == maximo;
+            QVERIFY2(igual, qPrintable(QString("%1: %2 characters").arg(caminho).arg(maximo)));
+        }
         // The invoice keeps unit prices up to its column's limit, and says so past it.
         QVERIFY(ProblemaTipoLeiaute("TDec_1110v", "922337203.685477580").isEmpty());
         QVERIFY(ProblemaTipoLeiaute("TDec_1110v", "99999999.9999999999").isEmpty());
@@ -1520,6 +1532,9 @@ private slots:
         noItem("CFOP beginning with 4", "det[1]/prod/CFOP", "4102", "CFOP de 4 dígitos que começa por 1, 2, 3, 5, 6 ou 7");
         noItem("CFOP with a letter", "det[2]/prod/CFOP", "51A2", "CFOP");
         noItem("origin 9", "det[1]/imposto/ICMS/ICMS00/orig", "9", "código de origem de 0 a 8");
+        noItem("NCM of 7 digits", "det[2]/prod/NCM", "7318150", "NCM de 8 dígitos");
+        noItem("EAN of 9 digits", "det[1]/prod/cEAN", "789123456", "GTIN de 8, 12, 13 ou 14 dígitos");
+        noItem("unit of 7 characters", "det[1]/prod/uCom", "UNIDADE", "tem 7 caracteres, e o leiaute admite no máximo 6");
         noItem("description of 121 characters", "det[1]/prod/xProd", QString(121, 'X'), "tem 121 caracteres, e o leiaute admite no máximo 120");
         noItem("unit price the invoice cannot keep", "det[1]/prod/vUnCom", "99999999999.5", "maior valor unitário que a nota guarda");
         linha("freight of 14 digits", "total/ICMSTot/vFrete", "99999999999999.99", "total/ICMSTot/vFrete",
