@@ -1085,6 +1085,15 @@ ImportacaoNFe LerImportacaoNFe(const QString &arquivo)
                                  .arg(arquivo));
     }
     ConferirLeiauteImportacao(conteudo);
-    lerDocumento(nfe, conteudo, r);
+    try {
+        lerDocumento(nfe, conteudo, r);
+    } catch (const std::overflow_error &) {
+        // Values within the layout whose products the invoice's sums cannot
+        // hold: the freight, insurance, discounts and other expenses of
+        // ICMSTot split over large items.
+        throw ErroImportacao(QStringLiteral("Os valores de NFe/infNFe/total/ICMSTot (frete, seguro, descontos e outras "
+                                            "despesas) repartidos pelos valores dos itens passam do que a nota consegue "
+                                            "calcular. Nada foi importado."));
+    }
     return r;
 }

@@ -1571,6 +1571,14 @@ private slots:
                         "total/ICMSTot/vFrete", "1000000000000.00")
             << "NFe/infNFe/total/ICMSTot/vNF" << "mais do que os 13 dígitos";
 
+        QTest::newRow("freight split over a large item")
+            << comValor(comValor(comValor(comValor(comValor(nfe, "det[1]/prod/qCom", "3"), "det[1]/prod/vUnCom",
+                                                      "900000000"),
+                                             "det[2]/prod/qCom", "3"),
+                                    "det[2]/prod/vUnCom", "900000000"),
+                        "total/ICMSTot/vFrete", "5000000000.00")
+            << "NFe/infNFe/total/ICMSTot" << "repartidos pelos valores dos itens";
+
         // Installments.
         Documento cobrado = base;
         cobrado.cobr = parcelas(2);
