@@ -155,6 +155,37 @@ private slots:
         QCOMPARE(escolhas[1].folder, QFileInfo(arquivo).absolutePath());
     }
 
+    // A file with a value the NF-e layout refuses: the window says which
+    // element and why, asks nothing, and nothing is stored or made.
+    void foraDoLeiaute()
+    {
+        VO_SKIP_WITHOUT_SHARED("samples/nfe/bfr__nfe_mei.xml");
+        QByteArray xml = readAll(sharedPath("samples/nfe/bfr__nfe_mei.xml"));
+        QVERIFY(xml.count("<qCom>30.0000</qCom>") == 1);
+        xml.replace("<qCom>30.0000</qCom>", "<qCom>-30.0000</qCom>");
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath("negativo.xml");
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(xml);
+        f.close();
+        JanelaComBanco j;
+        const int notas = j.contar("PEDIDOS"), cadastro = j.contar("CADASTRO"), produtos = j.contar("PRODUTOS"),
+                  emitentes = j.contar("SINTEGRA_INFO");
+        j.cenario.dialogos.d.queueText(arquivo);
+        j.importar();
+        const auto &mostrados = j.cenario.dialogos.d.shown();
+        QCOMPARE(mostrados.size(), size_t(2));   // the chooser and the refusal
+        QVERIFY2(mostrados[1].text.contains("NFe/infNFe/det[2]/prod/qCom") && mostrados[1].text.contains("negativo"),
+                 qPrintable(mostrados[1].text));
+        QCOMPARE(j.comando()->ultimaNotaImportada(), 0);
+        QCOMPARE(j.contar("PEDIDOS"), notas);
+        QCOMPARE(j.contar("CADASTRO"), cadastro);
+        QCOMPARE(j.contar("PRODUTOS"), produtos);
+        QCOMPARE(j.contar("SINTEGRA_INFO"), emitentes);
+        QVERIFY(QDir(j.cenario.pasta.path() + "/NFe").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+
     void canceladoOuRecusado()
     {
         JanelaComBanco j;
