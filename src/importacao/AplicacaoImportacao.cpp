@@ -8,8 +8,11 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,6 +127,51 @@ void emitenteDoCadastro(IBTransaction &t, int codEmitente, CamposNota &pagina)
     pagina.insert(QStringLiteral("CNPJ_EMITENTE"), DocumentoSoDigitos(q.FieldByName(QStringLiteral("CGC")).AsString()));
     pagina.insert(QStringLiteral("CRT_EMITENTE"), qint64(q.FieldByName(QStringLiteral("CRT")).AsInteger()));
 }
+
+// Asks once whether to register the products of `itens`, naming the first
+// ones; true on Yes.
+bool cadastrarProdutos(const std::vector<ItemImportado *> &itens)
+{
+    constexpr size_t Nomeados = 10;
+    QStringList nomes;
+    for (size_t k = 0; k < itens.size() && k < Nomeados; ++k)
+        nomes << NomeItemImportado(*itens[k]);
+    if (itens.size() > Nomeados)
+        nomes << QStringLiteral("... e mais %1.").arg(itens.size() - Nomeados);
+    const QString pergunta = itens.size() == 1
+        ? QStringLiteral("Produto não cadastrado, gostaria de cadastrar automático?")
+        : QStringLiteral("Produtos não cadastrados, gostaria de cadastrar automático os %1 produtos?").arg(itens.size());
+    return dialogs().messageBox(nomes.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + pergunta,
+                                QStringLiteral("Atenção!"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
+                                Dialogs::Yes)
+        == Dialogs::Yes;
+}
+
+// A new issuer's files folder, made when everything else is written and
+// taken away again (with the folders made for it) unless the import is kept.
+class PastaNovoEmitente {
+public:
+    PastaNovoEmitente() = default;
+    PastaNovoEmitente(const PastaNovoEmitente &) = delete;
+    PastaNovoEmitente &operator=(const PastaNovoEmitente &) = delete;
+    ~PastaNovoEmitente()
+    {
+        for (const QString &p : m_criadas)
+            QDir().rmdir(p);   // only when empty: nothing but what this import made
+    }
+    void criar(const Emitente &e)
+    {
+        for (QString p = QDir::cleanPath(e.PATH_ARQUIVOS); !p.isEmpty() && !QFileInfo::exists(p);
+             p = QFileInfo(p).path())
+            m_criadas << p;   // deepest first
+        if (const QString problema = PrepararArquivosEmitente(e); !problema.isEmpty())
+            throw ErroImportacao(problema);
+    }
+    void manter() { m_criadas.clear(); }
+
+private:
+    QStringList m_criadas;
+};
 
 } // namespace
 
@@ -246,17 +294,18 @@ ResultadoImportacao AplicarImportacaoNFe(IBDatabase &banco, ImportacaoNFe dados,
             aceitos.push_back(&i);
             continue;
         }
-        const QString nome = NomeItemImportado(i);
-        conferir(nome, ConferirProduto(i.produto));
-        const auto resposta = dialogs().messageBox(
-            nome + QStringLiteral("\n\nProduto não cadastrado, gostaria de cadastrar automático?"),
-            QStringLiteral("Atenção!"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No, Dialogs::Yes);
-        if (resposta != Dialogs::Yes) {
-            r.recusados << QStringLiteral("%1: produto não cadastrado; o item não foi importado.").arg(nome);
-            continue;
-        }
+        conferir(NomeItemImportado(i), ConferirProduto(i.produto));
         aCadastrar.push_back(&i);
         aceitos.push_back(&i);
+    }
+    // One question for all the products the register does not have.
+    if (!aCadastrar.empty() && !cadastrarProdutos(aCadastrar)) {
+        for (ItemImportado *i : aCadastrar)
+            r.recusados << QStringLiteral("%1: produto não cadastrado; o item não foi importado.").arg(NomeItemImportado(*i));
+        std::erase_if(aceitos, [&](ItemImportado *i) {
+            return std::find(aCadastrar.begin(), aCadastrar.end(), i) != aCadastrar.end();
+        });
+        aCadastrar.clear();
     }
     if (aceitos.empty())
         throw ErroImportacao(QStringLiteral("Nenhum item do arquivo pôde ser importado: nada foi gravado.\n\n") +
@@ -264,8 +313,6 @@ ResultadoImportacao AplicarImportacaoNFe(IBDatabase &banco, ImportacaoNFe dados,
 
     // Everything checked: write.
     if (emitenteNovo) {
-        if (const QString problema = PrepararArquivosEmitente(dados.emitente); !problema.isEmpty())
-            throw ErroImportacao(problema);
         IBQuery q(t);
         GravarNovoEmitente(q, dados.emitente);
         q.ExecSQL();
@@ -329,7 +376,11 @@ ResultadoImportacao AplicarImportacaoNFe(IBDatabase &banco, ImportacaoNFe dados,
     SalvarPagamento(t, r.codPedidos, dados.pagamentos);
     SalvarCobranca(t, r.codPedidos, dados.duplicatas);
     SalvarReferenciada(t, r.codPedidos, dados.referenciadas);
+    PastaNovoEmitente pasta;
+    if (emitenteNovo)
+        pasta.criar(dados.emitente);
     guarda.Commit();
+    pasta.manter();
     r.itensImportados = int(itens.size());
     return r;
 }

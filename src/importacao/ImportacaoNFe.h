@@ -6,6 +6,8 @@
 #include "core/notas/CabecalhoNota.h"
 #include "core/notas/RegistrosNota.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -17,13 +19,13 @@ class IBDatabase;
 //
 // The file is untrusted: LerImportacaoNFe reads and checks ALL of it first
 // (size, well-formed UTF-8 XML without DOCTYPE through the document model,
-// the protocol's key, every number and date the invoice and the registers
-// take) into plain records, and throws ErroImportacao naming the element at
+// the protocol's key, the layout's limits on every value, count and text the
+// invoice and the registers take) into plain records, and throws ErroImportacao naming the element at
 // the first value that does not convert. Nothing is written by the reading.
 //
 // AplicarImportacaoNFe then finds the parties and products by their
-// documents and codes, asks (through dialogs()) whether to register each
-// unknown product, and writes in ONE transaction the missing issuer,
+// documents and codes, asks once (through dialogs()) whether to register the
+// unknown products, and writes in ONE transaction the missing issuer,
 // recipient, carrier and products and the invoice with its items, payments
 // and installments; any failure leaves the database as it was.
 
@@ -77,6 +79,25 @@ struct ImportacaoNFe {
 
 // Reads and checks the whole file; throws ErroImportacao.
 ImportacaoNFe LerImportacaoNFe(const QString &arquivo);
+
+// The NF-e layout's limits on what the import takes: the layout's types of
+// the values read (decimals by their digits and places, codes, states,
+// dates), the counts of the repeated groups (990 det, 120 dup, 100 detPag...)
+// and the longest texts. Throws ErroImportacao at the first value of infNFe
+// that breaks one, naming the element with its position
+// ("NFe/infNFe/det[12]/prod/qCom") and the rule. Empty elements are left to
+// the reading (an empty amount counts as 0).
+void ConferirLeiauteImportacao(const QByteArray &conteudo);
+// Why `valor` is not a value of the layout's type `tipo` ("TDec_1302",
+// "TDec_1104v", "TUf", "TData"... one of TiposLeiauteImportacao()), or a
+// value the invoice cannot keep; empty when it fits.
+QString ProblemaTipoLeiaute(const QString &tipo, const QString &valor);
+QStringList TiposLeiauteImportacao();
+// The elements whose values ConferirLeiauteImportacao checks by type: the
+// path under infNFe without positions ("det/prod/qCom") and the type.
+QList<QPair<QString, QString>> ElementosLeiauteImportacao();
+// The texts it checks by length, with the most characters the layout admits.
+QList<QPair<QString, int>> TextosLeiauteImportacao();
 
 // What an import did.
 struct ResultadoImportacao {

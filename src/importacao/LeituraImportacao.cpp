@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <stdexcept>
+
 namespace {
 
 using No = std::shared_ptr<IXMLNode>;
@@ -211,6 +213,27 @@ int codigoOuZero(const Grupo &g, const char *nome)
     return g.texto(nome).isEmpty() ? 0 : g.inteiro(nome);
 }
 
+// The item's value, qCom x vUnCom to the cent, as its NF-e writes it in
+// vProd: within the layout's 13 digits before the point.
+Decimal valorDoItem(const Grupo &prod, const Decimal &quantidade, const Decimal &unitario)
+{
+    static const Decimal maior = Decimal(999999999999999, 2);
+    const auto recusa = [&] {
+        return ErroImportacao(QStringLiteral("Os elementos %1 (\"%2\") e vUnCom (\"%3\") dão ao item um valor "
+                                             "(qCom × vUnCom) de mais de 13 dígitos antes do ponto decimal, o que o "
+                                             "leiaute da NF-e não admite em vProd. Nada foi importado.")
+                                  .arg(prod.caminhoDe("qCom"), prod.texto("qCom"), prod.texto("vUnCom")));
+    };
+    try {
+        const Decimal v = quantidade.multipliedBy(unitario, 2);
+        if (v > maior)
+            throw recusa();
+        return v;
+    } catch (const std::overflow_error &) {
+        throw recusa();
+    }
+}
+
 // Reads one item; returns the reason it cannot be taken (empty when it is).
 // `alterados` gets the elements the item keeps in another form.
 QString lerItem(const Grupo &det, int posicao, ItemImportado &saida, QStringList &alterados)
@@ -239,8 +262,8 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida, QStringList
     i.quantidade = quantidade;
     i.valorUnitario = unitario;
     i.valorUnitCom = unitario;
+    i.subtotal = valorDoItem(prod, quantidade, unitario);
     const Decimal bruto = quantidade * unitario;
-    i.subtotal = quantidade.multipliedBy(unitario, 2);
     i.valorDesconto = prod.decimal("vDesc");
     i.valorOutros = prod.decimal("vOutro");
     if (!bruto.isZero())
@@ -777,6 +800,57 @@ void lerCabecalho(const Grupo &inf, ImportacaoNFe &r)
 }
 
 
+// The totals of ICMSTot the invoice makes from its items, by element name.
+std::vector<std::pair<const char *, Decimal>> somasDosItens(const std::vector<ItemImportado> &itens)
+{
+    Decimal vBC, vICMS, vBCST, vST, vProd, vDesc, vOutro, vIPI, vPIS, vCOFINS, vTotTrib;
+    for (const ItemImportado &i : itens) {
+        const ItemPedido &t = i.item;
+        if (t.sitIcms.trimmed() != QLatin1String("101")) {
+            vBC = vBC + t.baseIcms.rounded(2);
+            vICMS = vICMS + t.valorIcms.rounded(2);
+        }
+        vBCST = vBCST + t.baseIcmsSt.rounded(2);
+        vST = vST + t.valorIcmsSt.rounded(2);
+        vProd = vProd + t.subtotal.rounded(2);
+        vDesc = vDesc + t.valorDesconto.rounded(2);
+        vOutro = vOutro + t.valorOutros.rounded(2);
+        vIPI = vIPI + t.valorIpi.rounded(2);
+        vPIS = vPIS + t.valorPis.rounded(2);
+        vCOFINS = vCOFINS + t.valorCofins.rounded(2);
+        vTotTrib = vTotTrib + t.valorTotTrib.rounded(2);
+    }
+    return {{"vBC", vBC},     {"vICMS", vICMS},   {"vBCST", vBCST}, {"vST", vST},   {"vProd", vProd},
+            {"vDesc", vDesc}, {"vOutro", vOutro}, {"vIPI", vIPI},   {"vPIS", vPIS}, {"vCOFINS", vCOFINS},
+            {"vTotTrib", vTotTrib}};
+}
+
+// The invoice's totals are the sums of its items, and its NF-e writes them
+// with the layout's 13 digits before the point: refused when one is larger.
+void conferirSomas(const std::vector<ItemImportado> &itens, const Decimal &frete, const Decimal &seguro)
+{
+    static const Decimal maior(999999999999999, 2);
+    const auto recusa = [](const char *elemento, const Decimal &soma) {
+        return ErroImportacao(QStringLiteral("A soma dos itens para NFe/infNFe/total/ICMSTot/%1 é %2, mais do que os 13 "
+                                             "dígitos antes do ponto decimal que o leiaute da NF-e admite. Nada foi "
+                                             "importado.")
+                                  .arg(QLatin1String(elemento), soma.toXml(2)));
+    };
+    Decimal vNF = frete + seguro;
+    for (const auto &[elemento, soma] : somasDosItens(itens)) {
+        if (soma > maior)
+            throw recusa(elemento, soma);
+        const QLatin1String e(elemento);
+        if (e == QLatin1String("vDesc"))
+            vNF = vNF - soma;
+        else if (e == QLatin1String("vProd") || e == QLatin1String("vST") || e == QLatin1String("vOutro")
+                 || e == QLatin1String("vIPI"))
+            vNF = vNF + soma;
+    }
+    if (vNF > maior)
+        throw recusa("vNF", vNF);
+}
+
 // Values the file has and the invoice keeps, that its NF-e writes in its own
 // way: the freight and insurance split over the items by value, totals that
 // are the sums of the items, installments numbered 001, 002..., no transport
@@ -808,28 +882,7 @@ QStringList valoresAlterados(const Grupo &inf, const std::vector<ItemImportado> 
 
     // Totals the items make, when every item of the file was taken.
     if (todosOsItens) {
-        Decimal vBC, vICMS, vBCST, vST, vProd, vDesc, vOutro, vIPI, vPIS, vCOFINS, vTotTrib;
-        for (const ItemImportado &i : itens) {
-            const ItemPedido &t = i.item;
-            if (t.sitIcms.trimmed() != QLatin1String("101")) {
-                vBC = vBC + t.baseIcms.rounded(2);
-                vICMS = vICMS + t.valorIcms.rounded(2);
-            }
-            vBCST = vBCST + t.baseIcmsSt.rounded(2);
-            vST = vST + t.valorIcmsSt.rounded(2);
-            vProd = vProd + t.subtotal.rounded(2);
-            vDesc = vDesc + t.valorDesconto.rounded(2);
-            vOutro = vOutro + t.valorOutros.rounded(2);
-            vIPI = vIPI + t.valorIpi.rounded(2);
-            vPIS = vPIS + t.valorPis.rounded(2);
-            vCOFINS = vCOFINS + t.valorCofins.rounded(2);
-            vTotTrib = vTotTrib + t.valorTotTrib.rounded(2);
-        }
-        const std::pair<const char *, Decimal> totais[] = {
-            {"vBC", vBC},     {"vICMS", vICMS}, {"vBCST", vBCST}, {"vST", vST},       {"vProd", vProd},
-            {"vDesc", vDesc}, {"vOutro", vOutro}, {"vIPI", vIPI}, {"vPIS", vPIS}, {"vCOFINS", vCOFINS},
-            {"vTotTrib", vTotTrib}};
-        for (const auto &[elemento, soma] : totais)
+        for (const auto &[elemento, soma] : somasDosItens(itens))
             if (tot.tem(elemento) && diferente(tot.decimal(elemento), soma))
                 saida << raiz + QStringLiteral("total/ICMSTot/%1 (o arquivo declara \"%2\"; a nota leva a soma dos "
                                                "itens, %3)")
@@ -992,6 +1045,7 @@ void lerDocumento(const std::shared_ptr<IXMLTNFe> &nfe, const QByteArray &conteu
         r.itens.push_back(std::move(item));
         detsLevados.push_back(det);
     }
+    conferirSomas(r.itens, r.frete, r.seguro);
     r.naoLevados = valoresNaoLevados(conteudo, nomes) + alterados
         + valoresAlterados(inf, r.itens, detsLevados, r.recusados.isEmpty());
 }
@@ -1030,6 +1084,16 @@ ImportacaoNFe LerImportacaoNFe(const QString &arquivo)
                                             "importado.")
                                  .arg(arquivo));
     }
-    lerDocumento(nfe, conteudo, r);
+    ConferirLeiauteImportacao(conteudo);
+    try {
+        lerDocumento(nfe, conteudo, r);
+    } catch (const std::overflow_error &) {
+        // Values within the layout whose products the invoice's sums cannot
+        // hold: the freight, insurance, discounts and other expenses of
+        // ICMSTot split over large items.
+        throw ErroImportacao(QStringLiteral("Os valores de NFe/infNFe/total/ICMSTot (frete, seguro, descontos e outras "
+                                            "despesas) repartidos pelos valores dos itens passam do que a nota consegue "
+                                            "calcular. Nada foi importado."));
+    }
     return r;
 }

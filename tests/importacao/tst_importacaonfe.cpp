@@ -14,10 +14,12 @@
 #include "transmission/geracao/GerarXmlNFe.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -368,6 +370,8 @@ struct Documento {
                          "<xEnder>Rua A, 1</xEnder><xMun>Salvador</xMun><UF>BA</UF></transporta>";
     std::vector<Item> itens{itemComFrete()};
     QString frete = "5.00";   // ICMSTot/vFrete: the items' vFrete add up to it
+    QString cobr;             // the whole billing group, when there is one
+    int pagamentos = 1;       // detPag groups
     QString envelopeAntes, envelopeDepois;
 
     QByteArray xml() const
@@ -412,12 +416,226 @@ struct Documento {
             + dets
             + "<total><ICMSTot><vFrete>" + (frete.isEmpty() ? "0.00" : frete) + "</vFrete></ICMSTot></total><transp><modFrete>0</modFrete>" + transporta
             + "<vol><qVol>3</qVol><esp>CAIXA</esp><marca>ACME</marca><nVol>1</nVol><pesoL>10.500</pesoL>"
-              "<pesoB>11.000</pesoB></vol></transp><pag><detPag><indPag>0</indPag><tPag>01</tPag>"
-              "<vPag>25.00</vPag></detPag></pag><infAdic><infCpl>Pedido 77</infCpl></infAdic></infNFe></NFe>"
-            + envelopeDepois;
+              "<pesoB>11.000</pesoB></vol></transp>"
+            + cobr + "<pag>"
+            + QString("<detPag><indPag>0</indPag><tPag>01</tPag><vPag>25.00</vPag></detPag>").repeated(pagamentos)
+            + "</pag><infAdic><infCpl>Pedido 77</infCpl></infAdic></infNFe></NFe>" + envelopeDepois;
         return s.toUtf8();
     }
 };
+
+// The document with the text of one element changed: `caminho` is the
+// element under infNFe, a repeated one with its position in brackets
+// ("det[2]/prod/qCom"; a step without brackets is the first). Empty when the
+// document has no such element.
+QByteArray comValor(const QByteArray &xml, const QString &caminho, const QString &valor)
+{
+    QStringList alvo;
+    for (const QString &passo : caminho.split('/'))
+        alvo << (passo.endsWith(']') ? passo : passo + "[1]");
+    const QString texto = QString::fromUtf8(xml);
+    QXmlStreamReader r(texto);
+    QStringList pilha;   // under infNFe, with positions
+    std::vector<QHash<QString, int>> vezes{{}};
+    bool dentro = false;
+    qint64 inicio = -1;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            if (dentro) {
+                const QString nome = r.name().toString();
+                pilha << QString("%1[%2]").arg(nome).arg(++vezes.back()[nome]);
+                vezes.push_back({});
+                if (pilha == alvo)
+                    inicio = r.characterOffset();   // just after the start tag
+            }
+            dentro = dentro || r.name() == QLatin1String("infNFe");
+        } else if (r.isEndElement() && !pilha.isEmpty()) {
+            if (pilha == alvo) {
+                const qint64 fim = r.characterOffset() - (r.qualifiedName().size() + 3);   // before "</name>"
+                return (texto.left(inicio) + valor.toHtmlEscaped() + texto.mid(fim)).toUtf8();
+            }
+            pilha.removeLast();
+            vezes.pop_back();
+        }
+    }
+    return {};
+}
+
+// Installments, as the billing group of the small document.
+QString parcelas(int quantas)
+{
+    QString dups;
+    for (int k = 1; k <= quantas; ++k)
+        dups += QString("<dup><nDup>%1</nDup><dVenc>2026-05-10</dVenc><vDup>25.00</vDup></dup>").arg(k, 3, 10, QChar('0'));
+    return "<cobr><fat><nFat>15</nFat><vOrig>25.00</vOrig><vLiq>25.00</vLiq></fat>" + dups + "</cobr>";
+}
+
+// The folders and files under a folder (none when it does not exist).
+QStringList conteudoDaPasta(const QString &pasta)
+{
+    QStringList r;
+    QDirIterator it(pasta, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        r << it.next();
+    return r;
+}
+
+// ---- the official schema as the referee of the layout's types
+
+// A simple type's facets as the schema writes them: patterns (any one
+// matches) and enumerations (the value is one of them, when there are any).
+struct Facetas {
+    QStringList padroes, valores;
+    bool aceita(const QString &v) const
+    {
+        if (!valores.isEmpty() && !valores.contains(v))
+            return false;
+        if (padroes.isEmpty())
+            return true;
+        for (const QString &p : padroes)
+            if (QRegularExpression("^(?:" + p + ")$").match(v).hasMatch())
+                return true;
+        return false;
+    }
+};
+
+// The named simple types of the schema files, and the inline types of its
+// elements by element name (an element name may be declared more than once).
+struct TiposDoEsquema {
+    QHash<QString, Facetas> nomeados;
+    QMultiHash<QString, Facetas> dosElementos;
+};
+
+TiposDoEsquema lerEsquema(const QStringList &arquivos)
+{
+    TiposDoEsquema t;
+    for (const QString &arquivo : arquivos) {
+        QXmlStreamReader r(readAll(arquivo));
+        QStringList elementos;   // names of the xs:element open
+        QString tipoNomeado;
+        Facetas atual;
+        bool emTipo = false;
+        while (!r.atEnd()) {
+            r.readNext();
+            const QString nome = r.name().toString();
+            if (r.isStartElement()) {
+                if (nome == "element")
+                    elementos << r.attributes().value("name").toString();
+                else if (nome == "simpleType") {
+                    emTipo = true;
+                    atual = {};
+                    tipoNomeado = r.attributes().value("name").toString();
+                } else if (emTipo && nome == "pattern")
+                    atual.padroes << r.attributes().value("value").toString();
+                else if (emTipo && nome == "enumeration")
+                    atual.valores << r.attributes().value("value").toString();
+            } else if (r.isEndElement()) {
+                if (nome == "element" && !elementos.isEmpty())
+                    elementos.removeLast();
+                else if (nome == "simpleType") {
+                    emTipo = false;
+                    if (!tipoNomeado.isEmpty())
+                        t.nomeados.insert(tipoNomeado, atual);
+                    else if (!elementos.isEmpty())
+                        t.dosElementos.insert(elementos.last(), atual);
+                }
+            }
+        }
+    }
+    return t;
+}
+
+// The declarations of the layout's elements by their path under infNFe
+// ("det/prod/qCom"): the named type, or the facets declared in the element.
+struct Declaracao {
+    QString tipo;      // "TDec_1302"; empty for a type declared in the element
+    Facetas facetas;
+    int tamanhoMaximo = 0;   // maxLength, when declared
+};
+
+QString atributo(const ElementTree &e, const QString &nome)
+{
+    for (const auto &a : e.attributes)
+        if (a.first == nome)
+            return a.second;
+    return {};
+}
+
+void percorrerLeiaute(const ElementTree &no, const QString &caminho, const QHash<QString, const ElementTree *> &complexos,
+                      QHash<QString, QList<Declaracao>> &saida)
+{
+    static const QSet<QString> agrupadores = {"sequence", "choice", "all", "complexContent", "extension"};
+    for (const ElementTree &c : no.children) {
+        if (agrupadores.contains(c.name)) {
+            percorrerLeiaute(c, caminho, complexos, saida);
+            continue;
+        }
+        if (c.name != "element")
+            continue;
+        const QString nome = atributo(c, "name"), tipo = atributo(c, "type");
+        const QString p = caminho.isEmpty() ? nome : caminho + "/" + nome;
+        if (const ElementTree *ct = filho(&c, "complexType")) {
+            percorrerLeiaute(*ct, p, complexos, saida);
+        } else if (complexos.contains(tipo)) {
+            percorrerLeiaute(*complexos.value(tipo), p, complexos, saida);
+        } else {
+            Declaracao d;
+            d.tipo = tipo;
+            if (const ElementTree *restricao = em(&c, "simpleType/restriction"))
+                for (const ElementTree &f : restricao->children) {
+                    if (f.name == "pattern")
+                        d.facetas.padroes << atributo(f, "value");
+                    else if (f.name == "enumeration")
+                        d.facetas.valores << atributo(f, "value");
+                    else if (f.name == "maxLength")
+                        d.tamanhoMaximo = atributo(f, "value").toInt();
+                }
+            saida[p.mid(QString("infNFe/").size())] << d;
+        }
+    }
+}
+
+QHash<QString, QList<Declaracao>> declaracoesDoLeiaute(const QString &arquivo)
+{
+    const ElementTree raiz = parseElementTree(readAll(arquivo));
+    QHash<QString, const ElementTree *> complexos;
+    for (const ElementTree &c : raiz.children)
+        if (c.name == "complexType")
+            complexos.insert(atributo(c, "name"), &c);
+    QHash<QString, QList<Declaracao>> saida;
+    percorrerLeiaute(*complexos.value("TNFe"), QString(), complexos, saida);
+    return saida;
+}
+
+// Values on both sides of every limit of the layout's types.
+QStringList candidatos()
+{
+    QStringList c;
+    const QStringList inteiros = {"", "0", "00", "1", "01", "9", "12", "99", "100", "101", "123", "999", "1000",
+                                  "99999999", "999999999", "922337203", "922337204", "9999999999", "99999999999",
+                                  "999999999999", "9999999999999", "99999999999999", "-1", "+1", "-0"};
+    const QStringList decimais = {"", ".", ".0", ".00", ".000", ".0000", ".00000", ".5", ".50", ".05", ".01",
+                                  ".001", ".0001", ".123", ".1234", ".12345", ".99", ".6854775807", ".6854775808",
+                                  ".1234567890", ".12345678901"};
+    for (const QString &i : inteiros)
+        for (const QString &d : decimais)
+            c << i + d;
+    c << " 1.00" << "1.00 " << "1e3" << "1,00" << "abc";
+    // Codes, states and dates.
+    for (const char *v : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "00", "01", "12", "55", "65", "99",
+                          "1058", "105", "10580", "999", "1000", "11", "53", "54", "SP", "EX", "XX", "sp", "BA ",
+                          "5102", "4102", "8102", "0102", ",102", "51A2", "510", "51020", "1234567", "123456",
+                          "12345678", "123456789012345", "1234567890123456", "2026-04-10", "2024-02-29",
+                          "2026-02-29", "2026-02-31", "2026-13-01", "1999-12-31", "2026-4-10",
+                          "2026-04-10T09:30:00-03:00", "2026-04-10T09:30:00", "2026-04-10T09:30:00Z",
+                          "2026-04-10T24:00:00-03:00", "2026-04-10T23:59:59+12:00", "2026-04-10T09:30:00-12:00",
+                          "2026-04-10T09:30:00-03:30", "2026-02-30T09:30:00-03:00", "73181500", "7318150",
+                          "731815000", "SEM GTIN", "sem gtin", "12345678901", "1234567890123", "12345678901234",
+                          "123456789012345", "40000000", "40000-000"})
+        c << QString::fromLatin1(v);
+    return c;
+}
 
 QString gravar(const QTemporaryDir &dir, const QString &nome, const QByteArray &conteudo)
 {
@@ -947,7 +1165,8 @@ private slots:
     }
 
     // Parties by their documents' digits; the recipient only among customers;
-    // a declined product refuses its own item, naming it.
+    // a registered product is taken as it is, a declined one refuses its own
+    // item, naming it.
     void partesEProdutos()
     {
         CenarioGeracao cenario;
@@ -966,8 +1185,9 @@ private slots:
         segundo.cProd = "P2";
         segundo.xProd = "Porca";
         d.itens.push_back(segundo);
+        cenario.banco.executar("insert into PRODUTOS (NOME, REFERENCIA, NCM, APR_UND, PRC_VENDA) values "
+                               "('Parafuso', 'P1', '73181500', 'UN', 10);");
         const Banco::Contagem antes = banco.contagem();
-        cenario.dialogos.d.queueButton(Dialogs::Yes);   // P1
         cenario.dialogos.d.queueButton(Dialogs::No);    // P2
         // The register's issuer has a phone, registrations and activity the file does not have.
         cenario.banco.executar(QString("update SINTEGRA_INFO set TELEFONE = '7132221111', INSC_MUNICIPAL = '998877', "
@@ -997,16 +1217,17 @@ private slots:
         QCOMPARE(r.recusados.size(), 1);
         QVERIFY2(r.recusados[0].contains("Item 2 (P2 - Porca)"), qPrintable(r.recusados[0]));
         QCOMPARE(r.itensImportados, 1);
-        QCOMPARE(banco.contagem().produtos, antes.produtos + 1);
+        QCOMPARE(banco.contagem().produtos, antes.produtos);
         QCOMPARE(cenario.banco.valor(QString("select REF_PRODUTOS from PEDIDOS_ITENS where COD_PEDIDOS = %1")
                                          .arg(r.codPedidos)),
                  "P1");
-        // The questions name the product they ask about.
+        // The question names the one product it asks about.
         const auto &perguntas = cenario.dialogos.d.shown();
-        QCOMPARE(perguntas.size(), size_t(2));
-        QCOMPARE(perguntas[1].caption, "Atenção!");
-        QVERIFY(perguntas[1].text.contains("Item 2 (P2 - Porca)"));
-        QVERIFY(perguntas[1].text.contains("Produto não cadastrado, gostaria de cadastrar automático?"));
+        QCOMPARE(perguntas.size(), size_t(1));
+        QCOMPARE(perguntas[0].caption, "Atenção!");
+        QVERIFY(perguntas[0].text.contains("Item 2 (P2 - Porca)"));
+        QVERIFY(!perguntas[0].text.contains("P1"));
+        QVERIFY(perguntas[0].text.contains("Produto não cadastrado, gostaria de cadastrar automático?"));
     }
 
     // A new issuer's files folder stays inside the files-folder setting,
@@ -1165,9 +1386,11 @@ private slots:
             i.xProd = QString("Produto %1").arg(k);
             d.itens.push_back(i);
         }
-        for (int k = 0; k < 990; ++k)
-            cenario.dialogos.d.queueButton(Dialogs::Yes);
+        cenario.dialogos.d.queueButton(Dialogs::Yes);
         const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "990.xml", d.xml()), cenario.pasta.path() + "/NFe");
+        // One question for the 990 new products.
+        QCOMPARE(cenario.dialogos.d.shown().size(), size_t(1));
+        QVERIFY(cenario.dialogos.d.shown()[0].text.contains("os 990 produtos?"));
         QCOMPARE(r.itensImportados, 990);
         QVERIFY(r.recusados.isEmpty() && r.naoLevados.isEmpty());
         QCOMPARE(cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(r.codPedidos)),
@@ -1197,8 +1420,7 @@ private slots:
                 i.icms = "<ICMS40><orig>0</orig><CST>40</CST></ICMS40>";
             d.itens.push_back(i);
         }
-        for (int k = 0; k < 10; ++k)
-            cenario.dialogos.d.queueButton(Dialogs::Yes);
+        cenario.dialogos.d.queueButton(Dialogs::Yes);
         const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "500.xml", d.xml()), cenario.pasta.path() + "/NFe");
         QCOMPARE(r.itensImportados, 10);
         QCOMPARE(r.recusados.size(), 500);
@@ -1211,6 +1433,280 @@ private slots:
         QVERIFY(AvisoImportacao(r).contains("diferente do arquivo"));
         QCOMPARE(cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(r.codPedidos)),
                  QString("10"));
+    }
+
+    // The layout's types as the import checks them give, value by value, the
+    // verdicts of the official schema's patterns and enumerations (the
+    // invoice's own limit on unit prices aside); the types the layout
+    // declares in an element itself are those of the element that has them.
+    void tiposDoLeiaute()
+    {
+        VO_SKIP_WITHOUT_SHARED(Xsd);
+        const QString pasta = QFileInfo(sharedPath(Xsd)).absolutePath();
+        const TiposDoEsquema esquema = lerEsquema({pasta + "/tiposBasico_v4.00.xsd", pasta + "/leiauteNFe_v4.00.xsd"});
+        QVERIFY(esquema.nomeados.contains("TDec_1302"));
+        const auto declaracoes = declaracoesDoLeiaute(pasta + "/leiauteNFe_v4.00.xsd");
+        const QStringList valores = candidatos();
+        // The first value on which the import and the facets disagree; empty when none.
+        const auto divergencia = [&](const QString &tipo, const Facetas &f) -> QString {
+            for (const QString &v : valores) {
+                const QString problema = ProblemaTipoLeiaute(tipo, v);
+                const bool doPrograma = problema.contains("valor unitário que a nota guarda");
+                if (f.aceita(v) != problema.isEmpty() && !(doPrograma && f.aceita(v)))
+                    return QString("\"%1\": schema %2, import %3")
+                        .arg(v, f.aceita(v) ? "accepts" : "refuses", problema.isEmpty() ? "accepts" : problema);
+            }
+            return {};
+        };
+        for (const QString &tipo : TiposLeiauteImportacao())
+            if (esquema.nomeados.contains(tipo)) {
+                const QString d = divergencia(tipo, esquema.nomeados.value(tipo));
+                QVERIFY2(d.isEmpty(), qPrintable(tipo + ": " + d));
+            }
+        // Each element checked has the type the layout gives it.
+        const auto elementos = ElementosLeiauteImportacao();
+        QVERIFY(elementos.size() > 100);
+        for (const auto &[caminho, tipo] : elementos) {
+            const QList<Declaracao> ds = declaracoes.value(caminho);
+            QVERIFY2(!ds.isEmpty(), qPrintable("not an element of the layout: " + caminho));
+            QStringList diferencas;
+            for (const Declaracao &d : ds) {
+                const QString diferenca = esquema.nomeados.contains(tipo)
+                    ? (d.tipo == tipo ? QString() : "the layout's type is " + d.tipo)
+                    : d.tipo.isEmpty() ? divergencia(tipo, d.facetas)
+                                       : divergencia(tipo, esquema.nomeados.value(d.tipo));
+                if (diferenca.isEmpty()) {
+                    diferencas.clear();
+                    break;
+                }
+                diferencas << diferenca;
+            }
+            QVERIFY2(diferencas.isEmpty(), qPrintable(caminho + " (" + tipo + "): " + diferencas.join("; ")));
+        }
+        // Each text checked by length has the layout's longest.
+        for (const auto &[caminho, maximo] : TextosLeiauteImportacao()) {
+            bool igual = false;
+            for (const Declaracao &d : declaracoes.value(caminho))
+                igual = igual || d.tamanhoMaximo == maximo;
+            QVERIFY2(igual, qPrintable(QString("%1: %2 characters").arg(caminho).arg(maximo)));
+        }
+        // The invoice keeps unit prices up to its column's limit, and says so past it.
+        QVERIFY(ProblemaTipoLeiaute("TDec_1110v", "922337203.685477580").isEmpty());
+        QVERIFY(ProblemaTipoLeiaute("TDec_1110v", "99999999.9999999999").isEmpty());
+        QVERIFY(ProblemaTipoLeiaute("TDec_1110v", "922337203.6854775808").contains("no máximo 18"));
+        QVERIFY(ProblemaTipoLeiaute("TDec_1110v", "922337204").contains("maior valor unitário"));
+    }
+
+    // A file with one value the layout refuses: refused before anything is
+    // asked, written or made, the message naming the element (with its
+    // position) and the rule, in Portuguese.
+    void leiaute_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("elemento");
+        QTest::addColumn<QString>("regra");
+        Documento base;
+        Item segundo;
+        segundo.cProd = "P2";
+        segundo.xProd = "Porca";
+        base.itens.push_back(segundo);
+        const QByteArray nfe = base.xml();
+        const auto linha = [&](const char *nome, const QString &caminho, const QString &valor, const QString &elemento,
+                               const QString &regra) {
+            QTest::newRow(nome) << comValor(nfe, caminho, valor) << "NFe/infNFe/" + elemento << regra;
+        };
+        const auto noItem = [&](const char *nome, const QString &caminho, const QString &valor, const QString &regra) {
+            linha(nome, caminho, valor, caminho, regra);
+        };
+        noItem("negative quantity", "det[2]/prod/qCom", "-2.0000", "é negativo");
+        noItem("negative unit price", "det[1]/prod/vUnCom", "-10.00", "é negativo");
+        noItem("quantity of five decimals", "det[1]/prod/qCom", "0.00001", "tem 5 casas decimais, e o leiaute admite no máximo 4");
+        noItem("item value of three decimals", "det[1]/prod/vProd", "20.001", "tem 3 casas decimais");
+        noItem("item value of one decimal", "det[2]/prod/vProd", "20.5", "tem 1 casa decimal, e o leiaute pede 2 casas decimais");
+        noItem("item value with leading zero", "det[1]/prod/vProd", "020.00", "zeros à esquerda");
+        noItem("item value with a comma", "det[1]/prod/vProd", "20,00", "não é um número");
+        noItem("ICMS rate of four digits", "det[1]/imposto/ICMS/ICMS00/pICMS", "1000.00", "tem 4 dígitos antes do ponto decimal, e o leiaute admite no máximo 3");
+        noItem("negative ICMS value", "det[1]/imposto/ICMS/ICMS00/vICMS", "-3.60", "é negativo");
+        noItem("negative COFINS base", "det[2]/imposto/COFINS/COFINSAliq/vBC", "-20.00", "é negativo");
+        noItem("item freight of zero", "det[1]/prod/vFrete", "0.00", "é zero");
+        noItem("CFOP beginning with 4", "det[1]/prod/CFOP", "4102", "CFOP de 4 dígitos que começa por 1, 2, 3, 5, 6 ou 7");
+        noItem("CFOP with a letter", "det[2]/prod/CFOP", "51A2", "CFOP");
+        noItem("origin 9", "det[1]/imposto/ICMS/ICMS00/orig", "9", "código de origem de 0 a 8");
+        noItem("NCM of 7 digits", "det[2]/prod/NCM", "7318150", "NCM de 8 dígitos");
+        noItem("EAN of 9 digits", "det[1]/prod/cEAN", "789123456", "GTIN de 8, 12, 13 ou 14 dígitos");
+        noItem("unit of 7 characters", "det[1]/prod/uCom", "UNIDADE", "tem 7 caracteres, e o leiaute admite no máximo 6");
+        noItem("description of 121 characters", "det[1]/prod/xProd", QString(121, 'X'), "tem 121 caracteres, e o leiaute admite no máximo 120");
+        noItem("unit price the invoice cannot keep", "det[1]/prod/vUnCom", "99999999999.5", "maior valor unitário que a nota guarda");
+        linha("freight of 14 digits", "total/ICMSTot/vFrete", "99999999999999.99", "total/ICMSTot/vFrete",
+              "tem 14 dígitos antes do ponto decimal, e o leiaute admite no máximo 13");
+        linha("weight of four decimals", "transp/vol/pesoL", "10.5000", "transp/vol[1]/pesoL", "tem 4 casas decimais");
+        linha("negative payment", "pag/detPag/vPag", "-25.00", "pag/detPag[1]/vPag", "é negativo");
+        linha("recipient's state XX", "dest/enderDest/UF", "XX", "dest/enderDest/UF", "sigla de uma UF");
+        linha("issuer's state EX", "emit/enderEmit/UF", "EX", "emit/enderEmit/UF", "sigla de uma UF");
+        linha("carrier's state XX", "transp/transporta/UF", "XX", "transp/transporta/UF", "sigla de uma UF");
+        linha("31 February", "ide/dhEmi", "2026-02-31T09:30:00-03:00", "ide/dhEmi", "data e hora válidas");
+        linha("issue date without time zone", "ide/dhEmi", "2026-04-10T09:30:00", "ide/dhEmi", "fuso horário");
+        linha("exit date in month 13", "ide/dhSaiEnt", "2026-13-10T10:00:00-03:00", "ide/dhSaiEnt", "data e hora válidas");
+        linha("tpNF 2", "ide/tpNF", "2", "ide/tpNF", "0 (entrada) ou 1 (saída)");
+        linha("idDest 4", "ide/idDest", "4", "ide/idDest", "1, 2 ou 3");
+        linha("state code 99", "ide/cUF", "99", "ide/cUF", "código IBGE de uma UF");
+        linha("municipality of 6 digits", "ide/cMunFG", "292740", "ide/cMunFG", "7 dígitos");
+        linha("CRT 5", "emit/CRT", "5", "emit/CRT", "1, 2, 3 ou 4");
+        linha("modFrete 5", "transp/modFrete", "5", "transp/modFrete", "0 a 4 ou 9");
+        // A value the layout admits in each element, and not in the item's value they make.
+        QTest::newRow("item value of 14 digits")
+            << comValor(comValor(nfe, "det[1]/prod/qCom", "99999999999"), "det[1]/prod/vUnCom", "999.00")
+            << "NFe/infNFe/det[1]/prod/qCom" << "mais de 13 dígitos antes do ponto decimal";
+        QTest::newRow("products total of 14 digits")
+            << comValor(comValor(comValor(comValor(nfe, "det[1]/prod/qCom", "6000000000"), "det[1]/prod/vUnCom", "1000"),
+                                 "det[2]/prod/qCom", "6000000000"),
+                        "det[2]/prod/vUnCom", "1000")
+            << "NFe/infNFe/total/ICMSTot/vProd" << "mais do que os 13 dígitos";
+        QTest::newRow("ICMS total of 14 digits")
+            << comValor(comValor(nfe, "det[1]/imposto/ICMS/ICMS00/vICMS", "9000000000000.00"),
+                        "det[2]/imposto/ICMS/ICMS00/vICMS", "9000000000000.00")
+            << "NFe/infNFe/total/ICMSTot/vICMS" << "mais do que os 13 dígitos";
+        QTest::newRow("invoice total of 14 digits")
+            << comValor(comValor(comValor(nfe, "det[1]/prod/qCom", "9000000000"), "det[1]/prod/vUnCom", "1000"),
+                        "total/ICMSTot/vFrete", "1000000000000.00")
+            << "NFe/infNFe/total/ICMSTot/vNF" << "mais do que os 13 dígitos";
+
+        QTest::newRow("freight split over a large item")
+            << comValor(comValor(comValor(comValor(comValor(nfe, "det[1]/prod/qCom", "3"), "det[1]/prod/vUnCom",
+                                                      "900000000"),
+                                             "det[2]/prod/qCom", "3"),
+                                    "det[2]/prod/vUnCom", "900000000"),
+                        "total/ICMSTot/vFrete", "5000000000.00")
+            << "NFe/infNFe/total/ICMSTot" << "repartidos pelos valores dos itens";
+
+        // Installments.
+        Documento cobrado = base;
+        cobrado.cobr = parcelas(2);
+        const QByteArray comParcelas = cobrado.xml();
+        QTest::newRow("due date in month 13") << comValor(comParcelas, "cobr/dup[1]/dVenc", "2026-13-01")
+                                              << "NFe/infNFe/cobr/dup[1]/dVenc" << "data válida";
+        QTest::newRow("installment of zero") << comValor(comParcelas, "cobr/dup[2]/vDup", "0.00")
+                                             << "NFe/infNFe/cobr/dup[2]/vDup" << "é zero";
+
+        // Counts.
+        Documento itens = base;
+        itens.frete.clear();
+        itens.itens.clear();
+        for (int k = 1; k <= 991; ++k) {
+            Item i;
+            i.cProd = QString("R%1").arg(k);
+            itens.itens.push_back(i);
+        }
+        QTest::newRow("991 items") << itens.xml() << "NFe/infNFe/det" << "no máximo 990";
+        Documento muitasParcelas = base;
+        muitasParcelas.cobr = parcelas(121);
+        QTest::newRow("121 installments") << muitasParcelas.xml() << "NFe/infNFe/cobr/dup" << "no máximo 120";
+        Documento muitosPagamentos = base;
+        muitosPagamentos.pagamentos = 101;
+        QTest::newRow("101 payments") << muitosPagamentos.xml() << "NFe/infNFe/pag/detPag" << "no máximo 100";
+    }
+    void leiaute()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, elemento);
+        QFETCH(QString, regra);
+        QVERIFY2(!xml.isEmpty(), "the element to change is not in the document");
+        CenarioGeracao cenario;
+        chavesDepoisDosFixos(cenario.banco);
+        Banco banco{cenario.banco};
+        QTemporaryDir dir;
+        const QString pastaBase = cenario.pasta.path() + "/NFe";
+        const QStringList pastaAntes = conteudoDaPasta(cenario.pasta.path());
+        const Banco::Contagem antes = banco.contagem();
+        cenario.dialogos.d.clear();
+        try {
+            importar(cenario.banco, gravar(dir, "fora.xml", xml), pastaBase);
+            QFAIL("the file was imported");
+        } catch (const ErroImportacao &e) {
+            QVERIFY2(e.mensagem().contains(elemento), qPrintable(e.mensagem()));
+            QVERIFY2(e.mensagem().contains(regra), qPrintable(e.mensagem()));
+            QVERIFY2(e.mensagem().contains("Nada foi importado"), qPrintable(e.mensagem()));
+            for (const char *ingles : {"range", "decimal value", "overflow", "expected", "not "})
+                QVERIFY2(!e.mensagem().contains(QLatin1String(ingles)), qPrintable(e.mensagem()));
+        }
+        QVERIFY2(cenario.dialogos.d.shown().empty(), qPrintable(cenario.dialogos.d.texts().join('\n')));
+        QCOMPARE(nomeContagem(banco.contagem()), nomeContagem(antes));
+        QCOMPARE(conteudoDaPasta(cenario.pasta.path()), pastaAntes);
+    }
+
+    // A write that fails after the new parties and products are written
+    // leaves none of them, and no folder for the new issuer.
+    void falhaAoGravar()
+    {
+        CenarioGeracao cenario;
+        chavesDepoisDosFixos(cenario.banco);
+        cenario.banco.executar("create exception E_FALHA_TESTE 'falha de teste';\n"
+                               "set term ^ ;\n"
+                               "create trigger T_FALHA_TESTE for PEDIDOS_ITENS active before insert position 99 as\n"
+                               "begin exception E_FALHA_TESTE; end^\n"
+                               "set term ; ^\n");
+        Banco banco{cenario.banco};
+        QTemporaryDir dir;
+        const QStringList pastaAntes = conteudoDaPasta(cenario.pasta.path());
+        const Banco::Contagem antes = banco.contagem();
+        cenario.dialogos.d.queueButton(Dialogs::Yes);
+        QVERIFY_THROWS_EXCEPTION(DbError, importar(cenario.banco, gravar(dir, "nfe.xml", Documento().xml()),
+                                                   cenario.pasta.path() + "/NFe"));
+        QCOMPARE(cenario.dialogos.d.shown().size(), size_t(1));   // the product question came first
+        QCOMPARE(nomeContagem(banco.contagem()), nomeContagem(antes));
+        QCOMPARE(conteudoDaPasta(cenario.pasta.path()), pastaAntes);
+    }
+
+    // The products the register does not have are offered in one question,
+    // with their count, naming the first ten; the answer holds for all.
+    void perguntaDosProdutos_data()
+    {
+        QTest::addColumn<int>("novos");
+        QTest::addColumn<bool>("sim");
+        QTest::newRow("three, yes") << 3 << true;
+        QTest::newRow("three, no") << 3 << false;
+        QTest::newRow("twelve, yes") << 12 << true;
+    }
+    void perguntaDosProdutos()
+    {
+        QFETCH(int, novos);
+        QFETCH(bool, sim);
+        CenarioGeracao cenario;
+        chavesDepoisDosFixos(cenario.banco);
+        Banco banco{cenario.banco};
+        QTemporaryDir dir;
+        cenario.banco.executar("insert into PRODUTOS (NOME, REFERENCIA, NCM, APR_UND, PRC_VENDA) values "
+                               "('Parafuso', 'R0', '73181500', 'UN', 10);");
+        Documento d;
+        d.frete.clear();
+        d.itens.clear();
+        for (int k = 0; k <= novos; ++k) {
+            Item i;
+            i.cProd = QString("R%1").arg(k);
+            i.xProd = QString("Produto %1").arg(k);
+            d.itens.push_back(i);
+        }
+        const Banco::Contagem antes = banco.contagem();
+        cenario.dialogos.d.queueButton(sim ? Dialogs::Yes : Dialogs::No);
+        const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "nfe.xml", d.xml()), cenario.pasta.path() + "/NFe");
+        const auto &vistos = cenario.dialogos.d.shown();
+        QCOMPARE(vistos.size(), size_t(1));
+        QCOMPARE(vistos[0].caption, QString("Atenção!"));
+        QCOMPARE(vistos[0].defaultButton, Dialogs::Yes);
+        QVERIFY2(vistos[0].text.endsWith(
+                     QString("Produtos não cadastrados, gostaria de cadastrar automático os %1 produtos?").arg(novos)),
+                 qPrintable(vistos[0].text));
+        QVERIFY(!vistos[0].text.contains("(R0 -"));
+        for (int k = 1; k <= novos; ++k)
+            QCOMPARE(vistos[0].text.contains(QString("Item %1 (R%2 - Produto %2)").arg(k + 1).arg(k)), k <= 10);
+        if (novos > 10)
+            QVERIFY2(vistos[0].text.contains(QString("... e mais %1.").arg(novos - 10)), qPrintable(vistos[0].text));
+        const Banco::Contagem depois = banco.contagem();
+        QCOMPARE(depois.produtos, antes.produtos + (sim ? novos : 0));
+        QCOMPARE(r.itensImportados, sim ? novos + 1 : 1);
+        QCOMPARE(r.recusados.size(), sim ? 0 : novos);
+        for (const QString &m : r.recusados)
+            QVERIFY2(m.contains("produto não cadastrado"), qPrintable(m));
     }
 };
 

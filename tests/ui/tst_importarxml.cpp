@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 struct JanelaComBanco : JanelaTeste {
@@ -59,8 +61,7 @@ private slots:
         JanelaComBanco j;
         const int notas = j.contar("PEDIDOS"), produtos = j.contar("PRODUTOS");
         j.cenario.dialogos.d.queueText(sharedPath("samples/nfe/bfr__nfe_mei.xml"));
-        for (int k = 0; k < 3; ++k)
-            j.cenario.dialogos.d.queueButton(Dialogs::Yes);
+        j.cenario.dialogos.d.queueButton(Dialogs::Yes);   // one question for the three products
         j.importar();
         QVERIFY2(j.cenario.dialogos.d.unexpected().isEmpty(), qPrintable(j.cenario.dialogos.d.texts().join('\n')));
         QVERIFY2(j.cenario.dialogos.d.allAnswersUsed(), qPrintable(j.cenario.dialogos.d.texts().join('\n')));
@@ -68,6 +69,10 @@ private slots:
         QVERIFY(codigo > 0);
         QCOMPARE(j.contar("PEDIDOS"), notas + 1);
         QCOMPARE(j.contar("PRODUTOS"), produtos + 3);
+        const auto perguntas = j.cenario.dialogos.d.shown();
+        QCOMPARE(std::count_if(perguntas.begin(), perguntas.end(),
+                               [](const ScriptedDialogs::Shown &s) { return s.kind == QLatin1String("messageBox"); }),
+                 1);
         QCOMPARE(j.cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(codigo)), "3");
         // The stored items are in the item list, in file order.
         auto *lista = j.w->findChild<QTreeWidget *>(QStringLiteral("sListView1"));
@@ -102,9 +107,13 @@ private slots:
     {
         VO_SKIP_WITHOUT_SHARED("samples/nfe/bfr__nfe_mei.xml");
         JanelaComBanco j;
+        // The products of items 1 and 3 are registered; the question is about item 2's.
+        j.cenario.banco.executar("insert into PRODUTOS (NOME, REFERENCIA, NCM, APR_UND, PRC_VENDA) values "
+                                 "('Capa Factor', '5', '94012000', 'UN', 10);"
+                                 "insert into PRODUTOS (NOME, REFERENCIA, NCM, APR_UND, PRC_VENDA) values "
+                                 "('Capa Titan 150', '7', '94012000', 'UN', 10);");
         j.cenario.dialogos.d.queueText(sharedPath("samples/nfe/bfr__nfe_mei.xml"));
-        for (const Dialogs::Button b : {Dialogs::Yes, Dialogs::No, Dialogs::Yes})
-            j.cenario.dialogos.d.queueButton(b);
+        j.cenario.dialogos.d.queueButton(Dialogs::No);
         j.importar();
         QVERIFY2(j.cenario.dialogos.d.allAnswersUsed(), qPrintable(j.cenario.dialogos.d.texts().join('\n')));
         const ScriptedDialogs::Shown &ultimo = j.cenario.dialogos.d.shown().back();
@@ -144,6 +153,37 @@ private slots:
         QCOMPARE(escolhas[0].folder, QDir::homePath());
         QVERIFY2(escolhas[0].filter.contains(QLatin1String("*.xml")), qPrintable(escolhas[0].filter));
         QCOMPARE(escolhas[1].folder, QFileInfo(arquivo).absolutePath());
+    }
+
+    // A file with a value the NF-e layout refuses: the window says which
+    // element and why, asks nothing, and nothing is stored or made.
+    void foraDoLeiaute()
+    {
+        VO_SKIP_WITHOUT_SHARED("samples/nfe/bfr__nfe_mei.xml");
+        QByteArray xml = readAll(sharedPath("samples/nfe/bfr__nfe_mei.xml"));
+        QVERIFY(xml.count("<qCom>30.0000</qCom>") == 1);
+        xml.replace("<qCom>30.0000</qCom>", "<qCom>-30.0000</qCom>");
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath("negativo.xml");
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(xml);
+        f.close();
+        JanelaComBanco j;
+        const int notas = j.contar("PEDIDOS"), cadastro = j.contar("CADASTRO"), produtos = j.contar("PRODUTOS"),
+                  emitentes = j.contar("SINTEGRA_INFO");
+        j.cenario.dialogos.d.queueText(arquivo);
+        j.importar();
+        const auto &mostrados = j.cenario.dialogos.d.shown();
+        QCOMPARE(mostrados.size(), size_t(2));   // the chooser and the refusal
+        QVERIFY2(mostrados[1].text.contains("NFe/infNFe/det[2]/prod/qCom") && mostrados[1].text.contains("negativo"),
+                 qPrintable(mostrados[1].text));
+        QCOMPARE(j.comando()->ultimaNotaImportada(), 0);
+        QCOMPARE(j.contar("PEDIDOS"), notas);
+        QCOMPARE(j.contar("CADASTRO"), cadastro);
+        QCOMPARE(j.contar("PRODUTOS"), produtos);
+        QCOMPARE(j.contar("SINTEGRA_INFO"), emitentes);
+        QVERIFY(QDir(j.cenario.pasta.path() + "/NFe").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void canceladoOuRecusado()
