@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+struct _xmlDoc;
+
 // A kind of document the signer signs: the child `element` of the root `root`,
 // both in namespace `ns` (names and namespace matched exactly), whose `Id`
 // attribute matches `idPattern` whole.
@@ -45,6 +47,10 @@ public:
     // after a NUL.
     [[nodiscard]] bool load(const QString &path);
     [[nodiscard]] bool loadBytes(const QByteArray &xml, const QString &nameForErrors = QString());
+    // Signs a document this program built in memory, in place: the caller
+    // keeps owning it and keeps it alive while this signer works on it. No
+    // parse and no file: the checks of selectElement() still run.
+    [[nodiscard]] bool useDocument(_xmlDoc *document);
 
     // Picks the element to sign: the one element `element` under the root of
     // the first kind whose `root` is the document's root, with its Id of the
@@ -63,6 +69,12 @@ public:
     [[nodiscard]] bool save(const QString &path);
 
     QString error() const;
+
+    // The bytes the Signature element adds to the serialised document when
+    // `key` signs the element of `referenceUri`: the element described above,
+    // its digest, signature value and certificate in base64 on one line each.
+    // -1 when the key cannot be read.
+    static qsizetype signatureSize(const QString &referenceUri, const CertMaterial &key);
 
 private:
     struct Impl;

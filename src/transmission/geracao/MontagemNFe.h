@@ -56,6 +56,9 @@ struct SomaItens {
 
 // ide (with NFref), emit, dest, retirada, entrega, autXML.
 void montarCabecalho(IXMLInfNFe &infNFe, const ContextoMontagem &contexto);
+// The identity of the document, written again over what montarCabecalho
+// wrote: infNFe/Id and ide's cNF, nNF and cDV.
+void escreverIdentidade(IXMLInfNFe &infNFe, const ContextoMontagem &contexto);
 // One det per item: prod with its import declarations, imposto. The
 // invoice's freight, insurance, discount and other expenses are split over
 // the items' prod (distribuirAcessorios). Returns the sums of what was written.
