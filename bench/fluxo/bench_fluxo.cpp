@@ -4,7 +4,8 @@
 // (distribution file included; no print, no mail).
 //
 // The first press of the process is measured apart from the later ones (the
-// same invoice sent again from the start: steady state). Before the first,
+// same invoice sent again from the start: steady state); the invoice has its
+// number already, so that every press does the same work. Before the first,
 // the benchmark runs the warm-up the window runs once it shows
 // (aquecerTransmissao) and waits for it; "--frio" leaves it out. Our time is
 // the CPU time of this process (the double runs in its own; the wait for the
@@ -147,6 +148,9 @@ int medirTamanho(int itens, int pressoes, bool frio)
     q.ParamByName(u"P").AsString(pasta.arquivo(QStringLiteral("arquivos")));
     q.ExecSQL();
     ajustarItens(tr, itens);
+    // Numbered already, so that every press does the same work.
+    executar(tr, QStringLiteral("update PEDIDOS set NUM_NF = '4321' where COD_PEDIDOS = 101"));
+    tr.CommitRetaining();
 
     SeguimentosFluxo semImpressao;
     semImpressao.imprimir = [](const NotaDoFluxo &) {};
@@ -217,6 +221,9 @@ int medirTamanho(int itens, int pressoes, bool frio)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The largest sizes pass the authorities' 500 KB: the program refuses
+    // them before numbering; measured here all the same.
+    qputenv("VO_LIMITE_MENSAGEM_AUTORIZACAO", "100000000");
     QStringList args = app.arguments().mid(1);
     const bool frio = args.removeAll(QStringLiteral("--frio")) > 0;
     if (!args.isEmpty()) {

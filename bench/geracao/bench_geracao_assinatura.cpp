@@ -7,8 +7,11 @@
 //  - libxmlsec: the unsigned document that came out of our generation,
 //    parsed, signed (same template, same key, loaded once and lent to every
 //    call) and serialised; nothing else.
+// Times are the CPU time of the process over a call (the machine's other
+// work does not count; the files go to memory, so nothing waits on a disk).
 // One line per size, medians of the steady-state calls:
 //   items=990 ours_ms=… libxmlsec_ms=… ratio=… first_call_ms=… first_ratio=… ours_peak_mb=… libxmlsec_peak_mb=…
+// The invoice has its number already, so that every call does the same work.
 // first_call_ms is the first generation + signing of the process, after the
 // warm-up the window runs once it shows (aquecerTransmissao; "--frio" leaves
 // it out); first_ratio is it over ours_ms. Nothing is trimmed or reset between
@@ -51,6 +54,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <vector>
 
@@ -87,6 +91,15 @@ void inserirItens(IBTransaction &tr, int pedido, int itens)
         q.ParamByName(u"REF").AsString(QStringLiteral("PROD-%1").arg(n, 5, 10, QLatin1Char('0')));
         q.ExecSQL();
     }
+}
+
+// The CPU time of this process, in milliseconds: what a busy machine's other
+// work does not add to, unlike the wall clock.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // Restarts the peak: what the next call takes shows as VmHWM above the
@@ -243,6 +256,10 @@ int medirTamanho(int itens, int chamadas, bool frio)
     copiarLinha(tr, QStringLiteral("FORMA_PAGAMENTO"), QStringLiteral("COD_FORMA_PAGAMENTO"), 1, 200,
                 {{QStringLiteral("COD_PEDIDOS"), SqlValue(qint64(200))}});
     inserirItens(tr, 200, itens);
+    // Numbered already, so that the first call does the work of the later ones.
+    IBQuery numerar(tr);
+    numerar.setSQL(u"update PEDIDOS set NUM_NF = '4321' where COD_PEDIDOS = 200");
+    numerar.ExecSQL();
     tr.Commit();
 
     const QString pastaMes = pasta.filePath(QStringLiteral("NFe/042026"));
@@ -253,10 +270,9 @@ int medirTamanho(int itens, int chamadas, bool frio)
     // One generation + signing as the workflow's step runs it; the unsigned
     // document is made (outside the time) when `guardar` asks for it.
     auto nossa = [&](bool guardar, double &ms) {
-        QElapsedTimer relogio;
-        relogio.start();
+        const double antes = cpuMs();
         const NotaGerada gerada = passosReais().gerarEAssinar(tr, 200, QStringLiteral("4.00"), pastaMes, numero);
-        ms = double(relogio.nsecsElapsed()) / 1e6;
+        ms = cpuMs() - antes;
         if (gerada.nome.isEmpty() || gerada.assinatura != NotaGerada::Assinatura::Feita)
             return false;
         if (guardar) {
@@ -309,10 +325,9 @@ int medirTamanho(int itens, int chamadas, bool frio)
     };
     auto medirDeles = [&] {
         const long base = iniciarMedida();
-        QElapsedTimer relogio;
-        relogio.start();
+        const double antes = cpuMs();
         const QByteArray saida = assinarComLibxmlsec(semAssinatura, chave);
-        deles.push_back(double(relogio.nsecsElapsed()) / 1e6);
+        deles.push_back(cpuMs() - antes);
         picosDeles.push_back(picoMb(base));
         return !saida.isEmpty();
     };
@@ -341,6 +356,9 @@ int medirTamanho(int itens, int chamadas, bool frio)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The largest sizes pass the authorities' 500 KB: the program refuses
+    // them before numbering; measured here all the same.
+    qputenv("VO_LIMITE_MENSAGEM_AUTORIZACAO", "100000000");
     QStringList args = app.arguments().mid(1);
     const bool frio = args.removeAll(QStringLiteral("--frio")) > 0;
     if (!args.isEmpty()) {

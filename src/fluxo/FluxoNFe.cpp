@@ -82,9 +82,9 @@ public:
             return {};
         NotaGerada r;
         const auto documento = std::dynamic_pointer_cast<TXMLDocument>(gerada.nfe->OwnerDocument());
-        r.assinada = documento ? AssinarDocumentoXml(*documento, numeroNota) : QByteArray();
+        r.assinada = documento ? AssinarDocumentoXml(*documento, numeroNota, &gerada.bytes) : QByteArray();
         r.assinatura = r.assinada.isEmpty() ? NotaGerada::Assinatura::Recusada : NotaGerada::Assinatura::Feita;
-        if (!GravarNFeGerada(gerada, r.assinada.isEmpty() ? nullptr : &r.assinada))
+        if (!GravarNFeGerada(gerada, r.assinada.isEmpty() ? &gerada.bytes : &r.assinada))
             return {};
         r.nome = gerada.nome;
         return r;

@@ -440,6 +440,24 @@ QByteArray XmlSigner::toBytes() const
     return out;
 }
 
+QByteArray XmlSigner::toBytes(const QByteArray &unsignedBytes) const
+{
+    xmlNode *root = d->doc ? xmlDocGetRootElement(d->doc) : nullptr;
+    xmlNode *signature = root ? lastElementChild(root) : nullptr;
+    if (!signature || !isDsigSignature(signature))
+        return toBytes();
+    const QByteArray endTag = "</" + qualifiedName(root).toUtf8() + ">\n";
+    if (!unsignedBytes.endsWith(endTag))
+        return toBytes();
+    QByteArray out;
+    out.reserve(unsignedBytes.size() + 8192);
+    out.append(unsignedBytes.constData(), unsignedBytes.size() - endTag.size());
+    if (!xmlrt::saveElementUtf8(signature, out))
+        return toBytes();
+    out += endTag;
+    return out;
+}
+
 bool XmlSigner::save(const QString &path)
 {
     const QByteArray bytes = toBytes();

@@ -66,6 +66,12 @@ public:
     [[nodiscard]] bool sign(const CertMaterial &key);
 
     QByteArray toBytes() const;      // the document as it would be saved
+    // The same bytes made from `unsignedBytes`, the document's bytes as
+    // toBytes() gave them before sign() (without a Signature): the Signature
+    // element's bytes put before the root's end tag, without writing the
+    // whole document again. Falls back on toBytes() when `unsignedBytes` does
+    // not end with the root's end tag.
+    QByteArray toBytes(const QByteArray &unsignedBytes) const;
     [[nodiscard]] bool save(const QString &path);
 
     QString error() const;

@@ -102,21 +102,47 @@ const QString NumeroProvisorio = QStringLiteral("999999999");
 // ICP-Brasil A1 certificates take.
 constexpr qsizetype AssinaturaPresumida = 1024 + 4 * ((512 + 2) / 3) + 4 * ((4096 + 2) / 3);
 
-// Refuses (ErroGeracao) a document whose authorisation message, once signed,
-// would pass the authorities' limit.
-void conferirTamanhoMensagem(IXMLTNFe &nfe, const QString &versaoXml)
+// Refuses (ErroGeracao) a document (`bytes` as SaveToXML gives them) whose
+// authorisation message, once signed, would pass the authorities' limit. The
+// certificate is looked for only when the allowance could make the difference.
+void conferirTamanhoMensagem(IXMLTNFe &nfe, const QByteArray &bytes, const QString &versaoXml)
 {
-    qsizetype assinatura = AssinaturaPresumida;
+    MedidaNFe medida = medirNFe(bytes, AssinaturaPresumida);
+    if (tamanhoMensagemAutorizacao(medida.bytesNFe, versaoXml) <= limiteMensagemAutorizacao())
+        return;
     if (const std::optional<CertMaterial> certificado = certificadoSemPerguntar()) {
         const qsizetype t = XmlSigner::signatureSize(QLatin1Char('#') + nfe.Get_infNFe()->Get_Id(), *certificado);
         if (t > 0)
-            assinatura = t;
+            medida.bytesNFe += t - AssinaturaPresumida;
     }
-    const MedidaNFe medida = medirNFe(nfe.OwnerDocument()->SaveToXML(), assinatura);
     const QString recusa = recusaTamanhoMensagem(tamanhoMensagemAutorizacao(medida.bytesNFe, versaoXml),
                                                  medida.bytesItens, medida.itens);
     if (!recusa.isEmpty())
         throw ErroGeracao(recusa);
+}
+
+// `bytes` with the identity that escreverIdentidade wrote over `provisoria`
+// in place of the provisional one, as SaveToXML would now give them; false
+// when a field is not where it is expected (the caller serialises again).
+bool trocarIdentidade(QByteArray &bytes, const ContextoMontagem &provisoria, const ContextoMontagem &final)
+{
+    const qsizetype infNFe = bytes.indexOf("<infNFe ");
+    if (infNFe < 0)
+        return false;
+    const auto trocar = [&](const QByteArray &antes, const QByteArray &depois) {
+        const qsizetype p = bytes.indexOf(antes, infNFe);
+        if (p < 0)
+            return false;
+        bytes.replace(p, antes.size(), depois);
+        return true;
+    };
+    const auto elemento = [](const char *nome, const QString &valor) {
+        return "<" + QByteArray(nome) + ">" + valor.toUtf8() + "</" + QByteArray(nome) + ">";
+    };
+    return trocar(" Id=\"NFe" + provisoria.chave.toUtf8() + "\"", " Id=\"NFe" + final.chave.toUtf8() + "\"")
+        && trocar(elemento("cNF", codigoNumericoDoc(provisoria)), elemento("cNF", codigoNumericoDoc(final)))
+        && trocar(elemento("nNF", numeroNotaDoc(provisoria)), elemento("nNF", numeroNotaDoc(final)))
+        && trocar(elemento("cDV", digitoDoc(provisoria)), elemento("cDV", digitoDoc(final)));
 }
 
 // The context of a document built before the invoice takes its number, so
@@ -140,8 +166,10 @@ ContextoMontagem contextoProvisorio(const NotaGeracao &nota, int ambiente)
                             ambiente + 1};
 }
 
-// The whole document of the context, measured (conferirTamanhoMensagem).
-std::shared_ptr<IXMLTNFe> montarDocumento(const ContextoMontagem &contexto, const QString &versaoXml)
+// The whole document of the context, measured (conferirTamanhoMensagem); its
+// bytes in `bytes`.
+std::shared_ptr<IXMLTNFe> montarDocumento(const ContextoMontagem &contexto, const QString &versaoXml,
+                                          QByteArray &bytes)
 {
     auto nfe = CriarDocumentoNFe();
     nfe->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
@@ -151,7 +179,8 @@ std::shared_ptr<IXMLTNFe> montarDocumento(const ContextoMontagem &contexto, cons
     montarCabecalho(*infNFe, contexto);
     const SomaItens itens = montarItens(*infNFe, contexto);
     montarFechamento(*infNFe, contexto, itens);
-    conferirTamanhoMensagem(*nfe, versaoXml);
+    bytes = nfe->OwnerDocument()->SaveToXML();
+    conferirTamanhoMensagem(*nfe, bytes, versaoXml);
     return nfe;
 }
 
@@ -162,7 +191,8 @@ void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &ver
     try {
         const int ambiente = Config::lerInteiro(IniFile(CreateIniFile()), Config::NFe, "AmbieteDestino");
         const NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
-        (void)montarDocumento(contextoProvisorio(nota, ambiente == 0 ? 0 : 1), versaoXml);
+        QByteArray bytes;
+        (void)montarDocumento(contextoProvisorio(nota, ambiente == 0 ? 0 : 1), versaoXml, bytes);
     } catch (...) {
     }
 }
@@ -195,7 +225,8 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
         ContextoMontagem contexto = contextoProvisorio(nota, ambiente);
         const QString &documento = contexto.documentoEmitente;
         const QString &serie = contexto.serie;
-        nfe = montarDocumento(contexto, versaoXml);
+        nfe = montarDocumento(contexto, versaoXml, gerada.bytes);
+        const ContextoMontagem provisoria = contexto;
         auto infNFe = nfe->Get_infNFe();
 
         if (!numerada) {
@@ -203,18 +234,22 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
             p.definir(col("NUM_NF"), numeroNotaAtual);
         }
         Identidade id;
-        {
+        id = montarIdentidade(p, documento, serie, numeroNotaAtual);
+        // A row that holds this identity already is not written again.
+        if (!numerada || p.texto(col("CHAVE_NFE")).trimmed() != id.chave
+            || p.texto(col("COD_NF")) != id.codigoNumerico || p.texto(col("COD_DV")).trimmed() != id.digito) {
             RetainingGuard comando(transacao);
-            id = montarIdentidade(p, documento, serie, numeroNotaAtual);
             gravarIdentidade(transacao, codPedidos, id);
             comando.Commit();
-            identidade.chave = id.chave;
         }
+        identidade.chave = id.chave;
         contexto.chave = id.chave;
         contexto.codigoNumerico = id.codigoNumerico;
         contexto.digito = id.digito;
         contexto.numeroNota = numeroNotaAtual;
         escreverIdentidade(*infNFe, contexto);
+        if (!trocarIdentidade(gerada.bytes, provisoria, contexto))
+            gerada.bytes = nfe->OwnerDocument()->SaveToXML();
     } catch (const ErroGeracao &e) {
         avisar(falhaGerar(), e.motivo());
         return {};

@@ -54,6 +54,7 @@ struct NFeGerada {
     QString nome;                  // the file's name; empty when generation failed (after its message)
     QString pastaAssinar;          // `pastaMes` + "/1. Assinar"
     std::shared_ptr<IXMLTNFe> nfe;
+    QByteArray bytes;              // the document's bytes as SaveToXML gives them (made to measure it)
 };
 NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &versaoXml, const QString &pastaMes,
                    QString &numeroNotaAtual);

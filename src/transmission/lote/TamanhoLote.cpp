@@ -16,6 +16,13 @@ QString kb(qsizetype bytes)
 
 } // namespace
 
+qsizetype limiteMensagemAutorizacao()
+{
+    bool ok = false;
+    const qint64 v = qEnvironmentVariable("VO_LIMITE_MENSAGEM_AUTORIZACAO").toLongLong(&ok);
+    return ok && v > 0 ? qsizetype(v) : LimiteMensagemAutorizacao;
+}
+
 QByteArray montarLoteNFe(const QString &versao, qint64 numeroLote, const QByteArray &nfe)
 {
     QByteArray lote;
@@ -62,15 +69,16 @@ MedidaNFe medirNFe(const QByteArray &documento, qsizetype assinatura)
 
 QString recusaTamanhoMensagem(qsizetype tamanho, qsizetype bytesItens, int itens)
 {
-    if (tamanho <= LimiteMensagemAutorizacao)
+    const qsizetype limite = limiteMensagemAutorizacao();
+    if (tamanho <= limite)
         return {};
-    QString texto = QStringLiteral("A mensagem de envio desta NF-e à SEFAZ teria %1 KB, acima do limite de 500 KB "
+    QString texto = QStringLiteral("A mensagem de envio desta NF-e à SEFAZ teria %1 KB, acima do limite de %2 KB "
                                    "que a SEFAZ aceita (rejeição 214); ela não foi enviada.")
-                        .arg(kb(tamanho));
+                        .arg(kb(tamanho), kb(limite));
     if (itens > 0 && bytesItens > 0) {
         const double porItem = double(bytesItens) / itens;
         const qsizetype resto = tamanho - bytesItens;
-        const int cabem = resto >= LimiteMensagemAutorizacao ? 0 : int((LimiteMensagemAutorizacao - resto) / porItem);
+        const int cabem = resto >= limite ? 0 : int(double(limite - resto) / porItem);
         texto += QStringLiteral("\nEsta nota tem %1 itens; cabem cerca de %2 itens numa nota como esta. Divida os "
                                 "itens em mais de uma nota.")
                      .arg(itens)

@@ -15,6 +15,11 @@
 // 500 KB is 500 × 1,024 bytes.
 inline constexpr qsizetype LimiteMensagemAutorizacao = 500 * 1024;
 
+// The limit applied: LimiteMensagemAutorizacao, or the environment's
+// VO_LIMITE_MENSAGEM_AUTORIZACAO (bytes) when that is a positive number, for
+// the benchmarks, which send larger documents to the local double.
+qsizetype limiteMensagemAutorizacao();
+
 // The batch file's content: enviNFe with `versao`, idLote `numeroLote` (15
 // digits), indSinc 0, and `nfe` (the signed document from "<NFe" up to, not
 // including, "</NFe>"; its line breaks become CR LF) closed by "</NFe></enviNFe>".
@@ -39,5 +44,5 @@ MedidaNFe medirNFe(const QByteArray &documento, qsizetype assinatura = 0);
 // Why a message of `tamanho` bytes is refused, for the user: its size, the
 // limit, and how many items fit in one NF-e, estimated from this one's bytes
 // per item (`bytesItens` for `itens` items; the rest of the message stays).
-// Empty when `tamanho` is within the limit.
+// Empty when `tamanho` is within limiteMensagemAutorizacao().
 QString recusaTamanhoMensagem(qsizetype tamanho, qsizetype bytesItens, int itens);

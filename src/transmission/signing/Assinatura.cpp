@@ -172,7 +172,7 @@ QString AssinarArquivoXml(const QString &pasta, const QString &nomeArquivo, cons
     return resultado;
 }
 
-ResultadoAssinatura assinarDocumento(TXMLDocument &documento, QByteArray &assinado)
+ResultadoAssinatura assinarDocumento(TXMLDocument &documento, QByteArray &assinado, const QByteArray *semAssinatura)
 {
     assinado.clear();
     try {
@@ -181,7 +181,7 @@ ResultadoAssinatura assinarDocumento(TXMLDocument &documento, QByteArray &assina
             return recusada(assinador.error());
         if (const ResultadoAssinatura r = assinarCarregado(assinador); r.codigo != AssinaturaFeita)
             return r;
-        assinado = assinador.toBytes();
+        assinado = semAssinatura ? assinador.toBytes(*semAssinatura) : assinador.toBytes();
         if (assinado.isEmpty())
             return recusada(QStringLiteral("Não foi possível serializar o documento assinado."));
         return {AssinaturaFeita, QString()};
@@ -192,11 +192,12 @@ ResultadoAssinatura assinarDocumento(TXMLDocument &documento, QByteArray &assina
     }
 }
 
-QByteArray AssinarDocumentoXml(TXMLDocument &documento, const QString &numeroNotaAtual)
+QByteArray AssinarDocumentoXml(TXMLDocument &documento, const QString &numeroNotaAtual,
+                               const QByteArray *semAssinatura)
 {
     QByteArray assinado;
     try {
-        const ResultadoAssinatura r = assinarDocumento(documento, assinado);
+        const ResultadoAssinatura r = assinarDocumento(documento, assinado, semAssinatura);
         if (r.codigo != AssinaturaFeita) {
             caixaRecusa(r.motivo);
             assinado.clear();

@@ -47,9 +47,13 @@ QString AssinarArquivoXml(const QString &pasta, const QString &nomeArquivo, cons
 // like a file by assinarXmlPath: same element, same checks, same certificate
 // choice. `assinado` receives the signed document's bytes as the file would
 // hold them; on a refusal it is empty and the document is left unsigned.
+// `semAssinatura`, when given, holds the document's bytes as it stands
+// (SaveToXML): the signed bytes are made from them (XmlSigner::toBytes).
 // Never throws.
-ResultadoAssinatura assinarDocumento(TXMLDocument &documento, QByteArray &assinado);
+ResultadoAssinatura assinarDocumento(TXMLDocument &documento, QByteArray &assinado,
+                                     const QByteArray *semAssinatura = nullptr);
 
 // The signing step for such a document: the signed bytes, or an empty array
 // after the step's -1 box (the reason on its second line).
-QByteArray AssinarDocumentoXml(TXMLDocument &documento, const QString &numeroNotaAtual = QString());
+QByteArray AssinarDocumentoXml(TXMLDocument &documento, const QString &numeroNotaAtual = QString(),
+                               const QByteArray *semAssinatura = nullptr);

@@ -104,7 +104,8 @@ void TForm2::showEvent(QShowEvent *event)
     // The one-time work runs once the window is on screen, never again at later activations.
     QTimer::singleShot(0, this, [this] {
         protegido([&] { FormActivate(); });
-        aquecerTransmissao(transacaoDaLista());
+        if (bancoConectado())
+            aquecerTransmissao(transacaoDaLista());
     });
 }
 
