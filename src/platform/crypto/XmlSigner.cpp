@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <optional>
@@ -132,6 +133,16 @@ std::optional<Intruder> findIntruder(xmlNode *n, const xmlNode *chosen, const xm
     return std::nullopt;
 }
 
+
+// The compiled form of a kind's Id pattern, made once per thread.
+const QRegularExpression &idForm(const QString &pattern)
+{
+    static thread_local QHash<QString, QRegularExpression> forms;
+    auto it = forms.find(pattern);
+    if (it == forms.end())
+        it = forms.insert(pattern, QRegularExpression(QRegularExpression::anchoredPattern(pattern)));
+    return *it;
+}
 
 bool isDsigSignature(const xmlNode *n)
 {
@@ -301,7 +312,7 @@ bool XmlSigner::selectElement(const std::vector<SignedElementKind> &kinds)
     if (!id || !*id.get())
         return d->fail(QStringLiteral("O elemento %1 não tem o atributo Id.").arg(qualifiedName(chosen)));
     const QString idText = fromXml(id.get());
-    const QRegularExpression form(QRegularExpression::anchoredPattern(kind->idPattern));
+    const QRegularExpression &form = idForm(kind->idPattern);
     if (!form.match(idText).hasMatch())
         return d->fail(QStringLiteral("O Id \"%1\" de %2 não tem a forma do leiaute (%3); não foi assinado.")
                            .arg(idText, qualifiedName(chosen), kind->idPattern));
