@@ -1,11 +1,24 @@
-// One press of "Transmitir" on a stored invoice of 990 items, from the
-// database to the stored protocol, against the local tax-authority double on
-// loopback: generation, signing, batch, authorisation, receipt query and
-// return (distribution file included; no print). Prints the time of each
-// step and the peak memory of the process.
+// Presses of "Transmitir" on a stored invoice, from the database to the
+// stored protocol, against the local tax-authority double on loopback:
+// generation and signing, batch, authorisation, receipt query and return
+// (distribution file included; no print, no mail).
 //
-//   build/bench/bin/bench_fluxo [items]
+// The first press of the process is measured apart from the later ones (the
+// same invoice sent again from the start: steady state); the invoice has its
+// number already, so that every press does the same work. Before the first,
+// the benchmark runs the warm-up the window runs once it shows
+// (aquecerTransmissao) and waits for it; "--frio" leaves it out. Our time is
+// the CPU time of this process (the double runs in its own; the wait for the
+// authority's tMed costs none); the wall time is printed beside it. One line
+// per size, then the steps of the first press and of the median later one:
+//   items=990 first_cpu_ms=… warm_cpu_ms=… ratio=… first_wall_ms=… warm_wall_ms=…
+// Each size runs in a process of its own, so that every first press is the
+// first of its process.
+//
+//   build/bench/bin/bench_fluxo [--frio]                     sizes 1 and 990, 7 later presses each
+//   build/bench/bin/bench_fluxo [--frio] ITEMS [PRESSES]
 
+#include "fluxo/AquecimentoTransmissao.h"
 #include "fluxo/FluxoNFe.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
@@ -18,62 +31,105 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include "FixturesBanco.h"
+#include "Medida.h"
 #include "Memoria.h"
 #include "ProgramaSefaz.h"
 #include "Silencio.h"
 
 namespace {
 
-// The real steps, each timed.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The real steps, each timed (wall).
 class PassosMedidos final : public PassosNFe {
 public:
-    QList<QPair<QString, qint64>> tempos;
+    QList<QPair<QString, double>> tempos;
     template <typename F>
-    QString medir(const char *nome, F &&f)
+    auto medir(const char *nome, F &&f)
     {
         QElapsedTimer t;
         t.start();
-        QString r = f();
-        tempos << qMakePair(QString::fromLatin1(nome), t.elapsed());
+        auto r = f();
+        tempos << qMakePair(QString::fromLatin1(nome), ms(t));
         return r;
     }
     QString gerarNota(IBTransaction &tr, int cod, const QString &v, const QString &p, QString &n) override
     {
-        return medir("GerarNota (generation)", [&] { return passosReais().gerarNota(tr, cod, v, p, n); });
+        return passosReais().gerarNota(tr, cod, v, p, n);
+    }
+    NotaGerada gerarEAssinar(IBTransaction &tr, int cod, const QString &v, const QString &p, QString &n) override
+    {
+        return medir("generation + signing", [&] { return passosReais().gerarEAssinar(tr, cod, v, p, n); });
     }
     QString assinar(const QString &p, const QString &n, const QString &num) override
     {
-        return medir("Assinar (signing)", [&] { return passosReais().assinar(p, n, num); });
+        return medir("signing (file)", [&] { return passosReais().assinar(p, n, num); });
     }
     QString gerarLote(const QString &num, int l, const QString &a, const QString &b, const QString &n) override
     {
-        return medir("GerarLote (batch)", [&] { return passosReais().gerarLote(num, l, a, b, n); });
+        return medir("batch", [&] { return passosReais().gerarLote(num, l, a, b, n); });
     }
     QString transmitir(const QString &n, const QString &a, const QString &b, const QString &num,
                        const EnvioNFe &e) override
     {
-        return medir("Transmitir (authorisation post)", [&] { return passosReais().transmitir(n, a, b, num, e); });
+        return medir("authorisation post", [&] { return passosReais().transmitir(n, a, b, num, e); });
     }
     QString consultarRecibo(const QString &n, const QString &a, const QString &b, const QString &num,
                             const EnvioNFe &e) override
     {
-        return medir("Retorno (receipt-query post)", [&] { return passosReais().consultarRecibo(n, a, b, num, e); });
+        return medir("receipt-query post", [&] { return passosReais().consultarRecibo(n, a, b, num, e); });
     }
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+void executar(IBTransaction &tr, const QString &sql)
 {
-    QCoreApplication app(argc, argv);
+    IBQuery q(tr);
+    q.setSQL(sql);
+    q.ExecSQL();
+}
+
+// Invoice 101 with `itens` items: the fixture's first item, repeated.
+void ajustarItens(IBTransaction &tr, int itens)
+{
+    executar(tr, QStringLiteral("delete from PEDIDOS_ITENS where COD_PEDIDOS = 101 and COD_PEDIDOS_ITENS <> 1011"));
+    IBQuery copia(tr);
+    copia.setSQL(u"insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, REF_PRODUTOS, PRODUTO, CEAN, CEANTRIB, NCM, "
+                 u"CEST, CFOP, APR_UND, UN_TRIB, QUANTIDADE, QTD_TRIB, PRC_VENDA, VALOR_UNTRIB, SUBTOTAL, "
+                 u"VALOR_DESCONTO, VALOR_OUTROS, IND_TOT, VTOTTRIB, S_TRIB, ORIGEM_MERCADORIA, MODBC_ICMS, "
+                 u"CST_PIS, VALOR_BC_PIS, ALIQ_PIS, VALOR_PIS, CST_COFINS, VALOR_BC_COFINS, ALIQ_COFINS, "
+                 u"VALOR_COFINS) select COD_PEDIDOS, :N, REF_PRODUTOS, PRODUTO || ' ' || :N, CEAN, CEANTRIB, "
+                 u"NCM, CEST, CFOP, APR_UND, UN_TRIB, QUANTIDADE, QTD_TRIB, PRC_VENDA, VALOR_UNTRIB, SUBTOTAL, "
+                 u"VALOR_DESCONTO, VALOR_OUTROS, IND_TOT, VTOTTRIB, S_TRIB, ORIGEM_MERCADORIA, MODBC_ICMS, "
+                 u"CST_PIS, VALOR_BC_PIS, ALIQ_PIS, VALOR_PIS, CST_COFINS, VALOR_BC_COFINS, ALIQ_COFINS, "
+                 u"VALOR_COFINS from PEDIDOS_ITENS where COD_PEDIDOS_ITENS = 1011");
+    for (int n = 2; n <= itens; ++n) {
+        copia.ParamByName(u"N").AsInteger(n);
+        copia.ExecSQL();
+    }
+    tr.CommitRetaining();
+}
+
+struct Pressao {
+    double cpu = 0, parede = 0;
+    QList<QPair<QString, double>> passos;
+};
+
+int medirTamanho(int itens, int pressoes, bool frio)
+{
     QTextStream out(stdout);
-    const int itens = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 990;
     qputenv("VO_SEFAZ_PKI", VO_BENCH_SEFAZ_PKI);
     qputenv("VO_SOURCE_DIR", VO_BENCH_SOURCE_DIR);
     ProgramaSefaz pasta;
@@ -83,62 +139,113 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_fluxo: %s\n", qPrintable(pasta.erro()));
         return 1;
     }
-    try {
-        IBDatabase db;
-        abrirBancoSemeado(db, pasta.arquivo(QStringLiteral("bench.fdb")));
-        IBTransaction tr(&db);
-        tr.StartTransaction();
-        IBQuery q(tr);
-        q.setSQL(u"update SINTEGRA_INFO set PATH_ARQUIVOS = :P where COD_SINTEGRA_INFO = 1");
-        q.ParamByName(u"P").AsString(pasta.arquivo(QStringLiteral("arquivos")));
-        q.ExecSQL();
-        // The fixture's first item repeated up to `itens` positions.
-        IBQuery copia(tr);
-        copia.setSQL(u"insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, REF_PRODUTOS, PRODUTO, CEAN, CEANTRIB, NCM, "
-                     u"CEST, CFOP, APR_UND, UN_TRIB, QUANTIDADE, QTD_TRIB, PRC_VENDA, VALOR_UNTRIB, SUBTOTAL, "
-                     u"VALOR_DESCONTO, VALOR_OUTROS, IND_TOT, VTOTTRIB, S_TRIB, ORIGEM_MERCADORIA, MODBC_ICMS, "
-                     u"CST_PIS, VALOR_BC_PIS, ALIQ_PIS, VALOR_PIS, CST_COFINS, VALOR_BC_COFINS, ALIQ_COFINS, "
-                     u"VALOR_COFINS) select COD_PEDIDOS, :N, REF_PRODUTOS, PRODUTO || ' ' || :N, CEAN, CEANTRIB, "
-                     u"NCM, CEST, CFOP, APR_UND, UN_TRIB, QUANTIDADE, QTD_TRIB, PRC_VENDA, VALOR_UNTRIB, SUBTOTAL, "
-                     u"VALOR_DESCONTO, VALOR_OUTROS, IND_TOT, VTOTTRIB, S_TRIB, ORIGEM_MERCADORIA, MODBC_ICMS, "
-                     u"CST_PIS, VALOR_BC_PIS, ALIQ_PIS, VALOR_PIS, CST_COFINS, VALOR_BC_COFINS, ALIQ_COFINS, "
-                     u"VALOR_COFINS from PEDIDOS_ITENS where COD_PEDIDOS_ITENS = 1011");
-        IBQuery existentes(tr);
-        existentes.setSQL(u"select max(NUM_ITEM) from PEDIDOS_ITENS where COD_PEDIDOS = 101");
-        existentes.Open();
-        const int primeiro = existentes.Fields(0).AsInteger() + 1;
-        existentes.Close();
-        for (int n = primeiro; n <= itens; ++n) {
-            copia.ParamByName(u"N").AsInteger(n);
-            copia.ExecSQL();
-        }
-        tr.CommitRetaining();
-        out << "invoice of " << itens << " items stored; peak memory " << picoMemoriaKb() / 1024 << " MiB\n";
-        out.flush();
+    IBDatabase db;
+    abrirBancoSemeado(db, pasta.arquivo(QStringLiteral("bench.fdb")));
+    IBTransaction tr(&db);
+    tr.StartTransaction();
+    IBQuery q(tr);
+    q.setSQL(u"update SINTEGRA_INFO set PATH_ARQUIVOS = :P where COD_SINTEGRA_INFO = 1");
+    q.ParamByName(u"P").AsString(pasta.arquivo(QStringLiteral("arquivos")));
+    q.ExecSQL();
+    ajustarItens(tr, itens);
+    // Numbered already, so that every press does the same work.
+    executar(tr, QStringLiteral("update PEDIDOS set NUM_NF = '4321' where COD_PEDIDOS = 101"));
+    tr.CommitRetaining();
 
-        PassosMedidos passos;
-        QString numero;
-        QElapsedTimer total;
-        total.start();
-        FluxoNFe fluxo(tr, passos);
-        const int sit = fluxo.transmitir(101, numero);
-        const qint64 ms = total.elapsed();
-        qint64 passosMs = 0;
-        for (const auto &[nome, t] : passos.tempos) {
-            out << "  " << nome << ": " << t << " ms\n";
-            passosMs += t;
-        }
-        out << "  the chain's own work (database, reply reading, request, distribution file): " << ms - passosMs
-            << " ms\n";
-        out << "one press: " << ms << " ms, sitNFe " << sit << ", peak memory " << picoMemoriaKb() / 1024 << " MiB\n";
-        if (sit != 6) {
-            out << "not authorised: " << silencio.textos.join(QStringLiteral(" | ")) << "\n";
-            return 2;
-        }
-    } catch (const std::exception &e) {
-        out << "failed: " << e.what() << "\n";
-        return 4;
+    SeguimentosFluxo semImpressao;
+    semImpressao.imprimir = [](const NotaDoFluxo &) {};
+    semImpressao.enviarEmail = [](const NotaDoFluxo &) {};
+    semImpressao.relatorioErroRetorno = [](const NotaDoFluxo &) {};
+    semImpressao.relatorioErroConsulta = [](const NotaDoFluxo &) {};
+
+    // What the window does once it shows.
+    if (!frio) {
+        aquecerTransmissao(tr);
+        aguardarAquecimentoTransmissao();
     }
+
+    QString numero;
+    auto pressionar = [&](Pressao &p) {
+        executar(tr, QStringLiteral("update PEDIDOS set sitNFe = 0, STATUS = 0 where COD_PEDIDOS = 101"));
+        tr.CommitRetaining();
+        PassosMedidos passos;
+        QElapsedTimer relogio;
+        relogio.start();
+        const double antes = cpuMs();
+        const int sit = FluxoNFe(tr, passos, semImpressao).transmitir(101, numero);
+        p.cpu = cpuMs() - antes;
+        p.parede = ms(relogio);
+        p.passos = passos.tempos;
+        if (sit != 6)
+            throw std::runtime_error("not authorised (sitNFe " + std::to_string(sit)
+                                     + "): " + silencio.textos.join(QStringLiteral(" | ")).toStdString());
+    };
+
+    Pressao primeira;
+    pressionar(primeira);
+    std::vector<Pressao> depois(size_t(std::max(1, pressoes)));
+    for (Pressao &p : depois)
+        pressionar(p);
+    std::vector<double> cpus, paredes;
+    for (const Pressao &p : depois) {
+        cpus.push_back(p.cpu);
+        paredes.push_back(p.parede);
+    }
+    const double cpu = mediana(cpus);
+    const Pressao *tipica = &depois.front();
+    for (const Pressao &p : depois)
+        if (std::abs(p.cpu - cpu) < std::abs(tipica->cpu - cpu))
+            tipica = &p;
+
+    out << QStringLiteral("items=%1 first_cpu_ms=%2 warm_cpu_ms=%3 ratio=%4 first_wall_ms=%5 warm_wall_ms=%6%7\n")
+               .arg(itens)
+               .arg(primeira.cpu, 0, 'f', 1)
+               .arg(cpu, 0, 'f', 1)
+               .arg(cpu > 0 ? primeira.cpu / cpu : 0, 0, 'f', 2)
+               .arg(primeira.parede, 0, 'f', 1)
+               .arg(mediana(paredes), 0, 'f', 1)
+               .arg(frio ? QStringLiteral(" (no warm-up)") : QString());
+    for (int i = 0; i < primeira.passos.size(); ++i)
+        out << QStringLiteral("  %1 first %2 ms, later %3 ms\n")
+                   .arg(primeira.passos[i].first, -22)
+                   .arg(primeira.passos[i].second, 7, 'f', 1)
+                   .arg(i < tipica->passos.size() ? tipica->passos[i].second : 0, 7, 'f', 1);
+    out << "  peak memory " << picoMemoriaKb() / 1024 << " MiB\n";
+    out.flush();
     installDialogs(nullptr);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // The largest sizes pass the authorities' 500 KB: the program refuses
+    // them before numbering; measured here all the same.
+    qputenv("VO_LIMITE_MENSAGEM_AUTORIZACAO", "100000000");
+    QStringList args = app.arguments().mid(1);
+    const bool frio = args.removeAll(QStringLiteral("--frio")) > 0;
+    if (!args.isEmpty()) {
+        try {
+            return medirTamanho(std::max(1, args[0].toInt()), args.size() > 1 ? args[1].toInt() : 7, frio);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "bench_fluxo: %s\n", e.what());
+            return 4;
+        }
+    }
+    int falhas = 0;
+    for (int itens : {1, 990}) {
+        QProcess filho;
+        filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList argumentos{QString::number(itens)};
+        if (frio)
+            argumentos << QStringLiteral("--frio");
+        filho.start(QCoreApplication::applicationFilePath(), argumentos);
+        if (!filho.waitForFinished(-1) || filho.exitStatus() != QProcess::NormalExit || filho.exitCode() != 0)
+            ++falhas;
+        std::fputs(filho.readAllStandardOutput().constData(), stdout);
+        std::fflush(stdout);
+    }
+    return falhas == 0 ? 0 : 1;
 }

@@ -1,19 +1,29 @@
 // NF-e generation and signing against libxmlsec's signing of the same
 // document, side by side in one process, interleaved:
-//  - ours: GerarXmlNFe from a real embedded database to "1. Assinar", then
-//    the signing step (AssinarArquivoXml) on that file, as the program does;
+//  - ours: the workflow's generation step as the program runs it
+//    (passosReais().gerarEAssinar): the invoice read from a real embedded
+//    database, its document built, numbered, signed in memory and written once
+//    to "1. Assinar";
 //  - libxmlsec: the unsigned document that came out of our generation,
-//    parsed, signed (same template, same key, loaded once) and serialised.
-// One line per size, medians of the warm calls:
-//   items=990 ours_ms=… libxmlsec_ms=… ratio=… first_call_ms=… ours_peak_mb=… libxmlsec_peak_mb=…
-// first_call_ms is the first generation + signing of the process; the peaks are
-// the growth of the resident size over the call (heap returned to the system
-// before each call). The database and the files live in /dev/shm when there is
-// one (see pastaTemporaria). Each size runs in a process of its own, so that every
-// first call is a cold one. The signed output of both is compared byte for byte.
+//    parsed, signed (same template, same key, loaded once and lent to every
+//    call) and serialised; nothing else.
+// Times are the CPU time of the process over a call (the machine's other
+// work does not count; the files go to memory, so nothing waits on a disk).
+// One line per size, medians of the steady-state calls:
+//   items=990 ours_ms=… libxmlsec_ms=… ratio=… first_call_ms=… first_ratio=… ours_peak_mb=… libxmlsec_peak_mb=…
+// The invoice has its number already, so that every call does the same work.
+// first_call_ms is the first generation + signing of the process, after the
+// warm-up the window runs once it shows (aquecerTransmissao; "--frio" leaves
+// it out); first_ratio is it over ours_ms. Nothing is trimmed or reset between
+// calls: the heap stays as the previous call left it, as in the program. The
+// peaks are the growth of the resident size over a call (VmHWM reset before
+// it). The database and the files live in /dev/shm when there is one (see
+// pastaTemporaria). Each size runs in a process of its own, so that every
+// first call is the first of its process. The signed output of both is
+// compared byte for byte.
 //
-//   build/bench/bin/bench_geracao_assinatura             every size: 1, 41, 990, 2000
-//   build/bench/bin/bench_geracao_assinatura ITEMS [CALLS]
+//   build/bench/bin/bench_geracao_assinatura [--frio]             every size: 1, 41, 990, 2000
+//   build/bench/bin/bench_geracao_assinatura [--frio] ITEMS [CALLS]
 
 #include "platform/crypto/CertStore.h"
 #include "platform/crypto/CryptoRuntime.h"
@@ -22,8 +32,8 @@
 #include "platform/db/IBTransaction.h"
 #include "platform/system/ProgramFolder.h"
 #include "platform/system/TextFile.h"
-#include "transmission/geracao/GerarXmlNFe.h"
-#include "transmission/signing/Assinatura.h"
+#include "fluxo/AquecimentoTransmissao.h"
+#include "fluxo/FluxoNFe.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,8 +54,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <exception>
-#include <malloc.h>
 #include <vector>
 
 #include "FixturesBanco.h"
@@ -83,11 +93,19 @@ void inserirItens(IBTransaction &tr, int pedido, int itens)
     }
 }
 
-// Gives the freed heap back and restarts the peak: what the next call takes
-// shows as VmHWM above the returned base.
+// The CPU time of this process, in milliseconds: what a busy machine's other
+// work does not add to, unlike the wall clock.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Restarts the peak: what the next call takes shows as VmHWM above the
+// resident size now. The heap is left as it is.
 long iniciarMedida()
 {
-    malloc_trim(0);
     QFile limpar(QStringLiteral("/proc/self/clear_refs"));
     if (limpar.open(QIODevice::WriteOnly))
         limpar.write("5");
@@ -104,6 +122,17 @@ double mediana(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The signed document without its Signature (the last child of the root):
+// the document our generation signed, as it stood before.
+QByteArray semAssinaturaDe(const QByteArray &assinado)
+{
+    const qsizetype inicio = assinado.lastIndexOf("<Signature xmlns=");
+    const qsizetype fim = assinado.lastIndexOf("</Signature>");
+    if (inicio < 0 || fim < inicio)
+        return {};
+    return assinado.left(inicio) + assinado.mid(fim + qsizetype(sizeof("</Signature>") - 1));
 }
 
 const xmlChar *xc(const char *s)
@@ -163,7 +192,7 @@ QByteArray assinarComLibxmlsec(const QByteArray &xml, xmlSecKey *chave)
         removerBrancos(assinatura);
         xmlAddChild(raiz, assinatura);
         xmlSecDSigCtx *ctx = xmlSecDSigCtxCreate(nullptr);
-        ctx->signKey = xmlSecKeyDuplicate(chave);
+        ctx->signKey = chave;   // lent: taken back before the context goes
         if (xmlSecDSigCtxSign(ctx, assinatura) >= 0) {
             aparar(xmlSecFindChild(assinatura, xmlSecNodeSignatureValue, xmlSecDSigNs));
             xmlNode *info = xmlSecFindChild(assinatura, xmlSecNodeKeyInfo, xmlSecDSigNs);
@@ -177,6 +206,7 @@ QByteArray assinarComLibxmlsec(const QByteArray &xml, xmlSecKey *chave)
             resultado = QByteArray(reinterpret_cast<const char *>(saida), tamanho);
             xmlFree(saida);
         }
+        ctx->signKey = nullptr;
         xmlSecDSigCtxDestroy(ctx);
     }
     xmlFreeDoc(doc);
@@ -194,7 +224,7 @@ QString pastaTemporaria()
     return QDir::tempPath() + QStringLiteral("/bench_geracao_assinatura-XXXXXX");
 }
 
-int medirTamanho(int itens, int chamadas)
+int medirTamanho(int itens, int chamadas, bool frio)
 {
     QTemporaryDir pasta(pastaTemporaria());
     setProgramFolder(pasta.path());
@@ -226,6 +256,10 @@ int medirTamanho(int itens, int chamadas)
     copiarLinha(tr, QStringLiteral("FORMA_PAGAMENTO"), QStringLiteral("COD_FORMA_PAGAMENTO"), 1, 200,
                 {{QStringLiteral("COD_PEDIDOS"), SqlValue(qint64(200))}});
     inserirItens(tr, 200, itens);
+    // Numbered already, so that the first call does the work of the later ones.
+    IBQuery numerar(tr);
+    numerar.setSQL(u"update PEDIDOS set NUM_NF = '4321' where COD_PEDIDOS = 200");
+    numerar.ExecSQL();
     tr.Commit();
 
     const QString pastaMes = pasta.filePath(QStringLiteral("NFe/042026"));
@@ -233,26 +267,24 @@ int medirTamanho(int itens, int chamadas)
     QString numero;
     QByteArray semAssinatura;   // our generated document, for libxmlsec
     QByteArray nossaAssinada;
-    // One generation + signing; the unsigned document is read (outside the
-    // time) when `guardar` asks for it.
+    // One generation + signing as the workflow's step runs it; the unsigned
+    // document is made (outside the time) when `guardar` asks for it.
     auto nossa = [&](bool guardar, double &ms) {
-        QElapsedTimer relogio;
-        relogio.start();
-        const QString nome = GerarXmlNFe(tr, 200, QStringLiteral("4.00"), pastaMes, numero);
-        if (nome.isEmpty())
+        const double antes = cpuMs();
+        const NotaGerada gerada = passosReais().gerarEAssinar(tr, 200, QStringLiteral("4.00"), pastaMes, numero);
+        ms = cpuMs() - antes;
+        if (gerada.nome.isEmpty() || gerada.assinatura != NotaGerada::Assinatura::Feita)
             return false;
-        qint64 ns = relogio.nsecsElapsed();
-        if (guardar)
-            semAssinatura = lerArquivo(pastaAssinar + QLatin1Char('/') + nome);
-        relogio.restart();
-        if (AssinarArquivoXml(pastaAssinar, nome, QStringLiteral("NFe"), numero) != nome)
-            return false;
-        ns += relogio.nsecsElapsed();
-        ms = double(ns) / 1e6;
-        if (guardar)
-            nossaAssinada = lerArquivo(pastaAssinar + QLatin1Char('/') + nome);
+        if (guardar) {
+            nossaAssinada = lerArquivo(pastaAssinar + QLatin1Char('/') + gerada.nome);
+            semAssinatura = semAssinaturaDe(nossaAssinada);
+        }
         return true;
     };
+    if (!frio) {
+        aquecerTransmissao(tr);
+        aguardarAquecimentoTransmissao();
+    }
 
     double primeira = 0;
     const long basePrimeira = iniciarMedida();
@@ -293,10 +325,9 @@ int medirTamanho(int itens, int chamadas)
     };
     auto medirDeles = [&] {
         const long base = iniciarMedida();
-        QElapsedTimer relogio;
-        relogio.start();
+        const double antes = cpuMs();
         const QByteArray saida = assinarComLibxmlsec(semAssinatura, chave);
-        deles.push_back(double(relogio.nsecsElapsed()) / 1e6);
+        deles.push_back(cpuMs() - antes);
         picosDeles.push_back(picoMb(base));
         return !saida.isEmpty();
     };
@@ -312,9 +343,10 @@ int medirTamanho(int itens, int chamadas)
     (void)picoPrimeira;
 
     const double a = mediana(nossos), b = mediana(deles);
-    std::printf("items=%d ours_ms=%.2f libxmlsec_ms=%.2f ratio=%.2f first_call_ms=%.2f ours_peak_mb=%.1f "
-                "libxmlsec_peak_mb=%.1f\n",
-                itens, a, b, b > 0 ? a / b : 0, primeira, mediana(picosNossos), mediana(picosDeles));
+    std::printf("items=%d ours_ms=%.2f libxmlsec_ms=%.2f ratio=%.2f first_call_ms=%.2f first_ratio=%.2f "
+                "ours_peak_mb=%.1f libxmlsec_peak_mb=%.1f%s\n",
+                itens, a, b, b > 0 ? a / b : 0, primeira, a > 0 ? primeira / a : 0, mediana(picosNossos),
+                mediana(picosDeles), frio ? " (no warm-up)" : "");
     std::fflush(stdout);
     return 0;
 }
@@ -324,12 +356,17 @@ int medirTamanho(int itens, int chamadas)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc > 1) {
-        const int itens = std::max(1, QString::fromLocal8Bit(argv[1]).toInt());
-        const int chamadas = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt())
-                                      : (itens <= 41 ? 41 : itens <= 1000 ? 15 : 9);
+    // The largest sizes pass the authorities' 500 KB: the program refuses
+    // them before numbering; measured here all the same.
+    qputenv("VO_LIMITE_MENSAGEM_AUTORIZACAO", "100000000");
+    QStringList args = app.arguments().mid(1);
+    const bool frio = args.removeAll(QStringLiteral("--frio")) > 0;
+    if (!args.isEmpty()) {
+        const int itens = std::max(1, args[0].toInt());
+        const int chamadas = args.size() > 1 ? std::max(1, args[1].toInt())
+                                             : (itens <= 41 ? 41 : itens <= 1000 ? 15 : 9);
         try {
-            return medirTamanho(itens, chamadas);
+            return medirTamanho(itens, chamadas, frio);
         } catch (const std::exception &e) {
             std::fprintf(stderr, "failed: %s\n", e.what());
             return 5;
@@ -340,7 +377,10 @@ int main(int argc, char **argv)
     for (int itens : {1, 41, 990, 2000}) {
         QProcess filho;
         filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        filho.start(QCoreApplication::applicationFilePath(), {QString::number(itens)});
+        QStringList argumentos{QString::number(itens)};
+        if (frio)
+            argumentos << QStringLiteral("--frio");
+        filho.start(QCoreApplication::applicationFilePath(), argumentos);
         if (!filho.waitForFinished(-1) || filho.exitStatus() != QProcess::NormalExit || filho.exitCode() != 0)
             ++falhas;
         std::fputs(filho.readAllStandardOutput().constData(), stdout);

@@ -12,6 +12,7 @@
 #include "platform/system/ProgramFolder.h"
 #include "platform/system/TextFile.h"
 #include "platform/xml/XmlDocument.h"
+#include "nfe/NFe.h"
 #include "printing/comandos/ImprimirNota.h"
 #include "printing/distribuicao/ExportarXmlProc.h"
 #include "printing/email/EmailNota.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -45,12 +47,47 @@ const QString QuebraDupla = QStringLiteral("\r\n\r\n");
 const QString PerguntaRelatorio = QStringLiteral("Deseja enviar relatório de erro para QMS Software?");
 const QString Aguarde = QStringLiteral("Aguarde alguns minutos e realize a transmissão novamente!");
 
+// The statements of every press, prepared ahead by prepararComandosFluxo.
+const char16_t *const SqlNota =
+    u"select p.STATUS, p.SITUACAO_NF, p.sitNFe, p.NUM_NF, p.COD_EMITENTE, p.COD_UF_EMITENTE, p.CHAVE_NFE, "
+    u"p.XML, p.XML_ASSINATURA, p.XML_LOTE, p.XML_TRANSMISSAO, s.PATH_ARQUIVOS, "
+    u"(select count(*) from PEDIDOS_ITENS i where i.COD_PEDIDOS = p.COD_PEDIDOS) as ITENS "
+    u"from PEDIDOS p left join SINTEGRA_INFO s on s.COD_SINTEGRA_INFO = p.COD_EMITENTE "
+    u"where p.COD_PEDIDOS = :COD_PEDIDOS";
+const char16_t *const SqlLog =
+    u" INSERT INTO LOGNFE (COD_PEDIDOS, VERSAODLL, FNC_NFE, nNF, STATUS_TRANSMISSAO, STATUS_RETORNO, "
+    u"XML_TRANSMISSAO, XML_RETORNO, DATAHORA) VALUES (:COD_PEDIDOS, :VERSAODLL, :FNC_NFE, :nNF, "
+    u":STATUS_TRANSMISSAO, :STATUS_RETORNO, :XML_TRANSMISSAO, :XML_RETORNO, :DATAHORA) ";
+const char *const ColunasDosPassos[] = {"XML", "XML_ASSINATURA", "XML_LOTE", "XML_TRANSMISSAO", "XML_CONSULTA",
+                                        "XML_RETORNO"};
+
+QString sqlPasso(const char *coluna)
+{
+    return QStringLiteral("UPDATE PEDIDOS SET %1 = :%1, sitNFe = :sitNFe WHERE COD_PEDIDOS = :COD_PEDIDOS ")
+        .arg(QLatin1String(coluna));
+}
+
 class PassosReais final : public PassosNFe {
 public:
     QString gerarNota(IBTransaction &transacao, int codPedidos, const QString &versao, const QString &pastaMes,
                       QString &numeroNota) override
     {
         return GerarXmlNFe(transacao, codPedidos, versao, pastaMes, numeroNota);
+    }
+    NotaGerada gerarEAssinar(IBTransaction &transacao, int codPedidos, const QString &versao, const QString &pastaMes,
+                             QString &numeroNota) override
+    {
+        const NFeGerada gerada = GerarNFe(transacao, codPedidos, versao, pastaMes, numeroNota);
+        if (gerada.nome.isEmpty())
+            return {};
+        NotaGerada r;
+        const auto documento = std::dynamic_pointer_cast<TXMLDocument>(gerada.nfe->OwnerDocument());
+        r.assinada = documento ? AssinarDocumentoXml(*documento, numeroNota, &gerada.bytes) : QByteArray();
+        r.assinatura = r.assinada.isEmpty() ? NotaGerada::Assinatura::Recusada : NotaGerada::Assinatura::Feita;
+        if (!GravarNFeGerada(gerada, r.assinada.isEmpty() ? &gerada.bytes : &r.assinada))
+            return {};
+        r.nome = gerada.nome;
+        return r;
     }
     QString assinar(const QString &pasta, const QString &nome, const QString &numeroNota) override
     {
@@ -140,6 +177,21 @@ void definirDataHora(IBParam &p, const QString &texto)
 
 } // namespace
 
+void prepararComandosFluxo(IBTransaction &transacao)
+{
+    std::vector<QString> textos{QString::fromUtf16(SqlNota), QString::fromUtf16(SqlLog),
+                                QStringLiteral("select sitNFe from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
+                                QStringLiteral("select CHAVE_NFE from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS")};
+    for (const char *coluna : ColunasDosPassos)
+        textos.push_back(sqlPasso(coluna));
+    // Each query gives its prepared statement back to the connection's cache when it goes.
+    for (const QString &texto : textos) {
+        IBQuery q(transacao);
+        q.setSQL(texto);
+        q.Prepare();
+    }
+}
+
 PassosNFe &passosReais()
 {
     static PassosReais passos;
@@ -216,6 +268,7 @@ int FluxoNFe::transmitir(int codPedidos, QString &numeroNotaAtual)
 int FluxoNFe::pressionar(int codPedidos, QString &numeroNotaAtual)
 {
     m_arquivos = {};
+    m_assinada.clear();
     m_numero = &numeroNotaAtual;
     m_nota.reset();
     m_tMedMs = 1000;
@@ -225,11 +278,7 @@ int FluxoNFe::pressionar(int codPedidos, QString &numeroNotaAtual)
     m_duplicidadeMotivo.clear();
 
     IBQuery q(m_transacao);
-    q.setSQL(u"select p.STATUS, p.SITUACAO_NF, p.sitNFe, p.NUM_NF, p.COD_EMITENTE, p.COD_UF_EMITENTE, p.CHAVE_NFE, "
-             u"p.XML, p.XML_ASSINATURA, p.XML_LOTE, p.XML_TRANSMISSAO, s.PATH_ARQUIVOS, "
-             u"(select count(*) from PEDIDOS_ITENS i where i.COD_PEDIDOS = p.COD_PEDIDOS) as ITENS "
-             u"from PEDIDOS p left join SINTEGRA_INFO s on s.COD_SINTEGRA_INFO = p.COD_EMITENTE "
-             u"where p.COD_PEDIDOS = :COD_PEDIDOS");
+    q.setSQL(SqlNota);
     q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
     q.Open();
     if (q.Eof()) {
@@ -374,8 +423,7 @@ bool FluxoNFe::perguntar(const QString &texto)
 void FluxoNFe::gravarPasso(const char *coluna, const QString &valor, int sitNFe)
 {
     IBQuery q(m_transacao);
-    q.setSQL(QStringLiteral("UPDATE PEDIDOS SET %1 = :%1, sitNFe = :sitNFe WHERE COD_PEDIDOS = :COD_PEDIDOS ")
-                 .arg(QLatin1String(coluna)));
+    q.setSQL(sqlPasso(coluna));
     q.ParamByName(QLatin1String(coluna)).AsString(valor);
     q.ParamByName(u"sitNFe").AsInteger(sitNFe);
     q.ParamByName(u"COD_PEDIDOS").AsInteger(m_nota->codPedidos);
@@ -386,9 +434,7 @@ void FluxoNFe::Log(const QString &fncNfe, const QString &statusTransmissao, cons
                    const QString &xmlTransmissao, const QString &xmlRetorno)
 {
     IBQuery q(m_transacao);
-    q.setSQL(u" INSERT INTO LOGNFE (COD_PEDIDOS, VERSAODLL, FNC_NFE, nNF, STATUS_TRANSMISSAO, STATUS_RETORNO, "
-             u"XML_TRANSMISSAO, XML_RETORNO, DATAHORA) VALUES (:COD_PEDIDOS, :VERSAODLL, :FNC_NFE, :nNF, "
-             u":STATUS_TRANSMISSAO, :STATUS_RETORNO, :XML_TRANSMISSAO, :XML_RETORNO, :DATAHORA) ");
+    q.setSQL(SqlLog);
     q.ParamByName(u"COD_PEDIDOS").AsString(QString::number(m_nota->codPedidos));
     q.ParamByName(u"VERSAODLL").AsString(m_versao);
     q.ParamByName(u"FNC_NFE").AsString(fncNfe);
@@ -406,7 +452,9 @@ bool FluxoNFe::GerarNota()
     const QString pastaMes = QDir(m_nota->raiz).filePath(m_mes);
     if (!criarPastas({pastaMes}))
         return false;
-    const QString nome = m_passos.gerarNota(m_transacao, m_nota->codPedidos, m_versao, pastaMes, *m_numero);
+    // The document goes to the signer in memory; its file is written once.
+    NotaGerada gerada = m_passos.gerarEAssinar(m_transacao, m_nota->codPedidos, m_versao, pastaMes, *m_numero);
+    const QString &nome = gerada.nome;
     if (nome.isEmpty())
         return false;
     m_arquivos.ArquivoXmlGerado = nome;
@@ -414,6 +462,10 @@ bool FluxoNFe::GerarNota()
     gravarPasso("XML", relativo(PastaAssinar, nome), 1);
     Log(QStringLiteral("geraNota"), QStringLiteral("0"), QStringLiteral("0"), QString(), nome);
     passo.Commit();
+    // A refused signature has told the user; the next press signs the file.
+    if (gerada.assinatura == NotaGerada::Assinatura::Recusada)
+        return false;
+    m_assinada = std::move(gerada.assinada);
     return Assinar();
 }
 
@@ -425,7 +477,8 @@ bool FluxoNFe::Assinar()
     if (!criarPastas({saida}))
         return false;
     const auto [pastaEntrada, entrada] = entradaDoPasso(m_arquivos.ArquivoXmlGerado, PastaAssinar, m_nota->xml);
-    const QString nome = m_passos.assinar(pastaEntrada, entrada, *m_numero);
+    const QByteArray assinadaNaGeracao = std::exchange(m_assinada, QByteArray());
+    const QString nome = !assinadaNaGeracao.isEmpty() ? entrada : m_passos.assinar(pastaEntrada, entrada, *m_numero);
     if (nome.isEmpty())
         return false;
     // The signed copy waits in the month's folder for its batch; without it
@@ -434,7 +487,8 @@ bool FluxoNFe::Assinar()
     const QString copia = caminho(saida, nome);
     if (QFileInfo(origem).absoluteFilePath() != QFileInfo(copia).absoluteFilePath()) {
         QString erro;
-        const std::optional<QByteArray> assinado = lerTextoUtf8(origem);
+        const std::optional<QByteArray> assinado =
+            !assinadaNaGeracao.isEmpty() ? std::optional<QByteArray>(assinadaNaGeracao) : lerTextoUtf8(origem);
         if (!assinado)
             erro = QStringLiteral("não foi possível ler %1").arg(origem);
         if (!assinado || !writeFileAtomically(copia, *assinado, &erro)) {

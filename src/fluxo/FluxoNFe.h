@@ -31,6 +31,19 @@ struct EnvioNFe {
     QString chave;           // the invoice's access key as it stands (it marks the files' names)
 };
 
+// What the generation step hands on when it also signed: the generated
+// file, written once, signed when `assinatura` is Feita.
+struct NotaGerada {
+    enum class Assinatura {
+        NaoTentada,   // the file holds the unsigned document; the signing step signs it
+        Feita,        // the file holds the signed document, `assinada` its bytes
+        Recusada,     // the file holds the unsigned document; the signing failed (its box shown)
+    };
+    QString nome;     // the generated file's name; empty when generation failed
+    Assinatura assinatura = Assinatura::NaoTentada;
+    QByteArray assinada;
+};
+
 // The routines the steps call. Each tells the user about its own failure
 // and returns the name of the file it wrote, or an empty text. Folders are
 // file-system paths. The program runs passosReais(); tests may run fakes.
@@ -40,6 +53,14 @@ public:
     // The NF-e of invoice `codPedidos` into `pastaMes`/"1. Assinar"; sets the number.
     virtual QString gerarNota(IBTransaction &transacao, int codPedidos, const QString &versao,
                               const QString &pastaMes, QString &numeroNota) = 0;
+    // The generation with the document signed in memory before its file is
+    // written (once). By default, gerarNota() alone: the signing step signs the file.
+    virtual NotaGerada gerarEAssinar(IBTransaction &transacao, int codPedidos, const QString &versao,
+                                     const QString &pastaMes, QString &numeroNota)
+    {
+        return {gerarNota(transacao, codPedidos, versao, pastaMes, numeroNota), NotaGerada::Assinatura::NaoTentada,
+                {}};
+    }
     // Signs `pasta`/`nome` in place.
     virtual QString assinar(const QString &pasta, const QString &nome, const QString &numeroNota) = 0;
     // The batch of the signed `pastaAssinada`/`nome` into `pastaLote`.
@@ -59,6 +80,11 @@ public:
 
 // GerarXmlNFe, AssinarArquivoXml, GerarArquivoLote, TransmitirLote, ConsultarRecibo.
 PassosNFe &passosReais();
+
+// Prepares the statements every press runs on the connection of `transacao`,
+// so that the first press finds them ready (see AquecimentoTransmissao.h).
+// Throws what the database throws.
+void prepararComandosFluxo(IBTransaction &transacao);
 
 // The invoice a follow-up works on: its key and the issuer's files folder.
 struct NotaDoFluxo {
@@ -154,6 +180,8 @@ private:
     PassosNFe &m_passos;
     SeguimentosFluxo m_seguir;
     ArquivosDoFluxo m_arquivos;
+    // The document this press generated and signed in memory (empty when it did not).
+    QByteArray m_assinada;
     std::shared_ptr<Nota> m_nota;
     QString *m_numero = nullptr;
     QString m_mes;

@@ -4,21 +4,28 @@
 #include "CenarioFluxo.h"
 
 #include "core/notas/DuplicarNota.h"
+#include "core/settings/Configuracoes.h"
 #include "fluxo/FluxoNFe.h"
 #include "messages/Mensagens.h"
 #include "nfe/NFe.h"
+#include "platform/crypto/XmlSigner.h"
+#include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
+#include "platform/ini/IniFile.h"
 #include "printing/distribuicao/ExportarXmlProc.h"
 #include "platform/system/ProgramFolder.h"
 #include "support/TestEnv.h"
 #include "support/certs/TestCerts.h"
 #include "support/sefaz/SefazDouble.h"
 #include "support/xml/XmlSchemaCheck.h"
+#include "transmission/lote/TamanhoLote.h"
+#include "transmission/signing/EscolherCertificado.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QMap>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -98,6 +105,38 @@ void arquivosSaoDaNota(CenarioFluxo &c, int codPedidos, int ambiente)
     QString proc, erro;
     QVERIFY2(ExportarXmlProc(pedido, c.pastaArquivos(), &proc, &erro), qPrintable(erro));
     QVERIFY(readAll(proc).contains("<nProt>" + c.coluna("num_Prot", codPedidos).toLatin1() + "</nProt>"));
+}
+
+// The invoice's first item repeated until it holds `itens` items.
+void repetirItens(CenarioFluxo &c, int codPedidos, int itens)
+{
+    const QString primeiro =
+        c.valor(QString("select min(COD_PEDIDOS_ITENS) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(codPedidos));
+    c.sql(QString("delete from PEDIDOS_ITENS where COD_PEDIDOS = %1 and COD_PEDIDOS_ITENS <> %2;")
+              .arg(codPedidos)
+              .arg(primeiro));
+    IBQuery copia(c.tr());
+    copia.setSQL(u"insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, REF_PRODUTOS, PRODUTO, CEAN, CEANTRIB, NCM, "
+                 u"CEST, CFOP, APR_UND, UN_TRIB, QUANTIDADE, QTD_TRIB, PRC_VENDA, VALOR_UNTRIB, SUBTOTAL, "
+                 u"VALOR_DESCONTO, VALOR_OUTROS, IND_TOT, VTOTTRIB, S_TRIB, ORIGEM_MERCADORIA, MODBC_ICMS, "
+                 u"CST_PIS, VALOR_BC_PIS, ALIQ_PIS, VALOR_PIS, CST_COFINS, VALOR_BC_COFINS, ALIQ_COFINS, "
+                 u"VALOR_COFINS) select COD_PEDIDOS, :N, REF_PRODUTOS, PRODUTO, CEAN, CEANTRIB, "
+                 u"NCM, CEST, CFOP, APR_UND, UN_TRIB, QUANTIDADE, QTD_TRIB, PRC_VENDA, VALOR_UNTRIB, SUBTOTAL, "
+                 u"VALOR_DESCONTO, VALOR_OUTROS, IND_TOT, VTOTTRIB, S_TRIB, ORIGEM_MERCADORIA, MODBC_ICMS, "
+                 u"CST_PIS, VALOR_BC_PIS, ALIQ_PIS, VALOR_PIS, CST_COFINS, VALOR_BC_COFINS, ALIQ_COFINS, "
+                 u"VALOR_COFINS from PEDIDOS_ITENS where COD_PEDIDOS_ITENS = :PRIMEIRO");
+    copia.ParamByName(u"PRIMEIRO").AsInteger(primeiro.toInt());
+    for (int n = 2; n <= itens; ++n) {
+        copia.ParamByName(u"N").AsInteger(n);
+        copia.ExecSQL();
+    }
+    c.tr().CommitRetaining();
+}
+
+// The files of one step folder of the month.
+QStringList arquivosNaPasta(CenarioFluxo &c, const QString &pasta)
+{
+    return QDir(c.pastaMes(pasta)).entryList(QDir::Files);
 }
 
 } // namespace
@@ -357,6 +396,86 @@ private slots:
         QCOMPARE(e.c.coluna("PDF_PATH"), "042026\\DANFE\\NFe_" + e.c.coluna("NUM_NF") + "_10042026_"
                                              + e.c.coluna("CHAVE_NFE") + ".pdf");
         QVERIFY(QFileInfo::exists(caminhoLocal(e.c.pastaArquivos(), e.c.coluna("PDF_PATH"))));
+    }
+
+    // An NF-e whose authorisation message would pass the authorities' 500 KB
+    // is refused before the invoice takes a number: nothing is numbered,
+    // keyed, written, logged or sent, and the message says how many items
+    // fit. That many items do go through.
+    void mensagemGrandeDemaisRecusadaAntesDoNumero()
+    {
+        Execucao e(*m_sefaz);
+        repetirItens(e.c, 101, 900);
+        QVERIFY(e.c.coluna("NUM_NF").isEmpty());
+        const QString chave = e.c.coluna("CHAVE_NFE");
+        const QString status = e.c.coluna("STATUS");
+        const QString contadorHomologacao = IniFile(CreateIniFile()).ReadString("NFe", "Prox_NF_Hom", "");
+        const QString contadorProducao = e.c.valor("select NUM_PROX_NF from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1");
+        const QString contadorLote = e.c.valor("select COD_ENVLOTE from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1");
+        const qsizetype trocas = m_sefaz->exchanges().size();
+
+        QCOMPARE(e.pressionar(), 0);
+        const QStringList textos = e.c.dialogos().texts();
+        QCOMPARE(textos.size(), 1);
+        QVERIFY2(textos[0].contains(" - Erro ao Gerar Nota Fiscal Eletrônica!\nA mensagem de envio desta NF-e à SEFAZ "
+                                    "teria "),
+                 qPrintable(textos[0]));
+        QVERIFY2(textos[0].contains("acima do limite de 500 KB"), qPrintable(textos[0]));
+        static const QRegularExpression cabem("Esta nota tem 900 itens; cabem cerca de ([0-9]+) itens numa nota");
+        const QRegularExpressionMatch m = cabem.match(textos[0]);
+        QVERIFY2(m.hasMatch(), qPrintable(textos[0]));
+        const int cabemItens = m.captured(1).toInt();
+        QVERIFY2(cabemItens > 100 && cabemItens < 900, qPrintable(textos[0]));
+
+        QVERIFY(e.c.coluna("NUM_NF").isEmpty());
+        QCOMPARE(e.c.coluna("CHAVE_NFE"), chave);
+        QCOMPARE(e.c.coluna("sitNFe"), "0");
+        QCOMPARE(e.c.coluna("STATUS"), status);
+        QCOMPARE(IniFile(CreateIniFile()).ReadString("NFe", "Prox_NF_Hom", ""), contadorHomologacao);
+        QCOMPARE(e.c.valor("select NUM_PROX_NF from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"), contadorProducao);
+        QCOMPARE(e.c.valor("select COD_ENVLOTE from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"), contadorLote);
+        QCOMPARE(e.c.log(), QStringList());
+        QCOMPARE(arquivosNaPasta(e.c, "1. Assinar"), QStringList());
+        QCOMPARE(m_sefaz->exchanges().size(), trocas);
+
+        // The estimate holds: that many items make a message within the limit.
+        repetirItens(e.c, 101, cabemItens);
+        e.c.dialogos().queueButton(Dialogs::No);   // print
+        e.c.dialogos().queueButton(Dialogs::No);   // mail
+        QCOMPARE(e.pressionar(), 6);
+        QVERIFY2(e.c.dialogos().unexpected().isEmpty(), qPrintable(e.c.dialogos().texts().join(" | ")));
+        const QJsonObject envio = m_sefaz->exchanges().at(trocas);
+        QCOMPARE(envio["service"].toString(), "NFeAutorizacao4");
+        QVERIFY2(envio["body_bytes"].toInt() <= LimiteMensagemAutorizacao,
+                 qPrintable(QString::number(envio["body_bytes"].toInt())));
+    }
+
+    // What is measured is what is sent: the body of the authorisation post,
+    // byte for byte, from the signed NF-e; and before signing, from the
+    // unsigned document and the size of the signature to come.
+    void tamanhoMedidoEhOEnviado()
+    {
+        Execucao e(*m_sefaz);
+        e.c.dialogos().queueButton(Dialogs::No);
+        e.c.dialogos().queueButton(Dialogs::No);
+        const qsizetype trocas = m_sefaz->exchanges().size();
+        QCOMPARE(e.pressionar(), 6);
+        const QJsonObject envio = m_sefaz->exchanges().at(trocas);
+        QCOMPARE(envio["service"].toString(), "NFeAutorizacao4");
+        const QByteArray assinada = readAll(caminhoLocal(e.c.pastaArquivos(), e.c.coluna("XML_ASSINATURA")));
+        const QString versao = IniFile(CreateIniFile()).ReadString("NFe", "VersaoXML", "3.10");
+        QCOMPARE(tamanhoMensagemAutorizacao(medirNFe(assinada).bytesNFe, versao), qsizetype(envio["body_bytes"].toInt()));
+
+        const qsizetype inicio = assinada.indexOf("<Signature ");
+        const qsizetype fim = assinada.indexOf("</Signature>") + qsizetype(strlen("</Signature>"));
+        QVERIFY(inicio > 0 && fim > inicio);
+        const QByteArray semAssinatura = assinada.left(inicio) + assinada.mid(fim);
+        const std::optional<CertMaterial> certificado = certificadoSemPerguntar();
+        QVERIFY(certificado);
+        const qsizetype assinatura = XmlSigner::signatureSize("#NFe" + e.c.coluna("CHAVE_NFE"), *certificado);
+        QCOMPARE(assinatura, fim - inicio);
+        QCOMPARE(tamanhoMensagemAutorizacao(medirNFe(semAssinatura, assinatura).bytesNFe, versao),
+                 qsizetype(envio["body_bytes"].toInt()));
     }
 
     // Generated and signed in March; the batch and the rest in April.

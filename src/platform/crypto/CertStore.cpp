@@ -86,6 +86,7 @@ struct CertStore::Impl {
     QString folder;
     QStringList files;
     std::vector<Entry> entries;
+    bool askPassword = true;
 
     void load(int position);
 };
@@ -186,6 +187,10 @@ void CertStore::Impl::load(int position)
         break;
     }
 
+    if (!askPassword) {
+        fail(QStringLiteral("O certificado \"%1\" pede senha.").arg(name));
+        return;
+    }
     const std::optional<QString> typed = dialogs().askPassword(
         QStringLiteral("Senha do Certificado"), QStringLiteral("Informe a senha do certificado \"%1\":").arg(name));
     if (!typed) {
@@ -244,6 +249,11 @@ std::optional<CertMaterial> CertStore::material(int position, QString *error)
         return std::nullopt;
     }
     return d->entries[static_cast<size_t>(position)].material;
+}
+
+void CertStore::setAskPassword(bool ask)
+{
+    d->askPassword = ask;
 }
 
 void CertStore::forgetPasswords()

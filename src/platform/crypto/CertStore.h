@@ -80,6 +80,11 @@ public:
     // holds no private key.
     [[nodiscard]] std::optional<CertMaterial> material(int position, QString *error = nullptr);
 
+    // Off: a file that the empty password (or one remembered in this run)
+    // does not open is left unread, with its `error`, instead of asking the
+    // user: for work done ahead of the user's command. On by default.
+    void setAskPassword(bool ask);
+
     // Forgets every password, and every certificate read, kept for this run.
     static void forgetPasswords();
 

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <optional>
@@ -133,6 +134,16 @@ std::optional<Intruder> findIntruder(xmlNode *n, const xmlNode *chosen, const xm
 }
 
 
+// The compiled form of a kind's Id pattern, made once per thread.
+const QRegularExpression &idForm(const QString &pattern)
+{
+    static thread_local QHash<QString, QRegularExpression> forms;
+    auto it = forms.find(pattern);
+    if (it == forms.end())
+        it = forms.insert(pattern, QRegularExpression(QRegularExpression::anchoredPattern(pattern)));
+    return *it;
+}
+
 bool isDsigSignature(const xmlNode *n)
 {
     return n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, xmlSecNodeSignature) && n->ns
@@ -174,7 +185,8 @@ xmlNode *child(xmlNode *parent, const xmlChar *name)
 } // namespace
 
 struct XmlSigner::Impl {
-    XmlDocPtr doc;
+    XmlDocPtr owned;              // a document this signer parsed
+    xmlDoc *doc = nullptr;        // the document signed: `owned`, or one the caller keeps
     xmlNode *element = nullptr;
     xmlAttr *idAttr = nullptr;
     QString referenceUri;
@@ -207,7 +219,8 @@ bool XmlSigner::load(const QString &path)
 
 bool XmlSigner::loadBytes(const QByteArray &xml, const QString &nameForErrors)
 {
-    d->doc.reset();
+    d->owned.reset();
+    d->doc = nullptr;
     d->element = nullptr;
     d->idAttr = nullptr;
     d->referenceUri.clear();
@@ -236,7 +249,24 @@ bool XmlSigner::loadBytes(const QByteArray &xml, const QString &nameForErrors)
         return d->fail(text);
     }
     }
-    d->doc.reset(lida.doc.release());
+    d->owned = std::move(lida.doc);
+    d->doc = d->owned.get();
+    return true;
+}
+
+bool XmlSigner::useDocument(_xmlDoc *document)
+{
+    d->owned.reset();
+    d->doc = nullptr;
+    d->element = nullptr;
+    d->idAttr = nullptr;
+    d->referenceUri.clear();
+    QString why;
+    if (!ensureRuntime(&why))
+        return d->fail(why);
+    if (!document || !xmlDocGetRootElement(document))
+        return d->fail(QStringLiteral("Nenhum documento carregado."));
+    d->doc = document;
     return true;
 }
 
@@ -247,7 +277,7 @@ bool XmlSigner::selectElement(const std::vector<SignedElementKind> &kinds)
     d->element = nullptr;
     d->idAttr = nullptr;
     d->referenceUri.clear();
-    xmlNode *root = xmlDocGetRootElement(d->doc.get());
+    xmlNode *root = xmlDocGetRootElement(d->doc);
     const SignedElementKind *kind = nullptr;
     for (const SignedElementKind &k : kinds) {
         if (isElement(root, k.root, k.ns)) {
@@ -278,11 +308,11 @@ bool XmlSigner::selectElement(const std::vector<SignedElementKind> &kinds)
                            .arg(QString::fromUtf8(kind->root), QString::fromUtf8(kind->element)));
 
     xmlAttr *idAttr = xmlHasNsProp(chosen, xc("Id"), nullptr);
-    XmlCharPtr id(idAttr ? xmlNodeListGetString(d->doc.get(), idAttr->children, 1) : nullptr);
+    XmlCharPtr id(idAttr ? xmlNodeListGetString(d->doc, idAttr->children, 1) : nullptr);
     if (!id || !*id.get())
         return d->fail(QStringLiteral("O elemento %1 não tem o atributo Id.").arg(qualifiedName(chosen)));
     const QString idText = fromXml(id.get());
-    const QRegularExpression form(QRegularExpression::anchoredPattern(kind->idPattern));
+    const QRegularExpression &form = idForm(kind->idPattern);
     if (!form.match(idText).hasMatch())
         return d->fail(QStringLiteral("O Id \"%1\" de %2 não tem a forma do leiaute (%3); não foi assinado.")
                            .arg(idText, qualifiedName(chosen), kind->idPattern));
@@ -293,8 +323,8 @@ bool XmlSigner::selectElement(const std::vector<SignedElementKind> &kinds)
         return d->fail(QStringLiteral("O documento tem %1; não foi assinado.").arg(intruder->description));
 
     // Make "#<Id>" resolvable: without a DTD nothing declares the attribute an ID.
-    xmlAttr *registered = xmlGetID(d->doc.get(), id.get());
-    if (!registered && !xmlAddID(nullptr, d->doc.get(), id.get(), idAttr))
+    xmlAttr *registered = xmlGetID(d->doc, id.get());
+    if (!registered && !xmlAddID(nullptr, d->doc, id.get(), idAttr))
         return d->fail(QStringLiteral("Não foi possível registrar o Id %1.").arg(idText));
     if (registered && registered != idAttr)
         return d->fail(QStringLiteral("O Id %1 aparece em mais de um elemento.").arg(idText));
@@ -360,7 +390,7 @@ bool XmlSigner::sign(const CertMaterial &key)
         return d->fail(QStringLiteral("xmlsec: certificado recusado: %1").arg(takeXmlSecError()));
     x509.release();
 
-    xmlNode *root = xmlDocGetRootElement(d->doc.get());
+    xmlNode *root = xmlDocGetRootElement(d->doc);
     // A document signed before is signed again from scratch; selectElement
     // refused a Signature anywhere else.
     if (xmlNode *last = lastElementChild(root); last && isDsigSignature(last)) {
@@ -368,7 +398,7 @@ bool XmlSigner::sign(const CertMaterial &key)
         XmlNodePtr gone(last);
     }
 
-    XmlNodePtr tmpl(xmlSecTmplSignatureCreate(d->doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
+    XmlNodePtr tmpl(xmlSecTmplSignatureCreate(d->doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
                                               nullptr));
     if (!tmpl)
         return d->fail(QStringLiteral("xmlsec: modelo da assinatura: %1").arg(takeXmlSecError()));
@@ -416,8 +446,26 @@ QByteArray XmlSigner::toBytes() const
     // Not formatted: indenting now would change what was digested. Written
     // straight into one growing array (the bytes of xmlDocDumpMemoryEnc).
     QByteArray out;
-    if (!xmlrt::saveDocumentUtf8(d->doc.get(), out))
+    if (!xmlrt::saveDocumentUtf8(d->doc, out))
         return {};
+    return out;
+}
+
+QByteArray XmlSigner::toBytes(const QByteArray &unsignedBytes) const
+{
+    xmlNode *root = d->doc ? xmlDocGetRootElement(d->doc) : nullptr;
+    xmlNode *signature = root ? lastElementChild(root) : nullptr;
+    if (!signature || !isDsigSignature(signature))
+        return toBytes();
+    const QByteArray endTag = "</" + qualifiedName(root).toUtf8() + ">\n";
+    if (!unsignedBytes.endsWith(endTag))
+        return toBytes();
+    QByteArray out;
+    out.reserve(unsignedBytes.size() + 8192);
+    out.append(unsignedBytes.constData(), unsignedBytes.size() - endTag.size());
+    if (!xmlrt::saveElementUtf8(signature, out))
+        return toBytes();
+    out += endTag;
     return out;
 }
 
@@ -430,4 +478,32 @@ bool XmlSigner::save(const QString &path)
     if (!writeFileAtomically(path, bytes, &why))
         return d->fail(QStringLiteral("Não foi possível gravar %1: %2").arg(path, why));
     return true;
+}
+
+qsizetype XmlSigner::signatureSize(const QString &referenceUri, const CertMaterial &key)
+{
+    int signatureBytes = 0;
+    if (key.decoded && key.decoded->privateKeyDer == key.privateKeyDer) {
+        signatureBytes = EVP_PKEY_get_size(key.decoded->key.get());
+    } else {
+        const EvpPkeyPtr pkey = privateKeyFromPkcs8Der(key.privateKeyDer);
+        signatureBytes = pkey ? EVP_PKEY_get_size(pkey.get()) : 0;
+    }
+    if (signatureBytes <= 0 || key.leafDer.isEmpty())
+        return -1;
+    const auto base64 = [](qsizetype bytes) { return 4 * ((bytes + 2) / 3); };
+    // What sign() leaves in the document, values aside.
+    static const qsizetype fixed =
+        qsizetype(sizeof("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+                         "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+                         "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+                         "<Reference URI=\"\"><Transforms>"
+                         "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+                         "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
+                         "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>"
+                         "</DigestValue></Reference></SignedInfo><SignatureValue></SignatureValue><KeyInfo><X509Data>"
+                         "<X509Certificate></X509Certificate></X509Data></KeyInfo></Signature>")
+                  - 1);
+    constexpr qsizetype sha1Bytes = 20;
+    return fixed + referenceUri.toUtf8().size() + base64(sha1Bytes) + base64(signatureBytes) + base64(key.leafDer.size());
 }

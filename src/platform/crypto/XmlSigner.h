@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+struct _xmlDoc;
+
 // A kind of document the signer signs: the child `element` of the root `root`,
 // both in namespace `ns` (names and namespace matched exactly), whose `Id`
 // attribute matches `idPattern` whole.
@@ -45,6 +47,10 @@ public:
     // after a NUL.
     [[nodiscard]] bool load(const QString &path);
     [[nodiscard]] bool loadBytes(const QByteArray &xml, const QString &nameForErrors = QString());
+    // Signs a document this program built in memory, in place: the caller
+    // keeps owning it and keeps it alive while this signer works on it. No
+    // parse and no file: the checks of selectElement() still run.
+    [[nodiscard]] bool useDocument(_xmlDoc *document);
 
     // Picks the element to sign: the one element `element` under the root of
     // the first kind whose `root` is the document's root, with its Id of the
@@ -60,9 +66,21 @@ public:
     [[nodiscard]] bool sign(const CertMaterial &key);
 
     QByteArray toBytes() const;      // the document as it would be saved
+    // The same bytes made from `unsignedBytes`, the document's bytes as
+    // toBytes() gave them before sign() (without a Signature): the Signature
+    // element's bytes put before the root's end tag, without writing the
+    // whole document again. Falls back on toBytes() when `unsignedBytes` does
+    // not end with the root's end tag.
+    QByteArray toBytes(const QByteArray &unsignedBytes) const;
     [[nodiscard]] bool save(const QString &path);
 
     QString error() const;
+
+    // The bytes the Signature element adds to the serialised document when
+    // `key` signs the element of `referenceUri`: the element described above,
+    // its digest, signature value and certificate in base64 on one line each.
+    // -1 when the key cannot be read.
+    static qsizetype signatureSize(const QString &referenceUri, const CertMaterial &key);
 
 private:
     struct Impl;

@@ -64,6 +64,11 @@ public:
     TXMLNode *BindRoot(const char *name, const char *ns, XmlNodeFactory factory,
                        const XmlRootWrappers &wrappers = {});
 
+    // The libxml2 tree, for the signer, which signs a document built here in
+    // place (platform/crypto XmlSigner::useDocument). This object keeps
+    // owning it; node objects of elements removed there must not be used.
+    _xmlDoc *LibxmlDocument() const { return doc(); }
+
 private:
     friend class TXMLNode;
     friend class TXMLNodeCollection;

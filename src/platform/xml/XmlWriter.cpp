@@ -258,6 +258,15 @@ bool saveDocumentUtf8(_xmlDoc *doc, QByteArray &out)
     return true;
 }
 
+bool saveElementUtf8(const _xmlNode *element, QByteArray &out)
+{
+    if (!element || element->type != XML_ELEMENT_NODE || !writable(element))
+        return false;
+    Sink sink(out);
+    appendElement(sink, element);
+    return true;
+}
+
 bool saveDocumentUtf8(_xmlDoc *doc, QIODevice &device)
 {
     if (!writableDocument(doc))

@@ -9,6 +9,7 @@
 
 class QIODevice;
 struct _xmlDoc;
+struct _xmlNode;
 
 namespace xmlrt {
 
@@ -23,5 +24,10 @@ bool saveDocumentUtf8(_xmlDoc *doc, QByteArray &out);
 // document is never held whole in memory; false when the device refuses a
 // write or libxml2 fails.
 bool saveDocumentUtf8(_xmlDoc *doc, QIODevice &device);
+
+// Appends one element with everything under it, as it stands inside the
+// whole document's bytes above (its namespace declarations are its own);
+// false when it holds what only libxml2's serialiser writes.
+bool saveElementUtf8(const _xmlNode *element, QByteArray &out);
 
 }  // namespace xmlrt

@@ -6,7 +6,9 @@
 #include "platform/db/IBTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ini/IniFile.h"
+#include "platform/crypto/XmlSigner.h"
 #include "platform/system/Clock.h"
+#include "platform/system/TextFile.h"
 #include "transmission/comum/ConflitoEstacoes.h"
 #include "transmission/comum/NomesArquivos.h"
 #include "transmission/geracao/ChaveAcesso.h"
@@ -16,6 +18,8 @@
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "transmission/geracao/ProximoNumero.h"
 #include "transmission/geracao/Tratamentos.h"
+#include "transmission/lote/TamanhoLote.h"
+#include "transmission/signing/EscolherCertificado.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -90,10 +94,111 @@ void gravarIdentidade(IBTransaction &transacao, int codPedidos, const Identidade
     q.ExecSQL();
 }
 
+// The number a document is measured with before the invoice has one: the longest.
+const QString NumeroProvisorio = QStringLiteral("999999999");
+
+// What the signature will add when the certificate is not known without
+// asking the user: a 4,096-bit key and a certificate of 4 KB, more than the
+// ICP-Brasil A1 certificates take.
+constexpr qsizetype AssinaturaPresumida = 1024 + 4 * ((512 + 2) / 3) + 4 * ((4096 + 2) / 3);
+
+// Refuses (ErroGeracao) a document (`bytes` as SaveToXML gives them) whose
+// authorisation message, once signed, would pass the authorities' limit. The
+// certificate is looked for only when the allowance could make the difference.
+void conferirTamanhoMensagem(IXMLTNFe &nfe, const QByteArray &bytes, const QString &versaoXml)
+{
+    MedidaNFe medida = medirNFe(bytes, AssinaturaPresumida);
+    if (tamanhoMensagemAutorizacao(medida.bytesNFe, versaoXml) <= limiteMensagemAutorizacao())
+        return;
+    if (const std::optional<CertMaterial> certificado = certificadoSemPerguntar()) {
+        const qsizetype t = XmlSigner::signatureSize(QLatin1Char('#') + nfe.Get_infNFe()->Get_Id(), *certificado);
+        if (t > 0)
+            medida.bytesNFe += t - AssinaturaPresumida;
+    }
+    const QString recusa = recusaTamanhoMensagem(tamanhoMensagemAutorizacao(medida.bytesNFe, versaoXml),
+                                                 medida.bytesItens, medida.itens);
+    if (!recusa.isEmpty())
+        throw ErroGeracao(recusa);
+}
+
+// `bytes` with the identity that escreverIdentidade wrote over `provisoria`
+// in place of the provisional one, as SaveToXML would now give them; false
+// when a field is not where it is expected (the caller serialises again).
+bool trocarIdentidade(QByteArray &bytes, const ContextoMontagem &provisoria, const ContextoMontagem &final)
+{
+    const qsizetype infNFe = bytes.indexOf("<infNFe ");
+    if (infNFe < 0)
+        return false;
+    const auto trocar = [&](const QByteArray &antes, const QByteArray &depois) {
+        const qsizetype p = bytes.indexOf(antes, infNFe);
+        if (p < 0)
+            return false;
+        bytes.replace(p, antes.size(), depois);
+        return true;
+    };
+    const auto elemento = [](const char *nome, const QString &valor) {
+        return "<" + QByteArray(nome) + ">" + valor.toUtf8() + "</" + QByteArray(nome) + ">";
+    };
+    return trocar(" Id=\"NFe" + provisoria.chave.toUtf8() + "\"", " Id=\"NFe" + final.chave.toUtf8() + "\"")
+        && trocar(elemento("cNF", codigoNumericoDoc(provisoria)), elemento("cNF", codigoNumericoDoc(final)))
+        && trocar(elemento("nNF", numeroNotaDoc(provisoria)), elemento("nNF", numeroNotaDoc(final)))
+        && trocar(elemento("cDV", digitoDoc(provisoria)), elemento("cDV", digitoDoc(final)));
+}
+
+// The context of a document built before the invoice takes its number, so
+// that one the authority would refuse for its size never takes one: its
+// identity (number, key, numeric code, check digit) is written with its final
+// lengths, the number at its longest when there is none yet, and filled in
+// once the invoice has it (escreverIdentidade).
+ContextoMontagem contextoProvisorio(const NotaGeracao &nota, int ambiente)
+{
+    const Registro &p = nota.pedido;
+    QString serie = Tratamento::numero(p.texto(col("SERIE_NF")), 3);
+    if (serie.isEmpty())
+        serie = QStringLiteral("0");
+    return ContextoMontagem{nota,
+                            QString(44, QLatin1Char('0')),
+                            QStringLiteral("0"),
+                            QStringLiteral("0"),
+                            p.vazio(col("NUM_NF")) ? NumeroProvisorio : p.texto(col("NUM_NF")).trimmed(),
+                            serie,
+                            documentoLimpo(p.texto(col("CNPJ_EMITENTE")).trimmed()),
+                            ambiente + 1};
+}
+
+// The whole document of the context, measured (conferirTamanhoMensagem); its
+// bytes in `bytes`.
+std::shared_ptr<IXMLTNFe> montarDocumento(const ContextoMontagem &contexto, const QString &versaoXml,
+                                          QByteArray &bytes)
+{
+    auto nfe = CriarDocumentoNFe();
+    nfe->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
+    auto infNFe = nfe->Get_infNFe();
+    infNFe->Set_versao(versaoXml);
+    infNFe->Set_Id(QStringLiteral("NFe") + contexto.chave);
+    montarCabecalho(*infNFe, contexto);
+    const SomaItens itens = montarItens(*infNFe, contexto);
+    montarFechamento(*infNFe, contexto, itens);
+    bytes = nfe->OwnerDocument()->SaveToXML();
+    conferirTamanhoMensagem(*nfe, bytes, versaoXml);
+    return nfe;
+}
+
 } // namespace
 
-QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &versaoXml, const QString &pastaMes,
-                    QString &numeroNotaAtual)
+void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &versaoXml)
+{
+    try {
+        const int ambiente = Config::lerInteiro(IniFile(CreateIniFile()), Config::NFe, "AmbieteDestino");
+        const NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
+        QByteArray bytes;
+        (void)montarDocumento(contextoProvisorio(nota, ambiente == 0 ? 0 : 1), versaoXml, bytes);
+    } catch (...) {
+    }
+}
+
+NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &versaoXml, const QString &pastaMes,
+                   QString &numeroNotaAtual)
 {
     const int ambiente = Config::lerInteiro(IniFile(CreateIniFile()), Config::NFe, "AmbieteDestino");
     if (ambiente != 0 && ambiente != 1) {
@@ -102,8 +207,9 @@ QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &ver
                                  .arg(ambiente));
         return {};
     }
-    const QString pastaAssinar = QDir(pastaMes).filePath(QStringLiteral("1. Assinar"));
-    QDir().mkpath(pastaAssinar);
+    NFeGerada gerada;
+    gerada.pastaAssinar = QDir(pastaMes).filePath(QStringLiteral("1. Assinar"));
+    QDir().mkpath(gerada.pastaAssinar);
 
     std::shared_ptr<IXMLTNFe> nfe;
     IdentidadeArquivo identidade;
@@ -113,37 +219,37 @@ QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &ver
         ConferirAntesDoNumero(nota, versaoXml);
         Registro &p = nota.pedido;
 
-        nfe = CriarDocumentoNFe();
-        nfe->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
-
-        const QString documento = documentoLimpo(p.texto(col("CNPJ_EMITENTE")).trimmed());
-        QString serie = Tratamento::numero(p.texto(col("SERIE_NF")), 3);
-        if (serie.isEmpty())
-            serie = QStringLiteral("0");
-        if (!p.vazio(col("NUM_NF"))) {
+        const bool numerada = !p.vazio(col("NUM_NF"));
+        if (numerada)
             numeroNotaAtual = p.texto(col("NUM_NF")).trimmed();
-        } else {
+        ContextoMontagem contexto = contextoProvisorio(nota, ambiente);
+        const QString &documento = contexto.documentoEmitente;
+        const QString &serie = contexto.serie;
+        nfe = montarDocumento(contexto, versaoXml, gerada.bytes);
+        const ContextoMontagem provisoria = contexto;
+        auto infNFe = nfe->Get_infNFe();
+
+        if (!numerada) {
             numeroNotaAtual = ObterProximoNumero(transacao, documento, codPedidos, int(p.inteiro(col("COD_EMITENTE"))));
             p.definir(col("NUM_NF"), numeroNotaAtual);
         }
-
         Identidade id;
-        {
+        id = montarIdentidade(p, documento, serie, numeroNotaAtual);
+        // A row that holds this identity already is not written again.
+        if (!numerada || p.texto(col("CHAVE_NFE")).trimmed() != id.chave
+            || p.texto(col("COD_NF")) != id.codigoNumerico || p.texto(col("COD_DV")).trimmed() != id.digito) {
             RetainingGuard comando(transacao);
-            id = montarIdentidade(p, documento, serie, numeroNotaAtual);
             gravarIdentidade(transacao, codPedidos, id);
             comando.Commit();
-            identidade.chave = id.chave;
         }
-
-        const ContextoMontagem contexto{nota, id.chave, id.codigoNumerico, id.digito, numeroNotaAtual, serie,
-                                        documento, ambiente + 1};
-        auto infNFe = nfe->Get_infNFe();
-        infNFe->Set_versao(versaoXml);
-        infNFe->Set_Id(QStringLiteral("NFe") + id.chave);
-        montarCabecalho(*infNFe, contexto);
-        const SomaItens itens = montarItens(*infNFe, contexto);
-        montarFechamento(*infNFe, contexto, itens);
+        identidade.chave = id.chave;
+        contexto.chave = id.chave;
+        contexto.codigoNumerico = id.codigoNumerico;
+        contexto.digito = id.digito;
+        contexto.numeroNota = numeroNotaAtual;
+        escreverIdentidade(*infNFe, contexto);
+        if (!trocarIdentidade(gerada.bytes, provisoria, contexto))
+            gerada.bytes = nfe->OwnerDocument()->SaveToXML();
     } catch (const ErroGeracao &e) {
         avisar(falhaGerar(), e.motivo());
         return {};
@@ -157,12 +263,32 @@ QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &ver
 
     // Named after the document: its key and the environment it is issued in.
     identidade.ambiente = nfe->Get_infNFe()->Get_ide()->Get_tpAmb() == QLatin1String("2") ? 2 : 1;
-    const QString nome = NomeArquivoNFe(numeroNotaAtual, agora().date(), identidade);
+    gerada.nome = NomeArquivoNFe(numeroNotaAtual, agora().date(), identidade);
+    gerada.nfe = std::move(nfe);
+    return gerada;
+}
+
+bool GravarNFeGerada(const NFeGerada &gerada, const QByteArray *bytes)
+{
     try {
-        nfe->OwnerDocument()->SaveToFile(QDir(pastaAssinar).filePath(nome));
+        const QString caminho = QDir(gerada.pastaAssinar).filePath(gerada.nome);
+        if (!bytes) {
+            gerada.nfe->OwnerDocument()->SaveToFile(caminho);
+            return true;
+        }
+        if (writeFileAtomically(caminho, *bytes))
+            return true;
     } catch (...) {
-        avisar(QStringLiteral(" - Erro ao Salvar Nota Fiscal Eletrônica!"));
-        return {};
     }
-    return nome;
+    avisar(QStringLiteral(" - Erro ao Salvar Nota Fiscal Eletrônica!"));
+    return false;
+}
+
+QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &versaoXml, const QString &pastaMes,
+                    QString &numeroNotaAtual)
+{
+    const NFeGerada gerada = GerarNFe(transacao, codPedidos, versaoXml, pastaMes, numeroNotaAtual);
+    if (gerada.nome.isEmpty() || !GravarNFeGerada(gerada))
+        return {};
+    return gerada.nome;
 }

@@ -4,6 +4,9 @@
 
 #include <QDate>
 #include <QString>
+#include <memory>
+
+class IXMLTNFe;
 
 class IBTransaction;
 
@@ -19,10 +22,15 @@ class IBTransaction;
 // digit (CHAVE_NFE, COD_NF, COD_DV). A stored key is kept while state, year
 // and month of emission, issuer, model, series, number and emission type
 // still match the invoice; otherwise the key is rebuilt with its old numeric
-// code. These writes go through `transacao` and are committed
-// (CommitRetaining) before the document is built, so they stay when a later
-// step fails; a failure before that point rolls back (RollbackRetaining) what
-// it wrote. `transacao` should hold no uncommitted work of the caller.
+// code. The document is built and measured first: an invoice that cannot be
+// built, or whose signed document would make an authorisation message above
+// the authorities' 500 KB (lote/TamanhoLote.h, the signature counted with the
+// certificate the default choice takes without asking, else with a generous
+// allowance), is refused before it takes a number. The identity's writes go
+// through `transacao` and are committed (CommitRetaining) at once, so they
+// stay when a later step fails; a failure before that point rolls back
+// (RollbackRetaining) what it wrote. `transacao` should hold no uncommitted
+// work of the caller.
 //
 // `versaoXml` is the versao of infNFe ([NFe] VersaoXML). `numeroNotaAtual`
 // receives the invoice's number as soon as it is known.
@@ -30,10 +38,34 @@ class IBTransaction;
 // Failure: an empty result after a plain message with the date and time in
 // front, " - Erro ao Gerar Nota Fiscal Eletrônica!" (followed, on a second
 // line, by the reason when the invoice itself is at fault: a tax code no group
-// of the document holds, an environment setting other than 0 or 1, a key that
+// of the document holds, an environment setting other than 0 or 1, a message
+// above the size limit with how many items fit in one NF-e, a key that
 // does not come to 44 digits; "outra estação está transmitindo: tente de
 // novo" and the database's text when another workstation kept the issuer's
 // numbering) or " - Erro ao Salvar Nota Fiscal Eletrônica!".
 // No file is left behind by a failure. Never throws.
 QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &versaoXml, const QString &pastaMes,
                     QString &numeroNotaAtual);
+
+// The same generation with the document left in memory, for the signer to
+// sign it there; GravarNFeGerada writes it. The folders are created and the
+// invoice numbered as above; nothing is written into them.
+struct NFeGerada {
+    QString nome;                  // the file's name; empty when generation failed (after its message)
+    QString pastaAssinar;          // `pastaMes` + "/1. Assinar"
+    std::shared_ptr<IXMLTNFe> nfe;
+    QByteArray bytes;              // the document's bytes as SaveToXML gives them (made to measure it)
+};
+NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &versaoXml, const QString &pastaMes,
+                   QString &numeroNotaAtual);
+
+// Writes the generated file once: `bytes` (the signed document) when given,
+// else the document as it stands. False after the message
+// " - Erro ao Salvar Nota Fiscal Eletrônica!".
+bool GravarNFeGerada(const NFeGerada &gerada, const QByteArray *bytes = nullptr);
+
+// Reads invoice `codPedidos` and builds its document in memory as the
+// generation does, without numbering it, writing anything or telling the
+// user anything: the statements, pages and code of a generation made ready
+// ahead of the user's first one. Never throws.
+void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &versaoXml);

@@ -7,15 +7,34 @@ namespace {
 using Tratamento::numero;
 using Tratamento::texto;
 
+} // namespace
+
+QString codigoNumericoDoc(const ContextoMontagem &c)
+{
+    return PreencherZerosEsquerda(numero(c.codigoNumerico, 8), 8);
+}
+
+QString numeroNotaDoc(const ContextoMontagem &c)
+{
+    return numero(c.numeroNota, 9);
+}
+
+QString digitoDoc(const ContextoMontagem &c)
+{
+    return numero(c.digito, 1);
+}
+
+namespace {
+
 void montarIde(IXMLIde &ide, const ContextoMontagem &c)
 {
     const Registro &p = c.nota.pedido;
     ide.Set_cUF(numero(p.texto(col("COD_UF_EMITENTE")), 2));
-    ide.Set_cNF(PreencherZerosEsquerda(numero(c.codigoNumerico, 8), 8));
+    ide.Set_cNF(codigoNumericoDoc(c));
     ide.Set_natOp(texto(p.texto(col("NATUREZA_OP")), 60));
     ide.Set_mod(numero(p.texto(col("MODELO_NF")), 2));
     ide.Set_serie(serieSemZeros(c.serie));
-    ide.Set_nNF(numero(c.numeroNota, 9));
+    ide.Set_nNF(numeroNotaDoc(c));
     ide.Set_dhEmi(Tratamento::dataHora(p.dataHora(col("DATAHORA_EMISSAO"))));
     ide.Set_dhSaiEnt(Tratamento::dataHora(p.dataHora(col("DATAHORA_SAIDAENTRADA"))));
     ide.Set_tpNF(p.texto(col("TP_NF")));
@@ -24,7 +43,7 @@ void montarIde(IXMLIde &ide, const ContextoMontagem &c)
         ide.Set_cMunFG(numero(p.texto(col("COD_MUNFG")), 7));
     ide.Set_tpImp(numero(p.texto(col("TIPO_IMP_DANFE")), 1));
     ide.Set_tpEmis(numero(p.texto(col("TIPO_EMIS_NFE")), 1));
-    ide.Set_cDV(numero(c.digito, 1));
+    ide.Set_cDV(digitoDoc(c));
     ide.Set_tpAmb(numero(p.texto(col("TP_AMB")), 1));
     ide.Set_finNFe(numero(p.texto(col("FIN_NFE")), 1));
     ide.Set_indFinal(numero(p.texto(col("INDFINAL")), 1));
@@ -168,4 +187,13 @@ void montarCabecalho(IXMLInfNFe &infNFe, const ContextoMontagem &c)
         infNFe.Get_autXML()->Set_CNPJ(numero(autorizado, 14));
     else if (!autorizado.isEmpty())
         infNFe.Get_autXML()->Set_CPF(numero(autorizado, 11));
+}
+
+void escreverIdentidade(IXMLInfNFe &infNFe, const ContextoMontagem &c)
+{
+    infNFe.Set_Id(QStringLiteral("NFe") + c.chave);
+    auto ide = infNFe.Get_ide();
+    ide->Set_cNF(codigoNumericoDoc(c));
+    ide->Set_nNF(numeroNotaDoc(c));
+    ide->Set_cDV(digitoDoc(c));
 }

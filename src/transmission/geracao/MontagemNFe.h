@@ -56,6 +56,13 @@ struct SomaItens {
 
 // ide (with NFref), emit, dest, retirada, entrega, autXML.
 void montarCabecalho(IXMLInfNFe &infNFe, const ContextoMontagem &contexto);
+// The identity of the document, written again over what montarCabecalho
+// wrote: infNFe/Id and ide's cNF, nNF and cDV.
+void escreverIdentidade(IXMLInfNFe &infNFe, const ContextoMontagem &contexto);
+// The texts of ide's cNF, nNF and cDV as the document holds them.
+QString codigoNumericoDoc(const ContextoMontagem &contexto);
+QString numeroNotaDoc(const ContextoMontagem &contexto);
+QString digitoDoc(const ContextoMontagem &contexto);
 // One det per item: prod with its import declarations, imposto. The
 // invoice's freight, insurance, discount and other expenses are split over
 // the items' prod (distribuirAcessorios). Returns the sums of what was written.

@@ -7,6 +7,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/TextFile.h"
 #include "transmission/comum/PassosComuns.h"
+#include "transmission/lote/TamanhoLote.h"
 #include "transmission/soap/ServicosNFe.h"
 #include "transmission/webservices/SelecionarWebServices.h"
 
@@ -72,13 +73,16 @@ void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &
         return;
     }
 
-    QByteArray lote;
-    lote.reserve(fim - inicio + 256);
-    lote += "<enviNFe xmlns=\"" + QByteArray(NamespaceNFe) + "\" versao=\"" + versao.toUtf8() + "\">";
-    lote += "<idLote>" + PreencherZerosEsquerda(QString::number(numeroLote), 15).toUtf8() + "</idLote>";
-    lote += "<indSinc>0</indSinc>";
-    lote += comoLinhasCrLf(assinado.mid(inicio, fim - inicio), false);
-    lote += "</NFe></enviNFe>";
+    // Refused before it is written, so that its number stays unused.
+    const QByteArray nfe = assinado.mid(inicio, fim - inicio);
+    const MedidaNFe medida = medirNFe(assinado);
+    const QString recusa =
+        recusaTamanhoMensagem(tamanhoMensagemAutorizacao(medida.bytesNFe, versao), medida.bytesItens, medida.itens);
+    if (!recusa.isEmpty()) {
+        dialogs().showMessage(QStringLiteral("Erro na geração do lote da NFE!\n") + recusa);
+        return;
+    }
+    const QByteArray lote = montarLoteNFe(versao, numeroLote, nfe);
 
     // Named after the NF-e it carries.
     const QString nome = NomeArquivoLote(numeroLote, numeroNota, agora().date(), identidadeDoDocumento(assinado));

@@ -3,6 +3,7 @@
 #include "platform/crypto/CertStore.h"
 #include "platform/crypto/XmlSigner.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/xml/XmlDocument.h"
 #include "platform/system/ArquivoRegular.h"
 #include "platform/system/Clock.h"
 #include "transmission/comum/PassosComuns.h"
@@ -46,26 +47,9 @@ QString nomeSemPasta(const QString &nomeArquivo)
     return nome.mid(nome.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-ResultadoAssinatura assinar(const QString &caminho)
+// The loaded document signed with the certificate of the one choice.
+ResultadoAssinatura assinarCarregado(XmlSigner &assinador)
 {
-    if (!QFileInfo(caminho).isFile())
-        return {AssinaturaSemArquivo, QStringLiteral("Arquivo inexistente: ") + caminho};
-
-    QString erroLeitura;
-    const std::optional<ArquivoLido> lido = lerArquivoRegular(caminho, TamanhoMaximoDocumento, &erroLeitura);
-    if (!lido) {
-        caixaErro(erroLeitura);
-        return recusada(erroLeitura);
-    }
-
-    XmlSigner assinador;
-    if (!assinador.loadBytes(lido->conteudo, QFileInfo(caminho).fileName())) {
-        // Our sentence first, the parser's own (English) text below it.
-        const QString motivo = QStringLiteral("o arquivo %1 não é um XML bem formado.\n%2")
-                                   .arg(QFileInfo(caminho).fileName(), assinador.error());
-        caixaErro(motivo);
-        return recusada(motivo);
-    }
     if (!assinador.selectElement(elementosAssinados()))
         return recusada(assinador.error());
 
@@ -89,6 +73,31 @@ ResultadoAssinatura assinar(const QString &caminho)
 
     if (!assinador.sign(*material))
         return recusada(QStringLiteral("Erro ao tentar salvar assinatura. (%1)").arg(assinador.error()));
+    return {AssinaturaFeita, QString()};
+}
+
+ResultadoAssinatura assinar(const QString &caminho)
+{
+    if (!QFileInfo(caminho).isFile())
+        return {AssinaturaSemArquivo, QStringLiteral("Arquivo inexistente: ") + caminho};
+
+    QString erroLeitura;
+    const std::optional<ArquivoLido> lido = lerArquivoRegular(caminho, TamanhoMaximoDocumento, &erroLeitura);
+    if (!lido) {
+        caixaErro(erroLeitura);
+        return recusada(erroLeitura);
+    }
+
+    XmlSigner assinador;
+    if (!assinador.loadBytes(lido->conteudo, QFileInfo(caminho).fileName())) {
+        // Our sentence first, the parser's own (English) text below it.
+        const QString motivo = QStringLiteral("o arquivo %1 não é um XML bem formado.\n%2")
+                                   .arg(QFileInfo(caminho).fileName(), assinador.error());
+        caixaErro(motivo);
+        return recusada(motivo);
+    }
+    if (const ResultadoAssinatura r = assinarCarregado(assinador); r.codigo != AssinaturaFeita)
+        return r;
     // The user may take a while in the picker: a file deleted or replaced
     // meanwhile is not recreated nor overwritten with what was read before.
     if (identidadeArquivo(caminho) != std::optional<IdentidadeArquivo>(lido->identidade)) {
@@ -103,6 +112,12 @@ ResultadoAssinatura assinar(const QString &caminho)
         return recusada(assinador.error());
     }
     return {AssinaturaFeita, QString()};
+}
+
+void caixaRecusa(const QString &motivo)
+{
+    caixaFalha(QStringLiteral("-1 - Erro durante processo de assinatura na Vestrandor.dll."), CausaFalha{motivo, QString()},
+               QStringLiteral("Verifique e tente novamente..."));
 }
 
 } // namespace
@@ -142,8 +157,7 @@ QString AssinarArquivoXml(const QString &pasta, const QString &nomeArquivo, cons
                                  QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
             break;
         case AssinaturaRecusada:
-            caixaFalha(QStringLiteral("-1 - Erro durante processo de assinatura na Vestrandor.dll."),
-                       CausaFalha{assinatura.motivo, QString()}, QStringLiteral("Verifique e tente novamente..."));
+            caixaRecusa(assinatura.motivo);
             break;
         case AssinaturaFeita:
             resultado = nomeArquivo;
@@ -156,4 +170,42 @@ QString AssinarArquivoXml(const QString &pasta, const QString &nomeArquivo, cons
                               + QStringLiteral(" - Erro na assinatura do arquivo .XML!"));
     }
     return resultado;
+}
+
+ResultadoAssinatura assinarDocumento(TXMLDocument &documento, QByteArray &assinado, const QByteArray *semAssinatura)
+{
+    assinado.clear();
+    try {
+        XmlSigner assinador;
+        if (!assinador.useDocument(documento.LibxmlDocument()))
+            return recusada(assinador.error());
+        if (const ResultadoAssinatura r = assinarCarregado(assinador); r.codigo != AssinaturaFeita)
+            return r;
+        assinado = semAssinatura ? assinador.toBytes(*semAssinatura) : assinador.toBytes();
+        if (assinado.isEmpty())
+            return recusada(QStringLiteral("Não foi possível serializar o documento assinado."));
+        return {AssinaturaFeita, QString()};
+    } catch (const std::exception &e) {
+        return recusada(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return recusada(QStringLiteral("Falha inesperada na assinatura."));
+    }
+}
+
+QByteArray AssinarDocumentoXml(TXMLDocument &documento, const QString &numeroNotaAtual,
+                               const QByteArray *semAssinatura)
+{
+    QByteArray assinado;
+    try {
+        const ResultadoAssinatura r = assinarDocumento(documento, assinado, semAssinatura);
+        if (r.codigo != AssinaturaFeita) {
+            caixaRecusa(r.motivo);
+            assinado.clear();
+        }
+    } catch (...) {
+        assinado.clear();
+        dialogs().showMessage(textoDataHora(agora()) + numeroNotaAtual
+                              + QStringLiteral(" - Erro na assinatura do arquivo .XML!"));
+    }
+    return assinado;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+class TXMLDocument;
 
 // Signing of the documents that leave the program signed (NF-e, events,
 // number voiding), in place, file to file.
@@ -39,3 +42,18 @@ int fncAssinarXMLPath(const QString &caminho);
 // failure.
 QString AssinarArquivoXml(const QString &pasta, const QString &nomeArquivo, const QString &tipoDocumento,
                           const QString &numeroNotaAtual = QString());
+
+// A document built in memory (the NF-e of the generation), signed in place
+// like a file by assinarXmlPath: same element, same checks, same certificate
+// choice. `assinado` receives the signed document's bytes as the file would
+// hold them; on a refusal it is empty and the document is left unsigned.
+// `semAssinatura`, when given, holds the document's bytes as it stands
+// (SaveToXML): the signed bytes are made from them (XmlSigner::toBytes).
+// Never throws.
+ResultadoAssinatura assinarDocumento(TXMLDocument &documento, QByteArray &assinado,
+                                     const QByteArray *semAssinatura = nullptr);
+
+// The signing step for such a document: the signed bytes, or an empty array
+// after the step's -1 box (the reason on its second line).
+QByteArray AssinarDocumentoXml(TXMLDocument &documento, const QString &numeroNotaAtual = QString(),
+                               const QByteArray *semAssinatura = nullptr);

@@ -22,7 +22,8 @@ CertificadoPadrao lerCertificadoPadrao()
         out.erro = QStringLiteral("Não foi possível ler %1: %2").arg(file.fileName(), file.errorString());
         return out;
     }
-    const QStringList linhas = QString::fromLatin1(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    static const QRegularExpression quebra(QStringLiteral("\r\n|\n|\r"));
+    const QStringList linhas = QString::fromLatin1(file.readAll()).split(quebra);
     const QString primeira = linhas.value(0).trimmed();
     bool ok = false;
     const int posicao = primeira.toInt(&ok);

@@ -1,6 +1,7 @@
 #include "transmission/signing/EscolherCertificado.h"
 
 #include "platform/crypto/CertStore.h"
+#include "platform/system/Clock.h"
 #include "transmission/signing/CertificadoPadrao.h"
 
 namespace {
@@ -46,4 +47,26 @@ EscolhaCertificado EscolherCertificado(CertStore &store)
     EscolhaCertificado e = g_seletor->exibir(store);
     e.seletorExibido = true;
     return e;
+}
+
+std::optional<CertMaterial> certificadoSemPerguntar()
+{
+    return certificadoSemPerguntar(lerCertificadoPadrao(), CertStore::defaultFolder(), agora());
+}
+
+std::optional<CertMaterial> certificadoSemPerguntar(const CertificadoPadrao &padrao, const QString &pasta,
+                                                    const QDateTime &agora)
+{
+    if (padrao.estado != CertificadoPadrao::Estado::Lido)
+        return std::nullopt;
+    CertStore store(pasta);
+    store.setAskPassword(false);
+    if (padrao.posicao < 0 || padrao.posicao >= store.count())
+        return std::nullopt;
+    const CertInfo &info = store.info(padrao.posicao);
+    if (!info.readable || info.expiredAt(agora))
+        return std::nullopt;
+    if (!padrao.sha256.isEmpty() && info.sha256Hex() != padrao.sha256)
+        return std::nullopt;
+    return store.material(padrao.posicao);
 }

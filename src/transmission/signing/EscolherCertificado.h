@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/crypto/CertMaterial.h"
+
+#include <QDateTime>
 #include <QString>
+#include <optional>
 
 class CertStore;
 
@@ -37,3 +41,17 @@ SeletorCertificado *seletorCertificado();
 //  - a fingerprint on line 2 that no longer matches the certificate at that
 //    position (replaced or removed files): the picker is shown.
 EscolhaCertificado EscolherCertificado(CertStore &store);
+
+// The certificate the one choice takes without showing anything: the one the
+// default file designates, when that opens without a password question (no
+// password, or one already typed in this run) and has not expired. nullopt
+// when the choice would need the user (picker, password) or fails. Reading it
+// leaves it in the run's memory, so the next signature or post does not read
+// the file again.
+std::optional<CertMaterial> certificadoSemPerguntar();
+
+struct CertificadoPadrao;
+// The same from a default file read before, in the store of `pasta`, judged
+// at `agora`: for a thread other than the one that reads the program's state.
+std::optional<CertMaterial> certificadoSemPerguntar(const CertificadoPadrao &padrao, const QString &pasta,
+                                                    const QDateTime &agora);

@@ -6,6 +6,7 @@
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/TDM1.h"
 #include "core/startup/EstadoPrincipal.h"
+#include "fluxo/AquecimentoTransmissao.h"
 #include "platform/db/IBQuery.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/ProgramFolder.h"
@@ -97,7 +98,11 @@ void TForm2::showEvent(QShowEvent *event)
     m_mostrado = true;
     FormShow();
     // The one-time work runs once the window is on screen, never again at later activations.
-    QTimer::singleShot(0, this, [this] { protegido([&] { FormActivate(); }); });
+    QTimer::singleShot(0, this, [this] {
+        protegido([&] { FormActivate(); });
+        if (bancoConectado())
+            aquecerTransmissao(transacaoDaLista());
+    });
 }
 
 void TForm2::FormShow()

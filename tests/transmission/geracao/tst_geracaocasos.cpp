@@ -379,8 +379,8 @@ private slots:
         QCOMPARE(coluna(c, "CHAVE_NFE"), "");
     }
 
-    // A failure while building: the number and the key were committed before
-    // and stay with the invoice; the counter has advanced; no file is written.
+    // A failure while building comes before the invoice takes its number: no
+    // number, no key, the counter as it was, no file.
     void falhaNaMontagem_data()
     {
         QTest::addColumn<QString>("sql");
@@ -397,10 +397,10 @@ private slots:
         QCOMPARE(c.mensagens().size(), 1);
         QVERIFY2(c.mensagens().first().startsWith(falhaGerar), qPrintable(c.mensagens().first()));
         QVERIFY(arquivosGerados(c).isEmpty());
-        QCOMPARE(coluna(c, "NUM_NF"), "15");
-        QCOMPARE(coluna(c, "CHAVE_NFE").size(), 44);
-        QCOMPARE(c.numeroNotaAtual, "15");
-        QCOMPARE(IniFile(programFolder() + "/QmNFeConfig.ini").ReadString("NFe", "Prox_NF_Hom", ""), "16");
+        QCOMPARE(coluna(c, "NUM_NF"), "");
+        QCOMPARE(coluna(c, "CHAVE_NFE"), "");
+        QCOMPARE(c.numeroNotaAtual, "");
+        QCOMPARE(IniFile(programFolder() + "/QmNFeConfig.ini").ReadString("NFe", "Prox_NF_Hom", ""), "15");
     }
 
     void emissaoSemData()

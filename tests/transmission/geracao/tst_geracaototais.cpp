@@ -134,6 +134,11 @@ QString muitosItens(int quantos, bool iguais = false)
 class TestGeracaoTotais : public QObject {
     Q_OBJECT
 private slots:
+    // The 990-item documents pass the authorities' 500 KB, which the
+    // generation refuses (tst_fluxosefaz); here their totals are what counts.
+    void initTestCase() { qputenv("VO_LIMITE_MENSAGEM_AUTORIZACAO", "100000000"); }
+    void cleanupTestCase() { qunsetenv("VO_LIMITE_MENSAGEM_AUTORIZACAO"); }
+
     void documento_data()
     {
         QTest::addColumn<QString>("sql");

@@ -1,10 +1,13 @@
 #include "platform/crypto/CertStore.h"
+#include "platform/crypto/XmlSigner.h"
+#include "platform/xml/XmlDocument.h"
 #include "platform/system/Clock.h"
 #include "support/ScriptedDialogs.h"
 #include "support/LimiteTamanhoArquivo.h"
 #include "support/TestEnv.h"
 #include "support/certs/TestCerts.h"
 #include "transmission/signing/Assinatura.h"
+#include "transmission/signing/EscolherCertificado.h"
 #include "transmission/signing/SeletorRoteirizado.h"
 
 #include <QDir>
@@ -344,6 +347,58 @@ private slots:
         QCOMPARE(primeira.count("<Signature xmlns"), 1);
         QCOMPARE(seletor.s.exibicoes, 0);
         // The password was asked once for the run.
+        QCOMPARE(mostrados(sd.d), QStringList{"pwd Informe a senha do certificado \"empresa-senha.p12\":"});
+    }
+
+    // The generation's document signed in memory comes out as the same file
+    // signed on disk, and the signature adds exactly what signatureSize says.
+    void documentInMemorySignsAsTheFile()
+    {
+        TempProgramFolder pasta;
+        TestCertStore store({"empresa-a.pfx"});
+        ScopedDialogs sd;
+        escrever(pasta.file("DefCertificado.res"), "0\r\n");
+        const QString caminho = pasta.file("nfe.xml");
+        QVERIFY(QFile::copy(signingDocument("nfe.xml"), caminho));
+        QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner);
+        const auto documento = TXMLDocument::LoadFromXML(readAll(caminho));
+        const QByteArray semAssinatura = documento->SaveToXML();
+        QCOMPARE(fncAssinarXMLPath(caminho), 1);
+
+        QByteArray assinado;
+        const ResultadoAssinatura r = assinarDocumento(*documento, assinado);
+        QCOMPARE(r.codigo, int(AssinaturaFeita));
+        QCOMPARE(assinado, readAll(caminho));
+        QCOMPARE(documento->SaveToXML(), assinado);
+        QVERIFY(mostrados(sd.d).isEmpty());
+
+        CertStore lista;
+        const std::optional<CertMaterial> certificado = lista.material(0);
+        QVERIFY(certificado);
+        const QString id = QString::fromLatin1(assinado.mid(assinado.indexOf("Id=\"") + 4, 47));
+        QCOMPARE(XmlSigner::signatureSize("#" + id, *certificado), assinado.size() - semAssinatura.size());
+    }
+
+    // Ahead of the user, the default certificate is taken only when that asks
+    // nothing: a certificate with a password is left until one was typed in this run.
+    void certificateWithoutAskingNeverAsks()
+    {
+        TempProgramFolder pasta;
+        TestCertStore store({"empresa-senha.p12"});
+        ScopedDialogs sd;
+        ScopedSeletor seletor;
+        QVERIFY(!certificadoSemPerguntar());   // no default file: the picker would be needed
+        escrever(pasta.file("DefCertificado.res"), "0\r\n");
+        QVERIFY(!certificadoSemPerguntar());   // the password would be asked
+        QVERIFY(mostrados(sd.d).isEmpty());
+        QCOMPARE(seletor.s.exibicoes, 0);
+
+        sd.d.queuePassword(QString("1234"));
+        CertStore lista;
+        QVERIFY(lista.material(0));
+        const std::optional<CertMaterial> certificado = certificadoSemPerguntar();
+        QVERIFY(certificado);
+        QCOMPARE(certificado->leafDer, lista.material(0)->leafDer);
         QCOMPARE(mostrados(sd.d), QStringList{"pwd Informe a senha do certificado \"empresa-senha.p12\":"});
     }
 
