@@ -18,13 +18,15 @@
 //    run imports a file of its own (a new recipient, new products), so each
 //    run does the same work on both databases.
 //
-//   build/bench/bin/bench_importacao [runs]
+//   build/bench/bin/bench_importacao [runs] [parts]
+//
+// `parts` picks the parts to run ("13": the first and the third); all three
+// when it is not given.
 
 #include "importacao/ImportacaoNFe.h"
 #include "platform/db/CriarBanco.h"
 #include "platform/db/IBDatabase.h"
-#include "platform/db/IBQuery.h"
-#include "platform/db/IBTransaction.h"
+#include "platform/db/IBScript.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCoreApplication>
@@ -35,6 +37,8 @@
 #include <QTextStream>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 #include "Medida.h"
 #include "Memoria.h"
@@ -115,21 +119,27 @@ QString gravarArquivo(const QTemporaryDir &pasta, const QString &nome, const QBy
     return caminho;
 }
 
+// A new database, on disk as a database in use for a while is: its creation
+// writes without waiting for the disk, and the first commit would otherwise
+// pay for flushing all of that.
 void abrir(IBDatabase &db, const QString &caminho)
 {
-    (void)criarBancoSeAusente(caminho);
+    if (criarBancoSeAusente(caminho) == CriacaoBanco::Criado) {
+        QFile f(caminho);
+        if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+            throw std::runtime_error("cannot flush " + caminho.toStdString());
+    }
     db.setDatabaseName(caminho);
     db.Open();
 }
 
-void executar(IBDatabase &db, const QString &sql)
+// Runs `bloco` (one EXECUTE BLOCK, whose variables the script runner leaves
+// alone, where a query would take them for parameters) and commits it.
+void executarBloco(IBDatabase &db, const QString &bloco)
 {
-    IBTransaction t(&db);
-    TransactionGuard guarda(t);
-    IBQuery q(t);
-    q.setSQL(sql);
-    q.ExecSQL();
-    guarda.Commit();
+    IBScript script(db);
+    script.setScript(QStringLiteral("SET TERM ^ ;\n") + bloco + QStringLiteral("^\nSET TERM ; ^\n"));
+    script.ExecuteScript();
 }
 
 // The registers of a business that has been issuing for years: `quantos`
@@ -138,25 +148,25 @@ void executar(IBDatabase &db, const QString &sql)
 // register filled by one block that runs inside the database.
 void encherCadastros(IBDatabase &db, int quantos)
 {
-    executar(db, QStringLiteral(
+    executarBloco(db, QStringLiteral(
                      "execute block as declare i integer = 0; declare d varchar(14); begin "
                      "while (i < %1) do begin "
-                     "  d = lpad(i, 14, '0'); "
+                     "  d = lpad(:i, 14, '0'); "
                      "  insert into CADASTRO (TIPO, NOME, CGCCPF, CIDADE, UF, COD_UF, COD_CIDADE, PAIS, COD_PAIS) "
-                     "  values (iif(mod(i, 10) = 0, 'T', 'C'), 'Cliente numero ' || i, "
-                     "    iif(mod(i, 2) = 0, d, substring(d from 1 for 2) || '.' || substring(d from 3 for 3) || '.' "
-                     "      || substring(d from 6 for 3) || '/' || substring(d from 9 for 4) || '-' "
-                     "      || substring(d from 13 for 2)), "
+                     "  values (iif(mod(:i, 10) = 0, 'T', 'C'), 'Cliente numero ' || :i, "
+                     "    iif(mod(:i, 2) = 0, :d, substring(:d from 1 for 2) || '.' || substring(:d from 3 for 3) || '.' "
+                     "      || substring(:d from 6 for 3) || '/' || substring(:d from 9 for 4) || '-' "
+                     "      || substring(:d from 13 for 2)), "
                      "    'Recife', 'PE', 26, 2611606, 'BRASIL', 1058); "
                      "  i = i + 1; "
                      "end end")
                      .arg(quantos));
-    executar(db, QStringLiteral(
+    executarBloco(db, QStringLiteral(
                      "execute block as declare i integer = 0; begin "
                      "while (i < %1) do begin "
                      "  insert into PRODUTOS (NOME, REFERENCIA, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_ICMS, "
                      "    ALIQUOTA_IPI, ALIQUOTA_COFINS) "
-                     "  values ('Produto cadastrado ' || i, 'CAD' || lpad(i, 6, '0'), 'SEM GTIN', '96081000', "
+                     "  values ('Produto cadastrado ' || :i, 'CAD' || lpad(:i, 6, '0'), 'SEM GTIN', '96081000', "
                      "    'UN', 12.34, 18, 5, 7.6); "
                      "  i = i + 1; "
                      "end end")
@@ -199,20 +209,11 @@ QString pastaAmostras()
     return shared + QStringLiteral("/samples/nfe");
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Part 1: the 990-item NF-e, each run on a fresh database.
+void parteItens(QTextStream &out, const QTemporaryDir &pasta, int rodadas)
 {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    const int rodadas = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
-    Respostas respostas;
-    installDialogs(&respostas);
-    QTemporaryDir pasta;
-
-    // 1. The 990-item NF-e.
-    const QString arquivo =
-        gravarArquivo(pasta, QStringLiteral("nfe990.xml"), documento(Itens, QStringLiteral("REF"), QStringLiteral("99888777000166")));
+    const QString arquivo = gravarArquivo(pasta, QStringLiteral("nfe990.xml"),
+                                          documento(Itens, QStringLiteral("REF"), QStringLiteral("99888777000166")));
     std::vector<double> leituras, gravacoes, totais;
     for (int r = 0; r < rodadas; ++r) {
         IBDatabase db;
@@ -225,51 +226,54 @@ int main(int argc, char **argv)
             AplicarImportacaoNFe(db, std::move(dados), pasta.filePath(QStringLiteral("NFe")), 1);
         const qint64 fim = t.nsecsElapsed();
         if (res.itensImportados != Itens || res.produtosNovos != Itens)
-            return 2;
+            throw std::runtime_error("the 990-item import did not store every item");
         leituras.push_back(double(lido) / 1e6);
         gravacoes.push_back(double(fim - lido) / 1e6);
         totais.push_back(double(fim) / 1e6);
     }
-    const long picoItens = picoMemoriaKb();
     out << "1. NF-e de " << Itens << " itens (" << QFile(arquivo).size() / 1024 << " KiB), " << rodadas
         << " rodadas, banco novo em cada uma\n"
         << "   leitura e conferência (mediana): " << mediana(leituras) << " ms\n"
         << "   cadastros e nota gravados (mediana): " << mediana(gravacoes) << " ms\n"
         << "   importação completa (mediana): " << mediana(totais) << " ms (meta: menos de 200 ms)\n"
-        << "   pico de memória do processo: " << picoItens << " KiB\n";
-    out.flush();
+        << "   pico de memória do processo: " << picoMemoriaKb() << " KiB\n";
+}
 
-    // 2. The public samples, together.
+// Part 2: the public samples together, into one fresh database per run.
+void parteAmostras(QTextStream &out, const QTemporaryDir &pasta, int rodadas)
+{
     const QString dirAmostras = pastaAmostras();
     const QStringList nomes = QDir(dirAmostras).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
     if (nomes.isEmpty()) {
         out << "2. amostras: " << dirAmostras << " não encontrado ou vazio; parte não medida\n";
-    } else {
-        std::vector<double> amostras;
-        int importados = 0;
-        for (int r = 0; r < rodadas; ++r) {
-            IBDatabase db;
-            abrir(db, pasta.filePath(QStringLiteral("amostras%1.gdb").arg(r)));
-            importados = 0;
-            QElapsedTimer t;
-            t.start();
-            for (const QString &nome : nomes) {
-                try {
-                    (void)AplicarImportacaoNFe(db, LerImportacaoNFe(QDir(dirAmostras).filePath(nome)),
-                                               pasta.filePath(QStringLiteral("NFe")), 1);
-                    ++importados;
-                } catch (const ErroImportacao &) {
-                    // refused as a whole: measured all the same
-                }
-            }
-            amostras.push_back(ms(t));
-        }
-        out << "2. amostras: " << nomes.size() << " arquivos, " << importados
-            << " importados, todos juntos (mediana): " << mediana(amostras) << " ms (meta: menos de 3 s)\n";
+        return;
     }
-    out.flush();
+    std::vector<double> amostras;
+    int importados = 0;
+    for (int r = 0; r < rodadas; ++r) {
+        IBDatabase db;
+        abrir(db, pasta.filePath(QStringLiteral("amostras%1.gdb").arg(r)));
+        importados = 0;
+        QElapsedTimer t;
+        t.start();
+        for (const QString &nome : nomes) {
+            try {
+                (void)AplicarImportacaoNFe(db, LerImportacaoNFe(QDir(dirAmostras).filePath(nome)),
+                                           pasta.filePath(QStringLiteral("NFe")), 1);
+                ++importados;
+            } catch (const ErroImportacao &) {
+                // refused as a whole: measured all the same
+            }
+        }
+        amostras.push_back(ms(t));
+    }
+    out << "2. amostras: " << nomes.size() << " arquivos, " << importados
+        << " importados, todos juntos (mediana): " << mediana(amostras) << " ms (meta: menos de 3 s)\n";
+}
 
-    // 3. A 41-item NF-e: large registers against empty ones.
+// Part 3: the 41-item NF-e into empty registers, then into large ones.
+void parteCadastrosGrandes(QTextStream &out, const QTemporaryDir &pasta, int rodadas)
+{
     IBDatabase vazio;
     abrir(vazio, pasta.filePath(QStringLiteral("vazio.gdb")));
     const std::vector<double> temposVazio = importacoesPequenas(vazio, pasta, QStringLiteral("V"), rodadas);
@@ -283,17 +287,44 @@ int main(int argc, char **argv)
     const double tempoMontagem = ms(montagem);
     const std::vector<double> temposGrande = importacoesPequenas(grande, pasta, QStringLiteral("G"), rodadas);
     grande.Close();
-    installDialogs(nullptr);
 
     const double mVazio = mediana(temposVazio), mGrande = mediana(temposGrande);
     out << "3. NF-e de " << ItensPequena << " itens (destinatário e produtos novos), " << rodadas << " rodadas\n"
         << "   banco com " << Registros << " clientes e " << Registros << " produtos montado em " << tempoMontagem
         << " ms\n"
-        << "   banco vazio (mediana): " << mVazio << " ms, pior " << *std::max_element(temposVazio.begin(), temposVazio.end())
-        << " ms\n"
+        << "   banco vazio (mediana): " << mVazio << " ms, pior "
+        << *std::max_element(temposVazio.begin(), temposVazio.end()) << " ms\n"
         << "   banco grande (mediana): " << mGrande << " ms, pior "
         << *std::max_element(temposGrande.begin(), temposGrande.end()) << " ms\n"
         << "   grande / vazio: " << QString::number(mGrande / mVazio, 'f', 2) << "x (meta: no máximo 2x)\n"
         << "   pico de memória do processo: " << picoMemoriaKb() << " KiB\n";
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int rodadas = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    const QString partes = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("123");
+    Respostas respostas;
+    installDialogs(&respostas);
+    QTemporaryDir pasta;
+    int codigo = 0;
+    try {
+        const std::pair<char, void (*)(QTextStream &, const QTemporaryDir &, int)> todas[] = {
+            {'1', parteItens}, {'2', parteAmostras}, {'3', parteCadastrosGrandes}};
+        for (const auto &[numero, medir] : todas) {
+            if (!partes.contains(QLatin1Char(numero)))
+                continue;
+            medir(out, pasta, rodadas);
+            out.flush();
+        }
+    } catch (const std::exception &e) {
+        out << "falhou: " << QString::fromUtf8(e.what()) << "\n";
+        codigo = 2;
+    }
+    installDialogs(nullptr);
+    return codigo;
 }
