@@ -1041,9 +1041,9 @@ private slots:
         cenario.banco.executar(
             "set term ^ ;"
             "execute block as declare i integer = 0; begin while (i < 3000) do begin "
-            "insert into CADASTRO (TIPO, NOME, CGCCPF) values (iif(mod(i, 10) = 0, 'T', 'C'), 'Cliente ' || i, "
-            "lpad(i, 14, '0')); "
-            "insert into PRODUTOS (NOME, REFERENCIA) values ('Produto ' || i, 'CAD' || i); "
+            "insert into CADASTRO (TIPO, NOME, CGCCPF) values (iif(mod(:i, 10) = 0, 'T', 'C'), 'Cliente ' || :i, "
+            "lpad(:i, 14, '0')); "
+            "insert into PRODUTOS (NOME, REFERENCIA) values ('Produto ' || :i, 'CAD' || :i); "
             "i = i + 1; end end^"
             "set term ; ^"
             "insert into PRODUTOS (COD_PRODUTOS, NOME, REFERENCIA) values (20, 'Parafuso com espaço', 'P1 ');"
