@@ -179,26 +179,21 @@ QString cnpjDaRodada(int r)
     return QStringLiteral("98%1").arg(r, 12, 10, QLatin1Char('0'));
 }
 
-// Part 3 on one open database: a first import (the issuer and the carrier
-// registered, the statements prepared) and then `rodadas` measured ones.
-std::vector<double> importacoesPequenas(IBDatabase &db, const QTemporaryDir &pasta, const QString &nome, int rodadas)
+// One import of part 3: run `r`'s own file (a new recipient and new
+// products) into `db`; its time.
+double importacaoPequena(IBDatabase &db, const QTemporaryDir &pasta, const QString &nome, int r)
 {
-    std::vector<double> tempos;
-    for (int r = 0; r <= rodadas; ++r) {
-        const QString arquivo = gravarArquivo(
-            pasta, QStringLiteral("%1-%2.xml").arg(nome).arg(r),
-            documento(ItensPequena, QStringLiteral("%1R%2-").arg(nome).arg(r), cnpjDaRodada(r)));
-        QElapsedTimer t;
-        t.start();
-        const ResultadoImportacao res =
-            AplicarImportacaoNFe(db, LerImportacaoNFe(arquivo), pasta.filePath(QStringLiteral("NFe")), 1);
-        const double tempo = ms(t);
-        if (res.itensImportados != ItensPequena || res.produtosNovos != ItensPequena || res.clientesNovos != 1)
-            throw std::runtime_error("the 41-item import did not register what it should");
-        if (r > 0)
-            tempos.push_back(tempo);
-    }
-    return tempos;
+    const QString arquivo =
+        gravarArquivo(pasta, QStringLiteral("%1-%2.xml").arg(nome).arg(r),
+                      documento(ItensPequena, QStringLiteral("%1R%2-").arg(nome).arg(r), cnpjDaRodada(r)));
+    QElapsedTimer t;
+    t.start();
+    const ResultadoImportacao res =
+        AplicarImportacaoNFe(db, LerImportacaoNFe(arquivo), pasta.filePath(QStringLiteral("NFe")), 1);
+    const double tempo = ms(t);
+    if (res.itensImportados != ItensPequena || res.produtosNovos != ItensPequena || res.clientesNovos != 1)
+        throw std::runtime_error("the 41-item import did not register what it should");
+    return tempo;
 }
 
 QString pastaAmostras()
@@ -271,21 +266,29 @@ void parteAmostras(QTextStream &out, const QTemporaryDir &pasta, int rodadas)
         << " importados, todos juntos (mediana): " << mediana(amostras) << " ms (meta: menos de 3 s)\n";
 }
 
-// Part 3: the 41-item NF-e into empty registers, then into large ones.
+// Part 3: the 41-item NF-e into empty registers and into large ones. After
+// a first import into each (the issuer and the carrier registered, the
+// statements prepared), the runs alternate between the two databases, so a
+// change in the machine's load weighs on both alike.
 void parteCadastrosGrandes(QTextStream &out, const QTemporaryDir &pasta, int rodadas)
 {
-    IBDatabase vazio;
+    IBDatabase vazio, grande;
     abrir(vazio, pasta.filePath(QStringLiteral("vazio.gdb")));
-    const std::vector<double> temposVazio = importacoesPequenas(vazio, pasta, QStringLiteral("V"), rodadas);
-    vazio.Close();
-
-    IBDatabase grande;
     abrir(grande, pasta.filePath(QStringLiteral("grande.gdb")));
     QElapsedTimer montagem;
     montagem.start();
     encherCadastros(grande, Registros);
     const double tempoMontagem = ms(montagem);
-    const std::vector<double> temposGrande = importacoesPequenas(grande, pasta, QStringLiteral("G"), rodadas);
+    std::vector<double> temposVazio, temposGrande;
+    for (int r = 0; r <= rodadas; ++r) {
+        const double v = importacaoPequena(vazio, pasta, QStringLiteral("V"), r);
+        const double g = importacaoPequena(grande, pasta, QStringLiteral("G"), r);
+        if (r > 0) {
+            temposVazio.push_back(v);
+            temposGrande.push_back(g);
+        }
+    }
+    vazio.Close();
     grande.Close();
 
     const double mVazio = mediana(temposVazio), mGrande = mediana(temposGrande);
