@@ -173,13 +173,13 @@ void encherCadastros(IBDatabase &db, int quantos)
                      .arg(quantos));
 }
 
-// The recipient's CNPJ of run `r` of part 3: no register holds it.
+// The recipient's CNPJ of run `r` of measure 3: no register holds it.
 QString cnpjDaRodada(int r)
 {
     return QStringLiteral("98%1").arg(r, 12, 10, QLatin1Char('0'));
 }
 
-// One import of part 3: run `r`'s own file (a new recipient and new
+// One import of measure 3: run `r`'s own file (a new recipient and new
 // products) into `db`; its time.
 double importacaoPequena(IBDatabase &db, const QTemporaryDir &pasta, const QString &nome, int r)
 {
@@ -204,7 +204,7 @@ QString pastaAmostras()
     return shared + QStringLiteral("/samples/nfe");
 }
 
-// Part 1: the 990-item NF-e, each run on a fresh database.
+// Measure 1: the 990-item NF-e, each run on a fresh database.
 void parteItens(QTextStream &out, const QTemporaryDir &pasta, int rodadas)
 {
     const QString arquivo = gravarArquivo(pasta, QStringLiteral("nfe990.xml"),
@@ -234,7 +234,7 @@ void parteItens(QTextStream &out, const QTemporaryDir &pasta, int rodadas)
         << "   pico de memória do processo: " << picoMemoriaKb() << " KiB\n";
 }
 
-// Part 2: the public samples together, into one fresh database per run.
+// Measure 2: the public samples together, into one fresh database per run.
 void parteAmostras(QTextStream &out, const QTemporaryDir &pasta, int rodadas)
 {
     const QString dirAmostras = pastaAmostras();
@@ -266,7 +266,7 @@ void parteAmostras(QTextStream &out, const QTemporaryDir &pasta, int rodadas)
         << " importados, todos juntos (mediana): " << mediana(amostras) << " ms (meta: menos de 3 s)\n";
 }
 
-// Part 3: the 41-item NF-e into empty registers and into large ones. After
+// Measure 3: the 41-item NF-e into empty registers and into large ones. After
 // a first import into each (the issuer and the carrier registered, the
 // statements prepared), the runs alternate between the two databases, so a
 // change in the machine's load weighs on both alike.
