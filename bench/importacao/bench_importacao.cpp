@@ -1,17 +1,32 @@
-// Import of a 990-item NF-e (the most an NF-e takes), every product new:
-// LerImportacaoNFe (open, check, convert) and AplicarImportacaoNFe (the
-// parties, carrier and 990 products registered, the invoice with its items,
-// payment and installment stored in one transaction) on a fresh embedded
-// database per run. Then the public NF-e samples of $VO_SHARED_DIR/samples/nfe
-// imported one after the other into one fresh database per run (the files
-// the import refuses count with their refusal). Reports the medians and the
-// peak memory of the process.
+// Speed of the NF-e import, in three parts:
 //
-//   VO_SHARED_DIR=... build/bench/bin/bench_importacao [runs]
+// 1. A 990-item NF-e (the most an NF-e takes), every product new:
+//    LerImportacaoNFe (open, check, convert) and AplicarImportacaoNFe (the
+//    parties, carrier and 990 products registered, the invoice with its
+//    items, payment and installment stored in one transaction) on a fresh
+//    embedded database per run. Medians and the peak memory of the process.
+// 2. The public NF-e samples of <shared>/samples/nfe imported one after the
+//    other into one fresh database per run (the files the import refuses
+//    count with their refusal). <shared> is $VO_SHARED_DIR, else the shared
+//    folder beside the source tree; the part is skipped, saying so, when the
+//    samples are not there.
+// 3. A 41-item NF-e into a database holding 100,000 customers and 100,000
+//    products, against the same import into an empty database: finding the
+//    parties and products must not read the registers, so the large database
+//    may cost at most twice the time. The large database is built once (one
+//    EXECUTE BLOCK per register), and the time that took is reported. Every
+//    run imports a file of its own (a new recipient, new products), so each
+//    run does the same work on both databases.
+//
+//   build/bench/bin/bench_importacao [runs] [parts]
+//
+// `parts` picks the parts to run ("13": the first and the third); all three
+// when it is not given.
 
 #include "importacao/ImportacaoNFe.h"
 #include "platform/db/CriarBanco.h"
 #include "platform/db/IBDatabase.h"
+#include "platform/db/IBScript.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QCoreApplication>
@@ -23,12 +38,16 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 #include "Medida.h"
 #include "Memoria.h"
 
 namespace {
 
 constexpr int Itens = 990;
+constexpr int ItensPequena = 41;
+constexpr int Registros = 100000;
 
 // Answers every question with its default button, silently.
 class Respostas final : public Dialogs {
@@ -41,11 +60,13 @@ public:
     std::optional<QString> askPassword(const QString &, const QString &) override { return std::nullopt; }
 };
 
-QByteArray documento()
+// An NF-e of `itens` items whose product codes start with `prefixo`, to the
+// recipient of CNPJ `cnpjDestinatario`.
+QByteArray documento(int itens, const QString &prefixo, const QString &cnpjDestinatario)
 {
     QString dets;
-    for (int n = 1; n <= Itens; ++n) {
-        const QString ref = QStringLiteral("REF%1").arg(n);
+    for (int n = 1; n <= itens; ++n) {
+        const QString ref = QStringLiteral("%1%2").arg(prefixo).arg(n);
         dets += QStringLiteral("<det nItem=\"%1\"><prod><cProd>%2</cProd><cEAN>SEM GTIN</cEAN>"
                                "<xProd>Produto de teste numero %1</xProd><NCM>96081000</NCM><CFOP>5102</CFOP>"
                                "<uCom>UN</uCom><qCom>2.0000</qCom><vUnCom>12.3400000000</vUnCom><vProd>24.68</vProd>"
@@ -71,7 +92,10 @@ QByteArray documento()
                 "<emit><CNPJ>11222333000181</CNPJ><xNome>Fornecedor Exemplo Ltda</xNome><enderEmit>"
                 "<xLgr>Rua A</xLgr><nro>100</nro><xBairro>Centro</xBairro><cMun>2927408</cMun><xMun>Salvador</xMun>"
                 "<UF>BA</UF><CEP>40000000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais></enderEmit><IE>123456789</IE>"
-                "<CRT>3</CRT></emit><dest><CNPJ>99888777000166</CNPJ><xNome>Cliente SA</xNome><enderDest>"
+                "<CRT>3</CRT></emit><dest><CNPJ>")
+            + cnpjDestinatario
+            + QStringLiteral(
+                "</CNPJ><xNome>Cliente SA</xNome><enderDest>"
                 "<xLgr>Av B</xLgr><nro>55</nro><xBairro>Boa Vista</xBairro><cMun>2611606</cMun><xMun>Recife</xMun>"
                 "<UF>PE</UF><CEP>50000000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais></enderDest>"
                 "<indIEDest>1</indIEDest><IE>0321</IE></dest>")
@@ -86,32 +110,109 @@ QByteArray documento()
         .toUtf8();
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+QString gravarArquivo(const QTemporaryDir &pasta, const QString &nome, const QByteArray &conteudo)
 {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    const int rodadas = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
-    Respostas respostas;
-    installDialogs(&respostas);
+    const QString caminho = pasta.filePath(nome);
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size())
+        throw std::runtime_error("cannot write " + caminho.toStdString());
+    return caminho;
+}
 
-    QTemporaryDir pasta;
-    const QString arquivo = pasta.filePath(QStringLiteral("nfe990.xml"));
-    {
-        QFile f(arquivo);
-        if (!f.open(QIODevice::WriteOnly))
-            return 1;
-        f.write(documento());
+// A new database, on disk as a database in use for a while is: its creation
+// writes without waiting for the disk, and the first commit would otherwise
+// pay for flushing all of that.
+void abrir(IBDatabase &db, const QString &caminho)
+{
+    if (criarBancoSeAusente(caminho) == CriacaoBanco::Criado) {
+        QFile f(caminho);
+        if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+            throw std::runtime_error("cannot flush " + caminho.toStdString());
     }
+    db.setDatabaseName(caminho);
+    db.Open();
+}
 
+// Runs `bloco` (one EXECUTE BLOCK, whose variables the script runner leaves
+// alone, where a query would take them for parameters) and commits it.
+void executarBloco(IBDatabase &db, const QString &bloco)
+{
+    IBScript script(db);
+    script.setScript(QStringLiteral("SET TERM ^ ;\n") + bloco + QStringLiteral("^\nSET TERM ; ^\n"));
+    script.ExecuteScript();
+}
+
+// The registers of a business that has been issuing for years: `quantos`
+// customers (one in ten a carrier; documents typed with and without
+// punctuation, as the register pages take them) and `quantos` products, each
+// register filled by one block that runs inside the database.
+void encherCadastros(IBDatabase &db, int quantos)
+{
+    executarBloco(db, QStringLiteral(
+                     "execute block as declare i integer = 0; declare d varchar(14); begin "
+                     "while (i < %1) do begin "
+                     "  d = lpad(:i, 14, '0'); "
+                     "  insert into CADASTRO (TIPO, NOME, CGCCPF, CIDADE, UF, COD_UF, COD_CIDADE, PAIS, COD_PAIS) "
+                     "  values (iif(mod(:i, 10) = 0, 'T', 'C'), 'Cliente numero ' || :i, "
+                     "    iif(mod(:i, 2) = 0, :d, substring(:d from 1 for 2) || '.' || substring(:d from 3 for 3) || '.' "
+                     "      || substring(:d from 6 for 3) || '/' || substring(:d from 9 for 4) || '-' "
+                     "      || substring(:d from 13 for 2)), "
+                     "    'Recife', 'PE', 26, 2611606, 'BRASIL', 1058); "
+                     "  i = i + 1; "
+                     "end end")
+                     .arg(quantos));
+    executarBloco(db, QStringLiteral(
+                     "execute block as declare i integer = 0; begin "
+                     "while (i < %1) do begin "
+                     "  insert into PRODUTOS (NOME, REFERENCIA, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_ICMS, "
+                     "    ALIQUOTA_IPI, ALIQUOTA_COFINS) "
+                     "  values ('Produto cadastrado ' || :i, 'CAD' || lpad(:i, 6, '0'), 'SEM GTIN', '96081000', "
+                     "    'UN', 12.34, 18, 5, 7.6); "
+                     "  i = i + 1; "
+                     "end end")
+                     .arg(quantos));
+}
+
+// The recipient's CNPJ of run `r` of measure 3: no register holds it.
+QString cnpjDaRodada(int r)
+{
+    return QStringLiteral("98%1").arg(r, 12, 10, QLatin1Char('0'));
+}
+
+// One import of measure 3: run `r`'s own file (a new recipient and new
+// products) into `db`; its time.
+double importacaoPequena(IBDatabase &db, const QTemporaryDir &pasta, const QString &nome, int r)
+{
+    const QString arquivo =
+        gravarArquivo(pasta, QStringLiteral("%1-%2.xml").arg(nome).arg(r),
+                      documento(ItensPequena, QStringLiteral("%1R%2-").arg(nome).arg(r), cnpjDaRodada(r)));
+    QElapsedTimer t;
+    t.start();
+    const ResultadoImportacao res =
+        AplicarImportacaoNFe(db, LerImportacaoNFe(arquivo), pasta.filePath(QStringLiteral("NFe")), 1);
+    const double tempo = ms(t);
+    if (res.itensImportados != ItensPequena || res.produtosNovos != ItensPequena || res.clientesNovos != 1)
+        throw std::runtime_error("the 41-item import did not register what it should");
+    return tempo;
+}
+
+QString pastaAmostras()
+{
+    QString shared = qEnvironmentVariable("VO_SHARED_DIR");
+    if (shared.isEmpty())
+        shared = QStringLiteral(VO_BENCH_SHARED_DIR);
+    return shared + QStringLiteral("/samples/nfe");
+}
+
+// Measure 1: the 990-item NF-e, each run on a fresh database.
+void parteItens(QTextStream &out, const QTemporaryDir &pasta, int rodadas)
+{
+    const QString arquivo = gravarArquivo(pasta, QStringLiteral("nfe990.xml"),
+                                          documento(Itens, QStringLiteral("REF"), QStringLiteral("99888777000166")));
     std::vector<double> leituras, gravacoes, totais;
     for (int r = 0; r < rodadas; ++r) {
-        const QString banco = pasta.filePath(QStringLiteral("bench%1.gdb").arg(r));
-        (void)criarBancoSeAusente(banco);
         IBDatabase db;
-        db.setDatabaseName(banco);
-        db.Open();
+        abrir(db, pasta.filePath(QStringLiteral("bench%1.gdb").arg(r)));
         QElapsedTimer t;
         t.start();
         ImportacaoNFe dados = LerImportacaoNFe(arquivo);
@@ -120,29 +221,37 @@ int main(int argc, char **argv)
             AplicarImportacaoNFe(db, std::move(dados), pasta.filePath(QStringLiteral("NFe")), 1);
         const qint64 fim = t.nsecsElapsed();
         if (res.itensImportados != Itens || res.produtosNovos != Itens)
-            return 2;
+            throw std::runtime_error("the 990-item import did not store every item");
         leituras.push_back(double(lido) / 1e6);
         gravacoes.push_back(double(fim - lido) / 1e6);
         totais.push_back(double(fim) / 1e6);
     }
-    const auto picoItens = picoMemoriaKb();
+    out << "1. NF-e de " << Itens << " itens (" << QFile(arquivo).size() / 1024 << " KiB), " << rodadas
+        << " rodadas, banco novo em cada uma\n"
+        << "   leitura e conferência (mediana): " << mediana(leituras) << " ms\n"
+        << "   cadastros e nota gravados (mediana): " << mediana(gravacoes) << " ms\n"
+        << "   importação completa (mediana): " << mediana(totais) << " ms (meta: menos de 200 ms)\n"
+        << "   pico de memória do processo: " << picoMemoriaKb() << " KiB\n";
+}
 
-    // The public samples, together.
-    std::vector<double> amostras;
-    int arquivos = 0, importados = 0;
-    const QString dirAmostras = qEnvironmentVariable("VO_SHARED_DIR") + QStringLiteral("/samples/nfe");
+// Measure 2: the public samples together, into one fresh database per run.
+void parteAmostras(QTextStream &out, const QTemporaryDir &pasta, int rodadas)
+{
+    const QString dirAmostras = pastaAmostras();
     const QStringList nomes = QDir(dirAmostras).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
-    for (int r = 0; r < rodadas && !nomes.isEmpty(); ++r) {
-        const QString banco = pasta.filePath(QStringLiteral("amostras%1.gdb").arg(r));
-        (void)criarBancoSeAusente(banco);
+    if (nomes.isEmpty()) {
+        out << "2. amostras: " << dirAmostras << " não encontrado ou vazio; parte não medida\n";
+        return;
+    }
+    std::vector<double> amostras;
+    int importados = 0;
+    for (int r = 0; r < rodadas; ++r) {
         IBDatabase db;
-        db.setDatabaseName(banco);
-        db.Open();
-        arquivos = importados = 0;
+        abrir(db, pasta.filePath(QStringLiteral("amostras%1.gdb").arg(r)));
+        importados = 0;
         QElapsedTimer t;
         t.start();
         for (const QString &nome : nomes) {
-            ++arquivos;
             try {
                 (void)AplicarImportacaoNFe(db, LerImportacaoNFe(QDir(dirAmostras).filePath(nome)),
                                            pasta.filePath(QStringLiteral("NFe")), 1);
@@ -151,19 +260,74 @@ int main(int argc, char **argv)
                 // refused as a whole: measured all the same
             }
         }
-        amostras.push_back(double(t.nsecsElapsed()) / 1e6);
+        amostras.push_back(ms(t));
+    }
+    out << "2. amostras: " << nomes.size() << " arquivos, " << importados
+        << " importados, todos juntos (mediana): " << mediana(amostras) << " ms (meta: menos de 3 s)\n";
+}
+
+// Measure 3: the 41-item NF-e into empty registers and into large ones. After
+// a first import into each (the issuer and the carrier registered, the
+// statements prepared), the runs alternate between the two databases, so a
+// change in the machine's load weighs on both alike.
+void parteCadastrosGrandes(QTextStream &out, const QTemporaryDir &pasta, int rodadas)
+{
+    IBDatabase vazio, grande;
+    abrir(vazio, pasta.filePath(QStringLiteral("vazio.gdb")));
+    abrir(grande, pasta.filePath(QStringLiteral("grande.gdb")));
+    QElapsedTimer montagem;
+    montagem.start();
+    encherCadastros(grande, Registros);
+    const double tempoMontagem = ms(montagem);
+    std::vector<double> temposVazio, temposGrande;
+    for (int r = 0; r <= rodadas; ++r) {
+        const double v = importacaoPequena(vazio, pasta, QStringLiteral("V"), r);
+        const double g = importacaoPequena(grande, pasta, QStringLiteral("G"), r);
+        if (r > 0) {
+            temposVazio.push_back(v);
+            temposGrande.push_back(g);
+        }
+    }
+    vazio.Close();
+    grande.Close();
+
+    const double mVazio = mediana(temposVazio), mGrande = mediana(temposGrande);
+    out << "3. NF-e de " << ItensPequena << " itens (destinatário e produtos novos), " << rodadas << " rodadas\n"
+        << "   banco com " << Registros << " clientes e " << Registros << " produtos montado em " << tempoMontagem
+        << " ms\n"
+        << "   banco vazio (mediana): " << mVazio << " ms, pior "
+        << *std::max_element(temposVazio.begin(), temposVazio.end()) << " ms\n"
+        << "   banco grande (mediana): " << mGrande << " ms, pior "
+        << *std::max_element(temposGrande.begin(), temposGrande.end()) << " ms\n"
+        << "   grande / vazio: " << QString::number(mGrande / mVazio, 'f', 2) << "x (meta: no máximo 2x)\n"
+        << "   pico de memória do processo: " << picoMemoriaKb() << " KiB\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int rodadas = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    const QString partes = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("123");
+    Respostas respostas;
+    installDialogs(&respostas);
+    QTemporaryDir pasta;
+    int codigo = 0;
+    try {
+        const std::pair<char, void (*)(QTextStream &, const QTemporaryDir &, int)> todas[] = {
+            {'1', parteItens}, {'2', parteAmostras}, {'3', parteCadastrosGrandes}};
+        for (const auto &[numero, medir] : todas) {
+            if (!partes.contains(QLatin1Char(numero)))
+                continue;
+            medir(out, pasta, rodadas);
+            out.flush();
+        }
+    } catch (const std::exception &e) {
+        out << "falhou: " << QString::fromUtf8(e.what()) << "\n";
+        codigo = 2;
     }
     installDialogs(nullptr);
-
-    out << "itens: " << Itens << ", rodadas: " << rodadas << ", arquivo: " << QFile(arquivo).size() / 1024 << " KiB\n"
-        << "leitura e conferência (mediana): " << mediana(leituras) << " ms\n"
-        << "cadastros e nota gravados (mediana): " << mediana(gravacoes) << " ms\n"
-        << "importação completa (mediana): " << mediana(totais) << " ms\n"
-        << "pico de memória (990 itens): " << picoItens << " KiB\n";
-    if (amostras.empty())
-        out << "amostras: VO_SHARED_DIR/samples/nfe não encontrado; parte não medida\n";
-    else
-        out << "amostras: " << arquivos << " arquivos, " << importados << " importados, todos juntos (mediana): "
-            << mediana(amostras) << " ms; pico de memória do processo: " << picoMemoriaKb() << " KiB\n";
-    return 0;
+    return codigo;
 }

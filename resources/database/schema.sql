@@ -494,6 +494,16 @@ CREATE TABLE CADASTRO (
 /* The name searches list by name: the index gives their first rows without sorting the register. */
 CREATE INDEX IX_CADASTRO_NOME ON CADASTRO (NOME);
 
+/* The XML import finds issuers and customers by the digits of their document,
+   whatever punctuation was typed ("11.222.333/0001-81" is 11222333000181).
+   These indexes hold exactly the expression of those lookups, which must
+   spell it the same way to use them; databases made before they existed get
+   them from atualizacoes/202612130011.sql. */
+CREATE INDEX IX_CADASTRO_DOCUMENTO ON CADASTRO
+    COMPUTED BY (replace(replace(replace(replace(coalesce(CGCCPF, ''), '.', ''), '-', ''), '/', ''), ' ', ''));
+CREATE INDEX IX_SINTEGRA_INFO_DOCUMENTO ON SINTEGRA_INFO
+    COMPUTED BY (replace(replace(replace(replace(coalesce(CGC, ''), '.', ''), '-', ''), '/', ''), ' ', ''));
+
 CREATE TABLE PRODUTOS (
     COD_PRODUTOS              INTEGER NOT NULL,
     NOME                      VARCHAR(120),

@@ -16,28 +16,36 @@
 
 namespace {
 
-// A stored document with its punctuation taken away, as SQL.
+// A stored document with its punctuation taken away, as SQL: the expressions
+// of the indexes IX_SINTEGRA_INFO_DOCUMENTO and IX_CADASTRO_DOCUMENTO of the
+// schema. A lookup must spell them exactly so, or it reads the whole register.
 const char DigitosCgc[] = "replace(replace(replace(replace(coalesce(CGC, ''), '.', ''), '-', ''), '/', ''), ' ', '')";
 const char DigitosCgcCpf[] =
     "replace(replace(replace(replace(coalesce(CGCCPF, ''), '.', ''), '-', ''), '/', ''), ' ', '')";
 
-int primeiraChave(IBTransaction &t, const QString &sql, const QHash<QString, QString> &parametros)
+// The smallest key (other than 0) among the rows of a one-column query;
+// 0 when there is none. The lowest key is taken here rather than by min() in
+// the query, which could walk the whole primary key instead of the index the
+// condition names.
+int menorChave(IBTransaction &t, const QString &sql, const QHash<QString, QString> &parametros)
 {
     IBQuery q(t);
     q.setSQL(sql);
     for (auto it = parametros.begin(); it != parametros.end(); ++it)
         q.ParamByName(it.key()).AsString(it.value());
-    q.Open();
-    return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
+    int menor = 0;
+    for (q.Open(); !q.Eof(); q.Next())
+        if (const int chave = q.Fields(0).AsInteger(); chave != 0 && (menor == 0 || chave < menor))
+            menor = chave;
+    return menor;
 }
 
 int localizarEmitente(IBTransaction &t, const QString &digitos)
 {
-    return primeiraChave(t,
-                         QStringLiteral("select min(COD_SINTEGRA_INFO) from SINTEGRA_INFO where COD_SINTEGRA_INFO <> 0 "
-                                        "and %1 = :D")
-                             .arg(QLatin1String(DigitosCgc)),
-                         {{QStringLiteral("D"), digitos}});
+    return menorChave(t,
+                      QStringLiteral("select COD_SINTEGRA_INFO from SINTEGRA_INFO where %1 = :D")
+                          .arg(QLatin1String(DigitosCgc)),
+                      {{QStringLiteral("D"), digitos}});
 }
 
 // A customer or carrier by its document; one without a document (a foreign
@@ -45,24 +53,88 @@ int localizarEmitente(IBTransaction &t, const QString &digitos)
 int localizarCadastro(IBTransaction &t, const QString &tipo, const QString &digitos, const QString &nome)
 {
     if (digitos.isEmpty())
-        return primeiraChave(t,
-                             QStringLiteral("select min(CODCLI) from CADASTRO where CODCLI <> 0 and TIPO = :T and "
-                                            "%1 = '' and NOME = :N")
-                                 .arg(QLatin1String(DigitosCgcCpf)),
-                             {{QStringLiteral("T"), tipo}, {QStringLiteral("N"), nome}});
-    return primeiraChave(
-        t,
-        QStringLiteral("select min(CODCLI) from CADASTRO where CODCLI <> 0 and TIPO = :T and %1 = :D")
-            .arg(QLatin1String(DigitosCgcCpf)),
-        {{QStringLiteral("T"), tipo}, {QStringLiteral("D"), digitos}});
+        return menorChave(t,
+                          QStringLiteral("select CODCLI from CADASTRO where %1 = '' and TIPO = :T and NOME = :N")
+                              .arg(QLatin1String(DigitosCgcCpf)),
+                          {{QStringLiteral("T"), tipo}, {QStringLiteral("N"), nome}});
+    return menorChave(t,
+                      QStringLiteral("select CODCLI from CADASTRO where %1 = :D and TIPO = :T")
+                          .arg(QLatin1String(DigitosCgcCpf)),
+                      {{QStringLiteral("T"), tipo}, {QStringLiteral("D"), digitos}});
 }
 
-int ultimaChave(IBTransaction &t, const QString &sql, const QHash<QString, QString> &parametros)
+// How many characters the register's product reference holds: a longer
+// reference of the file is in no row, and is not asked for.
+int larguraReferencia(IBTransaction &t)
 {
-    const int chave = primeiraChave(t, sql, parametros);
-    if (chave == 0)
-        throw ErroImportacao(QStringLiteral("O registro acabado de gravar não foi encontrado: nada foi importado."));
-    return chave;
+    IBQuery q(t);
+    q.setSQL(QStringLiteral("select f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS r join RDB$FIELDS f "
+                            "on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
+                            "where r.RDB$RELATION_NAME = 'PRODUTOS' and r.RDB$FIELD_NAME = 'REFERENCIA'"));
+    q.Open();
+    return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
+}
+
+// The register's keys of the file's references, the first registered of each
+// (the lowest key). Only those references are read, a batch at a time through
+// the index on REFERENCIA. The database compares texts ignoring trailing
+// blanks and the import does not: a row counts only for its exact reference.
+QHash<QString, int> produtosDasReferencias(IBTransaction &t, const std::vector<ItemImportado> &itens)
+{
+    const int largura = larguraReferencia(t);
+    QSet<QString> pedidas;
+    QStringList referencias;
+    for (const ItemImportado &i : itens) {
+        const QString &ref = i.item.referencia;
+        if (!ref.isEmpty() && ref.size() <= largura && !pedidas.contains(ref)) {
+            pedidas.insert(ref);
+            referencias << ref;
+        }
+    }
+    QHash<QString, int> chaves;
+    if (referencias.isEmpty())
+        return chaves;
+    constexpr int Lote = 64;
+    const int porConsulta = int(std::min<qsizetype>(Lote, referencias.size()));
+    QStringList marcadores;
+    for (int k = 0; k < porConsulta; ++k)
+        marcadores << QStringLiteral(":R%1").arg(k);
+    IBQuery q(t);
+    q.setSQL(QStringLiteral("select REFERENCIA, COD_PRODUTOS from PRODUTOS where REFERENCIA in (%1)")
+                 .arg(marcadores.join(QStringLiteral(", "))));
+    std::vector<IBParam *> parametros;
+    for (const QString &m : std::as_const(marcadores))
+        parametros.push_back(&q.ParamByName(QStringView(m).mid(1)));
+    for (qsizetype inicio = 0; inicio < referencias.size(); inicio += porConsulta) {
+        // The last batch repeats no reference: its spare places are NULL, which matches nothing.
+        for (int k = 0; k < porConsulta; ++k) {
+            if (inicio + k < referencias.size())
+                parametros[size_t(k)]->AsString(referencias[inicio + k]);
+            else
+                parametros[size_t(k)]->Clear();
+        }
+        for (q.Open(); !q.Eof(); q.Next()) {
+            const QString ref = q.Fields(0).AsString();
+            const int chave = q.Fields(1).AsInteger();
+            if (chave == 0 || !pedidas.contains(ref))
+                continue;
+            if (const auto it = chaves.constFind(ref); it == chaves.constEnd() || chave < it.value())
+                chaves.insert(ref, chave);
+        }
+        q.Close();
+    }
+    return chaves;
+}
+
+// Executes the insert a GravarNovo* routine set up on `q` and returns the key
+// the database gave the new row (the insert returns it).
+int gravarComChave(IBQuery &q, const char *chave)
+{
+    q.ExecSQL();
+    const int codigo = q.FieldByName(QLatin1String(chave)).AsInteger();
+    if (codigo == 0)
+        throw ErroImportacao(QStringLiteral("O registro acabado de gravar não recebeu código: nada foi importado."));
+    return codigo;
 }
 
 void conferir(const QString &quem, const QString &problema)
@@ -249,16 +321,8 @@ ResultadoImportacao AplicarImportacaoNFe(IBDatabase &banco, ImportacaoNFe dados,
     if (transportadoraNova)
         conferir(QStringLiteral("A transportadora"), ConferirCliente(dados.transportadora));
 
-    // Products: the register's keys by reference (the first registered wins).
-    QHash<QString, int> produtos;
-    {
-        IBQuery q(t);
-        q.setSQL(QStringLiteral("select REFERENCIA, COD_PRODUTOS from PRODUTOS where COD_PRODUTOS <> 0 "
-                                "order by COD_PRODUTOS desc"));
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            produtos.insert(q.Fields(0).AsString(), q.Fields(1).AsInteger());
-    }
+    // Products: the register's keys of the file's references (the first registered wins).
+    const QHash<QString, int> produtos = produtosDasReferencias(t, dados.itens);
     // The situation codes the item form offers (those the NF-e generation writes).
     QHash<QString, QSet<QString>> situacoes;
     {
@@ -315,37 +379,27 @@ ResultadoImportacao AplicarImportacaoNFe(IBDatabase &banco, ImportacaoNFe dados,
     if (emitenteNovo) {
         IBQuery q(t);
         GravarNovoEmitente(q, dados.emitente);
-        q.ExecSQL();
-        r.codEmitente = ultimaChave(
-            t,
-            QStringLiteral("select max(COD_SINTEGRA_INFO) from SINTEGRA_INFO where %1 = :D").arg(QLatin1String(DigitosCgc)),
-            {{QStringLiteral("D"), cnpjEmitente}});
+        r.codEmitente = gravarComChave(q, "COD_SINTEGRA_INFO");
         r.emitentesNovos = 1;
     }
-    const auto gravarCadastro = [&](const Cliente &c, const QString &documento) {
-        IBQuery q(t);
-        GravarNovoCliente(q, c);
-        q.ExecSQL();
-        return ultimaChave(t,
-                           QStringLiteral("select max(CODCLI) from CADASTRO where TIPO = :T and %1 = :D")
-                               .arg(QLatin1String(DigitosCgcCpf)),
-                           {{QStringLiteral("T"), c.TIPO}, {QStringLiteral("D"), documento}});
+    IBQuery insercaoCadastro(t);
+    const auto gravarCadastro = [&](const Cliente &c) {
+        GravarNovoCliente(insercaoCadastro, c);
+        return gravarComChave(insercaoCadastro, "CODCLI");
     };
     if (r.codCliente == 0) {
-        r.codCliente = gravarCadastro(dados.destinatario, docCliente);
+        r.codCliente = gravarCadastro(dados.destinatario);
         r.clientesNovos = 1;
     }
     if (transportadoraNova) {
-        gravarCadastro(dados.transportadora, docTransp);
+        gravarCadastro(dados.transportadora);
         r.transportadorasNovas = 1;
     }
+    // One insert statement for every new product, prepared once.
+    IBQuery insercaoProduto(t);
     for (ItemImportado *i : aCadastrar) {
-        IBQuery q(t);
-        GravarNovoProduto(q, i->produto);
-        q.ExecSQL();
-        i->item.codProduto = ultimaChave(
-            t, QStringLiteral("select max(COD_PRODUTOS) from PRODUTOS where REFERENCIA = :R"),
-            {{QStringLiteral("R"), i->produto.REFERENCIA}});
+        GravarNovoProduto(insercaoProduto, i->produto);
+        i->item.codProduto = gravarComChave(insercaoProduto, "COD_PRODUTOS");
         ++r.produtosNovos;
     }
 

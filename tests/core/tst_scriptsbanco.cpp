@@ -83,6 +83,13 @@ const std::pair<const char *, const char *> ColunasValorUnitario[] = {
     {"PEDIDOS_ITENS", "VALOR_UNTRIB"},
 };
 
+// The indexes of the XML import's document lookups, and the expression each holds.
+const char *const IndicesDocumento[] = {"IX_CADASTRO_DOCUMENTO", "IX_SINTEGRA_INFO_DOCUMENTO"};
+const QString DescricaoIndice = QStringLiteral(
+    "select trim(RDB$RELATION_NAME) || ' ' || coalesce(RDB$INDEX_INACTIVE, 0) from RDB$INDICES "
+    "where RDB$INDEX_NAME = '%1'");
+const QString ExpressaoIndice = QStringLiteral("select RDB$EXPRESSION_SOURCE from RDB$INDICES where RDB$INDEX_NAME = '%1'");
+
 // How far an earlier run of the unit-value script got before it stopped.
 enum class Interrupcao { Nenhuma, DepoisDeCopiar, DepoisDeApagar };
 
@@ -110,6 +117,57 @@ private slots:
         QCOMPARE(p.valor(TipoDaColuna.arg(QStringLiteral("SINTEGRA_INFO"), QStringLiteral("NRO"))), antes);
         for (const auto &[tabela, coluna] : ColunasValorUnitario)
             QCOMPARE(p.valor(EscalaDaColuna.arg(QLatin1String(tabela), QLatin1String(coluna))), QStringLiteral("10"));
+    }
+
+    // A database made before the document indexes gets them, each with the
+    // expression a new database has, whichever of them it lacked; the rows
+    // it holds are found through them; a second run changes nothing.
+    void indicesDosDocumentos_data()
+    {
+        QTest::addColumn<QStringList>("ausentes");
+        QTest::newRow("banco antigo") << QStringList{QStringLiteral("IX_CADASTRO_DOCUMENTO"),
+                                                     QStringLiteral("IX_SINTEGRA_INFO_DOCUMENTO")};
+        QTest::newRow("só o do emitente faltando") << QStringList{QStringLiteral("IX_SINTEGRA_INFO_DOCUMENTO")};
+    }
+    void indicesDosDocumentos()
+    {
+        QFETCH(QStringList, ausentes);
+        Programa novo;
+        QStringList descricoes, expressoes;
+        for (const char *indice : IndicesDocumento) {
+            descricoes << novo.valor(DescricaoIndice.arg(QLatin1String(indice)));
+            expressoes << novo.valor(ExpressaoIndice.arg(QLatin1String(indice)));
+        }
+        QCOMPARE(descricoes, (QStringList{QStringLiteral("CADASTRO 0"), QStringLiteral("SINTEGRA_INFO 0")}));
+        QVERIFY(expressoes[0].contains(QStringLiteral("CGCCPF")) && expressoes[1].contains(QStringLiteral("CGC")));
+
+        Programa p;
+        for (const QString &indice : ausentes)
+            p.executar(QStringLiteral("drop index %1").arg(indice));
+        p.executar(QStringLiteral("insert into CADASTRO (CODCLI, TIPO, NOME, CGCCPF) values "
+                                  "(5, 'C', 'Cliente Antigo', '99.888.777/0001-66')"));
+        for (const QString &indice : ausentes)
+            QCOMPARE(p.valor(DescricaoIndice.arg(indice)), QString());
+
+        for (int vez = 1; vez <= 2; ++vez) {
+            QVERIFY(p.colocar(QStringLiteral("202612130011.sql")));
+            Atualizacao::Atualizador a;
+            const Atualizacao::ResultadoScripts r = a.ExecutarScripts(p.db, nullptr);
+            QVERIFY2(r.ok(), qPrintable(QStringLiteral("run %1: %2").arg(vez).arg(r.descricaoFalhas())));
+            QCOMPARE(r.aplicados, QStringList{QStringLiteral("202612130011.sql")});
+            for (int k = 0; k < 2; ++k) {
+                const QLatin1String indice(IndicesDocumento[k]);
+                QCOMPARE(p.valor(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = '%1'")
+                                     .arg(indice)),
+                         QStringLiteral("1"));
+                QCOMPARE(p.valor(DescricaoIndice.arg(indice)), descricoes[k]);
+                QCOMPARE(p.valor(ExpressaoIndice.arg(indice)), expressoes[k]);
+            }
+        }
+        QCOMPARE(p.valor(QStringLiteral("select CODCLI from CADASTRO where replace(replace(replace(replace("
+                                        "coalesce(CGCCPF, ''), '.', ''), '-', ''), '/', ''), ' ', '') = '99888777000166'")),
+                 QStringLiteral("5"));
+        QVERIFY(p.sd.d.unexpected().isEmpty());
     }
 
     // The issuer's number of a database whose column was an integer becomes

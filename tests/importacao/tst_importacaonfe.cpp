@@ -656,6 +656,25 @@ void chavesDepoisDosFixos(BancoGeracao &b)
                "alter sequence GEN_PRODUTOS restart with 100;");
 }
 
+// What this connection has read of `tabela` so far: rows read one after the
+// other (the whole table, no index) and rows reached through an index.
+struct Leituras {
+    qint64 sequenciais = 0, indexadas = 0;
+};
+Leituras leituras(BancoGeracao &b, const char *tabela)
+{
+    const auto contador = [&](const char *coluna) {
+        return b.valor(QString("select r.%1 from MON$ATTACHMENTS a "
+                               "join MON$TABLE_STATS t on t.MON$STAT_ID = a.MON$STAT_ID "
+                               "join MON$RECORD_STATS r on r.MON$STAT_ID = t.MON$RECORD_STAT_ID "
+                               "where a.MON$ATTACHMENT_ID = current_connection and t.MON$STAT_GROUP = 1 "
+                               "and trim(t.MON$TABLE_NAME) = '%2'")
+                           .arg(QLatin1String(coluna), QLatin1String(tabela)))
+            .toLongLong();
+    };
+    return {contador("MON$RECORD_SEQ_READS"), contador("MON$RECORD_IDX_READS")};
+}
+
 // One import as the window runs it: read, then apply; the settings'
 // environment 1 is homologation, 0 production.
 ResultadoImportacao importar(BancoGeracao &b, const QString &arquivo, const QString &pastaBase, int ambiente = 1)
@@ -1228,6 +1247,76 @@ private slots:
         QVERIFY(perguntas[0].text.contains("Item 2 (P2 - Porca)"));
         QVERIFY(!perguntas[0].text.contains("P1"));
         QVERIFY(perguntas[0].text.contains("Produto não cadastrado, gostaria de cadastrar automático?"));
+    }
+
+    // Registers of thousands of rows: the parties are found by their
+    // documents' digits and the products by their codes through indexes,
+    // without reading any register row by row; the matches are the ones
+    // small registers give (punctuation ignored, the first registered
+    // product of a code, a code with a trailing blank being another code).
+    void cadastrosGrandes()
+    {
+        CenarioGeracao cenario;
+        chavesDepoisDosFixos(cenario.banco);
+        QTemporaryDir dir;
+        cenario.banco.executar(
+            "set term ^ ;"
+            "execute block as declare i integer = 0; begin while (i < 3000) do begin "
+            "insert into CADASTRO (TIPO, NOME, CGCCPF) values (iif(mod(:i, 10) = 0, 'T', 'C'), 'Cliente ' || :i, "
+            "lpad(:i, 14, '0')); "
+            "insert into PRODUTOS (NOME, REFERENCIA) values ('Produto ' || :i, 'CAD' || :i); "
+            "i = i + 1; end end^"
+            "set term ; ^"
+            "insert into PRODUTOS (COD_PRODUTOS, NOME, REFERENCIA) values (20, 'Parafuso com espaço', 'P1 ');"
+            "insert into PRODUTOS (COD_PRODUTOS, NOME, REFERENCIA) values (40, 'Parafuso', 'P1');"
+            "insert into PRODUTOS (COD_PRODUTOS, NOME, REFERENCIA) values (30, 'Parafuso repetido', 'P1');"
+            "insert into CADASTRO (CODCLI, TIPO, NOME, CGCCPF) values (50, 'C', 'Cliente Importado SA', "
+            "'99.888.777/0001-66');"
+            "insert into CADASTRO (CODCLI, TIPO, NOME, CGCCPF) values (60, 'T', 'Transportes Rapidos', "
+            "'44 555 666/0001-99');");
+        const int emitente
+            = cenario.banco.valor("select COD_SINTEGRA_INFO from SINTEGRA_INFO where CGC = '11.222.333/0001-81'").toInt();
+        QVERIFY(emitente > 0);
+        Documento d;
+        d.emitCnpj = "11222333000181";
+        Item segundo;
+        segundo.cProd = "P2";
+        segundo.xProd = "Porca";
+        d.itens.push_back(segundo);
+        cenario.dialogos.d.queueButton(Dialogs::Yes);   // P2
+        const char *const tabelas[] = {"SINTEGRA_INFO", "CADASTRO", "PRODUTOS"};
+        std::vector<Leituras> antes;
+        for (const char *t : tabelas)
+            antes.push_back(leituras(cenario.banco, t));
+
+        const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "nfe.xml", d.xml()), cenario.pasta.path());
+
+        for (size_t k = 0; k < std::size(tabelas); ++k) {
+            const Leituras depois = leituras(cenario.banco, tabelas[k]);
+            QVERIFY2(depois.sequenciais == antes[k].sequenciais,
+                     qPrintable(QString("%1: %2 rows read without an index")
+                                    .arg(tabelas[k])
+                                    .arg(depois.sequenciais - antes[k].sequenciais)));
+            QVERIFY2(depois.indexadas - antes[k].indexadas <= 10,
+                     qPrintable(QString("%1: %2 rows read through indexes")
+                                    .arg(tabelas[k])
+                                    .arg(depois.indexadas - antes[k].indexadas)));
+        }
+        QCOMPARE(r.codEmitente, emitente);
+        QCOMPARE(r.emitentesNovos, 0);
+        QCOMPARE(r.codCliente, 50);
+        QCOMPARE(r.clientesNovos, 0);
+        QCOMPARE(r.transportadorasNovas, 0);
+        QCOMPARE(r.produtosNovos, 1);
+        QCOMPARE(r.itensImportados, 2);
+        const auto produtoDoItem = [&](int numero) {
+            return cenario.banco.valor(QString("select COD_PRODUTOS from PEDIDOS_ITENS where COD_PEDIDOS = %1 and "
+                                               "NUM_ITEM = %2").arg(r.codPedidos).arg(numero));
+        };
+        QCOMPARE(produtoDoItem(1), QString("30"));
+        // The new product: registered once, and its item carries the key its row got.
+        QCOMPARE(cenario.banco.valor("select count(*) from PRODUTOS where REFERENCIA = 'P2'"), QString("1"));
+        QCOMPARE(produtoDoItem(2), cenario.banco.valor("select COD_PRODUTOS from PRODUTOS where REFERENCIA = 'P2'"));
     }
 
     // A new issuer's files folder stays inside the files-folder setting,

@@ -159,6 +159,7 @@ void GravarNovoCliente(IBQuery &q, const Cliente &c)
     q.addSQL(QStringLiteral(" values "));
     q.addSQL(QStringLiteral("(:CGCCPF, :INSCEST, :FONE, :NOME, :ENDERECO, :REFERENCIA, :BAIRRO, :CEP, :EMAIL, :NRO, "
                             ":PAIS, :CIDADE, :UF, :COD_PAIS, :COD_CIDADE, :COD_UF, :TIPO, :INDIE_CLIENTE)"));
+    q.addSQL(QStringLiteral("returning CODCLI"));
     definirParametros(q, c);
     q.ParamByName("TIPO").AsString(c.TIPO);
 }

@@ -54,7 +54,8 @@ QString ConferirCliente(const Cliente &c);
 // Prepare the insert (with c.TIPO) or the update of row c.CODCLI (TIPO
 // untouched) on `qryCliIns`; the deferred save executes it. CGCCPF is stored
 // as its digits; NRO "0" when empty; CIDADE "Exterior" for a foreign address;
-// the indicator's position 3 as 9.
+// the indicator's position 3 as 9. The insert returns the new key:
+// FieldByName("CODCLI") after ExecSQL.
 void GravarNovoCliente(IBQuery &qryCliIns, const Cliente &c);
 void GravarAlteracaoCliente(IBQuery &qryCliIns, const Cliente &c);
 

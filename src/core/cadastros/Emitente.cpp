@@ -201,6 +201,7 @@ void GravarNovoEmitente(IBQuery &q, const Emitente &e)
                             ":CNAE, :INSC_MUNICIPAL, :LOGRADOURO,"));
     q.addSQL(QStringLiteral(":COMPLEMENTO, :NRO, :BAIRRO, :CEP, :PAIS, :UF, :MUNICIPIO, :TELEFONE, :COD_UF, "
                             ":COD_MUNICIPIO, :COD_PAIS, :SERIE_NF, :MODELO_NF, :LOGO_PATH)"));
+    q.addSQL(QStringLiteral("returning COD_SINTEGRA_INFO"));
     definirParametros(q, e, "NOME_CIBTRIBUINTE");
 }
 

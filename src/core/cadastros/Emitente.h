@@ -51,7 +51,8 @@ QString PrepararArquivosEmitente(const Emitente &e);
 // numbers, CRT as the list position. A number that does not convert throws
 // (the page checks with ConferirEmitente first). The update changes the row
 // `e.COD_SINTEGRA_INFO` and never the invoice counters (NUM_PROX_NF,
-// COD_ENVLOTE, cod_envlote_evento).
+// COD_ENVLOTE, cod_envlote_evento). The insert returns the new key:
+// FieldByName("COD_SINTEGRA_INFO") after ExecSQL.
 void GravarNovoEmitente(IBQuery &qryEmiIns, const Emitente &e);
 void GravarAlteracaoEmitente(IBQuery &qryEmiIns, const Emitente &e);
 

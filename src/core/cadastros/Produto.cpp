@@ -137,6 +137,7 @@ void GravarNovoProduto(IBQuery &q, const Produto &p)
     q.addSQL(QStringLiteral(" values "));
     q.addSQL(QStringLiteral("(:NOME, :REFERENCIA, :EAN, :NCM, :APR_UND, :PRC_VENDA, :ALIQUOTA_IPI, :ALIQUOTA_ICMS, "
                             ":ALIQUOTA_COFINS, :CEST)"));
+    q.addSQL(QStringLiteral("returning COD_PRODUTOS"));
     definirParametros(q, p);
 }
 

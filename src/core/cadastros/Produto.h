@@ -38,7 +38,8 @@ QString ConferirProduto(const Produto &p);
 // Prepare the insert or the update of product p.COD_PRODUTOS on `qryProdIns`;
 // the deferred save executes it. NCM and CEST are stored as their digits
 // ("0901.21.00" as "09012100"); the price and the rates as exact decimals,
-// one that does not convert throws (the page checks first).
+// one that does not convert throws (the page checks first). The insert
+// returns the new key: FieldByName("COD_PRODUTOS") after ExecSQL.
 void GravarNovoProduto(IBQuery &qryProdIns, const Produto &p);
 void GravarAlteracaoProduto(IBQuery &qryProdIns, const Produto &p);
 
