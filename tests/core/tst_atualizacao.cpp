@@ -17,6 +17,7 @@
 #include "support/ftp/FtpServidorTeste.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -82,12 +83,15 @@ class TestAtualizacao : public QObject {
     const QByteArray programaAntigo = programa(1, 70 * 1024);
     const QByteArray programaNovo = programa(2, 300 * 1024 + 17);
 
+    // The local server speaks no TLS (its TLS data channel fails any
+    // client), so the tests of everything else allow it in the clear.
     void configurar(const QString &usuario, const QString &senha)
     {
         IniFile ini(CreateIniFile());
         ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("ServidorFtp"), ftp->endereco());
         ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("UsuarioFtp"), usuario);
         ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("SenhaFtp"), senha);
+        ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("PermitirSemTLS"), QStringLiteral("1"));
     }
     void publicarPadrao()
     {
@@ -455,7 +459,10 @@ private slots:
     {
         ftp->publicar(Pasta + QStringLiteral("VersaoFTP.ini"), "[VersaoFTP]\r\nNumero=versao nova\r\n");
         Atualizador a;
-        preparar(a);
+        a.VersaoAtual = QStringLiteral("1.0.9.30");
+        QVERIFY(a.ConectarFtp());
+        QVERIFY(!a.VersaoFtpNumero());
+        sd->d.clear();
         QVERIFY(!a.BaixarAtualizacao());
         QVERIFY2(sd->d.texts().value(0).contains(QStringLiteral("versão válida")), qPrintable(sd->d.texts().value(0)));
         QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);
@@ -522,17 +529,150 @@ private slots:
         QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv_13122026"))), programaAntigo);
     }
 
-    // A version file whose number is no version offers nothing.
+    // A version file whose number is no version offers nothing, and says why.
     void versaoIlegivelNoServidor()
     {
         ftp->publicar(Pasta + QStringLiteral("VersaoFTP.ini"), "[VersaoFTP]\r\nNumero=versao nova\r\n");
         Atualizador a;
         a.VersaoAtual = QStringLiteral("1.0.0.1");
         QVERIFY(a.ConectarFtp());
-        const std::optional<NumeroVersao> v = a.VersaoFtpNumero();
-        QVERIFY(v);
-        QVERIFY(!v->valida());
-        QVERIFY(!versaoMaisNova(*v, a.VersaoAtualNumero()));
+        QVERIFY(!a.VersaoFtpNumero());
+        QVERIFY(!a.VersaoServidor.valida());
+        QCOMPARE(sd->d.texts(),
+                 QStringList({QStringLiteral("Erro ao acessar o servidor de atualização: o arquivo de versão do servidor "
+                                             "(public_html/downloads/atualizacao_VO-DUv/VersaoFTP.ini) não pôde ser "
+                                             "lido: [VersaoFTP] Numero traz \"versao nova\", que não é um número de "
+                                             "versão")}));
+    }
+
+    // Servers and disks that misbehave: each ends in seconds (the limits
+    // lowered here) with its cause named, and the program stays as it was.
+    void servidoresHostis_data()
+    {
+        QTest::addColumn<QString>("etapa");   // where it fails: conectar, versao, baixar
+        QTest::addColumn<QJsonObject>("cenario");
+        QTest::addColumn<QByteArray>("versaoPublicada");
+        QTest::addColumn<bool>("permitirSemTls");
+        QTest::addColumn<int>("tempoMaximo");
+        QTest::addColumn<QString>("discoCheio");   // the file name that finds the disk full
+        QTest::addColumn<QString>("motivo");
+        const QString exe = Pasta + QStringLiteral("atualizacao/VO_DUv");
+        const QString versao = Pasta + QStringLiteral("VersaoFTP.ini");
+        const QByteArray valida = "[VersaoFTP]\r\nNumero=1.0.10.2\r\n";
+        QTest::newRow("no TLS offered") << "conectar" << QJsonObject() << valida << false << 0 << ""
+                                        << "não oferece conexão segura (TLS)";
+        QTest::newRow("version file is garbage")
+            << "versao" << QJsonObject() << QByteArray("\x7f\x01\xfe binario \x00\x02", 14) << true << 0 << ""
+            << "não traz a versão em [VersaoFTP] Numero";
+        QTest::newRow("version file empty") << "versao" << QJsonObject() << QByteArray() << true << 0 << ""
+                                            << "não traz a versão em [VersaoFTP] Numero";
+        QTest::newRow("version file trickles") << "versao" << QJsonObject{{"gotejar", QJsonObject{{versao, 2}}}}
+                                               << QByteArray(valida + QByteArray(600, ';')) << true << 0 << ""
+                                               << "está lento demais";
+        QTest::newRow("program trickles at 20 bytes/s")
+            << "baixar" << QJsonObject{{"gotejar", QJsonObject{{exe, 20}}}} << valida << true << 0 << ""
+            << "está lento demais: menos de 1024 bytes por segundo durante 2 s";
+        QTest::newRow("program fast enough, but beyond the total limit")
+            << "baixar" << QJsonObject{{"gotejar", QJsonObject{{exe, 8000}}}} << valida << true << 2 << ""
+            << "passou do tempo máximo de 2 s";
+        QTest::newRow("program cut short") << "baixar" << QJsonObject{{"parar_apos", QJsonObject{{exe, 100 * 1024}}}}
+                                           << valida << true << 0 << "" << "o programa não foi alterado";
+        QTest::newRow("disk full for the version file") << "versao" << QJsonObject() << valida << true << 0
+                                                        << "VersaoFTP.ini" << "disco cheio";
+        QTest::newRow("disk full for the program") << "baixar" << QJsonObject() << valida << true << 0
+                                                   << ".VO_DUv.novo." << "disco cheio";
+        QTest::newRow("disk full for a script") << "baixar" << QJsonObject() << valida << true << 0
+                                                << "202001010002.sql" << "disco cheio";
+    }
+    void servidoresHostis()
+    {
+        QFETCH(QString, etapa);
+        QFETCH(QJsonObject, cenario);
+        QFETCH(QByteArray, versaoPublicada);
+        QFETCH(bool, permitirSemTls);
+        QFETCH(int, tempoMaximo);
+        QFETCH(QString, discoCheio);
+        QFETCH(QString, motivo);
+        ftp->publicar(Pasta + QStringLiteral("VersaoFTP.ini"), versaoPublicada);
+        ftp->setCenario(cenario);
+        {
+            IniFile ini(CreateIniFile());
+            const QString s = QStringLiteral("Atualizacao");
+            ini.WriteString(s, QStringLiteral("PermitirSemTLS"), permitirSemTls ? QStringLiteral("1") : QStringLiteral("0"));
+            ini.WriteString(s, QStringLiteral("TempoVelocidadeMinima"), QStringLiteral("2"));
+            if (tempoMaximo > 0)
+                ini.WriteString(s, QStringLiteral("TempoMaximo"), QString::number(tempoMaximo));
+        }
+        Atualizador a;
+        a.VersaoAtual = QStringLiteral("1.0.9.30");
+        QString pastaCheia;
+        // The program finds the disk full after its first blocks, the small files at once.
+        if (!discoCheio.isEmpty())
+            a.simularDiscoCheio = [&](const QString &arquivo, qint64 bytes) {
+                const qint64 espaco = discoCheio.startsWith(QLatin1Char('.')) ? 64 * 1024 : 0;
+                if (!QFileInfo(arquivo).fileName().startsWith(discoCheio) || bytes <= espaco)
+                    return false;
+                pastaCheia = QFileInfo(arquivo).absolutePath();
+                return true;
+            };
+        QElapsedTimer cronometro;
+        cronometro.start();
+        bool ok = a.ConectarFtp();
+        QCOMPARE(ok, etapa != QLatin1String("conectar"));
+        if (ok) {
+            ok = a.VersaoFtpNumero().has_value();
+            QCOMPARE(ok, etapa != QLatin1String("versao"));
+        }
+        if (ok)
+            QVERIFY(!a.BaixarAtualizacao());
+        QVERIFY2(cronometro.elapsed() < 20000, qPrintable(QString::number(cronometro.elapsed())));
+
+        const QStringList textos = sd->d.texts();
+        QCOMPARE(textos.size(), 1);
+        const QString inicio = etapa == QLatin1String("baixar") ? QStringLiteral("Erro ao baixar a atualização: ")
+                                                                : QStringLiteral("Erro ao acessar o servidor de atualização: ");
+        QVERIFY2(textos[0].startsWith(inicio) && textos[0].contains(motivo), qPrintable(textos[0]));
+        if (!discoCheio.isEmpty()) {
+            QVERIFY(!pastaCheia.isEmpty());
+            QVERIFY2(textos[0].contains(QStringLiteral("disco cheio: não há espaço livre na pasta ") + pastaCheia),
+                     qPrintable(textos[0]));
+        }
+        if (!permitirSemTls) {
+            QVERIFY2(textos[0].contains(QStringLiteral("PermitirSemTLS=1")), qPrintable(textos[0]));
+            // Nothing of the account went out in the clear.
+            for (const QJsonObject &c : ftp->comandos())
+                QVERIFY2(c.value("cmd").toString() != QLatin1String("USER") && c.value("cmd").toString() != QLatin1String("PASS"),
+                         qPrintable(c.value("cmd").toString()));
+        }
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);
+        QCOMPARE(backups(pasta->path()), QStringList());
+        QCOMPARE(sobras(), QStringList());
+        QCOMPARE(scriptsLocais(), QStringList());
+    }
+
+    // The progress asked to stop: the transfer ends at once as cancelled.
+    void canceladoPeloProgresso()
+    {
+        ftp->setCenario(QJsonObject{{"gotejar", QJsonObject{{Pasta + QStringLiteral("atualizacao/VO_DUv"), 4000}}}});
+        struct Cancela final : Progresso {
+            QElapsedTimer desde;
+            void IdFTP1WorkBegin(qint64) override { desde.start(); }
+            void IdFTP1Work(qint64) override {}
+            bool continuar() override { return !desde.isValid() || desde.elapsed() < 1200; }
+        } progresso;
+        Atualizador a;
+        preparar(a);
+        a.setProgresso(&progresso);
+        QElapsedTimer cronometro;
+        cronometro.start();
+        QVERIFY(!a.BaixarAtualizacao());
+        QVERIFY(cronometro.elapsed() < 10000);
+        QVERIFY(a.IdFTP1.Cancelado());
+        QVERIFY2(sd->d.texts().value(0).startsWith(
+                     QStringLiteral("Erro ao baixar a atualização: A operação foi cancelada pelo usuário")),
+                 qPrintable(sd->d.texts().value(0)));
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);
+        QCOMPARE(sobras(), QStringList());
     }
 };
 
