@@ -142,6 +142,7 @@ void TFormSalvando::IdFTP1Work(qint64 recebidos)
     const qint64 porcento = total > 0 ? 100 * feito / total : (recebidos >= m_tamanhoDownload ? 100 : 0);
     sLabel1->setText(QStringLiteral("%1%").arg(porcento));
     sProgressBar1->setValue(int(feito));
+    // Hidden, not closed: closing a dialog rejects it, which here cancels.
     if (recebidos >= m_tamanhoDownload)
-        close();
+        hide();
 }
