@@ -10,6 +10,7 @@
 #include "core/settings/Configuracoes.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/ini/IniFile.h"
+#include "platform/net/HttpsPost.h"
 #include "platform/system/Clock.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
@@ -83,15 +84,26 @@ class TestAtualizacao : public QObject {
     const QByteArray programaAntigo = programa(1, 70 * 1024);
     const QByteArray programaNovo = programa(2, 300 * 1024 + 17);
 
-    // The local server speaks no TLS (its TLS data channel fails any
-    // client), so the tests of everything else allow it in the clear.
     void configurar(const QString &usuario, const QString &senha)
     {
         IniFile ini(CreateIniFile());
         ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("ServidorFtp"), ftp->endereco());
         ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("UsuarioFtp"), usuario);
         ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("SenhaFtp"), senha);
-        ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("PermitirSemTLS"), QStringLiteral("1"));
+    }
+    // The test PKI's server certificate and key, for a server over TLS.
+    static QStringList certificadoTls()
+    {
+        const QString pki = qEnvironmentVariable("VO_SEFAZ_PKI");
+        return {pki + QStringLiteral("/servidor/server.crt"), pki + QStringLiteral("/servidor/server.key")};
+    }
+    // A server that speaks no TLS in place of the usual one, the same files published.
+    void servidorSemTls()
+    {
+        ftp = std::make_unique<FtpServidorTeste>();
+        QVERIFY2(ftp->iniciado(), qPrintable(ftp->erro()));
+        configurar(QStringLiteral("atualiza"), QStringLiteral("segredo"));
+        publicarPadrao();
     }
     void publicarPadrao()
     {
@@ -141,7 +153,12 @@ private slots:
         pasta = std::make_unique<TempProgramFolder>();
         sd = std::make_unique<ScopedDialogs>();
         installClock(&relogio);
-        ftp = std::make_unique<FtpServidorTeste>();
+        // The server speaks explicit TLS with the test PKI's certificate, whose
+        // CA goes among the extra roots beside the program.
+        const QStringList tls = certificadoTls();
+        QVERIFY2(QFile::exists(tls[0]), "the test certificates (fixture sefaz_pki) are not there");
+        QVERIFY(QFile::copy(QFileInfo(tls[0]).absolutePath() + QStringLiteral("/ca.crt"), arquivoRaizesExtras()));
+        ftp = std::make_unique<FtpServidorTeste>(QStringLiteral("atualiza"), QStringLiteral("segredo"), 240, tls);
         QVERIFY2(ftp->iniciado(), qPrintable(ftp->erro()));
         arquivoBanco = std::make_unique<TestDatabaseFile>();
         db = std::make_unique<IBDatabase>();
@@ -241,6 +258,13 @@ private slots:
 
         QVERIFY(a.BaixarAtualizacao());
         QCOMPARE(sd->d.texts(), QStringList());
+        // Inside TLS on both channels.
+        QVERIFY(a.IdFTP1.Protegido());
+        QStringList comandos;
+        for (const QJsonObject &c : ftp->comandos())
+            comandos << (c.value("cmd").toString() + QLatin1Char(' ') + c.value("arg").toString()).trimmed();
+        QVERIFY2(comandos.value(0).startsWith(QStringLiteral("AUTH")) && comandos.contains(QStringLiteral("PROT P")),
+                 qPrintable(comandos.join(QLatin1String(", "))));
         QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaNovo);
         QVERIFY(QFileInfo(noPrograma(QStringLiteral("VO_DUv"))).isExecutable());
         QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv_13122026"))), programaAntigo);
@@ -407,9 +431,7 @@ private slots:
         QVERIFY2(a.ConectarFtp(), qPrintable(dialogos.d.texts().join(QLatin1Char('\n'))));
         QVERIFY(a.IdFTP1.Protegido());
         QVERIFY(dialogos.d.texts().isEmpty());
-        // The test server's TLS data channel (pyftpdlib over pyOpenSSL) resets
-        // the handshake of any client, curl's own tool included, so transfers
-        // over TLS are not exercised here.
+        // The transfers over TLS run in the other tests of this file.
     }
 
     // A program that would not run here, or is not the version announced, is
@@ -552,36 +574,36 @@ private slots:
         QTest::addColumn<QString>("etapa");   // where it fails: conectar, versao, baixar
         QTest::addColumn<QJsonObject>("cenario");
         QTest::addColumn<QByteArray>("versaoPublicada");
-        QTest::addColumn<bool>("permitirSemTls");
+        QTest::addColumn<bool>("semTls");   // a server that offers no TLS in place of the usual one
         QTest::addColumn<int>("tempoMaximo");
         QTest::addColumn<QString>("discoCheio");   // the file name that finds the disk full
         QTest::addColumn<QString>("motivo");
         const QString exe = Pasta + QStringLiteral("atualizacao/VO_DUv");
         const QString versao = Pasta + QStringLiteral("VersaoFTP.ini");
         const QByteArray valida = "[VersaoFTP]\r\nNumero=1.0.10.2\r\n";
-        QTest::newRow("no TLS offered") << "conectar" << QJsonObject() << valida << false << 0 << ""
+        QTest::newRow("no TLS offered") << "conectar" << QJsonObject() << valida << true << 0 << ""
                                         << "não oferece conexão segura (TLS)";
         QTest::newRow("version file is garbage")
-            << "versao" << QJsonObject() << QByteArray("\x7f\x01\xfe binario \x00\x02", 14) << true << 0 << ""
+            << "versao" << QJsonObject() << QByteArray("\x7f\x01\xfe binario \x00\x02", 14) << false << 0 << ""
             << "não traz a versão em [VersaoFTP] Numero";
-        QTest::newRow("version file empty") << "versao" << QJsonObject() << QByteArray() << true << 0 << ""
+        QTest::newRow("version file empty") << "versao" << QJsonObject() << QByteArray() << false << 0 << ""
                                             << "não traz a versão em [VersaoFTP] Numero";
         QTest::newRow("version file trickles") << "versao" << QJsonObject{{"gotejar", QJsonObject{{versao, 2}}}}
-                                               << QByteArray(valida + QByteArray(600, ';')) << true << 0 << ""
+                                               << QByteArray(valida + QByteArray(600, ';')) << false << 0 << ""
                                                << "está lento demais";
         QTest::newRow("program trickles at 20 bytes/s")
-            << "baixar" << QJsonObject{{"gotejar", QJsonObject{{exe, 20}}}} << valida << true << 0 << ""
+            << "baixar" << QJsonObject{{"gotejar", QJsonObject{{exe, 20}}}} << valida << false << 0 << ""
             << "está lento demais: menos de 1024 bytes por segundo durante 2 s";
         QTest::newRow("program fast enough, but beyond the total limit")
-            << "baixar" << QJsonObject{{"gotejar", QJsonObject{{exe, 8000}}}} << valida << true << 2 << ""
+            << "baixar" << QJsonObject{{"gotejar", QJsonObject{{exe, 8000}}}} << valida << false << 2 << ""
             << "passou do tempo máximo de 2 s";
         QTest::newRow("program cut short") << "baixar" << QJsonObject{{"parar_apos", QJsonObject{{exe, 100 * 1024}}}}
-                                           << valida << true << 0 << "" << "o programa não foi alterado";
-        QTest::newRow("disk full for the version file") << "versao" << QJsonObject() << valida << true << 0
+                                           << valida << false << 0 << "" << "o programa não foi alterado";
+        QTest::newRow("disk full for the version file") << "versao" << QJsonObject() << valida << false << 0
                                                         << "VersaoFTP.ini" << "disco cheio";
-        QTest::newRow("disk full for the program") << "baixar" << QJsonObject() << valida << true << 0
+        QTest::newRow("disk full for the program") << "baixar" << QJsonObject() << valida << false << 0
                                                    << ".VO_DUv.novo." << "disco cheio";
-        QTest::newRow("disk full for a script") << "baixar" << QJsonObject() << valida << true << 0
+        QTest::newRow("disk full for a script") << "baixar" << QJsonObject() << valida << false << 0
                                                 << "202001010002.sql" << "disco cheio";
     }
     void servidoresHostis()
@@ -589,16 +611,17 @@ private slots:
         QFETCH(QString, etapa);
         QFETCH(QJsonObject, cenario);
         QFETCH(QByteArray, versaoPublicada);
-        QFETCH(bool, permitirSemTls);
+        QFETCH(bool, semTls);
         QFETCH(int, tempoMaximo);
         QFETCH(QString, discoCheio);
         QFETCH(QString, motivo);
+        if (semTls)
+            servidorSemTls();
         ftp->publicar(Pasta + QStringLiteral("VersaoFTP.ini"), versaoPublicada);
         ftp->setCenario(cenario);
         {
             IniFile ini(CreateIniFile());
             const QString s = QStringLiteral("Atualizacao");
-            ini.WriteString(s, QStringLiteral("PermitirSemTLS"), permitirSemTls ? QStringLiteral("1") : QStringLiteral("0"));
             ini.WriteString(s, QStringLiteral("TempoVelocidadeMinima"), QStringLiteral("2"));
             if (tempoMaximo > 0)
                 ini.WriteString(s, QStringLiteral("TempoMaximo"), QString::number(tempoMaximo));
@@ -618,10 +641,10 @@ private slots:
         QElapsedTimer cronometro;
         cronometro.start();
         bool ok = a.ConectarFtp();
-        QCOMPARE(ok, etapa != QLatin1String("conectar"));
+        QVERIFY2(ok == (etapa != QLatin1String("conectar")), qPrintable(sd->d.texts().join('\n')));
         if (ok) {
             ok = a.VersaoFtpNumero().has_value();
-            QCOMPARE(ok, etapa != QLatin1String("versao"));
+            QVERIFY2(ok == (etapa != QLatin1String("versao")), qPrintable(sd->d.texts().join('\n')));
         }
         if (ok)
             QVERIFY(!a.BaixarAtualizacao());
@@ -637,7 +660,7 @@ private slots:
             QVERIFY2(textos[0].contains(QStringLiteral("disco cheio: não há espaço livre na pasta ") + pastaCheia),
                      qPrintable(textos[0]));
         }
-        if (!permitirSemTls) {
+        if (semTls) {
             QVERIFY2(textos[0].contains(QStringLiteral("PermitirSemTLS=1")), qPrintable(textos[0]));
             // Nothing of the account went out in the clear.
             for (const QJsonObject &c : ftp->comandos())
@@ -648,6 +671,23 @@ private slots:
         QCOMPARE(backups(pasta->path()), QStringList());
         QCOMPARE(sobras(), QStringList());
         QCOMPARE(scriptsLocais(), QStringList());
+    }
+
+    // A server of the local network without TLS, allowed in the settings:
+    // the update runs in the clear.
+    void semTlsPermitido()
+    {
+        servidorSemTls();
+        {
+            IniFile ini(CreateIniFile());
+            ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("PermitirSemTLS"), QStringLiteral("1"));
+        }
+        Atualizador a;
+        preparar(a);
+        QVERIFY(!a.IdFTP1.Protegido());
+        QVERIFY2(a.BaixarAtualizacao(), qPrintable(sd->d.texts().join('\n')));
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaNovo);
+        QCOMPARE(a.ListaScripts, QStringList({"202001010001.sql", "202001010002.sql"}));
     }
 
     // The progress asked to stop: the transfer ends at once as cancelled.

@@ -66,7 +66,8 @@ struct Janela : JanelaTeste {
         ini.WriteString(s, QStringLiteral("ServidorFtp"), ftp.endereco());
         ini.WriteString(s, QStringLiteral("UsuarioFtp"), QStringLiteral("atualiza"));
         ini.WriteString(s, QStringLiteral("SenhaFtp"), senha);
-        // The local server speaks no TLS (its TLS data channel fails any client).
+        // A server of the local network without TLS: the channel over TLS is
+        // exercised below the window (tst_atualizacao).
         ini.WriteString(s, QStringLiteral("PermitirSemTLS"), QStringLiteral("1"));
         ftp.publicar(Pasta + QStringLiteral("VersaoFTP.ini"), "[VersaoFTP]\r\nNumero=" + versaoServidor.toUtf8() + "\r\n");
         ftp.publicar(Pasta + QStringLiteral("atualizacao/VO_DUv"), ProgramaNovo);

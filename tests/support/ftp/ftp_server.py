@@ -24,7 +24,7 @@ import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
+from pyftpdlib.handlers import FTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 ARGS = None
@@ -134,10 +134,22 @@ class Handler(Misbehaviour, FTPHandler):
     pass
 
 
+class TlsDataHandler(TLS_DTPHandler):
+    """pyftpdlib closes a data connection that has something to read before
+    the transfer command arrives, which the client's TLS handshake always
+    has: the connection stays readable while its handshake runs."""
+
+    def readable(self):
+        if self._ssl_accepting:
+            return True
+        return super().readable()
+
+
 class TlsHandler(Misbehaviour, TLS_FTPHandler):
     """Explicit TLS (AUTH TLS), required on both channels."""
     tls_control_required = True
     tls_data_required = True
+    dtp_handler = TlsDataHandler
 
 
 def main():
