@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -344,18 +345,32 @@ private slots:
         QCOMPARE(j.programa(), ProgramaAntigo);
     }
 
-    // The window closed while the check waits for a silent server: the
-    // check stops with it, without holding the program.
+    // The window closed while the check waits for a server that says
+    // nothing: the check stops with it, without holding the program.
+    void fecharDuranteVerificacao_data()
+    {
+        QTest::addColumn<bool>("semSaudacao");
+        QTest::newRow("no greeting") << true;
+        QTest::newRow("version file trickles") << false;
+    }
     void fecharDuranteVerificacao()
     {
+        QFETCH(bool, semSaudacao);
+        QTcpServer mudo;   // accepts (the system does) and never says a word
+        QVERIFY(mudo.listen(QHostAddress::LocalHost));
         QElapsedTimer cronometro;
         {
             Janela j(true, versaoSeguinte());
             QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
-            j.ftp.setCenario(QJsonObject{{"gotejar", QJsonObject{{Pasta + QStringLiteral("VersaoFTP.ini"), 1}}}});
+            if (semSaudacao)
+                IniFile(CreateIniFile()).WriteString(QStringLiteral("Atualizacao"), QStringLiteral("ServidorFtp"),
+                                                     QStringLiteral("127.0.0.1:%1").arg(mudo.serverPort()));
+            else
+                j.ftp.setCenario(QJsonObject{{"gotejar", QJsonObject{{Pasta + QStringLiteral("VersaoFTP.ini"), 1}}}});
             QVERIFY(j.mostrarAtivada());
             auto *comandos = j.w->findChild<ComandosAtualizacao *>(QStringLiteral("ComandosAtualizacao"));
             QVERIFY(comandos && comandos->verificando());
+            QTest::qWait(300);
             cronometro.start();
         }
         QVERIFY2(cronometro.elapsed() < 5000, qPrintable(QString::number(cronometro.elapsed())));
