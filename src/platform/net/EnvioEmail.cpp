@@ -322,22 +322,6 @@ qint64 MensagemMime::ler(char *destino, qint64 maximo)
     return copiados;
 }
 
-QByteArray montarMensagemMime(const MensagemEmail &mensagem, QString *erro)
-{
-    const std::unique_ptr<MensagemMime> mime = MensagemMime::montar(mensagem, erro);
-    if (!mime)
-        return {};
-    QByteArray saida(mime->tamanho(), Qt::Uninitialized);
-    const qint64 lidos = mime->ler(saida.data(), saida.size());
-    char resto = 0;
-    if (lidos != saida.size() || mime->ler(&resto, 1) != 0) {
-        if (erro)
-            *erro = mime->erro().isEmpty() ? QStringLiteral("A mensagem não pôde ser montada.") : mime->erro();
-        return {};
-    }
-    return saida;
-}
-
 bool conferirMensagem(const MensagemEmail &mensagem, QString *erro)
 {
     return MensagemMime::montar(mensagem, erro) != nullptr;

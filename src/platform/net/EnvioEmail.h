@@ -102,11 +102,8 @@ private:
     QString m_erro;
 };
 
-// The message as it travels, whole in memory (for checks and tests), or an
-// empty array and `erro` as MensagemMime::montar or ::ler give it.
-QByteArray montarMensagemMime(const MensagemEmail &mensagem, QString *erro);
-// What montarMensagemMime checks, without reading the attachments: true, or
-// false and `erro`.
+// What MensagemMime::montar checks (addresses, attachments there and
+// readable), without reading the attachments: true, or false and `erro`.
 bool conferirMensagem(const MensagemEmail &mensagem, QString *erro);
 
 // Checks, builds and sends; blocks until the server answers or a time-out fires.
