@@ -81,8 +81,8 @@ public:
     }
     bool isSequential() const override { return true; }
 
-    // After the last block: the data on the disk (a flush of a buffered
-    // file, the sync of the system), or the reason why not.
+    // After the last block: whatever the file still holds written out, or
+    // the reason why not.
     bool concluir()
     {
         errno = 0;
