@@ -10,6 +10,7 @@
 #include "core/settings/Configuracoes.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/ini/IniFile.h"
+#include "platform/net/HttpsPost.h"
 #include "platform/system/Clock.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
@@ -17,6 +18,7 @@
 #include "support/ftp/FtpServidorTeste.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -89,6 +91,20 @@ class TestAtualizacao : public QObject {
         ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("UsuarioFtp"), usuario);
         ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("SenhaFtp"), senha);
     }
+    // The test PKI's server certificate and key, for a server over TLS.
+    static QStringList certificadoTls()
+    {
+        const QString pki = qEnvironmentVariable("VO_SEFAZ_PKI");
+        return {pki + QStringLiteral("/servidor/server.crt"), pki + QStringLiteral("/servidor/server.key")};
+    }
+    // A server that speaks no TLS in place of the usual one, the same files published.
+    void servidorSemTls()
+    {
+        ftp = std::make_unique<FtpServidorTeste>();
+        QVERIFY2(ftp->iniciado(), qPrintable(ftp->erro()));
+        configurar(QStringLiteral("atualiza"), QStringLiteral("segredo"));
+        publicarPadrao();
+    }
     void publicarPadrao()
     {
         ftp->publicar(Pasta + QStringLiteral("VersaoFTP.ini"), "[VersaoFTP]\r\nNumero=1.0.10.2\r\n");
@@ -137,7 +153,12 @@ private slots:
         pasta = std::make_unique<TempProgramFolder>();
         sd = std::make_unique<ScopedDialogs>();
         installClock(&relogio);
-        ftp = std::make_unique<FtpServidorTeste>();
+        // The server speaks explicit TLS with the test PKI's certificate, whose
+        // CA goes among the extra roots beside the program.
+        const QStringList tls = certificadoTls();
+        QVERIFY2(QFile::exists(tls[0]), "the test certificates (fixture sefaz_pki) are not there");
+        QVERIFY(QFile::copy(QFileInfo(tls[0]).absolutePath() + QStringLiteral("/ca.crt"), arquivoRaizesExtras()));
+        ftp = std::make_unique<FtpServidorTeste>(QStringLiteral("atualiza"), QStringLiteral("segredo"), 240, tls);
         QVERIFY2(ftp->iniciado(), qPrintable(ftp->erro()));
         arquivoBanco = std::make_unique<TestDatabaseFile>();
         db = std::make_unique<IBDatabase>();
@@ -237,6 +258,13 @@ private slots:
 
         QVERIFY(a.BaixarAtualizacao());
         QCOMPARE(sd->d.texts(), QStringList());
+        // Inside TLS on both channels.
+        QVERIFY(a.IdFTP1.Protegido());
+        QStringList comandos;
+        for (const QJsonObject &c : ftp->comandos())
+            comandos << (c.value("cmd").toString() + QLatin1Char(' ') + c.value("arg").toString()).trimmed();
+        QVERIFY2(comandos.value(0).startsWith(QStringLiteral("AUTH")) && comandos.contains(QStringLiteral("PROT P")),
+                 qPrintable(comandos.join(QLatin1String(", "))));
         QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaNovo);
         QVERIFY(QFileInfo(noPrograma(QStringLiteral("VO_DUv"))).isExecutable());
         QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv_13122026"))), programaAntigo);
@@ -403,9 +431,7 @@ private slots:
         QVERIFY2(a.ConectarFtp(), qPrintable(dialogos.d.texts().join(QLatin1Char('\n'))));
         QVERIFY(a.IdFTP1.Protegido());
         QVERIFY(dialogos.d.texts().isEmpty());
-        // The test server's TLS data channel (pyftpdlib over pyOpenSSL) resets
-        // the handshake of any client, curl's own tool included, so transfers
-        // over TLS are not exercised here.
+        // The transfers over TLS run in the other tests of this file.
     }
 
     // A program that would not run here, or is not the version announced, is
@@ -455,7 +481,10 @@ private slots:
     {
         ftp->publicar(Pasta + QStringLiteral("VersaoFTP.ini"), "[VersaoFTP]\r\nNumero=versao nova\r\n");
         Atualizador a;
-        preparar(a);
+        a.VersaoAtual = QStringLiteral("1.0.9.30");
+        QVERIFY(a.ConectarFtp());
+        QVERIFY(!a.VersaoFtpNumero());
+        sd->d.clear();
         QVERIFY(!a.BaixarAtualizacao());
         QVERIFY2(sd->d.texts().value(0).contains(QStringLiteral("versão válida")), qPrintable(sd->d.texts().value(0)));
         QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);
@@ -522,17 +551,168 @@ private slots:
         QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv_13122026"))), programaAntigo);
     }
 
-    // A version file whose number is no version offers nothing.
+    // A version file whose number is no version offers nothing, and says why.
     void versaoIlegivelNoServidor()
     {
         ftp->publicar(Pasta + QStringLiteral("VersaoFTP.ini"), "[VersaoFTP]\r\nNumero=versao nova\r\n");
         Atualizador a;
         a.VersaoAtual = QStringLiteral("1.0.0.1");
         QVERIFY(a.ConectarFtp());
-        const std::optional<NumeroVersao> v = a.VersaoFtpNumero();
-        QVERIFY(v);
-        QVERIFY(!v->valida());
-        QVERIFY(!versaoMaisNova(*v, a.VersaoAtualNumero()));
+        QVERIFY(!a.VersaoFtpNumero());
+        QVERIFY(!a.VersaoServidor.valida());
+        QCOMPARE(sd->d.texts(),
+                 QStringList({QStringLiteral("Erro ao acessar o servidor de atualização: o arquivo de versão do servidor "
+                                             "(public_html/downloads/atualizacao_VO-DUv/VersaoFTP.ini) não pôde ser "
+                                             "lido: [VersaoFTP] Numero traz \"versao nova\", que não é um número de "
+                                             "versão")}));
+    }
+
+    // Servers and disks that misbehave: each ends in seconds (the limits
+    // lowered here) with its cause named, and the program stays as it was.
+    void servidoresHostis_data()
+    {
+        QTest::addColumn<QString>("etapa");   // where it fails: conectar, versao, baixar
+        QTest::addColumn<QJsonObject>("cenario");
+        QTest::addColumn<QByteArray>("versaoPublicada");
+        QTest::addColumn<bool>("semTls");   // a server that offers no TLS in place of the usual one
+        QTest::addColumn<int>("tempoMaximo");
+        QTest::addColumn<QString>("discoCheio");   // the file name that finds the disk full
+        QTest::addColumn<QString>("motivo");
+        const QString exe = Pasta + QStringLiteral("atualizacao/VO_DUv");
+        const QString versao = Pasta + QStringLiteral("VersaoFTP.ini");
+        const QByteArray valida = "[VersaoFTP]\r\nNumero=1.0.10.2\r\n";
+        QTest::newRow("no TLS offered") << "conectar" << QJsonObject() << valida << true << 0 << ""
+                                        << "não oferece conexão segura (TLS)";
+        QTest::newRow("version file is garbage")
+            << "versao" << QJsonObject() << QByteArray("\x7f\x01\xfe binario \x00\x02", 14) << false << 0 << ""
+            << "não traz a versão em [VersaoFTP] Numero";
+        QTest::newRow("version file empty") << "versao" << QJsonObject() << QByteArray() << false << 0 << ""
+                                            << "não traz a versão em [VersaoFTP] Numero";
+        QTest::newRow("version file trickles") << "versao" << QJsonObject{{"gotejar", QJsonObject{{versao, 2}}}}
+                                               << QByteArray(valida + QByteArray(600, ';')) << false << 0 << ""
+                                               << "está lento demais";
+        QTest::newRow("program trickles at 20 bytes/s")
+            << "baixar" << QJsonObject{{"gotejar", QJsonObject{{exe, 20}}}} << valida << false << 0 << ""
+            << "está lento demais: menos de 1024 bytes por segundo durante 2 s";
+        QTest::newRow("program fast enough, but beyond the total limit")
+            << "baixar" << QJsonObject{{"gotejar", QJsonObject{{exe, 8000}}}} << valida << false << 2 << ""
+            << "passou do tempo máximo de 2 s";
+        QTest::newRow("program cut short") << "baixar" << QJsonObject{{"parar_apos", QJsonObject{{exe, 100 * 1024}}}}
+                                           << valida << false << 0 << "" << "o programa não foi alterado";
+        QTest::newRow("disk full for the version file") << "versao" << QJsonObject() << valida << false << 0
+                                                        << "VersaoFTP.ini" << "disco cheio";
+        QTest::newRow("disk full for the program") << "baixar" << QJsonObject() << valida << false << 0
+                                                   << ".VO_DUv.novo." << "disco cheio";
+        QTest::newRow("disk full for a script") << "baixar" << QJsonObject() << valida << false << 0
+                                                << "202001010002.sql" << "disco cheio";
+    }
+    void servidoresHostis()
+    {
+        QFETCH(QString, etapa);
+        QFETCH(QJsonObject, cenario);
+        QFETCH(QByteArray, versaoPublicada);
+        QFETCH(bool, semTls);
+        QFETCH(int, tempoMaximo);
+        QFETCH(QString, discoCheio);
+        QFETCH(QString, motivo);
+        if (semTls)
+            servidorSemTls();
+        ftp->publicar(Pasta + QStringLiteral("VersaoFTP.ini"), versaoPublicada);
+        ftp->setCenario(cenario);
+        {
+            IniFile ini(CreateIniFile());
+            const QString s = QStringLiteral("Atualizacao");
+            ini.WriteString(s, QStringLiteral("TempoVelocidadeMinima"), QStringLiteral("2"));
+            if (tempoMaximo > 0)
+                ini.WriteString(s, QStringLiteral("TempoMaximo"), QString::number(tempoMaximo));
+        }
+        Atualizador a;
+        a.VersaoAtual = QStringLiteral("1.0.9.30");
+        QString pastaCheia;
+        // The program finds the disk full after its first blocks, the small files at once.
+        if (!discoCheio.isEmpty())
+            a.simularDiscoCheio = [&](const QString &arquivo, qint64 bytes) {
+                const qint64 espaco = discoCheio.startsWith(QLatin1Char('.')) ? 64 * 1024 : 0;
+                if (!QFileInfo(arquivo).fileName().startsWith(discoCheio) || bytes <= espaco)
+                    return false;
+                pastaCheia = QFileInfo(arquivo).absolutePath();
+                return true;
+            };
+        QElapsedTimer cronometro;
+        cronometro.start();
+        bool ok = a.ConectarFtp();
+        QVERIFY2(ok == (etapa != QLatin1String("conectar")), qPrintable(sd->d.texts().join('\n')));
+        if (ok) {
+            ok = a.VersaoFtpNumero().has_value();
+            QVERIFY2(ok == (etapa != QLatin1String("versao")), qPrintable(sd->d.texts().join('\n')));
+        }
+        if (ok)
+            QVERIFY(!a.BaixarAtualizacao());
+        QVERIFY2(cronometro.elapsed() < 20000, qPrintable(QString::number(cronometro.elapsed())));
+
+        const QStringList textos = sd->d.texts();
+        QCOMPARE(textos.size(), 1);
+        const QString inicio = etapa == QLatin1String("baixar") ? QStringLiteral("Erro ao baixar a atualização: ")
+                                                                : QStringLiteral("Erro ao acessar o servidor de atualização: ");
+        QVERIFY2(textos[0].startsWith(inicio) && textos[0].contains(motivo), qPrintable(textos[0]));
+        if (!discoCheio.isEmpty()) {
+            QVERIFY(!pastaCheia.isEmpty());
+            QVERIFY2(textos[0].contains(QStringLiteral("disco cheio: não há espaço livre na pasta ") + pastaCheia),
+                     qPrintable(textos[0]));
+        }
+        if (semTls) {
+            QVERIFY2(textos[0].contains(QStringLiteral("PermitirSemTLS=1")), qPrintable(textos[0]));
+            // Nothing of the account went out in the clear.
+            for (const QJsonObject &c : ftp->comandos())
+                QVERIFY2(c.value("cmd").toString() != QLatin1String("USER") && c.value("cmd").toString() != QLatin1String("PASS"),
+                         qPrintable(c.value("cmd").toString()));
+        }
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);
+        QCOMPARE(backups(pasta->path()), QStringList());
+        QCOMPARE(sobras(), QStringList());
+        QCOMPARE(scriptsLocais(), QStringList());
+    }
+
+    // A server of the local network without TLS, allowed in the settings:
+    // the update runs in the clear.
+    void semTlsPermitido()
+    {
+        servidorSemTls();
+        {
+            IniFile ini(CreateIniFile());
+            ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("PermitirSemTLS"), QStringLiteral("1"));
+        }
+        Atualizador a;
+        preparar(a);
+        QVERIFY(!a.IdFTP1.Protegido());
+        QVERIFY2(a.BaixarAtualizacao(), qPrintable(sd->d.texts().join('\n')));
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaNovo);
+        QCOMPARE(a.ListaScripts, QStringList({"202001010001.sql", "202001010002.sql"}));
+    }
+
+    // The progress asked to stop: the transfer ends at once as cancelled.
+    void canceladoPeloProgresso()
+    {
+        ftp->setCenario(QJsonObject{{"gotejar", QJsonObject{{Pasta + QStringLiteral("atualizacao/VO_DUv"), 4000}}}});
+        struct Cancela final : Progresso {
+            QElapsedTimer desde;
+            void IdFTP1WorkBegin(qint64) override { desde.start(); }
+            void IdFTP1Work(qint64) override {}
+            bool continuar() override { return !desde.isValid() || desde.elapsed() < 1200; }
+        } progresso;
+        Atualizador a;
+        preparar(a);
+        a.setProgresso(&progresso);
+        QElapsedTimer cronometro;
+        cronometro.start();
+        QVERIFY(!a.BaixarAtualizacao());
+        QVERIFY(cronometro.elapsed() < 10000);
+        QVERIFY(a.IdFTP1.Cancelado());
+        QVERIFY2(sd->d.texts().value(0).startsWith(
+                     QStringLiteral("Erro ao baixar a atualização: A operação foi cancelada pelo usuário")),
+                 qPrintable(sd->d.texts().value(0)));
+        QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);
+        QCOMPARE(sobras(), QStringList());
     }
 };
 

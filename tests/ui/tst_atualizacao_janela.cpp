@@ -15,13 +15,17 @@
 #include "support/db/TestDatabase.h"
 #include "support/ftp/FtpServidorTeste.h"
 #include "ui/forms/TFormSalvando.h"
+#include "ui/main/ComandosAtualizacao.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -63,6 +67,9 @@ struct Janela : JanelaTeste {
         ini.WriteString(s, QStringLiteral("ServidorFtp"), ftp.endereco());
         ini.WriteString(s, QStringLiteral("UsuarioFtp"), QStringLiteral("atualiza"));
         ini.WriteString(s, QStringLiteral("SenhaFtp"), senha);
+        // A server of the local network without TLS: the channel over TLS is
+        // exercised below the window (tst_atualizacao).
+        ini.WriteString(s, QStringLiteral("PermitirSemTLS"), QStringLiteral("1"));
         ftp.publicar(Pasta + QStringLiteral("VersaoFTP.ini"), "[VersaoFTP]\r\nNumero=" + versaoServidor.toUtf8() + "\r\n");
         ftp.publicar(Pasta + QStringLiteral("atualizacao/VO_DUv"), ProgramaNovo);
         ftp.publicar(Pasta + QStringLiteral("scripts/202001010001.sql"),
@@ -129,6 +136,8 @@ private slots:
         QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
         j.sd.d.queueButton(Dialogs::Yes);
         QVERIFY(j.mostrarAtivada());
+        // The server is asked behind the window; the question comes with its answer.
+        QTRY_VERIFY_WITH_TIMEOUT(!j.w->isVisible(), 20000);
         QVERIFY(j.sd.d.unexpected().isEmpty());
         const auto &mostrados = j.sd.d.shown();
         QCOMPARE(int(mostrados.size()), 2);
@@ -151,7 +160,7 @@ private slots:
         QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
         j.sd.d.queueButton(Dialogs::No);
         QVERIFY(j.mostrarAtivada());
-        QCOMPARE(j.sd.d.texts(), QStringList({Pergunta}));
+        QTRY_COMPARE_WITH_TIMEOUT(j.sd.d.texts(), QStringList({Pergunta}), 20000);
         QCOMPARE(j.ftp.logins(), 1);
         // Focus goes to another form of the program and comes back.
         QWidget outra;
@@ -220,22 +229,29 @@ private slots:
         QTest::addColumn<QJsonObject>("cenario");
         QTest::addColumn<QString>("senha");
         QTest::addColumn<QString>("inicio");
+        QTest::addColumn<QString>("versao");   // empty: the next version
         const QString exe = Pasta + QStringLiteral("atualizacao/VO_DUv");
         QTest::newRow("truncated download")
             << QJsonObject{{"tamanho_anunciado", QJsonObject{{exe, 200 * 1024}}}} << "segredo"
-            << "Erro ao baixar a atualização: ";
+            << "Erro ao baixar a atualização: " << "";
         QTest::newRow("server stops mid-transfer")
             << QJsonObject{{"parar_apos", QJsonObject{{exe, 64 * 1024}}}} << "segredo"
-            << "Erro ao baixar a atualização: ";
+            << "Erro ao baixar a atualização: " << "";
         QTest::newRow("wrong password") << QJsonObject() << "errada"
-                                        << "Erro ao acessar o servidor de atualização: ";
+                                        << "Erro ao acessar o servidor de atualização: " << "";
+        QTest::newRow("version file that is no version")
+            << QJsonObject() << "segredo"
+            << "Erro ao acessar o servidor de atualização: o arquivo de versão do servidor "
+               "(public_html/downloads/atualizacao_VO-DUv/VersaoFTP.ini) não pôde ser lido: "
+            << "<html>erro 404</html>";
     }
     void atualizarSemSucesso()
     {
         QFETCH(QJsonObject, cenario);
         QFETCH(QString, senha);
         QFETCH(QString, inicio);
-        Janela j(false, versaoSeguinte(), senha);
+        QFETCH(QString, versao);
+        Janela j(false, versao.isEmpty() ? versaoSeguinte() : versao, senha);
         QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
         j.ftp.setCenario(cenario);
         QVERIFY(j.mostrarAtivada());
@@ -251,6 +267,113 @@ private slots:
         QCOMPARE(j.programa(), ProgramaAntigo);
         QVERIFY(!QFile::exists(j.pasta.file(QStringLiteral("VO_DUv_13122026"))));
         QVERIFY(!j.tabelaExiste());
+    }
+
+    // "Atualizar" against a server that trickles the program: the progress
+    // form's button ends it at once, and nothing changed.
+    void cancelarAtualizacao()
+    {
+        Janela j(false, versaoSeguinte());
+        QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
+        j.ftp.setCenario(QJsonObject{{"gotejar", QJsonObject{{Pasta + QStringLiteral("atualizacao/VO_DUv"), 20}}}});
+        QVERIFY(j.mostrarAtivada());
+        QVERIFY(j.abrirSobre());
+        bool formularioVisto = false;
+        QTimer cancelar;
+        cancelar.setInterval(200);
+        QObject::connect(&cancelar, &QTimer::timeout, [&] {
+            // The program's download is under way once the side buttons are off.
+            if (!FormSalvando || !FormSalvando->isVisible() || j.lateraisHabilitados())
+                return;
+            auto *botao = FormSalvando->findChild<QPushButton *>(QStringLiteral("btnCancelarAtualizacao"));
+            if (!botao || !botao->isVisible())
+                return;
+            formularioVisto = true;
+            cancelar.stop();
+            // The window takes no input meanwhile: the form is modal.
+            QCOMPARE(FormSalvando->windowModality(), Qt::ApplicationModal);
+            botao->click();
+        });
+        cancelar.start();
+        QElapsedTimer cronometro;
+        cronometro.start();
+        QVERIFY(j.clicarVisivel("sBitBtn13"));
+        QVERIFY(formularioVisto);
+        QVERIFY2(cronometro.elapsed() < 15000, qPrintable(QString::number(cronometro.elapsed())));
+        const QStringList textos = j.sd.d.texts();
+        QCOMPARE(textos.size(), 1);
+        QVERIFY2(textos[0].startsWith(QStringLiteral("Erro ao baixar a atualização: A operação foi cancelada pelo "
+                                                     "usuário")),
+                 qPrintable(textos[0]));
+        QVERIFY(j.w->isVisible());
+        QVERIFY(j.lateraisHabilitados());
+        QVERIFY(!FormSalvando->isVisible());
+        QCOMPARE(j.programa(), ProgramaAntigo);
+        QVERIFY(!QFile::exists(j.pasta.file(QStringLiteral("VO_DUv_13122026"))));
+        QVERIFY(!j.tabelaExiste());
+    }
+
+    // Automatic update against a server that trickles the version file: the
+    // window is there and works at once; the check ends by itself when the
+    // server stays below the lowest speed, and says why.
+    void inicioComServidorLento()
+    {
+        Janela j(true, versaoSeguinte());
+        QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
+        {
+            IniFile ini(CreateIniFile());
+            ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("TempoVelocidadeMinima"), QStringLiteral("3"));
+        }
+        j.ftp.publicar(Pasta + QStringLiteral("VersaoFTP.ini"),
+                       "[VersaoFTP]\r\nNumero=" + versaoSeguinte().toUtf8() + "\r\n" + QByteArray(400, ';'));
+        j.ftp.setCenario(QJsonObject{{"gotejar", QJsonObject{{Pasta + QStringLiteral("VersaoFTP.ini"), 20}}}});
+        QVERIFY(j.mostrarAtivada());
+        auto *comandos = j.w->findChild<ComandosAtualizacao *>(QStringLiteral("ComandosAtualizacao"));
+        QVERIFY(comandos);
+        QVERIFY(comandos->verificando());
+        // Meanwhile the window works.
+        QVERIFY(j.clicarVisivel("sbtnEmitente"));
+        QVERIFY(j.abrirSobre());
+        QVERIFY(comandos->verificando());
+        QTRY_VERIFY_WITH_TIMEOUT(!comandos->verificando(), 20000);
+        const QStringList textos = j.sd.d.texts();
+        QCOMPARE(textos.size(), 1);
+        QVERIFY2(textos[0].startsWith(QStringLiteral("Erro ao acessar o servidor de atualização: ")) &&
+                     textos[0].contains(QStringLiteral("lento demais")),
+                 qPrintable(textos[0]));
+        QVERIFY(j.w->isVisible());
+        QCOMPARE(j.programa(), ProgramaAntigo);
+    }
+
+    // The window closed while the check waits for a server that says
+    // nothing: the check stops with it, without holding the program.
+    void fecharDuranteVerificacao_data()
+    {
+        QTest::addColumn<bool>("semSaudacao");
+        QTest::newRow("no greeting") << true;
+        QTest::newRow("version file trickles") << false;
+    }
+    void fecharDuranteVerificacao()
+    {
+        QFETCH(bool, semSaudacao);
+        QTcpServer mudo;   // accepts (the system does) and never says a word
+        QVERIFY(mudo.listen(QHostAddress::LocalHost));
+        QElapsedTimer cronometro;
+        {
+            Janela j(true, versaoSeguinte());
+            QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
+            if (semSaudacao)
+                IniFile(CreateIniFile()).WriteString(QStringLiteral("Atualizacao"), QStringLiteral("ServidorFtp"),
+                                                     QStringLiteral("127.0.0.1:%1").arg(mudo.serverPort()));
+            else
+                j.ftp.setCenario(QJsonObject{{"gotejar", QJsonObject{{Pasta + QStringLiteral("VersaoFTP.ini"), 1}}}});
+            QVERIFY(j.mostrarAtivada());
+            auto *comandos = j.w->findChild<ComandosAtualizacao *>(QStringLiteral("ComandosAtualizacao"));
+            QVERIFY(comandos && comandos->verificando());
+            QTest::qWait(300);
+            cronometro.start();
+        }
+        QVERIFY2(cronometro.elapsed() < 5000, qPrintable(QString::number(cronometro.elapsed())));
     }
 
     // The support command runs the scripts left in the scripts folder.

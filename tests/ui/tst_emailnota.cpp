@@ -58,6 +58,7 @@ private slots:
     void enviarPorEmailDaLista();
     void checagensAntesDeConectar();
     void falhasDoServidor();
+    void recusaDaMensagem();
     void relatoriosDeErro();
     void danfeFeitoParaOEmail();
 };
@@ -228,6 +229,26 @@ void TestEmailNota::falhasDoServidor()
     QVERIFY2(c.dialogos.d.texts()[0].startsWith("Sem Conexão.\rO servidor de e-mail 127.0.0.1:"),
              qPrintable(c.dialogos.d.texts()[0]));
     QVERIFY(c.dialogos.d.texts()[0].contains("recusou a conexão"));
+    QCOMPARE(sink.messages().size(), 0);
+}
+
+// A message the server refuses after receiving it is told as refused, in
+// the server's words, never as a lost connection.
+void TestEmailNota::recusaDaMensagem()
+{
+    SmtpSink::Opcoes o = comTls();
+    o.respostaDados = QStringLiteral("552 5.3.4 Mensagem grande demais");
+    SmtpSink sink(o);
+    QVERIFY2(sink.started(), qPrintable(sink.error()));
+    CenarioComandos c;
+    QVERIFY2(c.erro.isEmpty(), qPrintable(c.erro));
+    escrever(c.arquivo("042026/DANFE/NFe_5.pdf"), "%PDF");
+    c.sql("update PEDIDOS set PDF_PATH = '042026\\DANFE\\NFe_5.pdf', EMAIL_DESTINATARIO = 'compras@cliente.test' "
+          "where COD_PEDIDOS = 701;");
+    configurar(c, sink);
+    QVERIFY(!EnviarEmailNota(c.dm.IBTransaction1, 701, c.pastaArquivos()));
+    QCOMPARE(c.dialogos.d.texts(),
+             QStringList{"E-mail não enviado.\rO servidor de e-mail recusou a mensagem (552 5.3.4 Mensagem grande demais)."});
     QCOMPARE(sink.messages().size(), 0);
 }
 

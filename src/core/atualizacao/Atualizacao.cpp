@@ -13,7 +13,6 @@
 #include "platform/system/ProgramFolder.h"
 #include "platform/system/TextFile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,7 +58,148 @@ QString tamanhos(qint64 recebidos, qint64 esperado)
     return QStringLiteral("foram recebidos %1 de %2 bytes").arg(recebidos).arg(esperado);
 }
 
+// Why a file could not be written: a full disk named as such, with its folder.
+QString motivoGravacao(const QFileDevice &arquivo, int erro)
+{
+    if (erro == ENOSPC || erro == EDQUOT)
+        return QStringLiteral("disco cheio: não há espaço livre na pasta %1").arg(QFileInfo(arquivo.fileName()).absolutePath());
+    if (erro != 0)
+        return QString::fromLocal8Bit(std::strerror(erro));
+    return arquivo.errorString().isEmpty() ? QStringLiteral("falha de gravação") : arquivo.errorString();
+}
+
+// A downloaded file's writes, straight to the disk (the file is opened
+// unbuffered, so a full disk shows at the write that meets it, with its own
+// cause), and failing on purpose where a test simulates a full disk.
+class GravacaoNoDisco final : public QIODevice {
+public:
+    GravacaoNoDisco(QFileDevice &arquivo, const SimulacaoDiscoCheio &discoCheio)
+        : m_arquivo(arquivo)
+        , m_discoCheio(discoCheio)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+    // After the last block: whatever the file still holds written out, or
+    // the reason why not.
+    bool concluir()
+    {
+        errno = 0;
+        if (m_arquivo.flush())
+            return true;
+        setErrorString(motivoGravacao(m_arquivo, errno));
+        return false;
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *dados, qint64 n) override
+    {
+        if (m_discoCheio && m_discoCheio(m_arquivo.fileName(), m_gravados + n)) {
+            setErrorString(motivoGravacao(m_arquivo, ENOSPC));
+            return -1;
+        }
+        errno = 0;
+        const qint64 escritos = m_arquivo.write(dados, n);
+        if (escritos != n) {
+            setErrorString(motivoGravacao(m_arquivo, errno));
+            return -1;
+        }
+        m_gravados += n;
+        return n;
+    }
+
+private:
+    QFileDevice &m_arquivo;
+    const SimulacaoDiscoCheio &m_discoCheio;
+    qint64 m_gravados = 0;
+};
+
+// A saved file's commit, with a full disk named as such.
+bool gravarArquivo(QSaveFile &arquivo, QString &erro)
+{
+    errno = 0;
+    if (arquivo.commit())
+        return true;
+    erro = QStringLiteral("não foi possível gravar %1: %2").arg(arquivo.fileName(), motivoGravacao(arquivo, errno));
+    return false;
+}
+
+std::chrono::seconds segundosDaConfiguracao(const IniFile &ini, const char *chave, std::chrono::seconds padrao)
+{
+    const int n = ini.ReadInteger(QLatin1String(Config::Atualizacao), QLatin1String(chave), int(padrao.count()));
+    return n > 0 ? std::chrono::seconds(n) : padrao;
+}
+
 } // namespace
+
+ServidorFtp servidorDasConfiguracoes(ServidorFtp s)
+{
+    try {
+        const IniFile ini(CreateIniFile());
+        const QString secao = QLatin1String(Config::Atualizacao);
+        s.host = ini.ReadString(secao, QStringLiteral("ServidorFtp"), QString()).trimmed();
+        s.usuario = ini.ReadString(secao, QStringLiteral("UsuarioFtp"), QString());
+        s.senha = ini.ReadString(secao, QStringLiteral("SenhaFtp"), QString());
+        s.permitirSemTls = ini.ReadInteger(secao, QStringLiteral("PermitirSemTLS"), 0) == 1;
+        const ServidorFtp padrao;
+        const int velocidade = ini.ReadInteger(secao, QStringLiteral("VelocidadeMinima"), int(padrao.velocidadeMinima));
+        s.velocidadeMinima = velocidade > 0 ? velocidade : padrao.velocidadeMinima;
+        s.tempoVelocidadeMinima = segundosDaConfiguracao(ini, "TempoVelocidadeMinima", padrao.tempoVelocidadeMinima);
+        s.tempoMaximo = segundosDaConfiguracao(
+            ini, "TempoMaximo", std::chrono::duration_cast<std::chrono::seconds>(padrao.tempoMaximo));
+    } catch (const std::exception &) {
+        s.host.clear();   // an unreadable settings file names no server
+    }
+    return s;
+}
+
+QString textoErroAcesso(const QString &motivo)
+{
+    return MensagemAcesso + motivo;
+}
+
+ConsultaVersao consultarVersao(ClienteFtp &cliente, const SimulacaoDiscoCheio &discoCheio)
+{
+    ConsultaVersao r;
+    const QString local = noPrograma(QLatin1String(ArquivoVersaoLocal));
+    QFile::remove(local);
+    QSaveFile arquivo(local);
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        r.erro = QStringLiteral("não foi possível gravar %1: %2").arg(local, motivoGravacao(arquivo, errno));
+        return r;
+    }
+    GravacaoNoDisco gravacao(arquivo, discoCheio);
+    qint64 recebidos = 0;
+    if (!cliente.Baixar(QLatin1String(ArquivoVersaoRemoto), gravacao, 64 * 1024, {}, recebidos, r.erro))
+        return r;
+    if (!gravacao.concluir()) {
+        r.erro = QStringLiteral("não foi possível gravar %1: %2").arg(local, gravacao.errorString());
+        return r;
+    }
+    if (!gravarArquivo(arquivo, r.erro))
+        return r;
+    const QString ilegivel = QStringLiteral("o arquivo de versão do servidor (%1) não pôde ser lido: ")
+                                 .arg(QLatin1String(ArquivoVersaoRemoto));
+    QString numero;
+    try {
+        const IniFile ini(local);
+        numero = ini.ReadString(QStringLiteral("VersaoFTP"), QStringLiteral("Numero"), QString()).trimmed();
+    } catch (const std::exception &) {
+        r.erro = ilegivel + QStringLiteral("não é um arquivo de configurações");
+        return r;
+    }
+    const NumeroVersao versao = NumeroVersao::ler(numero);
+    if (numero.isEmpty())
+        r.erro = ilegivel + QStringLiteral("não traz a versão em [VersaoFTP] Numero");
+    else if (!versao.valida())
+        r.erro = ilegivel + QStringLiteral("[VersaoFTP] Numero traz \"%1\", que não é um número de versão")
+                                .arg(numero.left(40));
+    else
+        r.versao = versao;
+    return r;
+}
 
 NumeroVersao NumeroVersao::ler(const QString &texto)
 {
@@ -125,23 +265,17 @@ QString ResultadoScripts::descricaoFalhas() const
     return linhas.join(QLatin1Char('\n'));
 }
 
-Atualizador::Atualizador() = default;
+Atualizador::Atualizador()
+{
+    IdFTP1.interromper = [this] { return m_progresso && !m_progresso->continuar(); };
+}
+
 Atualizador::~Atualizador() = default;
 
 bool Atualizador::lerServidor()
 {
-    ServidorFtp s = IdFTP1.servidor();
-    try {
-        const IniFile ini(CreateIniFile());
-        const QString secao = QLatin1String(Config::Atualizacao);
-        s.host = ini.ReadString(secao, QStringLiteral("ServidorFtp"), QString()).trimmed();
-        s.usuario = ini.ReadString(secao, QStringLiteral("UsuarioFtp"), QString());
-        s.senha = ini.ReadString(secao, QStringLiteral("SenhaFtp"), QString());
-    } catch (const std::exception &) {
-        s.host.clear();   // an unreadable settings file names no server
-    }
-    IdFTP1.configurar(s);
-    return !s.host.isEmpty();
+    IdFTP1.configurar(servidorDasConfiguracoes(IdFTP1.servidor()));
+    return !IdFTP1.servidor().host.isEmpty();
 }
 
 bool Atualizador::ConectarFtp()
@@ -166,27 +300,11 @@ NumeroVersao Atualizador::VersaoAtualNumero() const
 
 std::optional<NumeroVersao> Atualizador::VersaoFtpNumero()
 {
-    const QString local = noPrograma(QLatin1String(ArquivoVersaoLocal));
-    QFile::remove(local);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    qint64 recebidos = 0;
-    QString erro;
-    if (!IdFTP1.Baixar(QLatin1String(ArquivoVersaoRemoto), buffer, 64 * 1024, {}, recebidos, erro)) {
-        dialogs().showMessage(MensagemAcesso + erro);
-        return std::nullopt;
-    }
-    if (!writeFileAtomically(local, buffer.data(), &erro)) {
-        dialogs().showMessage(MensagemAcesso + QStringLiteral("não foi possível gravar %1: %2").arg(local, erro));
-        return std::nullopt;
-    }
-    try {
-        const IniFile ini(local);
-        VersaoServidor = NumeroVersao::ler(ini.ReadString(QStringLiteral("VersaoFTP"), QStringLiteral("Numero"), QString()));
-    } catch (const std::exception &) {
-        VersaoServidor = NumeroVersao();
-    }
-    return VersaoServidor;
+    const ConsultaVersao r = consultarVersao(IdFTP1, simularDiscoCheio);
+    VersaoServidor = r.versao.value_or(NumeroVersao());
+    if (!r.versao)
+        dialogs().showMessage(MensagemAcesso + r.erro);
+    return r.versao;
 }
 
 bool Atualizador::baixarScripts(QStringList &baixados, QString &erro)
@@ -222,21 +340,24 @@ bool Atualizador::baixarScripts(QStringList &baixados, QString &erro)
         }
         const QString local = pasta + QLatin1Char('/') + nome;
         QSaveFile arquivo(local);
-        if (!arquivo.open(QIODevice::WriteOnly)) {
-            erro = QStringLiteral("não foi possível gravar %1: %2").arg(local, arquivo.errorString());
+        if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            erro = QStringLiteral("não foi possível gravar %1: %2").arg(local, motivoGravacao(arquivo, errno));
             return false;
         }
+        GravacaoNoDisco gravacao(arquivo, simularDiscoCheio);
         qint64 recebidos = 0;
-        if (!IdFTP1.Baixar(remoto, arquivo, tamanho, {}, recebidos, erro))
+        if (!IdFTP1.Baixar(remoto, gravacao, tamanho, {}, recebidos, erro))
             return false;
         if (recebidos != tamanho) {
             erro = QStringLiteral("o script %1 chegou incompleto (%2)").arg(nome, tamanhos(recebidos, tamanho));
             return false;
         }
-        if (!arquivo.flush() || !arquivo.commit()) {
-            erro = QStringLiteral("não foi possível gravar %1: %2").arg(local, arquivo.errorString());
+        if (!gravacao.concluir()) {
+            erro = QStringLiteral("não foi possível gravar %1: %2").arg(local, gravacao.errorString());
             return false;
         }
+        if (!gravarArquivo(arquivo, erro))
+            return false;
         baixados << local;
     }
     ListaScripts = nomes;
@@ -282,9 +403,10 @@ bool Atualizador::BaixarAtualizacao()
         if (!instalado)
             QFile::remove(novo.fileName());
     });
-    if (!novo.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!novo.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return falhar(QStringLiteral("não é possível gravar na pasta do programa %1 (%2); o programa não foi alterado")
-                          .arg(pastaExecutavel, novo.errorString()));
+                          .arg(pastaExecutavel, motivoGravacao(novo, errno)));
+    GravacaoNoDisco gravacao(novo, simularDiscoCheio);
     if (m_progresso)
         m_progresso->IdFTP1WorkBegin(tamanho);
     qint64 recebidos = 0;
@@ -292,13 +414,13 @@ bool Atualizador::BaixarAtualizacao()
         if (m_progresso)
             m_progresso->IdFTP1Work(n);
     };
-    if (!IdFTP1.Baixar(QLatin1String(ExecutavelRemoto), novo, tamanho, progresso, recebidos, erro))
+    if (!IdFTP1.Baixar(QLatin1String(ExecutavelRemoto), gravacao, tamanho, progresso, recebidos, erro))
         return falhar(naoAlterado(erro));
     if (recebidos != tamanho)
         return falhar(QStringLiteral("o novo programa chegou incompleto (%1); o programa não foi alterado")
                           .arg(tamanhos(recebidos, tamanho)));
-    if (!novo.flush())
-        return falhar(QStringLiteral("não foi possível gravar %1: %2").arg(novo.fileName(), novo.errorString()));
+    if (!gravacao.concluir())
+        return falhar(naoAlterado(QStringLiteral("não foi possível gravar %1: %2").arg(novo.fileName(), gravacao.errorString())));
     novo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                         QFileDevice::ExeOther);

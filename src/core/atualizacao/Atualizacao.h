@@ -27,7 +27,10 @@ class IBTransaction;
 // ("VO_DUv_ddmmyyyy_2"... for further updates that day).
 //
 // The server and its account are the settings [Atualizacao] ServidorFtp
-// (host or host:port), UsuarioFtp and SenhaFtp.
+// (host or host:port), UsuarioFtp and SenhaFtp. The server must speak explicit
+// TLS unless PermitirSemTLS=1; VelocidadeMinima (bytes per second, 1024),
+// TempoVelocidadeMinima (seconds, 30) and TempoMaximo (seconds per transfer,
+// 1800) bound every transfer.
 
 namespace Atualizacao {
 
@@ -79,7 +82,34 @@ public:
     virtual ~Progresso() = default;
     virtual void IdFTP1WorkBegin(qint64 esperado) = 0;
     virtual void IdFTP1Work(qint64 recebidos) = 0;
+    // Asked about once a second during every transfer of the update (on the
+    // thread that runs it); false cancels the transfer.
+    virtual bool continuar() { return true; }
 };
+
+// The server and its limits from the settings ([Atualizacao]), over `atual`
+// (which keeps its time-outs and roots file); an empty host when no server
+// is set or the settings cannot be read.
+ServidorFtp servidorDasConfiguracoes(ServidorFtp atual = {});
+
+// Called before each block is written to a downloaded file with the file's
+// name and the bytes it would then hold; true makes the write fail as on a
+// full disk (tests).
+using SimulacaoDiscoCheio = std::function<bool(const QString &arquivo, qint64 bytes)>;
+
+// The version published on the server: the version file downloaded into the
+// program folder (as "VersaoFTP.ini") and its [VersaoFTP] Numero read.
+// `versao` is set only when the file arrived and holds a valid version;
+// otherwise `erro` says what went wrong (the transfer, the disk, or a file
+// that is no version file). Shows nothing; runs on any thread.
+struct ConsultaVersao {
+    std::optional<NumeroVersao> versao;
+    QString erro;
+};
+ConsultaVersao consultarVersao(ClienteFtp &cliente, const SimulacaoDiscoCheio &discoCheio = {});
+
+// "Erro ao acessar o servidor de atualização: " and the reason.
+QString textoErroAcesso(const QString &motivo);
 
 struct FalhaScript {
     QString arquivo;    // the script's file name
@@ -118,6 +148,7 @@ public:
     // the backup and the rename, 3 after the rename (tests stop the process
     // there to prove that every moment leaves a whole program).
     std::function<void(int passo)> aoPassoDaTroca;
+    SimulacaoDiscoCheio simularDiscoCheio;
 
     // Server and account from the settings; false when no server is set.
     bool lerServidor();
@@ -127,8 +158,9 @@ public:
     [[nodiscard]] bool ConectarFtp();
     NumeroVersao VersaoAtualNumero() const;
     // Downloads the version file into the program folder and reads its
-    // [VersaoFTP] Numero. A failed transfer shows the access message and
-    // gives nullopt; an unreadable number gives an invalid version.
+    // [VersaoFTP] Numero (consultarVersao). A failed transfer or a file that
+    // holds no valid version shows the access message with the reason and
+    // gives nullopt.
     [[nodiscard]] std::optional<NumeroVersao> VersaoFtpNumero();
     // Downloads the new executable to a temporary file beside the running
     // one (executavelEmUso), checks its size against the server's, marks it

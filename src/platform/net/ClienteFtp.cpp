@@ -3,6 +3,7 @@
 #include "platform/net/CurlComum.h"
 #include "platform/net/HttpsPost.h"
 
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QUrl>
 
@@ -50,16 +51,6 @@ size_t descartar(char *, size_t tamanho, size_t quantidade, void *)
     return tamanho * quantidade;
 }
 
-int aoProgredir(void *contexto, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    auto *r = static_cast<Recepcao *>(contexto);
-    if (r->progresso && *r->progresso && r->recebidos != r->ultimoInformado) {
-        r->ultimoInformado = r->recebidos;
-        (*r->progresso)(r->recebidos);
-    }
-    return 0;
-}
-
 long segundosInteiros(std::chrono::milliseconds ms)
 {
     return std::max(1L, long((ms.count() + 999) / 1000));
@@ -68,10 +59,17 @@ long segundosInteiros(std::chrono::milliseconds ms)
 } // namespace
 
 struct ClienteFtp::Impl {
+    explicit Impl(const std::function<bool()> &i) : interromper(i) {}
+
     ServidorFtp servidor;
     Curl curl;
     bool conectado = false;
     bool protegido = false;
+    bool cancelado = false;
+    const std::function<bool()> &interromper;
+    // The transfer under way, for the progress callback; null between transfers.
+    Recepcao *recepcao = nullptr;
+    QElapsedTimer relogio;
     RaizesConfiaveis raizes;
     char detalhe[CURL_ERROR_SIZE] = "";
 
@@ -133,18 +131,43 @@ struct ClienteFtp::Impl {
         curl_easy_setopt(c, CURLOPT_FTPPORT, nullptr);
         curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
         curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
-        curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+        curl_easy_setopt(c, CURLOPT_USE_SSL, long(servidor.permitirSemTls ? CURLUSESSL_TRY : CURLUSESSL_ALL));
         raizes.aplicar(c);
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(servidor.tempoConexao.count()));
         curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, segundosInteiros(servidor.tempoLeitura));
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, segundosInteiros(servidor.tempoLeitura));
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, servidor.velocidadeMinima));
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(servidor.tempoVelocidadeMinima.count())));
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(servidor.tempoMaximo.count()));
+        // Every operation reports, also while nothing arrives: the progress
+        // shown and the cancel asked for.
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, aoProgredir);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
+        recepcao = nullptr;
         return true;
     }
 
-    bool executar(const QString &caminho, const Recepcao *r, QString &erro)
+    static int aoProgredir(void *contexto, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
+        auto *d = static_cast<Impl *>(contexto);
+        if (Recepcao *r = d->recepcao; r && r->progresso && *r->progresso && r->recebidos != r->ultimoInformado) {
+            r->ultimoInformado = r->recebidos;
+            (*r->progresso)(r->recebidos);
+        }
+        if (d->interromper && d->interromper()) {
+            d->cancelado = true;
+            return 1;   // curl ends the operation with CURLE_ABORTED_BY_CALLBACK
+        }
+        return 0;
+    }
+
+    bool executar(const QString &caminho, Recepcao *r, QString &erro)
+    {
+        recepcao = r;
+        cancelado = false;
+        relogio.start();
         const CURLcode rc = curl_easy_perform(curl.get());
+        recepcao = nullptr;
         if (rc == CURLE_OK) {
             // The connection is set up once and reused: its TLS context was prepared then.
             protegido = raizes.usado();
@@ -170,9 +193,35 @@ struct ClienteFtp::Impl {
             return comDetalhe(QStringLiteral("Arquivo não encontrado no servidor: %1").arg(arquivo), rc, detalhe);
         case CURLE_REMOTE_ACCESS_DENIED:
             return comDetalhe(QStringLiteral("Acesso negado pelo servidor a %1").arg(arquivo), rc, detalhe);
+        case CURLE_ABORTED_BY_CALLBACK:
+            if (cancelado)
+                return QStringLiteral("A operação foi cancelada pelo usuário (%1)").arg(arquivo);
+            break;
+        case CURLE_USE_SSL_FAILED:
+            return QStringLiteral("O servidor %1 não oferece conexão segura (TLS); sem ela a atualização não é feita, "
+                                  "pois qualquer um no caminho poderia trocar o programa. Para um servidor da rede "
+                                  "local sem TLS, informe PermitirSemTLS=1 na seção [Atualizacao] do arquivo de "
+                                  "configurações")
+                .arg(servidorTexto);
         case CURLE_OPERATION_TIMEDOUT:
-            return comDetalhe(QStringLiteral("Tempo limite esgotado na comunicação com %1 (conexão %2 s, sem resposta por %3 s)")
-                                  .arg(servidorTexto, segundos(servidor.tempoConexao), segundos(servidor.tempoLeitura)),
+            if (relogio.isValid() && relogio.elapsed() + 500 >= servidor.tempoMaximo.count())
+                return comDetalhe(QStringLiteral("A comunicação com %1 passou do tempo máximo de %2 s")
+                                      .arg(servidorTexto, segundos(servidor.tempoMaximo)),
+                                  rc, detalhe);
+            if (r && r->recebidos > 0)
+                return comDetalhe(QStringLiteral("O servidor %1 está lento demais: menos de %2 bytes por segundo "
+                                                 "durante %3 s (foram recebidos %4 bytes de %5)")
+                                      .arg(servidorTexto)
+                                      .arg(servidor.velocidadeMinima)
+                                      .arg(servidor.tempoVelocidadeMinima.count())
+                                      .arg(r->recebidos)
+                                      .arg(arquivo),
+                                  rc, detalhe);
+            return comDetalhe(QStringLiteral("Tempo limite esgotado na comunicação com %1 (conexão %2 s, sem resposta "
+                                             "por %3 s, menos de %4 bytes por segundo durante %5 s)")
+                                  .arg(servidorTexto, segundos(servidor.tempoConexao), segundos(servidor.tempoLeitura))
+                                  .arg(servidor.velocidadeMinima)
+                                  .arg(servidor.tempoVelocidadeMinima.count()),
                               rc, detalhe);
         case CURLE_WRITE_ERROR:
             if (r && r->excedeu)
@@ -192,12 +241,13 @@ struct ClienteFtp::Impl {
         case CURLE_QUOTE_ERROR:
             return comDetalhe(QStringLiteral("Resposta inesperada do servidor FTP %1").arg(servidorTexto), rc, detalhe);
         default:
-            return textoErro(rc, detalhe, servidorTexto, servidor.tempoConexao, servidor.tempoLeitura);
+            break;
         }
+        return textoErro(rc, detalhe, servidorTexto, servidor.tempoConexao, servidor.tempoLeitura);
     }
 };
 
-ClienteFtp::ClienteFtp() : d(std::make_unique<Impl>()) {}
+ClienteFtp::ClienteFtp() : d(std::make_unique<Impl>(interromper)) {}
 ClienteFtp::~ClienteFtp() = default;
 
 void ClienteFtp::configurar(const ServidorFtp &servidor)
@@ -240,6 +290,11 @@ void ClienteFtp::Desconectar()
 bool ClienteFtp::Protegido() const
 {
     return d->protegido;
+}
+
+bool ClienteFtp::Cancelado() const
+{
+    return d->cancelado;
 }
 
 bool ClienteFtp::Tamanho(const QString &caminho, qint64 &tamanho, QString &erro)
@@ -295,9 +350,6 @@ bool ClienteFtp::Baixar(const QString &caminho, QIODevice &destino, qint64 limit
     CURL *c = d->curl.get();
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, aoReceber);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &r);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, aoProgredir);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &r);
     const bool ok = d->executar(caminho, &r, erro);
     recebidos = r.recebidos;
     if (ok && progresso && r.ultimoInformado != r.recebidos)

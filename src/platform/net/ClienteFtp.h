@@ -10,13 +10,17 @@ class QIODevice;
 
 // An FTP client over one control connection (IdFTP1 of the update): IPv4,
 // passive mode with the extended commands, binary transfers, no proxy, and
-// explicit TLS (AUTH TLS) whenever the server offers it, the server then
-// verified like every other (system CA store plus the extra roots file
-// beside the program). A server that offers no TLS is used in the clear.
+// explicit TLS (AUTH TLS) required on both channels, the server verified like
+// every other (system CA store plus the extra roots file beside the program).
+// A server that offers no TLS is refused before the password is sent, unless
+// `permitirSemTls` is set (a server of the local network).
 //
 // Time-outs: the connection and every answer of the server must come within
-// `tempoConexao` / `tempoLeitura`, and a transfer that receives nothing for
-// `tempoLeitura` fails.
+// `tempoConexao` / `tempoLeitura`; an operation that moves less than
+// `velocidadeMinima` bytes a second for `tempoVelocidadeMinima` fails, and so
+// does one that lasts longer than `tempoMaximo`. `interromper`, when set, is
+// asked about once a second (and at every block received) during every
+// operation; true ends the operation as cancelled.
 //
 // Every operation returns false with a readable Portuguese `erro` on failure;
 // nothing throws. Remote paths are relative to the account's home folder.
@@ -26,6 +30,10 @@ struct ServidorFtp {
     QString senha;
     std::chrono::milliseconds tempoConexao{std::chrono::seconds(10)};
     std::chrono::milliseconds tempoLeitura{std::chrono::seconds(10)};
+    long velocidadeMinima = 1024;   // bytes per second
+    std::chrono::seconds tempoVelocidadeMinima{30};
+    std::chrono::milliseconds tempoMaximo{std::chrono::minutes(30)};
+    bool permitirSemTls = false;
     // Extra trusted roots; empty means `arquivoRaizesExtras()` beside the program.
     QString arquivoRaizes;
 };
@@ -47,6 +55,12 @@ public:
     void Desconectar();
     // True when the last connection went over TLS.
     bool Protegido() const;
+    // True when the last failure was a cancel by `interromper`.
+    bool Cancelado() const;
+
+    // Asked during every operation; true cancels it (see above). It runs on
+    // the thread that runs the operation.
+    std::function<bool()> interromper;
 
     // The size in bytes the server gives for a file (SIZE).
     [[nodiscard]] bool Tamanho(const QString &caminho, qint64 &tamanho, QString &erro);

@@ -14,6 +14,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <sys/socket.h>
+#include <utility>
 #include <cstring>
 #include <memory>
 
@@ -121,21 +123,60 @@ QByteArray dataRfc5322(const QDateTime &momento)
     return (QLocale::c().toString(momento, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")) + zona).toLatin1();
 }
 
-struct Leitura {
-    const QByteArray *dados;
-    qsizetype posicao = 0;
-};
+// The bytes of an attachment read at once: whole lines of base64 (57 bytes
+// make one line of 76 characters).
+constexpr qint64 BlocoAnexo = 57 * 1024;
+
+qint64 tamanhoBase64EmLinhas(qint64 bytes)
+{
+    const qint64 caracteres = 4 * ((bytes + 2) / 3);
+    return caracteres + 2 * ((caracteres + 75) / 76);
+}
 
 size_t lerMensagem(char *destino, size_t tamanho, size_t quantidade, void *usuario)
 {
-    auto *l = static_cast<Leitura *>(usuario);
-    const qsizetype resta = l->dados->size() - l->posicao;
-    const qsizetype n = std::min<qsizetype>(resta, qsizetype(tamanho * quantidade));
-    if (n > 0) {
-        std::memcpy(destino, l->dados->constData() + l->posicao, size_t(n));
-        l->posicao += n;
-    }
-    return size_t(n);
+    auto *m = static_cast<MensagemMime *>(usuario);
+    const qint64 n = m->ler(destino, qint64(tamanho * quantidade));
+    return n < 0 ? size_t(CURL_READFUNC_ABORT) : size_t(n);
+}
+
+// The server's answers as curl reads them: the last refusal (a 4xx or 5xx
+// answer, its lines joined) is kept.
+struct RespostasServidor {
+    QByteArray linhas;   // of the answer being read (a multi-line one)
+    QString recusa;
+};
+
+int aoDepurar(CURL *, curl_infotype tipo, char *dados, size_t tamanho, void *usuario)
+{
+    if (tipo != CURLINFO_HEADER_IN)
+        return 0;
+    auto *r = static_cast<RespostasServidor *>(usuario);
+    const QByteArray linha = QByteArray(dados, qsizetype(tamanho)).trimmed();
+    if (linha.size() < 3)
+        return 0;
+    const bool continua = linha.size() > 3 && linha[3] == '-';
+    const QByteArray texto = linha.mid(4).trimmed();
+    if (r->linhas.isEmpty())
+        r->linhas = linha.left(3) + (texto.isEmpty() ? QByteArray() : ' ' + texto);
+    else if (!texto.isEmpty())
+        r->linhas += ' ' + texto;
+    if (continua)
+        return 0;
+    if (r->linhas.startsWith('4') || r->linhas.startsWith('5'))
+        r->recusa = QString::fromUtf8(r->linhas.left(300)).simplified();
+    else if (!r->linhas.startsWith("221"))   // a later success; the answer to QUIT says nothing
+        r->recusa.clear();
+    r->linhas.clear();
+    return 0;
+}
+
+// Closes the transfer's connection without a word to the server.
+void fecharConexao(CURL *h)
+{
+    curl_socket_t s = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(h, CURLINFO_ACTIVESOCKET, &s) == CURLE_OK && s != CURL_SOCKET_BAD)
+        ::shutdown(s, SHUT_RDWR);
 }
 
 ResultadoEmail falha(ResultadoEmail::Falha tipo, const QString &erro)
@@ -157,12 +198,21 @@ QStringList enderecosDaLista(const QString &lista)
     return enderecos;
 }
 
-QByteArray montarMensagemMime(const MensagemEmail &m, QString *erro)
+struct MensagemMime::Parte {
+    QByteArray texto;                 // headers, body, boundaries
+    std::unique_ptr<QFile> arquivo;   // or an attachment, read as it goes
+    qint64 tamanhoArquivo = 0;
+    qint64 lidos = 0;
+};
+
+MensagemMime::~MensagemMime() = default;
+
+std::unique_ptr<MensagemMime> MensagemMime::montar(const MensagemEmail &m, QString *erro)
 {
     const auto recusar = [&](const QString &motivo) {
         if (erro)
             *erro = motivo;
-        return QByteArray();
+        return std::unique_ptr<MensagemMime>();
     };
     if (!enderecoValido(m.remetente))
         return recusar(QStringLiteral("O endereço do remetente \"%1\" não é um endereço de e-mail.").arg(m.remetente));
@@ -171,6 +221,14 @@ QByteArray montarMensagemMime(const MensagemEmail &m, QString *erro)
     for (const QString &d : m.destinatarios)
         if (!enderecoValido(d))
             return recusar(QStringLiteral("O endereço do destinatário \"%1\" não é um endereço de e-mail.").arg(d));
+
+    std::unique_ptr<MensagemMime> mime(new MensagemMime);
+    const auto texto = [&](const QByteArray &bytes) {
+        if (mime->m_partes.empty() || mime->m_partes.back().arquivo)
+            mime->m_partes.emplace_back();
+        mime->m_partes.back().texto += bytes;
+        mime->m_tamanho += bytes.size();
+    };
 
     const QByteArray fronteira = "=_VO_" + QUuid::createUuid().toByteArray(QUuid::Id128);
     QByteArray saida;
@@ -192,26 +250,81 @@ QByteArray montarMensagemMime(const MensagemEmail &m, QString *erro)
     saida += "--" + fronteira + "\r\n";
     saida += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     saida += base64EmLinhas(corpo.toUtf8());
+    texto(saida);
 
     for (const AnexoEmail &a : m.anexos) {
         const QFileInfo info(a.arquivo);
         if (a.arquivo.isEmpty() || !info.isFile())
             return recusar(QStringLiteral("O anexo \"%1\" não existe.").arg(a.arquivo));
-        QFile f(a.arquivo);
-        if (!f.open(QIODevice::ReadOnly))
-            return recusar(QStringLiteral("O anexo \"%1\" não pode ser lido: %2").arg(a.arquivo, f.errorString()));
-        const QByteArray dados = f.readAll();
-        if (dados.size() != info.size())
-            return recusar(QStringLiteral("O anexo \"%1\" não pode ser lido por inteiro.").arg(a.arquivo));
+        auto arquivo = std::make_unique<QFile>(a.arquivo);
+        if (!arquivo->open(QIODevice::ReadOnly))
+            return recusar(QStringLiteral("O anexo \"%1\" não pode ser lido: %2").arg(a.arquivo, arquivo->errorString()));
         const QString nome = a.nome.isEmpty() ? info.fileName() : a.nome;
-        saida += "--" + fronteira + "\r\n";
-        saida += "Content-Type: " + tipoDoArquivo(nome) + parametroNome("name", nome) + "\r\n";
-        saida += "Content-Transfer-Encoding: base64\r\n";
-        saida += "Content-Disposition: attachment" + parametroNome("filename", nome) + "\r\n\r\n";
-        saida += base64EmLinhas(dados);
+        QByteArray cabecalho = "--" + fronteira + "\r\n";
+        cabecalho += "Content-Type: " + tipoDoArquivo(nome) + parametroNome("name", nome) + "\r\n";
+        cabecalho += "Content-Transfer-Encoding: base64\r\n";
+        cabecalho += "Content-Disposition: attachment" + parametroNome("filename", nome) + "\r\n\r\n";
+        texto(cabecalho);
+        Parte parte;
+        parte.tamanhoArquivo = arquivo->size();
+        parte.arquivo = std::move(arquivo);
+        mime->m_tamanho += tamanhoBase64EmLinhas(parte.tamanhoArquivo);
+        mime->m_partes.push_back(std::move(parte));
     }
-    saida += "--" + fronteira + "--\r\n";
-    return saida;
+    texto("--" + fronteira + "--\r\n");
+    return mime;
+}
+
+bool MensagemMime::encherPendente()
+{
+    m_pendente.clear();
+    m_posicao = 0;
+    while (m_atual < m_partes.size()) {
+        Parte &p = m_partes[m_atual];
+        if (!p.arquivo) {
+            m_pendente = std::exchange(p.texto, QByteArray());
+            ++m_atual;
+            return true;
+        }
+        if (p.lidos >= p.tamanhoArquivo) {
+            p.arquivo.reset();
+            ++m_atual;
+            continue;
+        }
+        const qint64 pedir = std::min(BlocoAnexo, p.tamanhoArquivo - p.lidos);
+        const QByteArray bloco = p.arquivo->read(pedir);
+        if (bloco.size() != pedir) {
+            m_erro = QStringLiteral("O anexo \"%1\" não pode ser lido por inteiro.").arg(p.arquivo->fileName());
+            return false;
+        }
+        p.lidos += pedir;
+        m_pendente = base64EmLinhas(bloco);
+        return true;
+    }
+    return true;
+}
+
+qint64 MensagemMime::ler(char *destino, qint64 maximo)
+{
+    qint64 copiados = 0;
+    while (copiados < maximo) {
+        if (m_posicao >= m_pendente.size()) {
+            if (!encherPendente())
+                return -1;
+            if (m_pendente.isEmpty())
+                break;
+        }
+        const qint64 n = std::min<qint64>(maximo - copiados, m_pendente.size() - m_posicao);
+        std::memcpy(destino + copiados, m_pendente.constData() + m_posicao, size_t(n));
+        m_posicao += n;
+        copiados += n;
+    }
+    return copiados;
+}
+
+bool conferirMensagem(const MensagemEmail &mensagem, QString *erro)
+{
+    return MensagemMime::montar(mensagem, erro) != nullptr;
 }
 
 ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &mensagem)
@@ -222,8 +335,8 @@ ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &me
     if (servidor.porta <= 0 || servidor.porta > 65535)
         return falha(F::Mensagem, QStringLiteral("A porta %1 do servidor de e-mail não é válida.").arg(servidor.porta));
     QString erroMensagem;
-    const QByteArray dados = montarMensagemMime(mensagem, &erroMensagem);
-    if (dados.isEmpty())
+    const std::unique_ptr<MensagemMime> mime = MensagemMime::montar(mensagem, &erroMensagem);
+    if (!mime)
         return falha(F::Mensagem, erroMensagem);
 
     iniciarCurl();
@@ -263,15 +376,23 @@ ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &me
         lista = curl_slist_append(lista, ('<' + d.toUtf8() + '>').constData());
     Slist destinatarios(lista);
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, lista);
-    Leitura leitura{&dados};
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &lerMensagem);
-    curl_easy_setopt(h, CURLOPT_READDATA, &leitura);
+    curl_easy_setopt(h, CURLOPT_READDATA, mime.get());
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(mime->tamanho()));
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(servidor.tempoConexao.count()));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(servidor.tempoTotal.count()));
+    // Also the wait for an answer while the connection is being closed (QUIT)
+    // stays within the total.
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     std::max(1L, long((servidor.tempoTotal.count() + 999) / 1000)));
     char detalhe[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detalhe);
+    RespostasServidor respostas;
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &aoDepurar);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &respostas);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
 
     const CURLcode rc = curl_easy_perform(h);
     if (rc == CURLE_OK) {
@@ -279,10 +400,16 @@ ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &me
         r.ok = true;
         return r;
     }
-    long resposta = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &resposta);
+    // The connection is of no further use: closed at once, without waiting
+    // for the server to answer a QUIT.
+    fecharConexao(h);
     const QString causa = QString::fromUtf8(detalhe[0] ? detalhe : curl_easy_strerror(rc)).trimmed();
     const QString onde = QStringLiteral("%1:%2").arg(servidor.host).arg(servidor.porta);
+    if (rc == CURLE_ABORTED_BY_CALLBACK && !mime->erro().isEmpty())
+        return falha(F::Mensagem, mime->erro());
+    // A refusal in words of the server: its code and text.
+    if (!respostas.recusa.isEmpty() && rc != CURLE_LOGIN_DENIED && rc != CURLE_USE_SSL_FAILED)
+        return falha(F::Recusa, QStringLiteral("O servidor de e-mail recusou a mensagem (%1).").arg(respostas.recusa));
     switch (rc) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return falha(F::Conexao, QStringLiteral("O servidor de e-mail %1 não foi encontrado (%2).").arg(onde, causa));
@@ -309,8 +436,6 @@ ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &me
     case CURLE_WEIRD_SERVER_REPLY:
         return falha(F::Conexao, QStringLiteral("A conexão com o servidor de e-mail %1 foi perdida (%2).").arg(onde, causa));
     default:
-        return falha(F::Recusa, QStringLiteral("O servidor de e-mail %1 recusou a mensagem (%2%3).")
-                                    .arg(onde, resposta ? QStringLiteral("resposta %1: ").arg(resposta) : QString(),
-                                         causa));
+        return falha(F::Recusa, QStringLiteral("O servidor de e-mail %1 recusou a mensagem (%2).").arg(onde, causa));
     }
 }

@@ -1,7 +1,12 @@
 #pragma once
 
 // Mail over SMTP (libcurl): one MIME message per call, with a UTF-8 subject
-// and body and files attached in base64.
+// and body and files attached in base64. Attachments are read from their
+// files block by block while the message travels, never held whole.
+//
+// Time: the connection must be made within `tempoConexao`, and the whole
+// exchange (greeting, commands, the message, the server's final answer) ends
+// within `tempoTotal`, failing as Falha::Conexao when it does not.
 //
 // Transport security: port 465 speaks TLS from the start; any other port
 // upgrades with STARTTLS whenever the server offers it. A password is never
@@ -17,6 +22,8 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <memory>
+#include <vector>
 
 struct ServidorSmtp {
     QString host;
@@ -51,7 +58,7 @@ struct ResultadoEmail {
         SemTls,         // the server offers no STARTTLS and plain SMTP is not allowed
         Tls,            // TLS failed (certificate not trusted, handshake, roots file unusable)
         Autenticacao,   // user or password refused
-        Recusa,         // sender, recipient or message refused by the server
+        Recusa,         // sender, recipient or message refused by the server (its code and text in `erro`)
     };
     bool ok = false;
     Falha falha = Falha::Nenhuma;
@@ -62,9 +69,42 @@ struct ResultadoEmail {
 // trimmed; empty pieces left out.
 QStringList enderecosDaLista(const QString &lista);
 
-// The message as it travels (CR LF lines), or an empty array and `erro` for
-// an address that is not one, or an attachment that cannot be read.
-QByteArray montarMensagemMime(const MensagemEmail &mensagem, QString *erro);
+// The message as it travels (CR LF lines), produced block by block: the
+// headers and the body at once, each attachment read from its file and
+// encoded as the reader asks for it.
+class MensagemMime {
+public:
+    // Checks the addresses and opens every attachment; null and `erro` for
+    // an address that is not one or an attachment missing or unreadable.
+    static std::unique_ptr<MensagemMime> montar(const MensagemEmail &mensagem, QString *erro);
+    ~MensagemMime();
+    MensagemMime(const MensagemMime &) = delete;
+    MensagemMime &operator=(const MensagemMime &) = delete;
+
+    // The size of the whole message in bytes, known before it is read.
+    qint64 tamanho() const { return m_tamanho; }
+    // Copies up to `maximo` bytes of the message into `destino`: the count,
+    // 0 at its end, -1 when an attachment could not be read as it was when
+    // the message was made (then erro()).
+    qint64 ler(char *destino, qint64 maximo);
+    QString erro() const { return m_erro; }
+
+private:
+    struct Parte;
+    MensagemMime() = default;
+    bool encherPendente();
+
+    std::vector<Parte> m_partes;
+    size_t m_atual = 0;
+    QByteArray m_pendente;
+    qsizetype m_posicao = 0;
+    qint64 m_tamanho = 0;
+    QString m_erro;
+};
+
+// What MensagemMime::montar checks (addresses, attachments there and
+// readable), without reading the attachments: true, or false and `erro`.
+bool conferirMensagem(const MensagemEmail &mensagem, QString *erro);
 
 // Checks, builds and sends; blocks until the server answers or a time-out fires.
 [[nodiscard]] ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &mensagem);

@@ -92,7 +92,7 @@ bool enviarEAvisar(const Email::Configuracao &config, MensagemEmail &m, const QS
     m.remetente = config.remetente.trimmed();
     // Everything that can be checked without the server is checked first.
     QString erro;
-    if (montarMensagemMime(m, &erro).isEmpty()) {
+    if (!conferirMensagem(m, &erro)) {
         avisarNaoEnviado(erro);
         return false;
     }
@@ -105,7 +105,8 @@ bool enviarEAvisar(const Email::Configuracao &config, MensagemEmail &m, const QS
         dialogs().showMessage(sucesso);
         return true;
     }
-    if (r.falha == ResultadoEmail::Falha::Mensagem)
+    // Refused in the server's own words: the connection was there.
+    if (r.falha == ResultadoEmail::Falha::Mensagem || r.falha == ResultadoEmail::Falha::Recusa)
         avisarNaoEnviado(r.erro);
     else
         dialogs().showMessage(kSemConexao + u'\r' + r.erro);

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TFormSalvando *FormSalvando = nullptr;
@@ -49,12 +50,62 @@ TFormSalvando::TFormSalvando(QWidget *parent)
     sArcPreloader1->setTextVisible(false);
     sArcPreloader1->setVisible(false);
     layout->addWidget(sArcPreloader1);
+
+    btnCancelarAtualizacao = new QPushButton(QStringLiteral("Cancelar"), painel);
+    btnCancelarAtualizacao->setObjectName(QStringLiteral("btnCancelarAtualizacao"));
+    btnCancelarAtualizacao->setVisible(false);
+    layout->addWidget(btnCancelarAtualizacao);
+    connect(btnCancelarAtualizacao, &QPushButton::clicked, this, [this] {
+        m_cancelado = true;
+        btnCancelarAtualizacao->setEnabled(false);
+        sLabel1->setText(QStringLiteral("Cancelando..."));
+    });
 }
 
 void TFormSalvando::reject()
 {
+    // Esc during an update asks for the cancel; the update closes the form.
+    if (m_atualizando) {
+        if (btnCancelarAtualizacao->isEnabled())
+            btnCancelarAtualizacao->click();
+        return;
+    }
     if (!m_gravando)
         QDialog::reject();
+}
+
+void TFormSalvando::iniciarAtualizacao()
+{
+    m_atualizando = true;
+    m_cancelado = false;
+    m_tamanhoDownload = 0;
+    modoGravacao(false);
+    sLabel1->setText(QStringLiteral("0%"));
+    sProgressBar1->setRange(0, 100);
+    sProgressBar1->setValue(0);
+    btnCancelarAtualizacao->setEnabled(true);
+    btnCancelarAtualizacao->setVisible(true);
+    setFixedSize(209, 140);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+}
+
+void TFormSalvando::encerrarAtualizacao()
+{
+    m_atualizando = false;
+    m_tamanhoDownload = 0;
+    close();
+    setWindowModality(Qt::NonModal);
+    btnCancelarAtualizacao->setVisible(false);
+    setFixedSize(209, 105);
+    sLabel1->setText(QStringLiteral("Salvando..."));
+}
+
+bool TFormSalvando::continuar()
+{
+    // While the form is on screen (modal) only its cancel button takes input.
+    QCoreApplication::processEvents(isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    return !m_cancelado;
 }
 
 void TFormSalvando::modoGravacao(bool gravando)
@@ -91,6 +142,7 @@ void TFormSalvando::IdFTP1Work(qint64 recebidos)
     const qint64 porcento = total > 0 ? 100 * feito / total : (recebidos >= m_tamanhoDownload ? 100 : 0);
     sLabel1->setText(QStringLiteral("%1%").arg(porcento));
     sProgressBar1->setValue(int(feito));
+    // Hidden, not closed: closing a dialog rejects it, which here cancels.
     if (recebidos >= m_tamanhoDownload)
-        close();
+        hide();
 }

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // The small borderless "Salvando..." form, centred on the main window: shown
 // modally while a register or invoice save runs (with the busy indicator),
@@ -19,6 +20,7 @@ public:
     QLabel *sLabel1;
     QProgressBar *sProgressBar1;
     QProgressBar *sArcPreloader1;   // the busy indicator, hidden unless a save runs
+    QPushButton *btnCancelarAtualizacao;   // "Cancelar", shown only while an update runs
 
     // Hides the bar and shows the busy indicator (a save), or the reverse.
     void modoGravacao(bool gravando);
@@ -26,17 +28,29 @@ public:
     // While a save runs the form closes only when the save is done, never by Esc.
     void reject() override;
 
+    // An update starts (the form shows "0%" with the cancel button, over the
+    // whole program: no other input meanwhile) or ends (the form closes and
+    // is as before).
+    void iniciarAtualizacao();
+    void encerrarAtualizacao();
+    bool canceladoPeloUsuario() const { return m_cancelado; }
+
     // The update's download: the bar counts kilobytes of `esperado`, the
     // label the percentage; the form closes when everything arrived. The
     // window repaints meanwhile, but takes no user input.
     void IdFTP1WorkBegin(qint64 esperado) override;
     void IdFTP1Work(qint64 recebidos) override;
+    // Lets pending events run (the cancel button among them while the form
+    // is on screen); false once the user cancelled.
+    bool continuar() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     bool m_gravando = false;
+    bool m_atualizando = false;
+    bool m_cancelado = false;
     qint64 m_tamanhoDownload = 0;
 };
 

@@ -11,14 +11,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QToolButton>
-
-namespace {
-
-const QString Salvando = QStringLiteral("Salvando...");
-
-} // namespace
 
 ComandosAtualizacao::ComandosAtualizacao(TForm2 *janela, PaginaConfiguracoes *config)
     : QObject(janela)
@@ -40,25 +35,48 @@ void ComandosAtualizacao::verificarNaAtivacao()
         return;
     }
     // Without a server in the settings there is nothing to ask.
-    if (!m_atualizador.lerServidor())
+    const ServidorFtp servidor = Atualizacao::servidorDasConfiguracoes(m_atualizador.IdFTP1.servidor());
+    if (servidor.host.isEmpty())
         return;
-    if (!m_atualizador.ConectarFtp())
+    m_verificando = true;
+    m_consulta = std::jthread([this, servidor](std::stop_token parar) {
+        ClienteFtp cliente;
+        cliente.configurar(servidor);
+        cliente.interromper = [parar] { return parar.stop_requested(); };
+        QString erro;
+        Atualizacao::ConsultaVersao r;
+        if (!cliente.Conectar(erro))
+            r.erro = erro;
+        else
+            r = Atualizacao::consultarVersao(cliente);
+        cliente.Desconectar();
+        if (parar.stop_requested())
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, r] { aoConsultarVersao(r.versao, r.erro); }, Qt::QueuedConnection);
+    });
+}
+
+void ComandosAtualizacao::aoConsultarVersao(const std::optional<Atualizacao::NumeroVersao> &servidor,
+                                            const QString &erro)
+{
+    m_verificando = false;
+    // "Atualizar" pressed meanwhile asked the server itself.
+    if (m_emAndamento)
         return;
-    m_atualizador.VersaoAtual = VersaoAtual;
-    const Atualizacao::NumeroVersao atual = m_atualizador.VersaoAtualNumero();
-    const std::optional<Atualizacao::NumeroVersao> servidor = m_atualizador.VersaoFtpNumero();
-    if (!servidor || !Atualizacao::versaoMaisNova(*servidor, atual)) {
-        m_atualizador.IdFTP1.Desconectar();
+    if (!servidor) {
+        dialogs().showMessage(Atualizacao::textoErroAcesso(erro));
         return;
     }
+    m_atualizador.VersaoAtual = VersaoAtual;
+    if (!Atualizacao::versaoMaisNova(*servidor, m_atualizador.VersaoAtualNumero()))
+        return;
     const Dialogs::Button resposta = dialogs().messageBox(
         QStringLiteral("Existem atualizações disponíveis. Deseja atualizar agora? Se sim, aguarde até o aplicativo "
                        "fechar sozinho."),
         QStringLiteral("Atenção!"), Dialogs::Icon::None, Dialogs::Yes | Dialogs::No, Dialogs::Yes);
     if (resposta == Dialogs::Yes)
         sBitBtn13Click();
-    else
-        m_atualizador.IdFTP1.Desconectar();
 }
 
 void ComandosAtualizacao::sBitBtn13Click()
@@ -67,47 +85,52 @@ void ComandosAtualizacao::sBitBtn13Click()
     if (m_emAndamento)
         return;
     QScopedValueRollback<bool> emAndamento(m_emAndamento, true);
+    if (!FormSalvando)
+        FormSalvando = new TFormSalvando(m_janela);
+    // From the first connection on, the progress form is up and its button cancels.
+    TFormSalvando *form = FormSalvando;
+    form->iniciarAtualizacao();
+    m_atualizador.setProgresso(form);
+    const auto fim = qScopeGuard([&] {
+        m_atualizador.setProgresso(nullptr);
+        m_atualizador.IdFTP1.Desconectar();
+        if (FormSalvando == form)
+            form->encerrarAtualizacao();
+    });
+    executarAtualizacao();
+}
 
+void ComandosAtualizacao::executarAtualizacao()
+{
     if (!m_atualizador.ConectarFtp())
         return;
     m_atualizador.VersaoAtual = VersaoAtual;
     const Atualizacao::NumeroVersao atual = m_atualizador.VersaoAtualNumero();
     const std::optional<Atualizacao::NumeroVersao> servidor = m_atualizador.VersaoFtpNumero();
-    if (!servidor) {
-        m_atualizador.IdFTP1.Desconectar();
+    if (!servidor)
         return;
-    }
-    if (!FormSalvando)
-        FormSalvando = new TFormSalvando(m_janela);
-    TFormSalvando *form = FormSalvando;
-    form->sLabel1->setText(QStringLiteral("0%"));
-    form->show();
     if (!Atualizacao::versaoMaisNova(*servidor, atual)) {
         m_atualizador.IdFTP1.Desconectar();
-        form->close();
-        form->sLabel1->setText(Salvando);
+        if (FormSalvando)
+            FormSalvando->encerrarAtualizacao();
         dialogs().showMessage(QStringLiteral("O sistema já está atualizado."));
         return;
     }
 
     m_janela->habilitarBotoesLaterais(false);
     m_config->sBitBtn13->setEnabled(false);
-    m_atualizador.setProgresso(form);
     const bool baixou = m_atualizador.BaixarAtualizacao();
-    m_atualizador.setProgresso(nullptr);
     m_atualizador.IdFTP1.Desconectar();
     if (!baixou) {
         // Nothing was changed: the program goes on as it was.
-        form->close();
-        form->sLabel1->setText(Salvando);
         m_janela->habilitarBotoesLaterais(true);
         m_config->sBitBtn13->setEnabled(true);
         return;
     }
 
     const Atualizacao::ResultadoScripts r = m_atualizador.ExecutarScripts(DM1->IBDatabase1, &DM1->IBTransaction1);
-    form->sLabel1->setText(Salvando);
-    form->close();
+    if (FormSalvando)
+        FormSalvando->encerrarAtualizacao();
     if (r.ok())
         dialogs().showMessage(QStringLiteral("O sistema foi atualizado com sucesso!"));
     else

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 using namespace std::chrono_literals;
 using F = ResultadoEmail::Falha;
 
@@ -185,6 +187,142 @@ private slots:
         QVERIFY2(r.falha == F::Conexao, qPrintable(r.erro));
         QVERIFY2(r.erro.contains("não respondeu a tempo"), qPrintable(r.erro));
         QVERIFY(relogio.elapsed() < 10000);
+    }
+
+    // Servers that refuse or go silent: each ends within the total time
+    // (lowered here) with the cause in the server's own words when it gave any.
+    void servidoresHostis_data()
+    {
+        QTest::addColumn<QString>("hostilidade");
+        QTest::addColumn<int>("falha");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("silent after the message") << "mudoAposDados" << int(F::Conexao) << "não respondeu a tempo";
+        QTest::newRow("silent at the greeting") << "mudoNaSaudacao" << int(F::Conexao) << "não respondeu a tempo";
+        QTest::newRow("552 after the message")
+            << "552" << int(F::Recusa)
+            << "O servidor de e-mail recusou a mensagem (552 5.3.4 Mensagem grande demais para esta caixa).";
+        QTest::newRow("size limit refuses the sender")
+            << "tamanho" << int(F::Recusa) << "O servidor de e-mail recusou a mensagem (552 ";
+        QTest::newRow("451 after the message")
+            << "451" << int(F::Recusa) << "O servidor de e-mail recusou a mensagem (451 4.3.0 Tente mais tarde).";
+    }
+    void servidoresHostis()
+    {
+        QFETCH(QString, hostilidade);
+        QFETCH(int, falha);
+        QFETCH(QString, motivo);
+        SmtpSink::Opcoes o;
+        o.mudoAposDados = hostilidade == QLatin1String("mudoAposDados");
+        o.mudoNaSaudacao = hostilidade == QLatin1String("mudoNaSaudacao");
+        if (hostilidade == QLatin1String("552"))
+            o.respostaDados = QStringLiteral("552 5.3.4 Mensagem grande demais para esta caixa");
+        if (hostilidade == QLatin1String("451"))
+            o.respostaDados = QStringLiteral("451 4.3.0 Tente mais tarde");
+        if (hostilidade == QLatin1String("tamanho"))
+            o.tamanhoMaximo = 10000;
+        SmtpSink sink(o);
+        QVERIFY2(sink.started(), qPrintable(sink.error()));
+        ServidorSmtp s = servidor(sink);
+        s.usuario.clear();
+        s.senha.clear();
+        s.permitirSemTls = true;
+        s.tempoTotal = 2s;
+        QElapsedTimer relogio;
+        relogio.start();
+        const ResultadoEmail r = enviarEmail(s, m_mensagem);
+        const qint64 decorrido = relogio.elapsed();
+        QVERIFY(!r.ok);
+        QVERIFY2(int(r.falha) == falha, qPrintable(r.erro));
+        QVERIFY2(r.erro.contains(motivo), qPrintable(r.erro));
+        // Every phase within the total, the closing of the connection included.
+        QVERIFY2(decorrido < 2000 + 1500, qPrintable(QString::number(decorrido)));
+        QVERIFY(sink.messages().isEmpty());
+    }
+
+    // Attachments travel block by block: the message read in pieces is the
+    // same whatever the size against the blocks and the lines of base64.
+    void anexoEmBlocos_data()
+    {
+        QTest::addColumn<int>("tamanho");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one byte") << 1;
+        QTest::newRow("one line less one") << 56;
+        QTest::newRow("one line") << 57;
+        QTest::newRow("one block") << 57 * 1024;
+        QTest::newRow("one block and one") << 57 * 1024 + 1;
+        QTest::newRow("three blocks and a bit") << 3 * 57 * 1024 + 1000;
+    }
+    void anexoEmBlocos()
+    {
+        QFETCH(int, tamanho);
+        QByteArray dados(tamanho, Qt::Uninitialized);
+        for (int i = 0; i < tamanho; ++i)
+            dados[i] = char((i * 7919 + i / 13) & 0xff);
+        MensagemEmail m = m_mensagem;
+        m.anexos = {{escrever(QStringLiteral("anexo.bin"), dados), {}}};
+        QString erro;
+        const std::unique_ptr<MensagemMime> mime = MensagemMime::montar(m, &erro);
+        QVERIFY2(mime, qPrintable(erro));
+        QByteArray lida;
+        char pedaco[997];   // an odd size, across every boundary
+        qint64 n = 0;
+        while ((n = mime->ler(pedaco, sizeof pedaco)) > 0)
+            lida.append(pedaco, n);
+        QCOMPARE(n, qint64(0));
+        QCOMPARE(lida.size(), mime->tamanho());
+        const EmailLido e = lerEmail(lida);
+        QVERIFY(e.valido);
+        QCOMPARE(e.anexos.size(), 1);
+        QVERIFY(e.anexos[0].dados == dados);
+    }
+
+    // A large attachment is never held whole: reading the whole message of a
+    // 200 MB file costs a few blocks of memory.
+    void anexoGrandeNaoFicaEmMemoria()
+    {
+        QFile grande(m_pasta.filePath(QStringLiteral("grande.pdf")));
+        QVERIFY(grande.open(QIODevice::WriteOnly));
+        QVERIFY(grande.resize(qint64(200) * 1024 * 1024));   // sparse: no disk needed
+        grande.close();
+        MensagemEmail m = m_mensagem;
+        m.anexos = {{grande.fileName(), {}}};
+        rusage antes{};
+        getrusage(RUSAGE_SELF, &antes);
+        QString erro;
+        const std::unique_ptr<MensagemMime> mime = MensagemMime::montar(m, &erro);
+        QVERIFY2(mime, qPrintable(erro));
+        QByteArray pedaco(64 * 1024, Qt::Uninitialized);
+        qint64 total = 0;
+        qint64 n = 0;
+        while ((n = mime->ler(pedaco.data(), pedaco.size())) > 0)
+            total += n;
+        QCOMPARE(n, qint64(0));
+        QCOMPARE(total, mime->tamanho());
+        QVERIFY(total > qint64(270) * 1024 * 1024);
+        rusage depois{};
+        getrusage(RUSAGE_SELF, &depois);
+        const long crescimentoKb = depois.ru_maxrss - antes.ru_maxrss;
+        QVERIFY2(crescimentoKb < 32 * 1024, qPrintable(QString::number(crescimentoKb)));
+        QFile::remove(grande.fileName());
+    }
+
+    // An attachment that shrinks after the message was made fails the read
+    // with its name, never sends a short file.
+    void anexoQueEncolhe()
+    {
+        const QString arquivo = escrever(QStringLiteral("encolhe.pdf"), QByteArray(200000, 'x'));
+        MensagemEmail m = m_mensagem;
+        m.anexos = {{arquivo, {}}};
+        QString erro;
+        const std::unique_ptr<MensagemMime> mime = MensagemMime::montar(m, &erro);
+        QVERIFY2(mime, qPrintable(erro));
+        QVERIFY(QFile::resize(arquivo, 1000));
+        QByteArray pedaco(64 * 1024, Qt::Uninitialized);
+        qint64 n = 0;
+        while ((n = mime->ler(pedaco.data(), pedaco.size())) > 0) {
+        }
+        QCOMPARE(n, qint64(-1));
+        QVERIFY2(mime->erro().contains(QStringLiteral("encolhe.pdf")), qPrintable(mime->erro()));
     }
 };
 

@@ -11,6 +11,8 @@ The scenario file (JSON, read at each command) makes it misbehave on purpose:
   "tamanho_anunciado": {"<path below root>": N}  SIZE answers N for that file
   "parar_apos":        {"<path below root>": N}  RETR of that file sends N bytes,
                                                   then the whole server stops
+  "gotejar":           {"<path below root>": N}  RETR of that file sends N bytes a
+                                                  second, for as long as it is read
 """
 import argparse
 import json
@@ -18,10 +20,11 @@ import logging
 import os
 import sys
 import threading
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
+from pyftpdlib.handlers import FTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 ARGS = None
@@ -71,12 +74,39 @@ class StopsMidway:
         self.f.close()
 
 
+class Trickles:
+    """A file that hands out `rate` bytes a second (a quarter each 0.25 s)."""
+
+    def __init__(self, f, rate):
+        self.f = f
+        self.rate = max(1, rate)
+        self.name = f.name
+        self.closed = False
+
+    def read(self, size=-1):
+        time.sleep(0.25)
+        n = max(1, self.rate // 4)
+        return self.f.read(n if size < 0 else min(size, n))
+
+    def seek(self, *a):
+        return self.f.seek(*a)
+
+    def close(self):
+        self.closed = True
+        self.f.close()
+
+
 class Fs(AbstractedFS):
     def open(self, filename, mode):
         f = super().open(filename, mode)
+        if "r" not in mode:
+            return f
         limit = scenario().get("parar_apos", {}).get(relative(filename))
-        if limit is not None and "r" in mode:
+        if limit is not None:
             return StopsMidway(f, int(limit))
+        rate = scenario().get("gotejar", {}).get(relative(filename))
+        if rate is not None:
+            return Trickles(f, int(rate))
         return f
 
 
@@ -104,10 +134,22 @@ class Handler(Misbehaviour, FTPHandler):
     pass
 
 
+class TlsDataHandler(TLS_DTPHandler):
+    """pyftpdlib closes a data connection that has something to read before
+    the transfer command arrives, which the client's TLS handshake always
+    has: the connection stays readable while its handshake runs."""
+
+    def readable(self):
+        if self._ssl_accepting:
+            return True
+        return super().readable()
+
+
 class TlsHandler(Misbehaviour, TLS_FTPHandler):
     """Explicit TLS (AUTH TLS), required on both channels."""
     tls_control_required = True
     tls_data_required = True
+    dtp_handler = TlsDataHandler
 
 
 def main():

@@ -33,6 +33,14 @@ SmtpSink::SmtpSink(const Opcoes &o)
         args << QStringLiteral("--user") << o.usuario << QStringLiteral("--password") << o.senha;
     if (o.authSemTls)
         args << QStringLiteral("--auth-plain");
+    if (!o.respostaDados.isEmpty())
+        args << QStringLiteral("--reply-data") << o.respostaDados;
+    if (o.mudoAposDados)
+        args << QStringLiteral("--silent-after-data");
+    if (o.mudoNaSaudacao)
+        args << QStringLiteral("--silent-greeting");
+    if (o.tamanhoMaximo > 0)
+        args << QStringLiteral("--size-limit") << QString::number(o.tamanhoMaximo);
     m_servidor.iniciar(args, QStringLiteral("the SMTP sink"), 30000, QStringLiteral(" (python3-aiosmtpd installed?)"));
 }
 

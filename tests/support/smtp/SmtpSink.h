@@ -20,6 +20,12 @@ public:
         QString senha;
         bool authSemTls = false;    // offer AUTH also outside TLS
         int lifetimeSeconds = 240;
+        // Hostile servers (see smtp_sink.py): the answer to every message,
+        // no answer to it, no greeting at all, a size limit (SIZE).
+        QString respostaDados;
+        bool mudoAposDados = false;
+        bool mudoNaSaudacao = false;
+        qint64 tamanhoMaximo = 0;
     };
     explicit SmtpSink(const Opcoes &opcoes);
     SmtpSink(const SmtpSink &) = delete;

@@ -15,6 +15,10 @@ usage: smtp_sink.py --out DIR [--certs DIR] [--user U --password P]
 --user/--password: AUTH is offered and required for MAIL; any other pair is
 refused with 535. --auth-plain offers AUTH also before STARTTLS (or on a
 server without TLS), as a careless relay would.
+Hostile servers: --reply-data "552 ..." answers every message with that line
+(nothing kept); --silent-after-data never answers the message; --silent-greeting
+accepts connections and never says a word; --size-limit N advertises SIZE N and
+refuses larger messages with 552.
 Prints "READY <port>" when listening; exits by itself after --lifetime seconds.
 """
 import argparse
@@ -36,6 +40,10 @@ def main():
     p.add_argument("--password")
     p.add_argument("--auth-plain", action="store_true")
     p.add_argument("--lifetime", type=float, default=240)
+    p.add_argument("--reply-data")
+    p.add_argument("--silent-after-data", action="store_true")
+    p.add_argument("--silent-greeting", action="store_true")
+    p.add_argument("--size-limit", type=int)
     a = p.parse_args()
     # aiosmtpd's own deprecation notices are noise in the test output.
     logging.getLogger("mail.log").setLevel(logging.ERROR)
@@ -59,6 +67,12 @@ def main():
 
     class Handler:
         async def handle_DATA(self, server, session, envelope):
+            if a.silent_after_data or a.reply_data:
+                log({"event": "data", "size": len(envelope.original_content or envelope.content or b"")})
+            if a.silent_after_data:
+                await asyncio.sleep(a.lifetime + 60)
+            if a.reply_data:
+                return a.reply_data
             counter["n"] += 1
             name = "%d.eml" % counter["n"]
             with open(os.path.join(a.out, name), "wb") as f:
@@ -75,11 +89,22 @@ def main():
     kwargs = dict(hostname="sink.test", tls_context=tls, auth_require_tls=not a.auth_plain)
     if a.user is not None:
         kwargs.update(authenticator=authenticator, auth_required=True)
+    if a.size_limit is not None:
+        kwargs.update(data_size_limit=a.size_limit)
+
+    class Mute(asyncio.Protocol):
+        def connection_made(self, transport):
+            log({"event": "connection"})
+            self.transport = transport   # kept open, never written to
+
+    def protocol():
+        if a.silent_greeting:
+            return Mute()
+        return SMTP(Handler(), loop=loop, **kwargs)
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
-    server = loop.run_until_complete(
-        loop.create_server(lambda: SMTP(Handler(), loop=loop, **kwargs), host="127.0.0.1", port=0))
+    server = loop.run_until_complete(loop.create_server(protocol, host="127.0.0.1", port=0))
     port = server.sockets[0].getsockname()[1]
     print("READY %d" % port, flush=True)
     loop.call_later(a.lifetime, loop.stop)
