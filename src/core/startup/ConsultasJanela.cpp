@@ -1,5 +1,6 @@
 #include "core/startup/ConsultasJanela.h"
 
+#include "core/cadastros/BuscaCadastro.h"
 #include "core/startup/TDM1.h"
 #include "platform/db/IBScript.h"
 
@@ -90,6 +91,7 @@ ConsultasJanela::ConsultasJanela(TDM1 *dm)
             d.consulta->setSQL(QString::fromUtf8(d.sql));
         m_todas.push_back({d.nome, d.consulta});
     }
+    buscas = std::make_unique<BuscasCadastro>(transacao);
     // The return step's update, line by line as it has always read.
     for (const char *linha : {"update pedidos set num_Prot = :num_Prot, ",
                               "dhrecbto_envnfe = :dhrecbto_envnfe, cStat = :cStat, ", "path = :path, status = :status, ",

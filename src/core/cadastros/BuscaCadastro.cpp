@@ -1,0 +1,252 @@
+#include "core/cadastros/BuscaCadastro.h"
+
+#include "platform/db/DbError.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
+
+#include <QHash>
+#include <QStringView>
+#include <algorithm>
+
+namespace {
+
+// Rows read by key in one statement.
+constexpr int PorLeitura = 50;
+
+const DefinicaoBusca Emitentes = {"SINTEGRA_INFO", "COD_SINTEGRA_INFO", "NOME_CONTRIBUINTE", nullptr,
+                                  "NOME_CONTRIBUINTE, COD_SINTEGRA_INFO",
+                                  "COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, UF, CGC"};
+const DefinicaoBusca Clientes = {"CADASTRO", "CODCLI", "NOME", "TIPO", "NOME, CODCLI", "CODCLI, NOME, UF, CGCCPF"};
+const DefinicaoBusca ProdutosPorNome = {"PRODUTOS", "COD_PRODUTOS", "NOME", nullptr, "COD_PRODUTOS",
+                                        "COD_PRODUTOS, REFERENCIA, NOME"};
+const DefinicaoBusca ProdutosPorReferencia = {"PRODUTOS", "COD_PRODUTOS", "REFERENCIA", nullptr, "COD_PRODUTOS",
+                                              "COD_PRODUTOS, REFERENCIA, NOME"};
+
+QString texto(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+// One character of LIKE: a UTF-16 unit, or a surrogate pair.
+qsizetype larguraCaractere(QStringView s, qsizetype i)
+{
+    return i + 1 < s.size() && s[i].isHighSurrogate() && s[i + 1].isLowSurrogate() ? 2 : 1;
+}
+
+// `s` LIKE `padrao` without an escape character: "%" any run of characters,
+// "_" exactly one, anything else itself.
+bool like(QStringView s, QStringView padrao)
+{
+    qsizetype i = 0, p = 0;
+    qsizetype estrela = -1, retorno = 0;
+    while (i < s.size()) {
+        if (p < padrao.size() && padrao[p] == u'%') {
+            estrela = ++p;
+            retorno = i;
+        } else if (p < padrao.size() && padrao[p] == u'_') {
+            i += larguraCaractere(s, i);
+            ++p;
+        } else if (p < padrao.size() && padrao[p] == s[i]) {
+            ++i;
+            ++p;
+        } else if (estrela >= 0) {
+            p = estrela;
+            retorno += larguraCaractere(s, retorno);
+            i = retorno;
+        } else {
+            return false;
+        }
+    }
+    while (p < padrao.size() && padrao[p] == u'%')
+        ++p;
+    return p == padrao.size();
+}
+
+} // namespace
+
+// What is held of one register: its texts one after the other (a NUL between
+// two), where each begins, and each row's key and kind, in list order.
+struct BuscaCadastro::Dados {
+    bool carregado = false;
+    qint64 contagem = -1, soma = -1;   // the change signature the texts were loaded under
+    QString textos;
+    std::vector<qsizetype> inicios;    // one per row, and the end
+    std::vector<int> chaves;
+    std::vector<quint8> grupos;        // index into nomesGrupo
+    QStringList nomesGrupo;
+    IBQuery assinatura, carga;
+
+    quint8 grupo(const QString &valor)
+    {
+        qsizetype i = nomesGrupo.indexOf(valor);
+        if (i < 0) {
+            nomesGrupo << valor;
+            i = nomesGrupo.size() - 1;
+        }
+        return quint8(std::min<qsizetype>(i, 255));
+    }
+};
+
+BuscaCadastro::BuscaCadastro(IBTransaction *transacao, const DefinicaoBusca &definicao)
+    : m_transacao(transacao), m_definicao(definicao), d(std::make_unique<Dados>())
+{
+    d->assinatura.setTransaction(transacao);
+    d->assinatura.setSQL(
+        QStringLiteral("select (select count(*) from BUSCAS_MUDANCA where TABELA = :TABELA), "
+                       "(select sum(VERSAO) from BUSCAS_MUDANCA where TABELA = :TABELA), "
+                       "UPPER(CAST(:TEXTO AS VARCHAR(8191))) from RDB$DATABASE"));
+    d->carga.setTransaction(transacao);
+    QString sql = QStringLiteral("select %1, UPPER(%2)").arg(texto(definicao.chave), texto(definicao.coluna));
+    if (definicao.grupo)
+        sql += QStringLiteral(", ") + texto(definicao.grupo);
+    sql += QStringLiteral(" from %1 where %2 <> 0 and %3 is not null order by %4")
+               .arg(texto(definicao.tabela), texto(definicao.chave), texto(definicao.coluna),
+                    texto(definicao.ordem));
+    d->carga.setSQL(sql);
+}
+
+BuscaCadastro::~BuscaCadastro() = default;
+
+void BuscaCadastro::invalidar()
+{
+    d->carregado = false;
+}
+
+int BuscaCadastro::linhasCarregadas() const
+{
+    return d->carregado ? int(d->chaves.size()) : 0;
+}
+
+ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QString &grupo)
+{
+    // The signature and the typed text upper-cased exactly as the database
+    // upper-cases the column.
+    IBQuery &a = d->assinatura;
+    a.Close();
+    a.ParamByName("TABELA").AsString(texto(m_definicao.tabela));
+    a.ParamByName("TEXTO").AsString(textoDigitado);
+    a.Open();
+    const qint64 contagem = a.Fields(0).AsLargeInt();
+    const qint64 soma = a.Fields(1).AsLargeInt();
+    const QString padrao = a.Fields(2).AsString();
+    a.Close();
+
+    if (!d->carregado || contagem != d->contagem || soma != d->soma) {
+        IBQuery &c = d->carga;
+        c.Close();
+        c.Open();
+        std::vector<std::vector<SqlValue>> linhas = c.TakeRows();
+        c.Close();
+        d->textos.clear();
+        d->inicios.clear();
+        d->chaves.clear();
+        d->grupos.clear();
+        d->nomesGrupo.clear();
+        qsizetype tamanho = 0;
+        for (const auto &l : linhas)
+            if (const QString *s = std::get_if<QString>(&l[1]))
+                tamanho += s->size() + 1;
+        d->textos.reserve(tamanho);
+        d->inicios.reserve(linhas.size() + 1);
+        d->chaves.reserve(linhas.size());
+        for (const auto &l : linhas) {
+            d->inicios.push_back(d->textos.size());
+            if (const QString *s = std::get_if<QString>(&l[1]))
+                d->textos += *s;
+            d->textos += QChar(0);
+            d->chaves.push_back(int(std::get<qint64>(l[0])));
+            if (m_definicao.grupo) {
+                const QString *g = std::get_if<QString>(&l[2]);
+                d->grupos.push_back(d->grupo(g ? *g : QString()));
+            }
+        }
+        d->inicios.push_back(d->textos.size());
+        d->contagem = contagem;
+        d->soma = soma;
+        d->carregado = true;
+    }
+
+    // Only rows of the asked kind; a kind nobody has matches nothing.
+    int grupoPedido = -1;
+    if (m_definicao.grupo) {
+        grupoPedido = int(d->nomesGrupo.indexOf(grupo));
+        if (grupoPedido < 0)
+            return {};
+    }
+    const auto doGrupo = [&](size_t linha) { return grupoPedido < 0 || d->grupos[linha] == grupoPedido; };
+
+    auto chaves = std::make_shared<std::vector<int>>();
+    const QStringView todos(d->textos);
+    const size_t n = d->chaves.size();
+    if (padrao.contains(u'%') || padrao.contains(u'_')) {
+        const QString completo = QLatin1Char('%') + padrao + QLatin1Char('%');
+        for (size_t i = 0; i < n; ++i)
+            if (doGrupo(i)
+                && like(todos.sliced(d->inicios[i], d->inicios[i + 1] - d->inicios[i] - 1), completo))
+                chaves->push_back(d->chaves[i]);
+    } else if (padrao.isEmpty()) {
+        for (size_t i = 0; i < n; ++i)
+            if (doGrupo(i))
+                chaves->push_back(d->chaves[i]);
+    } else {
+        // Each hit names the row it falls in; the search goes on from the next row.
+        qsizetype de = 0;
+        while ((de = todos.indexOf(padrao, de)) >= 0) {
+            const auto depois = std::upper_bound(d->inicios.begin(), d->inicios.end(), de);
+            const size_t linha = size_t(depois - d->inicios.begin()) - 1;
+            if (doGrupo(linha))
+                chaves->push_back(d->chaves[linha]);
+            de = *depois;
+        }
+    }
+
+    ResultadoBusca r;
+    r.m_chaves = std::move(chaves);
+    r.m_transacao = m_transacao;
+    r.m_definicao = &m_definicao;
+    return r;
+}
+
+std::vector<ResultadoBusca::Linha> ResultadoBusca::linhas(int inicio, int quantas, const QStringList &campos) const
+{
+    std::vector<Linha> resultado;
+    if (!m_chaves || !m_definicao)
+        return resultado;
+    const int fim = std::min(total(), inicio + quantas);
+    if (inicio >= fim)
+        return resultado;
+    QString sql = QStringLiteral("select %1 from %2 where %3 <> 0 and %3 in (")
+                      .arg(texto(m_definicao->colunas), texto(m_definicao->tabela), texto(m_definicao->chave));
+    for (int i = 0; i < PorLeitura; ++i)
+        sql += (i ? QStringLiteral(", :K%1") : QStringLiteral(":K%1")).arg(i);
+    sql += QLatin1Char(')');
+    IBQuery q(*m_transacao);
+    q.setSQL(sql);
+    resultado.reserve(size_t(fim - inicio));
+    for (int lote = inicio; lote < fim; lote += PorLeitura) {
+        const int ate = std::min(fim, lote + PorLeitura);
+        for (int i = 0; i < PorLeitura; ++i)
+            q.ParamByName(QStringLiteral("K%1").arg(i)).AsInteger(lote + i < ate ? chave(lote + i) : 0);
+        QHash<int, QStringList> porChave;
+        for (q.Open(); !q.Eof(); q.Next()) {
+            QStringList valores;
+            for (const QString &campo : campos)
+                valores << q.FieldByName(campo).AsString();
+            porChave.insert(q.FieldByName(texto(m_definicao->chave)).AsInteger(), valores);
+        }
+        q.Close();
+        // A row deleted since the search is left out.
+        for (int i = lote; i < ate; ++i)
+            if (const auto it = porChave.constFind(chave(i)); it != porChave.constEnd())
+                resultado.push_back({chave(i), *it});
+    }
+    return resultado;
+}
+
+BuscasCadastro::BuscasCadastro(IBTransaction *transacao)
+    : emitentes(transacao, Emitentes)
+    , clientes(transacao, Clientes)
+    , produtosPorNome(transacao, ProdutosPorNome)
+    , produtosPorReferencia(transacao, ProdutosPorReferencia)
+{
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class IBTransaction;
+
+// How one register is searched by one column: the rows whose column, upper-cased
+// by the database, matches "%" + typed text + "%" (LIKE, so a typed "%" or "_"
+// acts as a wildcard), in the order of `ordem`, optionally of one kind only
+// (`grupo`, the customers' TIPO).
+struct DefinicaoBusca {
+    const char *tabela;   // also the name its changes are counted under (BUSCAS_MUDANCA)
+    const char *chave;    // integer key; rows with key 0 are never listed
+    const char *coluna;   // the searched column
+    const char *grupo;    // column that tells the kinds apart, or nullptr
+    const char *ordem;    // ORDER BY of the list, ending with the key so that equal names keep one order
+    const char *colunas;  // the columns a page of rows reads, the key among them
+};
+
+// The keys a search found, in order; the rows themselves are read by key, a
+// page at a time, as the list shows them.
+class ResultadoBusca {
+public:
+    ResultadoBusca() = default;
+    bool vazio() const { return !m_chaves || m_chaves->empty(); }
+    int total() const { return m_chaves ? int(m_chaves->size()) : 0; }
+    int chave(int i) const { return (*m_chaves)[size_t(i)]; }
+    // The rows `inicio` to `inicio + quantas - 1` (fewer at the end), each its
+    // key and the values of `campos` as text, read from the database by key;
+    // a row deleted since the search is left out.
+    struct Linha {
+        int chave;
+        QStringList valores;
+    };
+    std::vector<Linha> linhas(int inicio, int quantas, const QStringList &campos) const;
+
+private:
+    friend class BuscaCadastro;
+    std::shared_ptr<const std::vector<int>> m_chaves;
+    IBTransaction *m_transacao = nullptr;
+    const DefinicaoBusca *m_definicao = nullptr;
+};
+
+// One register column held in memory for searching as the user types: the
+// keys and the upper-cased texts, in list order, loaded once and loaded again
+// only when the register changed. Every insert, delete, and change of the
+// searched column, on this connection or on another workstation, moves the
+// register's change signature (triggers write BUSCAS_MUDANCA); each search
+// reads it with one small query (which also upper-cases the typed text the
+// way the database does) and reloads when it moved. A search then costs a
+// scan of the texts in memory instead of a scan of the table.
+class BuscaCadastro {
+public:
+    BuscaCadastro(IBTransaction *transacao, const DefinicaoBusca &definicao);
+    ~BuscaCadastro();
+    BuscaCadastro(const BuscaCadastro &) = delete;
+    BuscaCadastro &operator=(const BuscaCadastro &) = delete;
+
+    // The rows whose column contains `texto` in any letter case (of kind
+    // `grupo` when given), in list order. Throws DbError when the database fails.
+    ResultadoBusca pesquisar(const QString &texto, const QString &grupo = {});
+    // Forget what is held: the next search loads again.
+    void invalidar();
+    // How many rows are held (0 before the first search).
+    int linhasCarregadas() const;
+
+private:
+    struct Dados;
+    IBTransaction *m_transacao;
+    const DefinicaoBusca &m_definicao;
+    std::unique_ptr<Dados> d;
+};
+
+// The searches of the registers on one connection: issuers by legal name,
+// customers and carriers by name, products by description and by reference.
+struct BuscasCadastro {
+    explicit BuscasCadastro(IBTransaction *transacao);
+    BuscaCadastro emitentes, clientes, produtosPorNome, produtosPorReferencia;
+};
