@@ -822,6 +822,28 @@ private slots:
         QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("rocha"), QStringLiteral("C"))),
                  QStringList{QStringLiteral("Ana Paula Rocha")});
     }
+
+    // The signature rows of ended transactions are folded away once they
+    // pile up, and the searches go on finding what the register holds.
+    void endedSignatureRowsAreFolded()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        OutraEstacao outra(b);
+        outra.executar(QStringLiteral(
+            "insert into BUSCAS_MUDANCA (TABELA, TRANSACAO, VERSAO) select first 600 'CADASTRO', "
+            "-row_number() over (), row_number() over () from RDB$TYPES a cross join RDB$TYPES b"));
+        const QString contagem = QStringLiteral("select count(*) from BUSCAS_MUDANCA where TABELA = 'CADASTRO'");
+        QVERIFY(b.valor(contagem).toInt() > 600);
+        BuscasCadastro buscas(&b.tr);
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
+                 QStringList({QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
+        QVERIFY(b.valor(contagem).toInt() < 100);
+        outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Carla Lima')"));
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
+                 QStringList({QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"),
+                              QStringLiteral("ana paula lima")}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCadastros)

@@ -214,17 +214,18 @@ private slots:
             QTest::newRow(nome) << QString::fromUtf8(comando) << QString::fromLatin1(tabela) << move;
         };
         linha("customer inserted", "insert into CADASTRO (TIPO, NOME) values ('C', 'Cliente Novo')", "CADASTRO", true);
-        linha("customer renamed", "update CADASTRO set NOME = 'Outro Nome' where CODCLI = 1", "CADASTRO", true);
-        linha("customer becomes carrier", "update CADASTRO set TIPO = 'T' where CODCLI = 1", "CADASTRO", true);
-        linha("customer deleted", "delete from CADASTRO where CODCLI = 1", "CADASTRO", true);
-        linha("customer phone", "update CADASTRO set FONE = '7133334444' where CODCLI = 1", "CADASTRO", false);
+        linha("customer renamed", "update CADASTRO set NOME = 'Outro Nome' where CODCLI = 1000", "CADASTRO", true);
+        linha("customer becomes carrier", "update CADASTRO set TIPO = 'T' where CODCLI = 1000", "CADASTRO", true);
+        linha("customer deleted", "delete from CADASTRO where CODCLI = 1000", "CADASTRO", true);
+        linha("customer phone", "update CADASTRO set FONE = '7133334444' where CODCLI = 1000", "CADASTRO", false);
         linha("product inserted", "insert into PRODUTOS (NOME, REFERENCIA) values ('Caneta', 'C1')", "PRODUTOS", true);
-        linha("product reference", "update PRODUTOS set REFERENCIA = 'X9' where COD_PRODUTOS = 1", "PRODUTOS", true);
-        linha("product price", "update PRODUTOS set PRC_VENDA = 2 where COD_PRODUTOS = 1", "PRODUTOS", false);
+        linha("product reference", "update PRODUTOS set REFERENCIA = 'X9' where COD_PRODUTOS = 1000", "PRODUTOS",
+              true);
+        linha("product price", "update PRODUTOS set PRC_VENDA = 2 where COD_PRODUTOS = 1000", "PRODUTOS", false);
         linha("product among customers", "insert into PRODUTOS (NOME) values ('Lápis')", "CADASTRO", false);
-        linha("issuer renamed", "update SINTEGRA_INFO set NOME_CONTRIBUINTE = 'Nova' where COD_SINTEGRA_INFO = 1",
+        linha("issuer renamed", "update SINTEGRA_INFO set NOME_CONTRIBUINTE = 'Nova' where COD_SINTEGRA_INFO = 1000",
               "SINTEGRA_INFO", true);
-        linha("issuer next number", "update SINTEGRA_INFO set NUM_PROX_NF = 42 where COD_SINTEGRA_INFO = 1",
+        linha("issuer next number", "update SINTEGRA_INFO set NUM_PROX_NF = 42 where COD_SINTEGRA_INFO = 1000",
               "SINTEGRA_INFO", false);
     }
 
@@ -238,9 +239,10 @@ private slots:
                               "drop trigger PRODUTOS_BUSCAS", "drop table BUSCAS_MUDANCA",
                               "drop sequence GEN_BUSCAS_MUDANCA"})
             p.executar(QString::fromLatin1(c));
-        p.executar(QStringLiteral("insert into CADASTRO (CODCLI, TIPO, NOME) values (1, 'C', 'Cliente Antigo')"));
-        p.executar(QStringLiteral("insert into PRODUTOS (COD_PRODUTOS, NOME, REFERENCIA) values (1, 'Régua', 'R1')"));
-        p.executar(QStringLiteral("insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE) values (1, 'Antiga')"));
+        for (const char *c : {"insert into CADASTRO (CODCLI, TIPO, NOME) values (1000, 'C', 'Cliente Antigo')",
+                              "insert into PRODUTOS (COD_PRODUTOS, NOME, REFERENCIA) values (1000, 'Régua', 'R1')",
+                              "insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE) values (1000, 'Nome')"})
+            p.executar(QString::fromUtf8(c));
 
         QVERIFY(p.colocar(QStringLiteral("202612130014.sql")));
         Atualizacao::Atualizador a;

@@ -1,6 +1,7 @@
 #include "core/cadastros/BuscaCadastro.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 
@@ -12,6 +13,9 @@ namespace {
 
 // Rows read by key in one statement.
 constexpr int PorLeitura = 50;
+
+// Past this many signature rows of one register, those of ended transactions are folded away.
+constexpr qint64 LimiteMudancas = 500;
 
 const DefinicaoBusca Emitentes = {"SINTEGRA_INFO", "COD_SINTEGRA_INFO", "NOME_CONTRIBUINTE", nullptr,
                                   "NOME_CONTRIBUINTE, COD_SINTEGRA_INFO",
@@ -60,6 +64,28 @@ bool like(QStringView s, QStringView padrao)
     while (p < padrao.size() && padrao[p] == u'%')
         ++p;
     return p == padrao.size();
+}
+
+// Folds away the signature rows of the transactions that have ended (every
+// workstation then loads its names once more). When another workstation is
+// folding at the same moment, this one leaves it to that one.
+void dobrarMudancas(IBTransaction *principal)
+{
+    IBDatabase *db = principal ? principal->DefaultDatabase() : nullptr;
+    if (!db)
+        return;
+    IBTransaction tr(db);
+    tr.setLockTimeout(1);
+    try {
+        tr.StartTransaction();
+        IBQuery q(tr);
+        q.setSQL(QStringLiteral(
+            "delete from BUSCAS_MUDANCA where TRANSACAO < (select MON$OLDEST_ACTIVE from MON$DATABASE)"));
+        q.ExecSQL();
+        tr.Commit();
+    } catch (const DbError &) {
+        // Rolled back with `tr`; the rows stay until the next reload.
+    }
 }
 
 } // namespace
@@ -122,16 +148,25 @@ ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QStr
     // The signature and the typed text upper-cased exactly as the database
     // upper-cases the column.
     IBQuery &a = d->assinatura;
-    a.Close();
-    a.ParamByName("TABELA").AsString(texto(m_definicao.tabela));
-    a.ParamByName("TEXTO").AsString(textoDigitado);
-    a.Open();
-    const qint64 contagem = a.Fields(0).AsLargeInt();
-    const qint64 soma = a.Fields(1).AsLargeInt();
-    const QString padrao = a.Fields(2).AsString();
-    a.Close();
+    qint64 contagem = 0, soma = 0;
+    QString padrao;
+    const auto lerAssinatura = [&] {
+        a.Close();
+        a.ParamByName("TABELA").AsString(texto(m_definicao.tabela));
+        a.ParamByName("TEXTO").AsString(textoDigitado);
+        a.Open();
+        contagem = a.Fields(0).AsLargeInt();
+        soma = a.Fields(1).AsLargeInt();
+        padrao = a.Fields(2).AsString();
+        a.Close();
+    };
+    lerAssinatura();
 
     if (!d->carregado || contagem != d->contagem || soma != d->soma) {
+        if (contagem > LimiteMudancas) {
+            dobrarMudancas(m_transacao);
+            lerAssinatura();
+        }
         IBQuery &c = d->carga;
         c.Close();
         c.Open();
