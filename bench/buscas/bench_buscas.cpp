@@ -1,5 +1,5 @@
 // Searching as the user types, over 100,000 customers (2% carriers) and
-// 100,000 products made in the database by one EXECUTE BLOCK each:
+// 100,000 products made in the database by one INSERT ... SELECT each:
 //  - the names loaded into memory by the first search (time, memory);
 //  - each text, and each text as it grows key by key, until its first page
 //    of 50 rows is read, found and missing texts apart, beside the same
@@ -41,34 +41,22 @@ struct SemEspera final : FonteAleatoria {
 };
 
 // Names from lists of first names and surnames (customers) and of goods and
-// qualities (products), picked by the row number, each ending with it.
-const char *const Popular = R"(
-EXECUTE BLOCK (N INTEGER = :N) AS
-    DECLARE I INTEGER = 0;
-    DECLARE NOMES VARCHAR(400) = 'Maria    José     Ana      João     Antônio  FranciscaCarlos   Paulo    Pedro    Lucas    Luiz     Marcos   Luís     Gabriel  Rafael   Daniel   Marcelo  Bruno    Eduardo  Felipe   Raimundo Rodrigo  Juliana  Márcia   Fernanda Patrícia ';
-    DECLARE SOBRENOMES VARCHAR(400) = 'Silva     Santos    Oliveira  Souza     Rodrigues Ferreira  Alves     Pereira   Lima      Gomes     Costa     Ribeiro   Martins   Carvalho  Almeida   Lopes     Soares    Fernandes Vieira    Barbosa   Rocha     Dias      Nascimento';
-    DECLARE PRODUTOS VARCHAR(400) = 'Caneta    Lápis     Caderno   Borracha  Régua     Cola      Tesoura   GrampeadorClipe     Pasta     Envelope  Papel     Marcador  Apontador Estojo    Agenda    ';
-    DECLARE QUALIDADES VARCHAR(400) = 'azul        preto       vermelho    verde       grande      pequeno     escolar     profissionaleconômico   premium     A4          ofício      spiral      kraft       ';
-BEGIN
-    WHILE (I < N) DO
-    BEGIN
-        INSERT INTO CADASTRO (TIPO, NOME, CGCCPF, INSCEST, INDIE_CLIENTE, ENDERECO, NRO, BAIRRO, CIDADE, COD_CIDADE,
-                              UF, COD_UF, CEP, PAIS, COD_PAIS, FONE, EMAIL)
-        VALUES (IIF(MOD(I, 50) = 49, 'T', 'C'),
-                TRIM(SUBSTRING(NOMES FROM 1 + 9 * MOD(I * 7 + I / 26, 26) FOR 9)) || ' ' ||
-                TRIM(SUBSTRING(SOBRENOMES FROM 1 + 10 * MOD(I * 11 + I / 23, 23) FOR 10)) || ' ' ||
-                TRIM(SUBSTRING(SOBRENOMES FROM 1 + 10 * MOD(I * 17 + I / 529, 23) FOR 10)) || ' ' || I,
-                10000000000 + I, '', 9, 'Rua A', '10', 'Centro', 'Salvador', 2927408, 'BA', 29, '40000000',
-                'BRASIL', 1058, '7130000000', 'cliente@exemplo.com.br');
-        INSERT INTO PRODUTOS (NOME, REFERENCIA, EAN, NCM, CEST, APR_UND, PRC_VENDA, ALIQUOTA_ICMS, ALIQUOTA_IPI,
-                              ALIQUOTA_COFINS)
-        VALUES (TRIM(SUBSTRING(PRODUTOS FROM 1 + 10 * MOD(I * 5 + I / 16, 16) FOR 10)) || ' ' ||
-                TRIM(SUBSTRING(QUALIDADES FROM 1 + 12 * MOD(I * 3 + I / 14, 14) FOR 12)) || ' ' ||
-                TRIM(SUBSTRING(QUALIDADES FROM 1 + 12 * MOD(I * 9 + I / 196, 14) FOR 12)) || ' ' || I,
-                'REF-' || LPAD(I, 6, '0'), 'SEM GTIN', '96081000', '', 'UN', 1 + MOD(I, 10000) / 100.0, 18, 5, 7.6);
-        I = I + 1;
-    END
-END)";
+// qualities (products), picked by the row number, each ending with it; the
+// numbers 0 to N-1 come from the catalogue's type table crossed with itself.
+const char *const Numeros = "(select row_number() over () - 1 as I "
+                            "from RDB$TYPES a cross join RDB$TYPES b cross join RDB$TYPES c rows :N)";
+const char *const Nomes = "'Maria    José     Ana      João     Antônio  FranciscaCarlos   Paulo    Pedro    Lucas    "
+                          "Luiz     Marcos   Luís     Gabriel  Rafael   Daniel   Marcelo  Bruno    Eduardo  Felipe   "
+                          "Raimundo Rodrigo  Juliana  Márcia   Fernanda Patrícia '";
+const char *const Sobrenomes = "'Silva     Santos    Oliveira  Souza     Rodrigues Ferreira  Alves     Pereira   "
+                               "Lima      Gomes     Costa     Ribeiro   Martins   Carvalho  Almeida   Lopes     "
+                               "Soares    Fernandes Vieira    Barbosa   Rocha     Dias      Nascimento'";
+const char *const Produtos = "'Caneta    Lápis     Caderno   Borracha  Régua     Cola      Tesoura   "
+                             "GrampeadorClipe     Pasta     Envelope  Papel     Marcador  Apontador Estojo    "
+                             "Agenda    '";
+const char *const Qualidades = "'azul        preto       vermelho    verde       grande      pequeno     "
+                               "escolar     profissionaleconômico   premium     A4          ofício      "
+                               "spiral      kraft       '";
 
 void popular(IBDatabase &db, int linhas, QTextStream &out)
 {
@@ -77,7 +65,26 @@ void popular(IBDatabase &db, int linhas, QTextStream &out)
     IBTransaction tr(&db);
     tr.StartTransaction();
     IBQuery q(tr);
-    q.setSQL(QString::fromUtf8(Popular));
+    const QString clientes = QStringLiteral(
+        "insert into CADASTRO (TIPO, NOME, CGCCPF, INSCEST, INDIE_CLIENTE, ENDERECO, NRO, BAIRRO, CIDADE, COD_CIDADE, "
+        "UF, COD_UF, CEP, PAIS, COD_PAIS, FONE, EMAIL) "
+        "select iif(mod(I, 50) = 49, 'T', 'C'), "
+        "trim(substring(%1 from 1 + 9 * mod(I * 7 + I / 26, 26) for 9)) || ' ' || "
+        "trim(substring(%2 from 1 + 10 * mod(I * 11 + I / 23, 23) for 10)) || ' ' || "
+        "trim(substring(%2 from 1 + 10 * mod(I * 17 + I / 529, 23) for 10)) || ' ' || I, "
+        "10000000000 + I, '', 9, 'Rua A', '10', 'Centro', 'Salvador', 2927408, 'BA', 29, '40000000', 'BRASIL', 1058, "
+        "'7130000000', 'cliente@exemplo.com.br' from %3");
+    q.setSQL(clientes.arg(QString::fromUtf8(Nomes), QString::fromUtf8(Sobrenomes), QLatin1String(Numeros)));
+    q.ParamByName("N").AsInteger(linhas);
+    q.ExecSQL();
+    const QString produtos = QStringLiteral(
+        "insert into PRODUTOS (NOME, REFERENCIA, EAN, NCM, CEST, APR_UND, PRC_VENDA, ALIQUOTA_ICMS, ALIQUOTA_IPI, "
+        "ALIQUOTA_COFINS) "
+        "select trim(substring(%1 from 1 + 10 * mod(I * 5 + I / 16, 16) for 10)) || ' ' || "
+        "trim(substring(%2 from 1 + 12 * mod(I * 3 + I / 14, 14) for 12)) || ' ' || "
+        "trim(substring(%2 from 1 + 12 * mod(I * 9 + I / 196, 14) for 12)) || ' ' || I, "
+        "'REF-' || lpad(I, 6, '0'), 'SEM GTIN', '96081000', '', 'UN', 1 + mod(I, 10000) / 100.0, 18, 5, 7.6 from %3");
+    q.setSQL(produtos.arg(QString::fromUtf8(Produtos), QString::fromUtf8(Qualidades), QLatin1String(Numeros)));
     q.ParamByName("N").AsInteger(linhas);
     q.ExecSQL();
     tr.Commit();

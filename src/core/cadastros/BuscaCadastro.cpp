@@ -94,7 +94,9 @@ void dobrarMudancas(IBTransaction *principal)
 // two), where each begins, and each row's key and kind, in list order.
 struct BuscaCadastro::Dados {
     bool carregado = false;
-    qint64 contagem = -1, soma = -1;   // the change signature the texts were loaded under
+    // The change signature the texts were loaded under: the count and sum of
+    // the committed changes, and this transaction's own changes.
+    qint64 contagem = -1, soma = -1, proprias = -1;
     QString textos;
     std::vector<qsizetype> inicios;    // one per row, and the end
     std::vector<int> chaves;
@@ -120,7 +122,9 @@ BuscaCadastro::BuscaCadastro(IBTransaction *transacao, const DefinicaoBusca &def
     d->assinatura.setSQL(
         QStringLiteral("select (select count(*) from BUSCAS_MUDANCA where TABELA = :TABELA), "
                        "(select sum(VERSAO) from BUSCAS_MUDANCA where TABELA = :TABELA), "
-                       "UPPER(CAST(:TEXTO AS VARCHAR(8191))) from RDB$DATABASE"));
+                       "UPPER(CAST(:TEXTO AS VARCHAR(8191))), "
+                       "CAST(COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', :CONTEXTO), '0') AS BIGINT) "
+                       "from RDB$DATABASE"));
     d->carga.setTransaction(transacao);
     QString sql = QStringLiteral("select %1, UPPER(%2)").arg(texto(definicao.chave), texto(definicao.coluna));
     if (definicao.grupo)
@@ -148,21 +152,23 @@ ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QStr
     // The signature and the typed text upper-cased exactly as the database
     // upper-cases the column.
     IBQuery &a = d->assinatura;
-    qint64 contagem = 0, soma = 0;
+    qint64 contagem = 0, soma = 0, proprias = 0;
     QString padrao;
     const auto lerAssinatura = [&] {
         a.Close();
         a.ParamByName("TABELA").AsString(texto(m_definicao.tabela));
         a.ParamByName("TEXTO").AsString(textoDigitado);
+        a.ParamByName("CONTEXTO").AsString(QStringLiteral("BUSCAS_") + texto(m_definicao.tabela));
         a.Open();
         contagem = a.Fields(0).AsLargeInt();
         soma = a.Fields(1).AsLargeInt();
         padrao = a.Fields(2).AsString();
+        proprias = a.Fields(3).AsLargeInt();
         a.Close();
     };
     lerAssinatura();
 
-    if (!d->carregado || contagem != d->contagem || soma != d->soma) {
+    if (!d->carregado || contagem != d->contagem || soma != d->soma || proprias != d->proprias) {
         if (contagem > LimiteMudancas) {
             dobrarMudancas(m_transacao);
             lerAssinatura();
@@ -198,6 +204,7 @@ ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QStr
         d->inicios.push_back(d->textos.size());
         d->contagem = contagem;
         d->soma = soma;
+        d->proprias = proprias;
         d->carregado = true;
     }
 

@@ -47,11 +47,12 @@ private:
 // One register column held in memory for searching as the user types: the
 // keys and the upper-cased texts, in list order, loaded once and loaded again
 // only when the register changed. Every insert, delete, and change of the
-// searched column, on this connection or on another workstation, moves the
-// register's change signature (triggers write BUSCAS_MUDANCA); each search
-// reads it with one small query (which also upper-cases the typed text the
-// way the database does) and reloads when it moved. A search then costs a
-// scan of the texts in memory instead of a scan of the table.
+// searched column moves the register's change signature: triggers count it in
+// the writing transaction's context and, once per transaction, insert a row
+// into BUSCAS_MUDANCA, which the other workstations see when it commits. Each
+// search reads the signature with one small query (which also upper-cases the
+// typed text the way the database does) and reloads when it moved. A search
+// then costs a scan of the texts in memory instead of a scan of the table.
 class BuscaCadastro {
 public:
     BuscaCadastro(IBTransaction *transacao, const DefinicaoBusca &definicao);
