@@ -580,8 +580,8 @@ CREATE SEQUENCE GEN_PRODUTOS;
    customers and carriers, products): the program holds their names in memory
    and loads them again when the count and the sum of VERSAO of their table's
    rows here moved. Each transaction that inserts or deletes a row, or changes
-   a searched column, inserts its own row (one per table and transaction, with
-   a new value of GEN_BUSCAS_MUDANCA), so writers on several workstations never
+   a searched or listed column, inserts its own row (one per table and
+   transaction, with a new value of GEN_BUSCAS_MUDANCA), so writers never
    wait for one another, and a change is seen by the others exactly when it
    is committed. The transaction's own changes are counted in its context
    variable BUSCAS_<table> (USER_TRANSACTION), which the same transaction reads. */
@@ -663,7 +663,8 @@ CREATE TRIGGER SINTEGRA_INFO_BUSCAS FOR SINTEGRA_INFO ACTIVE AFTER INSERT OR UPD
     DECLARE CONTADOR VARCHAR(255);
 BEGIN
     IF (NOT UPDATING OR NEW.COD_SINTEGRA_INFO IS DISTINCT FROM OLD.COD_SINTEGRA_INFO
-        OR NEW.NOME_CONTRIBUINTE IS DISTINCT FROM OLD.NOME_CONTRIBUINTE) THEN
+        OR NEW.NOME_CONTRIBUINTE IS DISTINCT FROM OLD.NOME_CONTRIBUINTE OR NEW.UF IS DISTINCT FROM OLD.UF
+        OR NEW.CGC IS DISTINCT FROM OLD.CGC) THEN
     BEGIN
         CONTADOR = RDB$SET_CONTEXT('USER_TRANSACTION', 'BUSCAS_SINTEGRA_INFO',
             COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'BUSCAS_SINTEGRA_INFO') AS BIGINT), 0) + 1);
@@ -677,7 +678,8 @@ CREATE TRIGGER CADASTRO_BUSCAS FOR CADASTRO ACTIVE AFTER INSERT OR UPDATE OR DEL
     DECLARE CONTADOR VARCHAR(255);
 BEGIN
     IF (NOT UPDATING OR NEW.CODCLI IS DISTINCT FROM OLD.CODCLI OR NEW.NOME IS DISTINCT FROM OLD.NOME
-        OR NEW.TIPO IS DISTINCT FROM OLD.TIPO) THEN
+        OR NEW.TIPO IS DISTINCT FROM OLD.TIPO OR NEW.UF IS DISTINCT FROM OLD.UF
+        OR NEW.CGCCPF IS DISTINCT FROM OLD.CGCCPF) THEN
     BEGIN
         CONTADOR = RDB$SET_CONTEXT('USER_TRANSACTION', 'BUSCAS_CADASTRO',
             COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'BUSCAS_CADASTRO') AS BIGINT), 0) + 1);

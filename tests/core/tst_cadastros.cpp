@@ -801,6 +801,13 @@ private slots:
         QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
                  QStringList({QStringLiteral("Abel Lima Souza"), QStringLiteral("ana paula lima")}));
         QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("paulo"), QStringLiteral("C")).total(), 0);
+        // A listed column changed elsewhere is listed as it now stands.
+        outra.executar(QStringLiteral("update CADASTRO set UF = 'SE' where NOME = 'Abel Lima Souza'"));
+        QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("abel"), QStringLiteral("C"))
+                     .linhas(0, 50, {QStringLiteral("UF")})
+                     .at(0)
+                     .valores,
+                 QStringList{QStringLiteral("SE")});
 
         outra.executar(QStringLiteral("update PRODUTOS set NOME = 'Caneta vermelha', REFERENCIA = 'CAN-09' "
                                       "where REFERENCIA = 'CAN-01'"));

@@ -203,8 +203,8 @@ private slots:
 
     // A database made before the register searches kept a change signature
     // gets its table, sequence and triggers: inserting or deleting a row and
-    // changing a searched column then move that register's signature, a
-    // change to any other column moves none.
+    // changing a searched or listed column then move that register's
+    // signature, a change to any other column moves none.
     void assinaturaDasBuscas_data()
     {
         QTest::addColumn<QString>("comando");
@@ -218,6 +218,7 @@ private slots:
         linha("customer becomes carrier", "update CADASTRO set TIPO = 'T' where CODCLI = 1000", "CADASTRO", true);
         linha("customer deleted", "delete from CADASTRO where CODCLI = 1000", "CADASTRO", true);
         linha("customer phone", "update CADASTRO set FONE = '7133334444' where CODCLI = 1000", "CADASTRO", false);
+        linha("customer document", "update CADASTRO set CGCCPF = '52998224725' where CODCLI = 1000", "CADASTRO", true);
         linha("product inserted", "insert into PRODUTOS (NOME, REFERENCIA) values ('Caneta', 'C1')", "PRODUTOS", true);
         linha("product reference", "update PRODUTOS set REFERENCIA = 'X9' where COD_PRODUTOS = 1000", "PRODUTOS",
               true);

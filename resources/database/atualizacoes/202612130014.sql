@@ -1,10 +1,11 @@
 /*
   The registers searched as the user types keep a change signature: the
   table BUSCAS_MUDANCA, its sequence, and the triggers on SINTEGRA_INFO,
-  CADASTRO and PRODUTOS that write one row per table and transaction whenever
-  a row is inserted or deleted or a searched column changes. The program holds
-  the searched names in memory and loads them again when the signature moved,
-  so a register changed on another workstation is searched as it now stands.
+  CADASTRO and PRODUTOS that count each insert, delete and change of a
+  searched or listed column in the transaction's context and insert one row
+  per table and transaction. The program holds the searched names in memory
+  and loads them again when the signature moved, so a register changed on
+  another workstation is searched as it now stands.
 
   On a database made since, the table and the sequence exist and are left as
   they are, and the triggers are written again unchanged.
@@ -26,7 +27,8 @@ CREATE OR ALTER TRIGGER SINTEGRA_INFO_BUSCAS FOR SINTEGRA_INFO ACTIVE AFTER INSE
     DECLARE CONTADOR VARCHAR(255);
 BEGIN
     IF (NOT UPDATING OR NEW.COD_SINTEGRA_INFO IS DISTINCT FROM OLD.COD_SINTEGRA_INFO
-        OR NEW.NOME_CONTRIBUINTE IS DISTINCT FROM OLD.NOME_CONTRIBUINTE) THEN
+        OR NEW.NOME_CONTRIBUINTE IS DISTINCT FROM OLD.NOME_CONTRIBUINTE OR NEW.UF IS DISTINCT FROM OLD.UF
+        OR NEW.CGC IS DISTINCT FROM OLD.CGC) THEN
     BEGIN
         CONTADOR = RDB$SET_CONTEXT('USER_TRANSACTION', 'BUSCAS_SINTEGRA_INFO',
             COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'BUSCAS_SINTEGRA_INFO') AS BIGINT), 0) + 1);
@@ -40,7 +42,8 @@ CREATE OR ALTER TRIGGER CADASTRO_BUSCAS FOR CADASTRO ACTIVE AFTER INSERT OR UPDA
     DECLARE CONTADOR VARCHAR(255);
 BEGIN
     IF (NOT UPDATING OR NEW.CODCLI IS DISTINCT FROM OLD.CODCLI OR NEW.NOME IS DISTINCT FROM OLD.NOME
-        OR NEW.TIPO IS DISTINCT FROM OLD.TIPO) THEN
+        OR NEW.TIPO IS DISTINCT FROM OLD.TIPO OR NEW.UF IS DISTINCT FROM OLD.UF
+        OR NEW.CGCCPF IS DISTINCT FROM OLD.CGCCPF) THEN
     BEGIN
         CONTADOR = RDB$SET_CONTEXT('USER_TRANSACTION', 'BUSCAS_CADASTRO',
             COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'BUSCAS_CADASTRO') AS BIGINT), 0) + 1);

@@ -5,26 +5,21 @@
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 
-#include <QHash>
 #include <QStringView>
 #include <algorithm>
 
 namespace {
 
-// Rows read by key in one statement.
-constexpr int PorLeitura = 50;
-
 // Past this many signature rows of one register, those of ended transactions are folded away.
 constexpr qint64 LimiteMudancas = 500;
 
 const DefinicaoBusca Emitentes = {"SINTEGRA_INFO", "COD_SINTEGRA_INFO", "NOME_CONTRIBUINTE", nullptr,
-                                  "NOME_CONTRIBUINTE, COD_SINTEGRA_INFO",
-                                  "COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, UF, CGC"};
-const DefinicaoBusca Clientes = {"CADASTRO", "CODCLI", "NOME", "TIPO", "NOME, CODCLI", "CODCLI, NOME, UF, CGCCPF"};
+                                  "NOME_CONTRIBUINTE, COD_SINTEGRA_INFO", "NOME_CONTRIBUINTE, UF, CGC"};
+const DefinicaoBusca Clientes = {"CADASTRO", "CODCLI", "NOME", "TIPO", "NOME, CODCLI", "NOME, UF, CGCCPF"};
 const DefinicaoBusca ProdutosPorNome = {"PRODUTOS", "COD_PRODUTOS", "NOME", nullptr, "COD_PRODUTOS",
-                                        "COD_PRODUTOS, REFERENCIA, NOME"};
+                                        "REFERENCIA, NOME"};
 const DefinicaoBusca ProdutosPorReferencia = {"PRODUTOS", "COD_PRODUTOS", "REFERENCIA", nullptr, "COD_PRODUTOS",
-                                              "COD_PRODUTOS, REFERENCIA, NOME"};
+                                              "REFERENCIA, NOME"};
 
 QString texto(const char *s)
 {
@@ -90,6 +85,21 @@ void dobrarMudancas(IBTransaction *principal)
 
 } // namespace
 
+// The shown columns of every row held, in list order: per column its texts
+// one after the other and where each begins.
+struct ExibicaoBusca {
+    QStringList colunas;
+    std::vector<int> chaves;
+    std::vector<QString> textos;
+    std::vector<std::vector<qsizetype>> inicios;   // per column: one per row, and the end
+
+    QString valor(int coluna, size_t linha) const
+    {
+        const std::vector<qsizetype> &i = inicios[size_t(coluna)];
+        return textos[size_t(coluna)].mid(i[linha], i[linha + 1] - i[linha]);
+    }
+};
+
 // What is held of one register: its texts one after the other (a NUL between
 // two), where each begins, and each row's key and kind, in list order.
 struct BuscaCadastro::Dados {
@@ -99,8 +109,8 @@ struct BuscaCadastro::Dados {
     qint64 contagem = -1, soma = -1, proprias = -1;
     QString textos;
     std::vector<qsizetype> inicios;    // one per row, and the end
-    std::vector<int> chaves;
     std::vector<quint8> grupos;        // index into nomesGrupo
+    std::shared_ptr<ExibicaoBusca> exibicao;
     QStringList nomesGrupo;
     IBQuery assinatura, carga;
 
@@ -126,9 +136,10 @@ BuscaCadastro::BuscaCadastro(IBTransaction *transacao, const DefinicaoBusca &def
                        "CAST(COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', :CONTEXTO), '0') AS BIGINT) "
                        "from RDB$DATABASE"));
     d->carga.setTransaction(transacao);
-    QString sql = QStringLiteral("select %1, UPPER(%2)").arg(texto(definicao.chave), texto(definicao.coluna));
-    if (definicao.grupo)
-        sql += QStringLiteral(", ") + texto(definicao.grupo);
+    QString sql = QStringLiteral("select %1, UPPER(%2), %3")
+                      .arg(texto(definicao.chave), texto(definicao.coluna),
+                           definicao.grupo ? texto(definicao.grupo) : QStringLiteral("''"));
+    sql += QStringLiteral(", ") + texto(definicao.colunas);
     sql += QStringLiteral(" from %1 where %2 <> 0 and %3 is not null order by %4")
                .arg(texto(definicao.tabela), texto(definicao.chave), texto(definicao.coluna),
                     texto(definicao.ordem));
@@ -144,7 +155,7 @@ void BuscaCadastro::invalidar()
 
 int BuscaCadastro::linhasCarregadas() const
 {
-    return d->carregado ? int(d->chaves.size()) : 0;
+    return d->carregado ? int(d->exibicao->chaves.size()) : 0;
 }
 
 ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QString &grupo)
@@ -178,30 +189,43 @@ ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QStr
         c.Open();
         std::vector<std::vector<SqlValue>> linhas = c.TakeRows();
         c.Close();
+        auto exibicao = std::make_shared<ExibicaoBusca>();
+        for (const QString &nome : texto(m_definicao.colunas).split(QLatin1Char(',')))
+            exibicao->colunas << nome.trimmed().toUpper();
+        const qsizetype nColunas = exibicao->colunas.size();
+        exibicao->textos.resize(size_t(nColunas));
+        exibicao->inicios.resize(size_t(nColunas));
+        const auto comoTexto = [](const SqlValue &v) {
+            const QString *s = std::get_if<QString>(&v);
+            return s ? *s : QString();
+        };
         d->textos.clear();
         d->inicios.clear();
-        d->chaves.clear();
         d->grupos.clear();
         d->nomesGrupo.clear();
         qsizetype tamanho = 0;
         for (const auto &l : linhas)
-            if (const QString *s = std::get_if<QString>(&l[1]))
-                tamanho += s->size() + 1;
+            tamanho += comoTexto(l[1]).size() + 1;
         d->textos.reserve(tamanho);
         d->inicios.reserve(linhas.size() + 1);
-        d->chaves.reserve(linhas.size());
+        exibicao->chaves.reserve(linhas.size());
+        for (auto &i : exibicao->inicios)
+            i.reserve(linhas.size() + 1);
         for (const auto &l : linhas) {
             d->inicios.push_back(d->textos.size());
-            if (const QString *s = std::get_if<QString>(&l[1]))
-                d->textos += *s;
+            d->textos += comoTexto(l[1]);
             d->textos += QChar(0);
-            d->chaves.push_back(int(std::get<qint64>(l[0])));
-            if (m_definicao.grupo) {
-                const QString *g = std::get_if<QString>(&l[2]);
-                d->grupos.push_back(d->grupo(g ? *g : QString()));
+            exibicao->chaves.push_back(int(std::get<qint64>(l[0])));
+            d->grupos.push_back(d->grupo(comoTexto(l[2])));
+            for (qsizetype k = 0; k < nColunas; ++k) {
+                exibicao->inicios[size_t(k)].push_back(exibicao->textos[size_t(k)].size());
+                exibicao->textos[size_t(k)] += comoTexto(l[size_t(3 + k)]);
             }
         }
         d->inicios.push_back(d->textos.size());
+        for (qsizetype k = 0; k < nColunas; ++k)
+            exibicao->inicios[size_t(k)].push_back(exibicao->textos[size_t(k)].size());
+        d->exibicao = std::move(exibicao);
         d->contagem = contagem;
         d->soma = soma;
         d->proprias = proprias;
@@ -217,19 +241,19 @@ ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QStr
     }
     const auto doGrupo = [&](size_t linha) { return grupoPedido < 0 || d->grupos[linha] == grupoPedido; };
 
-    auto chaves = std::make_shared<std::vector<int>>();
+    auto achadas = std::make_shared<std::vector<int>>();
     const QStringView todos(d->textos);
-    const size_t n = d->chaves.size();
+    const size_t n = d->exibicao->chaves.size();
     if (padrao.contains(u'%') || padrao.contains(u'_')) {
         const QString completo = QLatin1Char('%') + padrao + QLatin1Char('%');
         for (size_t i = 0; i < n; ++i)
             if (doGrupo(i)
                 && like(todos.sliced(d->inicios[i], d->inicios[i + 1] - d->inicios[i] - 1), completo))
-                chaves->push_back(d->chaves[i]);
+                achadas->push_back(int(i));
     } else if (padrao.isEmpty()) {
         for (size_t i = 0; i < n; ++i)
             if (doGrupo(i))
-                chaves->push_back(d->chaves[i]);
+                achadas->push_back(int(i));
     } else {
         // Each hit names the row it falls in; the search goes on from the next row.
         qsizetype de = 0;
@@ -237,50 +261,38 @@ ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QStr
             const auto depois = std::upper_bound(d->inicios.begin(), d->inicios.end(), de);
             const size_t linha = size_t(depois - d->inicios.begin()) - 1;
             if (doGrupo(linha))
-                chaves->push_back(d->chaves[linha]);
+                achadas->push_back(int(linha));
             de = *depois;
         }
     }
 
     ResultadoBusca r;
-    r.m_chaves = std::move(chaves);
-    r.m_transacao = m_transacao;
-    r.m_definicao = &m_definicao;
+    r.m_exibicao = d->exibicao;
+    r.m_linhas = std::move(achadas);
     return r;
+}
+
+int ResultadoBusca::chave(int i) const
+{
+    return m_exibicao->chaves[size_t((*m_linhas)[size_t(i)])];
 }
 
 std::vector<ResultadoBusca::Linha> ResultadoBusca::linhas(int inicio, int quantas, const QStringList &campos) const
 {
     std::vector<Linha> resultado;
-    if (!m_chaves || !m_definicao)
-        return resultado;
     const int fim = std::min(total(), inicio + quantas);
     if (inicio >= fim)
         return resultado;
-    QString sql = QStringLiteral("select %1 from %2 where %3 <> 0 and %3 in (")
-                      .arg(texto(m_definicao->colunas), texto(m_definicao->tabela), texto(m_definicao->chave));
-    for (int i = 0; i < PorLeitura; ++i)
-        sql += (i ? QStringLiteral(", :K%1") : QStringLiteral(":K%1")).arg(i);
-    sql += QLatin1Char(')');
-    IBQuery q(*m_transacao);
-    q.setSQL(sql);
+    std::vector<int> colunas;
+    for (const QString &campo : campos)
+        colunas.push_back(int(m_exibicao->colunas.indexOf(campo.toUpper())));
     resultado.reserve(size_t(fim - inicio));
-    for (int lote = inicio; lote < fim; lote += PorLeitura) {
-        const int ate = std::min(fim, lote + PorLeitura);
-        for (int i = 0; i < PorLeitura; ++i)
-            q.ParamByName(QStringLiteral("K%1").arg(i)).AsInteger(lote + i < ate ? chave(lote + i) : 0);
-        QHash<int, QStringList> porChave;
-        for (q.Open(); !q.Eof(); q.Next()) {
-            QStringList valores;
-            for (const QString &campo : campos)
-                valores << q.FieldByName(campo).AsString();
-            porChave.insert(q.FieldByName(texto(m_definicao->chave)).AsInteger(), valores);
-        }
-        q.Close();
-        // A row deleted since the search is left out.
-        for (int i = lote; i < ate; ++i)
-            if (const auto it = porChave.constFind(chave(i)); it != porChave.constEnd())
-                resultado.push_back({chave(i), *it});
+    for (int i = inicio; i < fim; ++i) {
+        const size_t linha = size_t((*m_linhas)[size_t(i)]);
+        Linha l{m_exibicao->chaves[linha], {}};
+        for (const int c : colunas)
+            l.valores << (c >= 0 ? m_exibicao->valor(c, linha) : QString());
+        resultado.push_back(std::move(l));
     }
     return resultado;
 }

@@ -17,20 +17,21 @@ struct DefinicaoBusca {
     const char *coluna;   // the searched column
     const char *grupo;    // column that tells the kinds apart, or nullptr
     const char *ordem;    // ORDER BY of the list, ending with the key so that equal names keep one order
-    const char *colunas;  // the columns a page of rows reads, the key among them
+    const char *colunas;  // the columns the lists show, held in memory too
 };
 
-// The keys a search found, in order; the rows themselves are read by key, a
-// page at a time, as the list shows them.
+struct ExibicaoBusca;
+
+// The rows a search found, in order, with the columns the lists show, as they
+// were when the names were last loaded.
 class ResultadoBusca {
 public:
     ResultadoBusca() = default;
-    bool vazio() const { return !m_chaves || m_chaves->empty(); }
-    int total() const { return m_chaves ? int(m_chaves->size()) : 0; }
-    int chave(int i) const { return (*m_chaves)[size_t(i)]; }
+    bool vazio() const { return total() == 0; }
+    int total() const { return m_linhas ? int(m_linhas->size()) : 0; }
+    int chave(int i) const;
     // The rows `inicio` to `inicio + quantas - 1` (fewer at the end), each its
-    // key and the values of `campos` as text, read from the database by key;
-    // a row deleted since the search is left out.
+    // key and the values of `campos` (shown columns of the register) as text.
     struct Linha {
         int chave;
         QStringList valores;
@@ -39,20 +40,20 @@ public:
 
 private:
     friend class BuscaCadastro;
-    std::shared_ptr<const std::vector<int>> m_chaves;
-    IBTransaction *m_transacao = nullptr;
-    const DefinicaoBusca *m_definicao = nullptr;
+    std::shared_ptr<const ExibicaoBusca> m_exibicao;
+    std::shared_ptr<const std::vector<int>> m_linhas;   // rows of m_exibicao
 };
 
 // One register column held in memory for searching as the user types: the
-// keys and the upper-cased texts, in list order, loaded once and loaded again
-// only when the register changed. Every insert, delete, and change of the
+// keys, the upper-cased texts and the shown columns, in list order, loaded once
+// and loaded again only when the register changed. Every insert, delete, and change of the
 // searched column moves the register's change signature: triggers count it in
 // the writing transaction's context and, once per transaction, insert a row
 // into BUSCAS_MUDANCA, which the other workstations see when it commits. Each
 // search reads the signature with one small query (which also upper-cases the
 // typed text the way the database does) and reloads when it moved. A search
-// then costs a scan of the texts in memory instead of a scan of the table.
+// then costs a scan of the texts in memory instead of a scan of the table, and
+// its list no query at all.
 class BuscaCadastro {
 public:
     BuscaCadastro(IBTransaction *transacao, const DefinicaoBusca &definicao);
