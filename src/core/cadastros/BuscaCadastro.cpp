@@ -14,8 +14,8 @@ namespace {
 constexpr qint64 LimiteMudancas = 500;
 
 const DefinicaoBusca Emitentes = {"SINTEGRA_INFO", "COD_SINTEGRA_INFO", "NOME_CONTRIBUINTE", nullptr,
-                                  "NOME_CONTRIBUINTE, COD_SINTEGRA_INFO", "NOME_CONTRIBUINTE, UF, CGC"};
-const DefinicaoBusca Clientes = {"CADASTRO", "CODCLI", "NOME", "TIPO", "NOME, CODCLI", "NOME, UF, CGCCPF"};
+                                  "NOME_CONTRIBUINTE", "NOME_CONTRIBUINTE, UF, CGC"};
+const DefinicaoBusca Clientes = {"CADASTRO", "CODCLI", "NOME", "TIPO", "NOME", "NOME, UF, CGCCPF"};
 const DefinicaoBusca ProdutosPorNome = {"PRODUTOS", "COD_PRODUTOS", "NOME", nullptr, "COD_PRODUTOS",
                                         "REFERENCIA, NOME"};
 const DefinicaoBusca ProdutosPorReferencia = {"PRODUTOS", "COD_PRODUTOS", "REFERENCIA", nullptr, "COD_PRODUTOS",
@@ -147,11 +147,6 @@ BuscaCadastro::BuscaCadastro(IBTransaction *transacao, const DefinicaoBusca &def
 }
 
 BuscaCadastro::~BuscaCadastro() = default;
-
-void BuscaCadastro::invalidar()
-{
-    d->carregado = false;
-}
 
 int BuscaCadastro::linhasCarregadas() const
 {

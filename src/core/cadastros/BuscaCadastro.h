@@ -16,7 +16,7 @@ struct DefinicaoBusca {
     const char *chave;    // integer key; rows with key 0 are never listed
     const char *coluna;   // the searched column
     const char *grupo;    // column that tells the kinds apart, or nullptr
-    const char *ordem;    // ORDER BY of the list, ending with the key so that equal names keep one order
+    const char *ordem;    // ORDER BY of the list, the statement's own (an indexed column reads without a sort)
     const char *colunas;  // the columns the lists show, held in memory too
 };
 
@@ -64,8 +64,6 @@ public:
     // The rows whose column contains `texto` in any letter case (of kind
     // `grupo` when given), in list order. Throws DbError when the database fails.
     ResultadoBusca pesquisar(const QString &texto, const QString &grupo = {});
-    // Forget what is held: the next search loads again.
-    void invalidar();
     // How many rows are held (0 before the first search).
     int linhasCarregadas() const;
 
