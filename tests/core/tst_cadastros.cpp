@@ -4,6 +4,7 @@
 // ctest: on an embedded file, and (VO_DB_REMOTE=1) over TCP through the
 // private server on 127.0.0.1.
 
+#include "core/cadastros/BuscaCadastro.h"
 #include "core/cadastros/Cliente.h"
 #include "core/cadastros/Conferencia.h"
 #include "core/cadastros/Emitente.h"
@@ -66,6 +67,80 @@ struct Banco {
         return coluna.isEmpty() ? q.Fields(0).AsString() : q.FieldByName(coluna).AsString();
     }
 };
+
+// Another workstation: a connection of its own to the same database.
+struct OutraEstacao {
+    IBDatabase db;
+    explicit OutraEstacao(const Banco &b)
+    {
+        if (remoteMode())
+            openRemote(db, testServer(), b.file->path());
+        else
+            openEmbedded(db, b.file->path());
+    }
+    // One statement in a transaction of its own, committed.
+    void executar(const QString &sql) { executeCommitted(db, sql); }
+};
+
+// Registers whose names differ in letter case, accents and wildcard
+// characters, with carriers among the customers, rows without a name and
+// rows of key 0 (never listed).
+void registrosDeBusca(Banco &b)
+{
+    IBQuery q(b.tr);
+    const char *const comandos[] = {
+        "insert into CADASTRO (CODCLI, TIPO, NOME, UF, CGCCPF) values (0, 'C', 'Silva Zero', 'BA', '1')",
+        "insert into CADASTRO (TIPO, NOME, UF, CGCCPF) values ('C', 'Maria da Silva', 'BA', '52998224725')",
+        "insert into CADASTRO (TIPO, NOME, UF, CGCCPF) values ('C', 'JOÃO SILVEIRA', 'SP', '11144477735')",
+        "insert into CADASTRO (TIPO, NOME, UF, CGCCPF) values ('C', 'joão pessoa', 'PB', '')",
+        "insert into CADASTRO (TIPO, NOME, UF, CGCCPF) values ('C', 'Paulo Lima', 'BA', '123.456.789-09')",
+        "insert into CADASTRO (TIPO, NOME, UF, CGCCPF) values ('C', 'Conceição Araújo', 'RJ', '')",
+        "insert into CADASTRO (TIPO, NOME, UF, CGCCPF) values ('C', '100% Algodão Ltda', 'SE', '')",
+        "insert into CADASTRO (TIPO, NOME, UF, CGCCPF) values ('C', 'Silva_Filho', 'AL', '')",
+        "insert into CADASTRO (TIPO, NOME, UF, CGCCPF) values ('C', 'ana paula lima', 'BA', '')",
+        "insert into CADASTRO (TIPO, NOME, UF, CGCCPF) values ('C', NULL, 'BA', '')",
+        "insert into CADASTRO (TIPO, NOME, UF, CGCCPF) values ('T', 'Transportes Silva', 'BA', '11444777000161')",
+        "insert into CADASTRO (TIPO, NOME, UF, CGCCPF) values ('T', 'TRANSPORTADORA LIMA', 'PE', '')",
+        "insert into PRODUTOS (COD_PRODUTOS, NOME, REFERENCIA) values (0, 'Caneta Zero', 'CAN-00')",
+        "insert into PRODUTOS (NOME, REFERENCIA) values ('Caneta azul', 'CAN-01')",
+        "insert into PRODUTOS (NOME, REFERENCIA) values ('CANETA PRETA', 'can_02')",
+        "insert into PRODUTOS (NOME, REFERENCIA) values ('Lápis nº 2', 'LAP%1')",
+        "insert into PRODUTOS (NOME, REFERENCIA) values ('Régua 30 cm', 'reg-30')",
+        "insert into PRODUTOS (NOME, REFERENCIA) values ('Caderno escolar', NULL)",
+        "insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, UF, CGC) values ('Empresa Exemplo Comércio Ltda', 'BA', '1')",
+        "insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, UF, CGC) values ('OUTRA EMPRESA SILVA', 'SP', '2')",
+    };
+    for (const char *c : comandos) {
+        q.setSQL(QString::fromUtf8(c));
+        b.executar(q);
+    }
+}
+
+// The keys a search left in its query, in order.
+std::vector<int> chavesDaConsulta(IBQuery &q, const char *chave)
+{
+    std::vector<int> chaves;
+    for (; !q.Eof(); q.Next())
+        chaves.push_back(q.FieldByName(chave).AsInteger());
+    return chaves;
+}
+
+std::vector<int> chavesDoResultado(const ResultadoBusca &r)
+{
+    std::vector<int> chaves;
+    for (int i = 0; i < r.total(); ++i)
+        chaves.push_back(r.chave(i));
+    return chaves;
+}
+
+// The names a search lists on its first page.
+QStringList nomesListados(const ResultadoBusca &r)
+{
+    QStringList nomes;
+    for (const ResultadoBusca::Linha &l : r.linhas(0, 50, {QStringLiteral("NOME")}))
+        nomes << l.valores.value(0);
+    return nomes;
+}
 
 Emitente emitenteExemplo(const QString &pasta)
 {
@@ -625,6 +700,156 @@ private slots:
         QCOMPARE(TextoValorProduto(Decimal(1250, 4)), QStringLiteral("0,125"));
         QCOMPARE(TextoValorProduto(Decimal(1234, 4)), QStringLiteral("0,1234"));
         QCOMPARE(TextoValorProduto(Decimal(12345600, 4)), QStringLiteral("1.234,56"));
+    }
+
+    // The searches as the user types, answered from the names held in
+    // memory, list exactly the rows the register statements list, in the
+    // same order: any letter case, accented letters as the database
+    // upper-cases them, a typed % or _ as a wildcard, the kinds apart, key 0
+    // and rows without a name never. The shown columns are read by key.
+    void searchesListWhatTheStatementsList_data()
+    {
+        QTest::addColumn<QString>("texto");
+        for (const char *t : {"silva", "SILVA", "joão", "JOÃO", "joao", "ção", "ÇÃO", "lima", "paulo lima", "a",
+                              "%", "100%", "s_lva", "_", "a%o", "can", "CAN_", "lap%", "2", "zz", " ", "ú"})
+            QTest::newRow(t) << QString::fromUtf8(t);
+    }
+
+    void searchesListWhatTheStatementsList()
+    {
+        QFETCH(QString, texto);
+        Banco b;
+        registrosDeBusca(b);
+        BuscasCadastro buscas(&b.tr);
+        IBQuery q(b.tr);
+        for (const char *tipo : {"C", "T"}) {
+            PesquisaCliente(q, texto, QLatin1String(tipo));
+            const std::vector<int> esperado = chavesDaConsulta(q, "CODCLI");
+            const ResultadoBusca r = buscas.clientes.pesquisar(texto, QLatin1String(tipo));
+            QCOMPARE(chavesDoResultado(r), esperado);
+            // The page shows what the statement's rows hold.
+            PesquisaCliente(q, texto, QLatin1String(tipo));
+            for (const ResultadoBusca::Linha &l :
+                 r.linhas(0, 50, {QStringLiteral("NOME"), QStringLiteral("UF"), QStringLiteral("CGCCPF")})) {
+                QCOMPARE(l.chave, q.FieldByName("CODCLI").AsInteger());
+                QCOMPARE(l.valores, QStringList({q.FieldByName("NOME").AsString(), q.FieldByName("UF").AsString(),
+                                                 q.FieldByName("CGCCPF").AsString()}));
+                q.Next();
+            }
+        }
+        PesquisaProduto(q, texto);
+        QCOMPARE(chavesDoResultado(buscas.produtosPorNome.pesquisar(texto)), chavesDaConsulta(q, "COD_PRODUTOS"));
+        PesquisaProdutoReferencia(q, texto);
+        QCOMPARE(chavesDoResultado(buscas.produtosPorReferencia.pesquisar(texto)),
+                 chavesDaConsulta(q, "COD_PRODUTOS"));
+        PesquisaEmitente(q, texto);
+        QCOMPARE(chavesDoResultado(buscas.emitentes.pesquisar(texto)), chavesDaConsulta(q, "COD_SINTEGRA_INFO"));
+    }
+
+    // A row another workstation inserts is found by the next search once it
+    // is committed (not before), and so is a row it deletes no longer; this
+    // connection's own saves are found at once.
+    void rowOfAnotherWorkstationIsFound()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        BuscasCadastro buscas(&b.tr);
+        QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C")).total(), 0);
+        QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("grampeador")).total(), 0);
+
+        OutraEstacao outra(b);
+        IBTransaction escrita(&outra.db);
+        escrita.StartTransaction();
+        IBQuery ins(escrita);
+        ins.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Carla Moreira', 'BA')"));
+        ins.ExecSQL();
+        QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C")).total(), 0);
+        escrita.Commit();
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C"))),
+                 QStringList{QStringLiteral("Carla Moreira")});
+        QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("T")).total(), 0);
+
+        outra.executar(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values ('Grampeador 26/6', 'GRA-1')"));
+        QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("grampeador")).total(), 1);
+        QCOMPARE(buscas.produtosPorReferencia.pesquisar(QStringLiteral("gra-")).total(), 1);
+        outra.executar(QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE) values ('Filial Norte')"));
+        QCOMPARE(buscas.emitentes.pesquisar(QStringLiteral("norte")).total(), 1);
+
+        outra.executar(QStringLiteral("delete from CADASTRO where NOME = 'Carla Moreira'"));
+        QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C")).total(), 0);
+
+        // Our own save, still in this connection's transaction.
+        IBQuery nosso(b.tr);
+        nosso.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('T', 'Moreira Cargas')"));
+        nosso.ExecSQL();
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("MOREIRA"), QStringLiteral("T"))),
+                 QStringList{QStringLiteral("Moreira Cargas")});
+    }
+
+    // A name changed, here or on another workstation, is found under the new
+    // name and no longer under the old one; the list keeps its order by name.
+    void changedNameIsFoundUnderTheNewName()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        BuscasCadastro buscas(&b.tr);
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
+                 QStringList({QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
+
+        OutraEstacao outra(b);
+        outra.executar(QStringLiteral("update CADASTRO set NOME = 'Abel Lima Souza' where NOME = 'Paulo Lima'"));
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
+                 QStringList({QStringLiteral("Abel Lima Souza"), QStringLiteral("ana paula lima")}));
+        QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("paulo"), QStringLiteral("C")).total(), 0);
+        // A listed column changed elsewhere is listed as it now stands.
+        outra.executar(QStringLiteral("update CADASTRO set UF = 'SE' where NOME = 'Abel Lima Souza'"));
+        QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("abel"), QStringLiteral("C"))
+                     .linhas(0, 50, {QStringLiteral("UF")})
+                     .at(0)
+                     .valores,
+                 QStringList{QStringLiteral("SE")});
+
+        outra.executar(QStringLiteral("update PRODUTOS set NOME = 'Caneta vermelha', REFERENCIA = 'CAN-09' "
+                                      "where REFERENCIA = 'CAN-01'"));
+        QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("azul")).total(), 0);
+        QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("vermelha")).total(), 1);
+        QCOMPARE(buscas.produtosPorReferencia.pesquisar(QStringLiteral("can-01")).total(), 0);
+        QCOMPARE(buscas.produtosPorReferencia.pesquisar(QStringLiteral("can-09")).total(), 1);
+
+        // Our own change, as the register page saves it.
+        IBQuery leitura(b.tr);
+        PesquisaCliente(leitura, QStringLiteral("ana paula"), QStringLiteral("C"));
+        Cliente c = CarregarClienteFormulario(leitura);
+        c.NOME = QStringLiteral("Ana Paula Rocha");
+        IBQuery ins(b.tr);
+        GravarAlteracaoCliente(ins, c);
+        b.executar(ins);
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
+                 QStringList{QStringLiteral("Abel Lima Souza")});
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("rocha"), QStringLiteral("C"))),
+                 QStringList{QStringLiteral("Ana Paula Rocha")});
+    }
+
+    // The signature rows of ended transactions are folded away once they
+    // pile up, and the searches go on finding what the register holds.
+    void endedSignatureRowsAreFolded()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        OutraEstacao outra(b);
+        outra.executar(QStringLiteral(
+            "insert into BUSCAS_MUDANCA (TABELA, TRANSACAO, VERSAO) select first 600 'CADASTRO', "
+            "-row_number() over (), row_number() over () from RDB$TYPES a cross join RDB$TYPES b"));
+        const QString contagem = QStringLiteral("select count(*) from BUSCAS_MUDANCA where TABELA = 'CADASTRO'");
+        QVERIFY(b.valor(contagem).toInt() > 600);
+        BuscasCadastro buscas(&b.tr);
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
+                 QStringList({QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
+        QVERIFY(b.valor(contagem).toInt() < 100);
+        outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Carla Lima')"));
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
+                 QStringList({QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"),
+                              QStringLiteral("ana paula lima")}));
     }
 };
 

@@ -258,6 +258,65 @@ private slots:
                  QStringLiteral("0.1234567891"));
         QVERIFY(p.sd.d.unexpected().isEmpty());
     }
+
+    // A database made before the register searches kept a change signature
+    // gets its table, sequence and triggers: inserting or deleting a row and
+    // changing a searched or listed column then move that register's
+    // signature, a change to any other column moves none.
+    void assinaturaDasBuscas_data()
+    {
+        QTest::addColumn<QString>("comando");
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<bool>("move");
+        const auto linha = [](const char *nome, const char *comando, const char *tabela, bool move) {
+            QTest::newRow(nome) << QString::fromUtf8(comando) << QString::fromLatin1(tabela) << move;
+        };
+        linha("customer inserted", "insert into CADASTRO (TIPO, NOME) values ('C', 'Cliente Novo')", "CADASTRO", true);
+        linha("customer renamed", "update CADASTRO set NOME = 'Outro Nome' where CODCLI = 1000", "CADASTRO", true);
+        linha("customer becomes carrier", "update CADASTRO set TIPO = 'T' where CODCLI = 1000", "CADASTRO", true);
+        linha("customer deleted", "delete from CADASTRO where CODCLI = 1000", "CADASTRO", true);
+        linha("customer phone", "update CADASTRO set FONE = '7133334444' where CODCLI = 1000", "CADASTRO", false);
+        linha("customer document", "update CADASTRO set CGCCPF = '52998224725' where CODCLI = 1000", "CADASTRO", true);
+        linha("product inserted", "insert into PRODUTOS (NOME, REFERENCIA) values ('Caneta', 'C1')", "PRODUTOS", true);
+        linha("product reference", "update PRODUTOS set REFERENCIA = 'X9' where COD_PRODUTOS = 1000", "PRODUTOS",
+              true);
+        linha("product price", "update PRODUTOS set PRC_VENDA = 2 where COD_PRODUTOS = 1000", "PRODUTOS", false);
+        linha("product among customers", "insert into PRODUTOS (NOME) values ('Lápis')", "CADASTRO", false);
+        linha("issuer renamed", "update SINTEGRA_INFO set NOME_CONTRIBUINTE = 'Nova' where COD_SINTEGRA_INFO = 1000",
+              "SINTEGRA_INFO", true);
+        linha("issuer next number", "update SINTEGRA_INFO set NUM_PROX_NF = 42 where COD_SINTEGRA_INFO = 1000",
+              "SINTEGRA_INFO", false);
+    }
+
+    void assinaturaDasBuscas()
+    {
+        QFETCH(QString, comando);
+        QFETCH(QString, tabela);
+        QFETCH(bool, move);
+        Programa p;
+        for (const char *c : {"drop trigger SINTEGRA_INFO_BUSCAS", "drop trigger CADASTRO_BUSCAS",
+                              "drop trigger PRODUTOS_BUSCAS", "drop table BUSCAS_MUDANCA",
+                              "drop sequence GEN_BUSCAS_MUDANCA"})
+            p.executar(QString::fromLatin1(c));
+        for (const char *c : {"insert into CADASTRO (CODCLI, TIPO, NOME) values (1000, 'C', 'Cliente Antigo')",
+                              "insert into PRODUTOS (COD_PRODUTOS, NOME, REFERENCIA) values (1000, 'Régua', 'R1')",
+                              "insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE) values (1000, 'Nome')"})
+            p.executar(QString::fromUtf8(c));
+
+        QVERIFY(p.colocar(QStringLiteral("202612130014.sql")));
+        Atualizacao::Atualizador a;
+        const Atualizacao::ResultadoScripts r = a.ExecutarScripts(p.db, nullptr);
+        QVERIFY2(r.ok(), qPrintable(r.descricaoFalhas()));
+        QCOMPARE(r.aplicados, QStringList{QStringLiteral("202612130014.sql")});
+
+        const QString assinatura = QStringLiteral("select count(*) || '/' || coalesce(sum(VERSAO), 0) from "
+                                                  "BUSCAS_MUDANCA where TABELA = '%1'")
+                                       .arg(tabela);
+        const QString antes = p.valor(assinatura);
+        p.executar(comando);
+        QCOMPARE(p.valor(assinatura) != antes, move);
+        QVERIFY(p.sd.d.unexpected().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestScriptsBanco)

@@ -1,5 +1,6 @@
 #include "core/startup/ConsultasJanela.h"
 
+#include "core/cadastros/BuscaCadastro.h"
 #include "core/startup/TDM1.h"
 #include "platform/db/IBScript.h"
 
@@ -82,6 +83,7 @@ ConsultasJanela::ConsultasJanela(TDM1 *dm)
             d.consulta->setSQL(QString::fromUtf8(d.sql));
         m_todas.push_back({d.nome, d.consulta});
     }
+    buscas = std::make_unique<BuscasCadastro>(transacao);
     if (dm)
         IBScript1 = std::make_unique<IBScript>(dm->IBDatabase1);
 }

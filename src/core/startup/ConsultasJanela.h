@@ -8,6 +8,7 @@
 
 class IBScript;
 class TDM1;
+struct BuscasCadastro;
 
 // The queries of the main window: every read and write of the local database
 // goes through these, on the data module's one transaction. Each carries its
@@ -47,6 +48,9 @@ public:
     IBQuery SqlPesqPedidos;
     // Runs the downloaded update scripts (null without a data module).
     std::unique_ptr<IBScript> IBScript1;
+    // The register searches of the pages as the user types (Pesquisa*),
+    // answered from the names held in memory.
+    std::unique_ptr<BuscasCadastro> buscas;
 
     // Opens, in the window's order, the queries it opens when first shown;
     // a query already open stays as it is.

@@ -24,8 +24,22 @@ void ModeloConsulta::carregar(IBQuery &consulta)
     beginResetModel();
     m_linhas.clear();
     m_chaves.clear();
+    m_resultado = ResultadoBusca();
+    m_lidosDoResultado = 0;
     m_consulta = &consulta;
     m_sql = consulta.SQL();
+    ler(Lote, m_linhas, m_chaves);
+    endResetModel();
+}
+
+void ModeloConsulta::carregar(const ResultadoBusca &resultado)
+{
+    beginResetModel();
+    m_linhas.clear();
+    m_chaves.clear();
+    m_consulta = nullptr;
+    m_resultado = resultado;
+    m_lidosDoResultado = 0;
     ler(Lote, m_linhas, m_chaves);
     endResetModel();
 }
@@ -33,16 +47,31 @@ void ModeloConsulta::carregar(IBQuery &consulta)
 void ModeloConsulta::soltar()
 {
     m_consulta = nullptr;
+    m_resultado = ResultadoBusca();
+    m_lidosDoResultado = 0;
 }
 
 bool ModeloConsulta::lendo() const
 {
+    if (m_lidosDoResultado < m_resultado.total())
+        return true;
     // Another search may have reopened the query with other rows meanwhile.
     return m_consulta && m_consulta->Active() && !m_consulta->Eof() && m_consulta->SQL() == m_sql;
 }
 
 void ModeloConsulta::ler(int quantas, QVector<QStringList> &linhas, QVector<int> &chaves)
 {
+    if (m_lidosDoResultado < m_resultado.total()) {
+        QStringList campos;
+        for (const Coluna &c : m_colunas)
+            campos << QLatin1String(c.campo);
+        for (ResultadoBusca::Linha &l : m_resultado.linhas(m_lidosDoResultado, quantas, campos)) {
+            linhas << std::move(l.valores);
+            chaves << l.chave;
+        }
+        m_lidosDoResultado = std::min(m_resultado.total(), m_lidosDoResultado + quantas);
+        return;
+    }
     for (int i = 0; i < quantas && lendo(); ++i) {
         QStringList linha;
         for (const Coluna &c : m_colunas)

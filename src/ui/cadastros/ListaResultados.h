@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/cadastros/BuscaCadastro.h"
+
 #include <QAbstractTableModel>
 #include <QObject>
 #include <QString>
@@ -27,6 +29,8 @@ public:
 
     // Starts over with the rows of `consulta` (open, on its first row).
     void carregar(IBQuery &consulta);
+    // Starts over with the rows a register search found, read by key a page at a time.
+    void carregar(const ResultadoBusca &resultado);
     // Stops reading: the query is about to hold something else. The rows read stay.
     void soltar();
     int chave(int linha) const;
@@ -48,6 +52,8 @@ private:
     QString m_campoChave;
     IBQuery *m_consulta = nullptr;
     QString m_sql;   // what the query held when the search opened
+    ResultadoBusca m_resultado;
+    int m_lidosDoResultado = 0;
     QVector<QStringList> m_linhas;
     QVector<int> m_chaves;
 };
@@ -72,6 +78,7 @@ public:
     ModeloConsulta *modelo;
 
     void carregar(IBQuery &consulta) { modelo->carregar(consulta); }
+    void carregar(const ResultadoBusca &resultado) { modelo->carregar(resultado); }
     void soltar() { modelo->soltar(); }
     // Key of the grid's current row; 0 when the grid has none.
     int chaveAtual() const;

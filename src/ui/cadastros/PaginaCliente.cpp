@@ -147,11 +147,10 @@ void PaginaCliente::sEdit14Change()
 
 void PaginaCliente::PesquisaCliente()
 {
-    IBQuery &q = m_janela->consultas().qryCliente;
     lista->soltar();
-    ::PesquisaCliente(q, sEdit14->text(), tipo());
-    lista->carregar(q);
-    if (!q.IsEmpty() && m_janela->paginaAtual() == TForm2::PaginaCliente)
+    const ResultadoBusca r = m_janela->consultas().buscas->clientes.pesquisar(sEdit14->text(), tipo());
+    lista->carregar(r);
+    if (!r.vazio() && m_janela->paginaAtual() == TForm2::PaginaCliente)
         lista->mostrar();
 }
 

@@ -190,11 +190,10 @@ void PaginaEmitente::sEdit1Change()
 
 void PaginaEmitente::PesquisaEmitente()
 {
-    IBQuery &q = m_janela->consultas().qryEmitente;
     lista->soltar();
-    ::PesquisaEmitente(q, sEdit1->text());
-    lista->carregar(q);
-    if (!q.IsEmpty() && m_janela->paginaAtual() == TForm2::PaginaEmitente)
+    const ResultadoBusca r = m_janela->consultas().buscas->emitentes.pesquisar(sEdit1->text());
+    lista->carregar(r);
+    if (!r.vazio() && m_janela->paginaAtual() == TForm2::PaginaEmitente)
         lista->mostrar();
 }
 

@@ -108,21 +108,19 @@ void PaginaProduto::buscaMudou(QLineEdit *edit)
 
 void PaginaProduto::PesquisaProduto()
 {
-    IBQuery &q = m_janela->consultas().qryProdutos;
     lista->soltar();
-    ::PesquisaProduto(q, sEdit28->text());
-    lista->carregar(q);
-    if (!q.IsEmpty() && m_janela->paginaAtual() == TForm2::PaginaProduto)
+    const ResultadoBusca r = m_janela->consultas().buscas->produtosPorNome.pesquisar(sEdit28->text());
+    lista->carregar(r);
+    if (!r.vazio() && m_janela->paginaAtual() == TForm2::PaginaProduto)
         lista->mostrar();
 }
 
 void PaginaProduto::PesquisaProdutoReferencia()
 {
-    IBQuery &q = m_janela->consultas().qryProdutos;
     lista->soltar();
-    ::PesquisaProdutoReferencia(q, sEdit26->text());
-    lista->carregar(q);
-    if (!q.IsEmpty() && m_janela->paginaAtual() == TForm2::PaginaProduto)
+    const ResultadoBusca r = m_janela->consultas().buscas->produtosPorReferencia.pesquisar(sEdit26->text());
+    lista->carregar(r);
+    if (!r.vazio() && m_janela->paginaAtual() == TForm2::PaginaProduto)
         lista->mostrar();
 }
 

@@ -77,11 +77,10 @@ void BuscasItem::posicionarCfop()
 
 void BuscasItem::PesquisaProdutoReferenciaNFE()
 {
-    IBQuery &q = m_janela->consultas().qryProdutos;
     listaProdutos->soltar();
-    PesquisaProdutoReferencia(q, sEdit22->text());
-    listaProdutos->carregar(q);
-    if (!q.IsEmpty() && naPaginaDeProdutos())
+    const ResultadoBusca r = m_janela->consultas().buscas->produtosPorReferencia.pesquisar(sEdit22->text());
+    listaProdutos->carregar(r);
+    if (!r.vazio() && naPaginaDeProdutos())
         listaProdutos->mostrar();
     else
         listaProdutos->esconder();
@@ -91,11 +90,11 @@ void BuscasItem::PesquisaProdutoNFE()
 {
     ConsultasJanela &c = m_janela->consultas();
     listaProdutos->soltar();
-    PesquisaProduto(c.qryProdutos, sEdit31->text());
-    listaProdutos->carregar(c.qryProdutos);
+    const ResultadoBusca r = c.buscas->produtosPorNome.pesquisar(sEdit31->text());
+    listaProdutos->carregar(r);
     // A description that matches nothing still shows the (empty) list, so the
     // user sees that the register has no such product.
-    const bool registroTemProdutos = !c.qryProdutos.IsEmpty() || (c.qryProNfe.Active() && !c.qryProNfe.IsEmpty());
+    const bool registroTemProdutos = !r.vazio() || (c.qryProNfe.Active() && !c.qryProNfe.IsEmpty());
     if (registroTemProdutos && naPaginaDeProdutos())
         listaProdutos->mostrar();
     else

@@ -461,8 +461,8 @@ void PaginaCabecalho::municipiosDaOcorrencia()
 
 // One of the three searches, as its edit changes: the register's rows for the
 // typed name, in the list under the edit while the edit's sub-page is open.
-void PaginaCabecalho::buscar(QLineEdit *edit, ListaResultados *lista, IBQuery &q,
-                             void (*pesquisar)(IBQuery &, const QString &), int subPagina, int largura)
+void PaginaCabecalho::buscar(QLineEdit *edit, ListaResultados *lista, BuscaCadastro &busca, const QString &tipo,
+                             int subPagina, int largura)
 {
     if (m_carregando || !m_janela->buscasNotaLigadas())
         return;
@@ -471,9 +471,9 @@ void PaginaCabecalho::buscar(QLineEdit *edit, ListaResultados *lista, IBQuery &q
         lista->soltar();
     } else {
         lista->soltar();
-        pesquisar(q, edit->text());
-        lista->carregar(q);
-        if (!q.IsEmpty() && m_nfe->sPageControl3->currentIndex() == subPagina)
+        const ResultadoBusca r = busca.pesquisar(edit->text(), tipo);
+        lista->carregar(r);
+        if (!r.vazio() && m_nfe->sPageControl3->currentIndex() == subPagina)
             lista->mostrar();
         else
             lista->esconder();
@@ -483,19 +483,17 @@ void PaginaCabecalho::buscar(QLineEdit *edit, ListaResultados *lista, IBQuery &q
 
 void PaginaCabecalho::sEdit35Change()
 {
-    buscar(sEdit35, listaEmitente, m_janela->consultas().qryEmiNfe, Notas::PesquisaEmitenteNFE, 1,
-           sEdit35->width() + 200);
+    buscar(sEdit35, listaEmitente, m_janela->consultas().buscas->emitentes, QString(), 1, sEdit35->width() + 200);
 }
 
 void PaginaCabecalho::sEdit49Change()
 {
-    buscar(sEdit49, listaCliente, m_janela->consultas().qryCliNfe, Notas::PesquisaClienteNFE, 2, 0);
+    buscar(sEdit49, listaCliente, m_janela->consultas().buscas->clientes, QStringLiteral("C"), 2, 0);
 }
 
 void PaginaCabecalho::sEdit89Change()
 {
-    buscar(sEdit89, listaTransportadora, m_janela->consultas().qryTransportadoraNFE, Notas::pesquisarTransportadora,
-           4, 500);
+    buscar(sEdit89, listaTransportadora, m_janela->consultas().buscas->clientes, QStringLiteral("T"), 4, 500);
 }
 
 bool PaginaCabecalho::teclaDeBusca(QObject *edit, int tecla)

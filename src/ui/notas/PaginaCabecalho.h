@@ -117,7 +117,7 @@ private:
                   bool obrigatorio, int extensao = 1);
     void encherListas();
     void municipiosDaOcorrencia();
-    void buscar(QLineEdit *edit, ListaResultados *lista, IBQuery &q, void (*pesquisar)(IBQuery &, const QString &),
+    void buscar(QLineEdit *edit, ListaResultados *lista, class BuscaCadastro &busca, const QString &tipo,
                 int subPagina, int largura);
     void escolherDaLista(ListaResultados *lista, QLineEdit *edit, bool (PaginaCabecalho::*escolher)(int));
     void sEdit35Change();
