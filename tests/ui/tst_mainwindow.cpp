@@ -671,15 +671,15 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        // Nothing to execute on the settings page; the form still opens and closes.
+        // Nothing to write; the form still opens and closes.
         QElapsedTimer relogio;
         relogio.start();
-        QVERIFY(j.w.GravarComTSalvaNota(0));
+        QVERIFY(j.w.GravarComTSalvaNota(0, [] {}));
         QVERIFY(!FormSalvando->isVisible());
         QVERIFY(!controle<QTimer>(&j.w, "TSalva_Nota")->isActive());
         QVERIFY(FormSalvando->sProgressBar1->isVisibleTo(FormSalvando));
         QVERIFY(!FormSalvando->sArcPreloader1->isVisibleTo(FormSalvando));
-        QVERIFY(j.w.GravarComTSalvaNota(30));
+        QVERIFY(j.w.GravarComTSalvaNota(30, [] {}));
         QVERIFY(relogio.elapsed() >= 30);
     }
 
@@ -692,7 +692,7 @@ private slots:
             QTest::keyClick(FormSalvando, Qt::Key_Escape);
             fechouAntes = !FormSalvando->isVisible();
         });
-        QVERIFY(j.w.GravarComTSalvaNota(100));
+        QVERIFY(j.w.GravarComTSalvaNota(100, [] {}));
         QVERIFY(!fechouAntes);
     }
 

@@ -1,3 +1,4 @@
+#include "core/cadastros/GravacaoCadastro.h"
 #include "core/log/GravarLog.h"
 #include "core/settings/Configuracoes.h"
 #include "core/startup/ConsultasJanela.h"
@@ -298,26 +299,21 @@ private slots:
         QVERIFY(!InstanciaUnica().adquirir());
     }
 
-    void deferredSaveRunsTheActivePagesStatement_data()
+    void deferredSaveRunsItsOwnTransaction_data()
     {
-        QTest::addColumn<int>("pagina");
-        QTest::addColumn<QString>("consulta");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("conferencia");
-        QTest::newRow("issuer") << int(TForm2::PaginaEmitente) << "qryEmiIns"
-                                << "insert into SINTEGRA_INFO (NOME_CONTRIBUINTE) values (:NOME)"
+        QTest::newRow("issuer") << "insert into SINTEGRA_INFO (NOME_CONTRIBUINTE) values (:NOME)"
                                 << "select count(*) N from SINTEGRA_INFO where NOME_CONTRIBUINTE = 'Gravado'";
-        QTest::newRow("customer") << int(TForm2::PaginaCliente) << "qryCliIns"
-                                  << "insert into CADASTRO (NOME) values (:NOME)"
+        QTest::newRow("customer") << "insert into CADASTRO (NOME) values (:NOME)"
                                   << "select count(*) N from CADASTRO where NOME = 'Gravado'";
-        QTest::newRow("product") << int(TForm2::PaginaProduto) << "qryProdIns"
-                                 << "insert into PRODUTOS (NOME) values (:NOME)"
+        QTest::newRow("product") << "insert into PRODUTOS (NOME) values (:NOME)"
                                  << "select count(*) N from PRODUTOS where NOME = 'Gravado'";
     }
-    void deferredSaveRunsTheActivePagesStatement()
+    // A register's save as the pages run it: the statement in a transaction of
+    // its own under the "Salvando..." form, committed when the form closes.
+    void deferredSaveRunsItsOwnTransaction()
     {
-        QFETCH(int, pagina);
-        QFETCH(QString, consulta);
         QFETCH(QString, sql);
         QFETCH(QString, conferencia);
         TempProgramFolder pasta;
@@ -329,13 +325,12 @@ private slots:
         QCOMPARE(app.iniciar({"VO_DUv", "ns"}), Aplicacao::Resultado::Executar);
         TForm2 *w = app.janela();
         QVERIFY(ativada(w));
-        controle<QTabWidget>(&*w, "sPageControl2")->setCurrentIndex(pagina);
-        // What a register's save routine leaves prepared.
-        IBQuery *q = w->consultas().consulta(consulta);
-        q->Close();
-        q->setSQL(sql);
-        q->ParamByName("NOME").AsString(QStringLiteral("Gravado"));
-        QVERIFY(w->GravarComTSalvaNota(20));
+        QVERIFY(w->GravarComTSalvaNota(20, [&] {
+            gravarEmTransacaoPropria(DM1->IBDatabase1, [&](IBQuery &q) {
+                q.setSQL(sql);
+                q.ParamByName("NOME").AsString(QStringLiteral("Gravado"));
+            });
+        }));
         QVERIFY(!controle<QTimer>(&*w, "TSalva_Nota")->isActive());
         QVERIFY(sd.d.shown().empty());
         // Committed: another connection sees the row.
@@ -360,11 +355,11 @@ private slots:
         QCOMPARE(app.iniciar({"VO_DUv", "ns"}), Aplicacao::Resultado::Executar);
         TForm2 *w = app.janela();
         QVERIFY(ativada(w));
-        controle<QTabWidget>(&*w, "sPageControl2")->setCurrentIndex(TForm2::PaginaNFe_);
-        IBQuery &q = w->consultas().qryPedidosIns;
-        q.Close();
-        q.setSQL(QStringLiteral("insert into PEDIDOS (COLUNA_QUE_NAO_EXISTE) values (1)"));
-        QVERIFY(!w->GravarComTSalvaNota(0));
+        QVERIFY(!w->GravarComTSalvaNota(0, [] {
+            gravarEmTransacaoPropria(DM1->IBDatabase1, [](IBQuery &q) {
+                q.setSQL(QStringLiteral("insert into PEDIDOS (COLUNA_QUE_NAO_EXISTE) values (1)"));
+            });
+        }));
         QVERIFY(!controle<QTimer>(&*w, "TSalva_Nota")->isActive());
         QVERIFY(!FormSalvando->isVisible());
         QCOMPARE(sd.d.shown().size(), size_t(1));

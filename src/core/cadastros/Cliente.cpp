@@ -1,6 +1,7 @@
 #include "core/cadastros/Cliente.h"
 
 #include "core/cadastros/Conferencia.h"
+#include "core/cadastros/GravacaoCadastro.h"
 #include "core/helpers/Documentos.h"
 #include "core/helpers/Texto.h"
 #include "platform/db/IBQuery.h"
@@ -221,4 +222,15 @@ Transportadora CarregarTransportadoraFormulario(const IBQuery &q)
     t.CIDADE = q.FieldByName("CIDADE").AsString();
     t.UF = q.FieldByName("UF").AsString();
     return t;
+}
+
+int GravarNovoCliente(IBDatabase &banco, const Cliente &c)
+{
+    return gravarEmTransacaoPropria(
+        banco, [&](IBQuery &q) { GravarNovoCliente(q, c); }, "CODCLI");
+}
+
+void GravarAlteracaoCliente(IBDatabase &banco, const Cliente &c)
+{
+    gravarEmTransacaoPropria(banco, [&](IBQuery &q) { GravarAlteracaoCliente(q, c); });
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 
+class IBDatabase;
 class IBQuery;
 
 // A customer (TIPO "C") or carrier (TIPO "T") of the register CADASTRO as its
@@ -52,12 +53,17 @@ bool DocumentoClienteValido(const QString &documento);
 QString ConferirCliente(const Cliente &c);
 
 // Prepare the insert (with c.TIPO) or the update of row c.CODCLI (TIPO
-// untouched) on `qryCliIns`; the deferred save executes it. CGCCPF is stored
+// untouched) on `qryCliIns`; the caller executes it. CGCCPF is stored
 // as its digits; NRO "0" when empty; CIDADE "Exterior" for a foreign address;
 // the indicator's position 3 as 9. The insert returns the new key:
 // FieldByName("CODCLI") after ExecSQL.
 void GravarNovoCliente(IBQuery &qryCliIns, const Cliente &c);
 void GravarAlteracaoCliente(IBQuery &qryCliIns, const Cliente &c);
+// The register page's save: the same statement in a transaction of its own on
+// `banco`, committed before it returns (nothing written and thrown when it
+// fails). The insert returns the new key.
+int GravarNovoCliente(IBDatabase &banco, const Cliente &c);
+void GravarAlteracaoCliente(IBDatabase &banco, const Cliente &c);
 
 // Reopens `qryCliente` with the rows of kind `tipo` ("C" or "T") whose name
 // contains `nome`, ignoring case, ordered by name.

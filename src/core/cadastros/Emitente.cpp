@@ -1,6 +1,7 @@
 #include "core/cadastros/Emitente.h"
 
 #include "core/cadastros/Conferencia.h"
+#include "core/cadastros/GravacaoCadastro.h"
 #include "core/helpers/Texto.h"
 #include "platform/db/IBQuery.h"
 
@@ -256,4 +257,15 @@ EmitenteInutilizacao CarregarEmitenteInutilizacao(const IBQuery &q)
 {
     return {q.FieldByName("CGC").AsString(), q.FieldByName("SERIE_NF").AsString(),
             q.FieldByName("MODELO_NF").AsString()};
+}
+
+int GravarNovoEmitente(IBDatabase &banco, const Emitente &e)
+{
+    return gravarEmTransacaoPropria(
+        banco, [&](IBQuery &q) { GravarNovoEmitente(q, e); }, "COD_SINTEGRA_INFO");
+}
+
+void GravarAlteracaoEmitente(IBDatabase &banco, const Emitente &e)
+{
+    gravarEmTransacaoPropria(banco, [&](IBQuery &q) { GravarAlteracaoEmitente(q, e); });
 }

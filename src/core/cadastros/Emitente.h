@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 
+class IBDatabase;
 class IBQuery;
 
 // The issuer register (SINTEGRA_INFO) as its pages show and save it: texts as
@@ -46,7 +47,7 @@ QString ConferirEmitente(const Emitente &e);
 QString PrepararArquivosEmitente(const Emitente &e);
 
 // Prepare the insert or the update of the issuer on `qryEmiIns` (SQL text and
-// every parameter); the deferred save executes it. CGC is stored as its
+// every parameter); the caller executes it. CGC is stored as its
 // digits; NRO as typed (empty: "0"), SERIE_NF and MODELO_NF as whole
 // numbers, CRT as the list position. A number that does not convert throws
 // (the page checks with ConferirEmitente first). The update changes the row
@@ -55,6 +56,11 @@ QString PrepararArquivosEmitente(const Emitente &e);
 // FieldByName("COD_SINTEGRA_INFO") after ExecSQL.
 void GravarNovoEmitente(IBQuery &qryEmiIns, const Emitente &e);
 void GravarAlteracaoEmitente(IBQuery &qryEmiIns, const Emitente &e);
+// The register page's save: the same statement in a transaction of its own on
+// `banco`, committed before it returns (nothing written and thrown when it
+// fails). The insert returns the new key.
+int GravarNovoEmitente(IBDatabase &banco, const Emitente &e);
+void GravarAlteracaoEmitente(IBDatabase &banco, const Emitente &e);
 
 // Reopens `qryEmitente` with the issuers whose legal name contains `nome`,
 // ignoring case, ordered by name.

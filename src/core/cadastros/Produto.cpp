@@ -1,6 +1,7 @@
 #include "core/cadastros/Produto.h"
 
 #include "core/cadastros/Conferencia.h"
+#include "core/cadastros/GravacaoCadastro.h"
 #include "core/notas/CalculoImpostos.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
@@ -169,4 +170,15 @@ void LocalizarProduto(IBQuery &q, int codigo)
     q.setSQL(SelectProduto + QStringLiteral("COD_PRODUTOS = :COD_PRODUTOS"));
     q.ParamByName("COD_PRODUTOS").AsInteger(codigo);
     q.Open();
+}
+
+int GravarNovoProduto(IBDatabase &banco, const Produto &p)
+{
+    return gravarEmTransacaoPropria(
+        banco, [&](IBQuery &q) { GravarNovoProduto(q, p); }, "COD_PRODUTOS");
+}
+
+void GravarAlteracaoProduto(IBDatabase &banco, const Produto &p)
+{
+    gravarEmTransacaoPropria(banco, [&](IBQuery &q) { GravarAlteracaoProduto(q, p); });
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class IBDatabase;
 class IBQuery;
 
 // A product of the register PRODUTOS as its pages show and save it: every
@@ -36,12 +37,17 @@ const QStringList &CamposObrigatoriosProduto();
 QString ConferirProduto(const Produto &p);
 
 // Prepare the insert or the update of product p.COD_PRODUTOS on `qryProdIns`;
-// the deferred save executes it. NCM and CEST are stored as their digits
+// the caller executes it. NCM and CEST are stored as their digits
 // ("0901.21.00" as "09012100"); the price and the rates as exact decimals,
 // one that does not convert throws (the page checks first). The insert
 // returns the new key: FieldByName("COD_PRODUTOS") after ExecSQL.
 void GravarNovoProduto(IBQuery &qryProdIns, const Produto &p);
 void GravarAlteracaoProduto(IBQuery &qryProdIns, const Produto &p);
+// The register page's save: the same statement in a transaction of its own on
+// `banco`, committed before it returns (nothing written and thrown when it
+// fails). The insert returns the new key.
+int GravarNovoProduto(IBDatabase &banco, const Produto &p);
+void GravarAlteracaoProduto(IBDatabase &banco, const Produto &p);
 
 // Reopen `qryProdutos` with the products whose description (reference)
 // contains `texto`, ignoring case, in the order of their keys.

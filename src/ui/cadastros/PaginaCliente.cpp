@@ -2,6 +2,7 @@
 
 #include "core/cadastros/Municipios.h"
 #include "core/startup/ConsultasJanela.h"
+#include "core/startup/TDM1.h"
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/cadastros/ListaResultados.h"
 #include "ui/cadastros/ListasReferencia.h"
@@ -332,11 +333,14 @@ void PaginaCliente::gravar(bool novo)
         return;
     }
     ConsultasJanela &consultas = m_janela->consultas();
-    if (novo)
-        GravarNovoCliente(consultas.qryCliIns, c);
-    else
-        GravarAlteracaoCliente(consultas.qryCliIns, c);
-    if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(9999) / 2))
+    // A transaction of its own, as the invoices: a refused statement is shown
+    // by the deferred save, wrote nothing and keeps the page as typed.
+    if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(9999) / 2, [&] {
+            if (novo)
+                GravarNovoCliente(DM1->IBDatabase1, c);
+            else
+                GravarAlteracaoCliente(DM1->IBDatabase1, c);
+        }))
         return;
     m_janela->definirModo(TForm2::Modo::Browse);
     IBQuery &q = consultas.qryCliente;

@@ -3,6 +3,7 @@
 #include "core/cadastros/Municipios.h"
 #include "core/helpers/Documentos.h"
 #include "core/startup/ConsultasJanela.h"
+#include "core/startup/TDM1.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/cadastros/ListaResultados.h"
@@ -396,15 +397,17 @@ void PaginaEmitente::gravar(bool novo)
         return;
     }
     ConsultasJanela &c = m_janela->consultas();
-    if (novo)
-        GravarNovoEmitente(c.qryEmiIns, e);
-    else
-        GravarAlteracaoEmitente(c.qryEmiIns, e);
     // A changed issuer waits up to ten seconds, a new one up to five.
     const int intervalo = novo ? NumeroAleatorio(9999) / 2 : NumeroAleatorio(9999);
-    // A failed statement was shown and wrote nothing: the mode stays, so the
-    // user can correct the page and save again.
-    if (!m_janela->GravarComTSalvaNota(intervalo))
+    // A transaction of its own, as the invoices: a refused statement is shown
+    // by the deferred save and wrote nothing; the mode stays, so the user can
+    // correct the page and save again.
+    if (!m_janela->GravarComTSalvaNota(intervalo, [&] {
+            if (novo)
+                GravarNovoEmitente(DM1->IBDatabase1, e);
+            else
+                GravarAlteracaoEmitente(DM1->IBDatabase1, e);
+        }))
         return;
     m_janela->definirModo(TForm2::Modo::Browse);
     IBQuery &q = c.qryEmitente;

@@ -1,6 +1,7 @@
 #include "ui/cadastros/PaginaProduto.h"
 
 #include "core/startup/ConsultasJanela.h"
+#include "core/startup/TDM1.h"
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/cadastros/ListaResultados.h"
 #include "ui/main/ConvencoesEntrada.h"
@@ -254,11 +255,14 @@ void PaginaProduto::gravar(bool novo)
         return;
     }
     ConsultasJanela &c = m_janela->consultas();
-    if (novo)
-        GravarNovoProduto(c.qryProdIns, p);
-    else
-        GravarAlteracaoProduto(c.qryProdIns, p);
-    if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(9999) / 2))
+    // A transaction of its own, as the invoices: a refused statement is shown
+    // by the deferred save, wrote nothing and keeps the page as typed.
+    if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(9999) / 2, [&] {
+            if (novo)
+                GravarNovoProduto(DM1->IBDatabase1, p);
+            else
+                GravarAlteracaoProduto(DM1->IBDatabase1, p);
+        }))
         return;
     m_janela->definirModo(TForm2::Modo::Browse);
     IBQuery &q = c.qryProdutos;

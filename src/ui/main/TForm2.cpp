@@ -562,11 +562,6 @@ void TForm2::ChoosePath(QWidget *botao)
 
 // ---------------------------------------------------------------- deferred save
 
-bool TForm2::GravarComTSalvaNota(int intervaloMs)
-{
-    return GravarComTSalvaNota(intervaloMs, {});
-}
-
 bool TForm2::GravarComTSalvaNota(int intervaloMs, std::function<void()> gravacao)
 {
     m_gravacao = std::move(gravacao);
@@ -593,8 +588,6 @@ void TForm2::TSalva_NotaTimer()
     try {
         if (m_gravacao)
             m_gravacao();
-        else
-            executarGravacaoDaPagina(sPageControl2->currentIndex());
     } catch (const std::exception &e) {
         m_gravacaoFalhou = true;
         m_erroGravacao = QString::fromUtf8(e.what());
@@ -615,21 +608,6 @@ void TForm2::mostrarNaFrente()
 bool TForm2::bancoConectado() const
 {
     return DM1 && DM1->IBDatabase1.TestConnected();
-}
-
-void TForm2::executarGravacaoDaPagina(int indice)
-{
-    IBQuery *insercao = nullptr;
-    switch (indice) {
-    case PaginaNFe_: insercao = &m_consultas->qryPedidosIns; break;
-    case PaginaEmitente: insercao = &m_consultas->qryEmiIns; break;
-    case PaginaCliente: insercao = &m_consultas->qryCliIns; break;
-    case PaginaProduto: insercao = &m_consultas->qryProdIns; break;
-    default: return;
-    }
-    insercao->Prepare();
-    insercao->ExecSQL();
-    insercao->Transaction()->CommitRetaining();
 }
 
 int TForm2::pedidoDaLista() const

@@ -129,13 +129,9 @@ public:
     void habilitarBotoesLaterais(bool habilitar);
 
     // The deferred save: arms TSalva_Nota with `intervaloMs` and shows the
-    // "Salvando..." form modally; when the timer fires, the statement of the
-    // active page (its insert query) is executed and committed, and the form
-    // closes. Returns false when the statement failed; the failure has then
-    // been shown, and the caller must stop its save.
-    [[nodiscard]] bool GravarComTSalvaNota(int intervaloMs);
-    // The same, running `gravacao` (a whole save in its own transaction) in
-    // place of the page's insert query; its exception is the failure shown.
+    // "Salvando..." form modally; when the timer fires, `gravacao` (a whole
+    // save in its own transaction) runs and the form closes. Returns false when
+    // it threw; the failure has then been shown, and the caller must stop its save.
     [[nodiscard]] bool GravarComTSalvaNota(int intervaloMs, std::function<void()> gravacao);
 
     // The kinds of rows that hang on an invoice (items, payments, ...): each
@@ -236,8 +232,6 @@ private:
     void abrirPaginaCadastro(int pagina);
     void esconderBotoesFluxo();
     void TSalva_NotaTimer();
-    // Executes and commits the insert query of the page (0 to 3); page 4 has none.
-    void executarGravacaoDaPagina(int pagina);
     void sPageControl2Change();
     bool bancoConectado() const;
     QWidget *pagina(int indice) const;
