@@ -106,7 +106,7 @@ QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &ver
     QDir().mkpath(pastaAssinar);
 
     std::shared_ptr<IXMLTNFe> nfe;
-    IdentidadeArquivo identidade;
+    IdentidadeDocumento identidade;
     try {
         NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
         verificarCodigosTributarios(nota);
