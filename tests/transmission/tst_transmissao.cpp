@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(nRec.left(2).toInt(), uf);
 
         // Receipt query request, as the return step builds it.
-        const IdentidadeArquivo nota{chave, 2};
+        const IdentidadeDocumento nota{chave, 2};
         const QString nomeConsulta = NomeArquivoConsultaRecibo(nRec, amb.relogio.now().date(), nota);
         QCOMPARE(nomeConsulta, "ConsReciNFe_" + nRec + "_" + amb.hoje() + marca + ".xml");
         auto cons = CriarDocumentoConsReciNFe();
@@ -289,7 +289,7 @@ private slots:
             return;
         }
         const QString nRec = ret->Get_infRec()->Get_nRec();
-        const IdentidadeArquivo nota{chave, 2};
+        const IdentidadeDocumento nota{chave, 2};
         const QString nome = NomeArquivoConsultaRecibo(nRec, amb.relogio.now().date(), nota);
         QVERIFY(!nome.isEmpty());
         auto cons = CriarDocumentoConsReciNFe();
@@ -329,7 +329,7 @@ private slots:
                                  ->Get_nRec();
         QCOMPARE(nRec, "../../../../evil");
         QVERIFY(!nRecValido(nRec));
-        const IdentidadeArquivo nota{AmbienteTransmissao::chaveDeAcesso(35, 124), 2};
+        const IdentidadeDocumento nota{AmbienteTransmissao::chaveDeAcesso(35, 124), 2};
         QCOMPARE(NomeArquivoConsultaRecibo(nRec, amb.relogio.now().date(), nota), QString());
         QCOMPARE(NomeArquivoConsultaRecibo("35100000000001x", amb.relogio.now().date(), nota), QString());
         // A line break after the digits is no digit either.

@@ -7,6 +7,8 @@
 #include <QByteArrayList>
 #include <QRegularExpression>
 
+#include <openssl/ssl.h>
+
 using namespace curlcomum;
 
 namespace {
@@ -45,14 +47,74 @@ bool certificadoRecusado(const QString &detalhe)
     return false;
 }
 
+// What the TLS layer of one transfer saw of the server. curl keeps only its
+// first error text, and under TLS 1.3 that is often not the alert (the
+// server's close can make an earlier step fail first, such as reading the
+// peer's address), so the alerts are watched as they arrive: a refusal of
+// the client's certificate is named whichever text curl kept.
+struct SinaisTls {
+    RaizesConfiaveis *raizes = nullptr;
+    bool certificadoRecusado = false;   // a fatal alert that refuses the client's certificate arrived
+};
+
+bool alertaRecusaCertificado(int descricao)
+{
+    switch (descricao) {
+    case SSL_AD_CERTIFICATE_REQUIRED:
+    case SSL_AD_BAD_CERTIFICATE:
+    case SSL_AD_UNKNOWN_CA:
+    case SSL_AD_CERTIFICATE_UNKNOWN:
+    case SSL_AD_CERTIFICATE_EXPIRED:
+    case SSL_AD_CERTIFICATE_REVOKED:
+    case SSL_AD_UNSUPPORTED_CERTIFICATE:
+    case SSL_AD_ACCESS_DENIED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void aoMensagemTls(int escrita, int, int tipo, const void *dados, size_t tamanho, SSL *, void *contexto)
+{
+    const auto *b = static_cast<const unsigned char *>(dados);
+    if (!escrita && tipo == SSL3_RT_ALERT && tamanho >= 2 && b[0] == SSL3_AL_FATAL && alertaRecusaCertificado(b[1]))
+        static_cast<SinaisTls *>(contexto)->certificadoRecusado = true;
+}
+
+// The trusted store (as RaizesConfiaveis::aplicar gives it) plus the watch on the alerts.
+CURLcode aoPrepararTls(CURL *, void *contextoTls, void *contexto)
+{
+    auto *sinais = static_cast<SinaisTls *>(contexto);
+    X509_STORE *loja = sinais->raizes->loja();
+    if (!loja)
+        return CURLE_SSL_CACERT_BADFILE;
+    auto *ctx = static_cast<SSL_CTX *>(contextoTls);
+    SSL_CTX_set1_cert_store(ctx, loja);
+    SSL_CTX_set_msg_callback(ctx, aoMensagemTls);
+    SSL_CTX_set_msg_callback_arg(ctx, sinais);
+    return CURLE_OK;
+}
+
+bool falhaDeTransporte(CURLcode rc)
+{
+    return rc == CURLE_SSL_CONNECT_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR
+        || rc == CURLE_GOT_NOTHING || rc == CURLE_SSL_CERTPROBLEM;
+}
+
+// The server refused the client's certificate: it said so in an alert, seen
+// by the TLS layer or in curl's text.
+bool recusouCertificado(CURLcode rc, const char *detalhe, const SinaisTls &sinais)
+{
+    return falhaDeTransporte(rc) && (sinais.certificadoRecusado || certificadoRecusado(QString::fromUtf8(detalhe)));
+}
+
 // The results of an HTTPS post that mean something of their own; the rest
 // are the ones every transfer shares. Our text only: curl's goes apart.
-QString traduzirErro(CURLcode rc, const char *detalhe, const PedidoSoap &pedido, const Transferencia &t)
+QString traduzirErro(CURLcode rc, const char *detalhe, const PedidoSoap &pedido, const Transferencia &t,
+                     const SinaisTls &sinais)
 {
     const QString url = pedido.url;
-    if ((rc == CURLE_SSL_CONNECT_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR || rc == CURLE_GOT_NOTHING
-         || rc == CURLE_SSL_CERTPROBLEM)
-        && certificadoRecusado(QString::fromUtf8(detalhe)))
+    if (recusouCertificado(rc, detalhe, sinais))
         return QStringLiteral("O servidor %1 recusou o certificado digital do cliente (confira o certificado "
                               "escolhido: vencido, de outra empresa ou sem a cadeia da ICP-Brasil)")
             .arg(url);
@@ -114,6 +176,8 @@ RespostaHttp postarSoap12(const PedidoSoap &pedido)
     if (!raizes.carregar(arquivoRaizes, erroRaizes))
         return falha(erroRaizes);
 
+    SinaisTls sinais;   // outlives the handle, whose closing may still read an alert
+    sinais.raizes = &raizes;
     Curl c(curl_easy_init());
     if (!c)
         return falha(QStringLiteral("Falha ao iniciar a comunicação (libcurl)"));
@@ -139,6 +203,12 @@ RespostaHttp postarSoap12(const PedidoSoap &pedido)
     curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, cabecalhos.get());
 
     raizes.aplicar(c.get());
+    curl_easy_setopt(c.get(), CURLOPT_SSL_CTX_FUNCTION, aoPrepararTls);
+    curl_easy_setopt(c.get(), CURLOPT_SSL_CTX_DATA, &sinais);
+    // The connection closes before the transfer returns: on closing, curl
+    // reads what the server sent last, and under TLS 1.3 that may be the only
+    // read of its alert (a write that met the server's reset came first).
+    curl_easy_setopt(c.get(), CURLOPT_FORBID_REUSE, 1L);
 
     curl_blob blobCertificado{};
     curl_blob blobChave{};
@@ -184,12 +254,12 @@ RespostaHttp postarSoap12(const PedidoSoap &pedido)
     if (curl_easy_getinfo(c.get(), CURLINFO_CONTENT_TYPE, &tipo) == CURLE_OK && tipo)
         r.tipoConteudo = QByteArray(tipo);
     if (rc != CURLE_OK) {
-        r.erro = traduzirErro(rc, detalhe, pedido, t);
+        r.erro = traduzirErro(rc, detalhe, pedido, t, sinais);
         r.detalhe = textoCurl(rc, detalhe);
         curl_off_t enviados = 0;
         curl_easy_getinfo(c.get(), CURLINFO_SIZE_UPLOAD_T, &enviados);
         r.respostaPerdida = enviados >= curl_off_t(pedido.corpo.size()) && pedido.corpo.size() > 0
-            && !certificadoRecusado(QString::fromUtf8(detalhe));
+            && !recusouCertificado(rc, detalhe, sinais);
         return r;
     }
     r.corpo = std::move(t.corpo);

@@ -12,7 +12,7 @@ QString dia(const QDate &d)
 }
 
 // An established name without its ending, the mark, and the ending.
-QString comMarca(const QString &base, const IdentidadeArquivo &id, const char *fim = ".xml")
+QString comMarca(const QString &base, const IdentidadeDocumento &id, const char *fim = ".xml")
 {
     return base + marcaArquivo(id) + QLatin1String(fim);
 }
@@ -33,7 +33,7 @@ QString digitosApos(const QByteArray &texto, const QByteArray &antes, qsizetype 
 
 } // namespace
 
-QString marcaArquivo(const IdentidadeArquivo &id)
+QString marcaArquivo(const IdentidadeDocumento &id)
 {
     static const QRegularExpression digitos(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,44}")));
     if (!digitos.match(id.chave).hasMatch())
@@ -41,12 +41,12 @@ QString marcaArquivo(const IdentidadeArquivo &id)
     return QLatin1Char('_') + id.chave + (id.ambiente == 2 ? QStringLiteral("_homologacao") : QString());
 }
 
-IdentidadeArquivo identidadeDoDocumento(const QByteArray &texto)
+IdentidadeDocumento identidadeDoDocumento(const QByteArray &texto)
 {
     // The documents are the program's own (generated, signed, batched), so the
     // identifying values stand in plain text, without prefixes. Searched as
     // bytes: a batch of a thousand items is a few megabytes.
-    IdentidadeArquivo id;
+    IdentidadeDocumento id;
     id.chave = digitosApos(texto, "Id=\"NFe", 44, '"');
     if (id.chave.isEmpty())
         id.chave = digitosApos(texto, "<chNFe>", 44, '<');
@@ -56,17 +56,17 @@ IdentidadeArquivo identidadeDoDocumento(const QByteArray &texto)
     return id;
 }
 
-QString NomeArquivoNFe(const QString &numero, const QDate &d, const IdentidadeArquivo &id)
+QString NomeArquivoNFe(const QString &numero, const QDate &d, const IdentidadeDocumento &id)
 {
     return comMarca(QStringLiteral("NFe_%1_%2").arg(numero, dia(d)), id);
 }
 
-QString NomeArquivoLote(int lote, const QString &numero, const QDate &d, const IdentidadeArquivo &id)
+QString NomeArquivoLote(int lote, const QString &numero, const QDate &d, const IdentidadeDocumento &id)
 {
     return comMarca(QStringLiteral("NFeLote_%1_NF_%2_%3").arg(lote).arg(numero, dia(d)), id);
 }
 
-QString NomeRetornoNFe(const QString &numero, const QDate &d, const IdentidadeArquivo &id)
+QString NomeRetornoNFe(const QString &numero, const QDate &d, const IdentidadeDocumento &id)
 {
     return comMarca(QStringLiteral("RetornoNFe_%1_%2").arg(numero, dia(d)), id);
 }
@@ -78,54 +78,55 @@ bool nRecValido(const QString &nRec)
     return digitos.match(nRec).hasMatch();
 }
 
-QString NomeArquivoConsultaRecibo(const QString &nRec, const QDate &d, const IdentidadeArquivo &id)
+QString NomeArquivoConsultaRecibo(const QString &nRec, const QDate &d, const IdentidadeDocumento &id)
 {
     if (!nRecValido(nRec))
         return {};
     return comMarca(QStringLiteral("ConsReciNFe_%1_%2").arg(nRec, dia(d)), id);
 }
 
-QString NomeRetornoConsultaRecibo(const QString &numero, const QDate &d, const IdentidadeArquivo &id)
+QString NomeRetornoConsultaRecibo(const QString &numero, const QDate &d, const IdentidadeDocumento &id)
 {
     return comMarca(QStringLiteral("RetornoConsReciNFe_%1_%2").arg(numero, dia(d)), id);
 }
 
-QString NomeArquivoCartaCorrecao(const QString &numeroNota, const QDate &d, int sequencia, const IdentidadeArquivo &id)
+QString NomeArquivoCartaCorrecao(const QString &numeroNota, const QDate &d, int sequencia,
+                                 const IdentidadeDocumento &id)
 {
     return comMarca(QStringLiteral("CCe_NF_%1_%2_%3").arg(numeroNota, dia(d)).arg(sequencia), id);
 }
 
-QString NomeArquivoCancelamento(const QString &numeroNota, const QDate &d, const IdentidadeArquivo &id)
+QString NomeArquivoCancelamento(const QString &numeroNota, const QDate &d, const IdentidadeDocumento &id)
 {
     return comMarca(QStringLiteral("Cancelamento_NF_%1_%2_1").arg(numeroNota, dia(d)), id);
 }
 
 QString NomeLoteEvento(const char *prefixo, const QString &lote, const QString &numeroNota, const QDate &d,
-                       const IdentidadeArquivo &id)
+                       const IdentidadeDocumento &id)
 {
     return comMarca(QLatin1String(prefixo) + QStringLiteral("%1_NF_%2_%3").arg(lote, numeroNota, dia(d)), id);
 }
 
-QString NomeRetornoEvento(const QString &numeroNota, const QDate &d, int sequencia, const IdentidadeArquivo &id)
+QString NomeRetornoEvento(const QString &numeroNota, const QDate &d, int sequencia, const IdentidadeDocumento &id)
 {
     return comMarca(QStringLiteral("CCe_NF_%1_%2_%3").arg(numeroNota, dia(d)).arg(sequencia), id);
 }
 
 // The voiding names end in "_.xml"; the mark stands before that ending.
 QString NomeArquivoInutilizacao(const QString &inicial, const QString &final_, const QDate &d,
-                                const IdentidadeArquivo &id)
+                                const IdentidadeDocumento &id)
 {
     return comMarca(QStringLiteral("Inut_NF_%1_%2_%3").arg(inicial, final_, dia(d)), id, "_.xml");
 }
 
 QString NomeInutilizacaoAssinada(const QString &inicial, const QString &final_, const QDate &d,
-                                 const IdentidadeArquivo &id)
+                                 const IdentidadeDocumento &id)
 {
     return comMarca(QStringLiteral("Inut_NF_%1_%2_%3").arg(inicial, final_, dia(d)), id);
 }
 
 QString NomeRetornoInutilizacao(const QString &inicial, const QString &final_, const QDate &d,
-                                const IdentidadeArquivo &id)
+                                const IdentidadeDocumento &id)
 {
     return comMarca(QStringLiteral("Retorno_Inut_NF_%1_%2_%3").arg(inicial, final_, dia(d)), id, "_.xml");
 }

@@ -187,7 +187,7 @@ void TransmitirEvento(const QString &arquivoLote, const QString &pastaEntrada, c
     // Named after the invoice of the event in the batch.
     const std::optional<QByteArray> lote = lerTextoUtf8(entrada);
     const QString nomeRetorno = NomeRetornoEvento(numeroNota, agora().date(), sequencia,
-                                                  lote ? identidadeDoDocumento(*lote) : IdentidadeArquivo{});
+                                                  lote ? identidadeDoDocumento(*lote) : IdentidadeDocumento{});
     if (!parteNomeSegura(numeroNota)) {
         dialogs().showMessage(QStringLiteral("Erro no Retorno da Carta de Correção!"));
         return;

@@ -212,7 +212,7 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
     QDir().mkpath(gerada.pastaAssinar);
 
     std::shared_ptr<IXMLTNFe> nfe;
-    IdentidadeArquivo identidade;
+    IdentidadeDocumento identidade;
     try {
         NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
         verificarCodigosTributarios(nota);

@@ -110,7 +110,7 @@ int marcarInutilizadas(IBTransaction &transacao, const Valores &v)
 
 // A voiding's files are marked with its identifier (state, year, CNPJ, model,
 // series and range) and environment.
-IdentidadeArquivo identidadeInutilizacao(const QString &id, int ambiente)
+IdentidadeDocumento identidadeInutilizacao(const QString &id, int ambiente)
 {
     return {id.startsWith(QLatin1String("ID")) ? id.mid(2) : id, ambiente};
 }
@@ -200,8 +200,8 @@ void TransmitirInutilizacao(const QString &arquivo, const QString &pastaEntrada,
     }
     // Named after the request it answers.
     const std::optional<QByteArray> pedido = lerTextoUtf8(entrada);
-    const QString nomeRetorno = NomeRetornoInutilizacao(numeroInicial, numeroFinal, agora().date(),
-                                                        pedido ? identidadeDoDocumento(*pedido) : IdentidadeArquivo{});
+    const IdentidadeDocumento identidade = pedido ? identidadeDoDocumento(*pedido) : IdentidadeDocumento{};
+    const QString nomeRetorno = NomeRetornoInutilizacao(numeroInicial, numeroFinal, agora().date(), identidade);
     const QString saida = caminho(pastaSaida, nomeRetorno);
     try {
         if (!parteNomeSegura(numeroInicial) || !parteNomeSegura(numeroFinal))

@@ -107,7 +107,7 @@ void TransmitirLote(const QString &arquivoLote, const QString &pastaEntrada, con
     // Named after the NF-e of the batch.
     const std::optional<QByteArray> lote = lerTextoUtf8(entrada);
     const QString nomeRetorno =
-        NomeRetornoNFe(numeroNota, agora().date(), lote ? identidadeDoDocumento(*lote) : IdentidadeArquivo{});
+        NomeRetornoNFe(numeroNota, agora().date(), lote ? identidadeDoDocumento(*lote) : IdentidadeDocumento{});
     if (!nomeSeguro(numeroNota)) {
         dialogs().showMessage(QStringLiteral("Erro na transmissão da NFE!"));
         return;
@@ -123,7 +123,7 @@ void TransmitirLote(const QString &arquivoLote, const QString &pastaEntrada, con
 }
 
 void ConsultarRecibo(const QString &arquivoConsulta, const QString &pastaEntrada, const QString &pastaSaida,
-                     const QString &numeroNota, const IdentidadeArquivo &identidade, const QString &versao, int uf,
+                     const QString &numeroNota, const IdentidadeDocumento &identidade, const QString &versao, int uf,
                      int ambiente, int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido,
                      QString &resultado)
 {

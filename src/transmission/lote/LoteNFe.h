@@ -38,6 +38,6 @@ void TransmitirLote(const QString &arquivoLote, const QString &pastaEntrada, con
 // missing); the reply goes to "RetornoConsReciNFe_<nota>_<ddmmyyyy>" + the
 // mark of `identidade` (the invoice's key and environment) + ".xml".
 void ConsultarRecibo(const QString &arquivoConsulta, const QString &pastaEntrada, const QString &pastaSaida,
-                     const QString &numeroNota, const IdentidadeArquivo &identidade, const QString &versao, int uf,
+                     const QString &numeroNota, const IdentidadeDocumento &identidade, const QString &versao, int uf,
                      int ambiente, int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido,
                      QString &resultado);

@@ -30,7 +30,9 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -66,6 +68,16 @@ TForm2::TForm2(QWidget *parent)
 TForm2::~TForm2()
 {
     disconnect(m_focoSubPaginas);
+    // The pages and commands watch the window's widgets (event filters,
+    // connections) and reach into the window: they go first, newest first,
+    // while the window is whole, so that nothing the widgets' teardown sends
+    // (the focus leaving the closing window) reaches a half-destroyed window.
+    QList<QPointer<QObject>> filhos;
+    for (QObject *filho : children())
+        if (!filho->isWidgetType() && !qobject_cast<QLayout *>(filho))
+            filhos.prepend(filho);
+    for (const QPointer<QObject> &filho : filhos)
+        delete filho.data();
     if (Form2 == this)
         Form2 = nullptr;
 }

@@ -133,23 +133,19 @@ private slots:
         else
             p.certificado.reset();
         // Said as a refusal of the certificate, not as a connection closed
-        // without an answer. Under TLS 1.3 the server's alert comes after the
-        // handshake; when the server closes before the client reads it, only
-        // a reset is seen, so the refusal must be named whenever the alert
-        // arrived, and arrive in some of a few tries.
+        // without an answer, on every try. Under TLS 1.3 the server's alert
+        // comes after the handshake, and the server's close often reaches
+        // the client first (a failed write of the request, or of an earlier
+        // step, is what curl reports): a few tries meet both orders.
         const QString recusa = QString::fromUtf8("recusou o certificado digital do cliente");
-        bool nomeada = false;
-        for (int tentativa = 0; tentativa < 8 && !nomeada; ++tentativa) {
+        for (int tentativa = 0; tentativa < 20; ++tentativa) {
             const RespostaHttp r = postarSoap12(p);
             QVERIFY(!r.ok);
-            QVERIFY2(!r.detalhe.contains(QLatin1String(" alert ")) || r.erro.contains(recusa),
-                     qPrintable(r.erro + " | " + r.detalhe));
+            QVERIFY2(r.erro.contains(recusa), qPrintable(r.erro + " | " + r.detalhe));
             // curl's own text goes apart from ours, never inside it.
             QVERIFY2(!r.detalhe.isEmpty() && !r.erro.contains(r.detalhe), qPrintable(r.erro + " | " + r.detalhe));
-            QVERIFY(!r.erro.contains(recusa) || !r.respostaPerdida);
-            nomeada = r.erro.contains(recusa);
+            QVERIFY(!r.respostaPerdida);
         }
-        QVERIFY(nomeada);
         // The double writes its log line after the client has given up.
         QTRY_VERIFY_WITH_TIMEOUT(m_double->exchanges().size() > before, 5000);
         const QList<QJsonObject> after = m_double->exchanges().mid(before);
