@@ -6,9 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include <openssl/evp.h>
-#include <openssl/pkcs12.h>
-#include <openssl/x509.h>
+#include "platform/crypto/PonteirosOpenSsl.h"
 
 namespace crypto_detail {
 
@@ -22,16 +20,11 @@ QString takeOpenSslError();
 // The xmlsec/libxml2 messages gathered on this thread since the last call (emptied).
 QString takeXmlSecError();
 
-struct X509Free { void operator()(X509 *p) const { X509_free(p); } };
-struct EvpPkeyFree { void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); } };
-struct Pkcs12Free { void operator()(PKCS12 *p) const { PKCS12_free(p); } };
-struct X509StackFree { void operator()(STACK_OF(X509) *p) const { sk_X509_pop_free(p, X509_free); } };
-struct Pkcs8Free { void operator()(PKCS8_PRIV_KEY_INFO *p) const { PKCS8_PRIV_KEY_INFO_free(p); } };
-using X509Ptr = std::unique_ptr<X509, X509Free>;
-using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, EvpPkeyFree>;
-using Pkcs12Ptr = std::unique_ptr<PKCS12, Pkcs12Free>;
-using X509StackPtr = std::unique_ptr<STACK_OF(X509), X509StackFree>;
-using Pkcs8Ptr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, Pkcs8Free>;
+using ossl::EvpPkeyPtr;
+using ossl::Pkcs12Ptr;
+using ossl::Pkcs8Ptr;
+using ossl::X509Ptr;
+using ossl::X509StackPtr;
 
 // DER conversions; null / empty on failure (the OpenSSL queue holds why).
 QByteArray toDer(const X509 *cert);

@@ -30,13 +30,11 @@ using namespace crypto_detail;
 
 namespace {
 
-struct XmlCharFree { void operator()(xmlChar *p) const { xmlFree(p); } };
-struct XmlNodeFree { void operator()(xmlNode *p) const { xmlFreeNode(p); } };
 struct DSigCtxFree { void operator()(xmlSecDSigCtx *p) const { xmlSecDSigCtxDestroy(p); } };
 struct SecKeyFree { void operator()(xmlSecKey *p) const { xmlSecKeyDestroy(p); } };
 struct SecKeyDataFree { void operator()(xmlSecKeyData *p) const { xmlSecKeyDataDestroy(p); } };
-using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharFree>;
-using XmlNodePtr = std::unique_ptr<xmlNode, XmlNodeFree>;
+using XmlCharPtr = libxml::CharPtr;
+using XmlNodePtr = libxml::NodePtr;
 using DSigCtxPtr = std::unique_ptr<xmlSecDSigCtx, DSigCtxFree>;
 using SecKeyPtr = std::unique_ptr<xmlSecKey, SecKeyFree>;
 using SecKeyDataPtr = std::unique_ptr<xmlSecKeyData, SecKeyDataFree>;

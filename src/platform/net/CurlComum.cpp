@@ -1,5 +1,7 @@
 #include "platform/net/CurlComum.h"
 
+#include "platform/crypto/PonteirosOpenSsl.h"
+
 #include "platform/net/HttpsPost.h"
 
 #include <QFile>
@@ -16,16 +18,7 @@ namespace curlcomum {
 
 namespace {
 
-struct BioDeleter {
-    void operator()(BIO *b) const { BIO_free(b); }
-};
-struct X509Deleter {
-    void operator()(X509 *x) const { X509_free(x); }
-};
-struct StoreDeleter {
-    void operator()(X509_STORE *s) const { X509_STORE_free(s); }
-};
-using Loja = std::unique_ptr<X509_STORE, StoreDeleter>;
+using Loja = ossl::X509StorePtr;
 
 // The trusted roots: the system's CA store (curl's default bundle and
 // folder) plus the extra PEM file. Reading the system bundle costs tens of
@@ -72,10 +65,10 @@ private:
             X509_STORE_set_default_paths(loja.get());
         ERR_clear_error();   // a missing system file is no error: the extra roots may do
         if (!raizesPem.isEmpty()) {
-            std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(raizesPem.constData(), int(raizesPem.size())));
+            ossl::BioPtr bio(BIO_new_mem_buf(raizesPem.constData(), int(raizesPem.size())));
             int aceitos = 0;
             while (X509 *lido = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
-                std::unique_ptr<X509, X509Deleter> certificado(lido);
+                ossl::X509Ptr certificado(lido);
                 if (X509_STORE_add_cert(loja.get(), certificado.get()) == 1)
                     ++aceitos;
             }

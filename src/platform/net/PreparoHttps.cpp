@@ -1,5 +1,7 @@
 #include "platform/net/PreparoHttps.h"
 
+#include "platform/crypto/PonteirosOpenSsl.h"
+
 #include "platform/net/CurlComum.h"
 
 #include <openssl/bio.h>
@@ -12,16 +14,11 @@
 
 namespace {
 
-struct BioFree { void operator()(BIO *b) const { BIO_free(b); } };
-struct X509Free { void operator()(X509 *x) const { X509_free(x); } };
-struct PkeyFree { void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); } };
-struct CtxFree { void operator()(SSL_CTX *c) const { SSL_CTX_free(c); } };
-struct SslFree { void operator()(SSL *s) const { SSL_free(s); } };
-using Bio = std::unique_ptr<BIO, BioFree>;
-using Cert = std::unique_ptr<X509, X509Free>;
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using Ctx = std::unique_ptr<SSL_CTX, CtxFree>;
-using Ssl = std::unique_ptr<SSL, SslFree>;
+using Bio = ossl::BioPtr;
+using Cert = ossl::X509Ptr;
+using Pkey = ossl::EvpPkeyPtr;
+using Ctx = ossl::SslCtxPtr;
+using Ssl = ossl::SslPtr;
 
 Bio memoria(const QByteArray &pem)
 {

@@ -4,10 +4,6 @@
 
 namespace {
 
-struct LiberaContexto {
-    void operator()(xmlParserCtxt *c) const { xmlFreeParserCtxt(c); }
-};
-
 void recusarDoctype(void *contexto, const xmlChar *, const xmlChar *, const xmlChar *)
 {
     auto *ctxt = static_cast<xmlParserCtxt *>(contexto);
@@ -43,7 +39,7 @@ LeituraXml lerXmlProtegido(const QByteArray &xml, qint64 tamanhoMaximo, const QB
         r.falha = LeituraXml::Falha::ByteNul;
         return r;
     }
-    std::unique_ptr<xmlParserCtxt, LiberaContexto> ctxt(xmlNewParserCtxt());
+    libxml::ParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt) {
         r.falha = LeituraXml::Falha::SemMemoria;
         return r;

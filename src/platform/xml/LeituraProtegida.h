@@ -9,14 +9,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include <libxml/tree.h>
+#include "platform/xml/PonteirosXml.h"
 
-#include <memory>
-
-struct LiberaXmlDoc {
-    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, LiberaXmlDoc>;
+using XmlDocPtr = libxml::DocPtr;
 
 struct LeituraXml {
     enum class Falha { Nenhuma, GrandeDemais, ByteNul, SemMemoria, Doctype, MalFormado };

@@ -1,5 +1,6 @@
 #include "platform/xml/XmlDocument.h"
 
+#include "platform/xml/PonteirosXml.h"
 #include "platform/xml/LeituraProtegida.h"
 
 #include "platform/system/ArquivoRegular.h"
@@ -15,13 +16,6 @@
 using namespace xmlrt;
 
 namespace {
-
-struct XmlDocFree {
-    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
-};
-struct XmlNodeFree {
-    void operator()(xmlNode *node) const { xmlFreeNode(node); }
-};
 
 const char *const soapNamespaces[] = {
     "http://schemas.xmlsoap.org/soap/envelope/",   // SOAP 1.1
@@ -130,8 +124,8 @@ struct TXMLDocument::Impl {
     };
     // Node objects first, then the memory they were made in, then detached
     // elements, then the tree.
-    std::unique_ptr<xmlDoc, XmlDocFree> doc;
-    std::vector<std::unique_ptr<xmlNode, XmlNodeFree>> detached;
+    libxml::DocPtr doc;
+    std::vector<libxml::NodePtr> detached;
     std::pmr::monotonic_buffer_resource memory{16 * 1024};
     std::vector<TXMLNode *> objects;
     std::vector<RootRegistration> rootRegistrations;

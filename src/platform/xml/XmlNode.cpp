@@ -1,5 +1,7 @@
 #include "platform/xml/XmlNode.h"
 
+#include "platform/xml/PonteirosXml.h"
+
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlInternal.h"
 
@@ -340,7 +342,7 @@ std::shared_ptr<IXMLDocument> TXMLNode::OwnerDocument()
 
 QByteArray TXMLNode::XML() const
 {
-    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), &xmlBufferFree);
+    libxml::BufferPtr buffer(xmlBufferCreate());
     xmlNodeDump(buffer.get(), m_element->doc, m_element, 0, 0);
     return QByteArray(chars(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
 }
