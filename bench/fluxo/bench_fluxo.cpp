@@ -39,19 +39,13 @@
 #include <ctime>
 #include <exception>
 #include "FixturesBanco.h"
+#include "PorTamanho.h"
 #include "Medida.h"
 #include "Memoria.h"
 #include "ProgramaSefaz.h"
 #include "Silencio.h"
 
 namespace {
-
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // The real steps, each timed (wall).
 class PassosMedidos final : public PassosNFe {
@@ -93,34 +87,6 @@ public:
         return medir("receipt-query post", [&] { return passosReais().consultarRecibo(n, a, b, num, e); });
     }
 };
-
-void executar(IBTransaction &tr, const QString &sql)
-{
-    IBQuery q(tr);
-    q.setSQL(sql);
-    q.ExecSQL();
-}
-
-// Invoice 101 with `itens` items: the fixture's first item, repeated.
-void ajustarItens(IBTransaction &tr, int itens)
-{
-    executar(tr, QStringLiteral("delete from PEDIDOS_ITENS where COD_PEDIDOS = 101 and COD_PEDIDOS_ITENS <> 1011"));
-    IBQuery copia(tr);
-    copia.setSQL(u"insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, REF_PRODUTOS, PRODUTO, CEAN, CEANTRIB, NCM, "
-                 u"CEST, CFOP, APR_UND, UN_TRIB, QUANTIDADE, QTD_TRIB, PRC_VENDA, VALOR_UNTRIB, SUBTOTAL, "
-                 u"VALOR_DESCONTO, VALOR_OUTROS, IND_TOT, VTOTTRIB, S_TRIB, ORIGEM_MERCADORIA, MODBC_ICMS, "
-                 u"CST_PIS, VALOR_BC_PIS, ALIQ_PIS, VALOR_PIS, CST_COFINS, VALOR_BC_COFINS, ALIQ_COFINS, "
-                 u"VALOR_COFINS) select COD_PEDIDOS, :N, REF_PRODUTOS, PRODUTO || ' ' || :N, CEAN, CEANTRIB, "
-                 u"NCM, CEST, CFOP, APR_UND, UN_TRIB, QUANTIDADE, QTD_TRIB, PRC_VENDA, VALOR_UNTRIB, SUBTOTAL, "
-                 u"VALOR_DESCONTO, VALOR_OUTROS, IND_TOT, VTOTTRIB, S_TRIB, ORIGEM_MERCADORIA, MODBC_ICMS, "
-                 u"CST_PIS, VALOR_BC_PIS, ALIQ_PIS, VALOR_PIS, CST_COFINS, VALOR_BC_COFINS, ALIQ_COFINS, "
-                 u"VALOR_COFINS from PEDIDOS_ITENS where COD_PEDIDOS_ITENS = 1011");
-    for (int n = 2; n <= itens; ++n) {
-        copia.ParamByName(u"N").AsInteger(n);
-        copia.ExecSQL();
-    }
-    tr.CommitRetaining();
-}
 
 struct Pressao {
     double cpu = 0, parede = 0;
@@ -234,18 +200,5 @@ int main(int argc, char **argv)
             return 4;
         }
     }
-    int falhas = 0;
-    for (int itens : {1, 990}) {
-        QProcess filho;
-        filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList argumentos{QString::number(itens)};
-        if (frio)
-            argumentos << QStringLiteral("--frio");
-        filho.start(QCoreApplication::applicationFilePath(), argumentos);
-        if (!filho.waitForFinished(-1) || filho.exitStatus() != QProcess::NormalExit || filho.exitCode() != 0)
-            ++falhas;
-        std::fputs(filho.readAllStandardOutput().constData(), stdout);
-        std::fflush(stdout);
-    }
-    return falhas == 0 ? 0 : 1;
+    return executarPorTamanho({1, 990}, frio);
 }

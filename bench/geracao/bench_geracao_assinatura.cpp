@@ -59,6 +59,8 @@
 #include <vector>
 
 #include "FixturesBanco.h"
+#include "Medida.h"
+#include "PorTamanho.h"
 #include "Memoria.h"
 
 namespace {
@@ -91,15 +93,6 @@ void inserirItens(IBTransaction &tr, int pedido, int itens)
         q.ParamByName(u"REF").AsString(QStringLiteral("PROD-%1").arg(n, 5, 10, QLatin1Char('0')));
         q.ExecSQL();
     }
-}
-
-// The CPU time of this process, in milliseconds: what a busy machine's other
-// work does not add to, unlike the wall clock.
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // Restarts the peak: what the next call takes shows as VmHWM above the
@@ -372,19 +365,5 @@ int main(int argc, char **argv)
             return 5;
         }
     }
-    // Every size in a process of its own.
-    int falhas = 0;
-    for (int itens : {1, 41, 990, 2000}) {
-        QProcess filho;
-        filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList argumentos{QString::number(itens)};
-        if (frio)
-            argumentos << QStringLiteral("--frio");
-        filho.start(QCoreApplication::applicationFilePath(), argumentos);
-        if (!filho.waitForFinished(-1) || filho.exitStatus() != QProcess::NormalExit || filho.exitCode() != 0)
-            ++falhas;
-        std::fputs(filho.readAllStandardOutput().constData(), stdout);
-        std::fflush(stdout);
-    }
-    return falhas == 0 ? 0 : 1;
+    return executarPorTamanho({1, 41, 990, 2000}, frio);
 }

@@ -64,3 +64,31 @@ inline void copiarLinha(IBTransaction &tr, const QString &tabela, const QString 
         destino.ParamByName(nome).setValue(valor);
     destino.ExecSQL();
 }
+
+inline void executar(IBTransaction &tr, const QString &sql)
+{
+    IBQuery q(tr);
+    q.setSQL(sql);
+    q.ExecSQL();
+}
+
+// Invoice 101 with `itens` items: the fixture's first item, repeated.
+inline void ajustarItens(IBTransaction &tr, int itens)
+{
+    executar(tr, QStringLiteral("delete from PEDIDOS_ITENS where COD_PEDIDOS = 101 and COD_PEDIDOS_ITENS <> 1011"));
+    IBQuery copia(tr);
+    copia.setSQL(u"insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, REF_PRODUTOS, PRODUTO, CEAN, CEANTRIB, NCM, "
+                 u"CEST, CFOP, APR_UND, UN_TRIB, QUANTIDADE, QTD_TRIB, PRC_VENDA, VALOR_UNTRIB, SUBTOTAL, "
+                 u"VALOR_DESCONTO, VALOR_OUTROS, IND_TOT, VTOTTRIB, S_TRIB, ORIGEM_MERCADORIA, MODBC_ICMS, "
+                 u"CST_PIS, VALOR_BC_PIS, ALIQ_PIS, VALOR_PIS, CST_COFINS, VALOR_BC_COFINS, ALIQ_COFINS, "
+                 u"VALOR_COFINS) select COD_PEDIDOS, :N, REF_PRODUTOS, PRODUTO || ' ' || :N, CEAN, CEANTRIB, "
+                 u"NCM, CEST, CFOP, APR_UND, UN_TRIB, QUANTIDADE, QTD_TRIB, PRC_VENDA, VALOR_UNTRIB, SUBTOTAL, "
+                 u"VALOR_DESCONTO, VALOR_OUTROS, IND_TOT, VTOTTRIB, S_TRIB, ORIGEM_MERCADORIA, MODBC_ICMS, "
+                 u"CST_PIS, VALOR_BC_PIS, ALIQ_PIS, VALOR_PIS, CST_COFINS, VALOR_BC_COFINS, ALIQ_COFINS, "
+                 u"VALOR_COFINS from PEDIDOS_ITENS where COD_PEDIDOS_ITENS = 1011");
+    for (int n = 2; n <= itens; ++n) {
+        copia.ParamByName(u"N").AsInteger(n);
+        copia.ExecSQL();
+    }
+    tr.CommitRetaining();
+}

@@ -6,12 +6,22 @@
 #include <QString>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 // The time since `t` started.
 inline double ms(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The CPU time of this process, in milliseconds: what a busy machine's other
+// work does not add to, unlike the wall clock.
+inline double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // The middle of the values (the mean of the two middle ones when their count is even).
