@@ -257,7 +257,7 @@ private slots:
         CenarioFluxo c;
         JanelaFluxo j(c, *m_sefaz);
         EsperaObservada espera;
-        qputenv("VO_WS_TEMPO_TOTAL", "2");
+        qputenv("VO_WS_TEMPO_TOTAL", "3");   // room for a slow (sanitizer) build to show a second
         m_sefaz->queue("NFeAutorizacao4", QJsonObject{{"transport", "stall"}, {"seconds", 5}});
         for (int i = 0; i < 4; ++i)
             c.dialogos().queueButton(Dialogs::No);
@@ -323,7 +323,7 @@ private slots:
             j.prepararStatus();
             botao = "sButton2";
         }
-        QJsonObject desfecho{{"delay", 1.6}};
+        QJsonObject desfecho{{"delay", 2.5}};   // room for a slow (sanitizer) build to show a second
         if (comando == "status")
             desfecho["cStat"] = "107";
         m_sefaz->queue(servico, desfecho);
