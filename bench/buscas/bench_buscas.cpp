@@ -5,7 +5,10 @@
 //    of 50 rows is read, found and missing texts apart, beside the same
 //    search as the register statement runs it (PesquisaCliente/PesquisaProduto);
 //  - ten characters typed into the search edits of the real window
-//    (offscreen): how long each key held the window and the total.
+//    (offscreen): how long each key held the window and the total, typed at
+//    once after the window shows and after another workstation's change
+//    (the statements answer while the names load on their own thread), and
+//    with the names held.
 // Reports medians, slowest runs and peak memory.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bin/bench_buscas [rows] [database file]
@@ -14,6 +17,7 @@
 #include "core/cadastros/Cliente.h"
 #include "core/cadastros/Produto.h"
 #include "core/startup/ConsultasJanela.h"
+#include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 #include "platform/system/ProgramFolder.h"
@@ -29,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QThread>
 
 #include "JanelaBench.h"
 #include "Medida.h"
@@ -232,20 +237,68 @@ int main(int argc, char **argv)
                        .arg(total, 0, 'f', 1)
                 << tecla.texto(0).trimmed() << "\n";
         };
-        // The first search of each register in the window loads its names.
+        // Until their names are held (loaded on a thread of their own from the
+        // moment the window shows) the searches answer with the statements.
+        const auto esperarCargas = [&](const char *depoisDe) {
+            QElapsedTimer espera;
+            espera.start();
+            const BuscasCadastro &b = *janela.consultas().buscas;
+            while (b.clientes.carregando() || b.produtosPorNome.carregando() || b.produtosPorReferencia.carregando()
+                   || b.emitentes.carregando()) {
+                QCoreApplication::processEvents();
+                QThread::msleep(2);
+            }
+            out << "names loaded in the background " << ms(espera) << " ms after " << depoisDe << "\n";
+        };
+        out << "-- typed at once after the window shows\n";
         digitar("sbtnCliente", "sEdit14", QStringLiteral("paulo lima"));
+        digitar("sbtnProduto", "sEdit28", QStringLiteral("caneta azu"));
+        esperarCargas("that typing");
+        // Another workstation saves a customer and a product: the first keys
+        // after it use the statements while the names load again.
+        const auto mudar = [&](const QString &nome) {
+            IBDatabase outra;
+            outra.setDatabaseName(dm.IBDatabase1.DatabaseName());
+            outra.Params() = dm.IBDatabase1.Params();
+            outra.Open();
+            IBTransaction tr(&outra);
+            tr.StartTransaction();
+            IBQuery ins(tr);
+            ins.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', :NOME, 'BA')"));
+            ins.ParamByName("NOME").AsString(nome);
+            ins.ExecSQL();
+            ins.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values (:NOME, 'N-1')"));
+            ins.ParamByName("NOME").AsString(nome);
+            ins.ExecSQL();
+            tr.Commit();
+        };
+        out << "-- with the names held\n";
         digitar("sbtnCliente", "sEdit14", QStringLiteral("paulo lima"));
         digitar("sbtnCliente", "sEdit14", QStringLiteral("qqqqqqqqqq"));
         digitar("sbtnProduto", "sEdit28", QStringLiteral("caneta azu"));
-        digitar("sbtnProduto", "sEdit28", QStringLiteral("caneta azu"));
         digitar("sbtnProduto", "sEdit28", QStringLiteral("wwwwwwwwww"));
         digitar("sbtnProduto", "sEdit26", QStringLiteral("ref-012345"));
+        mudar(QStringLiteral("Paulo Lima Caneta Azul 1"));
+        out << "-- typed at once after another workstation's change\n";
+        digitar("sbtnCliente", "sEdit14", QStringLiteral("paulo lima"));
+        digitar("sbtnProduto", "sEdit28", QStringLiteral("caneta azu"));
+        esperarCargas("that typing");
+        out << "-- with the names held again\n";
+        digitar("sbtnCliente", "sEdit14", QStringLiteral("paulo lima"));
+        digitar("sbtnProduto", "sEdit28", QStringLiteral("caneta azu"));
         // The item form of a new invoice.
+        out << "-- item form, names held\n";
         digitar("sbtnNFe", "sEdit31", QStringLiteral("caneta azu"), [&] {
             QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("btnNovo")), "click");
             janela.findChild<QTabWidget *>(QStringLiteral("sPageControl3"))->setCurrentIndex(3);
         });
         digitar(nullptr, "sEdit31", QStringLiteral("wwwwwwwwww"));
+        mudar(QStringLiteral("Paulo Lima Caneta Azul 2"));
+        out << "-- item form, typed at once after another workstation's change\n";
+        digitar(nullptr, "sEdit31", QStringLiteral("caneta azu"));
+        esperarCargas("that typing");
+        out << "-- item form, names held again\n";
+        digitar(nullptr, "sEdit31", QStringLiteral("caneta azu"));
         out << "peak memory: " << picoMemoriaKb() << " KiB\n";
         DM1 = nullptr;
     } catch (const std::exception &e) {

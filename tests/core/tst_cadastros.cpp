@@ -17,6 +17,8 @@
 #include "platform/db/IBTransaction.h"
 #include "support/db/TestDatabase.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QtTest>
 #include <memory>
 
@@ -140,6 +142,42 @@ QStringList nomesListados(const ResultadoBusca &r)
     for (const ResultadoBusca::Linha &l : r.linhas(0, 50, {QStringLiteral("NOME")}))
         nomes << l.valores.value(0);
     return nomes;
+}
+
+// Every search of `buscas` for `texto`, each row its key and shown columns.
+QStringList fotoDasBuscas(BuscasCadastro &buscas, const QString &texto)
+{
+    QStringList foto;
+    const auto anotar = [&](const char *nome, const ResultadoBusca &r, const QStringList &campos) {
+        foto << QString::fromLatin1(nome);
+        for (const ResultadoBusca::Linha &l : r.linhas(0, r.total(), campos))
+            foto << QString::number(l.chave) + QLatin1Char('|') + l.valores.join(QLatin1Char('|'));
+    };
+    const QStringList cliente = {QStringLiteral("NOME"), QStringLiteral("UF"), QStringLiteral("CGCCPF")};
+    const QStringList produto = {QStringLiteral("REFERENCIA"), QStringLiteral("NOME")};
+    anotar("clientes", buscas.clientes.pesquisar(texto, QStringLiteral("C")), cliente);
+    anotar("transportadoras", buscas.clientes.pesquisar(texto, QStringLiteral("T")), cliente);
+    anotar("produtos", buscas.produtosPorNome.pesquisar(texto), produto);
+    anotar("referencias", buscas.produtosPorReferencia.pesquisar(texto), produto);
+    anotar("emitentes", buscas.emitentes.pesquisar(texto),
+           {QStringLiteral("NOME_CONTRIBUINTE"), QStringLiteral("UF"), QStringLiteral("CGC")});
+    return foto;
+}
+
+// Waits (in the test only) until no load of `buscas` runs.
+bool cargasTerminadas(const BuscasCadastro &buscas)
+{
+    for (const BuscaCadastro *b :
+         {&buscas.clientes, &buscas.produtosPorNome, &buscas.produtosPorReferencia, &buscas.emitentes}) {
+        QElapsedTimer t;
+        t.start();
+        while (b->carregando()) {
+            if (t.elapsed() > 30000)
+                return false;
+            QThread::msleep(5);
+        }
+    }
+    return true;
 }
 
 Emitente emitenteExemplo(const QString &pasta)
@@ -850,6 +888,110 @@ private slots:
         QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
                  QStringList({QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"),
                               QStringLiteral("ana paula lima")}));
+    }
+
+    // Loaded on their own thread, the searches answer with the statements
+    // until the names are held and from memory afterwards, the same rows in
+    // the same order with the same shown columns either way, and the same as
+    // the register statements.
+    void backgroundSearchesAnswerAlikeBeforeAndAfterLoading_data() { searchesListWhatTheStatementsList_data(); }
+
+    void backgroundSearchesAnswerAlikeBeforeAndAfterLoading()
+    {
+        QFETCH(QString, texto);
+        Banco b;
+        registrosDeBusca(b);
+        BuscasCadastro sincronas(&b.tr);
+        BuscasCadastro buscas(&b.tr, true);
+        const QStringList antes = fotoDasBuscas(buscas, texto);
+        QCOMPARE(buscas.clientes.linhasCarregadas(), 0);
+        QCOMPARE(buscas.produtosPorNome.linhasCarregadas(), 0);
+        QCOMPARE(antes, fotoDasBuscas(sincronas, texto));
+        QVERIFY(cargasTerminadas(buscas));
+        const QStringList depois = fotoDasBuscas(buscas, texto);
+        QVERIFY(buscas.clientes.linhasCarregadas() > 0);
+        QVERIFY(buscas.produtosPorReferencia.linhasCarregadas() > 0);
+        QVERIFY(buscas.emitentes.linhasCarregadas() > 0);
+        QCOMPARE(depois, antes);
+    }
+
+    // A change of another connection, or of this one, is found by the very
+    // next search (by the statement, the names held being older) and by the
+    // searches after the names are loaded again.
+    void backgroundSearchesFindEveryChangeAtOnce()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        BuscasCadastro buscas(&b.tr, true);
+        buscas.carregarTodas();
+        QVERIFY(cargasTerminadas(buscas));
+        QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C")).total(), 0);
+        const int clientes = buscas.clientes.linhasCarregadas();
+        QVERIFY(clientes > 0);
+
+        OutraEstacao outra(b);
+        outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Carla Moreira', 'BA')"));
+        const QStringList achado{QStringLiteral("Carla Moreira")};
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C"))), achado);
+        QCOMPARE(buscas.clientes.linhasCarregadas(), clientes);
+        QVERIFY(cargasTerminadas(buscas));
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C"))), achado);
+        QCOMPARE(buscas.clientes.linhasCarregadas(), clientes + 1);
+
+        outra.executar(QStringLiteral("update CADASTRO set NOME = 'Carla Moreira Dias', UF = 'SE' "
+                                      "where NOME = 'Carla Moreira'"));
+        for (int vez = 0; vez < 2; ++vez) {
+            const ResultadoBusca r = buscas.clientes.pesquisar(QStringLiteral("dias"), QStringLiteral("C"));
+            QCOMPARE(nomesListados(r), QStringList{QStringLiteral("Carla Moreira Dias")});
+            QCOMPARE(r.linhas(0, 1, {QStringLiteral("UF")}).at(0).valores, QStringList{QStringLiteral("SE")});
+            QVERIFY(cargasTerminadas(buscas));
+        }
+
+        outra.executar(QStringLiteral("delete from CADASTRO where NOME = 'Carla Moreira Dias'"));
+        QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C")).total(), 0);
+        QVERIFY(cargasTerminadas(buscas));
+        QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C")).total(), 0);
+        QCOMPARE(buscas.clientes.linhasCarregadas(), clientes);
+
+        // Our own save, not yet committed (the other thread cannot see it),
+        // then committed as the pages commit.
+        IBQuery nosso(b.tr);
+        nosso.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values ('Grampeador 26/6', 'GRA-1')"));
+        nosso.ExecSQL();
+        for (int vez = 0; vez < 2; ++vez) {
+            QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("grampeador")).total(), 1);
+            QCOMPARE(buscas.produtosPorReferencia.pesquisar(QStringLiteral("gra-")).total(), 1);
+            QVERIFY(cargasTerminadas(buscas));
+        }
+        b.tr.CommitRetaining();
+        for (int vez = 0; vez < 2; ++vez) {
+            QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("grampeador")).total(), 1);
+            QVERIFY(cargasTerminadas(buscas));
+        }
+        QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("grampeador")).total(), 1);
+        QVERIFY(buscas.produtosPorNome.linhasCarregadas() > 0);
+    }
+
+    // Destroying the searches while their thread loads stops it and waits
+    // for it; the connection goes on working.
+    void destroyingWhileLoadingEndsCleanly()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        OutraEstacao outra(b);
+        outra.executar(QStringLiteral(
+            "insert into PRODUTOS (NOME, REFERENCIA) select first 20000 'Produto ' || row_number() over (), "
+            "'P-' || row_number() over () from RDB$TYPES a cross join RDB$TYPES b"));
+        for (int espera : {0, 1, 20}) {
+            auto buscas = std::make_unique<BuscasCadastro>(&b.tr, true);
+            buscas->carregarTodas();
+            QVERIFY(buscas->produtosPorNome.carregando());
+            QThread::msleep(ulong(espera));
+            QCOMPARE(buscas->produtosPorNome.pesquisar(QStringLiteral("produto 1999")).total(), 11);
+            buscas.reset();
+        }
+        QCOMPARE(b.valor(QStringLiteral("select count(*) from PRODUTOS where NOME like 'Produto %'")),
+                 QStringLiteral("20000"));
     }
 };
 

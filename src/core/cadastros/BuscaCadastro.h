@@ -6,6 +6,7 @@
 #include <vector>
 
 class IBTransaction;
+class CargaBuscas;
 
 // How one register is searched by one column: the rows whose column, upper-cased
 // by the database, matches "%" + typed text + "%" (LIKE, so a typed "%" or "_"
@@ -54,9 +55,15 @@ private:
 // typed text the way the database does) and reloads when it moved. A search
 // then costs a scan of the texts in memory instead of a scan of the table, and
 // its list no query at all.
+//
+// Given a `CargaBuscas`, the names are loaded on its thread instead (through a
+// connection of its own) and the search never waits for them: until the names
+// held match the signature this transaction reads, it answers with the
+// register's statement in this transaction, as exact and only slower.
 class BuscaCadastro {
 public:
-    BuscaCadastro(IBTransaction *transacao, const DefinicaoBusca &definicao);
+    BuscaCadastro(IBTransaction *transacao, const DefinicaoBusca &definicao,
+                  std::shared_ptr<CargaBuscas> carga = nullptr);
     ~BuscaCadastro();
     BuscaCadastro(const BuscaCadastro &) = delete;
     BuscaCadastro &operator=(const BuscaCadastro &) = delete;
@@ -66,17 +73,38 @@ public:
     ResultadoBusca pesquisar(const QString &texto, const QString &grupo = {});
     // How many rows are held (0 before the first search).
     int linhasCarregadas() const;
+    // Whether a load on the other thread was asked for and has not ended
+    // (never with the names loaded in this transaction).
+    bool carregando() const;
+    // Asks the other thread for the names now, when there is one and nothing is held.
+    void precarregar();
 
 private:
     struct Dados;
+    ResultadoBusca pesquisarNoBanco(const QString &padrao, const QString &grupo);
+    ResultadoBusca pesquisarNaMemoria(const QString &padrao, const QString &grupo) const;
     IBTransaction *m_transacao;
     const DefinicaoBusca &m_definicao;
+    std::shared_ptr<CargaBuscas> m_carga;
     std::unique_ptr<Dados> d;
 };
 
 // The searches of the registers on one connection: issuers by legal name,
 // customers and carriers by name, products by description and by reference.
+// With `emSegundoPlano`, their names are loaded by one thread of their own
+// with its own connection to the transaction's database, started by
+// `carregarTodas` (or by the first search); destroying them stops and joins it.
 struct BuscasCadastro {
-    explicit BuscasCadastro(IBTransaction *transacao);
+    explicit BuscasCadastro(IBTransaction *transacao, bool emSegundoPlano = false);
+    ~BuscasCadastro();
+    BuscasCadastro(const BuscasCadastro &) = delete;
+    BuscasCadastro &operator=(const BuscasCadastro &) = delete;
+    // Asks for every register's names now (as the window shows).
+    void carregarTodas();
+
+private:
+    std::shared_ptr<CargaBuscas> m_carga;
+
+public:
     BuscaCadastro emitentes, clientes, produtosPorNome, produtosPorReferencia;
 };

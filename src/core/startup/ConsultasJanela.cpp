@@ -83,7 +83,7 @@ ConsultasJanela::ConsultasJanela(TDM1 *dm)
             d.consulta->setSQL(QString::fromUtf8(d.sql));
         m_todas.push_back({d.nome, d.consulta});
     }
-    buscas = std::make_unique<BuscasCadastro>(transacao);
+    buscas = std::make_unique<BuscasCadastro>(transacao, true);
     if (dm)
         IBScript1 = std::make_unique<IBScript>(dm->IBDatabase1);
 }
@@ -122,6 +122,11 @@ void ConsultasJanela::abrirNaAtivacao()
         if (!q->Active())
             q->Open();
     }
+}
+
+void ConsultasJanela::carregarBuscas()
+{
+    buscas->carregarTodas();
 }
 
 void ConsultasJanela::atualizarEventosDoPedido()

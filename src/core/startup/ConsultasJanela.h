@@ -49,12 +49,14 @@ public:
     // Runs the downloaded update scripts (null without a data module).
     std::unique_ptr<IBScript> IBScript1;
     // The register searches of the pages as the user types (Pesquisa*),
-    // answered from the names held in memory.
+    // answered from the names held in memory, loaded on a thread of their own.
     std::unique_ptr<BuscasCadastro> buscas;
 
     // Opens, in the window's order, the queries it opens when first shown;
     // a query already open stays as it is.
     void abrirNaAtivacao();
+    // Starts loading the searches' names in the background (as the window shows).
+    void carregarBuscas();
     // The names of those queries, in that order.
     static const std::vector<const char *> &ordemDeAbertura();
 

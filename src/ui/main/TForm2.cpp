@@ -112,8 +112,10 @@ void TForm2::showEvent(QShowEvent *event)
     // The one-time work runs once the window is on screen, never again at later activations.
     QTimer::singleShot(0, this, [this] {
         protegido([&] { FormActivate(); });
-        if (bancoConectado())
+        if (bancoConectado()) {
+            consultas().carregarBuscas();
             aquecerTransmissao(transacaoDaLista());
+        }
     });
 }
 
