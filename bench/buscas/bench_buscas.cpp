@@ -127,9 +127,9 @@ int main(int argc, char **argv)
             popular(dm.IBDatabase1, linhas, out);
         out << "memory before the first search: " << memoriaAtualKb() << " KiB\n";
 
-        const QStringList achadosCliente = {QStringLiteral("silva"), QStringLiteral("MARIA"), QStringLiteral("ana"),
-                                            QStringLiteral("paulo lima"), QStringLiteral("12345"),
-                                            QStringLiteral("joão")};
+        const QStringList achadosCliente = {QStringLiteral("silva"), QStringLiteral("MARIA"),
+                                            QStringLiteral("ana"),   QStringLiteral("paulo lima"),
+                                            QStringLiteral("12345"), QStringLiteral("joão")};
         const QStringList faltandoCliente = {QStringLiteral("xyz"), QStringLiteral("paulo limax"),
                                              QStringLiteral("qqqqqqqqqq")};
         const QStringList achadosProduto = {QStringLiteral("caneta"), QStringLiteral("AZUL"),
@@ -150,8 +150,8 @@ int main(int argc, char **argv)
             << " ms\n";
         t.restart();
         buscas.produtosPorReferencia.pesquisar(QStringLiteral("a"));
-        out << "product references loaded: " << buscas.produtosPorReferencia.linhasCarregadas() << " rows in "
-            << ms(t) << " ms\n";
+        out << "product references loaded: " << buscas.produtosPorReferencia.linhasCarregadas() << " rows in " << ms(t)
+            << " ms\n";
         out << "memory with the three held: " << memoriaAtualKb() << " KiB\n";
 
         const auto medir = [&](BuscaCadastro &b, const QString &tipo, const QStringList &textos,
@@ -243,8 +243,8 @@ int main(int argc, char **argv)
             QElapsedTimer espera;
             espera.start();
             const BuscasCadastro &b = *janela.consultas().buscas;
-            while (b.clientes.carregando() || b.produtosPorNome.carregando() || b.produtosPorReferencia.carregando()
-                   || b.emitentes.carregando()) {
+            while (b.clientes.carregando() || b.produtosPorNome.carregando() || b.produtosPorReferencia.carregando() ||
+                   b.emitentes.carregando()) {
                 QCoreApplication::processEvents();
                 QThread::msleep(2);
             }

@@ -38,16 +38,19 @@
 
 namespace {
 
-const char *const Nomes[] = {"Maria", "José", "Ana", "João", "Antônio", "Francisca", "Carlos", "Paulo", "Pedro",
-                             "Lucas", "Luiz", "Marcos", "Luís", "Gabriel", "Rafael", "Daniel", "Marcelo", "Bruno",
-                             "Eduardo", "Felipe", "Raimundo", "Rodrigo", "Juliana", "Márcia", "Fernanda", "Patrícia"};
-const char *const Sobrenomes[] = {"Silva", "Santos", "Oliveira", "Souza", "Rodrigues", "Ferreira", "Alves",
-                                  "Pereira", "Lima", "Gomes", "Costa", "Ribeiro", "Martins", "Carvalho", "Almeida",
-                                  "Lopes", "Soares", "Fernandes", "Vieira", "Barbosa", "Rocha", "Dias", "Nascimento"};
-const char *const Produtos[] = {"Caneta", "Lápis", "Caderno", "Borracha", "Régua", "Cola", "Tesoura", "Grampeador",
-                                "Clipe", "Pasta", "Envelope", "Papel", "Marcador", "Apontador", "Estojo", "Agenda"};
-const char *const Qualidades[] = {"azul", "preto", "vermelho", "verde", "grande", "pequeno", "escolar",
-                                  "profissional", "econômico", "premium", "A4", "ofício", "spiral", "kraft"};
+const char *const Nomes[] = {"Maria",   "José",    "Ana",     "João",     "Antônio", "Francisca", "Carlos",
+                             "Paulo",   "Pedro",   "Lucas",   "Luiz",     "Marcos",  "Luís",      "Gabriel",
+                             "Rafael",  "Daniel",  "Marcelo", "Bruno",    "Eduardo", "Felipe",    "Raimundo",
+                             "Rodrigo", "Juliana", "Márcia",  "Fernanda", "Patrícia"};
+const char *const Sobrenomes[] = {"Silva",   "Santos",   "Oliveira", "Souza", "Rodrigues", "Ferreira",
+                                  "Alves",   "Pereira",  "Lima",     "Gomes", "Costa",     "Ribeiro",
+                                  "Martins", "Carvalho", "Almeida",  "Lopes", "Soares",    "Fernandes",
+                                  "Vieira",  "Barbosa",  "Rocha",    "Dias",  "Nascimento"};
+const char *const Produtos[] = {"Caneta",   "Lápis",      "Caderno", "Borracha", "Régua",    "Cola",
+                                "Tesoura",  "Grampeador", "Clipe",   "Pasta",    "Envelope", "Papel",
+                                "Marcador", "Apontador",  "Estojo",  "Agenda"};
+const char *const Qualidades[] = {"azul",         "preto",     "vermelho", "verde", "grande", "pequeno", "escolar",
+                                  "profissional", "econômico", "premium",  "A4",    "ofício", "spiral",  "kraft"};
 
 struct SemEspera final : FonteAleatoria {
     int abaixoDe(int) const override { return 0; }
@@ -56,9 +59,7 @@ struct SemEspera final : FonteAleatoria {
 void popular(IBDatabase &db, int linhas, QTextStream &out)
 {
     QRandomGenerator rnd(20261212);
-    const auto um = [&](const auto &lista) {
-        return QString::fromUtf8(lista[rnd.bounded(int(std::size(lista)))]);
-    };
+    const auto um = [&](const auto &lista) { return QString::fromUtf8(lista[rnd.bounded(int(std::size(lista)))]); };
     IBTransaction tr(&db);
     IBQuery cli(tr);
     cli.setSQL(QStringLiteral(
@@ -74,12 +75,12 @@ void popular(IBDatabase &db, int linhas, QTextStream &out)
     tr.StartTransaction();
     for (int i = 0; i < linhas; ++i) {
         cli.ParamByName("TIPO").AsString(i % 50 == 49 ? QStringLiteral("T") : QStringLiteral("C"));
-        cli.ParamByName("NOME").AsString(um(Nomes) + QLatin1Char(' ') + um(Sobrenomes) + QLatin1Char(' ')
-                                         + um(Sobrenomes) + QStringLiteral(" %1").arg(i));
+        cli.ParamByName("NOME").AsString(um(Nomes) + QLatin1Char(' ') + um(Sobrenomes) + QLatin1Char(' ') +
+                                         um(Sobrenomes) + QStringLiteral(" %1").arg(i));
         cli.ParamByName("CGCCPF").AsString(QStringLiteral("%1").arg(10000000000LL + i));
         cli.ExecSQL();
-        pro.ParamByName("NOME").AsString(um(Produtos) + QLatin1Char(' ') + um(Qualidades) + QLatin1Char(' ')
-                                         + um(Qualidades) + QStringLiteral(" %1").arg(i));
+        pro.ParamByName("NOME").AsString(um(Produtos) + QLatin1Char(' ') + um(Qualidades) + QLatin1Char(' ') +
+                                         um(Qualidades) + QStringLiteral(" %1").arg(i));
         pro.ParamByName("REFERENCIA").AsString(QStringLiteral("REF-%1").arg(i, 6, 10, QLatin1Char('0')));
         pro.ParamByName("PRC").AsDecimal(Decimal(100 + i % 10000, 2));
         pro.ExecSQL();

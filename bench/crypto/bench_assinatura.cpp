@@ -98,7 +98,7 @@ int runChild(const std::vector<QByteArray> &command, const QString &rssFile, lon
         return -1;
     int status = 0;
     waitpid(pid, &status, 0);
-    rssKb = measured ? readFile(rssFile).trimmed().toLong() : -1;   // -1: GNU time missing
+    rssKb = measured ? readFile(rssFile).trimmed().toLong() : -1; // -1: GNU time missing
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -122,8 +122,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(input));
         return 1;
     }
-    std::printf("document: 990 items, %lld bytes; %d signings each\n", static_cast<long long>(doc.size()),
-                iterations);
+    std::printf("document: 990 items, %lld bytes; %d signings each\n", static_cast<long long>(doc.size()), iterations);
 
     CertStore store(certs + QStringLiteral("/p12"));
     int position = -1;
@@ -142,8 +141,8 @@ int main(int argc, char **argv)
     std::vector<double> ours;
     QByteArray ourBytes;
     const QString ourOut = dir.filePath(QStringLiteral("ours.xml"));
-    const SignedElementKind nfe{QByteArray("NFe"), QByteArray("infNFe"), QByteArray("http://www.portalfiscal.inf.br/nfe"),
-                                QStringLiteral("NFe[0-9]{44}")};
+    const SignedElementKind nfe{QByteArray("NFe"), QByteArray("infNFe"),
+                                QByteArray("http://www.portalfiscal.inf.br/nfe"), QStringLiteral("NFe[0-9]{44}")};
     for (int i = 0; i < iterations; ++i) {
         QElapsedTimer t;
         t.start();
@@ -168,9 +167,17 @@ int main(int argc, char **argv)
     const QString tmplPath = dir.filePath(QStringLiteral("template.xml"));
     const QString theirOut = dir.filePath(QStringLiteral("xmlsec1.xml"));
     writeFile(tmplPath, tmpl.toUtf8());
-    const std::vector<QByteArray> cmd{"xmlsec1", "--sign", "--pkcs12", QFile::encodeName(certs + QStringLiteral("/p12/empresa-a.pfx")),
-                                      "--pwd", "", "--id-attr:Id", "http://www.portalfiscal.inf.br/nfe:infNFe",
-                                      "--output", QFile::encodeName(theirOut), QFile::encodeName(tmplPath)};
+    const std::vector<QByteArray> cmd{"xmlsec1",
+                                      "--sign",
+                                      "--pkcs12",
+                                      QFile::encodeName(certs + QStringLiteral("/p12/empresa-a.pfx")),
+                                      "--pwd",
+                                      "",
+                                      "--id-attr:Id",
+                                      "http://www.portalfiscal.inf.br/nfe:infNFe",
+                                      "--output",
+                                      QFile::encodeName(theirOut),
+                                      QFile::encodeName(tmplPath)};
     std::vector<double> theirs;
     long theirRss = 0;
     for (int i = 0; i < iterations; ++i) {
@@ -190,8 +197,8 @@ int main(int argc, char **argv)
     std::printf("%-22s %10s %10s %10s %14s\n", "", "median ms", "mean ms", "min ms", "peak RSS kB");
     std::printf("%-22s %10.2f %10.2f %10.2f %14ld  (process peak; +%ld kB over start)\n", "XmlSigner (in process)",
                 a.median, a.mean, a.min, rssAfter, rssAfter - rssBefore);
-    std::printf("%-22s %10.2f %10.2f %10.2f %14ld  (per process, start-up included; -1: no /usr/bin/time)\n", "xmlsec1 --sign", b.median,
-                b.mean, b.min, theirRss);
+    std::printf("%-22s %10.2f %10.2f %10.2f %14ld  (per process, start-up included; -1: no /usr/bin/time)\n",
+                "xmlsec1 --sign", b.median, b.mean, b.min, theirRss);
     std::printf("same SignatureValue as xmlsec1: %s\n", same ? "yes" : "NO");
     return same ? 0 : 2;
 }

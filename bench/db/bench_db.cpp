@@ -62,7 +62,8 @@ int main(int argc, char **argv)
     const int itemsPerInvoice = args.size() > 2 ? args[2].toInt() : 10;
     const int perCommit = args.size() > 3 ? std::max(1, args[3].toInt()) : 1000;
     QTemporaryDir dir;
-    const QString path = args.size() > 4 ? QFileInfo(args[4]).absoluteFilePath() : dir.filePath(QStringLiteral("bench.fdb"));
+    const QString path =
+        args.size() > 4 ? QFileInfo(args[4]).absoluteFilePath() : dir.filePath(QStringLiteral("bench.fdb"));
 
     try {
         QElapsedTimer timer;
@@ -137,8 +138,8 @@ int main(int argc, char **argv)
             tr.Commit();
         const qint64 insertMs = timer.elapsed();
         out << "inserted " << invoices << " invoices and " << qint64(invoices) * itemsPerInvoice << " items in "
-            << insertMs << " ms (" << (insertMs ? qint64(invoices) * 1000 / insertMs : 0) << " invoices/s, commit every "
-            << perCommit << "); rss " << memoriaAtualKb() << " kB\n";
+            << insertMs << " ms (" << (insertMs ? qint64(invoices) * 1000 / insertMs : 0)
+            << " invoices/s, commit every " << perCommit << "); rss " << memoriaAtualKb() << " kB\n";
         db.Close();
 
         // The invoice list as the main window opens it, on a fresh connection.
@@ -166,9 +167,8 @@ int main(int argc, char **argv)
             ++rows;
         }
         const qint64 listMs = timer.elapsed();
-        out << "invoice list: opened in " << openMs << " ms, first " << rows << " rows in " << listMs
-            << " ms (newest " << newest.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) << "); rss " << memoriaAtualKb()
-            << " kB\n";
+        out << "invoice list: opened in " << openMs << " ms, first " << rows << " rows in " << listMs << " ms (newest "
+            << newest.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) << "); rss " << memoriaAtualKb() << " kB\n";
         qryPedidos.Close();
         list.Close();
         out << "peak memory (max rss): " << picoMemoriaKb() << " kB; database file "

@@ -24,14 +24,14 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <cstdio>
-#include <ctime>
-#include <exception>
 #include "FixturesBanco.h"
 #include "Medida.h"
 #include "Memoria.h"
 #include "ProgramaSefaz.h"
 #include "Silencio.h"
+#include <cstdio>
+#include <ctime>
+#include <exception>
 
 namespace {
 
@@ -108,8 +108,8 @@ int main(int argc, char **argv)
                 AteOLote preparo;
                 QString numero;
                 if (FluxoNFe(tr, preparo).transmitir(101, numero) != 3)
-                    throw std::runtime_error("the batch was not written: "
-                                             + silencio.textos.join(QStringLiteral(" | ")).toStdString());
+                    throw std::runtime_error("the batch was not written: " +
+                                             silencio.textos.join(QStringLiteral(" | ")).toStdString());
                 silencio.textos.clear();
 
                 QElapsedTimer relogio;

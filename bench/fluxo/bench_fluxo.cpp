@@ -35,15 +35,15 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "FixturesBanco.h"
+#include "Medida.h"
+#include "Memoria.h"
+#include "PorTamanho.h"
+#include "ProgramaSefaz.h"
+#include "Silencio.h"
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include "FixturesBanco.h"
-#include "PorTamanho.h"
-#include "Medida.h"
-#include "Memoria.h"
-#include "ProgramaSefaz.h"
-#include "Silencio.h"
 
 namespace {
 
@@ -51,8 +51,7 @@ namespace {
 class PassosMedidos final : public PassosNFe {
 public:
     QList<QPair<QString, double>> tempos;
-    template <typename F>
-    auto medir(const char *nome, F &&f)
+    template <typename F> auto medir(const char *nome, F &&f)
     {
         QElapsedTimer t;
         t.start();
@@ -143,8 +142,8 @@ int medirTamanho(int itens, int pressoes, bool frio)
         p.parede = ms(relogio);
         p.passos = passos.tempos;
         if (sit != 6)
-            throw std::runtime_error("not authorised (sitNFe " + std::to_string(sit)
-                                     + "): " + silencio.textos.join(QStringLiteral(" | ")).toStdString());
+            throw std::runtime_error("not authorised (sitNFe " + std::to_string(sit) +
+                                     "): " + silencio.textos.join(QStringLiteral(" | ")).toStdString());
     };
 
     Pressao primeira;

@@ -25,9 +25,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <exception>
 #include "FixturesBanco.h"
 #include "Memoria.h"
+#include <exception>
 
 namespace {
 
@@ -118,7 +118,8 @@ int main(int argc, char **argv)
             const int novo = 100000 + i;
             pedidos << novo;
             copiarLinha(tr, QStringLiteral("PEDIDOS"), QStringLiteral("COD_PEDIDOS"), 101, novo,
-                        {{QStringLiteral("NUM_NF"), SqlValue()}, {QStringLiteral("CHAVE_NFE"), SqlValue()},
+                        {{QStringLiteral("NUM_NF"), SqlValue()},
+                         {QStringLiteral("CHAVE_NFE"), SqlValue()},
                          {QStringLiteral("COD_NF"), SqlValue()}});
             copiarLinha(tr, QStringLiteral("PEDIDOS_ITENS"), QStringLiteral("COD_PEDIDOS_ITENS"), 1011, novo,
                         {{QStringLiteral("COD_PEDIDOS"), SqlValue(qint64(novo))}});

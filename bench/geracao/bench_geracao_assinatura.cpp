@@ -25,6 +25,8 @@
 //   build/bench/bin/bench_geracao_assinatura [--frio]             every size: 1, 41, 990, 2000
 //   build/bench/bin/bench_geracao_assinatura [--frio] ITEMS [CALLS]
 
+#include "fluxo/AquecimentoTransmissao.h"
+#include "fluxo/FluxoNFe.h"
 #include "platform/crypto/CertStore.h"
 #include "platform/crypto/CryptoRuntime.h"
 #include "platform/db/IBDatabase.h"
@@ -32,8 +34,6 @@
 #include "platform/db/IBTransaction.h"
 #include "platform/system/ProgramFolder.h"
 #include "platform/system/TextFile.h"
-#include "fluxo/AquecimentoTransmissao.h"
-#include "fluxo/FluxoNFe.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,8 +60,8 @@
 
 #include "FixturesBanco.h"
 #include "Medida.h"
-#include "PorTamanho.h"
 #include "Memoria.h"
+#include "PorTamanho.h"
 
 namespace {
 
@@ -76,16 +76,18 @@ QByteArray lerArquivo(const QString &caminho)
 void inserirItens(IBTransaction &tr, int pedido, int itens)
 {
     IBQuery q(tr);
-    q.setSQL(u"insert into PEDIDOS_ITENS (COD_PEDIDOS_ITENS, COD_PEDIDOS, NUM_ITEM, REF_PRODUTOS, PRODUTO, CEAN, CEANTRIB, NCM, CEST, "
-             u"CFOP, APR_UND, UN_TRIB, QUANTIDADE, QTD_TRIB, PRC_VENDA, VALOR_UNTRIB, SUBTOTAL, VALOR_DESCONTO, "
-             u"VALOR_OUTROS, IND_TOT, VTOTTRIB, S_TRIB, ORIGEM_MERCADORIA, MODBC_ICMS, BASE_ICMS, ALIQUOTA_ICMS, "
-             u"VALOR_ICMS, ICMSSN_PREDBC, ICMSSN_MODBCST, ICMSSN_PMVAST, ICMSSN_PREDBCST, ICMSSN_VBCST, "
-             u"ICMSSN_PICMSST, ICMSSN_VICMSST, ICMSSN_PCREDSN, ICMSSN_VCREDICMSSN, CST_IPI, COD_ENQ_IPI, BASE_IPI, "
-             u"ALIQUOTA_IPI, VALOR_IPI, CST_PIS, VALOR_BC_PIS, ALIQ_PIS, VALOR_PIS, CST_COFINS, VALOR_BC_COFINS, "
-             u"ALIQ_COFINS, VALOR_COFINS) values (:K, :P, :N, :REF, 'Produto de teste com descrição acentuada nº ' || :N, "
-             u"'7891234567895', '7891234567895', '19059090', '1706200', 5102, 'UN', 'UN', 3.5, 3.5, 12.3456, "
-             u"12.3456, 43.21, 0.5, 0.25, 1, 5.43, '900', 0, '3', 43.21, 18, 7.78, 10, 4, 40, 5, 60.49, 18, 3.11, "
-             u"1.25, 0.54, '50', '999', 43.21, 5, 2.16, '01', 43.21, 0.65, 0.28, '01', 43.21, 3, 1.3)");
+    q.setSQL(
+        u"insert into PEDIDOS_ITENS (COD_PEDIDOS_ITENS, COD_PEDIDOS, NUM_ITEM, REF_PRODUTOS, PRODUTO, CEAN, CEANTRIB, "
+        u"NCM, CEST, "
+        u"CFOP, APR_UND, UN_TRIB, QUANTIDADE, QTD_TRIB, PRC_VENDA, VALOR_UNTRIB, SUBTOTAL, VALOR_DESCONTO, "
+        u"VALOR_OUTROS, IND_TOT, VTOTTRIB, S_TRIB, ORIGEM_MERCADORIA, MODBC_ICMS, BASE_ICMS, ALIQUOTA_ICMS, "
+        u"VALOR_ICMS, ICMSSN_PREDBC, ICMSSN_MODBCST, ICMSSN_PMVAST, ICMSSN_PREDBCST, ICMSSN_VBCST, "
+        u"ICMSSN_PICMSST, ICMSSN_VICMSST, ICMSSN_PCREDSN, ICMSSN_VCREDICMSSN, CST_IPI, COD_ENQ_IPI, BASE_IPI, "
+        u"ALIQUOTA_IPI, VALOR_IPI, CST_PIS, VALOR_BC_PIS, ALIQ_PIS, VALOR_PIS, CST_COFINS, VALOR_BC_COFINS, "
+        u"ALIQ_COFINS, VALOR_COFINS) values (:K, :P, :N, :REF, 'Produto de teste com descrição acentuada nº ' || :N, "
+        u"'7891234567895', '7891234567895', '19059090', '1706200', 5102, 'UN', 'UN', 3.5, 3.5, 12.3456, "
+        u"12.3456, 43.21, 0.5, 0.25, 1, 5.43, '900', 0, '3', 43.21, 18, 7.78, 10, 4, 40, 5, 60.49, 18, 3.11, "
+        u"1.25, 0.54, '50', '999', 43.21, 5, 2.16, '01', 43.21, 0.65, 0.28, '01', 43.21, 3, 1.3)");
     for (int n = 1; n <= itens; ++n) {
         q.ParamByName(u"K").AsInteger(100000 + n);
         q.ParamByName(u"P").AsInteger(pedido);
@@ -174,10 +176,10 @@ QByteArray assinarComLibxmlsec(const QByteArray &xml, xmlSecKey *chave)
         xmlAddID(nullptr, doc, valor, id);
         const QByteArray uri = "#" + QByteArray(reinterpret_cast<const char *>(valor));
         xmlFree(valor);
-        xmlNode *assinatura = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
-                                                        nullptr);
-        xmlNode *ref = xmlSecTmplSignatureAddReference(assinatura, xmlSecTransformSha1Id, nullptr,
-                                                       xc(uri.constData()), nullptr);
+        xmlNode *assinatura =
+            xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
+        xmlNode *ref =
+            xmlSecTmplSignatureAddReference(assinatura, xmlSecTransformSha1Id, nullptr, xc(uri.constData()), nullptr);
         xmlSecTmplReferenceAddTransform(ref, xmlSecTransformEnvelopedId);
         xmlSecTmplReferenceAddTransform(ref, xmlSecTransformInclC14NId);
         xmlSecTmplX509DataAddCertificate(
@@ -185,7 +187,7 @@ QByteArray assinarComLibxmlsec(const QByteArray &xml, xmlSecKey *chave)
         removerBrancos(assinatura);
         xmlAddChild(raiz, assinatura);
         xmlSecDSigCtx *ctx = xmlSecDSigCtxCreate(nullptr);
-        ctx->signKey = chave;   // lent: taken back before the context goes
+        ctx->signKey = chave; // lent: taken back before the context goes
         if (xmlSecDSigCtxSign(ctx, assinatura) >= 0) {
             aparar(xmlSecFindChild(assinatura, xmlSecNodeSignatureValue, xmlSecDSigNs));
             xmlNode *info = xmlSecFindChild(assinatura, xmlSecNodeKeyInfo, xmlSecDSigNs);
@@ -258,7 +260,7 @@ int medirTamanho(int itens, int chamadas, bool frio)
     const QString pastaMes = pasta.filePath(QStringLiteral("NFe/042026"));
     const QString pastaAssinar = pastaMes + QStringLiteral("/1. Assinar");
     QString numero;
-    QByteArray semAssinatura;   // our generated document, for libxmlsec
+    QByteArray semAssinatura; // our generated document, for libxmlsec
     QByteArray nossaAssinada;
     // One generation + signing as the workflow's step runs it; the unsigned
     // document is made (outside the time) when `guardar` asks for it.
@@ -298,7 +300,7 @@ int medirTamanho(int itens, int chamadas, bool frio)
         std::fprintf(stderr, "xmlsec: cannot load empresa-a.pfx\n");
         return 3;
     }
-    const QByteArray referencia = assinarComLibxmlsec(semAssinatura, chave);   // its first call, not counted
+    const QByteArray referencia = assinarComLibxmlsec(semAssinatura, chave); // its first call, not counted
     if (referencia != nossaAssinada) {
         std::fprintf(stderr, "items=%d: the signed output differs from libxmlsec's (%lld and %lld bytes)\n", itens,
                      static_cast<long long>(nossaAssinada.size()), static_cast<long long>(referencia.size()));
@@ -357,7 +359,9 @@ int main(int argc, char **argv)
     if (!args.isEmpty()) {
         const int itens = std::max(1, args[0].toInt());
         const int chamadas = args.size() > 1 ? std::max(1, args[1].toInt())
-                                             : (itens <= 41 ? 41 : itens <= 1000 ? 15 : 9);
+                                             : (itens <= 41     ? 41
+                                                : itens <= 1000 ? 15
+                                                                : 9);
         try {
             return medirTamanho(itens, chamadas, frio);
         } catch (const std::exception &e) {

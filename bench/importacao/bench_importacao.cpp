@@ -92,15 +92,15 @@ QByteArray documento(int itens, const QString &prefixo, const QString &cnpjDesti
                 "<emit><CNPJ>11222333000181</CNPJ><xNome>Fornecedor Exemplo Ltda</xNome><enderEmit>"
                 "<xLgr>Rua A</xLgr><nro>100</nro><xBairro>Centro</xBairro><cMun>2927408</cMun><xMun>Salvador</xMun>"
                 "<UF>BA</UF><CEP>40000000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais></enderEmit><IE>123456789</IE>"
-                "<CRT>3</CRT></emit><dest><CNPJ>")
-            + cnpjDestinatario
-            + QStringLiteral(
+                "<CRT>3</CRT></emit><dest><CNPJ>") +
+            cnpjDestinatario +
+            QStringLiteral(
                 "</CNPJ><xNome>Cliente SA</xNome><enderDest>"
                 "<xLgr>Av B</xLgr><nro>55</nro><xBairro>Boa Vista</xBairro><cMun>2611606</cMun><xMun>Recife</xMun>"
                 "<UF>PE</UF><CEP>50000000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais></enderDest>"
-                "<indIEDest>1</indIEDest><IE>0321</IE></dest>")
-            + dets
-            + QStringLiteral(
+                "<indIEDest>1</indIEDest><IE>0321</IE></dest>") +
+            dets +
+            QStringLiteral(
                 "<total><ICMSTot><vFrete>15.00</vFrete></ICMSTot></total><transp><modFrete>0</modFrete><transporta>"
                 "<CNPJ>44555666000199</CNPJ><xNome>Transportes</xNome><UF>BA</UF></transporta><vol><qVol>3</qVol>"
                 "<pesoL>10.500</pesoL><pesoB>11.000</pesoB></vol></transp><cobr><fat><nFat>1</nFat>"
@@ -148,29 +148,30 @@ void executarBloco(IBDatabase &db, const QString &bloco)
 // register filled by one block that runs inside the database.
 void encherCadastros(IBDatabase &db, int quantos)
 {
-    executarBloco(db, QStringLiteral(
-                     "execute block as declare i integer = 0; declare d varchar(14); begin "
-                     "while (i < %1) do begin "
-                     "  d = lpad(:i, 14, '0'); "
-                     "  insert into CADASTRO (TIPO, NOME, CGCCPF, CIDADE, UF, COD_UF, COD_CIDADE, PAIS, COD_PAIS) "
-                     "  values (iif(mod(:i, 10) = 0, 'T', 'C'), 'Cliente numero ' || :i, "
-                     "    iif(mod(:i, 2) = 0, :d, substring(:d from 1 for 2) || '.' || substring(:d from 3 for 3) || '.' "
-                     "      || substring(:d from 6 for 3) || '/' || substring(:d from 9 for 4) || '-' "
-                     "      || substring(:d from 13 for 2)), "
-                     "    'Recife', 'PE', 26, 2611606, 'BRASIL', 1058); "
-                     "  i = i + 1; "
-                     "end end")
-                     .arg(quantos));
-    executarBloco(db, QStringLiteral(
-                     "execute block as declare i integer = 0; begin "
-                     "while (i < %1) do begin "
-                     "  insert into PRODUTOS (NOME, REFERENCIA, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_ICMS, "
-                     "    ALIQUOTA_IPI, ALIQUOTA_COFINS) "
-                     "  values ('Produto cadastrado ' || :i, 'CAD' || lpad(:i, 6, '0'), 'SEM GTIN', '96081000', "
-                     "    'UN', 12.34, 18, 5, 7.6); "
-                     "  i = i + 1; "
-                     "end end")
-                     .arg(quantos));
+    executarBloco(
+        db, QStringLiteral(
+                "execute block as declare i integer = 0; declare d varchar(14); begin "
+                "while (i < %1) do begin "
+                "  d = lpad(:i, 14, '0'); "
+                "  insert into CADASTRO (TIPO, NOME, CGCCPF, CIDADE, UF, COD_UF, COD_CIDADE, PAIS, COD_PAIS) "
+                "  values (iif(mod(:i, 10) = 0, 'T', 'C'), 'Cliente numero ' || :i, "
+                "    iif(mod(:i, 2) = 0, :d, substring(:d from 1 for 2) || '.' || substring(:d from 3 for 3) || '.' "
+                "      || substring(:d from 6 for 3) || '/' || substring(:d from 9 for 4) || '-' "
+                "      || substring(:d from 13 for 2)), "
+                "    'Recife', 'PE', 26, 2611606, 'BRASIL', 1058); "
+                "  i = i + 1; "
+                "end end")
+                .arg(quantos));
+    executarBloco(
+        db, QStringLiteral("execute block as declare i integer = 0; begin "
+                           "while (i < %1) do begin "
+                           "  insert into PRODUTOS (NOME, REFERENCIA, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_ICMS, "
+                           "    ALIQUOTA_IPI, ALIQUOTA_COFINS) "
+                           "  values ('Produto cadastrado ' || :i, 'CAD' || lpad(:i, 6, '0'), 'SEM GTIN', '96081000', "
+                           "    'UN', 12.34, 18, 5, 7.6); "
+                           "  i = i + 1; "
+                           "end end")
+                .arg(quantos));
 }
 
 // The recipient's CNPJ of run `r` of measure 3: no register holds it.

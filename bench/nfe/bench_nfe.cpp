@@ -11,9 +11,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "Memoria.h"
 #include <algorithm>
 #include <cstdio>
-#include "Memoria.h"
 #include <vector>
 
 namespace {
@@ -23,7 +23,7 @@ QString dinheiro(int cents)
     return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
 
-void preencherItem(IXMLDet& det, int numero)
+void preencherItem(IXMLDet &det, int numero)
 {
     det.Set_nItem(QString::number(numero));
     auto prod = det.Get_prod();
@@ -131,11 +131,12 @@ std::shared_ptr<IXMLTNFe> construir(int itens)
         preencherItem(*dets->Add(), i);
 
     auto tot = inf->Get_total()->Get_ICMSTot();
-    for (auto set : { &IXMLICMSTot::Set_vBC, &IXMLICMSTot::Set_vICMS, &IXMLICMSTot::Set_vICMSDeson,
-             &IXMLICMSTot::Set_vFCP, &IXMLICMSTot::Set_vBCST, &IXMLICMSTot::Set_vST, &IXMLICMSTot::Set_vFCPST,
-             &IXMLICMSTot::Set_vFCPSTRet, &IXMLICMSTot::Set_vProd, &IXMLICMSTot::Set_vFrete, &IXMLICMSTot::Set_vSeg,
-             &IXMLICMSTot::Set_vDesc, &IXMLICMSTot::Set_vII, &IXMLICMSTot::Set_vIPI, &IXMLICMSTot::Set_vIPIDevol,
-             &IXMLICMSTot::Set_vPIS, &IXMLICMSTot::Set_vCOFINS, &IXMLICMSTot::Set_vOutro, &IXMLICMSTot::Set_vNF })
+    for (auto set :
+         {&IXMLICMSTot::Set_vBC, &IXMLICMSTot::Set_vICMS, &IXMLICMSTot::Set_vICMSDeson, &IXMLICMSTot::Set_vFCP,
+          &IXMLICMSTot::Set_vBCST, &IXMLICMSTot::Set_vST, &IXMLICMSTot::Set_vFCPST, &IXMLICMSTot::Set_vFCPSTRet,
+          &IXMLICMSTot::Set_vProd, &IXMLICMSTot::Set_vFrete, &IXMLICMSTot::Set_vSeg, &IXMLICMSTot::Set_vDesc,
+          &IXMLICMSTot::Set_vII, &IXMLICMSTot::Set_vIPI, &IXMLICMSTot::Set_vIPIDevol, &IXMLICMSTot::Set_vPIS,
+          &IXMLICMSTot::Set_vCOFINS, &IXMLICMSTot::Set_vOutro, &IXMLICMSTot::Set_vNF})
         ((*tot).*set)(dinheiro(itens * 1000));
 
     auto transp = inf->Get_transp();
@@ -162,11 +163,11 @@ std::shared_ptr<IXMLTNFe> construir(int itens)
 
 // Reads every attribute and element of the document through the binding rows;
 // returns how many values were read.
-long lerTudo(IXMLNode& node)
+long lerTudo(IXMLNode &node)
 {
     long read = 0;
-    auto* bound = dynamic_cast<TXMLNode*>(&node);
-    for (const XmlBindingRow& row : bound->BindingRows()) {
+    auto *bound = dynamic_cast<TXMLNode *>(&node);
+    for (const XmlBindingRow &row : bound->BindingRows()) {
         const QString name = QLatin1String(row.name);
         switch (row.kind) {
         case XmlRowKind::Attribute:
@@ -209,7 +210,7 @@ double mediana(std::vector<double> ms)
     return ms[ms.size() / 2];
 }
 
-double milissegundos(QElapsedTimer& timer)
+double milissegundos(QElapsedTimer &timer)
 {
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     timer.restart();
@@ -218,7 +219,7 @@ double milissegundos(QElapsedTimer& timer)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int iterations = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
@@ -251,7 +252,7 @@ int main(int argc, char** argv)
     const long rssEnd = picoMemoriaKb();
 
     std::printf("document: %d items, %lld bytes, %ld values read back; %d iterations\n", itens,
-        static_cast<long long>(QFileInfo(file).size()), values, iterations);
+                static_cast<long long>(QFileInfo(file).size()), values, iterations);
     std::printf("%-36s %10.2f ms (median)\n", "build through the bindings", mediana(t.construir));
     std::printf("%-36s %10.2f ms\n", "save (atomic write)", mediana(t.salvar));
     std::printf("%-36s %10.2f ms\n", "open (AbrirDocumentoNFe)", mediana(t.abrir));

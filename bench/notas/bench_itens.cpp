@@ -30,8 +30,8 @@ constexpr int Itens = 990;
 
 CalculoImpostos::ValoresItem valores(const ItemPedido &i)
 {
-    return {i.sitIcms,   i.subtotal,   i.valorDesconto, i.baseIcms, i.valorIcms, i.baseIcmsSt, i.valorIcmsSt,
-            i.baseIpi,   i.valorIpi,   i.valorPis,      i.valorCofins, i.valorII, i.valorTotTrib, i.valorOutros};
+    return {i.sitIcms, i.subtotal, i.valorDesconto, i.baseIcms,    i.valorIcms, i.baseIcmsSt,   i.valorIcmsSt,
+            i.baseIpi, i.valorIpi, i.valorPis,      i.valorCofins, i.valorII,   i.valorTotTrib, i.valorOutros};
 }
 
 } // namespace

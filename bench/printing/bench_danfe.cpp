@@ -5,13 +5,13 @@
 // With items given only those sizes run: `bench_danfe 1 41` under
 // /usr/bin/time is one whole process making one DANFE of 41 items.
 #include "nfe/NFe.h"
-#include "platform/system/ProgramFolder.h"
 #include "platform/report/PdfReportWriter.h"
+#include "platform/system/ProgramFolder.h"
 #include "printing/danfe/GerarPdfDanfe.h"
 #include "printing/danfe/ParametrosDanfe.h"
 
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -93,10 +93,11 @@ int main(int argc, char **argv)
     for (int i = 2; i < argc; ++i)
         tamanhos.append(std::max(1, atoi(argv[i])));
     if (tamanhos.isEmpty())
-        tamanhos = { 1, 41, 990 };
+        tamanhos = {1, 41, 990};
     QTemporaryDir pasta;
     setProgramFolder(pasta.path());
-    QFile::copy(QStringLiteral(VO_BENCH_LAYOUTS "/DANFE_Retrato.rav"), pasta.filePath(QStringLiteral("DANFE_Retrato.rav")));
+    QFile::copy(QStringLiteral(VO_BENCH_LAYOUTS "/DANFE_Retrato.rav"),
+                pasta.filePath(QStringLiteral("DANFE_Retrato.rav")));
 
     for (int itens : std::as_const(tamanhos)) {
         const QString nfe = criarNota(pasta.filePath(QStringLiteral("NFe_%1.xml").arg(itens)), itens);
@@ -105,7 +106,8 @@ int main(int argc, char **argv)
         for (int i = 0; i < vezes; ++i) {
             QElapsedTimer t;
             t.start();
-            const QString r = GerarArquivoPdfDanfe(nfe, QString(), QStringLiteral("135260000012345 - 10/04/2026 10:05:00"), pdf);
+            const QString r =
+                GerarArquivoPdfDanfe(nfe, QString(), QStringLiteral("135260000012345 - 10/04/2026 10:05:00"), pdf);
             tempos.push_back(t.nsecsElapsed() / 1e6);
             if (!r.isEmpty()) {
                 std::fprintf(stderr, "%s\n", qUtf8Printable(r));
@@ -132,7 +134,8 @@ int main(int argc, char **argv)
             if (!writeReportPdf(doc, pdf, &erro))
                 return 1;
             const double tPdf = t.nsecsElapsed() / 1e6;
-            std::printf("  phases: document and parameters %.1f ms, layout %.1f ms, pages %.1f ms, drawing and PDF %.1f ms\n",
+            std::printf(
+                "  phases: document and parameters %.1f ms, layout %.1f ms, pages %.1f ms, drawing and PDF %.1f ms\n",
                 tParametros, tLayout, tPaginas, tPdf);
         }
         // VO_BENCH_PDF=folder keeps each size's PDF there, to look at.
@@ -141,9 +144,10 @@ int main(int argc, char **argv)
             QFile::remove(destino);
             QFile::copy(pdf, destino);
         }
-        std::printf("DANFE %4d items: median %7.1f ms  (min %7.1f, max %7.1f, %d runs)  PDF %lld KiB  peak memory %ld KiB\n",
-            itens, tempos[tempos.size() / 2], tempos.front(), tempos.back(), vezes,
-            QFile(pdf).size() / 1024, picoMemoriaKb());
+        std::printf(
+            "DANFE %4d items: median %7.1f ms  (min %7.1f, max %7.1f, %d runs)  PDF %lld KiB  peak memory %ld KiB\n",
+            itens, tempos[tempos.size() / 2], tempos.front(), tempos.back(), vezes, QFile(pdf).size() / 1024,
+            picoMemoriaKb());
     }
     return 0;
 }

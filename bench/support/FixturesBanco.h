@@ -35,15 +35,15 @@ inline void abrirBancoSemeado(IBDatabase &db, const QString &caminho)
     db.setDatabaseName(caminho);
     db.Open();
     IBScript semente(db);
-    semente.setScript(fixture(QStringLiteral("emitentes.sql"))
-                      + fixture(QStringLiteral("simples-homologacao/nota.sql")));
+    semente.setScript(fixture(QStringLiteral("emitentes.sql")) +
+                      fixture(QStringLiteral("simples-homologacao/nota.sql")));
     semente.ExecuteScript();
 }
 #endif
 
 // Copies row `chave` of `tabela` as row `novaChave`, with the columns of `trocas` changed.
-inline void copiarLinha(IBTransaction &tr, const QString &tabela, const QString &colunaChave, int chave,
-                        int novaChave, const QList<QPair<QString, SqlValue>> &trocas)
+inline void copiarLinha(IBTransaction &tr, const QString &tabela, const QString &colunaChave, int chave, int novaChave,
+                        const QList<QPair<QString, SqlValue>> &trocas)
 {
     IBQuery origem(tr);
     origem.setSQL(QStringLiteral("select * from %1 where %2 = %3").arg(tabela, colunaChave).arg(chave));
@@ -55,8 +55,8 @@ inline void copiarLinha(IBTransaction &tr, const QString &tabela, const QString 
         parametros << QLatin1Char(':') + nome;
     }
     IBQuery destino(tr);
-    destino.setSQL(QStringLiteral("insert into %1 (%2) values (%3)").arg(tabela, colunas.join(QLatin1Char(',')),
-                                                                          parametros.join(QLatin1Char(','))));
+    destino.setSQL(QStringLiteral("insert into %1 (%2) values (%3)")
+                       .arg(tabela, colunas.join(QLatin1Char(',')), parametros.join(QLatin1Char(','))));
     for (const QString &nome : colunas)
         destino.ParamByName(nome).setValue(origem.FieldByName(nome).Value());
     destino.ParamByName(colunaChave).AsInteger(novaChave);

@@ -21,7 +21,7 @@
 namespace {
 
 std::mutex g_trava;
-std::future<void> g_tarefa;   // waited for at exit, by its destructor
+std::future<void> g_tarefa; // waited for at exit, by its destructor
 bool g_feito = false;
 
 // A small NF-e signed in memory, as the generation hands its document to the signer.
@@ -39,8 +39,8 @@ void assinarPequena(const CertMaterial &certificado)
     XmlSigner assinador;
     const std::vector<SignedElementKind> tipo{
         {"NFe", "infNFe", "http://www.portalfiscal.inf.br/nfe", QStringLiteral("NFe[0-9]{44}")}};
-    if (assinador.useDocument(documento->LibxmlDocument()) && assinador.selectElement(tipo)
-        && assinador.sign(certificado))
+    if (assinador.useDocument(documento->LibxmlDocument()) && assinador.selectElement(tipo) &&
+        assinador.sign(certificado))
         (void)assinador.toBytes();
 }
 
@@ -55,8 +55,7 @@ struct Preparo {
 void aquecerForaDaJanela(const Preparo &p)
 {
     try {
-        const std::optional<CertMaterial> certificado =
-            certificadoSemPerguntar(p.padrao, p.pastaCertificados, p.agora);
+        const std::optional<CertMaterial> certificado = certificadoSemPerguntar(p.padrao, p.pastaCertificados, p.agora);
         if (certificado)
             assinarPequena(*certificado);
         const CertificadoCliente cliente{certificado ? certificado->leafAndChainPem() : QByteArray(),
@@ -86,8 +85,7 @@ void ensaiarNaJanela(IBTransaction &transacao)
         // A large invoice would hold the window for a moment: its statements
         // are prepared all the same by the first press.
         if (codPedidos > 0 && itens <= ItensEnsaiados)
-            EnsaiarGeracao(transacao, codPedidos,
-                           Config::lerTexto(IniFile(CreateIniFile()), Config::NFe, "VersaoXML"));
+            EnsaiarGeracao(transacao, codPedidos, Config::lerTexto(IniFile(CreateIniFile()), Config::NFe, "VersaoXML"));
     } catch (...) {
     }
 }

@@ -4,6 +4,7 @@
 #include "core/notas/EstadoComandos.h"
 #include "core/settings/Configuracoes.h"
 #include "messages/Mensagens.h"
+#include "nfe/NFe.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 #include "platform/dialogs/Dialogs.h"
@@ -12,7 +13,6 @@
 #include "platform/system/ProgramFolder.h"
 #include "platform/system/TextFile.h"
 #include "platform/xml/XmlDocument.h"
-#include "nfe/NFe.h"
 #include "printing/comandos/ImprimirNota.h"
 #include "printing/distribuicao/ExportarXmlProc.h"
 #include "printing/email/EmailNota.h"
@@ -58,8 +58,8 @@ const char16_t *const SqlLog =
     u" INSERT INTO LOGNFE (COD_PEDIDOS, VERSAODLL, FNC_NFE, nNF, STATUS_TRANSMISSAO, STATUS_RETORNO, "
     u"XML_TRANSMISSAO, XML_RETORNO, DATAHORA) VALUES (:COD_PEDIDOS, :VERSAODLL, :FNC_NFE, :nNF, "
     u":STATUS_TRANSMISSAO, :STATUS_RETORNO, :XML_TRANSMISSAO, :XML_RETORNO, :DATAHORA) ";
-const char *const ColunasDosPassos[] = {"XML", "XML_ASSINATURA", "XML_LOTE", "XML_TRANSMISSAO", "XML_CONSULTA",
-                                        "XML_RETORNO"};
+const char *const ColunasDosPassos[] = {"XML",          "XML_ASSINATURA", "XML_LOTE", "XML_TRANSMISSAO",
+                                        "XML_CONSULTA", "XML_RETORNO"};
 
 QString sqlPasso(const char *coluna)
 {
@@ -93,8 +93,8 @@ public:
     {
         return AssinarArquivoXml(pasta, nome, QStringLiteral("NFe"), numeroNota);
     }
-    QString gerarLote(const QString &numeroNota, int numeroLote, const QString &pastaAssinada,
-                      const QString &pastaLote, const QString &nome) override
+    QString gerarLote(const QString &numeroNota, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
+                      const QString &nome) override
     {
         QString r;
         GerarArquivoLote(numeroNota, numeroLote, pastaAssinada, pastaLote, nome, r);
@@ -141,8 +141,7 @@ QByteArray limparResposta(const QString &arquivo, const char *raiz)
     return *elemento;
 }
 
-template<class T, class I>
-std::shared_ptr<I> abrir(const QByteArray &xml, const QString &arquivo, const char *raiz)
+template <class T, class I> std::shared_ptr<I> abrir(const QByteArray &xml, const QString &arquivo, const char *raiz)
 {
     return GetDocBinding<T, I>(TXMLDocument::LoadFromXML(xml, arquivo), raiz, NFeNamespace);
 }
@@ -163,8 +162,8 @@ bool servicoParalisado(const QString &cStat)
 // Use denied: 301-303 and the older 110 ("Uso Denegado"), which authorities still give.
 bool denegada(const QString &cStat)
 {
-    return cStat == QLatin1String("110") || cStat == QLatin1String("301") || cStat == QLatin1String("302")
-           || cStat == QLatin1String("303");
+    return cStat == QLatin1String("110") || cStat == QLatin1String("301") || cStat == QLatin1String("302") ||
+           cStat == QLatin1String("303");
 }
 
 void definirDataHora(IBParam &p, const QString &texto)
@@ -219,8 +218,8 @@ QString dataHoraServico(const QString &dh)
     const QRegularExpressionMatch m = forma.match(dh.trimmed());
     if (!m.hasMatch())
         return {};
-    return m.captured(3) + QLatin1Char('/') + m.captured(2) + QLatin1Char('/') + m.captured(1) + QLatin1Char(' ')
-        + m.captured(4);
+    return m.captured(3) + QLatin1Char('/') + m.captured(2) + QLatin1Char('/') + m.captured(1) + QLatin1Char(' ') +
+           m.captured(4);
 }
 
 // The invoice's row as the press found it.
@@ -235,9 +234,7 @@ struct FluxoNFe::Nota {
 };
 
 FluxoNFe::FluxoNFe(IBTransaction &transacao, PassosNFe &passos, SeguimentosFluxo seguimentos)
-    : m_transacao(transacao)
-    , m_passos(passos)
-    , m_seguir(std::move(seguimentos))
+    : m_transacao(transacao), m_passos(passos), m_seguir(std::move(seguimentos))
 {
     if (!m_seguir.imprimir)
         m_seguir.imprimir = [this](const NotaDoFluxo &n) {
@@ -304,8 +301,8 @@ int FluxoNFe::pressionar(int codPedidos, QString &numeroNotaAtual)
 
     // A voided number is never sent again, nor a cancelled invoice.
     if (n->status == 2) {
-        dialogs().showMessage(QStringLiteral("Esta nota foi inutilizada: o número %1 não pode ser transmitido.")
-                                  .arg(n->numNf));
+        dialogs().showMessage(
+            QStringLiteral("Esta nota foi inutilizada: o número %1 não pode ser transmitido.").arg(n->numNf));
         return n->sitNFe;
     }
     if (notaCancelada(n->situacaoNf)) {
@@ -416,8 +413,8 @@ void FluxoNFe::painel(bool verde, const QString &rotulo, const QStringList &linh
 
 bool FluxoNFe::perguntar(const QString &texto)
 {
-    return dialogs().messageBox(texto, Atencao, Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No, Dialogs::No)
-        == Dialogs::Yes;
+    return dialogs().messageBox(texto, Atencao, Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No, Dialogs::No) ==
+           Dialogs::Yes;
 }
 
 void FluxoNFe::gravarPasso(const char *coluna, const QString &valor, int sitNFe)
@@ -716,7 +713,8 @@ bool FluxoNFe::Retorno()
         pedido = q.FieldByName(u"XML_CONSULTA").AsString();
         q.Close();
         if (pedido.trimmed().isEmpty()) {
-            dialogs().showMessage(QStringLiteral("A nota não tem a consulta do recibo gravada: não há o que consultar."));
+            dialogs().showMessage(
+                QStringLiteral("A nota não tem a consulta do recibo gravada: não há o que consultar."));
             return false;
         }
         pastaPedido = QFileInfo(caminhoLocal(m_nota->raiz, pedido)).path();
@@ -724,7 +722,7 @@ bool FluxoNFe::Retorno()
     if (!m_nota->numNf.isEmpty())
         *m_numero = m_nota->numNf;
     EnvioNFe consulta = envio();
-    consulta.detalhado = true;   // the whole reply, whatever the settings
+    consulta.detalhado = true; // the whole reply, whatever the settings
     aguardarRecibo();
     const QString nome = m_passos.consultarRecibo(pedido, pastaPedido, saida, *m_numero, consulta);
     if (nome.isEmpty()) {
@@ -799,9 +797,7 @@ bool FluxoNFe::Retorno()
         u.ExecSQL();
     };
     const QString statusLog = cStat.isEmpty() ? cStatLote : cStat;
-    const auto registrar = [&] {
-        Log(QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), statusLog, pedido, nome);
-    };
+    const auto registrar = [&] { Log(QStringLiteral("fncNfeRetAutorizacaoPath"), QString(), statusLog, pedido, nome); };
 
     // Authorised, also out of time (150).
     if (cStat == QLatin1String("100") || cStat == QLatin1String("150")) {
@@ -880,8 +876,8 @@ bool FluxoNFe::Retorno()
         registrar();
         passo.Commit();
     }
-    dialogs().showMessage(linhaLote + QuebraDupla + QStringLiteral("Arquivo de NFe retornado com erros.") + QuebraDupla
-                          + linhaNota);
+    dialogs().showMessage(linhaLote + QuebraDupla + QStringLiteral("Arquivo de NFe retornado com erros.") +
+                          QuebraDupla + linhaNota);
     if (Email::suporteConfigurado() && perguntar(PerguntaRelatorio))
         seguir(m_seguir.relatorioErroRetorno);
     return false;

@@ -35,11 +35,11 @@ struct EnvioNFe {
 // file, written once, signed when `assinatura` is Feita.
 struct NotaGerada {
     enum class Assinatura {
-        NaoTentada,   // the file holds the unsigned document; the signing step signs it
-        Feita,        // the file holds the signed document, `assinada` its bytes
-        Recusada,     // the file holds the unsigned document; the signing failed (its box shown)
+        NaoTentada, // the file holds the unsigned document; the signing step signs it
+        Feita,      // the file holds the signed document, `assinada` its bytes
+        Recusada,   // the file holds the unsigned document; the signing failed (its box shown)
     };
-    QString nome;     // the generated file's name; empty when generation failed
+    QString nome; // the generated file's name; empty when generation failed
     Assinatura assinatura = Assinatura::NaoTentada;
     QByteArray assinada;
 };
@@ -51,15 +51,14 @@ class PassosNFe {
 public:
     virtual ~PassosNFe() = default;
     // The NF-e of invoice `codPedidos` into `pastaMes`/"1. Assinar"; sets the number.
-    virtual QString gerarNota(IBTransaction &transacao, int codPedidos, const QString &versao,
-                              const QString &pastaMes, QString &numeroNota) = 0;
+    virtual QString gerarNota(IBTransaction &transacao, int codPedidos, const QString &versao, const QString &pastaMes,
+                              QString &numeroNota) = 0;
     // The generation with the document signed in memory before its file is
     // written (once). By default, gerarNota() alone: the signing step signs the file.
     virtual NotaGerada gerarEAssinar(IBTransaction &transacao, int codPedidos, const QString &versao,
                                      const QString &pastaMes, QString &numeroNota)
     {
-        return {gerarNota(transacao, codPedidos, versao, pastaMes, numeroNota), NotaGerada::Assinatura::NaoTentada,
-                {}};
+        return {gerarNota(transacao, codPedidos, versao, pastaMes, numeroNota), NotaGerada::Assinatura::NaoTentada, {}};
     }
     // Signs `pasta`/`nome` in place.
     virtual QString assinar(const QString &pasta, const QString &nome, const QString &numeroNota) = 0;

@@ -42,10 +42,9 @@ int menorChave(IBTransaction &t, const QString &sql, const QHash<QString, QStrin
 
 int localizarEmitente(IBTransaction &t, const QString &digitos)
 {
-    return menorChave(t,
-                      QStringLiteral("select COD_SINTEGRA_INFO from SINTEGRA_INFO where %1 = :D")
-                          .arg(QLatin1String(DigitosCgc)),
-                      {{QStringLiteral("D"), digitos}});
+    return menorChave(
+        t, QStringLiteral("select COD_SINTEGRA_INFO from SINTEGRA_INFO where %1 = :D").arg(QLatin1String(DigitosCgc)),
+        {{QStringLiteral("D"), digitos}});
 }
 
 // A customer or carrier by its document; one without a document (a foreign
@@ -57,10 +56,9 @@ int localizarCadastro(IBTransaction &t, const QString &tipo, const QString &digi
                           QStringLiteral("select CODCLI from CADASTRO where %1 = '' and TIPO = :T and NOME = :N")
                               .arg(QLatin1String(DigitosCgcCpf)),
                           {{QStringLiteral("T"), tipo}, {QStringLiteral("N"), nome}});
-    return menorChave(t,
-                      QStringLiteral("select CODCLI from CADASTRO where %1 = :D and TIPO = :T")
-                          .arg(QLatin1String(DigitosCgcCpf)),
-                      {{QStringLiteral("T"), tipo}, {QStringLiteral("D"), digitos}});
+    return menorChave(
+        t, QStringLiteral("select CODCLI from CADASTRO where %1 = :D and TIPO = :T").arg(QLatin1String(DigitosCgcCpf)),
+        {{QStringLiteral("T"), tipo}, {QStringLiteral("D"), digitos}});
 }
 
 // How many characters the register's product reference holds: a longer
@@ -188,10 +186,14 @@ void emitenteDoCadastro(IBTransaction &t, int codEmitente, CamposNota &pagina)
     if (q.IsEmpty())
         throw ErroImportacao(QStringLiteral("O emitente da nota não foi encontrado no cadastro: nada foi importado."));
     const char *const colunas[][2] = {
-        {"NOME_EMITENTE", "NOME_CONTRIBUINTE"}, {"NOME_FANTASIA_EMITENTE", "NOME_FANTASIA"},
-        {"CNPJ_EMITENTE", "CGC"},               {"IE_EMITENTE", "INSC_EST"},
-        {"IM_EMITENTE", "INSC_MUNICIPAL"},      {"CNAE_EMITENTE", "CNAE"},
-        {"FONE_EMITENTE", "TELEFONE"},          {"EMAIL_EMITENTE", "EMAIL"},
+        {"NOME_EMITENTE", "NOME_CONTRIBUINTE"},
+        {"NOME_FANTASIA_EMITENTE", "NOME_FANTASIA"},
+        {"CNPJ_EMITENTE", "CGC"},
+        {"IE_EMITENTE", "INSC_EST"},
+        {"IM_EMITENTE", "INSC_MUNICIPAL"},
+        {"CNAE_EMITENTE", "CNAE"},
+        {"FONE_EMITENTE", "TELEFONE"},
+        {"EMAIL_EMITENTE", "EMAIL"},
     };
     for (const auto &[nota, cadastro] : colunas)
         pagina.insert(QLatin1String(nota), q.FieldByName(QLatin1String(cadastro)).AsString());
@@ -210,13 +212,13 @@ bool cadastrarProdutos(const std::vector<ItemImportado *> &itens)
         nomes << NomeItemImportado(*itens[k]);
     if (itens.size() > Nomeados)
         nomes << QStringLiteral("... e mais %1.").arg(itens.size() - Nomeados);
-    const QString pergunta = itens.size() == 1
-        ? QStringLiteral("Produto não cadastrado, gostaria de cadastrar automático?")
-        : QStringLiteral("Produtos não cadastrados, gostaria de cadastrar automático os %1 produtos?").arg(itens.size());
+    const QString pergunta =
+        itens.size() == 1 ? QStringLiteral("Produto não cadastrado, gostaria de cadastrar automático?")
+                          : QStringLiteral("Produtos não cadastrados, gostaria de cadastrar automático os %1 produtos?")
+                                .arg(itens.size());
     return dialogs().messageBox(nomes.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + pergunta,
                                 QStringLiteral("Atenção!"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
-                                Dialogs::Yes)
-        == Dialogs::Yes;
+                                Dialogs::Yes) == Dialogs::Yes;
 }
 
 // A new issuer's files folder, made when everything else is written and
@@ -229,13 +231,13 @@ public:
     ~PastaNovoEmitente()
     {
         for (const QString &p : m_criadas)
-            QDir().rmdir(p);   // only when empty: nothing but what this import made
+            QDir().rmdir(p); // only when empty: nothing but what this import made
     }
     void criar(const Emitente &e)
     {
         for (QString p = QDir::cleanPath(e.PATH_ARQUIVOS); !p.isEmpty() && !QFileInfo::exists(p);
              p = QFileInfo(p).path())
-            m_criadas << p;   // deepest first
+            m_criadas << p; // deepest first
         if (const QString problema = PrepararArquivosEmitente(e); !problema.isEmpty())
             throw ErroImportacao(problema);
     }
@@ -365,7 +367,8 @@ ResultadoImportacao AplicarImportacaoNFe(IBDatabase &banco, ImportacaoNFe dados,
     // One question for all the products the register does not have.
     if (!aCadastrar.empty() && !cadastrarProdutos(aCadastrar)) {
         for (ItemImportado *i : aCadastrar)
-            r.recusados << QStringLiteral("%1: produto não cadastrado; o item não foi importado.").arg(NomeItemImportado(*i));
+            r.recusados
+                << QStringLiteral("%1: produto não cadastrado; o item não foi importado.").arg(NomeItemImportado(*i));
         std::erase_if(aceitos, [&](ItemImportado *i) {
             return std::find(aCadastrar.begin(), aCadastrar.end(), i) != aCadastrar.end();
         });

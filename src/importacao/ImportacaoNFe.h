@@ -40,29 +40,29 @@ public:
 
 // One `det` of the file whose taxes the invoice can carry.
 struct ItemImportado {
-    int numero = 0;          // nItem
-    ItemPedido item;         // codProduto set when the product is found or registered
-    Produto produto;         // the register row made when the product is missing
+    int numero = 0;  // nItem
+    ItemPedido item; // codProduto set when the product is found or registered
+    Produto produto; // the register row made when the product is missing
 };
 
 // "Item <nItem> (<cProd> - <xProd>)": the item as the import's messages name it.
 QString NomeItemImportado(const ItemImportado &item);
 
 struct ImportacaoNFe {
-    QString chave;           // the 44 digits of infNFe's Id
+    QString chave; // the 44 digits of infNFe's Id
     int idDest = 0;
 
-    Emitente emitente;       // as a new register row (PATH_ARQUIVOS set when it is registered)
-    Cliente destinatario;    // TIPO "C"
-    bool temTransportadora = false;  // a carrier with a CNPJ or CPF
-    Cliente transportadora;  // TIPO "T"
+    Emitente emitente;              // as a new register row (PATH_ARQUIVOS set when it is registered)
+    Cliente destinatario;           // TIPO "C"
+    bool temTransportadora = false; // a carrier with a CNPJ or CPF
+    Cliente transportadora;         // TIPO "T"
 
     // The invoice's columns as the pages give them for a save
     // (Notas::colunasDaPagina()); the totals are computed from the items.
     CamposNota cabecalho;
-    Decimal frete;           // ICMSTot/vFrete
-    Decimal seguro;          // ICMSTot/vSeg (VALOR_SEGURO)
-    int tipoImpressao = 1;   // ide/tpImp (TIPO_IMP_DANFE)
+    Decimal frete;         // ICMSTot/vFrete
+    Decimal seguro;        // ICMSTot/vSeg (VALOR_SEGURO)
+    int tipoImpressao = 1; // ide/tpImp (TIPO_IMP_DANFE)
 
     std::vector<ItemImportado> itens;
     std::vector<Duplicata> duplicatas;
@@ -106,12 +106,12 @@ struct ResultadoImportacao {
     int codCliente = 0;
     int emitentesNovos = 0, clientesNovos = 0, transportadorasNovas = 0, produtosNovos = 0;
     int itensImportados = 0;
-    QStringList recusados;   // from the reading, and items whose product the user did not register
-    QStringList naoLevados;  // from the reading
+    QStringList recusados;  // from the reading, and items whose product the user did not register
+    QStringList naoLevados; // from the reading
     // The issuer was already registered: the invoice's issuer block (name,
     // documents, address, phone, registrations) is the register's row, not the file's.
     bool emitenteDoCadastro = false;
-    QString nomeEmitente;    // as the invoice names it
+    QString nomeEmitente; // as the invoice names it
 };
 
 // What the user is told after an import: the issuer's source, and when the

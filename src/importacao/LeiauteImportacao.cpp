@@ -20,10 +20,10 @@ namespace {
 struct TipoDecimal {
     const char *nome;
     const char *padrao;
-    int inteiros;         // digits before the point, at most
-    int decimaisMin;      // places after the point, when there is a point
+    int inteiros;    // digits before the point, at most
+    int decimaisMin; // places after the point, when there is a point
     int decimaisMax;
-    bool semPonto;        // a whole number without decimals fits ("1")
+    bool semPonto; // a whole number without decimals fits ("1")
     bool aceitaZero;
     bool ateCem;
 };
@@ -34,8 +34,8 @@ const TipoDecimal TiposDecimais[] = {
      false, false},
     {"TDec_1104v", "0|0\\.[0-9]{1,4}|[1-9]{1}[0-9]{0,10}|[1-9]{1}[0-9]{0,10}(\\.[0-9]{1,4})?", 11, 1, 4, true, true,
      false},
-    {"TDec_1110v", "0|0\\.[0-9]{1,10}|[1-9]{1}[0-9]{0,10}|[1-9]{1}[0-9]{0,10}(\\.[0-9]{1,10})?", 11, 1, 10, true,
-     true, false},
+    {"TDec_1110v", "0|0\\.[0-9]{1,10}|[1-9]{1}[0-9]{0,10}|[1-9]{1}[0-9]{0,10}(\\.[0-9]{1,10})?", 11, 1, 10, true, true,
+     false},
     {"TDec_1203", "0|0\\.[0-9]{3}|[1-9]{1}[0-9]{0,11}(\\.[0-9]{3})?", 12, 3, 3, true, true, false},
     {"TDec_0302a04", "0|0\\.[0-9]{2,4}|[1-9]{1}[0-9]{0,2}(\\.[0-9]{2,4})?", 3, 2, 4, true, true, false},
     {"TDec_0302a04Opc", "0\\.[0-9]{2,4}|[1-9]{1}[0-9]{0,2}(\\.[0-9]{2,4})?", 3, 2, 4, true, false, false},
@@ -58,8 +58,9 @@ const std::vector<TipoCodigo> &tiposCodigo()
 {
     static const std::vector<TipoCodigo> t = [] {
         static const QByteArray uf = QByteArray(Ufs) + "|EX";
-        static const QByteArray dataHora = QByteArray(PadraoData)
-            + "T(20|21|22|23|[0-1]\\d):[0-5]\\d:[0-5]\\d([\\-,\\+](0[0-9]|10|11):00|([\\+](12):00))";
+        static const QByteArray dataHora =
+            QByteArray(PadraoData) +
+            "T(20|21|22|23|[0-1]\\d):[0-5]\\d:[0-5]\\d([\\-,\\+](0[0-9]|10|11):00|([\\+](12):00))";
         return std::vector<TipoCodigo>{
             {"TUf", uf.constData(), "a sigla de uma UF (ou EX, exterior)"},
             {"TUfEmi", Ufs, "a sigla de uma UF"},
@@ -106,15 +107,33 @@ struct TextoLimitado {
 };
 
 const TextoLimitado Textos[] = {
-    {"ide/natOp", 60},          {"emit/xNome", 60},          {"emit/xFant", 60},
-    {"emit/enderEmit/xLgr", 60}, {"emit/enderEmit/nro", 60},  {"emit/enderEmit/xCpl", 60},
-    {"emit/enderEmit/xBairro", 60}, {"emit/enderEmit/xMun", 60}, {"dest/xNome", 60},
-    {"dest/email", 60},         {"dest/enderDest/xLgr", 60}, {"dest/enderDest/nro", 60},
-    {"dest/enderDest/xCpl", 60}, {"dest/enderDest/xBairro", 60}, {"dest/enderDest/xMun", 60},
-    {"det/prod/cProd", 60},     {"det/prod/xProd", 120},     {"det/prod/uCom", 6},
-    {"transp/transporta/xNome", 60}, {"transp/transporta/xEnder", 60}, {"transp/transporta/xMun", 60},
-    {"transp/vol/esp", 60},     {"transp/vol/marca", 60},    {"transp/vol/nVol", 60},
-    {"cobr/fat/nFat", 60},      {"cobr/dup/nDup", 60},       {"infAdic/infAdFisco", 2000},
+    {"ide/natOp", 60},
+    {"emit/xNome", 60},
+    {"emit/xFant", 60},
+    {"emit/enderEmit/xLgr", 60},
+    {"emit/enderEmit/nro", 60},
+    {"emit/enderEmit/xCpl", 60},
+    {"emit/enderEmit/xBairro", 60},
+    {"emit/enderEmit/xMun", 60},
+    {"dest/xNome", 60},
+    {"dest/email", 60},
+    {"dest/enderDest/xLgr", 60},
+    {"dest/enderDest/nro", 60},
+    {"dest/enderDest/xCpl", 60},
+    {"dest/enderDest/xBairro", 60},
+    {"dest/enderDest/xMun", 60},
+    {"det/prod/cProd", 60},
+    {"det/prod/xProd", 120},
+    {"det/prod/uCom", 6},
+    {"transp/transporta/xNome", 60},
+    {"transp/transporta/xEnder", 60},
+    {"transp/transporta/xMun", 60},
+    {"transp/vol/esp", 60},
+    {"transp/vol/marca", 60},
+    {"transp/vol/nVol", 60},
+    {"cobr/fat/nFat", 60},
+    {"cobr/dup/nDup", 60},
+    {"infAdic/infAdFisco", 2000},
     {"infAdic/infCpl", 5000},
 };
 
@@ -122,7 +141,7 @@ const TextoLimitado Textos[] = {
 struct Repeticao {
     const char *caminho;
     int maximo;
-    const char *nome;   // for the message
+    const char *nome; // for the message
 };
 
 const Repeticao Repeticoes[] = {
@@ -282,11 +301,12 @@ QString motivoDecimal(const TipoDecimal &t, const QString &valor)
             .arg(casas(int(decimais.size())), casas(t.decimaisMax));
     if (temPonto && decimais.size() < t.decimaisMin)
         return t.decimaisMin == t.decimaisMax
-            ? QStringLiteral("tem %1, e o leiaute pede %2").arg(casas(int(decimais.size())), casas(t.decimaisMin))
-            : QStringLiteral("tem %1, e o leiaute pede de %2 a %3")
-                  .arg(casas(int(decimais.size())), QString::number(t.decimaisMin), casas(t.decimaisMax));
-    const bool zero = !inteiros.contains(QRegularExpression(QStringLiteral("[1-9]")))
-        && !decimais.contains(QRegularExpression(QStringLiteral("[1-9]")));
+                   ? QStringLiteral("tem %1, e o leiaute pede %2")
+                         .arg(casas(int(decimais.size())), casas(t.decimaisMin))
+                   : QStringLiteral("tem %1, e o leiaute pede de %2 a %3")
+                         .arg(casas(int(decimais.size())), QString::number(t.decimaisMin), casas(t.decimaisMax));
+    const bool zero = !inteiros.contains(QRegularExpression(QStringLiteral("[1-9]"))) &&
+                      !decimais.contains(QRegularExpression(QStringLiteral("[1-9]")));
     if (zero && !t.aceitaZero)
         return QStringLiteral("é zero, e o leiaute não admite zero neste elemento (o elemento deve ser omitido)");
     return QStringLiteral("não está no formato do tipo %1 do leiaute").arg(QLatin1String(t.nome));
@@ -312,9 +332,10 @@ QString limiteDoPrograma(const QString &tipo, const QString &valor)
 
 ErroImportacao recusa(const QString &caminho, const QString &valor, const QString &motivo)
 {
-    return ErroImportacao(QStringLiteral("O elemento %1 do arquivo tem o valor \"%2\", que o leiaute da NF-e não "
-                                         "admite: %3. Nada foi importado.")
-                              .arg(caminho, valor.size() > 80 ? valor.left(80) + QStringLiteral("...") : valor, motivo));
+    return ErroImportacao(
+        QStringLiteral("O elemento %1 do arquivo tem o valor \"%2\", que o leiaute da NF-e não "
+                       "admite: %3. Nada foi importado.")
+            .arg(caminho, valor.size() > 80 ? valor.left(80) + QStringLiteral("...") : valor, motivo));
 }
 
 } // namespace
@@ -380,12 +401,12 @@ void ConferirLeiauteImportacao(const QByteArray &conteudo)
 
     struct Aberto {
         qsizetype tamanhoCaminho, tamanhoExibido;
-        QHash<QString, int> filhos;   // occurrences of each child so far
+        QHash<QString, int> filhos; // occurrences of each child so far
     };
     QXmlStreamReader x(conteudo);
-    std::vector<Aberto> pilha;        // elements open under infNFe
-    QString caminho;                  // without positions: "det/prod/qCom"
-    QString exibido;                  // as the message names it: "NFe/infNFe/det[12]/prod/qCom"
+    std::vector<Aberto> pilha; // elements open under infNFe
+    QString caminho;           // without positions: "det/prod/qCom"
+    QString exibido;           // as the message names it: "NFe/infNFe/det[12]/prod/qCom"
     QString texto;
     bool dentro = false;
     while (!x.atEnd()) {
@@ -410,22 +431,24 @@ void ConferirLeiauteImportacao(const QByteArray &conteudo)
             if (const Repeticao *r = repeticoes.value(caminho)) {
                 exibido += QStringLiteral("[%1]").arg(vez);
                 if (vez > r->maximo)
-                    throw ErroImportacao(QStringLiteral("O arquivo tem mais de %1 %2 em %3; o leiaute da NF-e admite no "
-                                                        "máximo %1. Nada foi importado.")
-                                             .arg(r->maximo)
-                                             .arg(QString::fromUtf8(r->nome), exibido.left(exibido.lastIndexOf(QLatin1Char('[')))));
+                    throw ErroImportacao(
+                        QStringLiteral("O arquivo tem mais de %1 %2 em %3; o leiaute da NF-e admite no "
+                                       "máximo %1. Nada foi importado.")
+                            .arg(r->maximo)
+                            .arg(QString::fromUtf8(r->nome), exibido.left(exibido.lastIndexOf(QLatin1Char('[')))));
             }
             texto.clear();
         } else if (token == QXmlStreamReader::Characters && dentro) {
             texto += x.text();
         } else if (token == QXmlStreamReader::EndElement && dentro) {
             if (pilha.size() == 1)
-                break;   // the end of infNFe
+                break; // the end of infNFe
             if (pilha.back().filhos.isEmpty() && !texto.isEmpty()) {
                 if (const auto t = tipos.constFind(caminho); t != tipos.constEnd()) {
                     if (const QString motivo = ProblemaTipoLeiaute(t.value(), texto); !motivo.isEmpty())
                         throw recusa(exibido, texto, motivo);
-                } else if (const auto m = textos.constFind(caminho); m != textos.constEnd() && texto.size() > m.value()) {
+                } else if (const auto m = textos.constFind(caminho);
+                           m != textos.constEnd() && texto.size() > m.value()) {
                     throw recusa(exibido, texto,
                                  QStringLiteral("tem %1 caracteres, e o leiaute admite no máximo %2")
                                      .arg(texto.size())

@@ -6,10 +6,10 @@
 #include "nfe/NFe.h"
 
 #include <QDateTime>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -21,8 +21,9 @@ using No = std::shared_ptr<IXMLNode>;
 
 ErroImportacao erroValor(const QString &caminho, const QString &valor, const char *esperado)
 {
-    return ErroImportacao(QStringLiteral("O elemento %1 do arquivo tem o valor \"%2\", que não é %3: nada foi importado.")
-                              .arg(caminho, valor, QString::fromUtf8(esperado)));
+    return ErroImportacao(
+        QStringLiteral("O elemento %1 do arquivo tem o valor \"%2\", que não é %3: nada foi importado.")
+            .arg(caminho, valor, QString::fromUtf8(esperado)));
 }
 
 ErroImportacao erroAusente(const QString &caminho)
@@ -186,9 +187,9 @@ Cliente lerDestinatario(const Grupo &dest)
 // ---- items
 
 // The ICMS groups of layout 4.00, to name the one an item holds.
-const char *const GruposIcms[] = {"ICMS00",    "ICMS02",    "ICMS10",    "ICMS15",    "ICMS20",    "ICMS30",
-                                  "ICMS40",    "ICMS51",    "ICMS53",    "ICMS60",    "ICMS61",    "ICMS70",
-                                  "ICMS90",    "ICMSPart",  "ICMSST",    "ICMSSN101", "ICMSSN102", "ICMSSN201",
+const char *const GruposIcms[] = {"ICMS00",    "ICMS02",    "ICMS10",   "ICMS15",    "ICMS20",    "ICMS30",
+                                  "ICMS40",    "ICMS51",    "ICMS53",   "ICMS60",    "ICMS61",    "ICMS70",
+                                  "ICMS90",    "ICMSPart",  "ICMSST",   "ICMSSN101", "ICMSSN102", "ICMSSN201",
                                   "ICMSSN202", "ICMSSN500", "ICMSSN900"};
 
 // The first group present under `pai` among `nomes`; empty when none.
@@ -242,8 +243,9 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida, QStringList
     if (!prod.existe())
         throw erroAusente(prod.caminho());
     ItemPedido &i = saida.item;
-    saida.numero = det.no()->HasAttribute(QStringLiteral("nItem")) ? det.no()->Attribute(QStringLiteral("nItem")).toInt()
-                                                                   : posicao + 1;
+    saida.numero = det.no()->HasAttribute(QStringLiteral("nItem"))
+                       ? det.no()->Attribute(QStringLiteral("nItem")).toInt()
+                       : posicao + 1;
     if (saida.numero <= 0)
         saida.numero = posicao + 1;
     i.referencia = prod.texto("cProd");
@@ -268,7 +270,7 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida, QStringList
     i.valorOutros = prod.decimal("vOutro");
     if (!bruto.isZero())
         i.percDesconto = (i.valorDesconto * Decimal::fromInt(100)).dividedBy(bruto, 4).value_or(Decimal());
-    (void)prod.decimal("vProd");   // checked: the item's value is qCom x vUnCom
+    (void)prod.decimal("vProd"); // checked: the item's value is qCom x vUnCom
     // The taxable unit is the commercial one in the invoice, and every item counts in the total.
     const auto igual = [&](const char *tributavel, const char *comercial, bool numero) {
         const QString a = prod.texto(tributavel), b = prod.texto(comercial);
@@ -339,8 +341,8 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida, QStringList
     }
 
     // PIS and COFINS
-    const auto contribuicao = [&](const char *tag, const char *aliq, const char *outr, QString &situacao,
-                                  Decimal &base, Decimal &aliquota, Decimal &valor, const char *campoAliquota,
+    const auto contribuicao = [&](const char *tag, const char *aliq, const char *outr, QString &situacao, Decimal &base,
+                                  Decimal &aliquota, Decimal &valor, const char *campoAliquota,
                                   const char *campoValor) {
         const Grupo g = imposto.filho(tag);
         const QString aceito = grupoPresente(g, {aliq, outr});
@@ -424,7 +426,6 @@ QString textoDoCodigo(const QStringList &lista, const QString &codigo)
             return t;
     return {};
 }
-
 
 // ---- what the invoice cannot carry
 
@@ -519,17 +520,16 @@ QStringList valoresNaoLevados(const QByteArray &arquivo, const std::vector<QStri
     QStringList saida;
     QSet<QString> nomeados;
     QXmlStreamReader x(arquivo);
-    QStringList pilha;            // under infNFe
-    QString caminhoAtual;         // pilha joined by "/"
-    std::vector<qsizetype> tamanhos;   // caminhoAtual's length before each open element
-    std::vector<bool> temFilho;   // per open element
+    QStringList pilha;               // under infNFe
+    QString caminhoAtual;            // pilha joined by "/"
+    std::vector<qsizetype> tamanhos; // caminhoAtual's length before each open element
+    std::vector<bool> temFilho;      // per open element
     bool dentro = false;
     int item = -1;
     // Repeated groups of which the invoice keeps the first ones.
     QHash<QString, int> ocorrencias;
-    const QHash<QString, int> limite = {{QStringLiteral("transp/vol"), 1},
-                                        {QStringLiteral("transp/reboque"), 2},
-                                        {QStringLiteral("autXML"), 1}};
+    const QHash<QString, int> limite = {
+        {QStringLiteral("transp/vol"), 1}, {QStringLiteral("transp/reboque"), 2}, {QStringLiteral("autXML"), 1}};
     QString texto;
     const auto nomear = [&](const QString &dono, const QString &caminho) {
         const QString linha = dono + caminho;
@@ -572,17 +572,17 @@ QStringList valoresNaoLevados(const QByteArray &arquivo, const std::vector<QStri
             texto += x.text();
         } else if (token == QXmlStreamReader::EndElement && dentro) {
             if (pilha.isEmpty()) {
-                dentro = false;   // the end of infNFe
+                dentro = false; // the end of infNFe
                 continue;
             }
             const QString &caminho = caminhoAtual;
             // Most leaves are kept: only the others are looked at further.
             if (!temFilho.back() && !levados.contains(caminho) && temValor(texto)) {
                 const bool doItem = pilha.front() == QLatin1String("det");
-                const QString dono = doItem ? (item >= 0 && size_t(item) < nomesItens.size() ? nomesItens[size_t(item)]
-                                                                                              : QString())
-                                            : QStringLiteral("NFe/infNFe/");
-                const bool ignorado = doItem && dono.isEmpty();   // an item left out whole is named as such
+                const QString dono =
+                    doItem ? (item >= 0 && size_t(item) < nomesItens.size() ? nomesItens[size_t(item)] : QString())
+                           : QStringLiteral("NFe/infNFe/");
+                const bool ignorado = doItem && dono.isEmpty(); // an item left out whole is named as such
                 const QString primeiro = pilha.front();
                 const auto it = limite.constFind(pilha.mid(0, 2).join(QLatin1Char('/')));
                 const bool alemDoLimite = it != limite.constEnd() && ocorrencias.value(it.key()) > it.value();
@@ -616,8 +616,9 @@ QStringList valoresNaoLevados(const QByteArray &arquivo, const std::vector<QStri
 // The abbreviation of a state's IBGE code; empty for none.
 QString SiglaUf(int codigo)
 {
-    static const char *const siglas[] = {"RO", "AC", "AM", "RR", "PA", "AP", "TO", "MA", "PI", "CE", "RN", "PB", "PE", "AL",
-                                         "SE", "BA", "MG", "ES", "RJ", "SP", "PR", "SC", "RS", "MS", "MT", "GO", "DF"};
+    static const char *const siglas[] = {"RO", "AC", "AM", "RR", "PA", "AP", "TO", "MA", "PI",
+                                         "CE", "RN", "PB", "PE", "AL", "SE", "BA", "MG", "ES",
+                                         "RJ", "SP", "PR", "SC", "RS", "MS", "MT", "GO", "DF"};
     for (const char *s : siglas)
         if (CodigoUfIbge(QLatin1String(s)) == codigo)
             return QLatin1String(s);
@@ -644,7 +645,7 @@ void lerReferenciadas(const Grupo &ide, ImportacaoNFe &r)
             n.serie = nf.texto("serie");
             n.numero = nf.texto("nNF");
         } else {
-            continue;   // named among what the invoice does not keep
+            continue; // named among what the invoice does not keep
         }
         r.referenciadas.push_back(n);
     }
@@ -714,7 +715,7 @@ void lerCabecalho(const Grupo &inf, ImportacaoNFe &r)
             c.insert(QLatin1String(placas[k][1]), reboque.texto("UF"));
         }
     }
-    const Grupo vol = transp.filho("vol");   // the first volume
+    const Grupo vol = transp.filho("vol"); // the first volume
     // Whole numbers in the invoice; absent, nothing.
     const auto inteiroOuNada = [](const Grupo &g, const char *nome) -> SqlValue {
         return g.texto(nome).isEmpty() ? SqlValue() : SqlValue(qint64(g.inteiro(nome)));
@@ -799,7 +800,6 @@ void lerCabecalho(const Grupo &inf, ImportacaoNFe &r)
     c.insert(QStringLiteral("INFO_COMPLEMENTAR"), adic.texto("infCpl"));
 }
 
-
 // The totals of ICMSTot the invoice makes from its items, by element name.
 std::vector<std::pair<const char *, Decimal>> somasDosItens(const std::vector<ItemImportado> &itens)
 {
@@ -820,9 +820,9 @@ std::vector<std::pair<const char *, Decimal>> somasDosItens(const std::vector<It
         vCOFINS = vCOFINS + t.valorCofins.rounded(2);
         vTotTrib = vTotTrib + t.valorTotTrib.rounded(2);
     }
-    return {{"vBC", vBC},     {"vICMS", vICMS},   {"vBCST", vBCST}, {"vST", vST},   {"vProd", vProd},
-            {"vDesc", vDesc}, {"vOutro", vOutro}, {"vIPI", vIPI},   {"vPIS", vPIS}, {"vCOFINS", vCOFINS},
-            {"vTotTrib", vTotTrib}};
+    return {{"vBC", vBC},     {"vICMS", vICMS},     {"vBCST", vBCST},      {"vST", vST},
+            {"vProd", vProd}, {"vDesc", vDesc},     {"vOutro", vOutro},    {"vIPI", vIPI},
+            {"vPIS", vPIS},   {"vCOFINS", vCOFINS}, {"vTotTrib", vTotTrib}};
 }
 
 // The invoice's totals are the sums of its items, and its NF-e writes them
@@ -831,10 +831,11 @@ void conferirSomas(const std::vector<ItemImportado> &itens, const Decimal &frete
 {
     static const Decimal maior(999999999999999, 2);
     const auto recusa = [](const char *elemento, const Decimal &soma) {
-        return ErroImportacao(QStringLiteral("A soma dos itens para NFe/infNFe/total/ICMSTot/%1 é %2, mais do que os 13 "
-                                             "dígitos antes do ponto decimal que o leiaute da NF-e admite. Nada foi "
-                                             "importado.")
-                                  .arg(QLatin1String(elemento), soma.toXml(2)));
+        return ErroImportacao(
+            QStringLiteral("A soma dos itens para NFe/infNFe/total/ICMSTot/%1 é %2, mais do que os 13 "
+                           "dígitos antes do ponto decimal que o leiaute da NF-e admite. Nada foi "
+                           "importado.")
+                .arg(QLatin1String(elemento), soma.toXml(2)));
     };
     Decimal vNF = frete + seguro;
     for (const auto &[elemento, soma] : somasDosItens(itens)) {
@@ -843,8 +844,8 @@ void conferirSomas(const std::vector<ItemImportado> &itens, const Decimal &frete
         const QLatin1String e(elemento);
         if (e == QLatin1String("vDesc"))
             vNF = vNF - soma;
-        else if (e == QLatin1String("vProd") || e == QLatin1String("vST") || e == QLatin1String("vOutro")
-                 || e == QLatin1String("vIPI"))
+        else if (e == QLatin1String("vProd") || e == QLatin1String("vST") || e == QLatin1String("vOutro") ||
+                 e == QLatin1String("vIPI"))
             vNF = vNF + soma;
     }
     if (vNF > maior)
@@ -910,7 +911,8 @@ QStringList valoresAlterados(const Grupo &inf, const std::vector<ItemImportado> 
     } else if (const Grupo t = transp.filho("transporta"); t.texto("xEnder").isEmpty()) {
         for (const char *e : {"xMun", "UF"})
             if (!t.texto(e).isEmpty())
-                saida << raiz + QStringLiteral("transp/transporta/%1 (sem xEnder, a NF-e não o leva)").arg(QLatin1String(e));
+                saida << raiz + QStringLiteral("transp/transporta/%1 (sem xEnder, a NF-e não o leva)")
+                                    .arg(QLatin1String(e));
     }
 
     // The recipient's document: 14 digits a CNPJ, 11 a CPF.
@@ -956,11 +958,10 @@ void conferirForma(const QString &arquivo, const QByteArray &conteudo, bool inte
                     throw recusa(QStringLiteral("o arquivo é um lote (enviNFe), não uma NF-e; importe a NF-e "
                                                 "autorizada (nfeProc) ou o arquivo da própria NF-e (NFe)"));
                 if (!doNFe || (nome != QLatin1String("NFe") && nome != QLatin1String("nfeProc")))
-                    throw recusa(QStringLiteral("o elemento raiz é %1%2, e uma NF-e tem NFe ou nfeProc no namespace %3")
-                                     .arg(nome,
-                                          doNFe ? QString()
-                                                : QStringLiteral(" (namespace \"%1\")").arg(x.namespaceUri()),
-                                          NsNFe));
+                    throw recusa(
+                        QStringLiteral("o elemento raiz é %1%2, e uma NF-e tem NFe ou nfeProc no namespace %3")
+                            .arg(nome, doNFe ? QString() : QStringLiteral(" (namespace \"%1\")").arg(x.namespaceUri()),
+                                 NsNFe));
                 if (nome == QLatin1String("NFe") && !inteiro)
                     return;
             } else if (nivel == 2 && raiz == QLatin1String("nfeProc") && nome == QLatin1String("NFe") && doNFe) {
@@ -990,7 +991,8 @@ void lerDocumento(const std::shared_ptr<IXMLTNFe> &nfe, const QByteArray &conteu
     const Grupo inf = raiz.filho("infNFe");
     if (!inf.existe())
         throw erroAusente(inf.caminho());
-    const QString id = inf.no()->HasAttribute(QStringLiteral("Id")) ? inf.no()->Attribute(QStringLiteral("Id")) : QString();
+    const QString id =
+        inf.no()->HasAttribute(QStringLiteral("Id")) ? inf.no()->Attribute(QStringLiteral("Id")) : QString();
     static const QRegularExpression formaId(QStringLiteral("^NFe[0-9]{44}$"));
     if (!formaId.match(id).hasMatch())
         throw erroValor(inf.caminho() + QStringLiteral("/@Id"), id, "\"NFe\" seguido dos 44 dígitos da chave");
@@ -1046,8 +1048,8 @@ void lerDocumento(const std::shared_ptr<IXMLTNFe> &nfe, const QByteArray &conteu
         detsLevados.push_back(det);
     }
     conferirSomas(r.itens, r.frete, r.seguro);
-    r.naoLevados = valoresNaoLevados(conteudo, nomes) + alterados
-        + valoresAlterados(inf, r.itens, detsLevados, r.recusados.isEmpty());
+    r.naoLevados = valoresNaoLevados(conteudo, nomes) + alterados +
+                   valoresAlterados(inf, r.itens, detsLevados, r.recusados.isEmpty());
 }
 
 } // namespace
@@ -1091,9 +1093,10 @@ ImportacaoNFe LerImportacaoNFe(const QString &arquivo)
         // Values within the layout whose products the invoice's sums cannot
         // hold: the freight, insurance, discounts and other expenses of
         // ICMSTot split over large items.
-        throw ErroImportacao(QStringLiteral("Os valores de NFe/infNFe/total/ICMSTot (frete, seguro, descontos e outras "
-                                            "despesas) repartidos pelos valores dos itens passam do que a nota consegue "
-                                            "calcular. Nada foi importado."));
+        throw ErroImportacao(
+            QStringLiteral("Os valores de NFe/infNFe/total/ICMSTot (frete, seguro, descontos e outras "
+                           "despesas) repartidos pelos valores dos itens passam do que a nota consegue "
+                           "calcular. Nada foi importado."));
     }
     return r;
 }

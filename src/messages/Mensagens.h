@@ -16,34 +16,34 @@
 #include "platform/xml/binding/Declarations.inc"
 #undef VO_TABLE_LIST
 
-using consStatServ_v400::IXMLTConsStatServ;
-using consStatServ_v400::TXMLTConsStatServ;
-using retConsStatServ_v400::IXMLTRetConsStatServ;
-using retConsStatServ_v400::TXMLTRetConsStatServ;
-using retEnviNFe_v400::IXMLInfRec;
-using retEnviNFe_v400::IXMLTRetEnviNFe;
-using retEnviNFe_v400::TXMLInfRec;
-using retEnviNFe_v400::TXMLTRetEnviNFe;
+using CCe_v100::IXMLTEvento;
+using CCe_v100::TXMLTEvento;
 using consReciNFe_v400::IXMLTConsReciNFe;
 using consReciNFe_v400::TXMLTConsReciNFe;
+using consStatServ_v400::IXMLTConsStatServ;
+using consStatServ_v400::TXMLTConsStatServ;
+using eventoCancNFe_v100::IXMLTEvento_Canc;
+using eventoCancNFe_v100::TXMLTEvento_Canc;
+using inutNFe_v400::IXMLTInutNFe;
+using inutNFe_v400::TXMLTInutNFe;
 using retConsReciNFe_v400::IXMLTProtNFeList;
 using retConsReciNFe_v400::IXMLTRetConsReciNFe;
 using retConsReciNFe_v400::TXMLTProtNFeList;
 using retConsReciNFe_v400::TXMLTRetConsReciNFe;
-using inutNFe_v400::IXMLTInutNFe;
-using inutNFe_v400::TXMLTInutNFe;
-using retInutNFe_v400::IXMLTRetInutNFe;
-using retInutNFe_v400::TXMLTRetInutNFe;
-using eventoCancNFe_v100::IXMLTEvento_Canc;
-using eventoCancNFe_v100::TXMLTEvento_Canc;
-using CCe_v100::IXMLTEvento;
-using CCe_v100::TXMLTEvento;
+using retConsStatServ_v400::IXMLTRetConsStatServ;
+using retConsStatServ_v400::TXMLTRetConsStatServ;
 using retEnvEvento_v100::IXMLTRetEnvEvento;
 using retEnvEvento_v100::IXMLTRetEvento;
 using retEnvEvento_v100::IXMLTRetEventoList;
 using retEnvEvento_v100::TXMLTRetEnvEvento;
 using retEnvEvento_v100::TXMLTRetEvento;
 using retEnvEvento_v100::TXMLTRetEventoList;
+using retEnviNFe_v400::IXMLInfRec;
+using retEnviNFe_v400::IXMLTRetEnviNFe;
+using retEnviNFe_v400::TXMLInfRec;
+using retEnviNFe_v400::TXMLTRetEnviNFe;
+using retInutNFe_v400::IXMLTRetInutNFe;
+using retInutNFe_v400::TXMLTRetInutNFe;
 
 // Requests: a new empty document (XML version "1.0", no encoding until the
 // caller sets one) whose root, in the NF-e namespace, declares that namespace

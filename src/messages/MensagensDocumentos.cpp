@@ -2,8 +2,7 @@
 
 namespace {
 
-template<class T, class I>
-std::shared_ptr<I> criar(const char *root)
+template <class T, class I> std::shared_ptr<I> criar(const char *root)
 {
     return GetDocBinding<T, I>(TXMLDocument::Create(QStringLiteral("1.0")), root, NFeNamespace);
 }
@@ -39,8 +38,7 @@ const std::vector<XmlElementName> &involucrosDaResposta(const char *root)
     return nenhum;
 }
 
-template<class T, class I>
-std::shared_ptr<I> abrirResposta(const QString &fileName, const char *root)
+template <class T, class I> std::shared_ptr<I> abrirResposta(const QString &fileName, const char *root)
 {
     XmlRootWrappers wrappers;
     wrappers.soapEnvelope = true;
@@ -48,7 +46,7 @@ std::shared_ptr<I> abrirResposta(const QString &fileName, const char *root)
     return GetDocBinding<T, I>(TXMLDocument::Load(fileName), root, NFeNamespace, wrappers);
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<IXMLTConsStatServ> CriarDocumentoConsStatServ()
 {

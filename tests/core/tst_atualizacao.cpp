@@ -23,8 +23,8 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -59,8 +59,8 @@ bool roda(const QString &arquivo)
 {
     QProcess p;
     p.start(arquivo, {QLatin1String(ArgumentoVerificarVersao)});
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
-           && !p.readAllStandardOutput().trimmed().isEmpty();
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+           !p.readAllStandardOutput().trimmed().isEmpty();
 }
 
 struct ProgressoGravado final : Progresso {
@@ -190,21 +190,36 @@ private slots:
         QTest::addColumn<QString>("servidor");
         QTest::addColumn<QString>("atual");
         QTest::addColumn<bool>("oferece");
-        QTest::newRow("later build") << "1.0.3.26" << "1.0.3.25" << true;
-        QTest::newRow("equal") << "1.0.3.25" << "1.0.3.25" << false;
-        QTest::newRow("older") << "1.0.3.24" << "1.0.3.25" << false;
-        QTest::newRow("10 after 9, not as text") << "1.0.10.2" << "1.0.9.30" << true;
-        QTest::newRow("fewer digits overall is still newer") << "2.0.0.0" << "1.99.99.99" << true;
-        QTest::newRow("beyond 16 bits") << "4.0.0.0" << "3.27.67.99" << true;
-        QTest::newRow("missing numbers count as 0") << "1.0" << "1.0.0.0" << false;
-        QTest::newRow("one more number") << "1.0.0.0.1" << "1.0.0.0" << true;
-        QTest::newRow("blanks around") << " 1.0.0.46 " << "1.0.0.45" << true;
-        QTest::newRow("not a number") << "abc" << "1.0.0.45" << false;
-        QTest::newRow("empty") << "" << "1.0.0.45" << false;
-        QTest::newRow("empty part") << "1..0.46" << "1.0.0.45" << false;
-        QTest::newRow("sign") << "-1.0.0.46" << "1.0.0.45" << false;
-        QTest::newRow("letters in a part") << "1.0.0.46b" << "1.0.0.45" << false;
-        QTest::newRow("running version unknown") << "1.0.0.46" << "" << false;
+        QTest::newRow("later build") << "1.0.3.26"
+                                     << "1.0.3.25" << true;
+        QTest::newRow("equal") << "1.0.3.25"
+                               << "1.0.3.25" << false;
+        QTest::newRow("older") << "1.0.3.24"
+                               << "1.0.3.25" << false;
+        QTest::newRow("10 after 9, not as text") << "1.0.10.2"
+                                                 << "1.0.9.30" << true;
+        QTest::newRow("fewer digits overall is still newer") << "2.0.0.0"
+                                                             << "1.99.99.99" << true;
+        QTest::newRow("beyond 16 bits") << "4.0.0.0"
+                                        << "3.27.67.99" << true;
+        QTest::newRow("missing numbers count as 0") << "1.0"
+                                                    << "1.0.0.0" << false;
+        QTest::newRow("one more number") << "1.0.0.0.1"
+                                         << "1.0.0.0" << true;
+        QTest::newRow("blanks around") << " 1.0.0.46 "
+                                       << "1.0.0.45" << true;
+        QTest::newRow("not a number") << "abc"
+                                      << "1.0.0.45" << false;
+        QTest::newRow("empty") << ""
+                               << "1.0.0.45" << false;
+        QTest::newRow("empty part") << "1..0.46"
+                                    << "1.0.0.45" << false;
+        QTest::newRow("sign") << "-1.0.0.46"
+                              << "1.0.0.45" << false;
+        QTest::newRow("letters in a part") << "1.0.0.46b"
+                                           << "1.0.0.45" << false;
+        QTest::newRow("running version unknown") << "1.0.0.46"
+                                                 << "" << false;
     }
     void versoes()
     {
@@ -218,20 +233,34 @@ private slots:
     {
         QTest::addColumn<QString>("entrada");
         QTest::addColumn<QString>("nome");
-        QTest::newRow("bare name") << "202001010001.sql" << "202001010001.sql";
-        QTest::newRow("with the remote folder") << "public_html/downloads/atualizacao_VO-DUv/scripts/a.sql" << "a.sql";
-        QTest::newRow("short name kept whole") << "a.sql" << "a.sql";
-        QTest::newRow("long name kept whole") << "2020010100010002_clientes.sql" << "2020010100010002_clientes.sql";
-        QTest::newRow("trailing CR of the listing") << "b-1.sql\r" << "b-1.sql";
-        QTest::newRow("not a script") << "leiame.txt" << "";
-        QTest::newRow("blank") << "leia me.sql" << "";
-        QTest::newRow("hidden") << ".x.sql" << "";
-        QTest::newRow("only the extension") << ".sql" << "";
-        QTest::newRow("parent folder") << ".." << "";
-        QTest::newRow("backslash path") << "..\\..\\x.sql" << "";
-        QTest::newRow("shell characters") << "a;rm.sql" << "";
-        QTest::newRow("accented") << "atualização.sql" << "";
-        QTest::newRow("folder only") << "public_html/downloads/" << "";
+        QTest::newRow("bare name") << "202001010001.sql"
+                                   << "202001010001.sql";
+        QTest::newRow("with the remote folder") << "public_html/downloads/atualizacao_VO-DUv/scripts/a.sql"
+                                                << "a.sql";
+        QTest::newRow("short name kept whole") << "a.sql"
+                                               << "a.sql";
+        QTest::newRow("long name kept whole") << "2020010100010002_clientes.sql"
+                                              << "2020010100010002_clientes.sql";
+        QTest::newRow("trailing CR of the listing") << "b-1.sql\r"
+                                                    << "b-1.sql";
+        QTest::newRow("not a script") << "leiame.txt"
+                                      << "";
+        QTest::newRow("blank") << "leia me.sql"
+                               << "";
+        QTest::newRow("hidden") << ".x.sql"
+                                << "";
+        QTest::newRow("only the extension") << ".sql"
+                                            << "";
+        QTest::newRow("parent folder") << ".."
+                                       << "";
+        QTest::newRow("backslash path") << "..\\..\\x.sql"
+                                        << "";
+        QTest::newRow("shell characters") << "a;rm.sql"
+                                          << "";
+        QTest::newRow("accented") << "atualização.sql"
+                                  << "";
+        QTest::newRow("folder only") << "public_html/downloads/"
+                                     << "";
     }
     void nomesDaListagem()
     {
@@ -338,13 +367,13 @@ private slots:
         const QString exe = Pasta + QStringLiteral("atualizacao/VO_DUv");
         const QString script = Pasta + QStringLiteral("scripts/202001010002.sql");
         QTest::newRow("program shorter than announced")
-            << QJsonObject{{"tamanho_anunciado", QJsonObject{{exe, programaNovo.size() + 4096}}}} << "atualizacao/VO_DUv";
+            << QJsonObject{{"tamanho_anunciado", QJsonObject{{exe, programaNovo.size() + 4096}}}}
+            << "atualizacao/VO_DUv";
         QTest::newRow("server stops mid-transfer")
             << QJsonObject{{"parar_apos", QJsonObject{{exe, 100 * 1024}}}} << "atualizacao/VO_DUv";
         QTest::newRow("script shorter than announced")
             << QJsonObject{{"tamanho_anunciado", QJsonObject{{script, 4000}}}} << "202001010002.sql";
-        QTest::newRow("server stops in a script")
-            << QJsonObject{{"parar_apos", QJsonObject{{script, 10}}}} << "";
+        QTest::newRow("server stops in a script") << QJsonObject{{"parar_apos", QJsonObject{{script, 10}}}} << "";
     }
     void downloadIncompleto()
     {
@@ -373,9 +402,15 @@ private slots:
         QTest::addColumn<QString>("servidor");
         QTest::addColumn<QString>("senha");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("wrong password") << "" << "errada" << "recusou o usuário ou a senha";
-        QTest::newRow("no server set") << "-" << "segredo" << "ServidorFtp";
-        QTest::newRow("nobody listening") << "127.0.0.1:1" << "segredo" << "Não foi possível conectar";
+        QTest::newRow("wrong password") << ""
+                                        << "errada"
+                                        << "recusou o usuário ou a senha";
+        QTest::newRow("no server set") << "-"
+                                       << "segredo"
+                                       << "ServidorFtp";
+        QTest::newRow("nobody listening") << "127.0.0.1:1"
+                                          << "segredo"
+                                          << "Não foi possível conectar";
     }
     void acessoRecusado()
     {
@@ -408,8 +443,9 @@ private slots:
             QSKIP("the test certificates (fixture sefaz_pki) are not there");
         TempProgramFolder programa;
         ScopedDialogs dialogos;
-        FtpServidorTeste servidor(QStringLiteral("atualiza"), QStringLiteral("segredo"), 120,
-                                  {pki + QStringLiteral("/servidor/server.crt"), pki + QStringLiteral("/servidor/server.key")});
+        FtpServidorTeste servidor(
+            QStringLiteral("atualiza"), QStringLiteral("segredo"), 120,
+            {pki + QStringLiteral("/servidor/server.crt"), pki + QStringLiteral("/servidor/server.key")});
         QVERIFY2(servidor.iniciado(), qPrintable(servidor.erro()));
         servidor.publicar(Pasta + QStringLiteral("VersaoFTP.ini"), "[VersaoFTP]\r\nNumero=2.0.0.0\r\n");
         {
@@ -425,7 +461,8 @@ private slots:
                          dialogos.d.texts().value(0).contains(QStringLiteral("confiável")),
                      qPrintable(dialogos.d.texts().value(0)));
         }
-        QVERIFY(QFile::copy(pki + QStringLiteral("/servidor/ca.crt"), programa.file(QStringLiteral("raizes_icp_brasil.pem"))));
+        QVERIFY(QFile::copy(pki + QStringLiteral("/servidor/ca.crt"),
+                            programa.file(QStringLiteral("raizes_icp_brasil.pem"))));
         dialogos.d.clear();
         Atualizador a;
         QVERIFY2(a.ConectarFtp(), qPrintable(dialogos.d.texts().join(QLatin1Char('\n'))));
@@ -444,10 +481,10 @@ private slots:
         QTest::addColumn<QString>("motivo");
         const QByteArray bom = programa(2, 1000);
         QByteArray outraMaquina = bom;
-        outraMaquina[18] = char(0xb7);   // e_machine: AArch64
+        outraMaquina[18] = char(0xb7); // e_machine: AArch64
         outraMaquina[19] = 0;
-        QTest::newRow("truncated, size as announced") << bom.left(bom.size() / 3) << QByteArray("1.0.10.2")
-                                                      << "falhou ao ser testado";
+        QTest::newRow("truncated, size as announced")
+            << bom.left(bom.size() / 3) << QByteArray("1.0.10.2") << "falhou ao ser testado";
         QTest::newRow("shell script") << QByteArray("#!/bin/sh\necho 1.0.10.2\n") << QByteArray("1.0.10.2")
                                       << "não é um programa executável";
         QTest::newRow("another architecture") << outraMaquina << QByteArray("1.0.10.2") << "outro tipo de computador";
@@ -467,8 +504,8 @@ private slots:
         QVERIFY(!a.BaixarAtualizacao());
         const QStringList textos = sd->d.texts();
         QCOMPARE(textos.size(), 1);
-        QVERIFY2(textos[0].startsWith(QStringLiteral("Erro ao baixar a atualização: ")) && textos[0].contains(motivo)
-                     && textos[0].contains(QStringLiteral("o programa não foi alterado")),
+        QVERIFY2(textos[0].startsWith(QStringLiteral("Erro ao baixar a atualização: ")) && textos[0].contains(motivo) &&
+                     textos[0].contains(QStringLiteral("o programa não foi alterado")),
                  qPrintable(textos[0]));
         QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);
         QCOMPARE(backups(pasta->path()), QStringList());
@@ -560,23 +597,23 @@ private slots:
         QVERIFY(a.ConectarFtp());
         QVERIFY(!a.VersaoFtpNumero());
         QVERIFY(!a.VersaoServidor.valida());
-        QCOMPARE(sd->d.texts(),
-                 QStringList({QStringLiteral("Erro ao acessar o servidor de atualização: o arquivo de versão do servidor "
-                                             "(public_html/downloads/atualizacao_VO-DUv/VersaoFTP.ini) não pôde ser "
-                                             "lido: [VersaoFTP] Numero traz \"versao nova\", que não é um número de "
-                                             "versão")}));
+        QCOMPARE(sd->d.texts(), QStringList({QStringLiteral(
+                                    "Erro ao acessar o servidor de atualização: o arquivo de versão do servidor "
+                                    "(public_html/downloads/atualizacao_VO-DUv/VersaoFTP.ini) não pôde ser "
+                                    "lido: [VersaoFTP] Numero traz \"versao nova\", que não é um número de "
+                                    "versão")}));
     }
 
     // Servers and disks that misbehave: each ends in seconds (the limits
     // lowered here) with its cause named, and the program stays as it was.
     void servidoresHostis_data()
     {
-        QTest::addColumn<QString>("etapa");   // where it fails: conectar, versao, baixar
+        QTest::addColumn<QString>("etapa"); // where it fails: conectar, versao, baixar
         QTest::addColumn<QJsonObject>("cenario");
         QTest::addColumn<QByteArray>("versaoPublicada");
-        QTest::addColumn<bool>("semTls");   // a server that offers no TLS in place of the usual one
+        QTest::addColumn<bool>("semTls"); // a server that offers no TLS in place of the usual one
         QTest::addColumn<int>("tempoMaximo");
-        QTest::addColumn<QString>("discoCheio");   // the file name that finds the disk full
+        QTest::addColumn<QString>("discoCheio"); // the file name that finds the disk full
         QTest::addColumn<QString>("motivo");
         const QString exe = Pasta + QStringLiteral("atualizacao/VO_DUv");
         const QString versao = Pasta + QStringLiteral("VersaoFTP.ini");
@@ -597,14 +634,18 @@ private slots:
         QTest::newRow("program fast enough, but beyond the total limit")
             << "baixar" << QJsonObject{{"gotejar", QJsonObject{{exe, 8000}}}} << valida << false << 2 << ""
             << "passou do tempo máximo de 2 s";
-        QTest::newRow("program cut short") << "baixar" << QJsonObject{{"parar_apos", QJsonObject{{exe, 100 * 1024}}}}
-                                           << valida << false << 0 << "" << "o programa não foi alterado";
-        QTest::newRow("disk full for the version file") << "versao" << QJsonObject() << valida << false << 0
-                                                        << "VersaoFTP.ini" << "disco cheio";
-        QTest::newRow("disk full for the program") << "baixar" << QJsonObject() << valida << false << 0
-                                                   << ".VO_DUv.novo." << "disco cheio";
-        QTest::newRow("disk full for a script") << "baixar" << QJsonObject() << valida << false << 0
-                                                << "202001010002.sql" << "disco cheio";
+        QTest::newRow("program cut short")
+            << "baixar" << QJsonObject{{"parar_apos", QJsonObject{{exe, 100 * 1024}}}} << valida << false << 0 << ""
+            << "o programa não foi alterado";
+        QTest::newRow("disk full for the version file")
+            << "versao" << QJsonObject() << valida << false << 0 << "VersaoFTP.ini"
+            << "disco cheio";
+        QTest::newRow("disk full for the program")
+            << "baixar" << QJsonObject() << valida << false << 0 << ".VO_DUv.novo."
+            << "disco cheio";
+        QTest::newRow("disk full for a script")
+            << "baixar" << QJsonObject() << valida << false << 0 << "202001010002.sql"
+            << "disco cheio";
     }
     void servidoresHostis()
     {
@@ -652,8 +693,9 @@ private slots:
 
         const QStringList textos = sd->d.texts();
         QCOMPARE(textos.size(), 1);
-        const QString inicio = etapa == QLatin1String("baixar") ? QStringLiteral("Erro ao baixar a atualização: ")
-                                                                : QStringLiteral("Erro ao acessar o servidor de atualização: ");
+        const QString inicio = etapa == QLatin1String("baixar")
+                                   ? QStringLiteral("Erro ao baixar a atualização: ")
+                                   : QStringLiteral("Erro ao acessar o servidor de atualização: ");
         QVERIFY2(textos[0].startsWith(inicio) && textos[0].contains(motivo), qPrintable(textos[0]));
         if (!discoCheio.isEmpty()) {
             QVERIFY(!pastaCheia.isEmpty());
@@ -664,7 +706,8 @@ private slots:
             QVERIFY2(textos[0].contains(QStringLiteral("PermitirSemTLS=1")), qPrintable(textos[0]));
             // Nothing of the account went out in the clear.
             for (const QJsonObject &c : ftp->comandos())
-                QVERIFY2(c.value("cmd").toString() != QLatin1String("USER") && c.value("cmd").toString() != QLatin1String("PASS"),
+                QVERIFY2(c.value("cmd").toString() != QLatin1String("USER") &&
+                             c.value("cmd").toString() != QLatin1String("PASS"),
                          qPrintable(c.value("cmd").toString()));
         }
         QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);

@@ -260,8 +260,8 @@ private slots:
         QCOMPARE(nomes.size(), 417);
         QVERIFY(todosDaBahia);
         QVERIFY(nomes.contains(QStringLiteral("Salvador")));
-        QVERIFY(!nomes.contains(QStringLiteral("Santa Luzia D'Oeste")));   // 1100296
-        QVERIFY(!nomes.contains(QStringLiteral("Alvarães")));              // 1300029
+        QVERIFY(!nomes.contains(QStringLiteral("Santa Luzia D'Oeste"))); // 1100296
+        QVERIFY(!nomes.contains(QStringLiteral("Alvarães")));            // 1300029
         QVERIFY(!nomes.contains(QStringLiteral("EXTERIOR")));
         // "EX" has none: the query is open and empty.
         FiltrarMunicipiosPorUf(q, 99);
@@ -295,14 +295,14 @@ private slots:
         e.COD_SINTEGRA_INFO = lido.COD_SINTEGRA_INFO;
         e.CGC = QStringLiteral("11222333000181");
         const auto iguais = [](const Emitente &a, const Emitente &x) {
-            return a.COD_SINTEGRA_INFO == x.COD_SINTEGRA_INFO && a.NOME_CONTRIBUINTE == x.NOME_CONTRIBUINTE
-                   && a.NOME_FANTASIA == x.NOME_FANTASIA && a.CGC == x.CGC && a.INSC_EST == x.INSC_EST
-                   && a.INSC_MUNICIPAL == x.INSC_MUNICIPAL && a.CNAE == x.CNAE && a.CRT == x.CRT
-                   && a.TELEFONE == x.TELEFONE && a.EMAIL == x.EMAIL && a.LOGRADOURO == x.LOGRADOURO
-                   && a.NRO == x.NRO && a.COMPLEMENTO == x.COMPLEMENTO && a.BAIRRO == x.BAIRRO && a.CEP == x.CEP
-                   && a.PAIS == x.PAIS && a.UF == x.UF && a.MUNICIPIO == x.MUNICIPIO && a.COD_PAIS == x.COD_PAIS
-                   && a.COD_UF == x.COD_UF && a.COD_MUNICIPIO == x.COD_MUNICIPIO && a.SERIE_NF == x.SERIE_NF
-                   && a.MODELO_NF == x.MODELO_NF && a.LOGO_PATH == x.LOGO_PATH && a.PATH_ARQUIVOS == x.PATH_ARQUIVOS;
+            return a.COD_SINTEGRA_INFO == x.COD_SINTEGRA_INFO && a.NOME_CONTRIBUINTE == x.NOME_CONTRIBUINTE &&
+                   a.NOME_FANTASIA == x.NOME_FANTASIA && a.CGC == x.CGC && a.INSC_EST == x.INSC_EST &&
+                   a.INSC_MUNICIPAL == x.INSC_MUNICIPAL && a.CNAE == x.CNAE && a.CRT == x.CRT &&
+                   a.TELEFONE == x.TELEFONE && a.EMAIL == x.EMAIL && a.LOGRADOURO == x.LOGRADOURO && a.NRO == x.NRO &&
+                   a.COMPLEMENTO == x.COMPLEMENTO && a.BAIRRO == x.BAIRRO && a.CEP == x.CEP && a.PAIS == x.PAIS &&
+                   a.UF == x.UF && a.MUNICIPIO == x.MUNICIPIO && a.COD_PAIS == x.COD_PAIS && a.COD_UF == x.COD_UF &&
+                   a.COD_MUNICIPIO == x.COD_MUNICIPIO && a.SERIE_NF == x.SERIE_NF && a.MODELO_NF == x.MODELO_NF &&
+                   a.LOGO_PATH == x.LOGO_PATH && a.PATH_ARQUIVOS == x.PATH_ARQUIVOS;
         };
         QVERIFY(iguais(lido, e));
 
@@ -312,7 +312,7 @@ private slots:
                                          "cod_envlote_evento = 3"));
         b.executar(contadores);
         e.NOME_FANTASIA = QStringLiteral("Exemplo Novo");
-        e.NRO = QString();   // empty stores 0 and reads back "0"
+        e.NRO = QString(); // empty stores 0 and reads back "0"
         e.CRT = 1;
         e.SERIE_NF = QStringLiteral("2");
         GravarAlteracaoEmitente(ins, e);
@@ -336,7 +336,8 @@ private slots:
     {
         Banco b;
         IBQuery q(b.tr);
-        q.setSQL(QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, CGC) values ('Antiga', '11.222.333/0001-81')"));
+        q.setSQL(QStringLiteral(
+            "insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, CGC) values ('Antiga', '11.222.333/0001-81')"));
         b.executar(q);
         q.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, CGCCPF) values ('C', 'Antigo', '123.456.789-09')"));
         b.executar(q);
@@ -360,11 +361,14 @@ private slots:
         QTest::newRow("number too long") << "NRO" << QString(61, QLatin1Char('1'))
                                          << "O campo \"Número\" aceita no máximo 60 caracteres; o texto informado "
                                             "tem 61.";
-        QTest::newRow("series") << "SERIE_NF" << "1,5"
+        QTest::newRow("series") << "SERIE_NF"
+                                << "1,5"
                                 << "O valor \"1,5\" do campo \"Série\" não é um número inteiro.";
-        QTest::newRow("model") << "MODELO_NF" << "NF"
+        QTest::newRow("model") << "MODELO_NF"
+                               << "NF"
                                << "O valor \"NF\" do campo \"Modelo\" não é um número inteiro.";
-        QTest::newRow("model too big") << "MODELO_NF" << "99999999999"
+        QTest::newRow("model too big") << "MODELO_NF"
+                                       << "99999999999"
                                        << "O valor \"99999999999\" do campo \"Modelo\" não é um número inteiro.";
         QTest::newRow("name too long") << "NOME_CONTRIBUINTE" << QString(66, QLatin1Char('n'))
                                        << "O campo \"Nome/Razão Social\" aceita no máximo 65 caracteres; o texto "
@@ -372,9 +376,11 @@ private slots:
         QTest::newRow("municipal registration") << "INSC_MUNICIPAL" << QString(17, QLatin1Char('1'))
                                                 << "O campo \"Insc. Municipal\" aceita no máximo 16 caracteres; o "
                                                    "texto informado tem 17.";
-        QTest::newRow("pasted telephone") << "TELEFONE" << "(71) 3333-4444"
+        QTest::newRow("pasted telephone") << "TELEFONE"
+                                          << "(71) 3333-4444"
                                           << "O campo \"Telefone\" aceita somente dígitos: \"(71) 3333-4444\".";
-        QTest::newRow("letters in CNPJ") << "CGC" << "11.222.333/0001-8X"
+        QTest::newRow("letters in CNPJ") << "CGC"
+                                         << "11.222.333/0001-8X"
                                          << "O campo \"CNPJ\" aceita somente dígitos: \"11.222.333/0001-8X\".";
     }
     void issuerRefusals()
@@ -383,25 +389,32 @@ private slots:
         QFETCH(QString, valor);
         QFETCH(QString, mensagem);
         Emitente e = emitenteExemplo(QStringLiteral("/tmp"));
-        if (campo == "NRO") e.NRO = valor;
-        if (campo == "SERIE_NF") e.SERIE_NF = valor;
-        if (campo == "MODELO_NF") e.MODELO_NF = valor;
-        if (campo == "NOME_CONTRIBUINTE") e.NOME_CONTRIBUINTE = valor;
-        if (campo == "INSC_MUNICIPAL") e.INSC_MUNICIPAL = valor;
-        if (campo == "TELEFONE") e.TELEFONE = valor;
-        if (campo == "CGC") e.CGC = valor;
+        if (campo == "NRO")
+            e.NRO = valor;
+        if (campo == "SERIE_NF")
+            e.SERIE_NF = valor;
+        if (campo == "MODELO_NF")
+            e.MODELO_NF = valor;
+        if (campo == "NOME_CONTRIBUINTE")
+            e.NOME_CONTRIBUINTE = valor;
+        if (campo == "INSC_MUNICIPAL")
+            e.INSC_MUNICIPAL = valor;
+        if (campo == "TELEFONE")
+            e.TELEFONE = valor;
+        if (campo == "CGC")
+            e.CGC = valor;
         QCOMPARE(ConferirEmitente(e), mensagem);
     }
 
     void issuerRequiredFields()
     {
         Emitente vazio;
-        QCOMPARE(CamposFaltandoEmitente(vazio),
-                 QStringList({"Nome/Razão Social", "CEP", "CNPJ", "Insc. Est.", "Logradouro", "Número", "Bairro",
-                              "Regime Tributário", "País", "UF", "Município", "Modelo", "Série", "E-Mail",
-                              "Pasta NFe"}));
+        QCOMPARE(
+            CamposFaltandoEmitente(vazio),
+            QStringList({"Nome/Razão Social", "CEP", "CNPJ", "Insc. Est.", "Logradouro", "Número", "Bairro",
+                         "Regime Tributário", "País", "UF", "Município", "Modelo", "Série", "E-Mail", "Pasta NFe"}));
         Emitente e = emitenteExemplo(QStringLiteral("/tmp"));
-        e.NOME_CONTRIBUINTE = QStringLiteral(" ");   // a blank counts as filled
+        e.NOME_CONTRIBUINTE = QStringLiteral(" "); // a blank counts as filled
         e.CRT = -1;
         QCOMPARE(CamposFaltandoEmitente(e), QStringList{"Regime Tributário"});
     }
@@ -434,7 +447,7 @@ private slots:
         QCOMPARE(PrepararArquivosEmitente(e),
                  QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": o arquivo não existe.")
                      .arg(e.LOGO_PATH));
-        e.LOGO_PATH = dir.path();   // a folder is no logo
+        e.LOGO_PATH = dir.path(); // a folder is no logo
         QVERIFY(PrepararArquivosEmitente(e).startsWith(QStringLiteral("Não foi possível ler o arquivo do logo")));
         e.LOGO_PATH = arquivo.fileName();
         QCOMPARE(PrepararArquivosEmitente(e), QString());
@@ -524,14 +537,14 @@ private slots:
     {
         Cliente vazio;
         QCOMPARE(CamposFaltandoCliente(vazio),
-                 QStringList({"CPF/CNPJ", "Nome/Razão Social", "Logradouro", "N°", "Bairro", "UF", "País",
-                              "Município", "E-Mail", "Telefone", "Indicador da IE do Destinatário"}));
+                 QStringList({"CPF/CNPJ", "Nome/Razão Social", "Logradouro", "N°", "Bairro", "UF", "País", "Município",
+                              "E-Mail", "Telefone", "Indicador da IE do Destinatário"}));
         Cliente c = clienteExemplo();
         c.INSCEST.clear();
         QVERIFY(FaltaInscricaoEstadual(c));
         QCOMPARE(CamposFaltandoCliente(c), QStringList{"Insc. Est."});
-        QVERIFY(DocumentoClienteValido(QStringLiteral("529.982.247-25")));    // a CPF
-        QVERIFY(DocumentoClienteValido(QStringLiteral("11444777000161")));    // a CNPJ
+        QVERIFY(DocumentoClienteValido(QStringLiteral("529.982.247-25"))); // a CPF
+        QVERIFY(DocumentoClienteValido(QStringLiteral("11444777000161"))); // a CNPJ
         QVERIFY(!DocumentoClienteValido(QStringLiteral("11444777000162")));
         QVERIFY(!DocumentoClienteValido(QStringLiteral("52998224726")));
         c = clienteExemplo();
@@ -581,12 +594,12 @@ private slots:
         QCOMPARE(lido.ALIQUOTA_ICMS, QStringLiteral("18,00"));
         QCOMPARE(lido.ALIQUOTA_IPI, QStringLiteral("5,00"));
         QCOMPARE(lido.ALIQUOTA_COFINS, QStringLiteral("7,60"));
-        for (auto campo : {&Produto::NOME, &Produto::REFERENCIA, &Produto::EAN, &Produto::NCM, &Produto::APR_UND,
-                           &Produto::CEST})
+        for (auto campo :
+             {&Produto::NOME, &Produto::REFERENCIA, &Produto::EAN, &Produto::NCM, &Produto::APR_UND, &Produto::CEST})
             QCOMPARE(lido.*campo, p.*campo);
 
-        lido.PRC_VENDA = QStringLiteral("-2,5");   // a negative price passes
-        lido.ALIQUOTA_IPI.clear();                 // an empty rate is 0
+        lido.PRC_VENDA = QStringLiteral("-2,5"); // a negative price passes
+        lido.ALIQUOTA_IPI.clear();               // an empty rate is 0
         GravarAlteracaoProduto(ins, lido);
         b.executar(ins);
         QCOMPARE(b.valor("select count(*) from PRODUTOS"), QStringLiteral("1"));
@@ -605,17 +618,24 @@ private slots:
         QTest::addColumn<QString>("icms");
         QTest::addColumn<QStringList>("faltam");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("zero price") << "0,00" << "18" << QStringList{"Valor Unit. Com."} << "";
-        QTest::newRow("empty price") << "" << "18" << QStringList{"Valor Unit. Com."}
+        QTest::newRow("zero price") << "0,00"
+                                    << "18" << QStringList{"Valor Unit. Com."} << "";
+        QTest::newRow("empty price") << ""
+                                     << "18" << QStringList{"Valor Unit. Com."}
                                      << "O valor \"\" do campo \"Valor Unit. Com.\" não é um número.";
-        QTest::newRow("letters in price") << "12x" << "18" << QStringList{}
-                                          << "O valor \"12x\" do campo \"Valor Unit. Com.\" não é um número.";
-        QTest::newRow("letters in ICMS") << "10" << "dezoito" << QStringList{}
+        QTest::newRow("letters in price")
+            << "12x"
+            << "18" << QStringList{} << "O valor \"12x\" do campo \"Valor Unit. Com.\" não é um número.";
+        QTest::newRow("letters in ICMS") << "10"
+                                         << "dezoito" << QStringList{}
                                          << "O valor \"dezoito\" do campo \"ICMS (%)\" não é um número.";
-        QTest::newRow("dot decimal") << "10.5" << "7.6" << QStringList{} << "";
-        QTest::newRow("ten decimals") << "0,1234567891" << "18" << QStringList{} << "";
+        QTest::newRow("dot decimal") << "10.5"
+                                     << "7.6" << QStringList{} << "";
+        QTest::newRow("ten decimals") << "0,1234567891"
+                                      << "18" << QStringList{} << "";
         QTest::newRow("price above what is kept")
-            << "1.000.000.000,00" << "18" << QStringList{}
+            << "1.000.000.000,00"
+            << "18" << QStringList{}
             << "O valor \"1.000.000.000,00\" do campo \"Valor Unit. Com.\" passa do maior preço que se pode guardar "
                "(922.337.203,68).";
     }
@@ -665,7 +685,7 @@ private slots:
         Produto lido = CarregarProdutoFormulario(qryProdutos);
         QCOMPARE(lido.NCM + "|" + lido.CEST, QStringLiteral("09012100|1709600"));
         lido.NCM = QStringLiteral("2101.11.10");
-        lido.CEST = QString();   // optional
+        lido.CEST = QString(); // optional
         QCOMPARE(ConferirProduto(lido), QString());
         GravarAlteracaoProduto(ins, lido);
         b.executar(ins);
@@ -748,8 +768,8 @@ private slots:
     void searchesListWhatTheStatementsList_data()
     {
         QTest::addColumn<QString>("texto");
-        for (const char *t : {"silva", "SILVA", "joão", "JOÃO", "joao", "ção", "ÇÃO", "lima", "paulo lima", "a",
-                              "%", "100%", "s_lva", "_", "a%o", "can", "CAN_", "lap%", "2", "zz", " ", "ú"})
+        for (const char *t : {"silva", "SILVA", "joão", "JOÃO", "joao", "ção",  "ÇÃO",  "lima", "paulo lima", "a", "%",
+                              "100%",  "s_lva", "_",    "a%o",  "can",  "CAN_", "lap%", "2",    "zz",         " ", "ú"})
             QTest::newRow(t) << QString::fromUtf8(t);
     }
 
@@ -778,8 +798,7 @@ private slots:
         PesquisaProduto(q, texto);
         QCOMPARE(chavesDoResultado(buscas.produtosPorNome.pesquisar(texto)), chavesDaConsulta(q, "COD_PRODUTOS"));
         PesquisaProdutoReferencia(q, texto);
-        QCOMPARE(chavesDoResultado(buscas.produtosPorReferencia.pesquisar(texto)),
-                 chavesDaConsulta(q, "COD_PRODUTOS"));
+        QCOMPARE(chavesDoResultado(buscas.produtosPorReferencia.pesquisar(texto)), chavesDaConsulta(q, "COD_PRODUTOS"));
         PesquisaEmitente(q, texto);
         QCOMPARE(chavesDoResultado(buscas.emitentes.pesquisar(texto)), chavesDaConsulta(q, "COD_SINTEGRA_INFO"));
     }
@@ -875,9 +894,9 @@ private slots:
         Banco b;
         registrosDeBusca(b);
         OutraEstacao outra(b);
-        outra.executar(QStringLiteral(
-            "insert into BUSCAS_MUDANCA (TABELA, TRANSACAO, VERSAO) select first 600 'CADASTRO', "
-            "-row_number() over (), row_number() over () from RDB$TYPES a cross join RDB$TYPES b"));
+        outra.executar(
+            QStringLiteral("insert into BUSCAS_MUDANCA (TABELA, TRANSACAO, VERSAO) select first 600 'CADASTRO', "
+                           "-row_number() over (), row_number() over () from RDB$TYPES a cross join RDB$TYPES b"));
         const QString contagem = QStringLiteral("select count(*) from BUSCAS_MUDANCA where TABELA = 'CADASTRO'");
         QVERIFY(b.valor(contagem).toInt() > 600);
         BuscasCadastro buscas(&b.tr);
@@ -886,8 +905,8 @@ private slots:
         QVERIFY(b.valor(contagem).toInt() < 100);
         outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Carla Lima')"));
         QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
-                 QStringList({QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"),
-                              QStringLiteral("ana paula lima")}));
+                 QStringList(
+                     {QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
     }
 
     // Loaded on their own thread, the searches answer with the statements

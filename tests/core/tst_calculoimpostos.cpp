@@ -6,8 +6,14 @@ using namespace CalculoImpostos;
 
 namespace {
 
-Decimal d(const char *texto) { return *Decimal::parseXml(QLatin1String(texto)); }
-QString t2(const Decimal &v) { return v.toXml(2); }
+Decimal d(const char *texto)
+{
+    return *Decimal::parseXml(QLatin1String(texto));
+}
+QString t2(const Decimal &v)
+{
+    return v.toXml(2);
+}
 
 } // namespace
 
@@ -20,46 +26,50 @@ private slots:
     void item_data()
     {
         QTest::addColumn<Campo>("campo");
-        QTest::addColumn<QString>("entrada");   // vp;q;dv;dr;net;base;aliq;valor;202
-        QTest::addColumn<QString>("esperado");  // dv;dr;net;subtotal;aliq;valor
+        QTest::addColumn<QString>("entrada");  // vp;q;dv;dr;net;base;aliq;valor;202
+        QTest::addColumn<QString>("esperado"); // dv;dr;net;subtotal;aliq;valor
         QTest::addColumn<bool>("avisa");
 
-        QTest::newRow("rate left: 10% of 3 x 10.00")
-            << Campo::PercDesconto << "10;3;0;10;0;0;0;0;0" << "3.00;10.00;9.00;30.00;0.00;0.00" << false;
-        QTest::newRow("value left: 1.00 of 3 x 10.00 gives 3.33%")
-            << Campo::ValorDesconto << "10;3;1;0;0;0;0;0;0" << "1.00;3.33;9.67;30.00;0.00;0.00" << false;
+        QTest::newRow("rate left: 10% of 3 x 10.00") << Campo::PercDesconto << "10;3;0;10;0;0;0;0;0"
+                                                     << "3.00;10.00;9.00;30.00;0.00;0.00" << false;
+        QTest::newRow("value left: 1.00 of 3 x 10.00 gives 3.33%") << Campo::ValorDesconto << "10;3;1;0;0;0;0;0;0"
+                                                                   << "1.00;3.33;9.67;30.00;0.00;0.00" << false;
         QTest::newRow("unit price left without discount: net is the price")
-            << Campo::ValorUnitario << "12.345;2;0;0;0;0;0;0;0" << "0.00;0.00;12.35;24.69;0.00;0.00" << false;
+            << Campo::ValorUnitario << "12.345;2;0;0;0;0;0;0;0"
+            << "0.00;0.00;12.35;24.69;0.00;0.00" << false;
         QTest::newRow("unit price left with a discount: rate follows the value")
-            << Campo::ValorUnitario << "20;3;1;3.33;0;0;0;0;0" << "1.00;1.67;19.67;60.00;0.00;0.00" << false;
-        QTest::newRow("quantity left with a discount")
-            << Campo::Quantidade << "10;4;2;3;0;0;0;0;0" << "2.00;5.00;9.50;40.00;0.00;0.00" << false;
-        QTest::newRow("icms rate left: 18% of 100.00")
-            << Campo::AliquotaIcms << "10;3;0;0;0;100;18;0;0" << "0.00;0.00;0.00;30.00;18.00;18.00" << false;
-        QTest::newRow("icms value left: 20.00 of 100.00 is 20%")
-            << Campo::ValorIcms << "10;3;0;0;0;100;18;20;0" << "0.00;0.00;0.00;30.00;20.00;20.00" << false;
-        QTest::newRow("icms rate left under 202: value kept")
-            << Campo::AliquotaIcms << "10;3;0;0;0;100;18;5;1" << "0.00;0.00;0.00;30.00;18.00;5.00" << false;
-        QTest::newRow("icms value left under 202: rate kept")
-            << Campo::ValorIcms << "10;3;0;0;0;100;18;20;1" << "0.00;0.00;0.00;30.00;18.00;20.00" << false;
-        QTest::newRow("icms value left with no base: rate kept")
-            << Campo::ValorIcms << "10;3;0;0;0;0;7;20;0" << "0.00;0.00;0.00;30.00;7.00;20.00" << false;
-        QTest::newRow("icms rate rounds half away from zero")
-            << Campo::AliquotaIcms << "1;1;0;0;0;0.25;18;0;0" << "0.00;0.00;0.00;1.00;18.00;0.05" << false;
+            << Campo::ValorUnitario << "20;3;1;3.33;0;0;0;0;0"
+            << "1.00;1.67;19.67;60.00;0.00;0.00" << false;
+        QTest::newRow("quantity left with a discount") << Campo::Quantidade << "10;4;2;3;0;0;0;0;0"
+                                                       << "2.00;5.00;9.50;40.00;0.00;0.00" << false;
+        QTest::newRow("icms rate left: 18% of 100.00") << Campo::AliquotaIcms << "10;3;0;0;0;100;18;0;0"
+                                                       << "0.00;0.00;0.00;30.00;18.00;18.00" << false;
+        QTest::newRow("icms value left: 20.00 of 100.00 is 20%") << Campo::ValorIcms << "10;3;0;0;0;100;18;20;0"
+                                                                 << "0.00;0.00;0.00;30.00;20.00;20.00" << false;
+        QTest::newRow("icms rate left under 202: value kept") << Campo::AliquotaIcms << "10;3;0;0;0;100;18;5;1"
+                                                              << "0.00;0.00;0.00;30.00;18.00;5.00" << false;
+        QTest::newRow("icms value left under 202: rate kept") << Campo::ValorIcms << "10;3;0;0;0;100;18;20;1"
+                                                              << "0.00;0.00;0.00;30.00;18.00;20.00" << false;
+        QTest::newRow("icms value left with no base: rate kept") << Campo::ValorIcms << "10;3;0;0;0;0;7;20;0"
+                                                                 << "0.00;0.00;0.00;30.00;7.00;20.00" << false;
+        QTest::newRow("icms rate rounds half away from zero") << Campo::AliquotaIcms << "1;1;0;0;0;0.25;18;0;0"
+                                                              << "0.00;0.00;0.00;1.00;18.00;0.05" << false;
         QTest::newRow("discount value on a zero price is refused, rate kept")
-            << Campo::ValorDesconto << "0;3;1;4;0;0;0;0;0" << "1.00;4.00;0.00;0.00;0.00;0.00" << true;
-        QTest::newRow("discount value 0 on a zero price clears the rate")
-            << Campo::ValorDesconto << "0;3;0;4;0;0;0;0;0" << "0.00;0.00;0.00;0.00;0.00;0.00" << false;
-        QTest::newRow("quantity 0 with a discount in force is reported")
-            << Campo::Quantidade << "10;0;1;5;0;0;0;0;0" << "1.00;5.00;10.00;0.00;0.00;0.00" << true;
-        QTest::newRow("price with five decimals: kept whole")
-            << Campo::ValorUnitario << "0.12345;1000;0;0;0;0;0;0;0" << "0.00;0.00;0.12;123.45;0.00;0.00" << false;
-        QTest::newRow("price with ten decimals")
-            << Campo::ValorUnitario << "0.1234567891;1000;0;0;0;0;0;0;0" << "0.00;0.00;0.12;123.46;0.00;0.00" << false;
+            << Campo::ValorDesconto << "0;3;1;4;0;0;0;0;0"
+            << "1.00;4.00;0.00;0.00;0.00;0.00" << true;
+        QTest::newRow("discount value 0 on a zero price clears the rate") << Campo::ValorDesconto << "0;3;0;4;0;0;0;0;0"
+                                                                          << "0.00;0.00;0.00;0.00;0.00;0.00" << false;
+        QTest::newRow("quantity 0 with a discount in force is reported") << Campo::Quantidade << "10;0;1;5;0;0;0;0;0"
+                                                                         << "1.00;5.00;10.00;0.00;0.00;0.00" << true;
+        QTest::newRow("price with five decimals: kept whole") << Campo::ValorUnitario << "0.12345;1000;0;0;0;0;0;0;0"
+                                                              << "0.00;0.00;0.12;123.45;0.00;0.00" << false;
+        QTest::newRow("price with ten decimals") << Campo::ValorUnitario << "0.1234567891;1000;0;0;0;0;0;0;0"
+                                                 << "0.00;0.00;0.12;123.46;0.00;0.00" << false;
         QTest::newRow("price with three decimals: subtotal rounded once")
-            << Campo::Quantidade << "0.125;1000;0;0;0;0;0;0;0" << "0.00;0.00;0.13;125.00;0.00;0.00" << false;
-        QTest::newRow("other control: only the subtotal")
-            << Campo::Outro << "2.5;1.333;0;0;7;0;0;0;0" << "0.00;0.00;7.00;3.33;0.00;0.00" << false;
+            << Campo::Quantidade << "0.125;1000;0;0;0;0;0;0;0"
+            << "0.00;0.00;0.13;125.00;0.00;0.00" << false;
+        QTest::newRow("other control: only the subtotal") << Campo::Outro << "2.5;1.333;0;0;7;0;0;0;0"
+                                                          << "0.00;0.00;7.00;3.33;0.00;0.00" << false;
     }
     void item()
     {
@@ -80,8 +90,8 @@ private slots:
         f.situacao202 = e[8] == QLatin1String("1");
         const QString aviso = calcularItem(f, campo);
         QCOMPARE(!aviso.isEmpty(), avisa);
-        const QString obtido = QStringList{t2(f.valorDesconto), t2(f.percDesconto), t2(f.valorUnitCom), t2(f.subtotal),
-                                           t2(f.aliquotaIcms), t2(f.valorIcms)}
+        const QString obtido = QStringList{t2(f.valorDesconto), t2(f.percDesconto), t2(f.valorUnitCom),
+                                           t2(f.subtotal),      t2(f.aliquotaIcms), t2(f.valorIcms)}
                                    .join(QLatin1Char(';'));
         QCOMPARE(obtido, esperado);
     }
@@ -104,7 +114,7 @@ private slots:
         f.baseCofins = Decimal();
         f.valorCofins = d("9");
         QVERIFY(calcularItem(f, Campo::ValorCofins).isEmpty());
-        QCOMPARE(t2(f.aliquotaCofins), QStringLiteral("7.60"));  // no base: the rate stays
+        QCOMPARE(t2(f.aliquotaCofins), QStringLiteral("7.60")); // no base: the rate stays
     }
 
     // Freight 10.00 and one item of 100.00 with IPI 5.00, discount 2.00 and
@@ -120,7 +130,7 @@ private slots:
         a.valorOutros = d("1");
         a.baseIcms = d("100");
         a.valorIcms = d("18");
-        a.baseIcmsSt = d("50");   // not a 202 item: its ST is not counted
+        a.baseIcmsSt = d("50"); // not a 202 item: its ST is not counted
         a.valorIcmsSt = d("9");
         TotaisNota t = calcularTotais({a}, d("10"));
         QCOMPARE(t2(t.valorTotalNota), QStringLiteral("114.00"));
@@ -133,7 +143,7 @@ private slots:
         ValoresItem st;
         st.situacaoIcms = QStringLiteral("202");
         st.subtotal = d("50");
-        st.baseIcms = d("50");   // a 202 item's own ICMS is not counted
+        st.baseIcms = d("50"); // a 202 item's own ICMS is not counted
         st.valorIcms = d("9");
         st.baseIcmsSt = d("60.005");
         st.valorIcmsSt = d("10.804");
@@ -198,27 +208,56 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("pesos");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("by weight, nothing left") << "10" << "100;50;25" << "5.71;2.86;1.43";
-        QTest::newRow("a cent left goes to the largest") << "0.10" << "10;10;10" << "0.04;0.03;0.03";
-        QTest::newRow("a cent too many is given back by the largest") << "0.02" << "10;10;10" << "0.00;0.01;0.01";
-        QTest::newRow("largest not first") << "1" << "1;2;1" << "0.25;0.50;0.25";
-        QTest::newRow("first of equal largest") << "1" << "3;1;3" << "0.43;0.14;0.43";
-        QTest::newRow("weight 0 gets nothing") << "5" << "50;0" << "5.00;0.00";
-        QTest::newRow("no weight: split evenly") << "1" << "0;0;0" << "0.34;0.33;0.33";
-        QTest::newRow("negative weight counts as 0") << "3" << "-10;10" << "0.00;3.00";
-        QTest::newRow("total rounded to cents first") << "0.015" << "1;1" << "0.01;0.01";
-        QTest::newRow("zero total") << "0" << "3;4" << "0.00;0.00";
-        QTest::newRow("negative total mirrored") << "-10" << "100;50;25" << "-5.71;-2.86;-1.43";
-        QTest::newRow("one item takes all") << "12.34" << "0.01" << "12.34";
-        QTest::newRow("no items") << "5" << "" << "";
+        QTest::newRow("by weight, nothing left") << "10"
+                                                 << "100;50;25"
+                                                 << "5.71;2.86;1.43";
+        QTest::newRow("a cent left goes to the largest") << "0.10"
+                                                         << "10;10;10"
+                                                         << "0.04;0.03;0.03";
+        QTest::newRow("a cent too many is given back by the largest") << "0.02"
+                                                                      << "10;10;10"
+                                                                      << "0.00;0.01;0.01";
+        QTest::newRow("largest not first") << "1"
+                                           << "1;2;1"
+                                           << "0.25;0.50;0.25";
+        QTest::newRow("first of equal largest") << "1"
+                                                << "3;1;3"
+                                                << "0.43;0.14;0.43";
+        QTest::newRow("weight 0 gets nothing") << "5"
+                                               << "50;0"
+                                               << "5.00;0.00";
+        QTest::newRow("no weight: split evenly") << "1"
+                                                 << "0;0;0"
+                                                 << "0.34;0.33;0.33";
+        QTest::newRow("negative weight counts as 0") << "3"
+                                                     << "-10;10"
+                                                     << "0.00;3.00";
+        QTest::newRow("total rounded to cents first") << "0.015"
+                                                      << "1;1"
+                                                      << "0.01;0.01";
+        QTest::newRow("zero total") << "0"
+                                    << "3;4"
+                                    << "0.00;0.00";
+        QTest::newRow("negative total mirrored") << "-10"
+                                                 << "100;50;25"
+                                                 << "-5.71;-2.86;-1.43";
+        QTest::newRow("one item takes all") << "12.34"
+                                            << "0.01"
+                                            << "12.34";
+        QTest::newRow("no items") << "5"
+                                  << ""
+                                  << "";
         // 0.07 / 10 rounds to 0.01 for each of the nine others, 0.09 in all:
         // the shares are cut down to 0.00 and the largest keeps the total.
         QTest::newRow("rounding up passing the total: cut down instead")
-            << "0.07" << "1;1;1;1;1;1;1;1;1;1" << "0.07;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00";
+            << "0.07"
+            << "1;1;1;1;1;1;1;1;1;1"
+            << "0.07;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00";
         // 0.25 / 26 rounds to 0.01 for each of the 24 others: the largest
         // keeps the one cent left, less than its own share.
         QTest::newRow("the largest gives back what rounding up took")
-            << "0.25" << "2" + QString(";1").repeated(24) << "0.01" + QString(";0.01").repeated(24);
+            << "0.25"
+            << "2" + QString(";1").repeated(24) << "0.01" + QString(";0.01").repeated(24);
     }
     void ratear()
     {
@@ -245,20 +284,29 @@ private slots:
     void distribuirAcessorios_data()
     {
         QTest::addColumn<QString>("itens");
-        QTest::addColumn<QString>("nota");       // freight/insurance/discount/other
+        QTest::addColumn<QString>("nota"); // freight/insurance/discount/other
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("all four over unequal items") << "100/0/0;50/0/0;25/0/0" << "10/1/7/0.1"
+        QTest::newRow("all four over unequal items") << "100/0/0;50/0/0;25/0/0"
+                                                     << "10/1/7/0.1"
                                                      << "5.71/0.57/4.00/0.06;2.86/0.29/2.00/0.03;1.43/0.14/1.00/0.01";
-        QTest::newRow("own discount and other kept, the rest split")
-            << "60/2/1.5;40/0/0" << "0/0/7/1.5" << "0.00/0.00/5.00/1.50;0.00/0.00/2.00/0.00";
-        QTest::newRow("a total below the items' own changes nothing")
-            << "60/2/1;40/1/0" << "0/0/1/0" << "0.00/0.00/2.00/1.00;0.00/0.00/1.00/0.00";
-        QTest::newRow("own values in cents") << "10/0.004/0.005;10/0/0" << "0/0/0/0"
+        QTest::newRow("own discount and other kept, the rest split") << "60/2/1.5;40/0/0"
+                                                                     << "0/0/7/1.5"
+                                                                     << "0.00/0.00/5.00/1.50;0.00/0.00/2.00/0.00";
+        QTest::newRow("a total below the items' own changes nothing") << "60/2/1;40/1/0"
+                                                                      << "0/0/1/0"
+                                                                      << "0.00/0.00/2.00/1.00;0.00/0.00/1.00/0.00";
+        QTest::newRow("own values in cents") << "10/0.004/0.005;10/0/0"
+                                             << "0/0/0/0"
                                              << "0.00/0.00/0.00/0.01;0.00/0.00/0.00/0.00";
-        QTest::newRow("discount larger than one item") << "100/0/0;5/0/0" << "0/0/20/0"
+        QTest::newRow("discount larger than one item") << "100/0/0;5/0/0"
+                                                       << "0/0/20/0"
                                                        << "0.00/0.00/19.05/0.00;0.00/0.00/0.95/0.00";
-        QTest::newRow("bonus item of value 0") << "50/0/0;0/0/0" << "5/5/0/0" << "5.00/5.00/0.00/0.00;0.00/0.00/0.00/0.00";
-        QTest::newRow("no items") << "" << "5/5/5/5" << "";
+        QTest::newRow("bonus item of value 0") << "50/0/0;0/0/0"
+                                               << "5/5/0/0"
+                                               << "5.00/5.00/0.00/0.00;0.00/0.00/0.00/0.00";
+        QTest::newRow("no items") << ""
+                                  << "5/5/5/5"
+                                  << "";
     }
     void distribuirAcessorios()
     {
@@ -295,10 +343,14 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("localidade");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("brazilian") << "114" << "pt_BR" << QStringLiteral("Total da Nota: R$ 114,00");
-        QTest::newRow("brazilian thousands") << "1234567.891" << "pt_BR" << QStringLiteral("Total da Nota: R$ 1.234.567,89");
-        QTest::newRow("english") << "1234.5" << "en_US" << QStringLiteral("Total da Nota: R$ 1,234.50");
-        QTest::newRow("zero") << "0" << "pt_BR" << QStringLiteral("Total da Nota: R$  -  ");
+        QTest::newRow("brazilian") << "114"
+                                   << "pt_BR" << QStringLiteral("Total da Nota: R$ 114,00");
+        QTest::newRow("brazilian thousands") << "1234567.891"
+                                             << "pt_BR" << QStringLiteral("Total da Nota: R$ 1.234.567,89");
+        QTest::newRow("english") << "1234.5"
+                                 << "en_US" << QStringLiteral("Total da Nota: R$ 1,234.50");
+        QTest::newRow("zero") << "0"
+                              << "pt_BR" << QStringLiteral("Total da Nota: R$  -  ");
     }
     void rotulo()
     {

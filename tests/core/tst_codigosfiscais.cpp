@@ -13,44 +13,110 @@ private slots:
     {
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("texto");
-        QTest::addColumn<QString>("codigo");   // empty with `aceito` false: refused
+        QTest::addColumn<QString>("codigo"); // empty with `aceito` false: refused
         QTest::addColumn<bool>("aceito");
 
-        QTest::newRow("ncm digits") << "NCM" << "09012100" << "09012100" << true;
-        QTest::newRow("ncm printed") << "NCM" << "0901.21.00" << "09012100" << true;
-        QTest::newRow("ncm printed, blanks around") << "NCM" << " 0901.21.00 " << "09012100" << true;
-        QTest::newRow("ncm chapter of a service") << "NCM" << "00" << "00" << true;
-        QTest::newRow("ncm 7 digits") << "NCM" << "0901210" << "" << false;
-        QTest::newRow("ncm 9 digits") << "NCM" << "090121000" << "" << false;
-        QTest::newRow("ncm printed, digit missing") << "NCM" << "0901.21.0" << "" << false;
-        QTest::newRow("ncm dots elsewhere") << "NCM" << "09.01.21.00" << "" << false;
-        QTest::newRow("ncm dashes") << "NCM" << "0901-21-00" << "" << false;
-        QTest::newRow("ncm letters") << "NCM" << "0901.2A.00" << "" << false;
-        QTest::newRow("ncm letters only") << "NCM" << "ABCDEFGH" << "" << false;
-        QTest::newRow("ncm blank inside") << "NCM" << "0901 2100" << "" << false;
-        QTest::newRow("ncm empty") << "NCM" << "" << "" << false;
+        QTest::newRow("ncm digits") << "NCM"
+                                    << "09012100"
+                                    << "09012100" << true;
+        QTest::newRow("ncm printed") << "NCM"
+                                     << "0901.21.00"
+                                     << "09012100" << true;
+        QTest::newRow("ncm printed, blanks around") << "NCM"
+                                                    << " 0901.21.00 "
+                                                    << "09012100" << true;
+        QTest::newRow("ncm chapter of a service") << "NCM"
+                                                  << "00"
+                                                  << "00" << true;
+        QTest::newRow("ncm 7 digits") << "NCM"
+                                      << "0901210"
+                                      << "" << false;
+        QTest::newRow("ncm 9 digits") << "NCM"
+                                      << "090121000"
+                                      << "" << false;
+        QTest::newRow("ncm printed, digit missing") << "NCM"
+                                                    << "0901.21.0"
+                                                    << "" << false;
+        QTest::newRow("ncm dots elsewhere") << "NCM"
+                                            << "09.01.21.00"
+                                            << "" << false;
+        QTest::newRow("ncm dashes") << "NCM"
+                                    << "0901-21-00"
+                                    << "" << false;
+        QTest::newRow("ncm letters") << "NCM"
+                                     << "0901.2A.00"
+                                     << "" << false;
+        QTest::newRow("ncm letters only") << "NCM"
+                                          << "ABCDEFGH"
+                                          << "" << false;
+        QTest::newRow("ncm blank inside") << "NCM"
+                                          << "0901 2100"
+                                          << "" << false;
+        QTest::newRow("ncm empty") << "NCM"
+                                   << ""
+                                   << "" << false;
 
-        QTest::newRow("cest digits") << "CEST" << "0100300" << "0100300" << true;
-        QTest::newRow("cest printed") << "CEST" << "01.003.00" << "0100300" << true;
-        QTest::newRow("cest empty, optional") << "CEST" << "" << "" << true;
-        QTest::newRow("cest blanks, optional") << "CEST" << "   " << "" << true;
-        QTest::newRow("cest 6 digits") << "CEST" << "010030" << "" << false;
-        QTest::newRow("cest 8 digits") << "CEST" << "01003000" << "" << false;
-        QTest::newRow("cest printed, digit missing") << "CEST" << "01.003.0" << "" << false;
-        QTest::newRow("cest dots elsewhere") << "CEST" << "0100.300" << "" << false;
-        QTest::newRow("cest letters") << "CEST" << "01.0O3.00" << "" << false;
+        QTest::newRow("cest digits") << "CEST"
+                                     << "0100300"
+                                     << "0100300" << true;
+        QTest::newRow("cest printed") << "CEST"
+                                      << "01.003.00"
+                                      << "0100300" << true;
+        QTest::newRow("cest empty, optional") << "CEST"
+                                              << ""
+                                              << "" << true;
+        QTest::newRow("cest blanks, optional") << "CEST"
+                                               << "   "
+                                               << "" << true;
+        QTest::newRow("cest 6 digits") << "CEST"
+                                       << "010030"
+                                       << "" << false;
+        QTest::newRow("cest 8 digits") << "CEST"
+                                       << "01003000"
+                                       << "" << false;
+        QTest::newRow("cest printed, digit missing") << "CEST"
+                                                     << "01.003.0"
+                                                     << "" << false;
+        QTest::newRow("cest dots elsewhere") << "CEST"
+                                             << "0100.300"
+                                             << "" << false;
+        QTest::newRow("cest letters") << "CEST"
+                                      << "01.0O3.00"
+                                      << "" << false;
 
-        QTest::newRow("cfop digits") << "CFOP" << "5102" << "5102" << true;
-        QTest::newRow("cfop printed") << "CFOP" << "5.102" << "5102" << true;
-        QTest::newRow("cfop entry") << "CFOP" << "1.202" << "1202" << true;
-        QTest::newRow("cfop abroad") << "CFOP" << "7101" << "7101" << true;
-        QTest::newRow("cfop 3 digits") << "CFOP" << "510" << "" << false;
-        QTest::newRow("cfop 5 digits") << "CFOP" << "51020" << "" << false;
-        QTest::newRow("cfop dot elsewhere") << "CFOP" << "51.02" << "" << false;
-        QTest::newRow("cfop letter") << "CFOP" << "5I02" << "" << false;
-        QTest::newRow("cfop no operation 4") << "CFOP" << "4102" << "" << false;
-        QTest::newRow("cfop no operation 0") << "CFOP" << "0.102" << "" << false;
-        QTest::newRow("cfop empty") << "CFOP" << "" << "" << false;
+        QTest::newRow("cfop digits") << "CFOP"
+                                     << "5102"
+                                     << "5102" << true;
+        QTest::newRow("cfop printed") << "CFOP"
+                                      << "5.102"
+                                      << "5102" << true;
+        QTest::newRow("cfop entry") << "CFOP"
+                                    << "1.202"
+                                    << "1202" << true;
+        QTest::newRow("cfop abroad") << "CFOP"
+                                     << "7101"
+                                     << "7101" << true;
+        QTest::newRow("cfop 3 digits") << "CFOP"
+                                       << "510"
+                                       << "" << false;
+        QTest::newRow("cfop 5 digits") << "CFOP"
+                                       << "51020"
+                                       << "" << false;
+        QTest::newRow("cfop dot elsewhere") << "CFOP"
+                                            << "51.02"
+                                            << "" << false;
+        QTest::newRow("cfop letter") << "CFOP"
+                                     << "5I02"
+                                     << "" << false;
+        QTest::newRow("cfop no operation 4") << "CFOP"
+                                             << "4102"
+                                             << "" << false;
+        QTest::newRow("cfop no operation 0") << "CFOP"
+                                             << "0.102"
+                                             << "" << false;
+        QTest::newRow("cfop empty") << "CFOP"
+                                    << ""
+                                    << "" << false;
     }
     void codigos()
     {

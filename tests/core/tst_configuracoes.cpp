@@ -1,13 +1,12 @@
 #include "core/settings/Configuracoes.h"
 #include "platform/ini/IniFile.h"
-#include "support/ScriptedDialogs.h"
 #include "support/LimiteTamanhoArquivo.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
-
 
 class TestConfiguracoes : public QObject {
     Q_OBJECT
@@ -27,12 +26,34 @@ private slots:
             (l.startsWith(QLatin1Char('[')) ? sections : keys) << l.section(QLatin1Char('='), 0, 0);
         QCOMPARE(sections, QStringList({"[IBDB]", "[NFe]", "[EventoNFe]", "[InutilizacaoNFe]", "[EventoNFe_Canc]",
                                         "[EventoNFe_CCe]", "[Atualizacao]"}));
-        QCOMPARE(keys, QStringList({"UserName", "Password", "ConexaoRemota", "QmFcIbServerName", "QmFcIbDBPath",
-                                    "Prox_NF_Hom", "SerieNF", "ModeloNF", "UFDestino", "ModoTransmissao",
-                                    "AmbieteDestino", "VersaoXML", "CPFCNPJ_Autorizacao", "RetornoDetalhado",
-                                    "PastaNFe", "Complementares", "Fisco", "VersaoXMLEvento", "xServico",
-                                    "CodigoEvento", "DescricaoEvento", "CodigoEvento", "DescricaoEvento",
-                                    "CondUsoCCe_1", "CondUsoCCe_2", "CondUsoCCe_3", "CondUsoCCe_4", "CondUsoCCe_5",
+        QCOMPARE(keys, QStringList({"UserName",
+                                    "Password",
+                                    "ConexaoRemota",
+                                    "QmFcIbServerName",
+                                    "QmFcIbDBPath",
+                                    "Prox_NF_Hom",
+                                    "SerieNF",
+                                    "ModeloNF",
+                                    "UFDestino",
+                                    "ModoTransmissao",
+                                    "AmbieteDestino",
+                                    "VersaoXML",
+                                    "CPFCNPJ_Autorizacao",
+                                    "RetornoDetalhado",
+                                    "PastaNFe",
+                                    "Complementares",
+                                    "Fisco",
+                                    "VersaoXMLEvento",
+                                    "xServico",
+                                    "CodigoEvento",
+                                    "DescricaoEvento",
+                                    "CodigoEvento",
+                                    "DescricaoEvento",
+                                    "CondUsoCCe_1",
+                                    "CondUsoCCe_2",
+                                    "CondUsoCCe_3",
+                                    "CondUsoCCe_4",
+                                    "CondUsoCCe_5",
                                     "AtualizacaoAuto"}));
         QCOMPARE(int(Config::chavesPadrao().size()), 29);
     }
@@ -42,7 +63,9 @@ private slots:
         TempProgramFolder pasta;
         ScopedDialogs sd;
         IniFile ini(CreateIniFile());
-        auto texto = [&](const char *s, const char *k) { return ini.ReadString(QLatin1String(s), QLatin1String(k), QStringLiteral("?")); };
+        auto texto = [&](const char *s, const char *k) {
+            return ini.ReadString(QLatin1String(s), QLatin1String(k), QStringLiteral("?"));
+        };
         QCOMPARE(texto("IBDB", "ConexaoRemota"), QStringLiteral("0"));
         QCOMPARE(texto("IBDB", "QmFcIbServerName"), pasta.path());
         QCOMPARE(texto("IBDB", "QmFcIbDBPath"), pasta.path() + QStringLiteral("/Banco/QmAutoIB.GDB"));

@@ -14,7 +14,7 @@ private slots:
         QTest::newRow("last digit changed") << "123.456.789-08" << false;
         QTest::newRow("repeated digits pass") << "111.111.111-11" << true;
         QTest::newRow("short is zero-filled") << "123" << false;
-        QTest::newRow("zero-filled valid") << "000000000" << true;   // 00000000000
+        QTest::newRow("zero-filled valid") << "000000000" << true; // 00000000000
         QTest::newRow("extra digits ignored") << "1234567890999" << true;
         QTest::newRow("comma among digits") << "123,456,789-09" << false;
         QTest::newRow("blanks and letters dropped") << " 123 456 789 09 x" << true;

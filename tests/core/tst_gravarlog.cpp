@@ -69,8 +69,8 @@ private slots:
         // Once per start, with the system's reason after the file name.
         QCOMPARE(sd.d.shown().size(), size_t(1));
         const QString texto = sd.d.shown()[0].text;
-        QVERIFY2(texto.startsWith(QStringLiteral("Erro ao tentar gravar registro de LOG no arquivo: \r")
-                                  + pasta.file(QStringLiteral("QMSLog122026.log")) + QStringLiteral("\r")),
+        QVERIFY2(texto.startsWith(QStringLiteral("Erro ao tentar gravar registro de LOG no arquivo: \r") +
+                                  pasta.file(QStringLiteral("QMSLog122026.log")) + QStringLiteral("\r")),
                  qPrintable(texto));
         QVERIFY2(texto.size() > texto.lastIndexOf(QLatin1Char('\r')) + 5, qPrintable(texto));
         QCOMPARE(sd.d.shown()[0].icon, Dialogs::Icon::Error);

@@ -14,22 +14,25 @@
 
 namespace {
 
-Decimal d(const char *t) { return *Decimal::parseXml(QLatin1String(t)); }
+Decimal d(const char *t)
+{
+    return *Decimal::parseXml(QLatin1String(t));
+}
 
 // Every column of an item, as text, for comparisons.
 QStringList campos(const ItemPedido &i)
 {
     QStringList c{i.referencia, i.produto, QString::number(i.cfop), i.ean, i.ncm, i.unidade};
-    for (const Decimal *v : {&i.quantidade, &i.valorUnitario, &i.valorUnitCom, &i.subtotal, &i.baseIcms,
-                             &i.aliquotaIcms, &i.valorIcms, &i.baseIpi, &i.aliquotaIpi, &i.valorIpi, &i.basePis,
-                             &i.aliquotaPis, &i.valorPis, &i.baseCofins, &i.aliquotaCofins, &i.valorCofins,
-                             &i.percDesconto, &i.valorDesconto, &i.valorTotTrib, &i.baseII, &i.valorII,
-                             &i.despesaAduaneira, &i.valorIof, &i.reducaoIcmsSt, &i.margemIcmsSt, &i.baseIcmsSt,
-                             &i.aliquotaIcmsSt, &i.valorIcmsSt, &i.valorOutros})
+    for (const Decimal *v :
+         {&i.quantidade,   &i.valorUnitario, &i.valorUnitCom,   &i.subtotal,         &i.baseIcms,     &i.aliquotaIcms,
+          &i.valorIcms,    &i.baseIpi,       &i.aliquotaIpi,    &i.valorIpi,         &i.basePis,      &i.aliquotaPis,
+          &i.valorPis,     &i.baseCofins,    &i.aliquotaCofins, &i.valorCofins,      &i.percDesconto, &i.valorDesconto,
+          &i.valorTotTrib, &i.baseII,        &i.valorII,        &i.despesaAduaneira, &i.valorIof,     &i.reducaoIcmsSt,
+          &i.margemIcmsSt, &i.baseIcmsSt,    &i.aliquotaIcmsSt, &i.valorIcmsSt,      &i.valorOutros})
         c << v->toString();
-    c << QString::number(i.codProduto) << i.sitIcms << i.sitIpi << i.sitPis << i.sitCofins
-      << QString::number(i.origem) << i.codEnqIpi << QString::number(i.modalidadeIcms) << i.classeEnqIpi
-      << QString::number(i.modalidadeIcmsSt) << i.cest;
+    c << QString::number(i.codProduto) << i.sitIcms << i.sitIpi << i.sitPis << i.sitCofins << QString::number(i.origem)
+      << i.codEnqIpi << QString::number(i.modalidadeIcms) << i.classeEnqIpi << QString::number(i.modalidadeIcmsSt)
+      << i.cest;
     return c;
 }
 
@@ -106,7 +109,6 @@ DeclaracaoImportacao declaracao(int codPedidos, int codItem, int codProduto, con
     di.dataAduaneiro = QDate(2024, 3, 9);
     return di;
 }
-
 
 } // namespace
 
@@ -286,8 +288,15 @@ private slots:
         NotaReferenciada nfe;
         nfe.tipoDoc = 0;
         nfe.chaveAcesso = QStringLiteral("35241212345678000190550010000000171123456780");
-        NotaReferenciada papel{2, QString(), QStringLiteral("1"), QStringLiteral("123"), QStringLiteral("01"),
-                               QStringLiteral("12345678000190"), QStringLiteral("SP"), QStringLiteral("2401"), 35};
+        NotaReferenciada papel{2,
+                               QString(),
+                               QStringLiteral("1"),
+                               QStringLiteral("123"),
+                               QStringLiteral("01"),
+                               QStringLiteral("12345678000190"),
+                               QStringLiteral("SP"),
+                               QStringLiteral("2401"),
+                               35};
         SalvarReferenciada(tr, nota, {papel, nfe});
         g.Commit();
         QCOMPARE(valor(QStringLiteral("select count(*) from COBRANCA_NFE where DATA_VENC is null")),
@@ -354,7 +363,7 @@ private slots:
             IBTransaction tr(db.get());
             TransactionGuard g(tr);
             std::vector<ItemPedido> itens{item(5), item(6)};
-            itens[1].ncm = QString(300, QLatin1Char('9'));  // longer than its column
+            itens[1].ncm = QString(300, QLatin1Char('9')); // longer than its column
             QVERIFY_THROWS_EXCEPTION(DbError, SalvarPedidosItens(tr, nota, itens));
         }
         QCOMPARE(valor(QStringLiteral("select list(REF_PRODUTOS) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(nota)),

@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(v.xServico, QStringLiteral("INUTILIZAR"));
         QCOMPARE(v.codigoEventoCanc, QStringLiteral("110111"));
         QCOMPARE(v.descricaoEventoCanc, QStringLiteral("Cancelamento"));
-        QCOMPARE(v.codigoEventoCCe, QStringLiteral("110110"));   // written with a trailing blank
+        QCOMPARE(v.codigoEventoCCe, QStringLiteral("110110")); // written with a trailing blank
         QCOMPARE(v.descricaoEventoCCe, QStringLiteral("Carta de Correcao"));
         QVERIFY(v.condUsoCCe[4].startsWith(QStringLiteral("cadastrais que implique")));
         QCOMPARE(v.atualizacaoAuto, true);
@@ -121,10 +121,11 @@ private slots:
         Config::ValoresPagina v;
         Config::LerConfiguracoes(v);
         QCOMPARE(sd.d.texts().size(), 1);
-        QCOMPARE(sd.d.texts()[0], QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default.\r"
-                                                 "%1 não é um arquivo comum (é uma pasta, um dispositivo ou um canal) "
-                                                 "e não foi lido.")
-                                      .arg(pasta.file(QStringLiteral("QmNFeConfig.ini"))));
+        QCOMPARE(sd.d.texts()[0],
+                 QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default.\r"
+                                "%1 não é um arquivo comum (é uma pasta, um dispositivo ou um canal) "
+                                "e não foi lido.")
+                     .arg(pasta.file(QStringLiteral("QmNFeConfig.ini"))));
         // No placeholder document: it would be saved and written into every invoice.
         QCOMPARE(v.cpfCnpjAutorizacao, QString());
         QCOMPARE(v.codigoEventoCanc, QStringLiteral("110111 "));
@@ -152,15 +153,16 @@ private slots:
         QTest::newRow("indexes, Boolean and the update box")
             << 3
             << QStringList{QStringLiteral("Atualizacao/AtualizacaoAuto=0"), QStringLiteral("IBDB/QmFcIbServerName= "),
-                           QStringLiteral("NFe/AmbieteDestino=0"), QStringLiteral("NFe/ModoTransmissao=2"),
-                           QStringLiteral("NFe/RetornoDetalhado=1"), QStringLiteral("NFe/UFDestino=SP")};
-        QTest::newRow("texts of every sub-page")
-            << 4
-            << QStringList{QStringLiteral("EventoNFe/VersaoXMLEvento=1.01"),
-                           QStringLiteral("EventoNFe_CCe/CondUsoCCe_5=fim"),
-                           QStringLiteral("EventoNFe_Canc/DescricaoEvento=Canc"),
-                           QStringLiteral("IBDB/Password=segredo"), QStringLiteral("IBDB/QmFcIbServerName= "),
-                           QStringLiteral("InutilizacaoNFe/xServico=INUT"), QStringLiteral("NFe/Fisco=fisco")};
+                           QStringLiteral("NFe/AmbieteDestino=0"),          QStringLiteral("NFe/ModoTransmissao=2"),
+                           QStringLiteral("NFe/RetornoDetalhado=1"),        QStringLiteral("NFe/UFDestino=SP")};
+        QTest::newRow("texts of every sub-page") << 4
+                                                 << QStringList{QStringLiteral("EventoNFe/VersaoXMLEvento=1.01"),
+                                                                QStringLiteral("EventoNFe_CCe/CondUsoCCe_5=fim"),
+                                                                QStringLiteral("EventoNFe_Canc/DescricaoEvento=Canc"),
+                                                                QStringLiteral("IBDB/Password=segredo"),
+                                                                QStringLiteral("IBDB/QmFcIbServerName= "),
+                                                                QStringLiteral("InutilizacaoNFe/xServico=INUT"),
+                                                                QStringLiteral("NFe/Fisco=fisco")};
     }
     void saveWritesOnlyWhatChanged()
     {
@@ -304,10 +306,12 @@ private slots:
         const QStringList textos = sd.d.texts();
         QCOMPARE(textos.size(), 3);
         QCOMPARE(textos[0], QStringLiteral("Deseja Salvar as Configurações?"));
-        QVERIFY(textos[1].startsWith(QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default.")));
-        QVERIFY2(textos[2].startsWith(QStringLiteral("As Configurações não foram salvas: o arquivo %1 ficou como estava.\r")
-                                          .arg(arquivo)),
-                 qPrintable(textos[2]));
+        QVERIFY(textos[1].startsWith(
+            QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default.")));
+        QVERIFY2(
+            textos[2].startsWith(
+                QStringLiteral("As Configurações não foram salvas: o arquivo %1 ficou como estava.\r").arg(arquivo)),
+            qPrintable(textos[2]));
         QVERIFY2(textos[2].contains(QStringLiteral("não é um arquivo comum")), qPrintable(textos[2]));
         QVERIFY(sd.d.unexpected().isEmpty());
     }
@@ -316,9 +320,12 @@ private slots:
     {
         QTest::addColumn<QString>("caminho");
         QTest::addColumn<QString>("pasta");
-        QTest::newRow("unix") << "/dados/nfe/QmAutoIB.GDB" << "/dados/nfe";
-        QTest::newRow("windows") << "D:\\Dados\\QmAutoIB.GDB" << "D:\\Dados";
-        QTest::newRow("no folder") << "QmAutoIB.GDB" << "";
+        QTest::newRow("unix") << "/dados/nfe/QmAutoIB.GDB"
+                              << "/dados/nfe";
+        QTest::newRow("windows") << "D:\\Dados\\QmAutoIB.GDB"
+                                 << "D:\\Dados";
+        QTest::newRow("no folder") << "QmAutoIB.GDB"
+                                   << "";
     }
     void folderOfAPath()
     {
@@ -332,7 +339,8 @@ private slots:
         QTest::addColumn<QByteArray>("ibdb");
         QTest::addColumn<QString>("nome");
         QTest::addColumn<bool>("remota");
-        QTest::newRow("local file") << QByteArray("ConexaoRemota=0\r\nQmFcIbServerName=srv\r\nQmFcIbDBPath=/d/Q.GDB\r\n")
+        QTest::newRow("local file") << QByteArray(
+                                           "ConexaoRemota=0\r\nQmFcIbServerName=srv\r\nQmFcIbDBPath=/d/Q.GDB\r\n")
                                     << "/d/Q.GDB" << false;
         QTest::newRow("server over TCP")
             << QByteArray("ConexaoRemota=1\r\nQmFcIbServerName=srv\r\nQmFcIbDBPath=D:\\Dados\\QmAutoIB.GDB\r\n")

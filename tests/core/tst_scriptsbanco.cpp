@@ -45,8 +45,8 @@ struct Programa {
     bool colocar(const QString &nome)
     {
         const QString destino = pasta.file(QStringLiteral("Scripts/") + nome);
-        return QDir().mkpath(pasta.file(QStringLiteral("Scripts")))
-               && QFile::copy(pastaAtualizacoes() + QLatin1Char('/') + nome, destino);
+        return QDir().mkpath(pasta.file(QStringLiteral("Scripts"))) &&
+               QFile::copy(pastaAtualizacoes() + QLatin1Char('/') + nome, destino);
     }
 };
 
@@ -57,10 +57,10 @@ const QString TipoDaColuna = QStringLiteral(
     "where r.RDB$RELATION_NAME = '%1' and r.RDB$FIELD_NAME = '%2'");
 
 // The decimals of a column, empty when the table has no such column.
-const QString EscalaDaColuna = QStringLiteral(
-    "select 0 - f.RDB$FIELD_SCALE "
-    "from RDB$RELATION_FIELDS r join RDB$FIELDS f on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
-    "where r.RDB$RELATION_NAME = '%1' and r.RDB$FIELD_NAME = '%2'");
+const QString EscalaDaColuna =
+    QStringLiteral("select 0 - f.RDB$FIELD_SCALE "
+                   "from RDB$RELATION_FIELDS r join RDB$FIELDS f on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
+                   "where r.RDB$RELATION_NAME = '%1' and r.RDB$FIELD_NAME = '%2'");
 // A table's columns in their order.
 QStringList ordemDasColunas(IBDatabase &db, const QString &tabela)
 {
@@ -85,10 +85,11 @@ const std::pair<const char *, const char *> ColunasValorUnitario[] = {
 
 // The indexes of the XML import's document lookups, and the expression each holds.
 const char *const IndicesDocumento[] = {"IX_CADASTRO_DOCUMENTO", "IX_SINTEGRA_INFO_DOCUMENTO"};
-const QString DescricaoIndice = QStringLiteral(
-    "select trim(RDB$RELATION_NAME) || ' ' || coalesce(RDB$INDEX_INACTIVE, 0) from RDB$INDICES "
-    "where RDB$INDEX_NAME = '%1'");
-const QString ExpressaoIndice = QStringLiteral("select RDB$EXPRESSION_SOURCE from RDB$INDICES where RDB$INDEX_NAME = '%1'");
+const QString DescricaoIndice =
+    QStringLiteral("select trim(RDB$RELATION_NAME) || ' ' || coalesce(RDB$INDEX_INACTIVE, 0) from RDB$INDICES "
+                   "where RDB$INDEX_NAME = '%1'");
+const QString ExpressaoIndice =
+    QStringLiteral("select RDB$EXPRESSION_SOURCE from RDB$INDICES where RDB$INDEX_NAME = '%1'");
 
 // How far an earlier run of the unit-value script got before it stopped.
 enum class Interrupcao { Nenhuma, DepoisDeCopiar, DepoisDeApagar };
@@ -103,8 +104,8 @@ private slots:
     // Every script runs on a database made from today's schema and changes nothing.
     void cadaScriptNumBancoNovo()
     {
-        const QStringList scripts
-            = QDir(pastaAtualizacoes()).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        const QStringList scripts =
+            QDir(pastaAtualizacoes()).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
         QVERIFY(!scripts.isEmpty());
         Programa p;
         const QString antes = p.valor(TipoDaColuna.arg(QStringLiteral("SINTEGRA_INFO"), QStringLiteral("NRO")));
@@ -157,16 +158,17 @@ private slots:
             QCOMPARE(r.aplicados, QStringList{QStringLiteral("202612130011.sql")});
             for (int k = 0; k < 2; ++k) {
                 const QLatin1String indice(IndicesDocumento[k]);
-                QCOMPARE(p.valor(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = '%1'")
-                                     .arg(indice)),
-                         QStringLiteral("1"));
+                QCOMPARE(
+                    p.valor(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = '%1'").arg(indice)),
+                    QStringLiteral("1"));
                 QCOMPARE(p.valor(DescricaoIndice.arg(indice)), descricoes[k]);
                 QCOMPARE(p.valor(ExpressaoIndice.arg(indice)), expressoes[k]);
             }
         }
-        QCOMPARE(p.valor(QStringLiteral("select CODCLI from CADASTRO where replace(replace(replace(replace("
-                                        "coalesce(CGCCPF, ''), '.', ''), '-', ''), '/', ''), ' ', '') = '99888777000166'")),
-                 QStringLiteral("5"));
+        QCOMPARE(
+            p.valor(QStringLiteral("select CODCLI from CADASTRO where replace(replace(replace(replace("
+                                   "coalesce(CGCCPF, ''), '.', ''), '-', ''), '/', ''), ' ', '') = '99888777000166'")),
+            QStringLiteral("5"));
         QVERIFY(p.sd.d.unexpected().isEmpty());
     }
 
@@ -223,11 +225,14 @@ private slots:
         }
         const QStringList ordemProdutos = ordemDasColunas(p.db, QStringLiteral("PRODUTOS"));
         const QStringList ordemItens = ordemDasColunas(p.db, QStringLiteral("PEDIDOS_ITENS"));
-        p.executar(QStringLiteral("insert into PRODUTOS (COD_PRODUTOS, NOME, PRC_VENDA) values (7, 'Parafuso', 12345.6789)"));
-        p.executar(QStringLiteral("insert into PEDIDOS_ITENS (COD_PEDIDOS_ITENS, PRC_VENDA, VALOR_UNIT_COM, VALOR_UNTRIB) "
-                                  "values (9, 0.1250, 0.1111, 99999999.9999)"));
-        p.executar(QStringLiteral("insert into PEDIDOS_ITENS (COD_PEDIDOS_ITENS, PRC_VENDA, VALOR_UNIT_COM, VALOR_UNTRIB) "
-                                  "values (10, null, 1, 2)"));
+        p.executar(
+            QStringLiteral("insert into PRODUTOS (COD_PRODUTOS, NOME, PRC_VENDA) values (7, 'Parafuso', 12345.6789)"));
+        p.executar(
+            QStringLiteral("insert into PEDIDOS_ITENS (COD_PEDIDOS_ITENS, PRC_VENDA, VALOR_UNIT_COM, VALOR_UNTRIB) "
+                           "values (9, 0.1250, 0.1111, 99999999.9999)"));
+        p.executar(
+            QStringLiteral("insert into PEDIDOS_ITENS (COD_PEDIDOS_ITENS, PRC_VENDA, VALOR_UNIT_COM, VALOR_UNTRIB) "
+                           "values (10, null, 1, 2)"));
         if (interrupcao != Interrupcao::Nenhuma) {
             // The first column as an earlier run left it.
             p.executar(QStringLiteral("alter table PRODUTOS add PRC_VENDA_10 NUMERIC(18,10)"));
@@ -278,8 +283,7 @@ private slots:
         linha("customer phone", "update CADASTRO set FONE = '7133334444' where CODCLI = 1000", "CADASTRO", false);
         linha("customer document", "update CADASTRO set CGCCPF = '52998224725' where CODCLI = 1000", "CADASTRO", true);
         linha("product inserted", "insert into PRODUTOS (NOME, REFERENCIA) values ('Caneta', 'C1')", "PRODUTOS", true);
-        linha("product reference", "update PRODUTOS set REFERENCIA = 'X9' where COD_PRODUTOS = 1000", "PRODUTOS",
-              true);
+        linha("product reference", "update PRODUTOS set REFERENCIA = 'X9' where COD_PRODUTOS = 1000", "PRODUTOS", true);
         linha("product price", "update PRODUTOS set PRC_VENDA = 2 where COD_PRODUTOS = 1000", "PRODUTOS", false);
         linha("product among customers", "insert into PRODUTOS (NOME) values ('Lápis')", "CADASTRO", false);
         linha("issuer renamed", "update SINTEGRA_INFO set NOME_CONTRIBUINTE = 'Nova' where COD_SINTEGRA_INFO = 1000",
@@ -294,9 +298,9 @@ private slots:
         QFETCH(QString, tabela);
         QFETCH(bool, move);
         Programa p;
-        for (const char *c : {"drop trigger SINTEGRA_INFO_BUSCAS", "drop trigger CADASTRO_BUSCAS",
-                              "drop trigger PRODUTOS_BUSCAS", "drop table BUSCAS_MUDANCA",
-                              "drop sequence GEN_BUSCAS_MUDANCA"})
+        for (const char *c :
+             {"drop trigger SINTEGRA_INFO_BUSCAS", "drop trigger CADASTRO_BUSCAS", "drop trigger PRODUTOS_BUSCAS",
+              "drop table BUSCAS_MUDANCA", "drop sequence GEN_BUSCAS_MUDANCA"})
             p.executar(QString::fromLatin1(c));
         for (const char *c : {"insert into CADASTRO (CODCLI, TIPO, NOME) values (1000, 'C', 'Cliente Antigo')",
                               "insert into PRODUTOS (COD_PRODUTOS, NOME, REFERENCIA) values (1000, 'Régua', 'R1')",

@@ -13,13 +13,20 @@ private slots:
         QTest::addColumn<QString>("esperado");
         QTest::newRow("trim, cut, fold") << QStringLiteral("  Açúcar & Cia (ME)  ") << "C" << 10 << "Acucar & C";
         QTest::newRow("lower-case kind c") << QStringLiteral("ação|'x") << "c" << -1 << "acaox";
-        QTest::newRow("date kind D") << "1/5/2024" << "D" << -1 << "152024";
-        QTest::newRow("amount kind N keeps dot, drops comma") << "1.234,56" << "N" << -1 << "1.23456";
-        QTest::newRow("time kind h keeps colon") << " 10:20:30 " << "h" << -1 << "10:20:30";
-        QTest::newRow("other kind only trims and cuts") << "  Açúcar (X)  " << "X" << 8 << QStringLiteral("Açúcar (");
-        QTest::newRow("cut before filter can shorten") << "a|b|c|d" << "C" << 4 << "ab";
-        QTest::newRow("control characters trimmed") << "\t\r\nabc\n" << "C" << -1 << "abc";
-        QTest::newRow("max zero") << "abc" << "C" << 0 << "";
+        QTest::newRow("date kind D") << "1/5/2024"
+                                     << "D" << -1 << "152024";
+        QTest::newRow("amount kind N keeps dot, drops comma") << "1.234,56"
+                                                              << "N" << -1 << "1.23456";
+        QTest::newRow("time kind h keeps colon") << " 10:20:30 "
+                                                 << "h" << -1 << "10:20:30";
+        QTest::newRow("other kind only trims and cuts") << "  Açúcar (X)  "
+                                                        << "X" << 8 << QStringLiteral("Açúcar (");
+        QTest::newRow("cut before filter can shorten") << "a|b|c|d"
+                                                       << "C" << 4 << "ab";
+        QTest::newRow("control characters trimmed") << "\t\r\nabc\n"
+                                                    << "C" << -1 << "abc";
+        QTest::newRow("max zero") << "abc"
+                                  << "C" << 0 << "";
     }
     void normalizarCampo()
     {
@@ -52,17 +59,39 @@ private slots:
         QTest::addColumn<QString>("funcao");
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("IE: PP before EPP") << "ie" << "EPP 12.345" << "E 12345";
-        QTest::newRow("IE: all markers") << "ie" << "NO-ME/EP.1" << "1";
-        QTest::newRow("IE: case-sensitive") << "ie" << "isento me" << "isento me";
-        QTest::newRow("documento") << "doc" << "12.345.678/0001-90" << "12345678000190";
-        QTest::newRow("cep") << "cep" << "12.345-678" << "12345678";
-        QTest::newRow("cep keeps slash") << "cep" << "12/345" << "12/345";
-        QTest::newRow("caractere") << "car" << "1/5/2024" << "152024";
-        QTest::newRow("caractere of two chars removes nothing") << "car2" << "1/5/2024" << "1/5/2024";
-        QTest::newRow("ocorrencias without overlap") << "oc" << "aaaa" << "";
-        QTest::newRow("ocorrencias odd") << "oc" << "aaaaa" << "a";
-        QTest::newRow("ocorrencias empty substring") << "oc0" << "abc" << "abc";
+        QTest::newRow("IE: PP before EPP") << "ie"
+                                           << "EPP 12.345"
+                                           << "E 12345";
+        QTest::newRow("IE: all markers") << "ie"
+                                         << "NO-ME/EP.1"
+                                         << "1";
+        QTest::newRow("IE: case-sensitive") << "ie"
+                                            << "isento me"
+                                            << "isento me";
+        QTest::newRow("documento") << "doc"
+                                   << "12.345.678/0001-90"
+                                   << "12345678000190";
+        QTest::newRow("cep") << "cep"
+                             << "12.345-678"
+                             << "12345678";
+        QTest::newRow("cep keeps slash") << "cep"
+                                         << "12/345"
+                                         << "12/345";
+        QTest::newRow("caractere") << "car"
+                                   << "1/5/2024"
+                                   << "152024";
+        QTest::newRow("caractere of two chars removes nothing") << "car2"
+                                                                << "1/5/2024"
+                                                                << "1/5/2024";
+        QTest::newRow("ocorrencias without overlap") << "oc"
+                                                     << "aaaa"
+                                                     << "";
+        QTest::newRow("ocorrencias odd") << "oc"
+                                         << "aaaaa"
+                                         << "a";
+        QTest::newRow("ocorrencias empty substring") << "oc0"
+                                                     << "abc"
+                                                     << "abc";
     }
     void remocoes()
     {

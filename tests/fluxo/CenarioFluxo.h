@@ -41,7 +41,7 @@ struct CenarioFluxo {
 
 // A panel and follow-up recorder for the chain's hooks.
 struct Seguimentos {
-    QStringList chamadas;          // "painel:<rotulo>", "lista", "imprimir", "nota", "email", "erroRetorno", "erroConsulta"
+    QStringList chamadas; // "painel:<rotulo>", "lista", "imprimir", "nota", "email", "erroRetorno", "erroConsulta"
     QList<PainelRetorno> paineis;
     SeguimentosFluxo ganchos();
 };

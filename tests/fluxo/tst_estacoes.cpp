@@ -47,10 +47,7 @@ public:
     {
         return passosReais().gerarNota(t, cod, versao, pastaMes, numero);
     }
-    QString assinar(const QString &, const QString &nome, const QString &) override
-    {
-        return parteNomeArquivo(nome);
-    }
+    QString assinar(const QString &, const QString &nome, const QString &) override { return parteNomeArquivo(nome); }
     QString gerarLote(const QString &numero, int lote, const QString &pastaAssinada, const QString &pastaLote,
                       const QString &nome) override
     {
@@ -100,17 +97,16 @@ QStringList copiarNota(IBDatabase &db, int origem, int primeiro, int quantas)
                 r << '"' + q.FieldByName("COLUNA").AsString() + '"';
         return r.join(", ");
     };
-    QString bloco = "set term ^ ;\nexecute block as declare variable i integer = 0; begin while (i < " + QString::number(quantas)
-        + ") do begin\n";
+    QString bloco = "set term ^ ;\nexecute block as declare variable i integer = 0; begin while (i < " +
+                    QString::number(quantas) + ") do begin\n";
     const QString chave = QString("(%1 + :i)").arg(primeiro);
     const QString cabecalho = colunas("PEDIDOS", {"COD_PEDIDOS"});
     bloco += QString("insert into PEDIDOS (COD_PEDIDOS, %1) select %2, %1 from PEDIDOS where COD_PEDIDOS = %3;\n")
                  .arg(cabecalho, chave)
                  .arg(origem);
-    for (const auto &[tabela, chaveTabela] : {std::pair{"PEDIDOS_ITENS", "COD_PEDIDOS_ITENS"},
-                                              std::pair{"FORMA_PAGAMENTO", "COD_FORMA_PAGAMENTO"},
-                                              std::pair{"COBRANCA_NFE", "COD_COBRANCA_NFE"},
-                                              std::pair{"NOTA_REFERENCIADA", "COD_NOTA_REFERENCIADA"}}) {
+    for (const auto &[tabela, chaveTabela] :
+         {std::pair{"PEDIDOS_ITENS", "COD_PEDIDOS_ITENS"}, std::pair{"FORMA_PAGAMENTO", "COD_FORMA_PAGAMENTO"},
+          std::pair{"COBRANCA_NFE", "COD_COBRANCA_NFE"}, std::pair{"NOTA_REFERENCIADA", "COD_NOTA_REFERENCIADA"}}) {
         const QString c = colunas(tabela, {"COD_PEDIDOS", chaveTabela});
         bloco += QString("insert into %1 (COD_PEDIDOS, %2) select %3, %2 from %1 where COD_PEDIDOS = %4;\n")
                      .arg(QLatin1String(tabela), c, chave)
@@ -309,8 +305,9 @@ private slots:
         IBDatabase db;
         openRemote(db, server, arquivo.path());
         {
-            QString script = QString::fromUtf8(readAll(arquivoFixture("emitentes.sql")))
-                + QString::fromUtf8(readAll(arquivoFixture("simples-homologacao/nota.sql"))) + GeradoresAdiante;
+            QString script = QString::fromUtf8(readAll(arquivoFixture("emitentes.sql"))) +
+                             QString::fromUtf8(readAll(arquivoFixture("simples-homologacao/nota.sql"))) +
+                             GeradoresAdiante;
             script += QString("\nupdate SINTEGRA_INFO set PATH_ARQUIVOS = '%1' where COD_SINTEGRA_INFO = 1;\n"
                               "update PEDIDOS set TP_AMB = %2 where COD_PEDIDOS = 101;\n")
                           .arg(pasta.path() + "/arquivos")

@@ -40,24 +40,26 @@ QByteArray embrulhar(const QByteArray &servico, QByteArray resposta, Forma forma
         resposta.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;");
     }
     QByteArray envelope = "<?xml version=\"1.0\" encoding=\"utf-8\"?><env:Envelope "
-                          "xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body><nfeResultMsg xmlns=\""
-        + Wsdl + servico + "\">" + resposta + "</nfeResultMsg></env:Body></env:Envelope>";
+                          "xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body><nfeResultMsg xmlns=\"" +
+                          Wsdl + servico + "\">" + resposta + "</nfeResultMsg></env:Body></env:Envelope>";
     QByteArray arquivo = "\xEF\xBB\xBF";
     if (forma == Forma::Detalhada)
         arquivo += "<?xml version=\"1.0\" encoding=\"utf-8\"?><env:Envelope "
-                   "xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body><nfeDadosMsg xmlns=\""
-            + Wsdl + servico + "\"><consReciNFe xmlns=\"" + NFe
-            + "\" versao=\"4.00\"><tpAmb>2</tpAmb><nRec>351000000000001</nRec></consReciNFe></nfeDadosMsg>"
-              "</env:Body></env:Envelope>\r\n";
+                   "xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body><nfeDadosMsg xmlns=\"" +
+                   Wsdl + servico + "\"><consReciNFe xmlns=\"" + NFe +
+                   "\" versao=\"4.00\"><tpAmb>2</tpAmb><nRec>351000000000001</nRec></consReciNFe></nfeDadosMsg>"
+                   "</env:Body></env:Envelope>\r\n";
     return arquivo + envelope;
 }
 
-QByteArray retEnviNFe(const QByteArray &cStat, const QByteArray &nRec, const QByteArray &dh = "2026-04-10T12:00:01-03:00")
+QByteArray retEnviNFe(const QByteArray &cStat, const QByteArray &nRec,
+                      const QByteArray &dh = "2026-04-10T12:00:01-03:00")
 {
-    QByteArray r = "<retEnviNFe xmlns=\"" + NFe + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SP_NFE</verAplic><cStat>"
-        + cStat + "</cStat><xMotivo>"
-        + (cStat == "103" ? QByteArray("Lote recebido com sucesso") : QByteArray("Rejeição: Lote não aceito"))
-        + "</xMotivo><cUF>35</cUF><dhRecbto>" + dh + "</dhRecbto>";
+    QByteArray r =
+        "<retEnviNFe xmlns=\"" + NFe + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SP_NFE</verAplic><cStat>" + cStat +
+        "</cStat><xMotivo>" +
+        (cStat == "103" ? QByteArray("Lote recebido com sucesso") : QByteArray("Rejeição: Lote não aceito")) +
+        "</xMotivo><cUF>35</cUF><dhRecbto>" + dh + "</dhRecbto>";
     if (!nRec.isEmpty())
         r += "<infRec><nRec>" + nRec + "</nRec><tMed>1</tMed></infRec>";
     return r + "</retEnviNFe>";
@@ -68,36 +70,40 @@ QByteArray protNFe(const QByteArray &chave, const QByteArray &cStat, const QByte
 {
     const bool protocolo = cStat == "100" || cStat == "150" || cStat.startsWith("30");
     return "<protNFe versao=\"4.00\"><infProt Id=\"ID135260000000015\"><tpAmb>2</tpAmb><verAplic>SP_NFE</verAplic>"
-           "<chNFe>" + chave + "</chNFe><dhRecbto>" + dh + "</dhRecbto>"
-        + (protocolo ? QByteArray("<nProt>135260000000015</nProt>") : QByteArray())
-        + "<digVal>abc=</digVal><cStat>" + cStat + "</cStat><xMotivo>"
-        + (!motivo.isEmpty() ? motivo
-           : cStat == "100" ? QByteArray("Autorizado o uso da NF-e")
-                          : cStat == "302" ? QByteArray("Uso Denegado: Irregularidade fiscal do destinatário")
-                                           : QByteArray("Rejeição: Código do NCM inválido"))
-        + "</xMotivo></infProt></protNFe>";
+           "<chNFe>" +
+           chave + "</chNFe><dhRecbto>" + dh + "</dhRecbto>" +
+           (protocolo ? QByteArray("<nProt>135260000000015</nProt>") : QByteArray()) + "<digVal>abc=</digVal><cStat>" +
+           cStat + "</cStat><xMotivo>" +
+           (!motivo.isEmpty() ? motivo
+            : cStat == "100"  ? QByteArray("Autorizado o uso da NF-e")
+            : cStat == "302"  ? QByteArray("Uso Denegado: Irregularidade fiscal do destinatário")
+                              : QByteArray("Rejeição: Código do NCM inválido")) +
+           "</xMotivo></infProt></protNFe>";
 }
 
-QByteArray retConsReciNFe(const QByteArray &cStat, const QByteArray &prot, const QByteArray &dh = "2026-04-10T12:00:03-03:00",
+QByteArray retConsReciNFe(const QByteArray &cStat, const QByteArray &prot,
+                          const QByteArray &dh = "2026-04-10T12:00:03-03:00",
                           const QByteArray &nRec = "351000000000001")
 {
-    return "<retConsReciNFe xmlns=\"" + NFe + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SP_NFE</verAplic>"
-           "<nRec>" + nRec + "</nRec><cStat>" + cStat + "</cStat><xMotivo>"
-        + (cStat == "104" ? QByteArray("Lote processado") : QByteArray("Lote em processamento"))
-        + "</xMotivo><cUF>35</cUF><dhRecbto>" + dh + "</dhRecbto>" + prot + "</retConsReciNFe>";
+    return "<retConsReciNFe xmlns=\"" + NFe +
+           "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SP_NFE</verAplic>"
+           "<nRec>" +
+           nRec + "</nRec><cStat>" + cStat + "</cStat><xMotivo>" +
+           (cStat == "104" ? QByteArray("Lote processado") : QByteArray("Lote em processamento")) +
+           "</xMotivo><cUF>35</cUF><dhRecbto>" + dh + "</dhRecbto>" + prot + "</retConsReciNFe>";
 }
 
 // The real local steps, with a failure on demand, and the two service
 // calls writing the queued reply files (the routines' own names).
 class PassosTeste final : public PassosNFe {
 public:
-    QSet<QString> falhar;               // "gerar", "assinar", "lote", "transmitir", "consultar"
-    bool perdida = false;               // a failed post went out and lost its answer
-    QList<QByteArray> autorizacoes;     // reply files, consumed in order
+    QSet<QString> falhar;           // "gerar", "assinar", "lote", "transmitir", "consultar"
+    bool perdida = false;           // a failed post went out and lost its answer
+    QList<QByteArray> autorizacoes; // reply files, consumed in order
     QList<QByteArray> consultas;
     QStringList chamadas;
     EnvioNFe ultimoEnvio;
-    CenarioFluxo *cenario = nullptr;   // the key of "@CHAVE@" in a queued reply comes from its database
+    CenarioFluxo *cenario = nullptr; // the key of "@CHAVE@" in a queued reply comes from its database
 
     QString gerarNota(IBTransaction &t, int cod, const QString &versao, const QString &pastaMes,
                       QString &numero) override
@@ -127,7 +133,8 @@ public:
     {
         chamadas << "transmitir";
         ultimoEnvio = envio;
-        if (falhar.contains("transmitir") || autorizacoes.isEmpty() || !QFileInfo::exists(pastaEntrada + "/" + nome.section('\\', -1)))
+        if (falhar.contains("transmitir") || autorizacoes.isEmpty() ||
+            !QFileInfo::exists(pastaEntrada + "/" + nome.section('\\', -1)))
             return {};
         const QString saida = "RetornoNFe_" + numero + "_10042026.xml";
         return escrever(pastaSaida + "/" + saida, autorizacoes.takeFirst()) ? saida : QString();
@@ -137,8 +144,8 @@ public:
     {
         chamadas << "consultar:" + parteNomeArquivo(nome);
         ultimoEnvio = envio;
-        if (falhar.contains("consultar") || consultas.isEmpty()
-            || !QFileInfo::exists(pastaEntrada + "/" + parteNomeArquivo(nome)))
+        if (falhar.contains("consultar") || consultas.isEmpty() ||
+            !QFileInfo::exists(pastaEntrada + "/" + parteNomeArquivo(nome)))
             return {};
         QDir().mkpath(pastaSaida);
         const QString saida = "RetornoConsReciNFe_" + numero + "_10042026.xml";
@@ -196,8 +203,8 @@ private slots:
         Execucao e;
         e.c.sql("insert into PEDIDOS (COD_PEDIDOS, COD_EMITENTE, NUM_NF, STATUS, sitNFe) values (102, 1, '15', 0, 0);");
         e.autorizar();
-        e.c.dialogos().queueButton(Dialogs::No);    // print
-        e.c.dialogos().queueButton(Dialogs::Yes);   // mail
+        e.c.dialogos().queueButton(Dialogs::No);  // print
+        e.c.dialogos().queueButton(Dialogs::Yes); // mail
         FluxoNFe fluxo(e.c.tr(), e.passos, e.seg.ganchos());
         QCOMPARE(fluxo.transmitir(101, e.numero), 6);
         QCOMPARE(e.numero, "15");
@@ -227,19 +234,18 @@ private slots:
         QCOMPARE(e.c.valor("select COD_ENVLOTE from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"), "1");
 
         const QStringList log = e.c.log();
-        const QStringList esperado{
-            "geraNota|15|0|0||" + nfe + "|4.00",
-            "fncAssinarXMLPath|15|0|0|" + nfe + "|" + nfe + "|4.00",
-            "geraLote|15||0|" + nfe + "|" + lote + "|4.00",
-            "fncNFeAutorizacaoPath|15||0|" + lote + "|RetornoNFe_15_10042026.xml|4.00",
-            "consReciNFe|15||103|RetornoNFe_15_10042026.xml|" + consulta + "|4.00",
-            "fncNfeRetAutorizacaoPath|15||100|" + consulta + "|RetornoConsReciNFe_15_10042026.xml|4.00"};
+        const QStringList esperado{"geraNota|15|0|0||" + nfe + "|4.00",
+                                   "fncAssinarXMLPath|15|0|0|" + nfe + "|" + nfe + "|4.00",
+                                   "geraLote|15||0|" + nfe + "|" + lote + "|4.00",
+                                   "fncNFeAutorizacaoPath|15||0|" + lote + "|RetornoNFe_15_10042026.xml|4.00",
+                                   "consReciNFe|15||103|RetornoNFe_15_10042026.xml|" + consulta + "|4.00",
+                                   "fncNfeRetAutorizacaoPath|15||100|" + consulta +
+                                       "|RetornoConsReciNFe_15_10042026.xml|4.00"};
         QCOMPARE(log, esperado);
 
-        for (const QString &f : QStringList{"1. Assinar/" + nfe, "2. Assinadas_ATransmitir/" + nfe,
-                                 "2.1 Lote/" + lote, "3. Transmitidas/RetornoNFe_15_10042026.xml",
-                                 "4. Consulta/" + consulta,
-                                 "5. Retorno/RetornoConsReciNFe_15_10042026.xml"})
+        for (const QString &f : QStringList{"1. Assinar/" + nfe, "2. Assinadas_ATransmitir/" + nfe, "2.1 Lote/" + lote,
+                                            "3. Transmitidas/RetornoNFe_15_10042026.xml", "4. Consulta/" + consulta,
+                                            "5. Retorno/RetornoConsReciNFe_15_10042026.xml"})
             QVERIFY2(QFileInfo::exists(e.c.pastaMes(f)), qPrintable(f));
         const QString proc = e.c.pastaMes("6. XML_Export/" + e.c.coluna("CHAVE_NFE") + "-procNfe.xml");
         const QByteArray distribuicao = readAll(proc);
@@ -253,8 +259,8 @@ private slots:
         const QStringList textos = e.c.dialogos().texts();
         QCOMPARE(textos, (QStringList{"104: Lote processado", "Deseja imprimir a Nota Fiscal?",
                                       "Deseja enviar a Nota por E-Mail?"}));
-        QCOMPARE(e.seg.chamadas, (QStringList{"painel:Lote processado!", "painel:NFe Autorizada!", "lista", "nota",
-                                               "email"}));
+        QCOMPARE(e.seg.chamadas,
+                 (QStringList{"painel:Lote processado!", "painel:NFe Autorizada!", "lista", "nota", "email"}));
         QCOMPARE(e.seg.paineis[0].linhas,
                  (QStringList{"--  2026-04-10T12:00:01-03:00  --", "Nº Recibo: 351000000000001",
                               "xMotivo: Lote recebido com sucesso"}));
@@ -381,16 +387,19 @@ private slots:
         const QString pergunta = "Deseja enviar relatório de erro para QMS Software?";
         QTest::newRow("authorised out of time, short date")
             << QByteArray("104") << QByteArray("150") << QByteArray("2026-04") << int(Forma::Envelope) << "1" << 6
-            << "104" << "NFe Autorizada!"
-            << QStringList{"104: Lote processado", "Deseja imprimir a Nota Fiscal?", "Deseja enviar a Nota por E-Mail?"}
-            << true;
-        QTest::newRow("prefixed answer")
-            << QByteArray("104") << QByteArray("100") << dh << int(Forma::Prefixada) << "1" << 6 << "104"
+            << "104"
             << "NFe Autorizada!"
             << QStringList{"104: Lote processado", "Deseja imprimir a Nota Fiscal?", "Deseja enviar a Nota por E-Mail?"}
             << true;
+        QTest::newRow("prefixed answer") << QByteArray("104") << QByteArray("100") << dh << int(Forma::Prefixada) << "1"
+                                         << 6 << "104"
+                                         << "NFe Autorizada!"
+                                         << QStringList{"104: Lote processado", "Deseja imprimir a Nota Fiscal?",
+                                                        "Deseja enviar a Nota por E-Mail?"}
+                                         << true;
         QTest::newRow("escaped answer") << QByteArray("104") << QByteArray("100") << dh << int(Forma::Escapada) << "1"
-                                        << 6 << "104" << "NFe Autorizada!"
+                                        << 6 << "104"
+                                        << "NFe Autorizada!"
                                         << QStringList{"104: Lote processado", "Deseja imprimir a Nota Fiscal?",
                                                        "Deseja enviar a Nota por E-Mail?"}
                                         << true;
@@ -409,7 +418,8 @@ private slots:
                            pergunta}
             << false;
         QTest::newRow("in processing 105")
-            << QByteArray("105") << QByteArray() << dh << int(Forma::Detalhada) << "4" << 5 << "105" << "Atenção:"
+            << QByteArray("105") << QByteArray() << dh << int(Forma::Detalhada) << "4" << 5 << "105"
+            << "Atenção:"
             << QStringList{"105: Lote em processamento\r\n\r\nAguarde alguns minutos e realize a transmissão "
                            "novamente!"}
             << false;
@@ -476,9 +486,8 @@ private slots:
         QCOMPARE(e.c.dialogos().shown()[0].defaultButton, Dialogs::No);
         QCOMPARE(e.c.dialogos().shown()[0].caption, "Atenção!");
         QCOMPARE(e.seg.chamadas, (QStringList{"painel:Lote Rejeitado!", "erroConsulta"}));
-        QCOMPARE(e.seg.paineis[0].linhas,
-                 (QStringList{"--  2026-04-10T12:00:01-03:00  --", "cStat: 225",
-                              "xMotivo: Rejeicao: Lote nao aceito"}));
+        QCOMPARE(e.seg.paineis[0].linhas, (QStringList{"--  2026-04-10T12:00:01-03:00  --", "cStat: 225",
+                                                       "xMotivo: Rejeicao: Lote nao aceito"}));
         QCOMPARE(e.c.coluna("num_Rec"), "");
         QCOMPARE(e.c.coluna("STATUS"), "0");
         QCOMPARE(e.c.log().size(), 4);
@@ -553,9 +562,9 @@ private slots:
     // is queried and its protocol for this key stored.
     void duplicidade_data()
     {
-        QTest::addColumn<QByteArray>("autorizacao");   // the batch answer
+        QTest::addColumn<QByteArray>("autorizacao");      // the batch answer
         QTest::addColumn<QList<QByteArray>>("consultas"); // receipt answers, in order ("@CHAVE@" = this key)
-        QTest::addColumn<QStringList>("recibos");      // the receipts queried, in order
+        QTest::addColumn<QStringList>("recibos");         // the receipts queried, in order
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("numRec");
         const QByteArray dh = "2026-04-10T11:00:05-03:00";
@@ -567,26 +576,29 @@ private slots:
         lote204.replace("Rejeição: Lote não aceito", dup204);
         const QByteArray original = retConsReciNFe("104", protNFe("@CHAVE@", "100", dh), dh, "351000000000009");
         QTest::newRow("204 in the receipt answer")
-            << aceito
-            << QList<QByteArray>{retConsReciNFe("104", protNFe("@CHAVE@", "204", dh, dup204)), original}
-            << QStringList{"351000000000001", "351000000000009"} << "1" << "351000000000009";
+            << aceito << QList<QByteArray>{retConsReciNFe("104", protNFe("@CHAVE@", "204", dh, dup204)), original}
+            << QStringList{"351000000000001", "351000000000009"} << "1"
+            << "351000000000009";
         QTest::newRow("204 in the batch answer")
-            << lote204 << QList<QByteArray>{original} << QStringList{"351000000000009"} << "1" << "351000000000009";
+            << lote204 << QList<QByteArray>{original} << QStringList{"351000000000009"} << "1"
+            << "351000000000009";
         QTest::newRow("539, the receipt holding this key")
-            << aceito
-            << QList<QByteArray>{retConsReciNFe("104", protNFe("@CHAVE@", "539", dh, dup539)), original}
-            << QStringList{"351000000000001", "351000000000009"} << "1" << "351000000000009";
+            << aceito << QList<QByteArray>{retConsReciNFe("104", protNFe("@CHAVE@", "539", dh, dup539)), original}
+            << QStringList{"351000000000001", "351000000000009"} << "1"
+            << "351000000000009";
         QTest::newRow("539, the receipt holding another key")
             << aceito
             << QList<QByteArray>{retConsReciNFe("104", protNFe("@CHAVE@", "539", dh, dup539)),
                                  retConsReciNFe("104",
-                                                protNFe("35260411111111000111550010000000151000000019", "100", dh),
-                                                dh, "351000000000009")}
-            << QStringList{"351000000000001", "351000000000009"} << "-1" << "351000000000009";
+                                                protNFe("35260411111111000111550010000000151000000019", "100", dh), dh,
+                                                "351000000000009")}
+            << QStringList{"351000000000001", "351000000000009"} << "-1"
+            << "351000000000009";
         QTest::newRow("204 without a receipt")
             << aceito
             << QList<QByteArray>{retConsReciNFe("104", protNFe("@CHAVE@", "204", dh, "Rejeição: Duplicidade de NF-e"))}
-            << QStringList{"351000000000001"} << "-1" << "351000000000001";
+            << QStringList{"351000000000001"} << "-1"
+            << "351000000000001";
     }
     void duplicidade()
     {
@@ -650,11 +662,12 @@ private slots:
         QTest::addColumn<QString>("ajuste");
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<int>("sitNFe");
-        QTest::newRow("voided") << "update PEDIDOS set STATUS = 2, NUM_NF = '15'" << "Esta nota foi inutilizada" << 0;
+        QTest::newRow("voided") << "update PEDIDOS set STATUS = 2, NUM_NF = '15'"
+                                << "Esta nota foi inutilizada" << 0;
         QTest::newRow("cancelled") << "update PEDIDOS set STATUS = 1, SITUACAO_NF = 'S '"
                                    << "Esta nota foi cancelada" << 0;
-        QTest::newRow("no items") << "delete from PEDIDOS_ITENS" << "Não existem produtos cadastrados nessa nota."
-                                  << 0;
+        QTest::newRow("no items") << "delete from PEDIDOS_ITENS"
+                                  << "Não existem produtos cadastrados nessa nota." << 0;
         QTest::newRow("no files folder") << "update SINTEGRA_INFO set PATH_ARQUIVOS = null"
                                          << "A pasta de arquivos da NF-e não está definida" << 0;
         QTest::newRow("authorised, no event") << "update PEDIDOS set STATUS = 1" << QString() << 0;

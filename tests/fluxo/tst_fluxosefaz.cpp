@@ -12,8 +12,8 @@
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 #include "platform/ini/IniFile.h"
-#include "printing/distribuicao/ExportarXmlProc.h"
 #include "platform/system/ProgramFolder.h"
+#include "printing/distribuicao/ExportarXmlProc.h"
 #include "support/TestEnv.h"
 #include "support/certs/TestCerts.h"
 #include "support/sefaz/SefazDouble.h"
@@ -67,8 +67,8 @@ void distribuicaoValida(Execucao &e)
 }
 
 // The files an invoice's row names, by column: every step's and its DANFE.
-const char *const ColunasDeArquivos[] = {"XML", "XML_ASSINATURA", "XML_LOTE", "XML_TRANSMISSAO", "XML_CONSULTA",
-                                         "XML_RETORNO", "PDF_PATH"};
+const char *const ColunasDeArquivos[] = {"XML",          "XML_ASSINATURA", "XML_LOTE", "XML_TRANSMISSAO",
+                                         "XML_CONSULTA", "XML_RETORNO",    "PDF_PATH"};
 
 QMap<QString, QByteArray> arquivosDaNota(CenarioFluxo &c, int codPedidos)
 {
@@ -93,8 +93,8 @@ void arquivosSaoDaNota(CenarioFluxo &c, int codPedidos, int ambiente)
     }
     QVERIFY(readAll(arquivo("XML_LOTE")).contains("Id=\"NFe" + chave.toLatin1() + "\""));
     QVERIFY(!AbrirDocumentoRetEnviNFe(arquivo("XML_TRANSMISSAO"))->Get_infRec()->Get_nRec().isEmpty());
-    QVERIFY(readAll(arquivo("XML_CONSULTA"))
-                .contains("<nRec>" + c.coluna("num_Rec", codPedidos).toLatin1() + "</nRec>"));
+    QVERIFY(
+        readAll(arquivo("XML_CONSULTA")).contains("<nRec>" + c.coluna("num_Rec", codPedidos).toLatin1() + "</nRec>"));
     const auto retorno = AbrirDocumentoRetConsReciNFe(arquivo("XML_RETORNO"));
     QCOMPARE(retorno->Get_protNFe()->Get_Item(0)->Get_infProt()->Get_chNFe(), chave);
     QCOMPARE(retorno->Get_protNFe()->Get_Item(0)->Get_infProt()->Get_nProt(), c.coluna("num_Prot", codPedidos));
@@ -160,12 +160,13 @@ private slots:
     {
         Execucao e(*m_sefaz);
         const qsizetype antes = m_sefaz->exchanges().size();
-        e.c.dialogos().queueButton(Dialogs::Yes);   // print
-        e.c.dialogos().queueButton(Dialogs::Yes);   // mail
+        e.c.dialogos().queueButton(Dialogs::Yes); // print
+        e.c.dialogos().queueButton(Dialogs::Yes); // mail
         QCOMPARE(e.pressionar(), 6);
         QVERIFY2(e.c.dialogos().unexpected().isEmpty(), qPrintable(e.c.dialogos().texts().join(" | ")));
-        QCOMPARE(e.c.dialogos().texts(), (QStringList{"104: Lote processado", "Deseja imprimir a Nota Fiscal?",
-                                                      "Nenhuma Logo selecionada.", "Deseja enviar a Nota por E-Mail?"}));
+        QCOMPARE(e.c.dialogos().texts(),
+                 (QStringList{"104: Lote processado", "Deseja imprimir a Nota Fiscal?", "Nenhuma Logo selecionada.",
+                              "Deseja enviar a Nota por E-Mail?"}));
         QVERIFY(e.seg.chamadas.contains("email"));
 
         const QList<QJsonObject> trocas = m_sefaz->exchanges().mid(antes);
@@ -185,8 +186,8 @@ private slots:
         QVERIFY(!e.c.coluna("dhrecbto_envnfe").isEmpty());
         QVERIFY(!e.c.coluna("DATAHORA_AUTORIZACAO").isEmpty());
         QCOMPARE(e.c.log().size(), 6);
-        for (const char *coluna : {"XML", "XML_ASSINATURA", "XML_LOTE", "XML_TRANSMISSAO", "XML_CONSULTA",
-                                   "XML_RETORNO"}) {
+        for (const char *coluna :
+             {"XML", "XML_ASSINATURA", "XML_LOTE", "XML_TRANSMISSAO", "XML_CONSULTA", "XML_RETORNO"}) {
             const QString relativo = e.c.coluna(coluna);
             QVERIFY2(relativo.startsWith("042026\\"), qPrintable(relativo));
             QVERIFY2(QFileInfo::exists(caminhoLocal(e.c.pastaArquivos(), relativo)), qPrintable(relativo));
@@ -207,8 +208,8 @@ private slots:
         QTest::addColumn<QString>("status1");
         QTest::addColumn<int>("sitNFe2");
         QTest::addColumn<QString>("status2");
-        QTest::newRow("105, then authorised") << "NFeRetAutorizacao4" << QJsonObject{{"cStat", "105"}} << 5 << "4" << 6
-                                               << "1";
+        QTest::newRow("105, then authorised")
+            << "NFeRetAutorizacao4" << QJsonObject{{"cStat", "105"}} << 5 << "4" << 6 << "1";
         QTest::newRow("denied 302") << "NFeRetAutorizacao4"
                                     << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"302"}}} << 6 << "3" << 6
                                     << "3";
@@ -222,16 +223,16 @@ private slots:
         QTest::newRow("batch rejected without receipt")
             << "NFeAutorizacao4" << QJsonObject{{"cStat", "225"}} << 2 << "0" << 6 << "1";
         // The batch went out whole: sent, answer unknown, until the next press.
-        QTest::newRow("transmission dropped") << "NFeAutorizacao4" << QJsonObject{{"transport", "drop"}} << 3 << "4"
-                                              << 6 << "1";
-        QTest::newRow("transmission answered with HTML") << "NFeAutorizacao4" << QJsonObject{{"transport", "html"}}
-                                                         << 3 << "0" << 6 << "1";
-        QTest::newRow("receipt query 404") << "NFeRetAutorizacao4" << QJsonObject{{"transport", "http404"}} << 5 << "4"
-                                           << 6 << "1";
-        QTest::newRow("receipt answer escaped") << "NFeRetAutorizacao4" << QJsonObject{{"style", "escaped"}} << 6
-                                                << "1" << 6 << "1";
-        QTest::newRow("receipt answer prefixed") << "NFeRetAutorizacao4" << QJsonObject{{"style", "prefixed"}} << 6
-                                                 << "1" << 6 << "1";
+        QTest::newRow("transmission dropped")
+            << "NFeAutorizacao4" << QJsonObject{{"transport", "drop"}} << 3 << "4" << 6 << "1";
+        QTest::newRow("transmission answered with HTML")
+            << "NFeAutorizacao4" << QJsonObject{{"transport", "html"}} << 3 << "0" << 6 << "1";
+        QTest::newRow("receipt query 404")
+            << "NFeRetAutorizacao4" << QJsonObject{{"transport", "http404"}} << 5 << "4" << 6 << "1";
+        QTest::newRow("receipt answer escaped")
+            << "NFeRetAutorizacao4" << QJsonObject{{"style", "escaped"}} << 6 << "1" << 6 << "1";
+        QTest::newRow("receipt answer prefixed")
+            << "NFeRetAutorizacao4" << QJsonObject{{"style", "prefixed"}} << 6 << "1" << 6 << "1";
         QTest::newRow("authorisation answer escaped")
             << "NFeAutorizacao4" << QJsonObject{{"style", "escaped"}} << 6 << "1" << 6 << "1";
     }
@@ -272,7 +273,7 @@ private slots:
     // signing.
     void falhaComCausa_data()
     {
-        QTest::addColumn<QJsonObject>("autorizacao");   // empty: the batch is never sent
+        QTest::addColumn<QJsonObject>("autorizacao"); // empty: the batch is never sent
         QTest::addColumn<bool>("vencido");
         QTest::addColumn<int>("sitNFe");
         QTest::addColumn<QString>("caixa");
@@ -316,18 +317,20 @@ private slots:
     // overwrites a file of the other; each keeps its own, readable.
     void mesmoNumeroNoMesmoDia_data()
     {
-        QTest::addColumn<QString>("ambiente");   // [NFe] AmbieteDestino of the second: 0 production, 1 homologation
+        QTest::addColumn<QString>("ambiente"); // [NFe] AmbieteDestino of the second: 0 production, 1 homologation
         QTest::addColumn<QString>("serie");
-        QTest::newRow("homologation, then production") << "0" << "1";
-        QTest::newRow("another series") << "1" << "2";
+        QTest::newRow("homologation, then production") << "0"
+                                                       << "1";
+        QTest::newRow("another series") << "1"
+                                        << "2";
     }
     void mesmoNumeroNoMesmoDia()
     {
         QFETCH(QString, ambiente);
         QFETCH(QString, serie);
         Execucao e(*m_sefaz);
-        e.c.dialogos().queueButton(Dialogs::Yes);   // print
-        e.c.dialogos().queueButton(Dialogs::No);    // mail
+        e.c.dialogos().queueButton(Dialogs::Yes); // print
+        e.c.dialogos().queueButton(Dialogs::No);  // mail
         QCOMPARE(e.pressionar(), 6);
         QCOMPARE(e.c.coluna("STATUS"), "1");
         const QMap<QString, QByteArray> primeira = arquivosDaNota(e.c, 101);
@@ -346,7 +349,7 @@ private slots:
                     .arg(e.c.coluna("NUM_NF"), serie)
                     .arg(ambiente.toInt() + 1)
                     .arg(segunda));
-        e.c.geracao.fonte.valor = 87654321;   // its own numeric code, as every draw gives
+        e.c.geracao.fonte.valor = 87654321; // its own numeric code, as every draw gives
         e.c.dialogos().queueButton(Dialogs::Yes);
         e.c.dialogos().queueButton(Dialogs::No);
         QCOMPARE(e.pressionar(segunda), 6);
@@ -386,15 +389,15 @@ private slots:
             QVERIFY(QFile::rename(caminhoLocal(e.c.pastaArquivos(), atual), caminhoLocal(e.c.pastaArquivos(), antigo)));
             e.c.sql(QString("update PEDIDOS set %1 = '%2' where COD_PEDIDOS = 101;").arg(coluna, antigo));
         }
-        e.c.dialogos().queueButton(Dialogs::Yes);   // print
-        e.c.dialogos().queueButton(Dialogs::No);    // mail
+        e.c.dialogos().queueButton(Dialogs::Yes); // print
+        e.c.dialogos().queueButton(Dialogs::No);  // mail
         QCOMPARE(e.pressionar(), 6);
         QCOMPARE(e.c.coluna("STATUS"), "1");
         QVERIFY(!e.c.coluna("XML_LOTE").contains(marca));
         QVERIFY(e.c.coluna("XML_TRANSMISSAO").endsWith(marca + ".xml"));
         distribuicaoValida(e);
-        QCOMPARE(e.c.coluna("PDF_PATH"), "042026\\DANFE\\NFe_" + e.c.coluna("NUM_NF") + "_10042026_"
-                                             + e.c.coluna("CHAVE_NFE") + ".pdf");
+        QCOMPARE(e.c.coluna("PDF_PATH"),
+                 "042026\\DANFE\\NFe_" + e.c.coluna("NUM_NF") + "_10042026_" + e.c.coluna("CHAVE_NFE") + ".pdf");
         QVERIFY(QFileInfo::exists(caminhoLocal(e.c.pastaArquivos(), e.c.coluna("PDF_PATH"))));
     }
 
@@ -440,8 +443,8 @@ private slots:
 
         // The estimate holds: that many items make a message within the limit.
         repetirItens(e.c, 101, cabemItens);
-        e.c.dialogos().queueButton(Dialogs::No);   // print
-        e.c.dialogos().queueButton(Dialogs::No);   // mail
+        e.c.dialogos().queueButton(Dialogs::No); // print
+        e.c.dialogos().queueButton(Dialogs::No); // mail
         QCOMPARE(e.pressionar(), 6);
         QVERIFY2(e.c.dialogos().unexpected().isEmpty(), qPrintable(e.c.dialogos().texts().join(" | ")));
         const QJsonObject envio = m_sefaz->exchanges().at(trocas);
@@ -464,7 +467,8 @@ private slots:
         QCOMPARE(envio["service"].toString(), "NFeAutorizacao4");
         const QByteArray assinada = readAll(caminhoLocal(e.c.pastaArquivos(), e.c.coluna("XML_ASSINATURA")));
         const QString versao = IniFile(CreateIniFile()).ReadString("NFe", "VersaoXML", "3.10");
-        QCOMPARE(tamanhoMensagemAutorizacao(medirNFe(assinada).bytesNFe, versao), qsizetype(envio["body_bytes"].toInt()));
+        QCOMPARE(tamanhoMensagemAutorizacao(medirNFe(assinada).bytesNFe, versao),
+                 qsizetype(envio["body_bytes"].toInt()));
 
         const qsizetype inicio = assinada.indexOf("<Signature ");
         const qsizetype fim = assinada.indexOf("</Signature>") + qsizetype(strlen("</Signature>"));

@@ -5,12 +5,12 @@
 // for the item values, the parties' matching and the product question, and
 // hostile files that must leave the database as it was.
 
-#include "transmission/geracao/CenarioGeracao.h"
 #include "importacao/ImportacaoNFe.h"
 #include "platform/db/DbError.h"
 #include "support/certs/TestCerts.h"
 #include "support/xml/ElementTree.h"
 #include "support/xml/XmlSchemaCheck.h"
+#include "transmission/geracao/CenarioGeracao.h"
 #include "transmission/geracao/GerarXmlNFe.h"
 
 #include <QDir>
@@ -80,9 +80,10 @@ Situacoes situacoesEmitidas(BancoGeracao &b)
 {
     Situacoes s;
     for (const QString imposto : {"ICMS", "IPI", "PIS", "COFINS"})
-        for (const QString &c : b.valor("select list(trim(COD_ST), '|') from SITUACAO_TRIBUTARIA where ENABLED = 1 and "
-                                        + imposto + " = 1")
-                                    .split('|'))
+        for (const QString &c :
+             b.valor("select list(trim(COD_ST), '|') from SITUACAO_TRIBUTARIA where ENABLED = 1 and " + imposto +
+                     " = 1")
+                 .split('|'))
             s[imposto].insert(c);
     return s;
 }
@@ -110,8 +111,8 @@ bool itemAceito(const ElementTree *det, const Situacoes &emitidas)
             return false;
     if (dec(valor(prod, "qCom")).isZero())
         return false;
-    return icms.contains(grupo(det, "ICMS")) && QSet<QString>{"PISAliq", "PISOutr"}.contains(grupo(det, "PIS"))
-        && QSet<QString>{"COFINSAliq", "COFINSOutr"}.contains(grupo(det, "COFINS"));
+    return icms.contains(grupo(det, "ICMS")) && QSet<QString>{"PISAliq", "PISOutr"}.contains(grupo(det, "PIS")) &&
+           QSet<QString>{"COFINSAliq", "COFINSOutr"}.contains(grupo(det, "COFINS"));
 }
 
 // The access key of infNFe's Id.
@@ -136,56 +137,50 @@ QString dataHoraBanco(const QString &t)
 // "det/"), a group standing for everything under it.
 const char *const NaoLevados[] = {
     // made again by the program for its own NF-e
-    "ide/tpAmb",            // the settings' environment
-    "ide/procEmi",          // this program emits
+    "ide/tpAmb",   // the settings' environment
+    "ide/procEmi", // this program emits
     "ide/verProc",
     // kept neither by the invoice nor by its NF-e
-    "ide/dhCont", "ide/xJust",           // contingency entry: the invoice's own when it is sent
-    "ide/indIntermed", "ide/gCompraGov",
-    "emit/IEST", "dest/ISUF", "dest/IM",
-    "dest/idEstrangeiro",                // the document of a foreign recipient
-    "retirada", "entrega", "infRespTec", "exporta", "compra", "cana", "infIntermed", "agropecuario",
-    "det/infAdProd", "det/impostoDevol", "det/obsItem",
-    "det/prod/DI", "det/prod/detExport", "det/prod/rastro", "det/prod/xPed", "det/prod/nItemPed", "det/prod/nFCI",
-    "det/prod/indEscala", "det/prod/CNPJFab", "det/prod/cBenef", "det/prod/EXTIPI", "det/prod/NVE",
-    "det/prod/veicProd", "det/prod/med", "det/prod/arma", "det/prod/comb", "det/prod/nRECOPI",
-    "det/prod/cEANTrib", "det/prod/uTrib", "det/prod/qTrib", "det/prod/vUnTrib",   // the invoice's are the commercial ones
+    "ide/dhCont", "ide/xJust", // contingency entry: the invoice's own when it is sent
+    "ide/indIntermed", "ide/gCompraGov", "emit/IEST", "dest/ISUF", "dest/IM",
+    "dest/idEstrangeiro", // the document of a foreign recipient
+    "retirada", "entrega", "infRespTec", "exporta", "compra", "cana", "infIntermed", "agropecuario", "det/infAdProd",
+    "det/impostoDevol", "det/obsItem", "det/prod/DI", "det/prod/detExport", "det/prod/rastro", "det/prod/xPed",
+    "det/prod/nItemPed", "det/prod/nFCI", "det/prod/indEscala", "det/prod/CNPJFab", "det/prod/cBenef",
+    "det/prod/EXTIPI", "det/prod/NVE", "det/prod/veicProd", "det/prod/med", "det/prod/arma", "det/prod/comb",
+    "det/prod/nRECOPI", "det/prod/cEANTrib", "det/prod/uTrib", "det/prod/qTrib",
+    "det/prod/vUnTrib", // the invoice's are the commercial ones
     "det/imposto/ICMSUFDest", "det/imposto/II", "det/imposto/ISSQN", "det/imposto/PISST", "det/imposto/COFINSST",
-    "det/imposto/IBSCBS", "det/imposto/IS",
-    "det/imposto/ICMS/ICMS00/pFCP", "det/imposto/ICMS/ICMS00/vFCP",
+    "det/imposto/IBSCBS", "det/imposto/IS", "det/imposto/ICMS/ICMS00/pFCP", "det/imposto/ICMS/ICMS00/vFCP",
     "det/imposto/ICMS/ICMS10/vBCFCP", "det/imposto/ICMS/ICMS10/pFCP", "det/imposto/ICMS/ICMS10/vFCP",
     "det/imposto/ICMS/ICMS10/vBCFCPST", "det/imposto/ICMS/ICMS10/pFCPST", "det/imposto/ICMS/ICMS10/vFCPST",
     "det/imposto/ICMS/ICMS10/vICMSSTDeson", "det/imposto/ICMS/ICMS10/motDesICMSST",
     "det/imposto/ICMS/ICMSSN202/vBCFCPST", "det/imposto/ICMS/ICMSSN202/pFCPST", "det/imposto/ICMS/ICMSSN202/vFCPST",
-    "det/imposto/ICMS/ICMSSN900/pRedBC", "det/imposto/ICMS/ICMSSN900/pCredSN",
-    "det/imposto/ICMS/ICMSSN900/vCredICMSSN",
-    "det/imposto/IPI/CNPJProd", "det/imposto/IPI/cSelo", "det/imposto/IPI/qSelo",
-    "det/imposto/IPI/IPITrib/qUnid", "det/imposto/IPI/IPITrib/vUnid",
-    "det/imposto/PIS/PISOutr/qBCProd", "det/imposto/PIS/PISOutr/vAliqProd",
-    "det/imposto/COFINS/COFINSOutr/qBCProd", "det/imposto/COFINS/COFINSOutr/vAliqProd",
-    "total/ICMSTot/vFCPUFDest", "total/ICMSTot/vICMSUFDest", "total/ICMSTot/vICMSUFRemet",   // of ICMSUFDest
+    "det/imposto/ICMS/ICMSSN900/pRedBC", "det/imposto/ICMS/ICMSSN900/pCredSN", "det/imposto/ICMS/ICMSSN900/vCredICMSSN",
+    "det/imposto/IPI/CNPJProd", "det/imposto/IPI/cSelo", "det/imposto/IPI/qSelo", "det/imposto/IPI/IPITrib/qUnid",
+    "det/imposto/IPI/IPITrib/vUnid", "det/imposto/PIS/PISOutr/qBCProd", "det/imposto/PIS/PISOutr/vAliqProd",
+    "det/imposto/COFINS/COFINSOutr/qBCProd", "det/imposto/COFINS/COFINSOutr/vAliqProd", "total/ICMSTot/vFCPUFDest",
+    "total/ICMSTot/vICMSUFDest", "total/ICMSTot/vICMSUFRemet", // of ICMSUFDest
     "total/ICMSTot/vII",                                       // of II
     "total/ICMSTot/vFCP", "total/ICMSTot/vFCPST", "total/ICMSTot/vFCPSTRet", "total/ICMSTot/vICMSDeson",
     "total/ICMSTot/vIPIDevol", "total/ICMSTot/qBCMono", "total/ICMSTot/vICMSMono", "total/ICMSTot/qBCMonoReten",
-    "total/ICMSTot/vICMSMonoReten", "total/ICMSTot/qBCMonoRet", "total/ICMSTot/vICMSMonoRet",
-    "total/ISSQNtot", "total/retTrib", "total/IBSCBSTot", "total/ISTot", "total/vNFTot",
-    "transp/retTransp", "transp/vagao", "transp/balsa", "transp/veicTransp/RNTC", "transp/reboque/RNTC",
-    "transp/vol/lacres", "transp/vol[2]", "transp/vol[3]", "transp/reboque[3]",
-    "cobr/fat/vDesc",       // billing kept; the generation writes its discount only when not zero
+    "total/ICMSTot/vICMSMonoReten", "total/ICMSTot/qBCMonoRet", "total/ICMSTot/vICMSMonoRet", "total/ISSQNtot",
+    "total/retTrib", "total/IBSCBSTot", "total/ISTot", "total/vNFTot", "transp/retTransp", "transp/vagao",
+    "transp/balsa", "transp/veicTransp/RNTC", "transp/reboque/RNTC", "transp/vol/lacres", "transp/vol[2]",
+    "transp/vol[3]", "transp/reboque[3]",
+    "cobr/fat/vDesc", // billing kept; the generation writes its discount only when not zero
     "pag/detPag/xPag", "pag/detPag/dPag", "pag/detPag/CNPJPag", "pag/detPag/UFPag", "pag/detPag/card/CNPJReceb",
-    "pag/detPag/card/idTermPag",
-    "infAdic/obsCont", "infAdic/obsFisco", "infAdic/procRef",
-    "ide/NFref/refCTe", "ide/NFref/refNFP", "ide/NFref/refECF",
-    "autXML[2]", "autXML[3]",
+    "pag/detPag/card/idTermPag", "infAdic/obsCont", "infAdic/obsFisco", "infAdic/procRef", "ide/NFref/refCTe",
+    "ide/NFref/refNFP", "ide/NFref/refECF", "autXML[2]", "autXML[3]",
     // kept, and written in the NF-e's own way (the import names each case)
-    "det/prod/vFrete", "det/prod/vSeg",   // the invoice's totals, split over the items by value
+    "det/prod/vFrete", "det/prod/vSeg", // the invoice's totals, split over the items by value
     "total/ICMSTot/vBC", "total/ICMSTot/vICMS", "total/ICMSTot/vBCST", "total/ICMSTot/vST", "total/ICMSTot/vProd",
     "total/ICMSTot/vFrete", "total/ICMSTot/vSeg", "total/ICMSTot/vDesc", "total/ICMSTot/vOutro", "total/ICMSTot/vIPI",
     "total/ICMSTot/vPIS", "total/ICMSTot/vCOFINS", "total/ICMSTot/vTotTrib",
-    "total/ICMSTot/vNF",                  // the sums of the items the invoice has
-    "cobr/dup/nDup",                      // installments numbered 001, 002, ...
-    "transp/transporta", "transp/veicTransp", "transp/reboque", "transp/vol",   // none under modFrete 9
-    "dest/CNPJ", "dest/CPF",              // a document by its length
+    "total/ICMSTot/vNF",                                                      // the sums of the items the invoice has
+    "cobr/dup/nDup",                                                          // installments numbered 001, 002, ...
+    "transp/transporta", "transp/veicTransp", "transp/reboque", "transp/vol", // none under modFrete 9
+    "dest/CNPJ", "dest/CPF",                                                  // a document by its length
 };
 
 // Totals the items make: they follow the items the invoice has.
@@ -209,8 +204,8 @@ void achatar(const ElementTree &e, const QString &caminho, Valores &v)
         ++total[c.name];
     for (const ElementTree &c : e.children) {
         const int n = ++vezes[c.name];
-        static const QSet<QString> repetidos = {"dup", "detPag", "vol", "reboque", "NFref", "autXML", "DI", "adi",
-                                                "obsCont", "obsFisco", "procRef", "lacres"};
+        static const QSet<QString> repetidos = {"dup", "detPag", "vol",     "reboque",  "NFref",   "autXML",
+                                                "DI",  "adi",    "obsCont", "obsFisco", "procRef", "lacres"};
         const QString nome = repetidos.contains(c.name) ? QString("%1[%2]").arg(c.name).arg(n) : c.name;
         achatar(c, caminho.isEmpty() ? nome : caminho + "/" + nome, v);
     }
@@ -262,9 +257,9 @@ bool naTabela(const QString &caminho)
 bool padraoQuandoAusente(const QString &caminho, const QString &doArquivo, const QString &gerado)
 {
     static const QHash<QString, QString> padroes = {{"emit/enderEmit/cPais", "1058"},
-                                                     {"emit/enderEmit/xPais", "Brasil"},
-                                                     {"dest/enderDest/cPais", "1058"},
-                                                     {"dest/enderDest/xPais", "Brasil"}};
+                                                    {"emit/enderEmit/xPais", "Brasil"},
+                                                    {"dest/enderDest/cPais", "1058"},
+                                                    {"dest/enderDest/xPais", "Brasil"}};
     return doArquivo.isEmpty() && padroes.contains(caminho) && padroes.value(caminho) == gerado;
 }
 
@@ -332,11 +327,11 @@ QString nomeContagem(const Banco::Contagem &c)
 }
 
 // Compares a stored decimal column with the file's value.
-#define VO_COMPARE_DEC(stored, fileText)                                                                        \
-    do {                                                                                                        \
-        const QString s_ = (stored);                                                                            \
-        const QString f_ = (fileText);                                                                          \
-        QVERIFY2(dec(s_) == dec(f_), qPrintable(QString("%1: stored %2, file %3").arg(#stored, s_, f_)));        \
+#define VO_COMPARE_DEC(stored, fileText)                                                                               \
+    do {                                                                                                               \
+        const QString s_ = (stored);                                                                                   \
+        const QString f_ = (fileText);                                                                                 \
+        QVERIFY2(dec(s_) == dec(f_), qPrintable(QString("%1: stored %2, file %3").arg(#stored, s_, f_)));              \
     } while (0)
 
 // ---- a small document of our own
@@ -349,8 +344,8 @@ struct Item {
     QString pis = "<PISAliq><CST>01</CST><vBC>20.00</vBC><pPIS>1.65</pPIS><vPIS>0.33</vPIS></PISAliq>";
     QString cofins = "<COFINSAliq><CST>01</CST><vBC>20.00</vBC><pCOFINS>7.60</pCOFINS><vCOFINS>1.52</vCOFINS>"
                      "</COFINSAliq>";
-    QString vTotTrib, ipi, depoisCofins;   // whole elements of imposto, in their places
-    QString vFrete;                        // the item's share of the invoice's freight
+    QString vTotTrib, ipi, depoisCofins; // whole elements of imposto, in their places
+    QString vFrete;                      // the item's share of the invoice's freight
 };
 
 // The document's one item carries the whole freight.
@@ -363,15 +358,16 @@ Item itemComFrete()
 
 struct Documento {
     QString chave = "29260411222333000181550010000000151123456780";
-    QString emitCnpj = "55666777000100", emitNome = "Fornecedor Exemplo Ltda", nro = "100", cPaisEmit = "<cPais>1058</cPais>";
+    QString emitCnpj = "55666777000100", emitNome = "Fornecedor Exemplo Ltda", nro = "100",
+            cPaisEmit = "<cPais>1058</cPais>";
     QString destDoc = "<CNPJ>99888777000166</CNPJ>", destNome = "Cliente Importado SA";
     QString dhEmi = "2026-04-10T09:30:00-03:00";
     QString transporta = "<transporta><CNPJ>44555666000199</CNPJ><xNome>Transportes Rapidos</xNome><IE>123</IE>"
                          "<xEnder>Rua A, 1</xEnder><xMun>Salvador</xMun><UF>BA</UF></transporta>";
     std::vector<Item> itens{itemComFrete()};
-    QString frete = "5.00";   // ICMSTot/vFrete: the items' vFrete add up to it
-    QString cobr;             // the whole billing group, when there is one
-    int pagamentos = 1;       // detPag groups
+    QString frete = "5.00"; // ICMSTot/vFrete: the items' vFrete add up to it
+    QString cobr;           // the whole billing group, when there is one
+    int pagamentos = 1;     // detPag groups
     QString envelopeAntes, envelopeDepois;
 
     QByteArray xml() const
@@ -390,36 +386,35 @@ struct Documento {
                 dets += "<vDesc>" + i.vDesc + "</vDesc>";
             if (!i.vOutro.isEmpty())
                 dets += "<vOutro>" + i.vOutro + "</vOutro>";
-            dets += "<indTot>1</indTot></prod><imposto>" + i.vTotTrib + "<ICMS>" + i.icms + "</ICMS>" + i.ipi + "<PIS>"
-                + i.pis + "</PIS><COFINS>" + i.cofins + "</COFINS>" + i.depoisCofins + "</imposto></det>";
+            dets += "<indTot>1</indTot></prod><imposto>" + i.vTotTrib + "<ICMS>" + i.icms + "</ICMS>" + i.ipi +
+                    "<PIS>" + i.pis + "</PIS><COFINS>" + i.cofins + "</COFINS>" + i.depoisCofins + "</imposto></det>";
         }
         const QString s =
-            envelopeAntes + "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe" + chave
-            + "\"><ide><cUF>29</cUF><cNF>12345678</cNF><natOp>Venda de mercadoria</natOp><mod>55</mod><serie>1</serie>"
-              "<nNF>15</nNF><dhEmi>"
-            + dhEmi
-            + "</dhEmi><dhSaiEnt>2026-04-10T10:00:00-03:00</dhSaiEnt><tpNF>1</tpNF><idDest>1</idDest>"
-              "<cMunFG>2927408</cMunFG><tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>0</cDV><tpAmb>2</tpAmb>"
-              "<finNFe>1</finNFe><indFinal>0</indFinal><indPres>1</indPres><procEmi>0</procEmi>"
-              "<verProc>1</verProc></ide><emit><CNPJ>"
-            + emitCnpj + "</CNPJ><xNome>" + emitNome
-            + "</xNome><enderEmit><xLgr>Rua do Fornecedor</xLgr><nro>" + nro
-            + "</nro><xBairro>Centro</xBairro><cMun>2927408</cMun><xMun>Salvador</xMun><UF>BA</UF>"
-              "<CEP>40000000</CEP>"
-            + cPaisEmit
-            + "<xPais>BRASIL</xPais></enderEmit><IE>123456789</IE><CRT>3</CRT></emit><dest>" + destDoc + "<xNome>"
-            + destNome
-            + "</xNome><enderDest><xLgr>Av Cliente</xLgr><nro>55</nro><xBairro>Boa Vista</xBairro>"
-              "<cMun>2611606</cMun><xMun>Recife</xMun><UF>PE</UF><CEP>50000000</CEP><cPais>1058</cPais>"
-              "<xPais>BRASIL</xPais><fone>8133334444</fone></enderDest><indIEDest>1</indIEDest><IE>0321</IE>"
-              "<email>cliente@example.com</email></dest>"
-            + dets
-            + "<total><ICMSTot><vFrete>" + (frete.isEmpty() ? "0.00" : frete) + "</vFrete></ICMSTot></total><transp><modFrete>0</modFrete>" + transporta
-            + "<vol><qVol>3</qVol><esp>CAIXA</esp><marca>ACME</marca><nVol>1</nVol><pesoL>10.500</pesoL>"
-              "<pesoB>11.000</pesoB></vol></transp>"
-            + cobr + "<pag>"
-            + QString("<detPag><indPag>0</indPag><tPag>01</tPag><vPag>25.00</vPag></detPag>").repeated(pagamentos)
-            + "</pag><infAdic><infCpl>Pedido 77</infCpl></infAdic></infNFe></NFe>" + envelopeDepois;
+            envelopeAntes + "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe" +
+            chave +
+            "\"><ide><cUF>29</cUF><cNF>12345678</cNF><natOp>Venda de mercadoria</natOp><mod>55</mod><serie>1</serie>"
+            "<nNF>15</nNF><dhEmi>" +
+            dhEmi +
+            "</dhEmi><dhSaiEnt>2026-04-10T10:00:00-03:00</dhSaiEnt><tpNF>1</tpNF><idDest>1</idDest>"
+            "<cMunFG>2927408</cMunFG><tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>0</cDV><tpAmb>2</tpAmb>"
+            "<finNFe>1</finNFe><indFinal>0</indFinal><indPres>1</indPres><procEmi>0</procEmi>"
+            "<verProc>1</verProc></ide><emit><CNPJ>" +
+            emitCnpj + "</CNPJ><xNome>" + emitNome + "</xNome><enderEmit><xLgr>Rua do Fornecedor</xLgr><nro>" + nro +
+            "</nro><xBairro>Centro</xBairro><cMun>2927408</cMun><xMun>Salvador</xMun><UF>BA</UF>"
+            "<CEP>40000000</CEP>" +
+            cPaisEmit + "<xPais>BRASIL</xPais></enderEmit><IE>123456789</IE><CRT>3</CRT></emit><dest>" + destDoc +
+            "<xNome>" + destNome +
+            "</xNome><enderDest><xLgr>Av Cliente</xLgr><nro>55</nro><xBairro>Boa Vista</xBairro>"
+            "<cMun>2611606</cMun><xMun>Recife</xMun><UF>PE</UF><CEP>50000000</CEP><cPais>1058</cPais>"
+            "<xPais>BRASIL</xPais><fone>8133334444</fone></enderDest><indIEDest>1</indIEDest><IE>0321</IE>"
+            "<email>cliente@example.com</email></dest>" +
+            dets + "<total><ICMSTot><vFrete>" + (frete.isEmpty() ? "0.00" : frete) +
+            "</vFrete></ICMSTot></total><transp><modFrete>0</modFrete>" + transporta +
+            "<vol><qVol>3</qVol><esp>CAIXA</esp><marca>ACME</marca><nVol>1</nVol><pesoL>10.500</pesoL>"
+            "<pesoB>11.000</pesoB></vol></transp>" +
+            cobr + "<pag>" +
+            QString("<detPag><indPag>0</indPag><tPag>01</tPag><vPag>25.00</vPag></detPag>").repeated(pagamentos) +
+            "</pag><infAdic><infCpl>Pedido 77</infCpl></infAdic></infNFe></NFe>" + envelopeDepois;
         return s.toUtf8();
     }
 };
@@ -435,7 +430,7 @@ QByteArray comValor(const QByteArray &xml, const QString &caminho, const QString
         alvo << (passo.endsWith(']') ? passo : passo + "[1]");
     const QString texto = QString::fromUtf8(xml);
     QXmlStreamReader r(texto);
-    QStringList pilha;   // under infNFe, with positions
+    QStringList pilha; // under infNFe, with positions
     std::vector<QHash<QString, int>> vezes{{}};
     bool dentro = false;
     qint64 inicio = -1;
@@ -447,12 +442,12 @@ QByteArray comValor(const QByteArray &xml, const QString &caminho, const QString
                 pilha << QString("%1[%2]").arg(nome).arg(++vezes.back()[nome]);
                 vezes.push_back({});
                 if (pilha == alvo)
-                    inicio = r.characterOffset();   // just after the start tag
+                    inicio = r.characterOffset(); // just after the start tag
             }
             dentro = dentro || r.name() == QLatin1String("infNFe");
         } else if (r.isEndElement() && !pilha.isEmpty()) {
             if (pilha == alvo) {
-                const qint64 fim = r.characterOffset() - (r.qualifiedName().size() + 3);   // before "</name>"
+                const qint64 fim = r.characterOffset() - (r.qualifiedName().size() + 3); // before "</name>"
                 return (texto.left(inicio) + valor.toHtmlEscaped() + texto.mid(fim)).toUtf8();
             }
             pilha.removeLast();
@@ -467,7 +462,8 @@ QString parcelas(int quantas)
 {
     QString dups;
     for (int k = 1; k <= quantas; ++k)
-        dups += QString("<dup><nDup>%1</nDup><dVenc>2026-05-10</dVenc><vDup>25.00</vDup></dup>").arg(k, 3, 10, QChar('0'));
+        dups +=
+            QString("<dup><nDup>%1</nDup><dVenc>2026-05-10</dVenc><vDup>25.00</vDup></dup>").arg(k, 3, 10, QChar('0'));
     return "<cobr><fat><nFat>15</nFat><vOrig>25.00</vOrig><vLiq>25.00</vLiq></fat>" + dups + "</cobr>";
 }
 
@@ -512,7 +508,7 @@ TiposDoEsquema lerEsquema(const QStringList &arquivos)
     TiposDoEsquema t;
     for (const QString &arquivo : arquivos) {
         QXmlStreamReader r(readAll(arquivo));
-        QStringList elementos;   // names of the xs:element open
+        QStringList elementos; // names of the xs:element open
         QString tipoNomeado;
         Facetas atual;
         bool emTipo = false;
@@ -549,9 +545,9 @@ TiposDoEsquema lerEsquema(const QStringList &arquivos)
 // The declarations of the layout's elements by their path under infNFe
 // ("det/prod/qCom"): the named type, or the facets declared in the element.
 struct Declaracao {
-    QString tipo;      // "TDec_1302"; empty for a type declared in the element
+    QString tipo; // "TDec_1302"; empty for a type declared in the element
     Facetas facetas;
-    int tamanhoMaximo = 0;   // maxLength, when declared
+    int tamanhoMaximo = 0; // maxLength, when declared
 };
 
 QString atributo(const ElementTree &e, const QString &nome)
@@ -562,8 +558,8 @@ QString atributo(const ElementTree &e, const QString &nome)
     return {};
 }
 
-void percorrerLeiaute(const ElementTree &no, const QString &caminho, const QHash<QString, const ElementTree *> &complexos,
-                      QHash<QString, QList<Declaracao>> &saida)
+void percorrerLeiaute(const ElementTree &no, const QString &caminho,
+                      const QHash<QString, const ElementTree *> &complexos, QHash<QString, QList<Declaracao>> &saida)
 {
     static const QSet<QString> agrupadores = {"sequence", "choice", "all", "complexContent", "extension"};
     for (const ElementTree &c : no.children) {
@@ -612,27 +608,113 @@ QHash<QString, QList<Declaracao>> declaracoesDoLeiaute(const QString &arquivo)
 QStringList candidatos()
 {
     QStringList c;
-    const QStringList inteiros = {"", "0", "00", "1", "01", "9", "12", "99", "100", "101", "123", "999", "1000",
-                                  "99999999", "999999999", "922337203", "922337204", "9999999999", "99999999999",
-                                  "999999999999", "9999999999999", "99999999999999", "-1", "+1", "-0"};
-    const QStringList decimais = {"", ".", ".0", ".00", ".000", ".0000", ".00000", ".5", ".50", ".05", ".01",
-                                  ".001", ".0001", ".123", ".1234", ".12345", ".99", ".6854775807", ".6854775808",
-                                  ".1234567890", ".12345678901"};
+    const QStringList inteiros = {"",
+                                  "0",
+                                  "00",
+                                  "1",
+                                  "01",
+                                  "9",
+                                  "12",
+                                  "99",
+                                  "100",
+                                  "101",
+                                  "123",
+                                  "999",
+                                  "1000",
+                                  "99999999",
+                                  "999999999",
+                                  "922337203",
+                                  "922337204",
+                                  "9999999999",
+                                  "99999999999",
+                                  "999999999999",
+                                  "9999999999999",
+                                  "99999999999999",
+                                  "-1",
+                                  "+1",
+                                  "-0"};
+    const QStringList decimais = {
+        "",      ".",      ".0",  ".00",         ".000",        ".0000",       ".00000",
+        ".5",    ".50",    ".05", ".01",         ".001",        ".0001",       ".123",
+        ".1234", ".12345", ".99", ".6854775807", ".6854775808", ".1234567890", ".12345678901"};
     for (const QString &i : inteiros)
         for (const QString &d : decimais)
             c << i + d;
-    c << " 1.00" << "1.00 " << "1e3" << "1,00" << "abc";
+    c << " 1.00"
+      << "1.00 "
+      << "1e3"
+      << "1,00"
+      << "abc";
     // Codes, states and dates.
-    for (const char *v : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "00", "01", "12", "55", "65", "99",
-                          "1058", "105", "10580", "999", "1000", "11", "53", "54", "SP", "EX", "XX", "sp", "BA ",
-                          "5102", "4102", "8102", "0102", ",102", "51A2", "510", "51020", "1234567", "123456",
-                          "12345678", "123456789012345", "1234567890123456", "2026-04-10", "2024-02-29",
-                          "2026-02-29", "2026-02-31", "2026-13-01", "1999-12-31", "2026-4-10",
-                          "2026-04-10T09:30:00-03:00", "2026-04-10T09:30:00", "2026-04-10T09:30:00Z",
-                          "2026-04-10T24:00:00-03:00", "2026-04-10T23:59:59+12:00", "2026-04-10T09:30:00-12:00",
-                          "2026-04-10T09:30:00-03:30", "2026-02-30T09:30:00-03:00", "73181500", "7318150",
-                          "731815000", "SEM GTIN", "sem gtin", "12345678901", "1234567890123", "12345678901234",
-                          "123456789012345", "40000000", "40000-000"})
+    for (const char *v : {"0",
+                          "1",
+                          "2",
+                          "3",
+                          "4",
+                          "5",
+                          "6",
+                          "7",
+                          "8",
+                          "9",
+                          "10",
+                          "00",
+                          "01",
+                          "12",
+                          "55",
+                          "65",
+                          "99",
+                          "1058",
+                          "105",
+                          "10580",
+                          "999",
+                          "1000",
+                          "11",
+                          "53",
+                          "54",
+                          "SP",
+                          "EX",
+                          "XX",
+                          "sp",
+                          "BA ",
+                          "5102",
+                          "4102",
+                          "8102",
+                          "0102",
+                          ",102",
+                          "51A2",
+                          "510",
+                          "51020",
+                          "1234567",
+                          "123456",
+                          "12345678",
+                          "123456789012345",
+                          "1234567890123456",
+                          "2026-04-10",
+                          "2024-02-29",
+                          "2026-02-29",
+                          "2026-02-31",
+                          "2026-13-01",
+                          "1999-12-31",
+                          "2026-4-10",
+                          "2026-04-10T09:30:00-03:00",
+                          "2026-04-10T09:30:00",
+                          "2026-04-10T09:30:00Z",
+                          "2026-04-10T24:00:00-03:00",
+                          "2026-04-10T23:59:59+12:00",
+                          "2026-04-10T09:30:00-12:00",
+                          "2026-04-10T09:30:00-03:30",
+                          "2026-02-30T09:30:00-03:00",
+                          "73181500",
+                          "7318150",
+                          "731815000",
+                          "SEM GTIN",
+                          "sem gtin",
+                          "12345678901",
+                          "1234567890123",
+                          "12345678901234",
+                          "123456789012345",
+                          "40000000",
+                          "40000-000"})
         c << QString::fromLatin1(v);
     return c;
 }
@@ -644,8 +726,9 @@ QString gravar(const QTemporaryDir &dir, const QString &nome, const QByteArray &
     f.open(QIODevice::WriteOnly);
     f.write(conteudo);
     f.close();
-    keepArtifact(caminho, "tst_importacaonfe/entradas/" + QString::fromLatin1(QTest::currentTestFunction()) + "/"
-                              + QString::fromUtf8(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "_"));
+    keepArtifact(caminho,
+                 "tst_importacaonfe/entradas/" + QString::fromLatin1(QTest::currentTestFunction()) + "/" +
+                     QString::fromUtf8(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "_"));
     return caminho;
 }
 
@@ -664,12 +747,13 @@ struct Leituras {
 Leituras leituras(BancoGeracao &b, const char *tabela)
 {
     const auto contador = [&](const char *coluna) {
-        return b.valor(QString("select r.%1 from MON$ATTACHMENTS a "
-                               "join MON$TABLE_STATS t on t.MON$STAT_ID = a.MON$STAT_ID "
-                               "join MON$RECORD_STATS r on r.MON$STAT_ID = t.MON$RECORD_STAT_ID "
-                               "where a.MON$ATTACHMENT_ID = current_connection and t.MON$STAT_GROUP = 1 "
-                               "and trim(t.MON$TABLE_NAME) = '%2'")
-                           .arg(QLatin1String(coluna), QLatin1String(tabela)))
+        return b
+            .valor(QString("select r.%1 from MON$ATTACHMENTS a "
+                           "join MON$TABLE_STATS t on t.MON$STAT_ID = a.MON$STAT_ID "
+                           "join MON$RECORD_STATS r on r.MON$STAT_ID = t.MON$RECORD_STAT_ID "
+                           "where a.MON$ATTACHMENT_ID = current_connection and t.MON$STAT_GROUP = 1 "
+                           "and trim(t.MON$TABLE_NAME) = '%2'")
+                       .arg(QLatin1String(coluna), QLatin1String(tabela)))
             .toLongLong();
     };
     return {contador("MON$RECORD_SEQ_READS"), contador("MON$RECORD_IDX_READS")};
@@ -729,8 +813,7 @@ private slots:
             recusa = raiz.name;
         else if (!filho(inf, "dest"))
             recusa = "dest";
-        else if (raiz.name == "nfeProc"
-                 && valor(&raiz, "protNFe/infProt/chNFe") != atributoId(inf))
+        else if (raiz.name == "nfeProc" && valor(&raiz, "protNFe/infProt/chNFe") != atributoId(inf))
             recusa = "chNFe";
         else if (!valor(inf, "transp/vol/nVol").isEmpty() && (valor(inf, "transp/vol/nVol").toInt(&inteiro), !inteiro))
             recusa = "vol/nVol";
@@ -774,8 +857,8 @@ private slots:
 
         // Registers: issuer, recipient, carrier and each product once.
         const Banco::Contagem depois = banco.contagem();
-        const bool temTransportadora = !valor(inf, "transp/transporta/CNPJ").isEmpty()
-            || !valor(inf, "transp/transporta/CPF").isEmpty();
+        const bool temTransportadora =
+            !valor(inf, "transp/transporta/CNPJ").isEmpty() || !valor(inf, "transp/transporta/CPF").isEmpty();
         QCOMPARE(depois.emitentes, antes.emitentes + 1);
         QCOMPARE(depois.cadastro, antes.cadastro + 1 + (temTransportadora ? 1 : 0));
         QCOMPARE(depois.produtos, antes.produtos + int(aceitos.size()));
@@ -783,7 +866,8 @@ private slots:
 
         // Header, parties, transport, billing and payment against the file.
         auto col = [&](const QString &c) {
-            return cenario.banco.valor(QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(c).arg(r.codPedidos));
+            return cenario.banco.valor(
+                QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(c).arg(r.codPedidos));
         };
         const ElementTree *ide = filho(inf, "ide");
         QCOMPARE(col("NATUREZA_OP"), valor(ide, "natOp"));
@@ -843,11 +927,13 @@ private slots:
         VO_COMPARE_DEC(col("VALOR_TOTALPRODUTO"), totalProdutos.toXml(2));
 
         const auto pagamentos = todos(filho(inf, "pag"), "detPag");
-        QCOMPARE(banco.contar("FORMA_PAGAMENTO", QString("COD_PEDIDOS = %1").arg(r.codPedidos)), int(pagamentos.size()));
+        QCOMPARE(banco.contar("FORMA_PAGAMENTO", QString("COD_PEDIDOS = %1").arg(r.codPedidos)),
+                 int(pagamentos.size()));
         for (size_t k = 0; k < pagamentos.size(); ++k) {
-            const QString onde = QString("from FORMA_PAGAMENTO where COD_PEDIDOS = %1 order by COD_FORMA_PAGAMENTO rows %2 to %2")
-                                     .arg(r.codPedidos)
-                                     .arg(k + 1);
+            const QString onde =
+                QString("from FORMA_PAGAMENTO where COD_PEDIDOS = %1 order by COD_FORMA_PAGAMENTO rows %2 to %2")
+                    .arg(r.codPedidos)
+                    .arg(k + 1);
             QCOMPARE(cenario.banco.valor("select FORMA_PAGAMENTO " + onde), valor(pagamentos[k], "tPag"));
             VO_COMPARE_DEC(cenario.banco.valor("select VALOR_PAGTO " + onde), valor(pagamentos[k], "vPag"));
         }
@@ -858,10 +944,11 @@ private slots:
         for (size_t k = 0; k < aceitos.size(); ++k) {
             const ElementTree *det = aceitos[k];
             auto it = [&](const QString &c) {
-                return cenario.banco.valor(QString("select %1 from PEDIDOS_ITENS where COD_PEDIDOS = %2 and NUM_ITEM = %3")
-                                               .arg(c)
-                                               .arg(r.codPedidos)
-                                               .arg(k + 1));
+                return cenario.banco.valor(
+                    QString("select %1 from PEDIDOS_ITENS where COD_PEDIDOS = %2 and NUM_ITEM = %3")
+                        .arg(c)
+                        .arg(r.codPedidos)
+                        .arg(k + 1));
             };
             const ElementTree *prod = filho(det, "prod");
             QCOMPARE(it("REF_PRODUTOS"), valor(prod, "cProd"));
@@ -961,10 +1048,11 @@ private slots:
         QStringList inesperadas, naoNomeadas;
         const QString nomeados = (r.recusados + r.naoLevados).join('\n');
         for (const QString &c : caminhos) {
-            if (mesmoValor(doArquivo.value(c), daNova.value(c)) || proprioDaNovaNFe(c)
-                || padraoQuandoAusente(c, doArquivo.value(c), daNova.value(c)))
+            if (mesmoValor(doArquivo.value(c), daNova.value(c)) || proprioDaNovaNFe(c) ||
+                padraoQuandoAusente(c, doArquivo.value(c), daNova.value(c)))
                 continue;
-            const QString linha = QString("%1: file \"%2\", generated \"%3\"").arg(c, doArquivo.value(c), daNova.value(c));
+            const QString linha =
+                QString("%1: file \"%2\", generated \"%3\"").arg(c, doArquivo.value(c), daNova.value(c));
             if (!naTabela(c)) {
                 inesperadas << linha;
                 continue;
@@ -989,9 +1077,10 @@ private slots:
             if (!nomeado && !(doArquivo.value(c).isEmpty() && !totalDosItens(c)))
                 naoNomeadas << linha;
         }
-        QVERIFY2(inesperadas.isEmpty(), qPrintable("differences the invoice should not have:\n" + inesperadas.join('\n')));
-        QVERIFY2(naoNomeadas.isEmpty(), qPrintable("differences the import did not name:\n" + naoNomeadas.join('\n')
-                                                   + "\nnamed:\n" + nomeados));
+        QVERIFY2(inesperadas.isEmpty(),
+                 qPrintable("differences the invoice should not have:\n" + inesperadas.join('\n')));
+        QVERIFY2(naoNomeadas.isEmpty(), qPrintable("differences the import did not name:\n" + naoNomeadas.join('\n') +
+                                                   "\nnamed:\n" + nomeados));
         // An NF-e that will differ from the file says so.
         if (!r.recusados.isEmpty() || !r.naoLevados.isEmpty())
             QVERIFY2(AvisoImportacao(r).contains("diferente do arquivo"), qPrintable(AvisoImportacao(r)));
@@ -1004,7 +1093,8 @@ private slots:
                 const QString caminho = QString("imposto/ICMS/ICMSSN101/") + e;
                 QVERIFY2(!valor(novosDets[k], caminho).isEmpty(), e);
                 QVERIFY2(mesmoValor(valor(novosDets[k], caminho), valor(aceitos[k], caminho)),
-                         qPrintable(QString("%1: %2 / %3").arg(e, valor(novosDets[k], caminho), valor(aceitos[k], caminho))));
+                         qPrintable(
+                             QString("%1: %2 / %3").arg(e, valor(novosDets[k], caminho), valor(aceitos[k], caminho))));
             }
         }
     }
@@ -1036,7 +1126,8 @@ private slots:
         cenario.dialogos.d.queueButton(Dialogs::Yes);
         const ResultadoImportacao r = AplicarImportacaoNFe(cenario.banco.db, lido, cenario.pasta.path() + "/NFe", 1);
         auto col = [&](const char *c) {
-            return cenario.banco.valor(QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(c).arg(r.codPedidos));
+            return cenario.banco.valor(
+                QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(c).arg(r.codPedidos));
         };
         // 20.00 - 1.00 + 5.00 freight, then the other expenses once.
         QCOMPARE(dec(col("VALOR_TOTALNF")), Decimal(2550, 2));
@@ -1071,7 +1162,8 @@ private slots:
         const ResultadoImportacao r = AplicarImportacaoNFe(cenario.banco.db, lido, cenario.pasta.path() + "/NFe", 0);
         QCOMPARE(r.itensImportados, 2);
         QCOMPARE(dec(cenario.banco.valor(QString("select PRC_VENDA from PEDIDOS_ITENS where COD_PEDIDOS = %1 and "
-                                                 "NUM_ITEM = 2").arg(r.codPedidos))),
+                                                 "NUM_ITEM = 2")
+                                             .arg(r.codPedidos))),
                  Decimal());
         const QString nome = cenario.gerar(r.codPedidos);
         QVERIFY2(!nome.isEmpty(), qPrintable(cenario.mensagens().join('\n')));
@@ -1099,12 +1191,15 @@ private slots:
         Documento d;
         d.nro = nro.toHtmlEscaped();
         cenario.dialogos.d.queueButton(Dialogs::Yes);
-        const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "nfe.xml", d.xml()), cenario.pasta.path() + "/NFe");
+        const ResultadoImportacao r =
+            importar(cenario.banco, gravar(dir, "nfe.xml", d.xml()), cenario.pasta.path() + "/NFe");
         QVERIFY(!r.emitenteDoCadastro);
-        QCOMPARE(cenario.banco.valor(QString("select NRO from SINTEGRA_INFO where COD_SINTEGRA_INFO = %1").arg(r.codEmitente)),
+        QCOMPARE(cenario.banco.valor(
+                     QString("select NRO from SINTEGRA_INFO where COD_SINTEGRA_INFO = %1").arg(r.codEmitente)),
                  nro);
-        QCOMPARE(cenario.banco.valor(QString("select NRO_EMITENTE from PEDIDOS where COD_PEDIDOS = %1").arg(r.codPedidos)),
-                 nro);
+        QCOMPARE(
+            cenario.banco.valor(QString("select NRO_EMITENTE from PEDIDOS where COD_PEDIDOS = %1").arg(r.codPedidos)),
+            nro);
         const QString nome = cenario.gerar(r.codPedidos);
         QVERIFY2(!nome.isEmpty(), qPrintable(cenario.mensagens().join('\n')));
         const ElementTree novo = parseElementTree(readAll(cenario.arquivoGerado(nome)));
@@ -1143,7 +1238,8 @@ private slots:
         const ImportacaoNFe lido = LerImportacaoNFe(gravar(dir, "nfe.xml", xml));
         QVERIFY2(lido.recusados.isEmpty(), qPrintable(lido.recusados.join('\n')));
         QCOMPARE(lido.itens.size(), size_t(2));
-        QVERIFY2(lido.naoLevados.contains("Item 2 (P2 - Porca): imposto/ICMSUFDest"), qPrintable(lido.naoLevados.join('\n')));
+        QVERIFY2(lido.naoLevados.contains("Item 2 (P2 - Porca): imposto/ICMSUFDest"),
+                 qPrintable(lido.naoLevados.join('\n')));
         QCOMPARE(lido.naoLevados.size(), 1);
         const ItemPedido &credito = lido.itens[0].item;
         QCOMPARE(credito.sitIcms, QString("101"));
@@ -1161,7 +1257,8 @@ private slots:
                  qPrintable(AvisoImportacao(r)));
         QVERIFY(ItensAvisoImportacao(r).contains("Valor não levado: Item 2 (P2 - Porca): imposto/ICMSUFDest"));
         auto col = [&](const char *c) {
-            return cenario.banco.valor(QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(c).arg(r.codPedidos));
+            return cenario.banco.valor(
+                QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(c).arg(r.codPedidos));
         };
         QCOMPARE(col("TIPO_IMP_DANFE"), QString("4"));
         // The credit is no ICMS of the invoice.
@@ -1195,8 +1292,8 @@ private slots:
         // The fixture's issuer is registered with punctuation; a carrier holds the recipient's CNPJ.
         cenario.banco.executar(
             "insert into CADASTRO (TIPO, NOME, CGCCPF) values ('T', 'Transportadora Homonima', '99888777000166');");
-        const int emitente
-            = cenario.banco.valor("select COD_SINTEGRA_INFO from SINTEGRA_INFO where CGC = '11.222.333/0001-81'").toInt();
+        const int emitente =
+            cenario.banco.valor("select COD_SINTEGRA_INFO from SINTEGRA_INFO where CGC = '11.222.333/0001-81'").toInt();
         QVERIFY(emitente > 0);
         Documento d;
         d.emitCnpj = "11222333000181";
@@ -1207,10 +1304,11 @@ private slots:
         cenario.banco.executar("insert into PRODUTOS (NOME, REFERENCIA, NCM, APR_UND, PRC_VENDA) values "
                                "('Parafuso', 'P1', '73181500', 'UN', 10);");
         const Banco::Contagem antes = banco.contagem();
-        cenario.dialogos.d.queueButton(Dialogs::No);    // P2
+        cenario.dialogos.d.queueButton(Dialogs::No); // P2
         // The register's issuer has a phone, registrations and activity the file does not have.
         cenario.banco.executar(QString("update SINTEGRA_INFO set TELEFONE = '7132221111', INSC_MUNICIPAL = '998877', "
-                                       "CNAE = '4744099' where COD_SINTEGRA_INFO = %1;").arg(emitente));
+                                       "CNAE = '4744099' where COD_SINTEGRA_INFO = %1;")
+                                   .arg(emitente));
         QByteArray xml = d.xml();
         xml.replace("<IE>123456789</IE><CRT>3</CRT>", "<IE>123456789</IE><IM>111</IM><CNAE>1111111</CNAE><CRT>3</CRT>");
         xml.replace("<xPais>BRASIL</xPais></enderEmit>", "<xPais>BRASIL</xPais><fone>7100000000</fone></enderEmit>");
@@ -1221,24 +1319,30 @@ private slots:
         QVERIFY(r.emitenteDoCadastro);
         QVERIFY2(AvisoImportacao(r).contains("já está cadastrado: a nota usa os dados do cadastro"),
                  qPrintable(AvisoImportacao(r)));
-        for (const auto &[nota, cadastro] : {std::pair{"NOME_EMITENTE", "NOME_CONTRIBUINTE"}, {"FONE_EMITENTE", "TELEFONE"},
-                                             {"IM_EMITENTE", "INSC_MUNICIPAL"}, {"CNAE_EMITENTE", "CNAE"},
-                                             {"IE_EMITENTE", "INSC_EST"}, {"ENDERECO_EMITENTE", "LOGRADOURO"},
-                                             {"NRO_EMITENTE", "NRO"}, {"EMAIL_EMITENTE", "EMAIL"}})
-            QCOMPARE(cenario.banco.valor(QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(nota).arg(r.codPedidos)),
-                     cenario.banco.valor(QString("select %1 from SINTEGRA_INFO where COD_SINTEGRA_INFO = %2")
-                                             .arg(cadastro)
-                                             .arg(emitente)));
-        QCOMPARE(cenario.banco.valor(QString("select FONE_EMITENTE from PEDIDOS where COD_PEDIDOS = %1").arg(r.codPedidos)),
-                 QString("7132221111"));
+        for (const auto &[nota, cadastro] : {std::pair{"NOME_EMITENTE", "NOME_CONTRIBUINTE"},
+                                             {"FONE_EMITENTE", "TELEFONE"},
+                                             {"IM_EMITENTE", "INSC_MUNICIPAL"},
+                                             {"CNAE_EMITENTE", "CNAE"},
+                                             {"IE_EMITENTE", "INSC_EST"},
+                                             {"ENDERECO_EMITENTE", "LOGRADOURO"},
+                                             {"NRO_EMITENTE", "NRO"},
+                                             {"EMAIL_EMITENTE", "EMAIL"}})
+            QCOMPARE(
+                cenario.banco.valor(
+                    QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(nota).arg(r.codPedidos)),
+                cenario.banco.valor(
+                    QString("select %1 from SINTEGRA_INFO where COD_SINTEGRA_INFO = %2").arg(cadastro).arg(emitente)));
+        QCOMPARE(
+            cenario.banco.valor(QString("select FONE_EMITENTE from PEDIDOS where COD_PEDIDOS = %1").arg(r.codPedidos)),
+            QString("7132221111"));
         QCOMPARE(r.clientesNovos, 1);
         QCOMPARE(cenario.banco.valor(QString("select TIPO from CADASTRO where CODCLI = %1").arg(r.codCliente)), "C");
         QCOMPARE(r.recusados.size(), 1);
         QVERIFY2(r.recusados[0].contains("Item 2 (P2 - Porca)"), qPrintable(r.recusados[0]));
         QCOMPARE(r.itensImportados, 1);
         QCOMPARE(banco.contagem().produtos, antes.produtos);
-        QCOMPARE(cenario.banco.valor(QString("select REF_PRODUTOS from PEDIDOS_ITENS where COD_PEDIDOS = %1")
-                                         .arg(r.codPedidos)),
+        QCOMPARE(cenario.banco.valor(
+                     QString("select REF_PRODUTOS from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(r.codPedidos)),
                  "P1");
         // The question names the one product it asks about.
         const auto &perguntas = cenario.dialogos.d.shown();
@@ -1274,8 +1378,8 @@ private slots:
             "'99.888.777/0001-66');"
             "insert into CADASTRO (CODCLI, TIPO, NOME, CGCCPF) values (60, 'T', 'Transportes Rapidos', "
             "'44 555 666/0001-99');");
-        const int emitente
-            = cenario.banco.valor("select COD_SINTEGRA_INFO from SINTEGRA_INFO where CGC = '11.222.333/0001-81'").toInt();
+        const int emitente =
+            cenario.banco.valor("select COD_SINTEGRA_INFO from SINTEGRA_INFO where CGC = '11.222.333/0001-81'").toInt();
         QVERIFY(emitente > 0);
         Documento d;
         d.emitCnpj = "11222333000181";
@@ -1283,7 +1387,7 @@ private slots:
         segundo.cProd = "P2";
         segundo.xProd = "Porca";
         d.itens.push_back(segundo);
-        cenario.dialogos.d.queueButton(Dialogs::Yes);   // P2
+        cenario.dialogos.d.queueButton(Dialogs::Yes); // P2
         const char *const tabelas[] = {"SINTEGRA_INFO", "CADASTRO", "PRODUTOS"};
         std::vector<Leituras> antes;
         for (const char *t : tabelas)
@@ -1311,7 +1415,9 @@ private slots:
         QCOMPARE(r.itensImportados, 2);
         const auto produtoDoItem = [&](int numero) {
             return cenario.banco.valor(QString("select COD_PRODUTOS from PEDIDOS_ITENS where COD_PEDIDOS = %1 and "
-                                               "NUM_ITEM = %2").arg(r.codPedidos).arg(numero));
+                                               "NUM_ITEM = %2")
+                                           .arg(r.codPedidos)
+                                           .arg(numero));
         };
         QCOMPARE(produtoDoItem(1), QString("30"));
         // The new product: registered once, and its item carries the key its row got.
@@ -1325,11 +1431,16 @@ private slots:
     {
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QString>("pasta");
-        QTest::newRow("plain") << "Fornecedor Exemplo Ltda" << "Fornecedor Exemplo Ltda";
-        QTest::newRow("dots and slashes") << "../../etc/passwd" << "etcpasswd";
-        QTest::newRow("backslashes, absolute") << "C:\\Windows\\..\\x" << "CWindowsx";
-        QTest::newRow("only punctuation") << "../.." << "11222333000181";
-        QTest::newRow("accents kept") << "Comércio São João S/A" << "Comércio São João SA";
+        QTest::newRow("plain") << "Fornecedor Exemplo Ltda"
+                               << "Fornecedor Exemplo Ltda";
+        QTest::newRow("dots and slashes") << "../../etc/passwd"
+                                          << "etcpasswd";
+        QTest::newRow("backslashes, absolute") << "C:\\Windows\\..\\x"
+                                               << "CWindowsx";
+        QTest::newRow("only punctuation") << "../.."
+                                          << "11222333000181";
+        QTest::newRow("accents kept") << "Comércio São João S/A"
+                                      << "Comércio São João SA";
     }
     void pastaDoEmitente()
     {
@@ -1349,9 +1460,10 @@ private slots:
         cenario.dialogos.d.queueButton(Dialogs::Yes);
         const QString base = cenario.pasta.path() + "/NFe";
         const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "nfe.xml", d.xml()), base);
-        QCOMPARE(cenario.banco.valor(QString("select PATH_ARQUIVOS from SINTEGRA_INFO where COD_SINTEGRA_INFO = %1")
-                                         .arg(r.codEmitente)),
-                 base + "/" + (pasta == "11222333000181" ? d.emitCnpj : pasta) + "/");
+        QCOMPARE(
+            cenario.banco.valor(
+                QString("select PATH_ARQUIVOS from SINTEGRA_INFO where COD_SINTEGRA_INFO = %1").arg(r.codEmitente)),
+            base + "/" + (pasta == "11222333000181" ? d.emitCnpj : pasta) + "/");
         QVERIFY(QFileInfo(base + "/" + (pasta == "11222333000181" ? d.emitCnpj : pasta)).isDir());
     }
 
@@ -1362,27 +1474,29 @@ private slots:
         QTest::addColumn<QString>("mensagem");
         const QByteArray nfe = Documento().xml();
         QTest::newRow("DOCTYPE with entities")
-            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>")
-                   + nfe
+            << QByteArray(
+                   "<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>") +
+                   nfe
             << "DOCTYPE";
         QTest::newRow("external entity")
-            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>")
-                   + QByteArray(nfe).replace("Pedido 77", "&x;")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>") +
+                   QByteArray(nfe).replace("Pedido 77", "&x;")
             << "DOCTYPE";
         QTest::newRow("invalid UTF-8") << QByteArray(nfe).replace("Parafuso", "Para\xff\xfeuso") << "não é uma NF-e";
         QTest::newRow("wrong root") << QByteArray("<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\"/>")
                                     << "não é uma NF-e";
         QTest::newRow("enviNFe batch")
             << QByteArray("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1</idLote>"
-                          "<indSinc>0</indSinc>")
-                   + nfe + "</enviNFe>"
+                          "<indSinc>0</indSinc>") +
+                   nfe + "</enviNFe>"
             << "o arquivo é um lote (enviNFe), não uma NF-e";
         QTest::newRow("truncated") << nfe.left(nfe.size() / 2) << "não é uma NF-e";
         QTest::newRow("empty file") << QByteArray() << "não é uma NF-e";
         Documento outroProtocolo;
         outroProtocolo.envelopeAntes = "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">";
-        outroProtocolo.envelopeDepois = "<protNFe versao=\"4.00\"><infProt><chNFe>"
-                                        "29260411222333000181550010000000991123456780</chNFe></infProt></protNFe></nfeProc>";
+        outroProtocolo.envelopeDepois =
+            "<protNFe versao=\"4.00\"><infProt><chNFe>"
+            "29260411222333000181550010000000991123456780</chNFe></infProt></protNFe></nfeProc>";
         QTest::newRow("protocol of another key") << outroProtocolo.xml() << "chNFe";
         Documento semProtocolo = outroProtocolo;
         semProtocolo.envelopeDepois = "</nfeProc>";
@@ -1402,7 +1516,8 @@ private slots:
         Documento semDest;
         semDest.destDoc = "";
         QByteArray semDestXml = semDest.xml();
-        semDestXml.replace(semDestXml.indexOf("<dest>"), semDestXml.indexOf("</dest>") + 7 - semDestXml.indexOf("<dest>"), "");
+        semDestXml.replace(semDestXml.indexOf("<dest>"),
+                           semDestXml.indexOf("</dest>") + 7 - semDestXml.indexOf("<dest>"), "");
         QTest::newRow("no recipient") << semDestXml << "dest";
         Documento soRecusados;
         soRecusados.itens[0].icms = "<ICMS40><orig>0</orig><CST>40</CST></ICMS40>";
@@ -1448,7 +1563,7 @@ private slots:
         QFile f(arquivo);
         QVERIFY(f.open(QIODevice::WriteOnly));
         const QByteArray nfe = Documento().xml();
-        const qint64 enchimento = TamanhoMaximoImportacao + excesso - nfe.size() + 9;   // "Pedido 77" replaced
+        const qint64 enchimento = TamanhoMaximoImportacao + excesso - nfe.size() + 9; // "Pedido 77" replaced
         f.write(QByteArray(nfe).replace("Pedido 77", QByteArray(enchimento, 'x')));
         f.close();
         QCOMPARE(QFileInfo(arquivo).size(), TamanhoMaximoImportacao + excesso);
@@ -1476,19 +1591,22 @@ private slots:
             d.itens.push_back(i);
         }
         cenario.dialogos.d.queueButton(Dialogs::Yes);
-        const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "990.xml", d.xml()), cenario.pasta.path() + "/NFe");
+        const ResultadoImportacao r =
+            importar(cenario.banco, gravar(dir, "990.xml", d.xml()), cenario.pasta.path() + "/NFe");
         // One question for the 990 new products.
         QCOMPARE(cenario.dialogos.d.shown().size(), size_t(1));
         QVERIFY(cenario.dialogos.d.shown()[0].text.contains("os 990 produtos?"));
         QCOMPARE(r.itensImportados, 990);
         QVERIFY(r.recusados.isEmpty() && r.naoLevados.isEmpty());
-        QCOMPARE(cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(r.codPedidos)),
-                 QString("990"));
+        QCOMPARE(
+            cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(r.codPedidos)),
+            QString("990"));
         QCOMPARE(cenario.banco.valor(QString("select REF_PRODUTOS from PEDIDOS_ITENS where COD_PEDIDOS = %1 and "
-                                             "NUM_ITEM = 990").arg(r.codPedidos)),
+                                             "NUM_ITEM = 990")
+                                         .arg(r.codPedidos)),
                  QString("R990"));
-        QCOMPARE(dec(cenario.banco.valor(QString("select VALOR_TOTALPRODUTO from PEDIDOS where COD_PEDIDOS = %1")
-                                             .arg(r.codPedidos))),
+        QCOMPARE(dec(cenario.banco.valor(
+                     QString("select VALOR_TOTALPRODUTO from PEDIDOS where COD_PEDIDOS = %1").arg(r.codPedidos))),
                  Decimal::fromInt(990 * 20));
     }
 
@@ -1510,18 +1628,20 @@ private slots:
             d.itens.push_back(i);
         }
         cenario.dialogos.d.queueButton(Dialogs::Yes);
-        const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "500.xml", d.xml()), cenario.pasta.path() + "/NFe");
+        const ResultadoImportacao r =
+            importar(cenario.banco, gravar(dir, "500.xml", d.xml()), cenario.pasta.path() + "/NFe");
         QCOMPARE(r.itensImportados, 10);
         QCOMPARE(r.recusados.size(), 500);
         QVERIFY2(r.recusados.last().startsWith("Item 510 (R510 - Parafuso): grupo de ICMS ICMS40"),
                  qPrintable(r.recusados.last()));
-        QVERIFY(r.naoLevados.isEmpty());   // an item left out whole is named once, not by its values
+        QVERIFY(r.naoLevados.isEmpty()); // an item left out whole is named once, not by its values
         const QStringList linhas = ItensAvisoImportacao(r);
         QCOMPARE(linhas.size(), 500);
         QCOMPARE(QSet<QString>(linhas.begin(), linhas.end()).size(), 500);
         QVERIFY(AvisoImportacao(r).contains("diferente do arquivo"));
-        QCOMPARE(cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(r.codPedidos)),
-                 QString("10"));
+        QCOMPARE(
+            cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(r.codPedidos)),
+            QString("10"));
     }
 
     // The layout's types as the import checks them give, value by value, the
@@ -1561,9 +1681,9 @@ private slots:
             QStringList diferencas;
             for (const Declaracao &d : ds) {
                 const QString diferenca = esquema.nomeados.contains(tipo)
-                    ? (d.tipo == tipo ? QString() : "the layout's type is " + d.tipo)
-                    : d.tipo.isEmpty() ? divergencia(tipo, d.facetas)
-                                       : divergencia(tipo, esquema.nomeados.value(d.tipo));
+                                              ? (d.tipo == tipo ? QString() : "the layout's type is " + d.tipo)
+                                          : d.tipo.isEmpty() ? divergencia(tipo, d.facetas)
+                                                             : divergencia(tipo, esquema.nomeados.value(d.tipo));
                 if (diferenca.isEmpty()) {
                     diferencas.clear();
                     break;
@@ -1609,23 +1729,30 @@ private slots:
         };
         noItem("negative quantity", "det[2]/prod/qCom", "-2.0000", "é negativo");
         noItem("negative unit price", "det[1]/prod/vUnCom", "-10.00", "é negativo");
-        noItem("quantity of five decimals", "det[1]/prod/qCom", "0.00001", "tem 5 casas decimais, e o leiaute admite no máximo 4");
+        noItem("quantity of five decimals", "det[1]/prod/qCom", "0.00001",
+               "tem 5 casas decimais, e o leiaute admite no máximo 4");
         noItem("item value of three decimals", "det[1]/prod/vProd", "20.001", "tem 3 casas decimais");
-        noItem("item value of one decimal", "det[2]/prod/vProd", "20.5", "tem 1 casa decimal, e o leiaute pede 2 casas decimais");
+        noItem("item value of one decimal", "det[2]/prod/vProd", "20.5",
+               "tem 1 casa decimal, e o leiaute pede 2 casas decimais");
         noItem("item value with leading zero", "det[1]/prod/vProd", "020.00", "zeros à esquerda");
         noItem("item value with a comma", "det[1]/prod/vProd", "20,00", "não é um número");
-        noItem("ICMS rate of four digits", "det[1]/imposto/ICMS/ICMS00/pICMS", "1000.00", "tem 4 dígitos antes do ponto decimal, e o leiaute admite no máximo 3");
+        noItem("ICMS rate of four digits", "det[1]/imposto/ICMS/ICMS00/pICMS", "1000.00",
+               "tem 4 dígitos antes do ponto decimal, e o leiaute admite no máximo 3");
         noItem("negative ICMS value", "det[1]/imposto/ICMS/ICMS00/vICMS", "-3.60", "é negativo");
         noItem("negative COFINS base", "det[2]/imposto/COFINS/COFINSAliq/vBC", "-20.00", "é negativo");
         noItem("item freight of zero", "det[1]/prod/vFrete", "0.00", "é zero");
-        noItem("CFOP beginning with 4", "det[1]/prod/CFOP", "4102", "CFOP de 4 dígitos que começa por 1, 2, 3, 5, 6 ou 7");
+        noItem("CFOP beginning with 4", "det[1]/prod/CFOP", "4102",
+               "CFOP de 4 dígitos que começa por 1, 2, 3, 5, 6 ou 7");
         noItem("CFOP with a letter", "det[2]/prod/CFOP", "51A2", "CFOP");
         noItem("origin 9", "det[1]/imposto/ICMS/ICMS00/orig", "9", "código de origem de 0 a 8");
         noItem("NCM of 7 digits", "det[2]/prod/NCM", "7318150", "NCM de 8 dígitos");
         noItem("EAN of 9 digits", "det[1]/prod/cEAN", "789123456", "GTIN de 8, 12, 13 ou 14 dígitos");
-        noItem("unit of 7 characters", "det[1]/prod/uCom", "UNIDADE", "tem 7 caracteres, e o leiaute admite no máximo 6");
-        noItem("description of 121 characters", "det[1]/prod/xProd", QString(121, 'X'), "tem 121 caracteres, e o leiaute admite no máximo 120");
-        noItem("unit price the invoice cannot keep", "det[1]/prod/vUnCom", "99999999999.5", "maior valor unitário que a nota guarda");
+        noItem("unit of 7 characters", "det[1]/prod/uCom", "UNIDADE",
+               "tem 7 caracteres, e o leiaute admite no máximo 6");
+        noItem("description of 121 characters", "det[1]/prod/xProd", QString(121, 'X'),
+               "tem 121 caracteres, e o leiaute admite no máximo 120");
+        noItem("unit price the invoice cannot keep", "det[1]/prod/vUnCom", "99999999999.5",
+               "maior valor unitário que a nota guarda");
         linha("freight of 14 digits", "total/ICMSTot/vFrete", "99999999999999.99", "total/ICMSTot/vFrete",
               "tem 14 dígitos antes do ponto decimal, e o leiaute admite no máximo 13");
         linha("weight of four decimals", "transp/vol/pesoL", "10.5000", "transp/vol[1]/pesoL", "tem 4 casas decimais");
@@ -1635,7 +1762,8 @@ private slots:
         linha("carrier's state XX", "transp/transporta/UF", "XX", "transp/transporta/UF", "sigla de uma UF");
         linha("31 February", "ide/dhEmi", "2026-02-31T09:30:00-03:00", "ide/dhEmi", "data e hora válidas");
         linha("issue date without time zone", "ide/dhEmi", "2026-04-10T09:30:00", "ide/dhEmi", "fuso horário");
-        linha("exit date in month 13", "ide/dhSaiEnt", "2026-13-10T10:00:00-03:00", "ide/dhSaiEnt", "data e hora válidas");
+        linha("exit date in month 13", "ide/dhSaiEnt", "2026-13-10T10:00:00-03:00", "ide/dhSaiEnt",
+              "data e hora válidas");
         linha("tpNF 2", "ide/tpNF", "2", "ide/tpNF", "0 (entrada) ou 1 (saída)");
         linha("idDest 4", "ide/idDest", "4", "ide/idDest", "1, 2 ou 3");
         linha("state code 99", "ide/cUF", "99", "ide/cUF", "código IBGE de uma UF");
@@ -1645,37 +1773,45 @@ private slots:
         // A value the layout admits in each element, and not in the item's value they make.
         QTest::newRow("item value of 14 digits")
             << comValor(comValor(nfe, "det[1]/prod/qCom", "99999999999"), "det[1]/prod/vUnCom", "999.00")
-            << "NFe/infNFe/det[1]/prod/qCom" << "mais de 13 dígitos antes do ponto decimal";
+            << "NFe/infNFe/det[1]/prod/qCom"
+            << "mais de 13 dígitos antes do ponto decimal";
         QTest::newRow("products total of 14 digits")
-            << comValor(comValor(comValor(comValor(nfe, "det[1]/prod/qCom", "6000000000"), "det[1]/prod/vUnCom", "1000"),
-                                 "det[2]/prod/qCom", "6000000000"),
-                        "det[2]/prod/vUnCom", "1000")
-            << "NFe/infNFe/total/ICMSTot/vProd" << "mais do que os 13 dígitos";
+            << comValor(
+                   comValor(comValor(comValor(nfe, "det[1]/prod/qCom", "6000000000"), "det[1]/prod/vUnCom", "1000"),
+                            "det[2]/prod/qCom", "6000000000"),
+                   "det[2]/prod/vUnCom", "1000")
+            << "NFe/infNFe/total/ICMSTot/vProd"
+            << "mais do que os 13 dígitos";
         QTest::newRow("ICMS total of 14 digits")
             << comValor(comValor(nfe, "det[1]/imposto/ICMS/ICMS00/vICMS", "9000000000000.00"),
                         "det[2]/imposto/ICMS/ICMS00/vICMS", "9000000000000.00")
-            << "NFe/infNFe/total/ICMSTot/vICMS" << "mais do que os 13 dígitos";
+            << "NFe/infNFe/total/ICMSTot/vICMS"
+            << "mais do que os 13 dígitos";
         QTest::newRow("invoice total of 14 digits")
             << comValor(comValor(comValor(nfe, "det[1]/prod/qCom", "9000000000"), "det[1]/prod/vUnCom", "1000"),
                         "total/ICMSTot/vFrete", "1000000000000.00")
-            << "NFe/infNFe/total/ICMSTot/vNF" << "mais do que os 13 dígitos";
+            << "NFe/infNFe/total/ICMSTot/vNF"
+            << "mais do que os 13 dígitos";
 
         QTest::newRow("freight split over a large item")
             << comValor(comValor(comValor(comValor(comValor(nfe, "det[1]/prod/qCom", "3"), "det[1]/prod/vUnCom",
-                                                      "900000000"),
-                                             "det[2]/prod/qCom", "3"),
-                                    "det[2]/prod/vUnCom", "900000000"),
+                                                   "900000000"),
+                                          "det[2]/prod/qCom", "3"),
+                                 "det[2]/prod/vUnCom", "900000000"),
                         "total/ICMSTot/vFrete", "5000000000.00")
-            << "NFe/infNFe/total/ICMSTot" << "repartidos pelos valores dos itens";
+            << "NFe/infNFe/total/ICMSTot"
+            << "repartidos pelos valores dos itens";
 
         // Installments.
         Documento cobrado = base;
         cobrado.cobr = parcelas(2);
         const QByteArray comParcelas = cobrado.xml();
-        QTest::newRow("due date in month 13") << comValor(comParcelas, "cobr/dup[1]/dVenc", "2026-13-01")
-                                              << "NFe/infNFe/cobr/dup[1]/dVenc" << "data válida";
-        QTest::newRow("installment of zero") << comValor(comParcelas, "cobr/dup[2]/vDup", "0.00")
-                                             << "NFe/infNFe/cobr/dup[2]/vDup" << "é zero";
+        QTest::newRow("due date in month 13")
+            << comValor(comParcelas, "cobr/dup[1]/dVenc", "2026-13-01") << "NFe/infNFe/cobr/dup[1]/dVenc"
+            << "data válida";
+        QTest::newRow("installment of zero")
+            << comValor(comParcelas, "cobr/dup[2]/vDup", "0.00") << "NFe/infNFe/cobr/dup[2]/vDup"
+            << "é zero";
 
         // Counts.
         Documento itens = base;
@@ -1686,13 +1822,16 @@ private slots:
             i.cProd = QString("R%1").arg(k);
             itens.itens.push_back(i);
         }
-        QTest::newRow("991 items") << itens.xml() << "NFe/infNFe/det" << "no máximo 990";
+        QTest::newRow("991 items") << itens.xml() << "NFe/infNFe/det"
+                                   << "no máximo 990";
         Documento muitasParcelas = base;
         muitasParcelas.cobr = parcelas(121);
-        QTest::newRow("121 installments") << muitasParcelas.xml() << "NFe/infNFe/cobr/dup" << "no máximo 120";
+        QTest::newRow("121 installments") << muitasParcelas.xml() << "NFe/infNFe/cobr/dup"
+                                          << "no máximo 120";
         Documento muitosPagamentos = base;
         muitosPagamentos.pagamentos = 101;
-        QTest::newRow("101 payments") << muitosPagamentos.xml() << "NFe/infNFe/pag/detPag" << "no máximo 100";
+        QTest::newRow("101 payments") << muitosPagamentos.xml() << "NFe/infNFe/pag/detPag"
+                                      << "no máximo 100";
     }
     void leiaute()
     {
@@ -1739,9 +1878,9 @@ private slots:
         const QStringList pastaAntes = conteudoDaPasta(cenario.pasta.path());
         const Banco::Contagem antes = banco.contagem();
         cenario.dialogos.d.queueButton(Dialogs::Yes);
-        QVERIFY_THROWS_EXCEPTION(DbError, importar(cenario.banco, gravar(dir, "nfe.xml", Documento().xml()),
-                                                   cenario.pasta.path() + "/NFe"));
-        QCOMPARE(cenario.dialogos.d.shown().size(), size_t(1));   // the product question came first
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, importar(cenario.banco, gravar(dir, "nfe.xml", Documento().xml()), cenario.pasta.path() + "/NFe"));
+        QCOMPARE(cenario.dialogos.d.shown().size(), size_t(1)); // the product question came first
         QCOMPARE(nomeContagem(banco.contagem()), nomeContagem(antes));
         QCOMPARE(conteudoDaPasta(cenario.pasta.path()), pastaAntes);
     }
@@ -1777,7 +1916,8 @@ private slots:
         }
         const Banco::Contagem antes = banco.contagem();
         cenario.dialogos.d.queueButton(sim ? Dialogs::Yes : Dialogs::No);
-        const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "nfe.xml", d.xml()), cenario.pasta.path() + "/NFe");
+        const ResultadoImportacao r =
+            importar(cenario.banco, gravar(dir, "nfe.xml", d.xml()), cenario.pasta.path() + "/NFe");
         const auto &vistos = cenario.dialogos.d.shown();
         QCOMPARE(vistos.size(), size_t(1));
         QCOMPARE(vistos[0].caption, QString("Atenção!"));

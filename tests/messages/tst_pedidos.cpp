@@ -66,8 +66,7 @@ std::shared_ptr<IXMLNode> inutNFe()
     return inut;
 }
 
-template<class Root>
-void fillEvento(const std::shared_ptr<Root> &evento, const QString &tpEvento)
+template <class Root> void fillEvento(const std::shared_ptr<Root> &evento, const QString &tpEvento)
 {
     evento->OwnerDocument()->SetEncoding("UTF-8");
     evento->Set_versao("1.00");
@@ -112,7 +111,7 @@ QByteArray saved(const std::shared_ptr<IXMLNode> &root)
     return root->OwnerDocument()->SaveToXML();
 }
 
-}  // namespace
+} // namespace
 
 class TestPedidos : public QObject {
     Q_OBJECT
@@ -148,13 +147,15 @@ void TestPedidos::savedForm_data()
                       "<xJust>Numera\xC3\xA7\xC3\xA3o pulada por falha do sistema</xJust></infInut></inutNFe>");
     QTest::newRow("cancellation")
         << eventoCancelamento()
-        << QByteArray(R"(<evento xmlns="http://www.portalfiscal.inf.br/nfe" versao="1.00">)"
-                      R"(<infEvento Id="ID11011135240512345678000195550010000012341123456780)" R"(01"><cOrgao>35</cOrgao>)"
-                      "<tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><chNFe>35240512345678000195550010000012341123456780</chNFe>"
-                      "<dhEvento>2024-05-20T10:15:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
-                      R"(<verEvento>1.00</verEvento><detEvento versao="1.00"><descEvento>Cancelamento</descEvento>)"
-                      "<nProt>135240000012345</nProt><xJust>Pedido cancelado pelo cliente antes da entrega</xJust>"
-                      "</detEvento></infEvento></evento>");
+        << QByteArray(
+               R"(<evento xmlns="http://www.portalfiscal.inf.br/nfe" versao="1.00">)"
+               R"(<infEvento Id="ID11011135240512345678000195550010000012341123456780)"
+               R"(01"><cOrgao>35</cOrgao>)"
+               "<tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><chNFe>35240512345678000195550010000012341123456780</chNFe>"
+               "<dhEvento>2024-05-20T10:15:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+               R"(<verEvento>1.00</verEvento><detEvento versao="1.00"><descEvento>Cancelamento</descEvento>)"
+               "<nProt>135240000012345</nProt><xJust>Pedido cancelado pelo cliente antes da entrega</xJust>"
+               "</detEvento></infEvento></evento>");
 }
 
 void TestPedidos::savedForm()
@@ -195,8 +196,8 @@ void TestPedidos::validAgainstTheirSchemas()
         return;
     }
     // Before signing the only fault is the missing signature.
-    QVERIFY2(errors.size() == 1 && errors.first().contains("Missing child element")
-                 && errors.first().contains("{http://www.w3.org/2000/09/xmldsig#}Signature"),
+    QVERIFY2(errors.size() == 1 && errors.first().contains("Missing child element") &&
+                 errors.first().contains("{http://www.w3.org/2000/09/xmldsig#}Signature"),
              qPrintable(errors.join('\n')));
 
     TestCertStore store({"empresa-a.pfx"});
@@ -205,8 +206,7 @@ void TestPedidos::validAgainstTheirSchemas()
     const auto key = certs.material(0, &error);
     QVERIFY2(key, qPrintable(error));
     XmlSigner signer;
-    QVERIFY2(signer.load(file) && signer.selectElement(signedDocumentKinds()) && signer.sign(*key)
-                 && signer.save(file),
+    QVERIFY2(signer.load(file) && signer.selectElement(signedDocumentKinds()) && signer.sign(*key) && signer.save(file),
              qPrintable(signer.error()));
     keepArtifact(file, "tst_pedidos/assinados");
     const QStringList signedErrors = schemaErrors(readAll(file), xsd);
@@ -234,10 +234,8 @@ void TestPedidos::orderFollowsFirstTouch()
 void TestPedidos::untouchedRequestIsAnEmptyRoot()
 {
     const std::vector<std::pair<std::shared_ptr<IXMLNode>, QByteArray>> requests{
-        {CriarDocumentoInutNFe(), "inutNFe"},
-        {CriarDocumentoEventoCancNFe(), "evento"},
-        {CriarDocumentoEventoCCe(), "evento"},
-        {CriarDocumentoConsStatServ(), "consStatServ"},
+        {CriarDocumentoInutNFe(), "inutNFe"},         {CriarDocumentoEventoCancNFe(), "evento"},
+        {CriarDocumentoEventoCCe(), "evento"},        {CriarDocumentoConsStatServ(), "consStatServ"},
         {CriarDocumentoConsReciNFe(), "consReciNFe"},
     };
     for (const auto &[root, name] : requests) {

@@ -86,7 +86,7 @@ std::shared_ptr<IXMLNode> abrir(const QString &root, const QString &file)
     qFatal("no reader for %s", qPrintable(root));
 }
 
-}  // namespace
+} // namespace
 
 class TestRespostas : public QObject {
     Q_OBJECT
@@ -111,7 +111,7 @@ static const QList<QPair<QString, QString>> &sampleKinds()
 {
     static const QList<QPair<QString, QString>> kinds{
         {"nfelib__response_cancela_documento.xml", "retEnvEvento"},
-        {"nfelib__response_consulta_documento.xml", ""},   // retConsSitNFe: no reader
+        {"nfelib__response_consulta_documento.xml", ""}, // retConsSitNFe: no reader
         {"nfelib__response_consulta_recibo.xml", "retConsReciNFe"},
         {"nfelib__response_envia_documento.xml", "retEnviNFe"},
         {"nfelib__response_status.xml", "retConsStatServ"},
@@ -235,15 +235,17 @@ void TestRespostas::sampleReplies()
 void TestRespostas::authorisationReplyWithoutProtocol()
 {
     QTemporaryDir dir;
-    const QString file = writeFile(dir, "ret.xml",
-                                   R"(<retEnviNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"><cStat>103</cStat>)"
-                                   "<infRec><nRec>351000000000001</nRec></infRec></retEnviNFe>");
+    const QString file =
+        writeFile(dir, "ret.xml",
+                  R"(<retEnviNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"><cStat>103</cStat>)"
+                  "<infRec><nRec>351000000000001</nRec></infRec></retEnviNFe>");
     auto ret = AbrirDocumentoRetEnviNFe(file);
     QCOMPARE(ret->Get_infRec()->Get_nRec(), QString("351000000000001"));
     QCOMPARE(ret->Get_protNFe()->Get_infProt()->Get_nProt(), QString());
-    QCOMPARE(saved(ret), QByteArray(R"(<retEnviNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"><cStat>103</cStat>)"
-                                    "<infRec><nRec>351000000000001</nRec></infRec><protNFe><infProt><nProt/></infProt>"
-                                    "</protNFe></retEnviNFe>"));
+    QCOMPARE(saved(ret),
+             QByteArray(R"(<retEnviNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"><cStat>103</cStat>)"
+                        "<infRec><nRec>351000000000001</nRec></infRec><protNFe><infProt><nProt/></infProt>"
+                        "</protNFe></retEnviNFe>"));
 }
 
 void TestRespostas::replyInsideTheResultWrapper()
@@ -263,10 +265,11 @@ void TestRespostas::replyInsideTheResultWrapper()
 void TestRespostas::receiptReplyLists()
 {
     QTemporaryDir dir;
-    const QString two = writeFile(dir, "two.xml",
-                                  R"(<retConsReciNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"><cStat>104</cStat>)"
-                                  "<protNFe><infProt><nProt>1</nProt><cStat>100</cStat></infProt></protNFe>"
-                                  "<protNFe><infProt><nProt>2</nProt><cStat>302</cStat></infProt></protNFe></retConsReciNFe>");
+    const QString two =
+        writeFile(dir, "two.xml",
+                  R"(<retConsReciNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"><cStat>104</cStat>)"
+                  "<protNFe><infProt><nProt>1</nProt><cStat>100</cStat></infProt></protNFe>"
+                  "<protNFe><infProt><nProt>2</nProt><cStat>302</cStat></infProt></protNFe></retConsReciNFe>");
     auto ret = AbrirDocumentoRetConsReciNFe(two);
     QCOMPARE(ret->Get_protNFe()->Count(), 2);
     QCOMPARE(ret->Get_protNFe()->Get_Item(0)->Get_infProt()->Get_nProt(), QString("1"));
@@ -334,10 +337,11 @@ void TestRespostas::wrongRoots_data()
         << R"("Envelope" in namespace "http://www.w3.org/2003/05/soap-envelope")";
     QTest::newRow("request envelope followed by the response")
         << "retConsStatServ"
-        << QByteArray(R"(<soap12:Envelope xmlns:soap12="http://www.w3.org/2003/05/soap-envelope"><soap12:Body/></soap12:Envelope>)"
-                      "\r\n"
-                      R"(<soap12:Envelope xmlns:soap12="http://www.w3.org/2003/05/soap-envelope"><soap12:Body>)"
-                      R"(<retConsStatServ xmlns="http://www.portalfiscal.inf.br/nfe"/></soap12:Body></soap12:Envelope>)")
+        << QByteArray(
+               R"(<soap12:Envelope xmlns:soap12="http://www.w3.org/2003/05/soap-envelope"><soap12:Body/></soap12:Envelope>)"
+               "\r\n"
+               R"(<soap12:Envelope xmlns:soap12="http://www.w3.org/2003/05/soap-envelope"><soap12:Body>)"
+               R"(<retConsStatServ xmlns="http://www.portalfiscal.inf.br/nfe"/></soap12:Body></soap12:Envelope>)")
         << QString();
 }
 
@@ -365,7 +369,7 @@ void TestRespostas::hostileReplies_data()
 {
     QTest::addColumn<QString>("root");
     QTest::addColumn<QByteArray>("xml");
-    QTest::addColumn<QString>("error");   // a part of the message
+    QTest::addColumn<QString>("error"); // a part of the message
     const QByteArray soap12 = R"(<env:Envelope xmlns:env="http://www.w3.org/2003/05/soap-envelope"><env:Body>)";
     const QByteArray soapEnd = "</env:Body></env:Envelope>";
     const QByteArray entities = "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
@@ -374,8 +378,8 @@ void TestRespostas::hostileReplies_data()
     for (const char *root : roots) {
         QTest::newRow(qPrintable(QString("DOCTYPE, %1").arg(root)))
             << QString(root)
-            << entities + "<" + root + " xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"&d;\"><cStat>107</cStat></"
-                   + root + ">"
+            << entities + "<" + root +
+                   " xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"&d;\"><cStat>107</cStat></" + root + ">"
             << "DOCTYPE";
     }
     const QByteArray status = R"(<retConsStatServ xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00">)"
@@ -386,16 +390,18 @@ void TestRespostas::hostileReplies_data()
     const QString notSupported = "Interface not supported";
     QTest::newRow("namespace differing in letter case")
         << "retConsStatServ"
-        << QByteArray(R"(<retConsStatServ xmlns="http://www.portalfiscal.inf.br/NFE"><cStat>107</cStat></retConsStatServ>)")
+        << QByteArray(
+               R"(<retConsStatServ xmlns="http://www.portalfiscal.inf.br/NFE"><cStat>107</cStat></retConsStatServ>)")
         << notSupported;
     QTest::newRow("bytes after a NUL following the root")
         << "retConsStatServ" << status + QByteArray(1, '\0') + other << "NUL";
     QTest::newRow("result wrapper of a foreign namespace")
-        << "retConsStatServ" << "<nfeResultMsg xmlns=\"urn:outro\">" + status + "</nfeResultMsg>" << notSupported;
+        << "retConsStatServ"
+        << "<nfeResultMsg xmlns=\"urn:outro\">" + status + "</nfeResultMsg>" << notSupported;
     QTest::newRow("result wrapper of another service in the envelope")
         << "retConsStatServ"
-        << soap12 + R"(<nfeResultMsg xmlns="http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4">)" + status
-               + "</nfeResultMsg>" + soapEnd
+        << soap12 + R"(<nfeResultMsg xmlns="http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4">)" + status +
+               "</nfeResultMsg>" + soapEnd
         << notSupported;
     QTest::newRow("reply deeper than the wrapper")
         << "retConsStatServ" << soap12 + wrapper + "<x>" + status + "</x></nfeResultMsg>" + soapEnd << notSupported;
@@ -403,8 +409,8 @@ void TestRespostas::hostileReplies_data()
         << "retConsStatServ" << soap12 + "<x>" + status + "</x>" + soapEnd << notSupported;
     QTest::newRow("two replies in one Body")
         << "retConsStatServ" << soap12 + wrapper + status + "</nfeResultMsg>" + other + soapEnd << "ambiguous";
-    QTest::newRow("two replies in the wrapper")
-        << "retConsStatServ" << wrapper + status + other + "</nfeResultMsg>" << "ambiguous";
+    QTest::newRow("two replies in the wrapper") << "retConsStatServ" << wrapper + status + other + "</nfeResultMsg>"
+                                                << "ambiguous";
     QTest::newRow("a second reply hidden deeper")
         << "retConsStatServ" << soap12 + wrapper + status + "<x>" + other + "</x></nfeResultMsg>" + soapEnd
         << "ambiguous";

@@ -18,20 +18,20 @@ class IXMLTNFe;
 
 // The choices of one item.
 struct PlanoItem {
-    QString icms; // the ICMS alternative; empty: a service item (ISSQN in place of ICMS and II)
-    QString ipi; // IPITrib or IPINT
-    QString pis; // PISAliq, PISQtde, PISNT or PISOutr
-    QString cofins; // COFINSAliq, COFINSQtde, COFINSNT or COFINSOutr
+    QString icms;       // the ICMS alternative; empty: a service item (ISSQN in place of ICMS and II)
+    QString ipi;        // IPITrib or IPINT
+    QString pis;        // PISAliq, PISQtde, PISNT or PISOutr
+    QString cofins;     // COFINSAliq, COFINSQtde, COFINSNT or COFINSOutr
     QString especifico; // veicProd, med, arma, comb, nRECOPI, or empty for none
-    bool porUnidade; // IPITrib, PISOutr, PISST, COFINSOutr, COFINSST by quantity instead of by rate
+    bool porUnidade;    // IPITrib, PISOutr, PISST, COFINSOutr, COFINSST by quantity instead of by rate
 };
 
 struct CasoNFe {
     QString nome;
-    QString emitente; // CNPJ or CPF of emit
+    QString emitente;     // CNPJ or CPF of emit
     QString destinatario; // CNPJ, CPF or idEstrangeiro of dest
-    QString pessoa; // CNPJ or CPF of retirada, entrega, autXML, transporta and refNFP
-    QString veiculo; // veicTransp (with reboque), vagao or balsa
+    QString pessoa;       // CNPJ or CPF of retirada, entrega, autXML, transporta and refNFP
+    QString veiculo;      // veicTransp (with reboque), vagao or balsa
     QList<PlanoItem> itens;
 };
 
@@ -45,4 +45,4 @@ struct CoberturaLinhas {
 };
 
 // A new document filled for the case, in table order.
-std::shared_ptr<IXMLTNFe> construirNFe(const CasoNFe& caso, CoberturaLinhas* cobertura = nullptr);
+std::shared_ptr<IXMLTNFe> construirNFe(const CasoNFe &caso, CoberturaLinhas *cobertura = nullptr);

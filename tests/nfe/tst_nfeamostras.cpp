@@ -22,23 +22,16 @@ const QString nfeNs = QString::fromLatin1(NFeNamespace);
 // Elements of later layout revisions that the model does not carry, as
 // "parent/element". A sample may hold them; they stay in the document and are
 // saved with it, but no row reaches them.
-const QStringList foraDoModelo {
-    "ide/indIntermed",
-    "infNFe/infRespTec",
-    "detPag/xPag",
-    "ide/gCompraGov",
-    "imposto/IS",
-    "imposto/IBSCBS",
-    "total/ISTot",
-    "total/IBSCBSTot",
-    "total/vNFTot",
+const QStringList foraDoModelo{
+    "ide/indIntermed", "infNFe/infRespTec", "detPag/xPag",     "ide/gCompraGov", "imposto/IS",
+    "imposto/IBSCBS",  "total/ISTot",       "total/IBSCBSTot", "total/vNFTot",
 };
 
-const ElementTree* filho(const ElementTree* element, const QString& name, int occurrence = 0)
+const ElementTree *filho(const ElementTree *element, const QString &name, int occurrence = 0)
 {
     if (!element)
         return nullptr;
-    for (const ElementTree& child : element->children) {
+    for (const ElementTree &child : element->children) {
         if (child.name == name && occurrence-- == 0)
             return &child;
     }
@@ -48,13 +41,13 @@ const ElementTree* filho(const ElementTree* element, const QString& name, int oc
 // The value at `path` below `element`: steps "name" or "name#n" (the n-th of
 // that name), then the text, or "@attribute" as the last step. Empty when a
 // step is absent, as a getter reads it.
-QString valorEm(const ElementTree* element, const QString& path)
+QString valorEm(const ElementTree *element, const QString &path)
 {
-    for (const QString& step : path.split('/')) {
+    for (const QString &step : path.split('/')) {
         if (step.startsWith('@')) {
             if (!element)
                 return {};
-            for (const auto& [name, value] : element->attributes) {
+            for (const auto &[name, value] : element->attributes) {
                 if (name == step.mid(1))
                     return value;
             }
@@ -66,45 +59,45 @@ QString valorEm(const ElementTree* element, const QString& path)
     return element ? element->text : QString();
 }
 
-int quantos(const ElementTree* element, const QString& path, const QString& name)
+int quantos(const ElementTree *element, const QString &path, const QString &name)
 {
-    for (const QString& step : path.split('/', Qt::SkipEmptyParts)) {
+    for (const QString &step : path.split('/', Qt::SkipEmptyParts)) {
         const QStringList parts = step.split('#');
         element = filho(element, parts.at(0), parts.size() > 1 ? parts.at(1).toInt() : 0);
     }
     if (!element)
         return 0;
     return int(std::count_if(element->children.begin(), element->children.end(),
-        [&](const ElementTree& child) { return child.name == name; }));
+                             [&](const ElementTree &child) { return child.name == name; }));
 }
 
 using Leituras = QList<QPair<QString, QString>>;
 
 // The ICMS alternative present in the file, read through its own getter: origin and situation code.
-void lerICMS(const std::shared_ptr<IXMLICMS>& icms, const QString& alternative, const QString& path, Leituras& out)
+void lerICMS(const std::shared_ptr<IXMLICMS> &icms, const QString &alternative, const QString &path, Leituras &out)
 {
-    auto par = [&](const QString& orig, const QString& code, const QString& codeName) {
+    auto par = [&](const QString &orig, const QString &code, const QString &codeName) {
         out << qMakePair(path + "/" + alternative + "/orig", orig)
             << qMakePair(path + "/" + alternative + "/" + codeName, code);
     };
-    const QHash<QString, std::function<void()>> alternatives {
-        { "ICMS00", [&] { par(icms->Get_ICMS00()->Get_orig(), icms->Get_ICMS00()->Get_CST(), "CST"); } },
-        { "ICMS10", [&] { par(icms->Get_ICMS10()->Get_orig(), icms->Get_ICMS10()->Get_CST(), "CST"); } },
-        { "ICMS20", [&] { par(icms->Get_ICMS20()->Get_orig(), icms->Get_ICMS20()->Get_CST(), "CST"); } },
-        { "ICMS30", [&] { par(icms->Get_ICMS30()->Get_orig(), icms->Get_ICMS30()->Get_CST(), "CST"); } },
-        { "ICMS40", [&] { par(icms->Get_ICMS40()->Get_orig(), icms->Get_ICMS40()->Get_CST(), "CST"); } },
-        { "ICMS51", [&] { par(icms->Get_ICMS51()->Get_orig(), icms->Get_ICMS51()->Get_CST(), "CST"); } },
-        { "ICMS60", [&] { par(icms->Get_ICMS60()->Get_orig(), icms->Get_ICMS60()->Get_CST(), "CST"); } },
-        { "ICMS70", [&] { par(icms->Get_ICMS70()->Get_orig(), icms->Get_ICMS70()->Get_CST(), "CST"); } },
-        { "ICMS90", [&] { par(icms->Get_ICMS90()->Get_orig(), icms->Get_ICMS90()->Get_CST(), "CST"); } },
-        { "ICMSPart", [&] { par(icms->Get_ICMSPart()->Get_orig(), icms->Get_ICMSPart()->Get_CST(), "CST"); } },
-        { "ICMSST", [&] { par(icms->Get_ICMSST()->Get_orig(), icms->Get_ICMSST()->Get_CST(), "CST"); } },
-        { "ICMSSN101", [&] { par(icms->Get_ICMSSN101()->Get_orig(), icms->Get_ICMSSN101()->Get_CSOSN(), "CSOSN"); } },
-        { "ICMSSN102", [&] { par(icms->Get_ICMSSN102()->Get_orig(), icms->Get_ICMSSN102()->Get_CSOSN(), "CSOSN"); } },
-        { "ICMSSN201", [&] { par(icms->Get_ICMSSN201()->Get_orig(), icms->Get_ICMSSN201()->Get_CSOSN(), "CSOSN"); } },
-        { "ICMSSN202", [&] { par(icms->Get_ICMSSN202()->Get_orig(), icms->Get_ICMSSN202()->Get_CSOSN(), "CSOSN"); } },
-        { "ICMSSN500", [&] { par(icms->Get_ICMSSN500()->Get_orig(), icms->Get_ICMSSN500()->Get_CSOSN(), "CSOSN"); } },
-        { "ICMSSN900", [&] { par(icms->Get_ICMSSN900()->Get_orig(), icms->Get_ICMSSN900()->Get_CSOSN(), "CSOSN"); } },
+    const QHash<QString, std::function<void()>> alternatives{
+        {"ICMS00", [&] { par(icms->Get_ICMS00()->Get_orig(), icms->Get_ICMS00()->Get_CST(), "CST"); }},
+        {"ICMS10", [&] { par(icms->Get_ICMS10()->Get_orig(), icms->Get_ICMS10()->Get_CST(), "CST"); }},
+        {"ICMS20", [&] { par(icms->Get_ICMS20()->Get_orig(), icms->Get_ICMS20()->Get_CST(), "CST"); }},
+        {"ICMS30", [&] { par(icms->Get_ICMS30()->Get_orig(), icms->Get_ICMS30()->Get_CST(), "CST"); }},
+        {"ICMS40", [&] { par(icms->Get_ICMS40()->Get_orig(), icms->Get_ICMS40()->Get_CST(), "CST"); }},
+        {"ICMS51", [&] { par(icms->Get_ICMS51()->Get_orig(), icms->Get_ICMS51()->Get_CST(), "CST"); }},
+        {"ICMS60", [&] { par(icms->Get_ICMS60()->Get_orig(), icms->Get_ICMS60()->Get_CST(), "CST"); }},
+        {"ICMS70", [&] { par(icms->Get_ICMS70()->Get_orig(), icms->Get_ICMS70()->Get_CST(), "CST"); }},
+        {"ICMS90", [&] { par(icms->Get_ICMS90()->Get_orig(), icms->Get_ICMS90()->Get_CST(), "CST"); }},
+        {"ICMSPart", [&] { par(icms->Get_ICMSPart()->Get_orig(), icms->Get_ICMSPart()->Get_CST(), "CST"); }},
+        {"ICMSST", [&] { par(icms->Get_ICMSST()->Get_orig(), icms->Get_ICMSST()->Get_CST(), "CST"); }},
+        {"ICMSSN101", [&] { par(icms->Get_ICMSSN101()->Get_orig(), icms->Get_ICMSSN101()->Get_CSOSN(), "CSOSN"); }},
+        {"ICMSSN102", [&] { par(icms->Get_ICMSSN102()->Get_orig(), icms->Get_ICMSSN102()->Get_CSOSN(), "CSOSN"); }},
+        {"ICMSSN201", [&] { par(icms->Get_ICMSSN201()->Get_orig(), icms->Get_ICMSSN201()->Get_CSOSN(), "CSOSN"); }},
+        {"ICMSSN202", [&] { par(icms->Get_ICMSSN202()->Get_orig(), icms->Get_ICMSSN202()->Get_CSOSN(), "CSOSN"); }},
+        {"ICMSSN500", [&] { par(icms->Get_ICMSSN500()->Get_orig(), icms->Get_ICMSSN500()->Get_CSOSN(), "CSOSN"); }},
+        {"ICMSSN900", [&] { par(icms->Get_ICMSSN900()->Get_orig(), icms->Get_ICMSSN900()->Get_CSOSN(), "CSOSN"); }},
     };
     if (auto it = alternatives.find(alternative); it != alternatives.end())
         (*it)();
@@ -113,7 +106,7 @@ void lerICMS(const std::shared_ptr<IXMLICMS>& icms, const QString& alternative, 
 }
 
 // What the program's callers read (DANFE, XML import, signing), through the named getters.
-Leituras leiturasNomeadas(const std::shared_ptr<IXMLTNFe>& nfe, const ElementTree& tree)
+Leituras leiturasNomeadas(const std::shared_ptr<IXMLTNFe> &nfe, const ElementTree &tree)
 {
     Leituras out;
     auto inf = nfe->Get_infNFe();
@@ -142,7 +135,7 @@ Leituras leiturasNomeadas(const std::shared_ptr<IXMLTNFe>& nfe, const ElementTre
         << qMakePair(QString("infNFe/dest/enderDest/xLgr"), dest->Get_enderDest()->Get_xLgr())
         << qMakePair(QString("infNFe/dest/enderDest/UF"), dest->Get_enderDest()->Get_UF());
 
-    const ElementTree* infTree = tree.find("infNFe", nfeNs);
+    const ElementTree *infTree = tree.find("infNFe", nfeNs);
     auto dets = inf->Get_det();
     out << qMakePair(QString("count infNFe det"), QString::number(dets->Count()));
     for (int i = 0; i < dets->Count(); ++i) {
@@ -153,14 +146,14 @@ Leituras leiturasNomeadas(const std::shared_ptr<IXMLTNFe>& nfe, const ElementTre
             << qMakePair(det + "/prod/xProd", prod->Get_xProd()) << qMakePair(det + "/prod/NCM", prod->Get_NCM())
             << qMakePair(det + "/prod/CFOP", prod->Get_CFOP()) << qMakePair(det + "/prod/qCom", prod->Get_qCom())
             << qMakePair(det + "/prod/vUnCom", prod->Get_vUnCom()) << qMakePair(det + "/prod/vProd", prod->Get_vProd());
-        const ElementTree* icmsTree = filho(filho(filho(infTree, "det", i), "imposto"), "ICMS");
+        const ElementTree *icmsTree = filho(filho(filho(infTree, "det", i), "imposto"), "ICMS");
         if (icmsTree && !icmsTree->children.empty())
             lerICMS(item->Get_imposto()->Get_ICMS(), icmsTree->children.front().name, det + "/imposto/ICMS", out);
         auto dis = prod->Get_DI();
         for (int d = 0; d < dis->Count(); ++d)
             out << qMakePair(det + QStringLiteral("/prod/DI#%1/nDI").arg(d), dis->Get_Item(d)->Get_nDI())
                 << qMakePair(QStringLiteral("count %1/prod/DI#%2 adi").arg(det).arg(d),
-                       QString::number(dis->Get_Item(d)->Get_adi()->Count()));
+                             QString::number(dis->Get_Item(d)->Get_adi()->Count()));
     }
 
     auto tot = inf->Get_total()->Get_ICMSTot();
@@ -204,7 +197,7 @@ Leituras leiturasNomeadas(const std::shared_ptr<IXMLTNFe>& nfe, const ElementTre
     return out;
 }
 
-QString esperado(const ElementTree& nfeTree, const QString& path)
+QString esperado(const ElementTree &nfeTree, const QString &path)
 {
     if (path.startsWith("count ")) {
         const QStringList parts = path.mid(6).split(' ');
@@ -231,7 +224,7 @@ void TestNFeAmostras::amostras_data()
         QTest::newRow("sem amostras") << QString();
         return;
     }
-    for (const QString& file : QDir(folder).entryList({ "*.xml" }, QDir::Files, QDir::Name))
+    for (const QString &file : QDir(folder).entryList({"*.xml"}, QDir::Files, QDir::Name))
         QTest::newRow(qPrintable(file)) << file;
 }
 
@@ -247,13 +240,13 @@ void TestNFeAmostras::amostras()
         QString error;
         try {
             AbrirDocumentoNFe(path);
-        } catch (const XmlError& e) {
+        } catch (const XmlError &e) {
             error = e.message();
         }
         QVERIFY2(error.contains("Interface not supported") && error.contains('"' + file.name + '"'), qPrintable(error));
         return;
     }
-    const ElementTree* nfeTree = file.find("NFe", nfeNs);
+    const ElementTree *nfeTree = file.find("NFe", nfeNs);
     QVERIFY(nfeTree);
 
     // Saving an opened, untouched document gives the file's element tree (wrapper included).
@@ -266,11 +259,11 @@ void TestNFeAmostras::amostras()
     const QStringList faults = walkThroughBindings(*nfeTree, untouched, &unreachable);
     QStringList unexpected;
     static const QRegularExpression index(QStringLiteral("\\[\\d+\\]"));
-    for (const QString& fault : faults) {
+    for (const QString &fault : faults) {
         const QString plain = fault.section(':', 0, 0).remove(index);
-        const bool beyond = fault.endsWith(": no binding row")
-            && std::any_of(foraDoModelo.begin(), foraDoModelo.end(),
-                [&](const QString& known) { return plain.endsWith('/' + known); });
+        const bool beyond = fault.endsWith(": no binding row") &&
+                            std::any_of(foraDoModelo.begin(), foraDoModelo.end(),
+                                        [&](const QString &known) { return plain.endsWith('/' + known); });
         if (!beyond)
             unexpected << fault;
     }
@@ -280,8 +273,9 @@ void TestNFeAmostras::amostras()
 
     // The values the callers read, through the named getters (on a copy of its own:
     // reading an absent element adds it).
-    for (const auto& [where, read] : leiturasNomeadas(AbrirDocumentoNFe(path), file))
-        QVERIFY2(read == esperado(*nfeTree, where),
+    for (const auto &[where, read] : leiturasNomeadas(AbrirDocumentoNFe(path), file))
+        QVERIFY2(
+            read == esperado(*nfeTree, where),
             qPrintable(QStringLiteral("%1: read \"%2\", file has \"%3\"").arg(where, read, esperado(*nfeTree, where))));
 
     // A saved copy opens again with the same tree.

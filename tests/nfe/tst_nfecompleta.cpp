@@ -23,20 +23,20 @@ namespace {
 const QString esquema = QStringLiteral("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd");
 
 // The case's document; a row the filler has no value for fails the test by name.
-std::shared_ptr<IXMLTNFe> construir(const CasoNFe& caso, CoberturaLinhas* cobertura = nullptr)
+std::shared_ptr<IXMLTNFe> construir(const CasoNFe &caso, CoberturaLinhas *cobertura = nullptr)
 {
     try {
         return construirNFe(caso, cobertura);
-    } catch (const std::exception& error) {
+    } catch (const std::exception &error) {
         QTest::qFail(error.what(), __FILE__, __LINE__);
         return nullptr;
     }
 }
 
-bool soFaltaAssinatura(const QStringList& errors)
+bool soFaltaAssinatura(const QStringList &errors)
 {
-    return errors.size() == 1 && errors.first().contains("Missing child element")
-        && errors.first().contains("{http://www.w3.org/2000/09/xmldsig#}Signature");
+    return errors.size() == 1 && errors.first().contains("Missing child element") &&
+           errors.first().contains("{http://www.w3.org/2000/09/xmldsig#}Signature");
 }
 
 } // namespace
@@ -85,14 +85,14 @@ void TestNFeCompleta::casos()
     QCOMPARE(treeDifference(tree, afterReading), QString());
 
     // Signed, the same document validates fully.
-    TestCertStore store({ "empresa-a.pfx" });
+    TestCertStore store({"empresa-a.pfx"});
     CertStore certs;
     QString error;
     const auto key = certs.material(0, &error);
     QVERIFY2(key, qPrintable(error));
     XmlSigner signer;
     QVERIFY2(signer.load(file) && signer.selectElement(signedDocumentKinds()) && signer.sign(*key) && signer.save(file),
-        qPrintable(signer.error()));
+             qPrintable(signer.error()));
     const QStringList signedErrors = schemaErrors(readAll(file), xsd);
     QVERIFY2(signedErrors.isEmpty(), qPrintable(signedErrors.join('\n')));
     QVERIFY(AbrirDocumentoNFe(file)->Get_Signature()->Get_SignatureValue()->Text().size() > 0);
@@ -101,7 +101,7 @@ void TestNFeCompleta::casos()
 void TestNFeCompleta::casosPreenchemTodasAsLinhas()
 {
     CoberturaLinhas cobertura;
-    for (const CasoNFe& caso : casosNFe()) {
+    for (const CasoNFe &caso : casosNFe()) {
         if (!construir(caso, &cobertura))
             return;
     }
@@ -112,9 +112,9 @@ void TestNFeCompleta::casosPreenchemTodasAsLinhas()
     lista.sort();
     QVERIFY2(lista.isEmpty(), qPrintable("rows no case fills: " + lista.join(", ")));
     // Every class of the document is met (a sample of the deepest ones).
-    for (const char* row : { "TXMLAdi/nDraw", "TXMLLacres/nLacre", "TXMLEncerrante/vEncFin", "TXMLCard/cAut",
-             "TXMLIPI/vIPIDevol", "TXMLICMSSN900/vCredICMSSN", "TXMLForDia/dia", "TXMLExportInd/qExport",
-             "TXMLRefECF/nCOO", "TXMLInfNFeSupl/urlChave" })
+    for (const char *row : {"TXMLAdi/nDraw", "TXMLLacres/nLacre", "TXMLEncerrante/vEncFin", "TXMLCard/cAut",
+                            "TXMLIPI/vIPIDevol", "TXMLICMSSN900/vCredICMSSN", "TXMLForDia/dia", "TXMLExportInd/qExport",
+                            "TXMLRefECF/nCOO", "TXMLInfNFeSupl/urlChave"})
         QVERIFY2(cobertura.preenchidas.contains(QString::fromLatin1(row)), row);
 }
 

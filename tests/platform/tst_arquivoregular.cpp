@@ -19,11 +19,16 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("error");
-        QTest::newRow("FIFO") << "fifo" << "não é um arquivo comum";
-        QTest::newRow("/dev/zero") << "device" << "não é um arquivo comum";
-        QTest::newRow("folder") << "folder" << "não é um arquivo comum";
-        QTest::newRow("missing") << "missing" << "Não foi possível abrir";
-        QTest::newRow("over the cap") << "large" << "limite de 16 bytes";
+        QTest::newRow("FIFO") << "fifo"
+                              << "não é um arquivo comum";
+        QTest::newRow("/dev/zero") << "device"
+                                   << "não é um arquivo comum";
+        QTest::newRow("folder") << "folder"
+                                << "não é um arquivo comum";
+        QTest::newRow("missing") << "missing"
+                                 << "Não foi possível abrir";
+        QTest::newRow("over the cap") << "large"
+                                      << "limite de 16 bytes";
     }
     void refusesWhatIsNotADocument()
     {

@@ -50,21 +50,35 @@ private slots:
     void brazilianForm_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("xml");   // empty: refused
-        QTest::newRow("thousands and decimals") << "1.250,00" << "1250.00";
-        QTest::newRow("decimals only") << "1250,5" << "1250.50";
-        QTest::newRow("a dot groups thousands") << "1.250" << "1250.00";
-        QTest::newRow("millions") << "12.345.678,9" << "12345678.90";
-        QTest::newRow("negative") << "-0,5" << "-0.50";
-        QTest::newRow("plain") << " 10 " << "10.00";
-        QTest::newRow("dot as decimal point") << "7.6" << "";
-        QTest::newRow("unit after the number") << "10,5 kg" << "";
-        QTest::newRow("currency sign") << "R$ 100,00" << "";
-        QTest::newRow("two commas") << "9,25,0" << "";
-        QTest::newRow("group of two") << "1.25,00" << "";
-        QTest::newRow("first group of four") << "1250.000" << "";
-        QTest::newRow("comma without decimals") << "10," << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::addColumn<QString>("xml"); // empty: refused
+        QTest::newRow("thousands and decimals") << "1.250,00"
+                                                << "1250.00";
+        QTest::newRow("decimals only") << "1250,5"
+                                       << "1250.50";
+        QTest::newRow("a dot groups thousands") << "1.250"
+                                                << "1250.00";
+        QTest::newRow("millions") << "12.345.678,9"
+                                  << "12345678.90";
+        QTest::newRow("negative") << "-0,5"
+                                  << "-0.50";
+        QTest::newRow("plain") << " 10 "
+                               << "10.00";
+        QTest::newRow("dot as decimal point") << "7.6"
+                                              << "";
+        QTest::newRow("unit after the number") << "10,5 kg"
+                                               << "";
+        QTest::newRow("currency sign") << "R$ 100,00"
+                                       << "";
+        QTest::newRow("two commas") << "9,25,0"
+                                    << "";
+        QTest::newRow("group of two") << "1.25,00"
+                                      << "";
+        QTest::newRow("first group of four") << "1250.000"
+                                             << "";
+        QTest::newRow("comma without decimals") << "10,"
+                                                << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void brazilianForm()
     {
@@ -80,7 +94,7 @@ private slots:
     {
         const Decimal qtd = *Decimal::parse(QStringLiteral("3"));
         const Decimal preco = *Decimal::parse(QStringLiteral("0,335"));
-        QCOMPARE(arredondar2(qtd * preco).toXml(2), QStringLiteral("1.01"));  // 1.005 -> 1.01
+        QCOMPARE(arredondar2(qtd * preco).toXml(2), QStringLiteral("1.01")); // 1.005 -> 1.01
         QCOMPARE((qtd + preco).toString(), QStringLiteral("3.335"));
         QCOMPARE((preco - qtd).toXml(3), QStringLiteral("-2.665"));
         QCOMPARE(Decimal(1000, 2).dividedBy(Decimal::fromInt(3), 2)->toXml(2), QStringLiteral("3.33"));
@@ -88,7 +102,7 @@ private slots:
         QVERIFY(!Decimal(1, 0).dividedBy(Decimal(), 2).has_value());
         QVERIFY(Decimal(150, 2) == Decimal(15, 1));
         QVERIFY(Decimal(149, 2) < Decimal(15, 1));
-        QVERIFY(Decimal(50, 2) > Decimal());   // 0.50 is not zero
+        QVERIFY(Decimal(50, 2) > Decimal()); // 0.50 is not zero
     }
 
     // A quantity (4 decimals) times a unit price (10 decimals) is rounded to
@@ -99,12 +113,22 @@ private slots:
         QTest::addColumn<QString>("quantidade");
         QTest::addColumn<QString>("preco");
         QTest::addColumn<QString>("centavos");
-        QTest::newRow("meio centavo sobe") << "3" << "0.335" << "1.01";
+        QTest::newRow("meio centavo sobe") << "3"
+                                           << "0.335"
+                                           << "1.01";
         // 0.00499999999995 exactly: rounding to 10 places first would give 0.01.
-        QTest::newRow("abaixo de meio centavo") << "0.0001" << "49.9999999995" << "0.00";
-        QTest::newRow("dez casas") << "1000" << "0.1234567891" << "123.46";
-        QTest::newRow("valor grande") << "9999.9999" << "922337203.68" << "9223371944566.28";
-        QTest::newRow("negativo") << "-2" << "0.0025" << "-0.01";
+        QTest::newRow("abaixo de meio centavo") << "0.0001"
+                                                << "49.9999999995"
+                                                << "0.00";
+        QTest::newRow("dez casas") << "1000"
+                                   << "0.1234567891"
+                                   << "123.46";
+        QTest::newRow("valor grande") << "9999.9999"
+                                      << "922337203.68"
+                                      << "9223371944566.28";
+        QTest::newRow("negativo") << "-2"
+                                  << "0.0025"
+                                  << "-0.01";
     }
     void productOfPriceAndQuantity()
     {
@@ -120,8 +144,9 @@ private slots:
     // The decimals a value needs, as stored (scale 4) or parsed.
     void significantPlaces()
     {
-        QCOMPARE(Decimal(1250, 4).significantPlaces(), 3);   // 0.1250
-        QCOMPARE(Decimal(1250, 4).significantPlaces(), Decimal::parseXml(QStringLiteral("0.1250"))->significantPlaces());
+        QCOMPARE(Decimal(1250, 4).significantPlaces(), 3); // 0.1250
+        QCOMPARE(Decimal(1250, 4).significantPlaces(),
+                 Decimal::parseXml(QStringLiteral("0.1250"))->significantPlaces());
         QCOMPARE(Decimal(394167, 4).significantPlaces(), 4);
         QCOMPARE(Decimal(-3000, 3).significantPlaces(), 0);
         QCOMPARE(Decimal(0, 4).significantPlaces(), 0);

@@ -37,18 +37,38 @@ private slots:
         const QByteArray f = "[IBDB]\r\nUserName=  SYSDBA  \r\nQmFcIbDBPath=C:\\Dados\\QmAutoIB.GDB\r\n"
                              "Lista=a,b, c\r\nVazio=\r\n; comentario=1\r\n[EventoNFe_CCe]\r\n"
                              "CodigoEvento=110110 \r\nOutra = com = igual\r\n";
-        QTest::newRow("trailing and leading blanks trimmed") << f << "IBDB" << "UserName" << "SYSDBA";
-        QTest::newRow("backslashes kept") << f << "IBDB" << "QmFcIbDBPath" << "C:\\Dados\\QmAutoIB.GDB";
-        QTest::newRow("commas kept") << f << "IBDB" << "Lista" << "a,b, c";
-        QTest::newRow("empty value is empty, not fallback") << f << "IBDB" << "Vazio" << "";
-        QTest::newRow("key in other letter case") << f << "ibdb" << "USERNAME" << "SYSDBA";
-        QTest::newRow("comment is not a key") << f << "IBDB" << "; comentario" << "fb";
-        QTest::newRow("trailing blank of event code") << f << "EventoNFe_CCe" << "CodigoEvento" << "110110";
-        QTest::newRow("value up to end of line, '=' kept") << f << "EventoNFe_CCe" << "Outra" << "com = igual";
-        QTest::newRow("missing key gives fallback") << f << "IBDB" << "Nada" << "fb";
-        QTest::newRow("missing section gives fallback") << f << "Outra" << "UserName" << "fb";
-        QTest::newRow("latin-1 file still reads")
-            << QByteArray("[NFe]\nFisco=Informa\xe7\xe3o\n") << "NFe" << "Fisco" << QStringLiteral("Informação");
+        QTest::newRow("trailing and leading blanks trimmed") << f << "IBDB"
+                                                             << "UserName"
+                                                             << "SYSDBA";
+        QTest::newRow("backslashes kept") << f << "IBDB"
+                                          << "QmFcIbDBPath"
+                                          << "C:\\Dados\\QmAutoIB.GDB";
+        QTest::newRow("commas kept") << f << "IBDB"
+                                     << "Lista"
+                                     << "a,b, c";
+        QTest::newRow("empty value is empty, not fallback") << f << "IBDB"
+                                                            << "Vazio"
+                                                            << "";
+        QTest::newRow("key in other letter case") << f << "ibdb"
+                                                  << "USERNAME"
+                                                  << "SYSDBA";
+        QTest::newRow("comment is not a key") << f << "IBDB"
+                                              << "; comentario"
+                                              << "fb";
+        QTest::newRow("trailing blank of event code") << f << "EventoNFe_CCe"
+                                                      << "CodigoEvento"
+                                                      << "110110";
+        QTest::newRow("value up to end of line, '=' kept") << f << "EventoNFe_CCe"
+                                                           << "Outra"
+                                                           << "com = igual";
+        QTest::newRow("missing key gives fallback") << f << "IBDB"
+                                                    << "Nada"
+                                                    << "fb";
+        QTest::newRow("missing section gives fallback") << f << "Outra"
+                                                        << "UserName"
+                                                        << "fb";
+        QTest::newRow("latin-1 file still reads") << QByteArray("[NFe]\nFisco=Informa\xe7\xe3o\n") << "NFe"
+                                                  << "Fisco" << QStringLiteral("Informação");
     }
     void readsOddContent()
     {
@@ -93,9 +113,9 @@ private slots:
     {
         const QString p = write("; settings\r\n[A]\r\nx=C:\\a\\b\r\ny=1,2\r\n\r\n[B]\r\nz=3\r\n");
         IniFile ini(p);
-        ini.WriteString(QStringLiteral("a"), QStringLiteral("Y"), QStringLiteral("9"));     // in place, other case
+        ini.WriteString(QStringLiteral("a"), QStringLiteral("Y"), QStringLiteral("9"));    // in place, other case
         ini.WriteString(QStringLiteral("A"), QStringLiteral("novo"), QStringLiteral("n")); // appended to [A]
-        ini.WriteInteger(QStringLiteral("C"), QStringLiteral("k"), 5);                       // new section at the end
+        ini.WriteInteger(QStringLiteral("C"), QStringLiteral("k"), 5);                     // new section at the end
         QCOMPARE(readAll(p), QByteArray("; settings\r\n[A]\r\nx=C:\\a\\b\r\nY=9\r\nnovo=n\r\n\r\n[B]\r\nz=3\r\n"
                                         "\r\n[C]\r\nk=5\r\n"));
         IniFile again(p);
@@ -150,9 +170,9 @@ private slots:
     void unchangedLinesKeepTheirBytes_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QString>("caminho");     // [IBDB] QmFcIbDBPath as it must read
-        QTest::addColumn<QString>("fisco");       // [NFe] Fisco as it must read
-        QTest::addColumn<QByteArray>("depois");   // the file after UserName=novo
+        QTest::addColumn<QString>("caminho");   // [IBDB] QmFcIbDBPath as it must read
+        QTest::addColumn<QString>("fisco");     // [NFe] Fisco as it must read
+        QTest::addColumn<QByteArray>("depois"); // the file after UserName=novo
         const QByteArray latin1 = "[IBDB]\r\nUserName=x\r\nQmFcIbDBPath=/dados/S\xc3\xa3o Paulo/Banco.GDB\r\n"
                                   "[NFe]\r\nFisco=Informa\xe7\xe3o\r\n";
         QTest::newRow("one stray Latin-1 line among UTF-8 ones")
@@ -170,9 +190,8 @@ private slots:
             << QStringLiteral("C:\\São") << QStringLiteral("ção")
             << emUtf16(QStringLiteral("[IBDB]\r\nUserName=novo\r\nQmFcIbDBPath=C:\\São\r\n[NFe]\r\nFisco=ção\r\n"));
         QTest::newRow("mixed line ends and no final break")
-            << QByteArray("[IBDB]\nUserName=x\r\nQmFcIbDBPath=p\n[NFe]\r\nFisco=f")
-            << QStringLiteral("p") << QStringLiteral("f")
-            << QByteArray("[IBDB]\nUserName=novo\nQmFcIbDBPath=p\n[NFe]\r\nFisco=f");
+            << QByteArray("[IBDB]\nUserName=x\r\nQmFcIbDBPath=p\n[NFe]\r\nFisco=f") << QStringLiteral("p")
+            << QStringLiteral("f") << QByteArray("[IBDB]\nUserName=novo\nQmFcIbDBPath=p\n[NFe]\r\nFisco=f");
     }
     void unchangedLinesKeepTheirBytes()
     {
@@ -244,7 +263,7 @@ private slots:
             QFile f(p);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("[S]\nk=v\n");
-            QVERIFY(f.resize(IniFile::MaxFileSize + 1));   // sparse: no disk used
+            QVERIFY(f.resize(IniFile::MaxFileSize + 1)); // sparse: no disk used
         }
         IniFile ini(p);
         QVERIFY(!ini.ReadError().isEmpty());
@@ -270,7 +289,7 @@ private slots:
         QFile::remove(bak);
         IniFile ini(p);
         QCOMPARE(ini.ReadString(S, QStringLiteral("k"), {}), QStringLiteral("1"));
-        QVERIFY(!QFileInfo::exists(bak));   // reading alone copies nothing
+        QVERIFY(!QFileInfo::exists(bak)); // reading alone copies nothing
         ini.WriteString(S, QStringLiteral("n"), QStringLiteral("2"));
         QCOMPARE(readAll(bak), original);
         // The odd bytes stay in the file too; only the new line was added.

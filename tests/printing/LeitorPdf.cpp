@@ -28,7 +28,7 @@ QByteArray rodar(const QString &programa, const QStringList &argumentos, int *co
 QStringList ferramentasPdfAusentes()
 {
     QStringList ausentes;
-    for (const char *f : { "pdfinfo", "pdftotext", "pdftoppm", "zbarimg" })
+    for (const char *f : {"pdfinfo", "pdftotext", "pdftoppm", "zbarimg"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(f)).isEmpty())
             ausentes.append(QString::fromLatin1(f));
     return ausentes;
@@ -37,7 +37,7 @@ QStringList ferramentasPdfAusentes()
 int paginasPdf(const QString &pdf)
 {
     int codigo = 0;
-    const QByteArray saida = rodar("pdfinfo", { pdf }, &codigo);
+    const QByteArray saida = rodar("pdfinfo", {pdf}, &codigo);
     if (codigo != 0)
         return -1;
     for (const QByteArray &linha : saida.split('\n'))
@@ -51,7 +51,8 @@ QString textoPdf(const QString &pdf, int pagina)
     QStringList args;
     if (pagina > 0)
         args << "-f" << QString::number(pagina) << "-l" << QString::number(pagina);
-    args << "-enc" << "UTF-8" << pdf << "-";
+    args << "-enc"
+         << "UTF-8" << pdf << "-";
     return QString::fromUtf8(rodar("pdftotext", args));
 }
 
@@ -59,9 +60,9 @@ QStringList codigosDeBarras(const QString &pdf, int pagina)
 {
     QTemporaryDir dir;
     const QString prefixo = dir.filePath("pagina");
-    rodar("pdftoppm", { "-r", "150", "-f", QString::number(pagina), "-l", QString::number(pagina), "-png",
-                          "-singlefile", pdf, prefixo });
-    const QByteArray saida = rodar("zbarimg", { "--raw", "-q", prefixo + ".png" });
+    rodar("pdftoppm", {"-r", "150", "-f", QString::number(pagina), "-l", QString::number(pagina), "-png", "-singlefile",
+                       pdf, prefixo});
+    const QByteArray saida = rodar("zbarimg", {"--raw", "-q", prefixo + ".png"});
     QStringList codigos;
     for (const QByteArray &linha : saida.split('\n'))
         if (!linha.trimmed().isEmpty())
@@ -72,7 +73,7 @@ QStringList codigosDeBarras(const QString &pdf, int pagina)
 QList<PalavraPdf> palavrasPdf(const QString &pdf)
 {
     QList<PalavraPdf> palavras;
-    QXmlStreamReader xml(rodar("pdftotext", { "-bbox", "-enc", "UTF-8", pdf, "-" }));
+    QXmlStreamReader xml(rodar("pdftotext", {"-bbox", "-enc", "UTF-8", pdf, "-"}));
     constexpr double mmPorPonto = 25.4 / 72.0;
     int pagina = 0;
     while (!xml.atEnd()) {
@@ -84,8 +85,8 @@ QList<PalavraPdf> palavrasPdf(const QString &pdf)
             const auto a = xml.attributes();
             const double x0 = a.value("xMin").toDouble(), y0 = a.value("yMin").toDouble();
             const double x1 = a.value("xMax").toDouble(), y1 = a.value("yMax").toDouble();
-            palavras.append({ pagina, QRectF(QPointF(x0, y0) * mmPorPonto, QPointF(x1, y1) * mmPorPonto),
-                xml.readElementText() });
+            palavras.append(
+                {pagina, QRectF(QPointF(x0, y0) * mmPorPonto, QPointF(x1, y1) * mmPorPonto), xml.readElementText()});
         }
     }
     return palavras;

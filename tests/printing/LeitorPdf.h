@@ -10,11 +10,11 @@
 
 // The tools that are missing (empty when all are there).
 QStringList ferramentasPdfAusentes();
-#define VO_SKIP_WITHOUT_PDF_TOOLS()                                                                    \
-    do {                                                                                               \
-        const QStringList ausentes = ferramentasPdfAusentes();                                         \
-        if (!ausentes.isEmpty())                                                                       \
-            QSKIP(qPrintable("PDF tools missing (poppler-utils, zbar-tools): " + ausentes.join(", "))); \
+#define VO_SKIP_WITHOUT_PDF_TOOLS()                                                                                    \
+    do {                                                                                                               \
+        const QStringList ausentes = ferramentasPdfAusentes();                                                         \
+        if (!ausentes.isEmpty())                                                                                       \
+            QSKIP(qPrintable("PDF tools missing (poppler-utils, zbar-tools): " + ausentes.join(", ")));                \
     } while (0)
 
 // "Pages:" of pdfinfo; -1 when pdfinfo cannot read the file.

@@ -8,8 +8,8 @@
 QString chaveTeste(int numero)
 {
     // state, YYMM, CNPJ, model 55, series 001, number, emission 1, code 00000042
-    const QString base = QStringLiteral("35") + "2604" + "12345678000195" + "55" + "001"
-                       + QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')) + "1" + "00000042";
+    const QString base = QStringLiteral("35") + "2604" + "12345678000195" + "55" + "001" +
+                         QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')) + "1" + "00000042";
     int soma = 0, peso = 2;
     for (qsizetype i = base.size() - 1; i >= 0; --i) {
         soma += base.at(i).digitValue() * peso;
@@ -113,11 +113,13 @@ NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const Opcoes
         if (op.hostil) {
             // Some descriptions carry characters no printing font has.
             const QString extra = i % 7 == 0 ? QStringLiteral(" \U0001F600 漢字 ") : QString();
-            prod->Set_xProd(textoLongo(QStringLiteral("PRÓTESE %1 PARA QUADRIL COM GENTAMICINA%2 ").arg(i).arg(extra), 120));
+            prod->Set_xProd(
+                textoLongo(QStringLiteral("PRÓTESE %1 PARA QUADRIL COM GENTAMICINA%2 ").arg(i).arg(extra), 120));
             det->Set_infAdProd(textoLongo(QStringLiteral("LOTE %1 VALIDADE 12/2030 ").arg(i), 80));
         } else {
-            prod->Set_xProd(i == 1 && !op.descricaoLonga.isEmpty() ? op.descricaoLonga
-                                                                   : QStringLiteral("PRODUTO DE TESTE NÚMERO %1").arg(i));
+            prod->Set_xProd(i == 1 && !op.descricaoLonga.isEmpty()
+                                ? op.descricaoLonga
+                                : QStringLiteral("PRODUTO DE TESTE NÚMERO %1").arg(i));
         }
         prod->Set_NCM("09012100");
         prod->Set_CFOP("5102");
@@ -221,7 +223,8 @@ NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const Opcoes
     pag->Set_tPag("01");
     pag->Set_vPag("1257.20");
     auto adic = inf->Get_infAdic();
-    adic->Set_infAdFisco(op.hostil ? textoLongo(QStringLiteral("USO DO FISCO "), 2000) : QStringLiteral("USO DO FISCO"));
+    adic->Set_infAdFisco(op.hostil ? textoLongo(QStringLiteral("USO DO FISCO "), 2000)
+                                   : QStringLiteral("USO DO FISCO"));
     adic->Set_infCpl(op.hostil ? textoLongo(QStringLiteral("INFORMAÇÃO COMPLEMENTAR DE TESTE ✓ 💡 "), 5000)
                                : QStringLiteral("DOCUMENTO EMITIDO EM AMBIENTE DE TESTE"));
     if (op.hostil) {

@@ -9,14 +9,14 @@
 struct OpcoesNota {
     int itens = 1;
     int numero = 1;
-    bool simplesNacional = false;   // items in ICMSSN102 / ICMSSN900, issuer CRT 1
-    bool cobranca = false;          // fat and three dup
-    bool semVOrig = false;          // fat without vOrig
-    bool transporte = false;        // carrier, vehicle, two trailers and a volume
-    bool semPesoB = false;          // the volume without pesoB
-    bool locais = false;            // pick-up place (CNPJ) and delivery place (CPF)
+    bool simplesNacional = false; // items in ICMSSN102 / ICMSSN900, issuer CRT 1
+    bool cobranca = false;        // fat and three dup
+    bool semVOrig = false;        // fat without vOrig
+    bool transporte = false;      // carrier, vehicle, two trailers and a volume
+    bool semPesoB = false;        // the volume without pesoB
+    bool locais = false;          // pick-up place (CNPJ) and delivery place (CPF)
     bool destinatarioCpf = false;
-    QString descricaoLonga;         // xProd of item 1 when set
+    QString descricaoLonga; // xProd of item 1 when set
     // Every field at its longest: 60-character cProd, 120-character xProd
     // (with emoji and CJK on some items), infAdProd, 120 duplicates, a
     // 5,000-character infCpl and a 2,000-character infAdFisco, long district,
@@ -26,8 +26,8 @@ struct OpcoesNota {
 
 struct NotaTeste {
     QString arquivo;
-    QString chave;          // 44 digits
-    QStringList codigos;    // cProd of every item, in order
+    QString chave;       // 44 digits
+    QStringList codigos; // cProd of every item, in order
 };
 
 // Writes the document into `pasta`/`nome`; signs it when `assinar` (the test

@@ -46,7 +46,7 @@ public:
 
 void copiarLayouts(const QString &pasta)
 {
-    for (const char *nome : { "DANFE_Retrato.rav", "CartaCorrecao.rav", "Cancelamento.rav" }) {
+    for (const char *nome : {"DANFE_Retrato.rav", "CartaCorrecao.rav", "Cancelamento.rav"}) {
         const QString destino = QDir(pasta).filePath(QString::fromLatin1(nome));
         QFile::remove(destino);
         QVERIFY(QFile::copy(sourceDir() + "/resources/reports/" + nome, destino));
@@ -90,7 +90,7 @@ private:
 void TestDanfe::init()
 {
     m_programa = std::make_unique<TempProgramFolder>();
-    m_certs = std::make_unique<TestCertStore>(QStringList{ "empresa-a.pfx" });
+    m_certs = std::make_unique<TestCertStore>(QStringList{"empresa-a.pfx"});
     copiarLayouts(m_programa->path());
 }
 
@@ -150,21 +150,21 @@ void TestDanfe::paginasTextosECodigoDeBarras()
     QCOMPARE(texto.count("VALOR TOTAL DA NOTA"), 1);
     QVERIFY(textoPdf(pdf, 1).contains("1.257,20"));
     // Every sheet's barcode is exactly the access key, read at 150 dpi.
-    for (int k : { 1, 2, folhas })
+    for (int k : {1, 2, folhas})
         if (k <= folhas)
-            QCOMPARE(codigosDeBarras(pdf, k), QStringList{ nota.chave });
+            QCOMPARE(codigosDeBarras(pdf, k), QStringList{nota.chave});
 }
 
 void TestDanfe::nadaSePerde_data()
 {
-    QTest::addColumn<QString>("amostra");   // a public sample; empty: a fixture of `itens` items
+    QTest::addColumn<QString>("amostra"); // a public sample; empty: a fixture of `itens` items
     QTest::addColumn<int>("itens");
     QTest::addColumn<bool>("hostil");
     QTest::newRow("fixture: 1 item") << QString() << 1 << false;
     QTest::newRow("fixture: 61 itens, cobrança, transporte, locais") << QString() << 61 << false;
     QTest::newRow("tabela hostil: 990 itens") << QString() << 990 << true;
     const QDir amostras(sharedPath("samples/nfe"));
-    const QStringList arquivos = amostras.entryList({ "*.xml" }, QDir::Files, QDir::Name);
+    const QStringList arquivos = amostras.entryList({"*.xml"}, QDir::Files, QDir::Name);
     if (arquivos.isEmpty())
         QTest::newRow("amostras públicas") << QStringLiteral("-") << 0 << false;
     for (const QString &arquivo : arquivos)
@@ -216,7 +216,9 @@ void TestDanfe::nadaSePerde()
     ReportText medida(*layout);
     static const QRegularExpression brancos("\\s+");
     auto semBrancos = [](QString s) { return s.remove(brancos); };
-    auto esperado = [&](const ReportElement &e, const QString &valor) { return semBrancos(medida.prepare(e.font, valor, false)); };
+    auto esperado = [&](const ReportElement &e, const QString &valor) {
+        return semBrancos(medida.prepare(e.font, valor, false));
+    };
     QStringList perdidos;
     auto conferir = [&](int k, const ReportElement &e, const QString &nome, const QRectF &regiao) {
         const QString valor = d.parametros.value(nome);
@@ -224,7 +226,8 @@ void TestDanfe::nadaSePerde()
             return;
         const QString lido = semBrancos(textoNaRegiao(porFolha.value(k), k, regiao.adjusted(-0.3, -0.6, 0.3, 0.6)));
         if (!lido.contains(esperado(e, valor)))
-            perdidos.append(QString("folha %1, %2: \"%3\" (no seu bloco: \"%4\")").arg(k).arg(nome, valor.left(70), lido.left(70)));
+            perdidos.append(
+                QString("folha %1, %2: \"%3\" (no seu bloco: \"%4\")").arg(k).arg(nome, valor.left(70), lido.left(70)));
     };
     QHash<QString, QString> fluxos;
     QHash<QString, const ReportElement *> elementosFluxo;
@@ -247,11 +250,12 @@ void TestDanfe::nadaSePerde()
                 for (const ReportElement &e : banda.elements)
                     if (e.kind == ReportElement::Kind::Field)
                         conferir(k, e, expandParameter(e.param, pagina.firstRow + int(i), k, folhas),
-                            QRectF(e.rect.x(), topo, e.rect.width(), altura));
+                                 QRectF(e.rect.x(), topo, e.rect.width(), altura));
                 topo += altura;
             }
         }
-        QVERIFY2(textoPdf(pdf, k).contains(QString("Folha %1 de %2").arg(k).arg(folhas)), qPrintable(QString::number(k)));
+        QVERIFY2(textoPdf(pdf, k).contains(QString("Folha %1 de %2").arg(k).arg(folhas)),
+                 qPrintable(QString::number(k)));
     }
     for (auto it = fluxos.cbegin(); it != fluxos.cend(); ++it) {
         const ReportElement &e = *elementosFluxo.value(it.key());
@@ -269,8 +273,8 @@ void TestDanfe::nadaSePerde()
                 perdidos.append(QString("%1: \"%2\"").arg(nome, valor.left(70)));
         }
     }
-    QVERIFY2(perdidos.isEmpty(), qPrintable(QString("%1 campos perdidos:\n").arg(perdidos.size())
-                                                + perdidos.mid(0, 15).join("\n")));
+    QVERIFY2(perdidos.isEmpty(),
+             qPrintable(QString("%1 campos perdidos:\n").arg(perdidos.size()) + perdidos.mid(0, 15).join("\n")));
     if (hostil) {
         // Characters no font has are shown by their code point, never dropped.
         QVERIFY(textoPdf(pdf).contains("[U+1F600]"));
@@ -300,8 +304,8 @@ void TestDanfe::tiposNoMinimoDoManual()
     const auto layout = ReportLayout::load(sourceDir() + "/resources/reports/" + layoutArquivo, &erro);
     QVERIFY2(layout, qPrintable(erro));
     const bool danfe = layoutArquivo == u"DANFE_Retrato.rav";
-    const QStringList titulos = danfe ? QStringList{ "secao", "itemh" } : QStringList();   // 5 pt
-    const QStringList destaque = { "nNF", "Serie", "folha_{page}", "tpNF" };
+    const QStringList titulos = danfe ? QStringList{"secao", "itemh"} : QStringList(); // 5 pt
+    const QStringList destaque = {"nNF", "Serie", "folha_{page}", "tpNF"};
     QSet<QString> palavrasDe5;
     for (const ReportDefinition &r : layout->reports) {
         QList<ReportElement> elementos = r.elements;
@@ -338,9 +342,10 @@ void TestDanfe::tiposNoMinimoDoManual()
         ReportParameters p;
         for (const QString &nome : layout->parameterTemplates())
             p.SetParam(nome, nome == u"pFoto" ? QString()
-                           : nome == u"chave_acesso" ? QStringLiteral("35260412345678000195550010000000011000000015")
-                                                     : QStringLiteral("TEXTO DE EXEMPLO DO EVENTO %1 ").arg(nome).repeated(4));
-        const ReportDocument documento(*layout, p, { ReportPage{ QStringLiteral("Report1"), 1 } });
+                             : nome == u"chave_acesso"
+                                 ? QStringLiteral("35260412345678000195550010000000011000000015")
+                                 : QStringLiteral("TEXTO DE EXEMPLO DO EVENTO %1 ").arg(nome).repeated(4));
+        const ReportDocument documento(*layout, p, {ReportPage{QStringLiteral("Report1"), 1}});
         QVERIFY2(writeReportPdf(documento, pdf, &erro), qPrintable(erro));
     }
     const QStringList pequenas = palavrasAbaixoDoMinimo(pdf, palavrasDe5);
@@ -360,37 +365,38 @@ void TestDanfe::parametrosDoDocumento()
         const char *nome;
         QString valor;
     } esperados[] = {
-        { "nNF", "1" },
-        { "Destaque_NF", "RECEBEMOS DE EMPRESA EMITENTE DE TESTE LTDA OS PRODUTOS CONSTANTES DA NOTA FISCAL INDICADA AO LADO" },
-        { "End_Cab", "RUA DA CONCEIÇÃO, 100 - SALA 2 - CENTRO - SÃO PAULO - SP- CEP: 01001000 - Fone: 1133334444" },
-        { "barra_chave_acesso", nota.chave },
-        { "dados_nfe", "PROT - DATA" },
-        { "pFoto", "/logo.png" },
-        { "CNPJ_Emit", "12.345.678/0001-95" },
-        { "CPF_CNPJ_Dest", "123.456.789-09" },
-        { "DEmi_Ide", "10/04/2026" },
-        { "DSaiEnt_Ide", "11/04/2026" },
-        { "HSaiEnt_Ide", "08:30:15" },
-        { "vBC_ICMSTot", "1.234,50" },
-        { "vNF_ICMSTot", "1.257,20" },
-        { "CNPJ_Transporta", "33.444.555/0001-72" },
-        { "modFrete", "Frete p/c do Rem. (CIF)" },
-        { "antt", "12345678" },
-        { "qVol_Transporta", "3" },
-        { "pesoB", "125,750" },
-        { "pesoL", "120,500" },
-        { "Fat_Cobr", "Pagto a Prazo / Num.: FAT-77 / V. Orig.: 1.257,20 / V. Liq.: 1.257,20" },
-        { "nDup001", "Dup. Num.: 001 / Venc.: 10/05/2026 / Vlr: 419,07" },
-        { "nDup003", "Dup. Num.: 003 / Venc.: 10/07/2026 / Vlr: 419,06" },
-        { "qCom_Prod1", "2,500" },
-        { "UnCom_Prod1", "10,12" },
-        { "cst_Prod1", "000" },
-        { "Aliq_ICMS1", "18,00" },
-        { "Aliq_IPI1", "5,00" },
-        { "cst_Prod3", "040" },
-        { "Base_ICMS3", "0,00" },
-        { "Total_IPI3", "0,00" },
-        { "InfAdFisco", "USO DO FISCO" },
+        {"nNF", "1"},
+        {"Destaque_NF",
+         "RECEBEMOS DE EMPRESA EMITENTE DE TESTE LTDA OS PRODUTOS CONSTANTES DA NOTA FISCAL INDICADA AO LADO"},
+        {"End_Cab", "RUA DA CONCEIÇÃO, 100 - SALA 2 - CENTRO - SÃO PAULO - SP- CEP: 01001000 - Fone: 1133334444"},
+        {"barra_chave_acesso", nota.chave},
+        {"dados_nfe", "PROT - DATA"},
+        {"pFoto", "/logo.png"},
+        {"CNPJ_Emit", "12.345.678/0001-95"},
+        {"CPF_CNPJ_Dest", "123.456.789-09"},
+        {"DEmi_Ide", "10/04/2026"},
+        {"DSaiEnt_Ide", "11/04/2026"},
+        {"HSaiEnt_Ide", "08:30:15"},
+        {"vBC_ICMSTot", "1.234,50"},
+        {"vNF_ICMSTot", "1.257,20"},
+        {"CNPJ_Transporta", "33.444.555/0001-72"},
+        {"modFrete", "Frete p/c do Rem. (CIF)"},
+        {"antt", "12345678"},
+        {"qVol_Transporta", "3"},
+        {"pesoB", "125,750"},
+        {"pesoL", "120,500"},
+        {"Fat_Cobr", "Pagto a Prazo / Num.: FAT-77 / V. Orig.: 1.257,20 / V. Liq.: 1.257,20"},
+        {"nDup001", "Dup. Num.: 001 / Venc.: 10/05/2026 / Vlr: 419,07"},
+        {"nDup003", "Dup. Num.: 003 / Venc.: 10/07/2026 / Vlr: 419,06"},
+        {"qCom_Prod1", "2,500"},
+        {"UnCom_Prod1", "10,12"},
+        {"cst_Prod1", "000"},
+        {"Aliq_ICMS1", "18,00"},
+        {"Aliq_IPI1", "5,00"},
+        {"cst_Prod3", "040"},
+        {"Base_ICMS3", "0,00"},
+        {"Total_IPI3", "0,00"},
+        {"InfAdFisco", "USO DO FISCO"},
     };
     for (const auto &e : esperados)
         QCOMPARE(p.value(e.nome), e.valor);
@@ -400,7 +406,8 @@ void TestDanfe::parametrosDoDocumento()
     // Both places, each with the document it holds, and both trailers.
     const QStringList info = p.value("info_cpl").split('\r');
     QCOMPARE(info.value(0), QString("DOCUMENTO EMITIDO EM AMBIENTE DE TESTE"));
-    QVERIFY2(info.value(1).startsWith("Retirada: 99.888.777/0001-66 / RUA DA RETIRADA, 10, "), qPrintable(info.value(1)));
+    QVERIFY2(info.value(1).startsWith("Retirada: 99.888.777/0001-66 / RUA DA RETIRADA, 10, "),
+             qPrintable(info.value(1)));
     QVERIFY2(info.value(2).startsWith("Entrega: 987.654.321-00 / RUA DA ENTREGA, 20, "), qPrintable(info.value(2)));
     QCOMPARE(info.value(3), QString("Placa Reboque:REB0A01. UF:PR"));
     QCOMPARE(info.value(4), QString("Placa Reboque:REB0B02. UF:SC"));
@@ -444,7 +451,7 @@ void TestDanfe::opcionaisAusentesFicamEmBranco()
     // No volumes, no billing: nothing set, nothing fails.
     nota = criarNotaTeste(m_pasta.path(), "NFe_b.xml", OpcoesNota{}, false, &erro);
     p = MontarParametrosDanfe(AbrirDocumentoNFe(nota.arquivo), {}, {}).parametros;
-    for (const char *nome : { "qVol_Transporta", "pesoB", "pesoL", "Fat_Cobr", "nDup001" })
+    for (const char *nome : {"qVol_Transporta", "pesoB", "pesoL", "Fat_Cobr", "nDup001"})
         QVERIFY2(!p.contains(nome), nome);
     QCOMPARE(p.value("CNPJ_Transporta"), QString());
 
@@ -489,11 +496,12 @@ void TestDanfe::layoutMostraTodoParametro()
 
 void TestDanfe::layoutsDeEventosMostramSeusParametros()
 {
-    const QStringList comuns = { "Nome", "pFoto", "End_Cab", "chave_acesso", "Org_Rec", "Ambiente", "Versao",
-        "Id_Evento", "CNPJCPF", "Data_Evento", "Versao_Detalhes", "Men_Aut", "Protocolo", "Data_Aut",
-        "Tipo_Evento", "Desc_Evento", "Texto_Carta" };
-    for (const auto &[arquivo, proprios] : { std::pair{ QString("CartaCorrecao.rav"), QStringList{ "Seq_Evento", "Cond_Uso" } },
-             std::pair{ QString("Cancelamento.rav"), QStringList{} } }) {
+    const QStringList comuns = {"Nome",      "pFoto",     "End_Cab",     "chave_acesso", "Org_Rec",         "Ambiente",
+                                "Versao",    "Id_Evento", "CNPJCPF",     "Data_Evento",  "Versao_Detalhes", "Men_Aut",
+                                "Protocolo", "Data_Aut",  "Tipo_Evento", "Desc_Evento",  "Texto_Carta"};
+    for (const auto &[arquivo, proprios] :
+         {std::pair{QString("CartaCorrecao.rav"), QStringList{"Seq_Evento", "Cond_Uso"}},
+          std::pair{QString("Cancelamento.rav"), QStringList{}}}) {
         QString erro;
         const auto layout = ReportLayout::load(sourceDir() + "/resources/reports/" + arquivo, &erro);
         QVERIFY2(layout, qPrintable(erro));
@@ -508,8 +516,12 @@ void TestDanfe::resultadosCodificados_data()
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("inicio");
     QTest::addColumn<QString>("contem");
-    QTest::newRow("NF-e ausente") << "nfe" << "-2 ERRO: Caminho do arquivo XML inexistente. Verifique: " << "nada.xml";
-    QTest::newRow("layout ausente") << "sem layout" << "-3 ERRO: Arquivo DANFE_Retrato.rav inexistente. Verifique." << "";
+    QTest::newRow("NF-e ausente") << "nfe"
+                                  << "-2 ERRO: Caminho do arquivo XML inexistente. Verifique: "
+                                  << "nada.xml";
+    QTest::newRow("layout ausente") << "sem layout"
+                                    << "-3 ERRO: Arquivo DANFE_Retrato.rav inexistente. Verifique."
+                                    << "";
     QTest::newRow("layout malformado") << "malformado" << kErro1 << "<field>";
     QTest::newRow("layout de outro formato") << "outro formato" << kErro1 << "não é um layout";
     QTest::newRow("arquivo que não é NF-e") << "nao nfe" << kErro1 << "NFe";
@@ -545,7 +557,7 @@ void TestDanfe::resultadosCodificados()
         arquivo = m_pasta.filePath("lote.xml");
         escrever(arquivo, "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>");
     } else if (caso == "pasta")
-        pdf = m_pasta.filePath("NFe_r.xml/sub/r.pdf");   // a file stands where the folder should be
+        pdf = m_pasta.filePath("NFe_r.xml/sub/r.pdf"); // a file stands where the folder should be
     const QString r = GerarArquivoPdfDanfe(arquivo, {}, {}, pdf);
     QVERIFY2(r.startsWith(inicio), qPrintable(r));
     QVERIFY2(r.contains(contem), qPrintable(r));
@@ -557,13 +569,14 @@ namespace {
 struct Banco {
     TestDatabaseFile arquivo;
     IBDatabase db;
-    IBTransaction tr{ &db };
+    IBTransaction tr{&db};
     Banco() { openEmbedded(db, arquivo.path()); }
     int novoPedido(const QString &xml, const QString &assinatura, int status = 1, const QString &cStat = "104",
                    const QString &situacao = "N")
     {
         IBQuery q(tr);
-        q.setSQL(u"INSERT INTO SINTEGRA_INFO (NOME_CONTRIBUINTE, LOGO_PATH) VALUES ('EMITENTE', :LOGO) RETURNING COD_SINTEGRA_INFO");
+        q.setSQL(u"INSERT INTO SINTEGRA_INFO (NOME_CONTRIBUINTE, LOGO_PATH) VALUES ('EMITENTE', :LOGO) RETURNING "
+                 u"COD_SINTEGRA_INFO");
         q.ParamByName(u"LOGO").AsString(logo);
         q.ExecSQL();
         const int emitente = q.FieldByName(u"COD_SINTEGRA_INFO").AsInteger();
@@ -607,13 +620,14 @@ void TestDanfe::pdfPathGravadoSoComPdfCompleto()
     QDir().mkpath(m_pasta.filePath("042026/2. Assinadas_ATransmitir"));
     OpcoesNota op;
     op.itens = 31;
-    const NotaTeste nota = criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"),
-        "NFe_1_10042026.xml", op, true, &erro);
+    const NotaTeste nota =
+        criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"), "NFe_1_10042026.xml", op, true, &erro);
     QVERIFY2(erro.isEmpty(), qPrintable(erro));
     Banco banco;
-    const int cod = banco.novoPedido("042026\\1. Assinar\\NFe_1_10042026.xml", "042026\\2. Assinadas_ATransmitir\\NFe_1_10042026.xml");
+    const int cod = banco.novoPedido("042026\\1. Assinar\\NFe_1_10042026.xml",
+                                     "042026\\2. Assinadas_ATransmitir\\NFe_1_10042026.xml");
 
-    const PedidoDanfe pedido{ cod, "042026\\1. Assinar\\NFe_1_10042026.xml" };
+    const PedidoDanfe pedido{cod, "042026\\1. Assinar\\NFe_1_10042026.xml"};
     QCOMPARE(GerarPdfDanfe(banco.tr, pedido, m_pasta.path(), nota.arquivo, {}, "P - D"), QString());
     // A row of the older naming, whose XML name lacks the key: the PDF's name gets it.
     const QString nomePdf = "NFe_1_10042026_" + nota.chave + ".pdf";
@@ -621,10 +635,10 @@ void TestDanfe::pdfPathGravadoSoComPdfCompleto()
     QCOMPARE(paginasPdf(pdf), 2);
     keepArtifact(pdf, "danfe");
     QCOMPARE(banco.pdfPath(cod), "102026\\DANFE\\" + nomePdf);
-    QCOMPARE(recorder.titles, QStringList{ "DANFE" });
-    QCOMPARE(recorder.pages, QList<int>{ 2 });
+    QCOMPARE(recorder.titles, QStringList{"DANFE"});
+    QCOMPARE(recorder.pages, QList<int>{2});
     QVERIFY(recorder.firstPageTexts.contains("Folha 1 de 2"));
-    QVERIFY(QDir(m_pasta.filePath("102026/DANFE")).entryList(QDir::Files) == QStringList{ nomePdf });
+    QVERIFY(QDir(m_pasta.filePath("102026/DANFE")).entryList(QDir::Files) == QStringList{nomePdf});
 
     // A failure stores nothing and leaves the earlier PDF and path whole.
     const QByteArray antes = readAll(pdf);
@@ -633,7 +647,7 @@ void TestDanfe::pdfPathGravadoSoComPdfCompleto()
     QCOMPARE(readAll(pdf), antes);
     QCOMPARE(recorder.pages.size(), 1);
     const int outro = banco.novoPedido("042026\\1. Assinar\\NFe_2.xml", "x");
-    QVERIFY(GerarPdfDanfe(banco.tr, PedidoDanfe{ outro, "NFe_2.xml" }, m_pasta.path(), nota.arquivo, {}, {})
+    QVERIFY(GerarPdfDanfe(banco.tr, PedidoDanfe{outro, "NFe_2.xml"}, m_pasta.path(), nota.arquivo, {}, {})
                 .startsWith("-3 ERRO"));
     QCOMPARE(banco.pdfPath(outro), QString());
 }
@@ -646,24 +660,26 @@ void TestDanfe::comandoImprimir()
     QString erro;
     QDir().mkpath(m_pasta.filePath("042026/2. Assinadas_ATransmitir"));
     const NotaTeste nota = criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"), "NFe_5_10042026.xml",
-        OpcoesNota{}, true, &erro);
+                                          OpcoesNota{}, true, &erro);
     QVERIFY2(erro.isEmpty(), qPrintable(erro));
     Banco banco;
     banco.logo = m_pasta.filePath("sem-logo.png");
-    const int semAssinatura = banco.novoPedido("042026\\1. Assinar\\NFe_4.xml", "042026\\2. Assinadas_ATransmitir\\NFe_4.xml");
+    const int semAssinatura =
+        banco.novoPedido("042026\\1. Assinar\\NFe_4.xml", "042026\\2. Assinadas_ATransmitir\\NFe_4.xml");
     const int cod = banco.novoPedido("042026\\1. Assinar\\NFe_5_10042026.xml",
-        "042026\\2. Assinadas_ATransmitir\\NFe_5_10042026.xml");
+                                     "042026\\2. Assinadas_ATransmitir\\NFe_5_10042026.xml");
 
     // No signed file: the message, nothing rendered.
     Imprimir(banco.tr, semAssinatura, m_pasta.path());
-    QCOMPARE(dialogos.d.texts(), QStringList{ "Caminho do Arquivo XML inválido. Selecione um arquivo XML de NFe válido" });
+    QCOMPARE(dialogos.d.texts(),
+             QStringList{"Caminho do Arquivo XML inválido. Selecione um arquivo XML de NFe válido"});
     QVERIFY(recorder.titles.isEmpty());
 
     // No logo file: said, and the DANFE is made without one, with the protocol text.
     dialogos.d.clear();
     QCOMPARE(Imprimir(banco.tr, cod, m_pasta.path()), QString());
-    QCOMPARE(dialogos.d.texts(), QStringList{ "Nenhuma Logo selecionada." });
-    QCOMPARE(recorder.titles, QStringList{ "DANFE" });
+    QCOMPARE(dialogos.d.texts(), QStringList{"Nenhuma Logo selecionada."});
+    QCOMPARE(recorder.titles, QStringList{"DANFE"});
     QVERIFY(recorder.firstPageTexts.contains("135260000012345 - 10/04/2026 10:05:00"));
     QVERIFY(!banco.pdfPath(cod).isEmpty());
 
@@ -685,12 +701,26 @@ void TestDanfe::notaSemValorMarcadaEmCadaFolha_data()
     QTest::addColumn<QString>("situacao");
     QTest::addColumn<QString>("marca");
     QTest::addColumn<QString>("rotulo");
-    QTest::newRow("authorised") << 1 << "104" << "N" << "" << "PROTOCOLO DE AUTORIZAÇÃO DE USO";
-    QTest::newRow("denied 301") << 3 << "301" << "N" << "USO DENEGADO" << "PROTOCOLO DE DENEGAÇÃO DE USO";
-    QTest::newRow("denied 302") << 3 << "302" << "N" << "USO DENEGADO" << "PROTOCOLO DE DENEGAÇÃO DE USO";
-    QTest::newRow("denied 110, older layouts") << -1 << "110" << "N" << "USO DENEGADO"
+    QTest::newRow("authorised") << 1 << "104"
+                                << "N"
+                                << ""
+                                << "PROTOCOLO DE AUTORIZAÇÃO DE USO";
+    QTest::newRow("denied 301") << 3 << "301"
+                                << "N"
+                                << "USO DENEGADO"
+                                << "PROTOCOLO DE DENEGAÇÃO DE USO";
+    QTest::newRow("denied 302") << 3 << "302"
+                                << "N"
+                                << "USO DENEGADO"
+                                << "PROTOCOLO DE DENEGAÇÃO DE USO";
+    QTest::newRow("denied 110, older layouts") << -1 << "110"
+                                               << "N"
+                                               << "USO DENEGADO"
                                                << "PROTOCOLO DE DENEGAÇÃO DE USO";
-    QTest::newRow("cancelled") << 1 << "104" << "S" << "CANCELADA" << "PROTOCOLO DE AUTORIZAÇÃO DE USO";
+    QTest::newRow("cancelled") << 1 << "104"
+                               << "S"
+                               << "CANCELADA"
+                               << "PROTOCOLO DE AUTORIZAÇÃO DE USO";
 }
 
 void TestDanfe::notaSemValorMarcadaEmCadaFolha()
@@ -707,13 +737,13 @@ void TestDanfe::notaSemValorMarcadaEmCadaFolha()
     QString erro;
     QDir().mkpath(m_pasta.filePath("042026/2. Assinadas_ATransmitir"));
     OpcoesNota op;
-    op.itens = 61;   // more than one sheet
-    const NotaTeste nota = criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"), "NFe_7_10042026.xml",
-        op, true, &erro);
+    op.itens = 61; // more than one sheet
+    const NotaTeste nota =
+        criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"), "NFe_7_10042026.xml", op, true, &erro);
     QVERIFY2(erro.isEmpty(), qPrintable(erro));
     Banco banco;
     const int cod = banco.novoPedido("042026\\1. Assinar\\NFe_7_10042026.xml",
-        "042026\\2. Assinadas_ATransmitir\\NFe_7_10042026.xml", status, cStat, situacao);
+                                     "042026\\2. Assinadas_ATransmitir\\NFe_7_10042026.xml", status, cStat, situacao);
 
     QCOMPARE(Imprimir(banco.tr, cod, m_pasta.path()), QString());
     const QString pdf = caminhoLocal(m_pasta.path(), banco.pdfPath(cod));
@@ -723,7 +753,7 @@ void TestDanfe::notaSemValorMarcadaEmCadaFolha()
     for (int folha = 1; folha <= folhas; ++folha) {
         const QString texto = textoPdf(pdf, folha);
         if (marca.isEmpty()) {
-            for (const QString &outra : { QString("USO DENEGADO"), QString("CANCELADA") })
+            for (const QString &outra : {QString("USO DENEGADO"), QString("CANCELADA")})
                 QVERIFY2(!texto.contains(outra), qPrintable(QString("sheet %1: %2").arg(folha).arg(outra)));
         } else {
             QVERIFY2(texto.contains(marca), qPrintable(QString("sheet %1 without the mark %2").arg(folha).arg(marca)));

@@ -3,16 +3,16 @@
 #include "NotaDanfeTeste.h"
 
 #include "nfe/NFe.h"
-#include "platform/system/TextFile.h"
-#include "printing/comandos/ExportarXmlNota.h"
-#include "printing/distribuicao/ExportarXmlProc.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
+#include "platform/system/TextFile.h"
+#include "printing/comandos/ExportarXmlNota.h"
+#include "printing/distribuicao/ExportarXmlProc.h"
 #include "support/ScriptedDialogs.h"
-#include "support/db/TestDatabase.h"
 #include "support/TestEnv.h"
 #include "support/certs/TestCerts.h"
+#include "support/db/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,10 +23,11 @@ namespace {
 
 QByteArray protocolo(const QString &chave, const QByteArray &motivo = "Autorizado o uso da NF-e")
 {
-    return "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>"
-         + chave.toLatin1() + "</chNFe><dhRecbto>2026-04-10T10:05:00-03:00</dhRecbto><nProt>135260000012345</nProt>"
-                              "<digVal>q1w2e3r4t5y6u7i8o9p0a1s2d3f=</digVal><cStat>100</cStat><xMotivo>"
-         + motivo + "</xMotivo></infProt></protNFe>";
+    return "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" +
+           chave.toLatin1() +
+           "</chNFe><dhRecbto>2026-04-10T10:05:00-03:00</dhRecbto><nProt>135260000012345</nProt>"
+           "<digVal>q1w2e3r4t5y6u7i8o9p0a1s2d3f=</digVal><cStat>100</cStat><xMotivo>" +
+           motivo + "</xMotivo></infProt></protNFe>";
 }
 
 void escrever(const QString &caminho, const QByteArray &bytes)
@@ -60,7 +61,7 @@ private:
 void TestExportarXmlProc::init()
 {
     m_programa = std::make_unique<TempProgramFolder>();
-    m_certs = std::make_unique<TestCertStore>(QStringList{ "empresa-a.pfx" });
+    m_certs = std::make_unique<TestCertStore>(QStringList{"empresa-a.pfx"});
     m_pasta = std::make_unique<QTemporaryDir>();
     QDir().mkpath(m_pasta->filePath("042026/1. Assinar"));
     QString erro;
@@ -70,13 +71,13 @@ void TestExportarXmlProc::init()
     m_nota = criarNotaTeste(m_pasta->filePath("042026/1. Assinar"), "NFe_7_10042026.xml", op, true, &erro);
     QVERIFY2(erro.isEmpty(), qPrintable(erro));
     // The reply as the return step keeps it: BOM, CR LF, another invoice's protocol first.
-    const QByteArray retorno = utf8Bom()
-                             + "<retConsReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">\r\n"
-                               "<tpAmb>2</tpAmb><cStat>104</cStat><xMotivo>Lote processado</xMotivo>\r\n"
-                             + protocolo(chaveTeste(8)) + "\r\n" + protocolo(m_nota.chave, "Autorização concedida")
-                             + "\r\n</retConsReciNFe>\r\n";
+    const QByteArray retorno = utf8Bom() +
+                               "<retConsReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">\r\n"
+                               "<tpAmb>2</tpAmb><cStat>104</cStat><xMotivo>Lote processado</xMotivo>\r\n" +
+                               protocolo(chaveTeste(8)) + "\r\n" + protocolo(m_nota.chave, "Autorização concedida") +
+                               "\r\n</retConsReciNFe>\r\n";
     escrever(m_pasta->filePath("042026/5. Retorno/RetornoConsReciNFe_7.xml"), retorno);
-    m_pedido = { "042026\\1. Assinar\\NFe_7_10042026.xml", "042026\\5. Retorno\\RetornoConsReciNFe_7.xml", m_nota.chave };
+    m_pedido = {"042026\\1. Assinar\\NFe_7_10042026.xml", "042026\\5. Retorno\\RetornoConsReciNFe_7.xml", m_nota.chave};
 }
 
 void TestExportarXmlProc::cleanup()
@@ -94,8 +95,8 @@ void TestExportarXmlProc::arquivoDeDistribuicao()
 
     const QByteArray assinada = readAll(m_nota.arquivo);
     const QByteArray nfe = assinada.mid(assinada.indexOf("<NFe"));
-    const QByteArray esperado = "<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + nfe.trimmed()
-                              + protocolo(m_nota.chave, "Autorização concedida") + "</nfeProc>";
+    const QByteArray esperado = "<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">" +
+                                nfe.trimmed() + protocolo(m_nota.chave, "Autorização concedida") + "</nfeProc>";
     QCOMPARE(readAll(arquivo), esperado);
 
     // The model reads it, and the signature still holds inside nfeProc.
@@ -112,13 +113,20 @@ void TestExportarXmlProc::recusas_data()
 {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("causa");
-    QTest::newRow("sem protocolo desta chave") << "protocolo" << "não contém o protocolo da chave";
-    QTest::newRow("retorno ausente") << "retorno" << "inexistente";
-    QTest::newRow("nota sem retorno gravado") << "sem retorno" << "não tem o protocolo";
-    QTest::newRow("NF-e ausente") << "nfe" << "inexistente";
-    QTest::newRow("arquivo sem NF-e") << "sem nfe" << "não contém uma NF-e";
-    QTest::newRow("chave inválida") << "chave" << "não tem 44 dígitos";
-    QTest::newRow("pasta impossível") << "pasta" << "6. XML_Export";
+    QTest::newRow("sem protocolo desta chave") << "protocolo"
+                                               << "não contém o protocolo da chave";
+    QTest::newRow("retorno ausente") << "retorno"
+                                     << "inexistente";
+    QTest::newRow("nota sem retorno gravado") << "sem retorno"
+                                              << "não tem o protocolo";
+    QTest::newRow("NF-e ausente") << "nfe"
+                                  << "inexistente";
+    QTest::newRow("arquivo sem NF-e") << "sem nfe"
+                                      << "não contém uma NF-e";
+    QTest::newRow("chave inválida") << "chave"
+                                    << "não tem 44 dígitos";
+    QTest::newRow("pasta impossível") << "pasta"
+                                      << "6. XML_Export";
 }
 
 void TestExportarXmlProc::recusas()
@@ -165,7 +173,7 @@ void TestExportarXmlProc::comandoExportar()
 
     ScopedDialogs dialogos;
     QVERIFY(ExportarXml(tr, cod, m_pasta->path()));
-    QCOMPARE(dialogos.d.texts(), QStringList{ "XML gerado com sucesso." });
+    QCOMPARE(dialogos.d.texts(), QStringList{"XML gerado com sucesso."});
     QVERIFY(QFile::exists(m_pasta->filePath("042026/6. XML_Export/" + m_nota.chave + "-procNfe.xml")));
 
     // A failed export says so, with its cause, and never claims success.
@@ -173,7 +181,8 @@ void TestExportarXmlProc::comandoExportar()
     QFile::remove(m_pasta->filePath("042026/5. Retorno/RetornoConsReciNFe_7.xml"));
     QVERIFY(!ExportarXml(tr, cod, m_pasta->path()));
     QCOMPARE(dialogos.d.texts().size(), 1);
-    QVERIFY2(dialogos.d.texts().at(0).startsWith("Erro na geração do arquivo!\r"), qPrintable(dialogos.d.texts().at(0)));
+    QVERIFY2(dialogos.d.texts().at(0).startsWith("Erro na geração do arquivo!\r"),
+             qPrintable(dialogos.d.texts().at(0)));
     QVERIFY(dialogos.d.texts().at(0).contains("RetornoConsReciNFe_7.xml"));
 }
 

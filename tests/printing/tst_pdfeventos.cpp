@@ -97,8 +97,8 @@ private slots:
         const QString pdf3 =
             c.pastaMes("Cancelamento/Cancelamento_PDF/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".pdf");
         const QString t3 = plano(textoPdf(pdf3));
-        for (const QString &esperado : {Justificativa, QString("110111 - Cancelamento"), r3.nProt,
-                                        QString("ID110111") + c.chave + "01"})
+        for (const QString &esperado :
+             {Justificativa, QString("110111 - Cancelamento"), r3.nProt, QString("ID110111") + c.chave + "01"})
             QVERIFY2(t3.contains(esperado), qPrintable(esperado + " not in: " + t3));
         QCOMPARE(m_gravador.titulos.size(), 3);
         // No word below the 6 pt the DANFE's manual asks of labels and contents.
@@ -111,10 +111,9 @@ private slots:
         // Printed in a later month: that month's folder.
         c.amb.relogio.set(c.amb.relogio.now().addMonths(1));
         QCOMPARE(GerarPdfCancelamento(c.banco.tr, r3.codEventoNfe, c.pastaArquivos(), QString()), QString());
-        QVERIFY(QFileInfo::exists(c.pastaArquivos() + "/" + c.amb.relogio.now().toString("MMyyyy")
-                                  + "/Cancelamento/Cancelamento_PDF/CCe_NF_77_"
-                                  + c.amb.relogio.now().addMonths(-1).toString("ddMMyyyy") + "_1" + c.marca()
-                                  + ".pdf"));
+        QVERIFY(QFileInfo::exists(c.pastaArquivos() + "/" + c.amb.relogio.now().toString("MMyyyy") +
+                                  "/Cancelamento/Cancelamento_PDF/CCe_NF_77_" +
+                                  c.amb.relogio.now().addMonths(-1).toString("ddMMyyyy") + "_1" + c.marca() + ".pdf"));
 
         // The command: no logo is said and the PDF is made all the same.
         c.amb.dialogos.d.clear();

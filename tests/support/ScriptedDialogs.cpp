@@ -44,8 +44,8 @@ void ScriptedDialogs::showMessage(const QString &text)
 
 void ScriptedDialogs::showList(const QString &caption, const QString &heading, const QStringList &lines, Icon icon)
 {
-    m_shown.push_back({QStringLiteral("showList"), caption, heading + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')),
-                       icon, Ok, Ok});
+    m_shown.push_back({QStringLiteral("showList"), caption,
+                       heading + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')), icon, Ok, Ok});
     conferirFrase(heading);
 }
 
@@ -96,13 +96,38 @@ bool ScriptedDialogs::comecaComTextoDeBiblioteca(const QString &texto)
     // The openings of the English texts Firebird, libcurl, the FTP server,
     // the XML runtime and Qt give.
     static const char *const Aberturas[] = {
-        "violation of", "unsuccessful metadata update", "deadlock", "update conflicts", "Dynamic SQL Error",
-        "arithmetic exception", "lock time-out", "Table unknown", "Column unknown", "I/O error",
-        "Unable to complete network request", "Your user name and password", "Couldn't", "Could not", "Failed to",
-        "Timeout was reached", "Operation timed out", "transfer closed", "SSL", "Connection refused",
-        "Connection reset", "Server denied", "The file does not exist", "No such file", "Login incorrect",
-        "Permission denied", "Interface not supported", "parser error", "Element '", "Schemas validity",
-        "Unknown error", "Access violation",
+        "violation of",
+        "unsuccessful metadata update",
+        "deadlock",
+        "update conflicts",
+        "Dynamic SQL Error",
+        "arithmetic exception",
+        "lock time-out",
+        "Table unknown",
+        "Column unknown",
+        "I/O error",
+        "Unable to complete network request",
+        "Your user name and password",
+        "Couldn't",
+        "Could not",
+        "Failed to",
+        "Timeout was reached",
+        "Operation timed out",
+        "transfer closed",
+        "SSL",
+        "Connection refused",
+        "Connection reset",
+        "Server denied",
+        "The file does not exist",
+        "No such file",
+        "Login incorrect",
+        "Permission denied",
+        "Interface not supported",
+        "parser error",
+        "Element '",
+        "Schemas validity",
+        "Unknown error",
+        "Access violation",
     };
     QString primeira = texto.section(QLatin1Char('\n'), 0, 0).trimmed();
     // The signing boxes' own prefix comes before our sentence.
@@ -124,7 +149,7 @@ ScopedDialogs::~ScopedDialogs()
 {
     installDialogs(nullptr);
     if (!d.semFrasePropria().isEmpty() && QTest::currentTestFunction())
-        QTest::qFail(qPrintable(QStringLiteral("a message starts with a library's text, not a sentence of ours:\n")
-                                + d.semFrasePropria().join(QStringLiteral("\n--\n"))),
+        QTest::qFail(qPrintable(QStringLiteral("a message starts with a library's text, not a sentence of ours:\n") +
+                                d.semFrasePropria().join(QStringLiteral("\n--\n"))),
                      __FILE__, __LINE__);
 }

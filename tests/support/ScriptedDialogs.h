@@ -13,19 +13,22 @@
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Shown {
-        QString kind;      // "messageBox", "showMessage", "showList", "chooseOpenFile", ...
+        QString kind; // "messageBox", "showMessage", "showList", "chooseOpenFile", ...
         QString caption;
         QString text;
         Icon icon = Icon::None;
         Buttons buttons;
         Button defaultButton = NoButton;
-        QString folder, filter;   // what a file or folder chooser was given
+        QString folder, filter; // what a file or folder chooser was given
     };
 
     // Answers, consumed in order by whichever prompt asks next.
     void queueButton(Button b) { m_buttons.push_back(b); }
-    void queueText(const QString &t) { m_texts.push_back(t); }        // file/folder choosers
-    void queuePassword(const std::optional<QString> &p) { m_passwords.push_back({p.has_value(), p.value_or(QString())}); }
+    void queueText(const QString &t) { m_texts.push_back(t); } // file/folder choosers
+    void queuePassword(const std::optional<QString> &p)
+    {
+        m_passwords.push_back({p.has_value(), p.value_or(QString())});
+    }
 
     const std::vector<Shown> &shown() const { return m_shown; }
     QStringList texts() const;
@@ -56,7 +59,7 @@ private:
 
     std::deque<Button> m_buttons;
     std::deque<QString> m_texts;
-    std::deque<std::pair<bool, QString>> m_passwords;   // (answered, text)
+    std::deque<std::pair<bool, QString>> m_passwords; // (answered, text)
     std::vector<Shown> m_shown;
     QStringList m_unexpected;
     QStringList m_semFrasePropria;

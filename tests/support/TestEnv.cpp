@@ -83,8 +83,8 @@ bool matchesGlob(const QString &text, const QString &pattern)
     const QStringList parts = pattern.split(QLatin1Char('*'));
     if (parts.size() == 1)
         return text == pattern;
-    if (!text.startsWith(parts.first()) || !text.endsWith(parts.last())
-        || text.size() < parts.first().size() + parts.last().size())
+    if (!text.startsWith(parts.first()) || !text.endsWith(parts.last()) ||
+        text.size() < parts.first().size() + parts.last().size())
         return false;
     qsizetype at = parts.first().size();
     const qsizetype end = text.size() - parts.last().size();

@@ -12,6 +12,7 @@ public:
     ~TempProgramFolder();
     QString path() const { return m_dir.path(); }
     QString file(const QString &name) const { return m_dir.filePath(name); }
+
 private:
     QTemporaryDir m_dir;
 };
@@ -22,11 +23,12 @@ QString sharedDir();
 // `relative` below ../shared, or an empty text when it is not there.
 QString sharedPath(const QString &relative);
 // Skips the current test with a clear message when ../shared lacks `relative`.
-#define VO_SKIP_WITHOUT_SHARED(relative)                                                                   \
-    do {                                                                                                   \
-        if (sharedPath(relative).isEmpty())                                                                \
-            QSKIP(qPrintable(QStringLiteral("../shared/%1 is not available: the official schemas and "      \
-                                            "samples come from outside the project").arg(relative)));      \
+#define VO_SKIP_WITHOUT_SHARED(relative)                                                                               \
+    do {                                                                                                               \
+        if (sharedPath(relative).isEmpty())                                                                            \
+            QSKIP(qPrintable(QStringLiteral("../shared/%1 is not available: the official schemas and "                 \
+                                            "samples come from outside the project")                                   \
+                                 .arg(relative)));                                                                     \
     } while (0)
 
 // The project's source folder (for resources/).

@@ -48,11 +48,10 @@ QString fixture(const QString &name)
     return sourceDir() + "/tests/transmission/fixtures/" + name;
 }
 
-AmbienteTransmissao::AmbienteTransmissao(SefazDouble &sefaz)
-    : relogio(QDateTime(QDate::currentDate(), QTime(12, 0)))
+AmbienteTransmissao::AmbienteTransmissao(SefazDouble &sefaz) : relogio(QDateTime(QDate::currentDate(), QTime(12, 0)))
 {
     installClock(&relogio);
-    sefaz.setScenario({});   // nothing left over from an earlier test
+    sefaz.setScenario({}); // nothing left over from an earlier test
     sefaz.installFor(programa.path());
     escrever(programa.file("DefCertificado.res"), "0\r\n");
 }
@@ -77,8 +76,8 @@ QString AmbienteTransmissao::pasta(const QString &passo) const
 QString AmbienteTransmissao::chaveDeAcesso(int uf, int nNF)
 {
     // cUF, AAMM of the emission (2026-04), CNPJ, model, series, number, emission type, numeric code.
-    const QString base = QString("%1").arg(uf, 2, 10, QChar('0')) + "2604" + "12345678000195" + "55" + "001"
-                       + QString("%1").arg(nNF, 9, 10, QChar('0')) + "1" + "12345678";
+    const QString base = QString("%1").arg(uf, 2, 10, QChar('0')) + "2604" + "12345678000195" + "55" + "001" +
+                         QString("%1").arg(nNF, 9, 10, QChar('0')) + "1" + "12345678";
     return base + QString::number(mod11(base));
 }
 
@@ -112,8 +111,8 @@ QString AmbienteTransmissao::loteEventoAssinado(int cOrgao, const QString &chave
         return {};
     const QByteArray evento = readAll(assinado);
     const QByteArray lote = "<envEvento versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\" >"
-                            "<idLote>000000000000001</idLote>" + evento.mid(evento.indexOf("<evento")).trimmed()
-                            + "</envEvento>";
+                            "<idLote>000000000000001</idLote>" +
+                            evento.mid(evento.indexOf("<evento")).trimmed() + "</envEvento>";
     const QString caminho = pasta("Cancelamento/3. Lote_Transmitido") + "/CancelamentoLote_1_NF_1.xml";
     return escrever(caminho, lote) ? caminho : QString();
 }

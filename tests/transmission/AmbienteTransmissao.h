@@ -22,7 +22,7 @@ public:
 
     // <program folder>/arquivos/<mmyyyy>/<passo>, created.
     QString pasta(const QString &passo) const;
-    QString hoje() const;   // ddmmyyyy
+    QString hoje() const; // ddmmyyyy
 
     // Writes the test NF-e of state `uf`, number `nNF`, into "2. Assinadas_ATransmitir"
     // and signs it through the signing entry; returns its file name (empty on failure).
@@ -31,7 +31,7 @@ public:
     // file in "Cancelamento/3. Lote_Transmitido"; returns the batch path.
     QString loteEventoAssinado(int cOrgao, const QString &chave) const;
 
-    static QString chaveDeAcesso(int uf, int nNF);   // 44 digits with its check digit
+    static QString chaveDeAcesso(int uf, int nNF); // 44 digits with its check digit
 
     TempProgramFolder programa;
     TestCertStore certificados{QStringList{"empresa-a.pfx"}};

@@ -25,10 +25,12 @@ const QString Verifique = "Verifique e tente novamente...";
 const QString ErroTransmissao = "-2 - Erro durante a transmissao";
 const QString Excecao = "Exception disparada durante transmissão. Mensagem: ";
 const QString ErroAssinatura = "-1 - Erro durante processo de assinatura na Vestrandor.dll.";
-const QByteArray TextoPedidoStatus = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
-                                "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
-const QByteArray TextoPedidoRecibo = "<consReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
-                                "</tpAmb><nRec>351000000000001</nRec></consReciNFe>";
+const QByteArray TextoPedidoStatus =
+    "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
+    "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
+const QByteArray TextoPedidoRecibo =
+    "<consReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
+    "</tpAmb><nRec>351000000000001</nRec></consReciNFe>";
 
 bool escrever(const QString &caminho, const QByteArray &bytes)
 {
@@ -42,8 +44,8 @@ enum class Preparo { Desfecho, ServidorDesconhecido, CertificadoVencido, SemCert
 
 // The documents each step sends, signed while the certificate was good.
 struct Documentos {
-    QString lote;          // NF-e batch in "2.1 Lote"
-    QString loteEvento;    // cancellation batch, full path
+    QString lote;         // NF-e batch in "2.1 Lote"
+    QString loteEvento;   // cancellation batch, full path
     QString inutilizacao; // signed voiding request in "Inutilizacao/2. Assinadas_ATransmitir"
 };
 
@@ -113,36 +115,33 @@ private slots:
     void causas_data()
     {
         QTest::addColumn<int>("preparo");
-        QTest::addColumn<QJsonObject>("desfecho");   // the double's answer to every post
-        QTest::addColumn<QString>("causaEnvio");     // in the cause line of every sending step; empty: not sent
-        QTest::addColumn<QString>("detalheEnvio");   // in the detail line below it
-        QTest::addColumn<bool>("excecao");           // a failure of the exchange (-1): the direct way's own box
+        QTest::addColumn<QJsonObject>("desfecho");    // the double's answer to every post
+        QTest::addColumn<QString>("causaEnvio");      // in the cause line of every sending step; empty: not sent
+        QTest::addColumn<QString>("detalheEnvio");    // in the detail line below it
+        QTest::addColumn<bool>("excecao");            // a failure of the exchange (-1): the direct way's own box
         QTest::addColumn<QString>("causaAssinatura"); // in the signing box's cause line; empty: not signed
-        QTest::addColumn<bool>("enviado");           // the posts reached the service
+        QTest::addColumn<bool>("enviado");            // the posts reached the service
 
-        QTest::newRow("empty reply")
-            << int(Preparo::Desfecho) << QJsonObject{{"raw", ""}}
-            << "respondeu sem conteúdo (resposta vazia, HTTP 200)." << "" << false << "" << true;
-        QTest::newRow("HTTP 500")
-            << int(Preparo::Desfecho) << QJsonObject{{"transport", "http500"}}
-            << "respondeu com uma falha SOAP (HTTP 500)" << "Erro ao processar a mensagem (soap:Receiver)" << false
-            << "" << true;
-        QTest::newRow("time-out")
-            << int(Preparo::Desfecho) << QJsonObject{{"transport", "stall"}, {"seconds", 8}}
-            << "Tempo limite esgotado na comunicação com https://127.0.0.1:" << "timed out" << true << "" << true;
+        QTest::newRow("empty reply") << int(Preparo::Desfecho) << QJsonObject{{"raw", ""}}
+                                     << "respondeu sem conteúdo (resposta vazia, HTTP 200)."
+                                     << "" << false << "" << true;
+        QTest::newRow("HTTP 500") << int(Preparo::Desfecho) << QJsonObject{{"transport", "http500"}}
+                                  << "respondeu com uma falha SOAP (HTTP 500)"
+                                  << "Erro ao processar a mensagem (soap:Receiver)" << false << "" << true;
+        QTest::newRow("time-out") << int(Preparo::Desfecho) << QJsonObject{{"transport", "stall"}, {"seconds", 8}}
+                                  << "Tempo limite esgotado na comunicação com https://127.0.0.1:"
+                                  << "timed out" << true << "" << true;
         QTest::newRow("untrusted server")
-            << int(Preparo::ServidorDesconhecido) << QJsonObject{}
-            << "O certificado do servidor de https://127.0.0.1:" << "SSL certificate problem" << true << "" << false;
+            << int(Preparo::ServidorDesconhecido) << QJsonObject{} << "O certificado do servidor de https://127.0.0.1:"
+            << "SSL certificate problem" << true << "" << false;
         QTest::newRow("expired client certificate")
-            << int(Preparo::CertificadoVencido) << QJsonObject{}
-            << "O certificado digital escolhido (" << "" << true << "Certificado expirado em " << false;
-        QTest::newRow("no certificate chosen")
-            << int(Preparo::SemCertificado) << QJsonObject{}
-            << "Nenhum certificado selecionado. O procedimento foi cancelado." << "" << true
-            << "Nenhum certificado selecionado." << false;
-        QTest::newRow("signing failure")
-            << int(Preparo::DocumentoInvalido) << QJsonObject{} << "" << "" << false
-            << "não tem a forma do leiaute" << false;
+            << int(Preparo::CertificadoVencido) << QJsonObject{} << "O certificado digital escolhido ("
+            << "" << true << "Certificado expirado em " << false;
+        QTest::newRow("no certificate chosen") << int(Preparo::SemCertificado) << QJsonObject{}
+                                               << "Nenhum certificado selecionado. O procedimento foi cancelado."
+                                               << "" << true << "Nenhum certificado selecionado." << false;
+        QTest::newRow("signing failure") << int(Preparo::DocumentoInvalido) << QJsonObject{} << ""
+                                         << "" << false << "não tem a forma do leiaute" << false;
     }
     void causas()
     {
@@ -178,7 +177,7 @@ private slots:
         case Preparo::SemCertificado:
             QVERIFY(QFile::remove(amb.programa.file("DefCertificado.res")));
             for (int i = 0; i < 8; ++i)
-                seletor.s.acoes.push_back({0, false, false});   // a row, then Cancel
+                seletor.s.acoes.push_back({0, false, false}); // a row, then Cancel
             break;
         case Preparo::DocumentoInvalido:
             break;
@@ -211,8 +210,8 @@ private slots:
                             "400", {}, "4.00", 35, 2, 0, true, false, r);
             QVERIFY(r.isEmpty());
             QCOMPARE(amb.dialogos.d.shown().back().kind, "showMessage");
-            conferirMensagem(mensagemDoPasso("ConsultarRecibo"), "Erro durante a transmissao", causaEnvio,
-                             detalheEnvio, QString());
+            conferirMensagem(mensagemDoPasso("ConsultarRecibo"), "Erro durante a transmissao", causaEnvio, detalheEnvio,
+                             QString());
             amb.dialogos.d.clear();
             if (QTest::currentTestFailed())
                 return;
@@ -237,8 +236,8 @@ private slots:
                 return;
 
             QString memo;
-            TransmitirInutilizacao(docs.inutilizacao, assinadas, retornos, "4.00", "10", "12", 35, 2, 0, false, false, r,
-                                   &memo);
+            TransmitirInutilizacao(docs.inutilizacao, assinadas, retornos, "4.00", "10", "12", 35, 2, 0, false, false,
+                                   r, &memo);
             QVERIFY(r.isEmpty());
             if (excecao)
                 conferirDireta(mensagemDoPasso("TransmitirInutilizacao 35"), causaEnvio, detalheEnvio);

@@ -29,60 +29,86 @@ private slots:
         QTest::newRow("SP homologation") << 35 << 2 << 0 << 0 << "SP"
                                          << "https://homologacao.nfe.fazenda.sp.gov.br/ws/nfeautorizacao4.asmx"
                                          << "https://homologacao.nfe.fazenda.sp.gov.br/ws/nferecepcaoevento4.asmx";
-        QTest::newRow("BA homologation") << 29 << 2 << 0 << 0 << "BA"
-                                         << "https://hnfe.sefaz.ba.gov.br/webservices/NFeAutorizacao4/NFeAutorizacao4.asmx"
-                                         << "https://hnfe.sefaz.ba.gov.br/webservices/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
+        QTest::newRow("BA homologation")
+            << 29 << 2 << 0 << 0 << "BA"
+            << "https://hnfe.sefaz.ba.gov.br/webservices/NFeAutorizacao4/NFeAutorizacao4.asmx"
+            << "https://hnfe.sefaz.ba.gov.br/webservices/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
         QTest::newRow("MG production") << 31 << 1 << 0 << 0 << "MG"
                                        << "https://nfe.fazenda.mg.gov.br/nfe2/services/NFeAutorizacao4"
                                        << "https://nfe.fazenda.mg.gov.br/nfe2/services/NFeRecepcaoEvento4";
         QTest::newRow("MT production event path") << 51 << 1 << 0 << 0 << "MT"
-                                                   << "https://nfe.sefaz.mt.gov.br/nfews/v2/services/NfeAutorizacao4"
-                                                   << "https://nfe.sefaz.mt.gov.br/nfews/v2/services/RecepcaoEvento4";
-        QTest::newRow("RS own authority") << 43 << 2 << 0 << 0 << "RS"
-                                          << "https://nfe-homologacao.sefazrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"
-                                          << "https://nfe-homologacao.sefazrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx";
+                                                  << "https://nfe.sefaz.mt.gov.br/nfews/v2/services/NfeAutorizacao4"
+                                                  << "https://nfe.sefaz.mt.gov.br/nfews/v2/services/RecepcaoEvento4";
+        QTest::newRow("RS own authority")
+            << 43 << 2 << 0 << 0 << "RS"
+            << "https://nfe-homologacao.sefazrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"
+            << "https://nfe-homologacao.sefazrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx";
         QTest::newRow("SC in SVRS") << 42 << 1 << 0 << 0 << "SVRS"
                                     << "https://nfe.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"
                                     << "https://nfe.svrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx";
         QTest::newRow("CE production: layout 4.00 (SVRS)")
-            << 23 << 1 << 0 << 0 << "SVRS" << "https://nfe.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"
+            << 23 << 1 << 0 << 0 << "SVRS"
+            << "https://nfe.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"
             << "https://nfe.svrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx";
         QTest::newRow("PA in SVRS") << 15 << 2 << 0 << 0 << "SVRS"
                                     << "https://nfe-homologacao.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"
                                     << "https://nfe-homologacao.svrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx";
-        QTest::newRow("MA in SVAN") << 21 << 1 << 0 << 0 << "SVAN"
-                                    << "https://www.sefazvirtual.fazenda.gov.br/NFeAutorizacao4/NFeAutorizacao4.asmx"
-                                    << "https://www.sefazvirtual.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
-        QTest::newRow("-1 SVAN production") << -1 << 1 << 0 << 0 << "SVAN"
-                                            << "https://www.sefazvirtual.fazenda.gov.br/NFeAutorizacao4/NFeAutorizacao4.asmx"
-                                            << "https://www.sefazvirtual.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
-        QTest::newRow("-1 homologation unknown") << -1 << 2 << 0 << -4 << "" << "" << "";
+        QTest::newRow("MA in SVAN")
+            << 21 << 1 << 0 << 0 << "SVAN"
+            << "https://www.sefazvirtual.fazenda.gov.br/NFeAutorizacao4/NFeAutorizacao4.asmx"
+            << "https://www.sefazvirtual.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
+        QTest::newRow("-1 SVAN production")
+            << -1 << 1 << 0 << 0 << "SVAN"
+            << "https://www.sefazvirtual.fazenda.gov.br/NFeAutorizacao4/NFeAutorizacao4.asmx"
+            << "https://www.sefazvirtual.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
+        QTest::newRow("-1 homologation unknown") << -1 << 2 << 0 << -4 << ""
+                                                 << ""
+                                                 << "";
         QTest::newRow("-2 SVRS production") << -2 << 1 << 0 << 0 << "SVRS"
                                             << "https://nfe.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"
                                             << "https://nfe.svrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx";
-        QTest::newRow("-2 homologation unknown") << -2 << 2 << 0 << -4 << "" << "" << "";
+        QTest::newRow("-2 homologation unknown") << -2 << 2 << 0 << -4 << ""
+                                                 << ""
+                                                 << "";
         QTest::newRow("91: national event service only")
-            << 91 << 1 << 0 << 0 << "AN" << ""
+            << 91 << 1 << 0 << 0 << "AN"
+            << ""
             << "https://www.nfe.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
-        QTest::newRow("91 homologation") << 91 << 2 << 0 << 0 << "AN" << ""
-                                         << "https://hom1.nfe.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
-        QTest::newRow("unknown state") << 99 << 1 << 0 << -4 << "" << "" << "";
-        QTest::newRow("environment 3") << 35 << 3 << 0 << -3 << "" << "" << "";
-        QTest::newRow("environment 0, unknown state") << 99 << 0 << 0 << -3 << "" << "" << "";
-        QTest::newRow("SVC-AN production") << 35 << 1 << 1 << 0 << "SVC-AN"
-                                           << "https://www.svc.fazenda.gov.br/NFeAutorizacao4/NFeAutorizacao4.asmx"
-                                           << "https://www.svc.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
-        QTest::newRow("SVC-AN homologation") << 35 << 2 << 1 << 0 << "SVC-AN"
-                                             << "https://hom.svc.fazenda.gov.br/NFeAutorizacao4/NFeAutorizacao4.asmx"
-                                             << "https://hom.svc.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
-        QTest::newRow("SVC-RS homologation") << 29 << 2 << 2 << 0 << "SVC-RS"
-                                             << "https://nfe-homologacao.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"
-                                             << "https://nfe-homologacao.svrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx";
-        QTest::newRow("contingency for an unknown state") << 99 << 1 << 2 << 0 << "SVC-RS"
+        QTest::newRow("91 homologation")
+            << 91 << 2 << 0 << 0 << "AN"
+            << ""
+            << "https://hom1.nfe.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
+        QTest::newRow("unknown state") << 99 << 1 << 0 << -4 << ""
+                                       << ""
+                                       << "";
+        QTest::newRow("environment 3") << 35 << 3 << 0 << -3 << ""
+                                       << ""
+                                       << "";
+        QTest::newRow("environment 0, unknown state") << 99 << 0 << 0 << -3 << ""
+                                                      << ""
+                                                      << "";
+        QTest::newRow("SVC-AN production")
+            << 35 << 1 << 1 << 0 << "SVC-AN"
+            << "https://www.svc.fazenda.gov.br/NFeAutorizacao4/NFeAutorizacao4.asmx"
+            << "https://www.svc.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
+        QTest::newRow("SVC-AN homologation")
+            << 35 << 2 << 1 << 0 << "SVC-AN"
+            << "https://hom.svc.fazenda.gov.br/NFeAutorizacao4/NFeAutorizacao4.asmx"
+            << "https://hom.svc.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx";
+        QTest::newRow("SVC-RS homologation")
+            << 29 << 2 << 2 << 0 << "SVC-RS"
+            << "https://nfe-homologacao.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"
+            << "https://nfe-homologacao.svrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx";
+        QTest::newRow("contingency for an unknown state")
+            << 99 << 1 << 2 << 0 << "SVC-RS"
             << "https://nfe.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"
             << "https://nfe.svrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx";
-        QTest::newRow("SVC-RS with environment 3: no address") << 35 << 3 << 2 << 0 << "" << "" << "";
-        QTest::newRow("unknown contingency code: no address") << 35 << 1 << 5 << 0 << "" << "" << "";
+        QTest::newRow("SVC-RS with environment 3: no address") << 35 << 3 << 2 << 0 << ""
+                                                               << ""
+                                                               << "";
+        QTest::newRow("unknown contingency code: no address") << 35 << 1 << 5 << 0 << ""
+                                                              << ""
+                                                              << "";
     }
     void lookup()
     {
@@ -126,8 +152,8 @@ private slots:
                     }
                     for (const QString &e : {p, h}) {
                         const QUrl url(e, QUrl::StrictMode);
-                        QVERIFY2(url.isValid() && url.scheme() == "https" && !url.host().isEmpty()
-                                     && url.path().size() > 1,
+                        QVERIFY2(url.isValid() && url.scheme() == "https" && !url.host().isEmpty() &&
+                                     url.path().size() > 1,
                                  qPrintable(onde + ": " + e));
                     }
                     QVERIFY2(p != h, qPrintable(onde));
@@ -160,9 +186,12 @@ private slots:
         QTest::newRow("31 event: bare namespace") << 31 << 0 << ev << Wsdl + "NFeRecepcaoEvento4";
         QTest::newRow("31 voiding keeps default") << 31 << 0 << inut << Wsdl + "NFeInutilizacao4/nfeInutilizacaoNF";
         QTest::newRow("50 receipt query") << 50 << 0 << ret << Wsdl + "NFeRetAutorizacao4/nfeRetAutorizacao";
-        QTest::newRow("50 authorisation keeps default") << 50 << 0 << aut << Wsdl + "NFeAutorizacao4/nfeAutorizacaoLote";
-        QTest::newRow("31 in SVC-AN keeps its overrides") << 31 << 1 << aut << Wsdl + "NFeAutorizacao4/NFeAutorizacao4Lote";
-        QTest::newRow("29 in SVC-RS keeps its override") << 29 << 2 << ev << Wsdl + "NFeRecepcaoEvento4/nfeRecepcaoEventoNF";
+        QTest::newRow("50 authorisation keeps default")
+            << 50 << 0 << aut << Wsdl + "NFeAutorizacao4/nfeAutorizacaoLote";
+        QTest::newRow("31 in SVC-AN keeps its overrides")
+            << 31 << 1 << aut << Wsdl + "NFeAutorizacao4/NFeAutorizacao4Lote";
+        QTest::newRow("29 in SVC-RS keeps its override")
+            << 29 << 2 << ev << Wsdl + "NFeRecepcaoEvento4/nfeRecepcaoEventoNF";
     }
     void actions()
     {

@@ -42,8 +42,8 @@ class TestServicosNFe : public QObject {
     {
         const QString pasta = amb.pasta("StatusServico");
         escrever(pasta + "/ConsStatServ.xml", PedidoStatus);
-        const int codigo = fncNFeStatusServicoPath(pasta + "/ConsStatServ.xml", pasta + "/Retorno_ConsStatServ.xml",
-                                                   uf, ambiente, "4.00", modo, detalhado, false);
+        const int codigo = fncNFeStatusServicoPath(pasta + "/ConsStatServ.xml", pasta + "/Retorno_ConsStatServ.xml", uf,
+                                                   ambiente, "4.00", modo, detalhado, false);
         resposta = readAll(pasta + "/Retorno_ConsStatServ.xml");
         keepArtifact(pasta + "/Retorno_ConsStatServ.xml", QString("tst_servicosnfe/%1").arg(QTest::currentDataTag()));
         return codigo;
@@ -64,8 +64,8 @@ private slots:
     void falhas_data()
     {
         QTest::addColumn<QJsonObject>("desfecho");
-        QTest::addColumn<QString>("inicio");    // the reply file begins with it
-        QTest::addColumn<QString>("detalhe");   // its second line; "" when there is none
+        QTest::addColumn<QString>("inicio");  // the reply file begins with it
+        QTest::addColumn<QString>("detalhe"); // its second line; "" when there is none
         const QString semElemento = "-2 ERRO: A resposta do serviço NFeStatusServico4 não contém o elemento "
                                     "retConsStatServ";
         QTest::newRow("SOAP fault, HTTP 500")
@@ -73,18 +73,21 @@ private slots:
             << "-2 ERRO: O serviço NFeStatusServico4 respondeu com uma falha SOAP (HTTP 500) em vez da resposta "
                "retConsStatServ."
             << "Detalhe: Erro ao processar a mensagem (soap:Receiver)";
-        QTest::newRow("HTTP 404") << QJsonObject{{"transport", "http404"}}
-                                  << Excecao + "O servidor https://127.0.0.1:" << "Detalhe: 404 Not Found";
+        QTest::newRow("HTTP 404") << QJsonObject{{"transport", "http404"}} << Excecao + "O servidor https://127.0.0.1:"
+                                  << "Detalhe: 404 Not Found";
         QTest::newRow("HTML page") << QJsonObject{{"transport", "html"}} << Excecao + "O servidor https://127.0.0.1:"
                                    << "Detalhe: Manutencao Em manutencao";
         QTest::newRow("dropped connection") << QJsonObject{{"transport", "drop"}} << Excecao + "A conexão com"
                                             << "Detalhe: *";
         QTest::newRow("stalled server") << QJsonObject{{"transport", "stall"}, {"seconds", 30}}
-                                        << Excecao + "Tempo limite esgotado" << "Detalhe: *timed out*";
-        QTest::newRow("not XML") << QJsonObject{{"raw", "Servico indisponivel"}} << semElemento + " (HTTP 200)." << "";
+                                        << Excecao + "Tempo limite esgotado"
+                                        << "Detalhe: *timed out*";
+        QTest::newRow("not XML") << QJsonObject{{"raw", "Servico indisponivel"}} << semElemento + " (HTTP 200)."
+                                 << "";
         QTest::newRow("empty body")
             << QJsonObject{{"raw", ""}}
-            << "-2 ERRO: O serviço NFeStatusServico4 respondeu sem conteúdo (resposta vazia, HTTP 200)." << "";
+            << "-2 ERRO: O serviço NFeStatusServico4 respondeu sem conteúdo (resposta vazia, HTTP 200)."
+            << "";
         QTest::newRow("another service's answer") << QJsonObject{{"style", "wrongservice"}} << semElemento << "";
         QTest::newRow("huge answer") << QJsonObject{{"huge", 40 * 1024 * 1024}} << Excecao + "A resposta de"
                                      << "Detalhe: *";
@@ -139,8 +142,9 @@ private slots:
         m_sefaz->queue("NFeStatusServico4", desfecho);
         QByteArray resposta;
         QCOMPARE(status(amb, resposta), ArquivoRespostaGravado);
-        QVERIFY2(resposta.startsWith(Bom + Declaracao + "<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\""),
-                 resposta.constData());
+        QVERIFY2(
+            resposta.startsWith(Bom + Declaracao + "<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\""),
+            resposta.constData());
         QVERIFY(resposta.endsWith("\r\n"));
         auto ret = AbrirDocumentoRetConsStatServ(amb.pasta("StatusServico") + "/Retorno_ConsStatServ.xml");
         QCOMPARE(ret->Get_cStat(), "107");
@@ -172,8 +176,8 @@ private slots:
         escrever(amb.pasta("StatusServico") + "/ConsStatServ.xml",
                  Bom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + PedidoStatus + "\r\n");
         const QString pasta = amb.pasta("StatusServico");
-        QCOMPARE(fncNFeStatusServicoPath(pasta + "/ConsStatServ.xml", pasta + "/Retorno_ConsStatServ.xml", 35, 2, "4.00",
-                                         0, true, false),
+        QCOMPARE(fncNFeStatusServicoPath(pasta + "/ConsStatServ.xml", pasta + "/Retorno_ConsStatServ.xml", 35, 2,
+                                         "4.00", 0, true, false),
                  0);
         const QByteArray resposta = readAll(pasta + "/Retorno_ConsStatServ.xml");
         const QByteArray envelope =
@@ -194,8 +198,8 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::newRow("unknown state") << 99 << 2 << 0 << false
                                        << "-4 ERRO: Valor do parâmetro iUF desconhecido pela Calimbrux.dll\r\n";
-        QTest::newRow("unknown environment") << 35 << 3 << 0 << false
-                                             << "-3 ERRO: Valor do parâmetro iTipo desconhecido pela Calimbrux.dll\r\n";
+        QTest::newRow("unknown environment")
+            << 35 << 3 << 0 << false << "-3 ERRO: Valor do parâmetro iTipo desconhecido pela Calimbrux.dll\r\n";
         QTest::newRow("national environment has no status service")
             << 91 << 2 << 0 << false
             << Excecao + "O serviço NFeStatusServico4 não tem endereço para a UF 91, o ambiente 2 e o modo de "
@@ -226,7 +230,7 @@ private slots:
                                                                   ambiente, "4.00", modo, false, false);
         QCOMPARE(codigo, ErroNaTransmissao);
         QCOMPARE(QString::fromUtf8(readAll(pasta + "/retorno.xml")), texto);
-        QCOMPARE(m_sefaz->exchanges().size(), antes);   // nothing was sent
+        QCOMPARE(m_sefaz->exchanges().size(), antes); // nothing was sent
         QVERIFY(amb.dialogos.d.shown().empty());
     }
 
@@ -235,7 +239,7 @@ private slots:
         AmbienteTransmissao amb(*m_sefaz);
         QFile::remove(amb.programa.file("DefCertificado.res"));
         ScopedSeletor seletor;
-        seletor.s.acoes.push_back({0, false, false});   // a row, then Cancel
+        seletor.s.acoes.push_back({0, false, false}); // a row, then Cancel
         const qsizetype antes = m_sefaz->exchanges().size();
         QByteArray resposta;
         QCOMPARE(status(amb, resposta), ErroNaTransmissao);
@@ -246,7 +250,7 @@ private slots:
                  QStringList{"ATENÇÃO: Nenhum certificado selecionado. O procedimento foi cancelado."});
         QCOMPARE(m_sefaz->exchanges().size(), antes);
         // The direct call gives the same text.
-        seletor.s.acoes.push_back({-1, true, false});   // OK with no row
+        seletor.s.acoes.push_back({-1, true, false}); // OK with no row
         QCOMPARE(fncNFeStatusServico(PedidoStatus, 35, 2, "4.00", 0, false, false),
                  Excecao + "Nenhum certificado selecionado. O procedimento foi cancelado.");
         QCOMPARE(m_sefaz->exchanges().size(), antes);
@@ -287,7 +291,8 @@ private slots:
         QVERIFY(fechado.listen(QHostAddress::LocalHost));
         const quint16 porta = fechado.serverPort();
         fechado.close();
-        escrever(amb.programa.file("proxy_config.res"), QString("127.0.0.1:%1\r\nusuario\r\nsenha\r\n").arg(porta).toUtf8());
+        escrever(amb.programa.file("proxy_config.res"),
+                 QString("127.0.0.1:%1\r\nusuario\r\nsenha\r\n").arg(porta).toUtf8());
         const qsizetype antes = m_sefaz->exchanges().size();
         QByteArray resposta;
         QCOMPARE(status(amb, resposta), ErroNaTransmissao);
@@ -360,7 +365,8 @@ private slots:
         amb.dialogos.d.clear();
 
         m_sefaz->queue("NFeAutorizacao4", QJsonObject{{"transport", "http404"}});
-        TransmitirLote(lote, amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas"), "200", "4.00", 35, 2, 0, false, false, r);
+        TransmitirLote(lote, amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas"), "200", "4.00", 35, 2, 0, false, false,
+                       r);
         QVERIFY(r.isEmpty());
         QCOMPARE(amb.dialogos.d.shown().size(), size_t(1));
         QCOMPARE(amb.dialogos.d.shown()[0].kind, "messageBox");
@@ -371,13 +377,13 @@ private slots:
                              "Verifique e tente novamente..."),
                  qPrintable(amb.dialogos.d.shown()[0].text));
         // The reply file of the failed exchange holds its error text.
-        QVERIFY(readAll(amb.pasta("3. Transmitidas") + "/RetornoNFe_200_" + amb.hoje() + "_"
-                        + AmbienteTransmissao::chaveDeAcesso(35, 200) + "_homologacao.xml")
+        QVERIFY(readAll(amb.pasta("3. Transmitidas") + "/RetornoNFe_200_" + amb.hoje() + "_" +
+                        AmbienteTransmissao::chaveDeAcesso(35, 200) + "_homologacao.xml")
                     .startsWith(Excecao.toUtf8()));
         amb.dialogos.d.clear();
 
-        TransmitirLote("ausente.xml", amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas"), "200", "4.00", 35, 2, 0, false,
-                       false, r);
+        TransmitirLote("ausente.xml", amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas"), "200", "4.00", 35, 2, 0,
+                       false, false, r);
         QVERIFY(r.isEmpty());
         // An invoice number that would leave the folder is refused.
         TransmitirLote(lote, amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas"), "../../200", "4.00", 35, 2, 0, false,

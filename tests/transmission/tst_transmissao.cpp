@@ -46,7 +46,7 @@ void verificarTroca(const QJsonObject &x, const QString &servico, const QString 
 class TestTransmissao : public QObject {
     Q_OBJECT
     std::unique_ptr<SefazDouble> m_sefaz;
-    QString m_certificado;   // SHA-256 of the test company's certificate
+    QString m_certificado; // SHA-256 of the test company's certificate
 
 private slots:
     void initTestCase()
@@ -68,8 +68,9 @@ private slots:
         QTest::addColumn<QString>("acaoConsulta");
         QTest::addColumn<QString>("acaoEvento");
         QTest::newRow("35 SP, default actions")
-            << 35 << "SP" << Wsdl + "NFeStatusServico4/nfeStatusServicoNF" << Wsdl + "NFeAutorizacao4/nfeAutorizacaoLote"
-            << Wsdl + "NFeRetAutorizacao4/nfeRetAutorizacaoLote" << Wsdl + "NFeRecepcaoEvento4/nfeRecepcaoEvento";
+            << 35 << "SP" << Wsdl + "NFeStatusServico4/nfeStatusServicoNF"
+            << Wsdl + "NFeAutorizacao4/nfeAutorizacaoLote" << Wsdl + "NFeRetAutorizacao4/nfeRetAutorizacaoLote"
+            << Wsdl + "NFeRecepcaoEvento4/nfeRecepcaoEvento";
         QTest::newRow("29 BA") << 29 << "BA" << Wsdl + "NFeStatusServico4/nfeStatusServicoNF"
                                << Wsdl + "NFeAutorizacao4/nfeAutorizacaoLote"
                                << Wsdl + "NFeRetAutorizacao4/nfeRetAutorizacaoLote"
@@ -108,7 +109,9 @@ private slots:
         QFile pedidoStatus(status + "/ConsStatServ.xml");
         QVERIFY(pedidoStatus.open(QIODevice::WriteOnly));
         pedidoStatus.write(QString("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
-                                   "</tpAmb><cUF>%1</cUF><xServ>STATUS</xServ></consStatServ>").arg(uf).toUtf8());
+                                   "</tpAmb><cUF>%1</cUF><xServ>STATUS</xServ></consStatServ>")
+                               .arg(uf)
+                               .toUtf8());
         pedidoStatus.close();
         QCOMPARE(fncNFeStatusServicoPath(status + "/ConsStatServ.xml", status + "/Retorno_ConsStatServ.xml", uf, 2,
                                          "4.00", 0, false, false),
@@ -132,7 +135,8 @@ private slots:
         const QByteArray nfe = textoAssinado.mid(inicioNFe, textoAssinado.indexOf("</NFe>") + 6 - inicioNFe);
         QVERIFY(!nfe.contains('\n'));
         QCOMPARE(textoLote, "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>"
-                            "000000000000007</idLote><indSinc>0</indSinc>" + nfe + "</enviNFe>");
+                            "000000000000007</idLote><indSinc>0</indSinc>" +
+                                nfe + "</enviNFe>");
         keepArtifact(amb.pasta("2.1 Lote") + "/" + lote, artefatos);
 
         // Authorisation: 103 with nRec.
@@ -143,8 +147,8 @@ private slots:
         const QString arquivoRetorno = amb.pasta("3. Transmitidas") + "/" + retorno;
         keepArtifact(arquivoRetorno, artefatos);
         const QByteArray bytesRetorno = readAll(arquivoRetorno);
-        QVERIFY(bytesRetorno.startsWith(Bom + Declaracao + "<nfeResultMsg xmlns=\"" + Wsdl.toUtf8()
-                                        + "NFeAutorizacao4\"><retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\""));
+        QVERIFY(bytesRetorno.startsWith(Bom + Declaracao + "<nfeResultMsg xmlns=\"" + Wsdl.toUtf8() +
+                                        "NFeAutorizacao4\"><retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\""));
         QVERIFY(bytesRetorno.endsWith("</retEnviNFe></nfeResultMsg>\r\n"));
         QCOMPARE(bytesRetorno.count("\r\n"), 1);
         auto ret = AbrirDocumentoRetEnviNFe(arquivoRetorno);
@@ -175,8 +179,9 @@ private slots:
         const QByteArray envelope =
             MontarEnvelopeSoap(Wsdl + "NFeRetAutorizacao4",
                                "<consReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
-                               "</tpAmb><nRec>" + nRec.toUtf8() + "</nRec></consReciNFe>")
-            + "\r\n";
+                               "</tpAmb><nRec>" +
+                                   nRec.toUtf8() + "</nRec></consReciNFe>") +
+            "\r\n";
         QByteArray detalhado = readAll(saida + consulta);
         QVERIFY(detalhado.startsWith(Bom + envelope + "<?xml"));
         QVERIFY(detalhado.endsWith("</env:Envelope>\r\n"));
@@ -250,20 +255,26 @@ private slots:
         QTest::addColumn<QJsonObject>("autorizacao");
         QTest::addColumn<QJsonObject>("recibo");
         QTest::addColumn<QString>("cStatLote");
-        QTest::addColumn<QString>("cStatProtocolo");   // empty: no receipt query
+        QTest::addColumn<QString>("cStatProtocolo"); // empty: no receipt query
         QTest::addColumn<bool>("comProtocolo");
         QTest::newRow("authorised") << QJsonObject{} << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"100"}}}
-                                    << "104" << "100" << true;
+                                    << "104"
+                                    << "100" << true;
         QTest::newRow("denied 301") << QJsonObject{} << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"301"}}}
-                                    << "104" << "301" << true;
+                                    << "104"
+                                    << "301" << true;
         QTest::newRow("denied 302") << QJsonObject{} << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"302"}}}
-                                    << "104" << "302" << true;
+                                    << "104"
+                                    << "302" << true;
         QTest::newRow("denied 303") << QJsonObject{} << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"303"}}}
-                                    << "104" << "303" << true;
+                                    << "104"
+                                    << "303" << true;
         QTest::newRow("rejected 539") << QJsonObject{} << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"539"}}}
-                                      << "104" << "539" << false;
-        QTest::newRow("batch refused 225") << QJsonObject{{"cStat", "225"}, {"xMotivo", "Rejeicao: Falha no Schema XML"}}
-                                           << QJsonObject{} << "225" << "" << false;
+                                      << "104"
+                                      << "539" << false;
+        QTest::newRow("batch refused 225")
+            << QJsonObject{{"cStat", "225"}, {"xMotivo", "Rejeicao: Falha no Schema XML"}} << QJsonObject{} << "225"
+            << "" << false;
     }
     void desfechos()
     {
@@ -324,9 +335,8 @@ private slots:
         TransmitirLote(lote, amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas"), "124", "4.00", 35, 2, 0, false, false,
                        retorno);
         QVERIFY(!retorno.isEmpty());
-        const QString nRec = AbrirDocumentoRetEnviNFe(amb.pasta("3. Transmitidas") + "/" + retorno)
-                                 ->Get_infRec()
-                                 ->Get_nRec();
+        const QString nRec =
+            AbrirDocumentoRetEnviNFe(amb.pasta("3. Transmitidas") + "/" + retorno)->Get_infRec()->Get_nRec();
         QCOMPARE(nRec, "../../../../evil");
         QVERIFY(!nRecValido(nRec));
         const IdentidadeDocumento nota{AmbienteTransmissao::chaveDeAcesso(35, 124), 2};

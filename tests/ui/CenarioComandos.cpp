@@ -14,19 +14,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
 
 QByteArray protocolo(const QString &chave)
 {
-    return "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>"
-         + chave.toLatin1()
-         + "</chNFe><dhRecbto>2026-04-10T10:05:00-03:00</dhRecbto><nProt>135260000012345</nProt>"
+    return "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" +
+           chave.toLatin1() +
+           "</chNFe><dhRecbto>2026-04-10T10:05:00-03:00</dhRecbto><nProt>135260000012345</nProt>"
            "<digVal>q1w2e3r4t5y6u7i8o9p0a1s2d3f=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da "
            "NF-e</xMotivo></infProt></protNFe>";
 }
@@ -57,36 +57,36 @@ CenarioComandos::CenarioComandos()
     QFile::copy(nota.arquivo, arquivo("042026/2. Assinadas_ATransmitir/NFe_5_10042026.xml"));
     writeAll(arquivo("042026/5. Retorno/RetornoConsReciNFe_5.xml"),
              "<retConsReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
-             "<cStat>104</cStat><xMotivo>Lote processado</xMotivo>"
-                 + protocolo(chave) + "</retConsReciNFe>");
+             "<cStat>104</cStat><xMotivo>Lote processado</xMotivo>" +
+                 protocolo(chave) + "</retConsReciNFe>");
 
     conectar(banco.path());
     const QString emitente = "'Empresa A Ltda', '12.345.678/0001-95', '(11) 3333-4444', 'contato@empresa-a.test'";
     sql(QString("insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, TELEFONE, EMAIL, COD_UF, UF, "
                 "SERIE_NF, MODELO_NF, PATH_ARQUIVOS) values (1, 'Empresa A Ltda', '12.345.678/0001-95', "
                 "'(11) 3333-4444', 'contato@empresa-a.test', 35, 'SP', 1, 55, '%1');")
-            .arg(pastaArquivos())
-        + QString("insert into PEDIDOS (COD_PEDIDOS, COD_EMITENTE, MODELO_NF, SERIE_NF, NUM_NF, CHAVE_NFE, STATUS, "
-                  "SITUACAO_NF, nSeqEvento, DATAHORA_EMISSAO, NUM_PROT, DATAHORA_AUTORIZACAO, NOME_EMITENTE, "
-                  "CNPJ_EMITENTE, FONE_EMITENTE, EMAIL_EMITENTE, NOME_DESTINATARIO, EMAIL_DESTINATARIO, XML, "
-                  "XML_ASSINATURA, XML_RETORNO) values (701, 1, '55', '1', '5', '%1', 1, 'N', 0, "
-                  "'2026-04-10 10:00:00', '135260000012345', '10/04/2026 10:05:00', %2, 'Cliente Ótimo Ltda', "
-                  "'compras@cliente.test', '042026\\1. Assinar\\NFe_5_10042026.xml', "
-                  "'042026\\2. Assinadas_ATransmitir\\NFe_5_10042026.xml', "
-                  "'042026\\5. Retorno\\RetornoConsReciNFe_5.xml');")
-              .arg(chave, emitente)
-        + QString("insert into PEDIDOS (COD_PEDIDOS, COD_EMITENTE, MODELO_NF, SERIE_NF, STATUS, SITUACAO_NF, "
-                  "nSeqEvento, DATAHORA_EMISSAO, NOME_EMITENTE, CNPJ_EMITENTE, FONE_EMITENTE, EMAIL_EMITENTE, "
-                  "NOME_DESTINATARIO) values (702, 1, '55', '1', 0, 'N', 0, '2026-04-09 10:00:00', %1, "
-                  "'Cliente Ótimo Ltda');")
-              .arg(emitente)
-        + "insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, PRODUTO) values (702, 1, 'Parafuso');"
-          "insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, PRODUTO) values (702, 2, 'Porca');"
-          "insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, PRODUTO) values (701, 1, 'Arruela');"
-          "insert into PEDIDOS (COD_PEDIDOS, COD_EMITENTE, MODELO_NF, SERIE_NF, NUM_NF, STATUS, SITUACAO_NF, "
-          "nSeqEvento, DATAHORA_EMISSAO, NUM_PROT, XML, XML_ASSINATURA) values (703, 1, '55', '1', '6', 1, 'N', 0, "
-          "'2026-04-08 10:00:00', '135260000000006', '042026\\1. Assinar\\NFe_6.xml', "
-          "'042026\\2. Assinadas_ATransmitir\\NFe_6.xml');");
+            .arg(pastaArquivos()) +
+        QString("insert into PEDIDOS (COD_PEDIDOS, COD_EMITENTE, MODELO_NF, SERIE_NF, NUM_NF, CHAVE_NFE, STATUS, "
+                "SITUACAO_NF, nSeqEvento, DATAHORA_EMISSAO, NUM_PROT, DATAHORA_AUTORIZACAO, NOME_EMITENTE, "
+                "CNPJ_EMITENTE, FONE_EMITENTE, EMAIL_EMITENTE, NOME_DESTINATARIO, EMAIL_DESTINATARIO, XML, "
+                "XML_ASSINATURA, XML_RETORNO) values (701, 1, '55', '1', '5', '%1', 1, 'N', 0, "
+                "'2026-04-10 10:00:00', '135260000012345', '10/04/2026 10:05:00', %2, 'Cliente Ótimo Ltda', "
+                "'compras@cliente.test', '042026\\1. Assinar\\NFe_5_10042026.xml', "
+                "'042026\\2. Assinadas_ATransmitir\\NFe_5_10042026.xml', "
+                "'042026\\5. Retorno\\RetornoConsReciNFe_5.xml');")
+            .arg(chave, emitente) +
+        QString("insert into PEDIDOS (COD_PEDIDOS, COD_EMITENTE, MODELO_NF, SERIE_NF, STATUS, SITUACAO_NF, "
+                "nSeqEvento, DATAHORA_EMISSAO, NOME_EMITENTE, CNPJ_EMITENTE, FONE_EMITENTE, EMAIL_EMITENTE, "
+                "NOME_DESTINATARIO) values (702, 1, '55', '1', 0, 'N', 0, '2026-04-09 10:00:00', %1, "
+                "'Cliente Ótimo Ltda');")
+            .arg(emitente) +
+        "insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, PRODUTO) values (702, 1, 'Parafuso');"
+        "insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, PRODUTO) values (702, 2, 'Porca');"
+        "insert into PEDIDOS_ITENS (COD_PEDIDOS, NUM_ITEM, PRODUTO) values (701, 1, 'Arruela');"
+        "insert into PEDIDOS (COD_PEDIDOS, COD_EMITENTE, MODELO_NF, SERIE_NF, NUM_NF, STATUS, SITUACAO_NF, "
+        "nSeqEvento, DATAHORA_EMISSAO, NUM_PROT, XML, XML_ASSINATURA) values (703, 1, '55', '1', '6', 1, 'N', 0, "
+        "'2026-04-08 10:00:00', '135260000000006', '042026\\1. Assinar\\NFe_6.xml', "
+        "'042026\\2. Assinadas_ATransmitir\\NFe_6.xml');");
     PastaArquivos = pastaArquivos();
 }
 

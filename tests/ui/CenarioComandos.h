@@ -53,6 +53,6 @@ struct CenarioComandos : JanelaTeste {
     ScopedDialogs dialogos;
     GravadorRelatorios relatorios;
     TestDatabaseFile banco;
-    QString chave;       // of invoice 701
-    QString erro;        // set when the fixture could not be built
+    QString chave; // of invoice 701
+    QString erro;  // set when the fixture could not be built
 };

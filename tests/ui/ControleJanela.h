@@ -10,8 +10,7 @@
 
 // A control of the main window by its object name, as the user finds it on
 // screen; the window keeps its own widgets private.
-template <typename T = QWidget>
-T *controle(const QObject *janela, const char *nome)
+template <typename T = QWidget> T *controle(const QObject *janela, const char *nome)
 {
     return janela->findChild<T *>(QLatin1String(nome));
 }

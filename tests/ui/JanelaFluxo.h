@@ -49,6 +49,7 @@ struct JanelaFluxo : JanelaTeste {
         auto *lista = x<QTableView>("sDBGrid1");
         if (lista->model() && lista->model()->rowCount() > 0)
             lista->selectRow(0);
-        controle<QPushButton>(&*w, "sBitBtn3")->setEnabled(true);   // the list's command state for an invoice still to send
+        controle<QPushButton>(&*w, "sBitBtn3")
+            ->setEnabled(true); // the list's command state for an invoice still to send
     }
 };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ControleJanela.h"
 #include "core/startup/TDM1.h"
 #include "ui/main/TForm2.h"
-#include "ControleJanela.h"
 
 #include <QString>
 #include <QtTest>
@@ -38,8 +38,7 @@ public:
     bool pronta();
 
     // The control, or null with a warning.
-    template <typename T = QWidget>
-    T *c(const char *nome) const
+    template <typename T = QWidget> T *c(const char *nome) const
     {
         T *o = w->findChild<T *>(QLatin1String(nome));
         if (!o)
@@ -47,8 +46,7 @@ public:
         return o;
     }
     // The control; the test process stops when it is missing.
-    template <typename T = QWidget>
-    T *x(const char *nome) const
+    template <typename T = QWidget> T *x(const char *nome) const
     {
         T *o = w->findChild<T *>(QLatin1String(nome));
         if (!o)

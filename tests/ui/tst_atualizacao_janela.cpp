@@ -70,7 +70,8 @@ struct Janela : JanelaTeste {
         // A server of the local network without TLS: the channel over TLS is
         // exercised below the window (tst_atualizacao).
         ini.WriteString(s, QStringLiteral("PermitirSemTLS"), QStringLiteral("1"));
-        ftp.publicar(Pasta + QStringLiteral("VersaoFTP.ini"), "[VersaoFTP]\r\nNumero=" + versaoServidor.toUtf8() + "\r\n");
+        ftp.publicar(Pasta + QStringLiteral("VersaoFTP.ini"),
+                     "[VersaoFTP]\r\nNumero=" + versaoServidor.toUtf8() + "\r\n");
         ftp.publicar(Pasta + QStringLiteral("atualizacao/VO_DUv"), ProgramaNovo);
         ftp.publicar(Pasta + QStringLiteral("scripts/202001010001.sql"),
                      "CREATE TABLE ATUALIZACAO_T (ID INTEGER);\nINSERT INTO ATUALIZACAO_T VALUES (1);\n");
@@ -106,8 +107,8 @@ struct Janela : JanelaTeste {
     QByteArray backup() { return readAll(pasta.file(QStringLiteral("VO_DUv_13122026"))); }
     bool lateraisHabilitados()
     {
-        for (const char *n : {"sbtnEmitente", "sbtnCliente", "sSpeedButton1", "sbtnProduto", "sbtnNFe", "sbtnConfig",
-                              "sbtnFechar"})
+        for (const char *n :
+             {"sbtnEmitente", "sbtnCliente", "sSpeedButton1", "sbtnProduto", "sbtnNFe", "sbtnConfig", "sbtnFechar"})
             if (!c(n)->isEnabled())
                 return false;
         return true;
@@ -210,7 +211,8 @@ private slots:
         const QStringList textos = j.sd.d.texts();
         QCOMPARE(textos.size(), 1);
         QVERIFY(!textos.contains(Sucesso));
-        QVERIFY2(textos[0].contains(QStringLiteral("202001010002.sql")) && textos[0].contains(QStringLiteral("linha 1")),
+        QVERIFY2(textos[0].contains(QStringLiteral("202001010002.sql")) &&
+                     textos[0].contains(QStringLiteral("linha 1")),
                  qPrintable(textos[0]));
         QVERIFY(!textos[0].contains(QStringLiteral("202001010003.sql")));
         QVERIFY(j.sd.d.shown()[0].icon == Dialogs::Icon::Error);
@@ -229,16 +231,19 @@ private slots:
         QTest::addColumn<QJsonObject>("cenario");
         QTest::addColumn<QString>("senha");
         QTest::addColumn<QString>("inicio");
-        QTest::addColumn<QString>("versao");   // empty: the next version
+        QTest::addColumn<QString>("versao"); // empty: the next version
         const QString exe = Pasta + QStringLiteral("atualizacao/VO_DUv");
         QTest::newRow("truncated download")
             << QJsonObject{{"tamanho_anunciado", QJsonObject{{exe, 200 * 1024}}}} << "segredo"
-            << "Erro ao baixar a atualização: " << "";
+            << "Erro ao baixar a atualização: "
+            << "";
         QTest::newRow("server stops mid-transfer")
             << QJsonObject{{"parar_apos", QJsonObject{{exe, 64 * 1024}}}} << "segredo"
-            << "Erro ao baixar a atualização: " << "";
+            << "Erro ao baixar a atualização: "
+            << "";
         QTest::newRow("wrong password") << QJsonObject() << "errada"
-                                        << "Erro ao acessar o servidor de atualização: " << "";
+                                        << "Erro ao acessar o servidor de atualização: "
+                                        << "";
         QTest::newRow("version file that is no version")
             << QJsonObject() << "segredo"
             << "Erro ao acessar o servidor de atualização: o arquivo de versão do servidor "
@@ -322,7 +327,8 @@ private slots:
         QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
         {
             IniFile ini(CreateIniFile());
-            ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("TempoVelocidadeMinima"), QStringLiteral("3"));
+            ini.WriteString(QStringLiteral("Atualizacao"), QStringLiteral("TempoVelocidadeMinima"),
+                            QStringLiteral("3"));
         }
         j.ftp.publicar(Pasta + QStringLiteral("VersaoFTP.ini"),
                        "[VersaoFTP]\r\nNumero=" + versaoSeguinte().toUtf8() + "\r\n" + QByteArray(400, ';'));
@@ -356,15 +362,16 @@ private slots:
     void fecharDuranteVerificacao()
     {
         QFETCH(bool, semSaudacao);
-        QTcpServer mudo;   // accepts (the system does) and never says a word
+        QTcpServer mudo; // accepts (the system does) and never says a word
         QVERIFY(mudo.listen(QHostAddress::LocalHost));
         QElapsedTimer cronometro;
         {
             Janela j(true, versaoSeguinte());
             QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
             if (semSaudacao)
-                IniFile(CreateIniFile()).WriteString(QStringLiteral("Atualizacao"), QStringLiteral("ServidorFtp"),
-                                                     QStringLiteral("127.0.0.1:%1").arg(mudo.serverPort()));
+                IniFile(CreateIniFile())
+                    .WriteString(QStringLiteral("Atualizacao"), QStringLiteral("ServidorFtp"),
+                                 QStringLiteral("127.0.0.1:%1").arg(mudo.serverPort()));
             else
                 j.ftp.setCenario(QJsonObject{{"gotejar", QJsonObject{{Pasta + QStringLiteral("VersaoFTP.ini"), 1}}}});
             QVERIFY(j.mostrarAtivada());

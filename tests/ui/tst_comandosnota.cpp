@@ -223,7 +223,8 @@ void TestComandosNota::duplicarNota()
     QVERIFY(!copia.isEmpty());
     QCOMPARE(c.valor("select coalesce(STATUS, 0) || '|' || coalesce(NUM_NF, '-') || '|' || coalesce(CHAVE_NFE, '-') "
                      "|| '|' || coalesce(XML_ASSINATURA, '-') || '|' || NOME_DESTINATARIO from PEDIDOS where "
-                     "COD_PEDIDOS = " + copia),
+                     "COD_PEDIDOS = " +
+                     copia),
              QStringLiteral("0|-|-|-|Cliente Ótimo Ltda"));
     QCOMPARE(c.valor("select PRODUTO from PEDIDOS_ITENS where COD_PEDIDOS = " + copia), QStringLiteral("Arruela"));
     QCOMPARE(grade->model()->rowCount(), 4);

@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.colunaItens(0), (QStringList{"PAO-001", "BOL-002", "Cab-003"}));
         QCOMPARE(j.colunaItens(25), (QStringList{"11", "12", "13"}));
-        QCOMPARE(j.colunaItens(9).at(1), QLocale().toString(250.0, 'f', 2));  // 1000 x 0.25
+        QCOMPARE(j.colunaItens(9).at(1), QLocale().toString(250.0, 'f', 2)); // 1000 x 0.25
 
         // The second item corrected through the list keeps its place.
         j.itens()->setCurrentItem(j.itens()->topLevelItem(1));
@@ -235,13 +235,14 @@ private slots:
         QCOMPARE(j.c<QComboBox>("sComboBox7")->currentText(), j.w->naturezaOperacaoCfop());
 
         // A cash payment of the whole invoice, and the save.
-        QCOMPARE(j.p()->sCurrencyEdit12->value().toXml(2), QStringLiteral("269.25"));  // 32.25 + 200.00 + 37.00
+        QCOMPARE(j.p()->sCurrencyEdit12->value().toXml(2), QStringLiteral("269.25")); // 32.25 + 200.00 + 37.00
         const QString cod = j.pagarESalvar();
         QVERIFY2(!cod.isEmpty(), qPrintable(j.mensagens().join('\n')));
-        QCOMPARE(j.umValor(QStringLiteral("select list(COD_PRODUTOS || ':' || NUM_ITEM) from (select * from PEDIDOS_ITENS "
-                                          "where COD_PEDIDOS = %1 order by NUM_ITEM)")
-                               .arg(cod)),
-                 QStringLiteral("11:1,12:2,13:3"));
+        QCOMPARE(
+            j.umValor(QStringLiteral("select list(COD_PRODUTOS || ':' || NUM_ITEM) from (select * from PEDIDOS_ITENS "
+                                     "where COD_PEDIDOS = %1 order by NUM_ITEM)")
+                          .arg(cod)),
+            QStringLiteral("11:1,12:2,13:3"));
         // The list shows the saved invoice again, with its items in the order entered.
         QCOMPARE(j.colunaItens(0), (QStringList{"PAO-001", "BOL-002", "Cab-003"}));
         QCOMPARE(j.colunaItens(25), (QStringList{"11", "12", "13"}));
@@ -266,8 +267,8 @@ private slots:
         const QString erro = assinar(arquivo);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
         keepArtifact(arquivo, QStringLiteral("tst_digitacaonota"));
-        const QStringList erros
-            = schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
+        const QStringList erros =
+            schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
         QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
     }
 
@@ -280,27 +281,27 @@ private slots:
         QTest::addColumn<QStringList>("listados");
         QTest::addColumn<bool>("mostrada");
         // Any letter case, anywhere in the reference, in key order; key 0 never.
-        QTest::newRow("reference ab") << QByteArray("sEdit22") << "ab" << "DBGrid6" << QStringList{"Cab-003", "xab-9"}
-                                      << true;
-        QTest::newRow("reference matching nothing") << QByteArray("sEdit22") << "zz" << "DBGrid6" << QStringList{}
-                                                    << false;
+        QTest::newRow("reference ab") << QByteArray("sEdit22") << "ab"
+                                      << "DBGrid6" << QStringList{"Cab-003", "xab-9"} << true;
+        QTest::newRow("reference matching nothing") << QByteArray("sEdit22") << "zz"
+                                                    << "DBGrid6" << QStringList{} << false;
         // The description list shows even empty: the register has products.
-        QTest::newRow("description matching nothing") << QByteArray("sEdit31") << "zz" << "DBGrid6" << QStringList{}
-                                                      << true;
-        QTest::newRow("description with a quote") << QByteArray("sEdit31") << "d'agua" << "DBGrid6"
-                                                  << QStringList{"xab-9"} << true;
-        QTest::newRow("description with percent") << QByteArray("sEdit31") << "50%" << "DBGrid6"
-                                                  << QStringList{"Cab-003"} << true;
-        QTest::newRow("description with underscore") << QByteArray("sEdit31") << "b_lo" << "DBGrid6"
-                                                     << QStringList{"BOL-002"} << true;
-        QTest::newRow("sql in the text") << QByteArray("sEdit22") << "'; delete from PRODUTOS; --" << "DBGrid6"
-                                         << QStringList{} << false;
-        QTest::newRow("cfop 110") << QByteArray("sEdit70") << "110" << "DBGrid8"
-                                  << QStringList{"1101", "1102", "5110", "6110"} << true;
-        QTest::newRow("cfop typed with its dot") << QByteArray("sEdit70") << "1.24" << "DBGrid8"
-                                                 << QStringList{"1124", "2124", "5124", "6124"} << true;
-        QTest::newRow("cfop matching nothing") << QByteArray("sEdit70") << "0000" << "DBGrid8" << QStringList{}
-                                               << false;
+        QTest::newRow("description matching nothing") << QByteArray("sEdit31") << "zz"
+                                                      << "DBGrid6" << QStringList{} << true;
+        QTest::newRow("description with a quote") << QByteArray("sEdit31") << "d'agua"
+                                                  << "DBGrid6" << QStringList{"xab-9"} << true;
+        QTest::newRow("description with percent") << QByteArray("sEdit31") << "50%"
+                                                  << "DBGrid6" << QStringList{"Cab-003"} << true;
+        QTest::newRow("description with underscore") << QByteArray("sEdit31") << "b_lo"
+                                                     << "DBGrid6" << QStringList{"BOL-002"} << true;
+        QTest::newRow("sql in the text") << QByteArray("sEdit22") << "'; delete from PRODUTOS; --"
+                                         << "DBGrid6" << QStringList{} << false;
+        QTest::newRow("cfop 110") << QByteArray("sEdit70") << "110"
+                                  << "DBGrid8" << QStringList{"1101", "1102", "5110", "6110"} << true;
+        QTest::newRow("cfop typed with its dot") << QByteArray("sEdit70") << "1.24"
+                                                 << "DBGrid8" << QStringList{"1124", "2124", "5124", "6124"} << true;
+        QTest::newRow("cfop matching nothing") << QByteArray("sEdit70") << "0000"
+                                               << "DBGrid8" << QStringList{} << false;
     }
     void buscas()
     {
@@ -415,12 +416,12 @@ private slots:
         else
             j.completarItem(QStringLiteral("2"), QStringLiteral("5102"));
         QVERIFY(j.clicar("sButton9"));
-        for (const char *nome : {"sEdit22", "sEdit31", "sEdit34", "sEdit33", "sEdit127", "sEdit30", "sEdit70", "sEdit6",
-                                 "sEdit120"})
+        for (const char *nome :
+             {"sEdit22", "sEdit31", "sEdit34", "sEdit33", "sEdit127", "sEdit30", "sEdit70", "sEdit6", "sEdit120"})
             QVERIFY2(j.texto(nome).isEmpty(), nome);
-        for (const char *nome : {"Quantidade", "Valor_Produto", "Valor_unit_com", "Subtotal", "Valor_Desc", "Perc_Desc",
-                                 "Valor_Outros", "Valor_TotTrib", "Aliquota_ICMS", "Aliquota_COFINS",
-                                 "sCurrencyEdit35"})
+        for (const char *nome :
+             {"Quantidade", "Valor_Produto", "Valor_unit_com", "Subtotal", "Valor_Desc", "Perc_Desc", "Valor_Outros",
+              "Valor_TotTrib", "Aliquota_ICMS", "Aliquota_COFINS", "sCurrencyEdit35"})
             QVERIFY2(j.c<CurrencyEdit>(nome)->value().isZero(), nome);
         for (const char *nome : {"sComboBox5", "sComboBox19", "sComboBox24"})
             QVERIFY2(j.c<QComboBox>(nome)->currentIndex() == -1, nome);
@@ -443,8 +444,8 @@ private slots:
         QVERIFY(!j.c("sButton10")->isEnabled());
         QVERIFY(!j.itens()->isEnabled());
         j.novaNota();
-        for (const char *nome : {"sButton1", "sButton10", "sButton9", "sListView1", "sListView5", "sListView2",
-                                 "sListView10"})
+        for (const char *nome :
+             {"sButton1", "sButton10", "sButton9", "sListView1", "sListView5", "sListView2", "sListView10"})
             QVERIFY2(j.c(nome)->isEnabled(), nome);
         QVERIFY(!j.w->editandoItem());
         QCOMPARE(j.c<QTabWidget>("sPageControl7")->currentIndex(), 0);
@@ -461,7 +462,8 @@ private slots:
     void precoComDezCasas()
     {
         Digitacao j;
-        j.cenario.banco.executar(QStringLiteral("update PRODUTOS set PRC_VENDA = 0.1234567891 where COD_PRODUTOS = 12;"));
+        j.cenario.banco.executar(
+            QStringLiteral("update PRODUTOS set PRC_VENDA = 0.1234567891 where COD_PRODUTOS = 12;"));
         j.novaNota();
         QVERIFY(j.clicar("sButton9"));
         j.escolherProduto("sEdit22", QStringLiteral("BOL-"));
@@ -474,16 +476,17 @@ private slots:
         QCOMPARE(j.p()->sCurrencyEdit11->value().toXml(2), QStringLiteral("123.46"));
         const QString cod = j.pagarESalvar();
         QVERIFY2(!cod.isEmpty(), qPrintable(j.mensagens().join('\n')));
-        QCOMPARE(j.umValor(QStringLiteral("select PRC_VENDA || '/' || VALOR_UNTRIB || '/' || SUBTOTAL from PEDIDOS_ITENS "
-                                          "where COD_PEDIDOS = %1")
-                               .arg(cod)),
-                 QStringLiteral("0.1234567891/0.1234567891/123.4600"));
+        QCOMPARE(
+            j.umValor(QStringLiteral("select PRC_VENDA || '/' || VALOR_UNTRIB || '/' || SUBTOTAL from PEDIDOS_ITENS "
+                                     "where COD_PEDIDOS = %1")
+                          .arg(cod)),
+            QStringLiteral("0.1234567891/0.1234567891/123.4600"));
 
         const QString nome = j.cenario.gerar(cod.toInt());
         QVERIFY2(!nome.isEmpty(), qPrintable(j.mensagens().join('\n')));
         const QString xml = QString::fromUtf8(readAll(j.cenario.arquivoGerado(nome)));
-        for (const char *parte : {"<vUnCom>0.1234567891</vUnCom>", "<vProd>123.46</vProd>",
-                                  "<vUnTrib>0.1234567891</vUnTrib>"})
+        for (const char *parte :
+             {"<vUnCom>0.1234567891</vUnCom>", "<vProd>123.46</vProd>", "<vUnTrib>0.1234567891</vUnTrib>"})
             QVERIFY2(xml.contains(QLatin1String(parte)), parte);
     }
 

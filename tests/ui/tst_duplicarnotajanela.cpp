@@ -6,9 +6,9 @@
 // compared with each other, element by element.
 #include "JanelaTeste.h"
 
-#include "transmission/geracao/CenarioGeracao.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "support/xml/ElementTree.h"
+#include "transmission/geracao/CenarioGeracao.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
 #include "ui/notas/PaginaCabecalho.h"
@@ -35,9 +35,9 @@ struct JanelaComFixture : JanelaTeste {
     {
         // The fixtures give their rows fixed keys; new rows take keys above them.
         QString sequencias;
-        for (const char *s : {"GEN_PEDIDOS", "GEN_PEDIDOS_ITENS", "GEN_COBRANCA_NFE", "GEN_FORMA_PAGAMENTO",
-                              "GEN_NOTA_REFERENCIADA", "GEN_IMPORTACAO_NFE", "GEN_ADICAO_IMPORTACAO_NFE",
-                              "GEN_EVENTO_NFE"})
+        for (const char *s :
+             {"GEN_PEDIDOS", "GEN_PEDIDOS_ITENS", "GEN_COBRANCA_NFE", "GEN_FORMA_PAGAMENTO", "GEN_NOTA_REFERENCIADA",
+              "GEN_IMPORTACAO_NFE", "GEN_ADICAO_IMPORTACAO_NFE", "GEN_EVENTO_NFE"})
             sequencias += QStringLiteral("alter sequence %1 restart with 5000;\n").arg(s);
         cenario.banco.executar(sequencias);
     }
@@ -79,7 +79,8 @@ struct JanelaComFixture : JanelaTeste {
     int linhas(const char *lista) const { return x<QTreeWidget>(lista)->topLevelItemCount(); }
     int contar(const QString &tabela, int cod)
     {
-        return cenario.banco.valor(QStringLiteral("select count(*) from %1 where COD_PEDIDOS = %2").arg(tabela).arg(cod))
+        return cenario.banco
+            .valor(QStringLiteral("select count(*) from %1 where COD_PEDIDOS = %2").arg(tabela).arg(cod))
             .toInt();
     }
 };
@@ -210,8 +211,8 @@ void TestDuplicarNotaJanela::copiaGeraAMesmaNota()
     QVERIFY2(!gerada.isEmpty(), qPrintable(erro));
     QStringList difs;
     comparar(parseElementTree(origem), parseElementTree(gerada), QStringLiteral("NFe"), difs);
-    const QStringList esperadas = {"NFe/infNFe/@Id",         "NFe/infNFe/ide/cNF",      "NFe/infNFe/ide/nNF",
-                                   "NFe/infNFe/ide/dhEmi",   "NFe/infNFe/ide/dhSaiEnt", "NFe/infNFe/ide/cDV"};
+    const QStringList esperadas = {"NFe/infNFe/@Id",       "NFe/infNFe/ide/cNF",      "NFe/infNFe/ide/nNF",
+                                   "NFe/infNFe/ide/dhEmi", "NFe/infNFe/ide/dhSaiEnt", "NFe/infNFe/ide/cDV"};
     QStringList outras;
     for (const QString &d : difs)
         if (!esperadas.contains(d))
@@ -247,7 +248,7 @@ void TestDuplicarNotaJanela::copiaEscondidaPeloFiltro()
     QVERIFY(copia >= 5000);
     QCOMPARE(j.w->paginaCabecalho()->codigoCarregado(), copia);
     QCOMPARE(modelo->rowCount(), 3);
-    QCOMPARE(modelo->codPedidos(0), copia);  // the newest first
+    QCOMPARE(modelo->codPedidos(0), copia); // the newest first
     QCOMPARE(j.linhas("sListView1"), 4);
 }
 

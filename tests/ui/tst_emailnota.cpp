@@ -147,7 +147,7 @@ void TestEmailNota::danfeFeitoParaOEmail()
         const EmailLido e = lerEmail(sink.message(sink.messages()[vez]));
         QCOMPARE(e.anexos.size(), 2);
         QCOMPARE(e.anexos[0].dados, readAll(arquivo));
-        QFile::remove(arquivo);   // the second mail finds it gone
+        QFile::remove(arquivo); // the second mail finds it gone
     }
 }
 
@@ -175,11 +175,13 @@ void TestEmailNota::checagensAntesDeConectar()
          "where COD_PEDIDOS = 701;",
          naoEnviado + "O DANFE da nota não pôde ser gerado: Caminho do Arquivo XML inválido. Selecione um arquivo "
                       "XML de NFe válido"},
-        {"destinatário inválido", "update PEDIDOS set EMAIL_DESTINATARIO = 'compras.cliente.test' where COD_PEDIDOS = 701;",
+        {"destinatário inválido",
+         "update PEDIDOS set EMAIL_DESTINATARIO = 'compras.cliente.test' where COD_PEDIDOS = 701;",
          naoEnviado + "O endereço do destinatário \"compras.cliente.test\" não é um endereço de e-mail."},
         // Cancelled and denied invoices are no valid documents for the customer.
-        {"cancelada", "update PEDIDOS set EMAIL_DESTINATARIO = 'compras@cliente.test', SITUACAO_NF = 'S' "
-                      "where COD_PEDIDOS = 701;",
+        {"cancelada",
+         "update PEDIDOS set EMAIL_DESTINATARIO = 'compras@cliente.test', SITUACAO_NF = 'S' "
+         "where COD_PEDIDOS = 701;",
          naoEnviado + "A nota está cancelada: não pode ser enviada ao destinatário."},
         {"denegada", "update PEDIDOS set SITUACAO_NF = 'N', STATUS = 3 where COD_PEDIDOS = 701;",
          naoEnviado + "A nota teve o uso denegado pela SEFAZ: não pode ser enviada ao destinatário."},
@@ -248,7 +250,8 @@ void TestEmailNota::recusaDaMensagem()
     configurar(c, sink);
     QVERIFY(!EnviarEmailNota(c.dm.IBTransaction1, 701, c.pastaArquivos()));
     QCOMPARE(c.dialogos.d.texts(),
-             QStringList{"E-mail não enviado.\rO servidor de e-mail recusou a mensagem (552 5.3.4 Mensagem grande demais)."});
+             QStringList{
+                 "E-mail não enviado.\rO servidor de e-mail recusou a mensagem (552 5.3.4 Mensagem grande demais)."});
     QCOMPARE(sink.messages().size(), 0);
 }
 
@@ -288,8 +291,9 @@ void TestEmailNota::relatoriosDeErro()
         const EmailLido e = lerEmail(sink.message(recebidas[i]));
         QCOMPARE(e.cabecalhos.value("subject"), QStringLiteral("Relatorio de erro NFe:Empresa A Ltda"));
         QCOMPARE(e.cabecalhos.value("from"), QStringLiteral("\"Empresa A Ltda\" <suporte@qms.test>"));
-        QVERIFY(e.corpo.startsWith("Segue o relatorio de erro.\r\n\r\nData:" + QDate::currentDate().toString("ddMMyyyy")
-                                   + "\r\nEmitente:Empresa A Ltda\r\nCNPJ:12.345.678/0001-95\r\n"));
+        QVERIFY(
+            e.corpo.startsWith("Segue o relatorio de erro.\r\n\r\nData:" + QDate::currentDate().toString("ddMMyyyy") +
+                               "\r\nEmitente:Empresa A Ltda\r\nCNPJ:12.345.678/0001-95\r\n"));
         QCOMPARE(e.anexos.size(), 3);
         QVERIFY(e.anexos[0].dados == readAll(c.arquivo("042026/1. Assinar/NFe_5_10042026.xml")));
         QVERIFY(e.anexos[1].dados == readAll(c.arquivo("042026/2. Assinadas_ATransmitir/NFe_5_10042026.xml")));
@@ -308,8 +312,8 @@ void TestEmailNota::relatoriosDeErro()
     // An invoice that lacks one of the files: named, nothing sent.
     c.dialogos.d.clear();
     QVERIFY(!EnviarRelatorioErroConsulta(tr, 703, c.pastaArquivos()));
-    QCOMPARE(c.dialogos.d.texts(),
-             QStringList{"E-mail não enviado.\rO anexo \"" + c.arquivo("042026/1. Assinar/NFe_6.xml") + "\" não existe."});
+    QCOMPARE(c.dialogos.d.texts(), QStringList{"E-mail não enviado.\rO anexo \"" +
+                                               c.arquivo("042026/1. Assinar/NFe_6.xml") + "\" não existe."});
     QCOMPARE(sink.messages().size(), 3);
 }
 

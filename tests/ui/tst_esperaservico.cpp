@@ -21,18 +21,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QRegularExpression>
 #include <QTimer>
-#include <QDir>
 #include <QtTest>
 
 #include <atomic>
@@ -97,9 +97,9 @@ struct Observador {
     QTimer relogio;
     int disparos = 0;
     int disparosComCaixa = 0;
-    QStringList passosVistos;   // in order, each once per box
+    QStringList passosVistos; // in order, each once per box
     QSet<QString> temposVistos;
-    QWidget *alvo = nullptr;    // clicked through the window whenever the box is up
+    QWidget *alvo = nullptr; // clicked through the window whenever the box is up
     int tentativas = 0;
     CaixaEspera *ultima = nullptr;
 
@@ -206,10 +206,11 @@ private slots:
         JanelaFluxo j(c, *m_sefaz);
         EsperaObservada espera;
         QStringList emails;
-        j.w->findChild<PaginaTransmissao *>("PaginaTransmissao")->enviarEmail
-            = [&](const NotaDoFluxo &n) { emails << QString::number(n.codPedidos); };
-        c.dialogos().queueButton(Dialogs::Yes);   // print
-        c.dialogos().queueButton(Dialogs::Yes);   // mail
+        j.w->findChild<PaginaTransmissao *>("PaginaTransmissao")->enviarEmail = [&](const NotaDoFluxo &n) {
+            emails << QString::number(n.codPedidos);
+        };
+        c.dialogos().queueButton(Dialogs::Yes); // print
+        c.dialogos().queueButton(Dialogs::Yes); // mail
         m_sefaz->queue("NFeAutorizacao4", QJsonObject{{"delay", 1.6}});
         m_sefaz->queue("NFeRetAutorizacao4", QJsonObject{{"delay", 0.8}});
         j.selecionarNota();
@@ -219,7 +220,7 @@ private slots:
         observador.alvo = controle<QPushButton>(&*j.w, "sBitBtn3");
         const qsizetype trocasAntes = m_sefaz->exchanges().size();
 
-        clicarPelaJanela(controle<QPushButton>(&*j.w, "sBitBtn3"));   // the press itself comes the same way
+        clicarPelaJanela(controle<QPushButton>(&*j.w, "sBitBtn3")); // the press itself comes the same way
 
         QCOMPARE(espera.passos, (QStringList{"Transmitindo lote…", "Consultando recibo…"}));
         QCOMPARE(observador.passosVistos, espera.passos);
@@ -228,7 +229,7 @@ private slots:
         QVERIFY(observador.temposVistos.contains("Tempo decorrido: 0 s"));
         QVERIFY2(observador.viuPeloMenos(1), qPrintable(QStringList(observador.temposVistos.values()).join(" | ")));
         QVERIFY(observador.tentativas > 0);
-        QCOMPARE(cliques.pressoes, 1);   // the press that started the command, none of the others
+        QCOMPARE(cliques.pressoes, 1); // the press that started the command, none of the others
         QCOMPARE(m_sefaz->exchanges().size(), trocasAntes + 2);
         QVERIFY(!caixaAberta());
         QVERIFY(j.w->findChildren<CaixaEspera *>().isEmpty());
@@ -257,7 +258,7 @@ private slots:
         CenarioFluxo c;
         JanelaFluxo j(c, *m_sefaz);
         EsperaObservada espera;
-        qputenv("VO_WS_TEMPO_TOTAL", "3");   // room for a slow (sanitizer) build to show a second
+        qputenv("VO_WS_TEMPO_TOTAL", "3"); // room for a slow (sanitizer) build to show a second
         m_sefaz->queue("NFeAutorizacao4", QJsonObject{{"transport", "stall"}, {"seconds", 5}});
         for (int i = 0; i < 4; ++i)
             c.dialogos().queueButton(Dialogs::No);
@@ -272,8 +273,8 @@ private slots:
         QVERIFY2(c.dialogos().texts().join(" | ").contains("-2 - Erro durante a transmissao"),
                  qPrintable(c.dialogos().texts().join(" | ")));
         // The reply file of this invoice (its name carries the key after number and day).
-        const QStringList respostas = QDir(c.pastaMes("3. Transmitidas"))
-                                          .entryList({"RetornoNFe_" + c.coluna("NUM_NF") + "_10042026_*.xml"});
+        const QStringList respostas =
+            QDir(c.pastaMes("3. Transmitidas")).entryList({"RetornoNFe_" + c.coluna("NUM_NF") + "_10042026_*.xml"});
         QCOMPARE(respostas.size(), 1);
         const QString resposta = c.pastaMes("3. Transmitidas/" + respostas.first());
         QVERIFY2(QString::fromUtf8(readAll(resposta)).contains("Tempo limite esgotado"), qPrintable(resposta));
@@ -287,15 +288,27 @@ private slots:
         QTest::addColumn<QString>("comando");
         QTest::addColumn<QString>("servico");
         QTest::addColumn<QString>("passo");
-        QTest::addColumn<QString>("rotulo");      // object name of the result label
+        QTest::addColumn<QString>("rotulo"); // object name of the result label
         QTest::addColumn<QString>("resultado");
-        QTest::newRow("correction letter") << "carta" << "NFeRecepcaoEvento4" << "Transmitindo evento…" << "Label182"
+        QTest::newRow("correction letter") << "carta"
+                                           << "NFeRecepcaoEvento4"
+                                           << "Transmitindo evento…"
+                                           << "Label182"
                                            << "Evento Processado";
-        QTest::newRow("cancellation") << "cancelamento" << "NFeRecepcaoEvento4" << "Transmitindo evento…"
-                                      << "Label182" << "Evento Processado!";
-        QTest::newRow("voiding") << "inutilizacao" << "NFeInutilizacao4" << "Transmitindo inutilização…" << "Label48"
+        QTest::newRow("cancellation") << "cancelamento"
+                                      << "NFeRecepcaoEvento4"
+                                      << "Transmitindo evento…"
+                                      << "Label182"
+                                      << "Evento Processado!";
+        QTest::newRow("voiding") << "inutilizacao"
+                                 << "NFeInutilizacao4"
+                                 << "Transmitindo inutilização…"
+                                 << "Label48"
                                  << "Inutilização realizada com sucesso.";
-        QTest::newRow("status") << "status" << "NFeStatusServico4" << "Consultando status do serviço…" << "sLabel14"
+        QTest::newRow("status") << "status"
+                                << "NFeStatusServico4"
+                                << "Consultando status do serviço…"
+                                << "sLabel14"
                                 << "Servico em Operacao";
     }
     void comandos()
@@ -323,7 +336,7 @@ private slots:
             j.prepararStatus();
             botao = "sButton2";
         }
-        QJsonObject desfecho{{"delay", 2.5}};   // room for a slow (sanitizer) build to show a second
+        QJsonObject desfecho{{"delay", 2.5}}; // room for a slow (sanitizer) build to show a second
         if (comando == "status")
             desfecho["cStat"] = "107";
         m_sefaz->queue(servico, desfecho);
@@ -337,7 +350,7 @@ private slots:
         QCOMPARE(espera.voltouAntesDoFim, 0);
         QVERIFY2(observador.viuPeloMenos(1), qPrintable(QStringList(observador.temposVistos.values()).join(" | ")));
         QVERIFY(observador.tentativas > 0);
-        QCOMPARE(cliques.pressoes, 1);   // the test's own press only
+        QCOMPARE(cliques.pressoes, 1); // the test's own press only
         QCOMPARE(m_sefaz->lastExchange()["service"].toString(), servico);
         QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
         QCOMPARE(j.x<QLabel>(qPrintable(rotulo))->text(), resultado);
@@ -350,7 +363,7 @@ private slots:
     // no wait returns before its call.
     void fecharDuranteAChamada_data()
     {
-        QTest::addColumn<bool>("pedido");   // quit() rather than exit()
+        QTest::addColumn<bool>("pedido"); // quit() rather than exit()
         QTest::newRow("quit") << true;
         QTest::newRow("exit") << false;
     }

@@ -5,20 +5,20 @@
 
 #include "JanelaTeste.h"
 
-#include "transmission/geracao/CenarioGeracao.h"
 #include "core/settings/Configuracoes.h"
 #include "platform/ini/IniFile.h"
+#include "transmission/geracao/CenarioGeracao.h"
 #include "ui/main/ComandoImportarXml.h"
 #include "ui/notas/ListaNotas.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QPushButton>
-#include <QToolButton>
-#include <QTemporaryDir>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -41,10 +41,14 @@ struct JanelaComBanco : JanelaTeste {
         cenario.dialogos.d.clear();
     }
     ~JanelaComBanco() { w.reset(); }
-    int contar(const char *tabela) { return cenario.banco.valor(QStringLiteral("select count(*) from ") + QLatin1String(tabela)).toInt(); }
+    int contar(const char *tabela)
+    {
+        return cenario.banco.valor(QStringLiteral("select count(*) from ") + QLatin1String(tabela)).toInt();
+    }
     void importar()
     {
-        QVERIFY(controle<QPushButton>(&*w, "btnAbrir")->isVisible() && controle<QPushButton>(&*w, "btnAbrir")->isEnabled());
+        QVERIFY(controle<QPushButton>(&*w, "btnAbrir")->isVisible() &&
+                controle<QPushButton>(&*w, "btnAbrir")->isEnabled());
         QTest::mouseClick(controle<QPushButton>(&*w, "btnAbrir"), Qt::LeftButton);
     }
     ComandoImportarXml *comando() { return w->findChild<ComandoImportarXml *>(); }
@@ -61,7 +65,7 @@ private slots:
         JanelaComBanco j;
         const int notas = j.contar("PEDIDOS"), produtos = j.contar("PRODUTOS");
         j.cenario.dialogos.d.queueText(sharedPath("samples/nfe/bfr__nfe_mei.xml"));
-        j.cenario.dialogos.d.queueButton(Dialogs::Yes);   // one question for the three products
+        j.cenario.dialogos.d.queueButton(Dialogs::Yes); // one question for the three products
         j.importar();
         QVERIFY2(j.cenario.dialogos.d.unexpected().isEmpty(), qPrintable(j.cenario.dialogos.d.texts().join('\n')));
         QVERIFY2(j.cenario.dialogos.d.allAnswersUsed(), qPrintable(j.cenario.dialogos.d.texts().join('\n')));
@@ -73,17 +77,21 @@ private slots:
         QCOMPARE(std::count_if(perguntas.begin(), perguntas.end(),
                                [](const ScriptedDialogs::Shown &s) { return s.kind == QLatin1String("messageBox"); }),
                  1);
-        QCOMPARE(j.cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(codigo)), "3");
+        QCOMPARE(
+            j.cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(codigo)),
+            "3");
         // The stored items are in the item list, in file order.
         auto *lista = j.w->findChild<QTreeWidget *>(QStringLiteral("sListView1"));
         QCOMPARE(lista->topLevelItemCount(), 3);
-        QCOMPARE(lista->topLevelItem(0)->text(0),
-                 j.cenario.banco.valor(QString("select REF_PRODUTOS from PEDIDOS_ITENS where COD_PEDIDOS = %1 and NUM_ITEM = 1").arg(codigo)));
+        QCOMPARE(
+            lista->topLevelItem(0)->text(0),
+            j.cenario.banco.valor(
+                QString("select REF_PRODUTOS from PEDIDOS_ITENS where COD_PEDIDOS = %1 and NUM_ITEM = 1").arg(codigo)));
         QCOMPARE(controle<QTabWidget>(&*j.w, "sPageControl2")->currentIndex(), int(TForm2::PaginaNFe_));
         // The list shows the new invoice selected, its header on the pages.
         QCOMPARE(j.w->listaNotas()->codigoSelecionado(), codigo);
-        const QString cliente = j.cenario.banco.valor(
-            QString("select NOME_DESTINATARIO from PEDIDOS where COD_PEDIDOS = %1").arg(codigo));
+        const QString cliente =
+            j.cenario.banco.valor(QString("select NOME_DESTINATARIO from PEDIDOS where COD_PEDIDOS = %1").arg(codigo));
         QVERIFY(!cliente.isEmpty());
         QCOMPARE(j.w->findChild<QLineEdit *>(QStringLiteral("sEdit49"))->text(), cliente);
 
@@ -93,8 +101,9 @@ private slots:
         j.cenario.dialogos.d.queueText(sharedPath("samples/nfe/bfr__nfe_mei.xml"));
         j.importar();
         const auto &vistos = j.cenario.dialogos.d.shown();
-        QCOMPARE(vistos.size(), size_t(2));   // the file chooser and the notice
-        QVERIFY2(vistos[1].text.contains("já está cadastrado: a nota usa os dados do cadastro"), qPrintable(vistos[1].text));
+        QCOMPARE(vistos.size(), size_t(2)); // the file chooser and the notice
+        QVERIFY2(vistos[1].text.contains("já está cadastrado: a nota usa os dados do cadastro"),
+                 qPrintable(vistos[1].text));
         QCOMPARE(j.contar("PRODUTOS"), produtos + 3);
         QCOMPARE(j.contar("PEDIDOS"), notas + 2);
     }
@@ -123,9 +132,12 @@ private slots:
         const QStringList linhas = ultimo.text.split('\n');
         QVERIFY2(linhas[0].startsWith("A NF-e gerada desta nota será diferente do arquivo"), qPrintable(ultimo.text));
         QCOMPARE(linhas.filter(QRegularExpression("^Item não importado: ")).size(), 1);
-        QVERIFY2(!linhas.filter(QRegularExpression("^Item não importado: Item 2 \\(")).isEmpty(), qPrintable(ultimo.text));
+        QVERIFY2(!linhas.filter(QRegularExpression("^Item não importado: Item 2 \\(")).isEmpty(),
+                 qPrintable(ultimo.text));
         const int codigo = j.comando()->ultimaNotaImportada();
-        QCOMPARE(j.cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(codigo)), "2");
+        QCOMPARE(
+            j.cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(codigo)),
+            "2");
     }
 
     // The chooser lists NF-e files and opens where the last import was taken
@@ -175,7 +187,7 @@ private slots:
         j.cenario.dialogos.d.queueText(arquivo);
         j.importar();
         const auto &mostrados = j.cenario.dialogos.d.shown();
-        QCOMPARE(mostrados.size(), size_t(2));   // the chooser and the refusal
+        QCOMPARE(mostrados.size(), size_t(2)); // the chooser and the refusal
         QVERIFY2(mostrados[1].text.contains("NFe/infNFe/det[2]/prod/qCom") && mostrados[1].text.contains("negativo"),
                  qPrintable(mostrados[1].text));
         QCOMPARE(j.comando()->ultimaNotaImportada(), 0);
@@ -190,7 +202,7 @@ private slots:
     {
         JanelaComBanco j;
         const int notas = j.contar("PEDIDOS"), cadastro = j.contar("CADASTRO");
-        j.cenario.dialogos.d.queueText(QString());   // the chooser cancelled
+        j.cenario.dialogos.d.queueText(QString()); // the chooser cancelled
         j.importar();
         QCOMPARE(j.cenario.dialogos.d.shown().size(), size_t(1));
 

@@ -1,14 +1,14 @@
+#include "ControleJanela.h"
 #include "core/settings/Configuracoes.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/ini/IniFile.h"
-#include "support/ScriptedDialogs.h"
 #include "support/LimiteTamanhoArquivo.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/ComandosPendentes.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/TForm2.h"
-#include "ControleJanela.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
 #include "ui/widgets/RadioGroup.h"
@@ -28,7 +28,6 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-
 namespace {
 
 // A shown main window whose one-time start work has run, in a fresh program
@@ -38,16 +37,12 @@ struct Janela {
     ScopedDialogs sd;
     TForm2 w;
 
-    Janela()
-    {
-        w.show();
-    }
+    Janela() { w.show(); }
     bool pronta()
     {
         return QTest::qWaitForWindowExposed(&w) && QTest::qWaitFor([&] { return w.ativacaoConcluida(); });
     }
-    template <typename T = QWidget>
-    T *c(const char *nome)
+    template <typename T = QWidget> T *c(const char *nome)
     {
         T *x = w.findChild<T *>(QLatin1String(nome));
         if (!x)
@@ -88,9 +83,9 @@ struct Ligacoes : QObject {
     static int de(const QObject *o)
     {
         const auto receptores = &Ligacoes::receivers;
-        return (o->*receptores)(SIGNAL(clicked(bool))) + (o->*receptores)(SIGNAL(clicked()))
-            + (o->*receptores)(SIGNAL(pressed())) + (o->*receptores)(SIGNAL(released()))
-            + (o->*receptores)(SIGNAL(toggled(bool)));
+        return (o->*receptores)(SIGNAL(clicked(bool))) + (o->*receptores)(SIGNAL(clicked())) +
+               (o->*receptores)(SIGNAL(pressed())) + (o->*receptores)(SIGNAL(released())) +
+               (o->*receptores)(SIGNAL(toggled(bool)));
     }
 };
 
@@ -148,7 +143,7 @@ private slots:
         QFETCH(bool, fluxoVisivel);
         Janela j;
         QVERIFY(j.pronta());
-        j.clicar("sbtnFechar");   // back to the logo screen
+        j.clicar("sbtnFechar"); // back to the logo screen
         QVERIFY(controle<QFrame>(&j.w, "sPanel1")->isVisible());
         QVERIFY(!controle<QFrame>(&j.w, "sPanel2")->isVisible());
         j.clicar(qPrintable(botao));
@@ -167,7 +162,7 @@ private slots:
         }
         if (pagina < 4) {
             QCOMPARE(habilitados(j.w, Registro), QStringList{"btnNovo"});
-            QCOMPARE(j.w.modo(), TForm2::Modo::Browse);   // a page switch keeps the mode
+            QCOMPARE(j.w.modo(), TForm2::Modo::Browse); // a page switch keeps the mode
         }
     }
 
@@ -194,7 +189,7 @@ private slots:
         QCOMPARE(habilitados(j.w, Laterais), Laterais);
         QVERIFY(j.w.buscasCadastroLigadas());
 
-        controle<QPushButton>(&j.w, "btnEditar")->setEnabled(true);   // as a pick in the register's grid does
+        controle<QPushButton>(&j.w, "btnEditar")->setEnabled(true); // as a pick in the register's grid does
         j.clicar("btnEditar");
         QCOMPARE(j.w.modo(), TForm2::Modo::Editar);
         QCOMPARE(habilitados(j.w, Registro), QStringList({"btnSalvar", "btnCancelar"}));
@@ -382,7 +377,7 @@ private slots:
         j.w.ControlarComponentesDeUmTab(produto, false);
         for (QWidget *x : std::initializer_list<QWidget *>{edit, moeda, memo, combo, editavel, busca})
             QVERIFY(!x->isEnabled());
-        QVERIFY(lista->isEnabled());   // not in the enabling list
+        QVERIFY(lista->isEnabled()); // not in the enabling list
         QVERIFY(outroGrupo->isEnabled());
         QVERIFY(doPopup->isEnabled());
 
@@ -391,7 +386,7 @@ private slots:
         QCOMPARE(moeda->text(), QString());
         QCOMPARE(memo->toPlainText(), QString());
         QCOMPARE(lista->topLevelItemCount(), 0);
-        QCOMPARE(combo->currentIndex(), 1);   // lists keep their choice until RetornaIndex
+        QCOMPARE(combo->currentIndex(), 1); // lists keep their choice until RetornaIndex
         QCOMPARE(editavel->currentText(), QStringLiteral("y"));
         QCOMPARE(outroGrupo->text(), QStringLiteral("fica"));
         QCOMPARE(doPopup->text(), QStringLiteral("popup"));
@@ -414,13 +409,14 @@ private slots:
     void settingsPageShowsTheFile()
     {
         Janela j;
-        IniFile(CreateIniFile()).WriteString(QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota"), QStringLiteral("7"));
+        IniFile(CreateIniFile())
+            .WriteString(QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota"), QStringLiteral("7"));
         QVERIFY(j.pronta());
         QCOMPARE(j.c<QLineEdit>("sEdit39")->text(), QStringLiteral("SYSDBA"));
         // The database password is masked.
         QCOMPARE(j.c<QLineEdit>("sEdit58")->text(), QStringLiteral("plumcider"));
         QCOMPARE(j.c<QLineEdit>("sEdit58")->echoMode(), QLineEdit::Password);
-        QCOMPARE(j.c<RadioGroup>("sRadioGroup1")->itemIndex(), 1);   // limited to the items
+        QCOMPARE(j.c<RadioGroup>("sRadioGroup1")->itemIndex(), 1); // limited to the items
         QCOMPARE(j.c<QComboBox>("sComboBox15")->currentText(), QStringLiteral("2. Homologação"));
         QCOMPARE(j.c<QComboBox>("sComboBox10")->currentIndex(), 0);
         QCOMPARE(j.c<QComboBox>("sComboBox9")->currentText(), QStringLiteral("BA"));
@@ -488,8 +484,8 @@ private slots:
         QCOMPARE(readAll(arquivo), antes);
         const QStringList textos = j.sd.d.texts();
         QCOMPARE(textos.size(), 2);
-        QVERIFY2(textos[1].startsWith(QStringLiteral("As Configurações não foram salvas: o arquivo ") + arquivo
-                                      + QStringLiteral(" ficou como estava.\r")),
+        QVERIFY2(textos[1].startsWith(QStringLiteral("As Configurações não foram salvas: o arquivo ") + arquivo +
+                                      QStringLiteral(" ficou como estava.\r")),
                  qPrintable(textos[1]));
         QCOMPARE(j.sd.d.shown()[1].icon, Dialogs::Icon::Error);
         // Still on the page, still saving, what was typed still there.
@@ -516,11 +512,12 @@ private slots:
         QTRY_COMPARE(j.w.size(), QSize(800, 600));
         // The settings page, the tallest, is open; its toolbar is within the window.
         QCOMPARE(controle<QTabWidget>(&j.w, "sPageControl2")->currentIndex(), int(TForm2::PaginaConfig));
-        for (QWidget *b : {static_cast<QWidget *>(controle<QPushButton>(&j.w, "btnSalvar")), static_cast<QWidget *>(controle<QPushButton>(&j.w, "btnCancelar"))}) {
+        for (QWidget *b : {static_cast<QWidget *>(controle<QPushButton>(&j.w, "btnSalvar")),
+                           static_cast<QWidget *>(controle<QPushButton>(&j.w, "btnCancelar"))}) {
             QVERIFY(b->isVisible());
             const QRect r(b->mapTo(&j.w, QPoint(0, 0)), b->size());
-            QVERIFY2(j.w.rect().contains(r), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y())
-                                                          .arg(r.width()).arg(r.height())));
+            QVERIFY2(j.w.rect().contains(r),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
         }
         QVERIFY(j.w.minimumSizeHint().height() <= 600);
     }
@@ -543,16 +540,16 @@ private slots:
         QStringList mudos;
         for (QAbstractButton *b : j.w.findChildren<QAbstractButton *>()) {
             const QString nome = b->objectName();
-            if (nome.isEmpty() || nome.startsWith(QLatin1String("qt_")) || b->isCheckable()
-                || qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b) || qobject_cast<QTabBar *>(b->parent()))
+            if (nome.isEmpty() || nome.startsWith(QLatin1String("qt_")) || b->isCheckable() ||
+                qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b) || qobject_cast<QTabBar *>(b->parent()))
                 continue;
             if (botoesSemComando().contains(nome)) {
                 QVERIFY2(!b->isEnabled(), qPrintable(nome));
                 QVERIFY(!b->toolTip().isEmpty());
                 continue;
             }
-            const bool menu = (qobject_cast<QPushButton *>(b) && static_cast<QPushButton *>(b)->menu())
-                || (qobject_cast<QToolButton *>(b) && static_cast<QToolButton *>(b)->menu());
+            const bool menu = (qobject_cast<QPushButton *>(b) && static_cast<QPushButton *>(b)->menu()) ||
+                              (qobject_cast<QToolButton *>(b) && static_cast<QToolButton *>(b)->menu());
             if (!menu && Ligacoes::de(b) == 0 && !ComandosAChegar.contains(nome))
                 mudos << nome;
         }
@@ -592,7 +589,7 @@ private slots:
         j.w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&j.w));
         controle<QTabWidget>(&j.w, "sPageControl2")->setCurrentIndex(TForm2::PaginaConfig);
-        j.c<QTabWidget>("sPageControl4")->setCurrentIndex(3);   // "Base de Dados"
+        j.c<QTabWidget>("sPageControl4")->setCurrentIndex(3); // "Base de Dados"
         auto *usuario = j.c<QLineEdit>("sEdit39");
         auto *senha = j.c<QLineEdit>("sEdit58");
         const QColor normal = usuario->palette().color(QPalette::Base);
@@ -605,7 +602,7 @@ private slots:
         QCOMPARE(senha->palette().color(QPalette::Base), QColor(Qt::cyan));
         QTest::keyClick(senha, Qt::Key_Escape);
         QTRY_VERIFY(usuario->hasFocus());
-        QCOMPARE(usuario->text(), QStringLiteral("SYSDBA"));   // the keys themselves are swallowed
+        QCOMPARE(usuario->text(), QStringLiteral("SYSDBA")); // the keys themselves are swallowed
 
         // Digits only: other characters are dropped, editing keys pass.
         j.c<QTabWidget>("sPageControl4")->setCurrentIndex(0);

@@ -6,8 +6,8 @@
 
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
-#include "support/TestEnv.h"
 #include "platform/db/IBQuery.h"
+#include "support/TestEnv.h"
 #include "ui/main/PaginaEventos.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
@@ -130,9 +130,12 @@ private slots:
         QTest::addColumn<QString>("situacao");
         // "Imprimir", "Carta de Correção", "Cancelamento"
         QTest::addColumn<QString>("comandos");
-        QTest::newRow("first letter") << true << 0 << " - Nota Autorizada - " << "111";
-        QTest::newRow("20th letter") << true << 19 << " - Nota Autorizada - " << "101";
-        QTest::newRow("cancellation") << false << 0 << " - Cancelada - " << "100";
+        QTest::newRow("first letter") << true << 0 << " - Nota Autorizada - "
+                                      << "111";
+        QTest::newRow("20th letter") << true << 19 << " - Nota Autorizada - "
+                                     << "101";
+        QTest::newRow("cancellation") << false << 0 << " - Cancelada - "
+                                      << "100";
     }
     void listaDepoisDoEvento()
     {
@@ -145,7 +148,8 @@ private slots:
         Janela j(c);
         const auto estado = [&j] {
             QString e;
-            for (QPushButton *b : {controle<QPushButton>(&*j.w, "sBitBtn4"), controle<QPushButton>(&*j.w, "sBitBtn5"), controle<QPushButton>(&*j.w, "sBitBtn6")})
+            for (QPushButton *b : {controle<QPushButton>(&*j.w, "sBitBtn4"), controle<QPushButton>(&*j.w, "sBitBtn5"),
+                                   controle<QPushButton>(&*j.w, "sBitBtn6")})
                 e += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
             return e;
         };
@@ -207,7 +211,8 @@ private slots:
         QCOMPARE(j.w->eventoEscolhido(), QString::fromUtf8(carta ? "Carta de Correção" : "Cancelamento"));
         QCOMPARE(j.x<QTabWidget>("sPageControl3")->currentIndex(), carta ? 9 : 10);
         QVERIFY(controle<QPushButton>(&*j.w, "sBitBtn3")->isEnabled());
-        QVERIFY(!(carta ? controle<QPushButton>(&*j.w, "sBitBtn6") : controle<QPushButton>(&*j.w, "sBitBtn5"))->isEnabled());
+        QVERIFY(!(carta ? controle<QPushButton>(&*j.w, "sBitBtn6") : controle<QPushButton>(&*j.w, "sBitBtn5"))
+                     ->isEnabled());
         QVERIFY(!j.x("sDBGrid1")->isEnabled());
 
         c.amb.dialogos.d.clear();
@@ -281,7 +286,8 @@ private slots:
         j.x<QLineEdit>("sEdit105")->setText("2026");
         j.x<QPlainTextEdit>("sMemo6")->setPlainText("Numeracao pulada por falha do sistema.");
         QVERIFY(j.clicarVisivel("sBitBtn8"));
-        QCOMPARE(c.amb.dialogos.d.texts().last(), QStringLiteral("O campo Ano deve conter 2 dígitos.(Ex.: 2016 = 16)."));
+        QCOMPARE(c.amb.dialogos.d.texts().last(),
+                 QStringLiteral("O campo Ano deve conter 2 dígitos.(Ex.: 2016 = 16)."));
         QCOMPARE(m_sefaz->exchanges().size(), antes);
     }
 
@@ -339,7 +345,7 @@ private slots:
         auto *cnpj = j.x<QLineEdit>("sEdit83");
         auto *emitentes = j.x<QTableWidget>("DBGrid9");
         cnpj->setFocus();
-        QTest::keyClick(cnpj, Qt::Key_Down);   // nothing typed: every issuer
+        QTest::keyClick(cnpj, Qt::Key_Down); // nothing typed: every issuer
         QCOMPARE(emitentes->rowCount(), 1);
         QCOMPARE(j.w->focusWidget(), emitentes);
         QTest::keyClick(emitentes, Qt::Key_Escape);

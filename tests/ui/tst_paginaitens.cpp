@@ -5,7 +5,6 @@
 
 #include "JanelaTeste.h"
 
-#include "transmission/geracao/CenarioGeracao.h"
 #include "core/notas/ImportacaoNota.h"
 #include "core/notas/ListasNota.h"
 #include "core/notas/PartesNota.h"
@@ -14,12 +13,13 @@
 #include "support/certs/TestCerts.h"
 #include "support/xml/ElementTree.h"
 #include "support/xml/XmlSchemaCheck.h"
+#include "transmission/geracao/CenarioGeracao.h"
 #include "ui/main/PaginaCobranca.h"
 #include "ui/main/PaginaImportacao.h"
 #include "ui/main/PaginaItens.h"
-#include "ui/widgets/RadioGroup.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
+#include "ui/widgets/RadioGroup.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int Pedido = 101;  // the fixture invoice of "simples-homologacao"
+constexpr int Pedido = 101; // the fixture invoice of "simples-homologacao"
 
 // The fixture's database, the data module connected to it, and the window.
 struct JanelaComBanco : JanelaTeste {
@@ -125,7 +125,10 @@ QString assinar(const QString &arquivo)
 }
 
 // The XML decimal text of an edit's Brazilian value.
-QString xml(CurrencyEdit *e) { return e->value().toXml(2); }
+QString xml(CurrencyEdit *e)
+{
+    return e->value().toXml(2);
+}
 
 } // namespace
 
@@ -141,17 +144,17 @@ private slots:
         j.adicionar(502, QStringLiteral("B-2"), QStringLiteral("3"), QStringLiteral("12,345"), false);
         QVERIFY2(j.cenario.mensagens().isEmpty(), qPrintable(j.cenario.mensagens().join('\n')));
         QCOMPARE(j.lista()->topLevelItemCount(), 2);
-        QCOMPARE(j.lista()->topLevelItem(0)->text(0), QStringLiteral("A-1"));  // items in the order entered
+        QCOMPARE(j.lista()->topLevelItem(0)->text(0), QStringLiteral("A-1")); // items in the order entered
         const QStringList a = j.linha(0);
         QCOMPARE(a[6], QStringLiteral("10.000"));
         QCOMPARE(a[9], QStringLiteral("100.00"));
-        QCOMPARE(a[12], QStringLiteral("18.00"));   // 18% of 100.00
+        QCOMPARE(a[12], QStringLiteral("18.00")); // 18% of 100.00
         QCOMPARE(a[18], QStringLiteral("0.65"));
-        QCOMPARE(a[22], QStringLiteral("2.00"));    // rate of a 2.00 discount on 100.00
-        QCOMPARE(a[8], QStringLiteral("9.80"));     // net unit value
+        QCOMPARE(a[22], QStringLiteral("2.00")); // rate of a 2.00 discount on 100.00
+        QCOMPARE(a[8], QStringLiteral("9.80"));  // net unit value
         QCOMPARE(a[45], QStringLiteral("0100300"));
         QCOMPARE(j.linha(1)[9], QStringLiteral("37.04"));  // 3 x 12.345 -> 37.035 -> 37.04
-        QCOMPARE(j.linha(1)[7], QStringLiteral("12.345"));  // the price with its decimals
+        QCOMPARE(j.linha(1)[7], QStringLiteral("12.345")); // the price with its decimals
         QCOMPARE(a[7], QStringLiteral("10.00"));
 
         // 100 + 37.04 + IPI 5 - discount 2 = 140.04, plus other expenses 1.00
@@ -213,7 +216,8 @@ private slots:
         QVERIFY2(!nome.isEmpty(), qPrintable(j.cenario.mensagens().join('\n')));
         const QString arquivo = j.cenario.arquivoGerado(nome);
         const ElementTree arvore = parseElementTree(readAll(arquivo));
-        const ElementTree *tot = arvore.find(QStringLiteral("ICMSTot"), QStringLiteral("http://www.portalfiscal.inf.br/nfe"));
+        const ElementTree *tot =
+            arvore.find(QStringLiteral("ICMSTot"), QStringLiteral("http://www.portalfiscal.inf.br/nfe"));
         QVERIFY(tot);
         auto em = [&](const char *nomeElemento) {
             for (const ElementTree &f : tot->children)
@@ -236,7 +240,8 @@ private slots:
             if (det.name != QLatin1String("det"))
                 continue;
             for (const ElementTree &f : det.children.front().children) {
-                if (f.name == QLatin1String("vUnCom") || f.name == QLatin1String("vUnTrib") || f.name == QLatin1String("vProd"))
+                if (f.name == QLatin1String("vUnCom") || f.name == QLatin1String("vUnTrib") ||
+                    f.name == QLatin1String("vProd"))
                     precos << f.name + QLatin1Char('=') + f.text;
             }
         }
@@ -249,8 +254,8 @@ private slots:
         const QString erro = assinar(arquivo);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
         keepArtifact(arquivo, QStringLiteral("tst_paginaitens"));
-        const QStringList erros
-            = schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
+        const QStringList erros =
+            schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
         QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
         Q_UNUSED(primeira);
     }
@@ -277,7 +282,7 @@ private slots:
         QCOMPARE(j.lista()->topLevelItemCount(), 2);
         QCOMPARE(j.c<QLineEdit>("sEdit22")->text(), QStringLiteral("B-2"));
         QCOMPARE(j.c<LookupComboBox>("sDBLookupComboBox16")->keyValue().toString(), QStringLiteral("01"));
-        QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("20.00"));  // the quick summary without it
+        QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("20.00")); // the quick summary without it
         j.c<QLineEdit>("sEdit22")->clear();
         QVERIFY(j.clicar("sButton10"));
         QVERIFY(!j.w->editandoItem());
@@ -331,7 +336,7 @@ private slots:
         j.p()->E1Click();
         QCOMPARE(j.lista()->topLevelItemCount(), 1);
         QCOMPARE(j.cenario.banco.valor(contar), QStringLiteral("2/2"));
-        j.carregar();  // the edit cancelled: everything stays
+        j.carregar(); // the edit cancelled: everything stays
         QCOMPARE(j.lista()->topLevelItemCount(), 2);
         j.gravar();
         QCOMPARE(j.cenario.banco.valor(contar), QStringLiteral("2/2"));
@@ -398,7 +403,7 @@ private slots:
         c->sEdit114->setText("ignorada");
         QVERIFY(j.clicar("sButton7"));
         QCOMPARE(c->sListView10->topLevelItemCount(), 2);
-        QCOMPARE(c->sListView10->topLevelItem(0)->text(2), QString());  // NF-e keeps only its key
+        QCOMPARE(c->sListView10->topLevelItem(0)->text(2), QString()); // NF-e keeps only its key
         QCOMPARE(c->sListView10->topLevelItem(1)->text(8), QStringLiteral("35"));
 
         const auto textos = [](QTreeWidget *l) {
@@ -419,8 +424,9 @@ private slots:
             QCOMPARE(textos(c->sListView5), pag);
             QCOMPARE(textos(c->sListView10).mid(0, 9), ref.mid(0, 9));
         }
-        QCOMPARE(j.cenario.banco.valor("select count(*) from COBRANCA_NFE where COD_PEDIDOS = 101 and DATA_VENC is null"),
-                 QStringLiteral("1"));
+        QCOMPARE(
+            j.cenario.banco.valor("select count(*) from COBRANCA_NFE where COD_PEDIDOS = 101 and DATA_VENC is null"),
+            QStringLiteral("1"));
 
         // A bank slip taken back into the fields chooses its item again.
         j.cenario.dialogos.d.clear();
@@ -606,13 +612,13 @@ private slots:
         j.chave("sDBLookupComboBox14", QStringLiteral("00"));
         j.chave("sDBLookupComboBox16", QStringLiteral("01"));
         j.chave("sDBLookupComboBox17", QStringLiteral("01"));
-        j.c<QComboBox>("sComboBox19")->setCurrentIndex(3);   // ICMS 00 takes its base mode
+        j.c<QComboBox>("sComboBox19")->setCurrentIndex(3); // ICMS 00 takes its base mode
         j.digitar("sEdit33", QStringLiteral("0901.21.00"));
         j.digitar("sEdit127", QStringLiteral("17.096.00"));
         j.digitar("sEdit70", QStringLiteral("5.102"));
         // Typed whole: the edits take the printed forms.
-        QCOMPARE(j.c<QLineEdit>("sEdit33")->text() + "|" + j.c<QLineEdit>("sEdit127")->text() + "|"
-                     + j.c<QLineEdit>("sEdit70")->text(),
+        QCOMPARE(j.c<QLineEdit>("sEdit33")->text() + "|" + j.c<QLineEdit>("sEdit127")->text() + "|" +
+                     j.c<QLineEdit>("sEdit70")->text(),
                  QStringLiteral("0901.21.00|17.096.00|5.102"));
 
         struct Recusa {
@@ -620,9 +626,9 @@ private slots:
             QString texto, campo;
         };
         const Recusa recusas[] = {
-            {"sEdit33", "0901.21.0", "NCM"}, {"sEdit33", "0901210", "NCM"},   {"sEdit33", "090121000", "NCM"},
+            {"sEdit33", "0901.21.0", "NCM"},  {"sEdit33", "0901210", "NCM"},    {"sEdit33", "090121000", "NCM"},
             {"sEdit33", "0901.2A.00", "NCM"}, {"sEdit127", "17.096.0", "CEST"}, {"sEdit127", "1709600X", "CEST"},
-            {"sEdit70", "51.02", "CFOP"},    {"sEdit70", "4102", "CFOP"},      {"sEdit70", "5I02", "CFOP"},
+            {"sEdit70", "51.02", "CFOP"},     {"sEdit70", "4102", "CFOP"},      {"sEdit70", "5I02", "CFOP"},
         };
         for (const Recusa &r : recusas) {
             auto *edit = j.c<QLineEdit>(r.edit);
@@ -632,11 +638,11 @@ private slots:
             j.cenario.dialogos.d.clear();
             QVERIFY(j.clicar("sButton1"));
             const QStringList m = j.cenario.mensagens();
-            QVERIFY2(m.size() == 1 && m[0].startsWith(QStringLiteral("O campo \"%1\" aceita ").arg(r.campo))
-                         && m[0].endsWith(QStringLiteral(": \"%1\".").arg(r.texto)),
+            QVERIFY2(m.size() == 1 && m[0].startsWith(QStringLiteral("O campo \"%1\" aceita ").arg(r.campo)) &&
+                         m[0].endsWith(QStringLiteral(": \"%1\".").arg(r.texto)),
                      qPrintable(r.texto + ": " + m.join('\n')));
             QCOMPARE(j.lista()->topLevelItemCount(), 0);
-            QCOMPARE(edit->text(), r.texto);   // the form stays for the correction
+            QCOMPARE(edit->text(), r.texto); // the form stays for the correction
             QCOMPARE(j.c<QLineEdit>("sEdit22")->text(), QStringLiteral("CAF-1"));
             j.digitar(r.edit, bom);
         }

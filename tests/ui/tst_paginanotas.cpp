@@ -11,10 +11,10 @@
 
 #include "core/notas/CabecalhoNota.h"
 #include "core/settings/Configuracoes.h"
-#include "platform/ini/IniFile.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
+#include "platform/ini/IniFile.h"
 #include "platform/system/Clock.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
@@ -167,9 +167,9 @@ void digitarNota(Janela &j)
     j.escolher("sDBLookupComboBox1", 29);
     j.escolher("sDBLookupComboBox12", 2927408);
     j.c<QComboBox>("sComboBox7")->setCurrentText(QStringLiteral("Venda"));
-    j.item("sComboBox13", 3);   // "Contingência via EPEC"
-    j.item("sComboBox18", 4);   // presence 9
-    j.item("sComboBox2", 5);    // freight 9
+    j.item("sComboBox13", 3); // "Contingência via EPEC"
+    j.item("sComboBox18", 4); // presence 9
+    j.item("sComboBox2", 5);  // freight 9
     j.digitar("sEdit66", QStringLiteral("12345678901"));
 
     j.aba(5);
@@ -193,18 +193,18 @@ void digitarNota(Janela &j)
 void inserirNota(Janela &j, int cod, const QString &numero, int status, const QString &situacao, int cartas,
                  const QString &autorizacao, const QString &emissao, const QString &destinatario = QStringLiteral("X"))
 {
-    j.executar(QStringLiteral("insert into PEDIDOS (COD_PEDIDOS, NUM_NF, SERIE_NF, MODELO_NF, TP_NF, STATUS, "
-                              "SITUACAO_NF, NSEQEVENTO, DATAHORA_AUTORIZACAO, DATAHORA_EMISSAO, NOME_DESTINATARIO, "
-                              "COD_EMITENTE, COD_CLI_DESTINATARIO, NOME_EMITENTE, SITNFE) values (%1, %2, '1', '55', 1, "
-                              "%3, %4, %5, %6, '%7', '%8', 7, 5, 'Emitente Exemplo Ltda', 3)")
-                   .arg(cod)
-                   .arg(numero.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + numero + QLatin1Char('\''))
-                   .arg(status)
-                   .arg(situacao.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + situacao + QLatin1Char('\''))
-                   .arg(cartas)
-                   .arg(autorizacao.isEmpty() ? QStringLiteral("NULL")
-                                              : QLatin1Char('\'') + autorizacao + QLatin1Char('\''))
-                   .arg(emissao, destinatario));
+    j.executar(
+        QStringLiteral("insert into PEDIDOS (COD_PEDIDOS, NUM_NF, SERIE_NF, MODELO_NF, TP_NF, STATUS, "
+                       "SITUACAO_NF, NSEQEVENTO, DATAHORA_AUTORIZACAO, DATAHORA_EMISSAO, NOME_DESTINATARIO, "
+                       "COD_EMITENTE, COD_CLI_DESTINATARIO, NOME_EMITENTE, SITNFE) values (%1, %2, '1', '55', 1, "
+                       "%3, %4, %5, %6, '%7', '%8', 7, 5, 'Emitente Exemplo Ltda', 3)")
+            .arg(cod)
+            .arg(numero.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + numero + QLatin1Char('\''))
+            .arg(status)
+            .arg(situacao.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + situacao + QLatin1Char('\''))
+            .arg(cartas)
+            .arg(autorizacao.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + autorizacao + QLatin1Char('\''))
+            .arg(emissao, destinatario));
 }
 
 // One item through the item form: "Incluir", the fields, "Adicionar".
@@ -273,10 +273,11 @@ private slots:
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         QCOMPARE(j.texto("sEdit60"), QStringLiteral("55"));
         QCOMPARE(j.texto("sEdit61"), QString());
-        QCOMPARE(j.texto("sEdit66"), QString());   // no CPFCNPJ_Autorizacao: no placeholder
+        QCOMPARE(j.texto("sEdit66"), QString()); // no CPFCNPJ_Autorizacao: no placeholder
         QCOMPARE(j.texto("sDateEdit1"), QStringLiteral("09/03/2026"));
         QCOMPARE(j.texto("sTimePicker2"), QStringLiteral("14:05:09"));
-        for (const char *nome : {"sComboBox11", "sComboBox13", "sComboBox14", "sComboBox17", "sComboBox16", "sComboBox18"})
+        for (const char *nome :
+             {"sComboBox11", "sComboBox13", "sComboBox14", "sComboBox17", "sComboBox16", "sComboBox18"})
             QVERIFY2(j.c<QComboBox>(nome)->currentIndex() == 1, nome);
         QCOMPARE(j.c<QComboBox>("sComboBox2")->currentIndex(), 0);
         QCOMPARE(j.c<QComboBox>("sComboBox4")->currentText(), QString());
@@ -287,14 +288,15 @@ private slots:
         QVERIFY(j.c("sComboBox13")->isEnabled());
         QVERIFY(!j.c("sEdit41")->isEnabled());
         QVERIFY(!j.c("sEdit42")->isEnabled());
-        j.c<QCheckBox>("sCheckBox3")->setChecked(true);   // a pick-up place of its own opens the group
+        j.c<QCheckBox>("sCheckBox3")->setChecked(true); // a pick-up place of its own opens the group
         QVERIFY(j.c("sEdit42")->isEnabled());
 
         // A settings value goes in with its digits only, punctuated or not.
         for (const char *documento : {"11222333000181", "11.222.333/0001-81"}) {
             QVERIFY(j.clicar("btnCancelar"));
-            IniFile(CreateIniFile()).WriteString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"),
-                                                 QString::fromLatin1(documento));
+            IniFile(CreateIniFile())
+                .WriteString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"),
+                             QString::fromLatin1(documento));
             QVERIFY(j.clicar("btnNovo"));
             QCOMPARE(j.texto("sEdit66"), QStringLiteral("11222333000181"));
         }
@@ -316,7 +318,7 @@ private slots:
         Linha r = j.pedidos()[0];
         QCOMPARE(r["VALOR_FRETE"], QStringLiteral("1250"));
         QCOMPARE(r["INFO_COMPLEMENTAR"], longo);
-        QCOMPARE(j.c<QPlainTextEdit>("sMemo2")->toPlainText(), longo);   // the saved invoice shown again
+        QCOMPARE(j.c<QPlainTextEdit>("sMemo2")->toPlainText(), longo); // the saved invoice shown again
         QVERIFY(j.clicar("btnEditar"));
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
@@ -340,33 +342,80 @@ private slots:
         QCOMPARE(linhas.size(), size_t(1));
         Linha r = linhas[0];
         const Linha esperado = {
-            {"MODELO_NF", "55"}, {"SERIE_NF", "1"}, {"NUM_NF", ""},
-            {"DATAHORA_EMISSAO", "09/03/2026 14:05:09"}, {"DATAHORA_SAIDAENTRADA", "09/03/2026 14:05:09"},
-            {"TP_NF", "1"}, {"TIPO_EMIS_NFE", "4"}, {"FIN_NFE", "1"}, {"IDDEST", "1"}, {"INDFINAL", "1"},
-            {"INDPRESS", "9"}, {"NATUREZA_OP", "Venda"}, {"UF_EMITENTE_NFE", "29"}, {"COD_MUNFG", "2927408"},
-            {"AUTXML_CNPJCPF", "12345678901"}, {"TP_AMB", "2"}, {"TIPO_IMP_DANFE", "1"}, {"SITNFE", "0"},
-            {"SITUACAO_NF", "N"}, {"COD_EMITENTE", "7"}, {"COD_CLI_DESTINATARIO", "5"},
-            {"NOME_EMITENTE", "Emitente Exemplo Ltda"}, {"NOME_FANTASIA_EMITENTE", "Exemplo"},
-            {"CNPJ_EMITENTE", "11222333000181"}, {"IE_EMITENTE", "123456789"}, {"IM_EMITENTE", "998877"},
-            {"CNAE_EMITENTE", "4751201"}, {"FONE_EMITENTE", "7133334444"}, {"EMAIL_EMITENTE", "nfe@exemplo.com.br"},
-            {"CRT_EMITENTE", "3"}, {"ENDERECO_EMITENTE", "Rua do Emitente"}, {"NRO_EMITENTE", "120"},
-            {"COD_MUN_EMITENTE", "2927408"}, {"UF_EMITENTE", "BA"},
-            {"NOME_DESTINATARIO", "Cliente Modelo SA"}, {"CNPJ_DESTINATARIO", "99888777000166"},
-            {"IE_DESTINATARIO", "445566"}, {"FONE_DESTINATARIO", "8133332222"},
-            {"EMAIL_DESTINATARIO", "compras@cliente.com.br"}, {"INDIE_DESTINATARIO", "1"},
-            {"ENDERECO_DESTINATARIO", "Av. do Cliente"}, {"COMPLEMENTO_DESTINATARIO", "Bloco B"},
+            {"MODELO_NF", "55"},
+            {"SERIE_NF", "1"},
+            {"NUM_NF", ""},
+            {"DATAHORA_EMISSAO", "09/03/2026 14:05:09"},
+            {"DATAHORA_SAIDAENTRADA", "09/03/2026 14:05:09"},
+            {"TP_NF", "1"},
+            {"TIPO_EMIS_NFE", "4"},
+            {"FIN_NFE", "1"},
+            {"IDDEST", "1"},
+            {"INDFINAL", "1"},
+            {"INDPRESS", "9"},
+            {"NATUREZA_OP", "Venda"},
+            {"UF_EMITENTE_NFE", "29"},
+            {"COD_MUNFG", "2927408"},
+            {"AUTXML_CNPJCPF", "12345678901"},
+            {"TP_AMB", "2"},
+            {"TIPO_IMP_DANFE", "1"},
+            {"SITNFE", "0"},
+            {"SITUACAO_NF", "N"},
+            {"COD_EMITENTE", "7"},
+            {"COD_CLI_DESTINATARIO", "5"},
+            {"NOME_EMITENTE", "Emitente Exemplo Ltda"},
+            {"NOME_FANTASIA_EMITENTE", "Exemplo"},
+            {"CNPJ_EMITENTE", "11222333000181"},
+            {"IE_EMITENTE", "123456789"},
+            {"IM_EMITENTE", "998877"},
+            {"CNAE_EMITENTE", "4751201"},
+            {"FONE_EMITENTE", "7133334444"},
+            {"EMAIL_EMITENTE", "nfe@exemplo.com.br"},
+            {"CRT_EMITENTE", "3"},
+            {"ENDERECO_EMITENTE", "Rua do Emitente"},
+            {"NRO_EMITENTE", "120"},
+            {"COD_MUN_EMITENTE", "2927408"},
+            {"UF_EMITENTE", "BA"},
+            {"NOME_DESTINATARIO", "Cliente Modelo SA"},
+            {"CNPJ_DESTINATARIO", "99888777000166"},
+            {"IE_DESTINATARIO", "445566"},
+            {"FONE_DESTINATARIO", "8133332222"},
+            {"EMAIL_DESTINATARIO", "compras@cliente.com.br"},
+            {"INDIE_DESTINATARIO", "1"},
+            {"ENDERECO_DESTINATARIO", "Av. do Cliente"},
+            {"COMPLEMENTO_DESTINATARIO", "Bloco B"},
             {"COD_MUN_DESTINATARIO", "2611606"},
-            {"END_RETIRADA_DIF", "0"}, {"CPFCNPJ_RETIRADA", "11222333000181"},
-            {"LOGRADOURO_RETIRADA", "Rua do Emitente"}, {"COD_MUN_RETIRADA", "2927408"},
-            {"END_ENTREGA_DIF", "0"}, {"CPFCNPJ_ENTREGA", "99888777000166"}, {"LOGRADOURO_ENTREGA", "Av. do Cliente"},
-            {"TRANSP_FRETE_CONTA", "9"}, {"TRANSP_NOME", "Transportes Rapidos"},
-            {"TRANSP_CNPJ_CPF", "04252011000110"}, {"TRANSP_IE", "778899"}, {"TRANSP_ENDER", "Rod. BR 324, km 5"},
-            {"TRANSP_MUNICIPIO", "Feira de Santana"}, {"TRANSP_UF", "BA"}, {"TRANSP_PLACA_VEICULO", "ABC1D23"},
-            {"TRANSP_UF_VEICULO", "BA"}, {"TRANSP_REBOQUE_P1", "REB0001"}, {"TRANSP_UF_P1", "SE"},
-            {"TRANSP_REBOQUE_P2", ""}, {"TRANSP_QNT", "3"}, {"TRANSP_ESPECIE", "Caixa"}, {"TRANSP_MARCA", "Marca X"},
-            {"TRANSP_NRO", "12"}, {"TRANSP_PESO_B", "10.5"}, {"TRANSP_PESO_L", "9.25"}, {"VALOR_TROCO", "1.5"},
-            {"NUMERO_FATURA", "FAT-1"}, {"VALOR_ORIGINAL_FATURA", "100"}, {"VALOR_LIQUIDO_FATURA", "100"},
-            {"INFADFISCO", "Para o fisco"}, {"INFO_COMPLEMENTAR", "Obrigado pela preferência"},
+            {"END_RETIRADA_DIF", "0"},
+            {"CPFCNPJ_RETIRADA", "11222333000181"},
+            {"LOGRADOURO_RETIRADA", "Rua do Emitente"},
+            {"COD_MUN_RETIRADA", "2927408"},
+            {"END_ENTREGA_DIF", "0"},
+            {"CPFCNPJ_ENTREGA", "99888777000166"},
+            {"LOGRADOURO_ENTREGA", "Av. do Cliente"},
+            {"TRANSP_FRETE_CONTA", "9"},
+            {"TRANSP_NOME", "Transportes Rapidos"},
+            {"TRANSP_CNPJ_CPF", "04252011000110"},
+            {"TRANSP_IE", "778899"},
+            {"TRANSP_ENDER", "Rod. BR 324, km 5"},
+            {"TRANSP_MUNICIPIO", "Feira de Santana"},
+            {"TRANSP_UF", "BA"},
+            {"TRANSP_PLACA_VEICULO", "ABC1D23"},
+            {"TRANSP_UF_VEICULO", "BA"},
+            {"TRANSP_REBOQUE_P1", "REB0001"},
+            {"TRANSP_UF_P1", "SE"},
+            {"TRANSP_REBOQUE_P2", ""},
+            {"TRANSP_QNT", "3"},
+            {"TRANSP_ESPECIE", "Caixa"},
+            {"TRANSP_MARCA", "Marca X"},
+            {"TRANSP_NRO", "12"},
+            {"TRANSP_PESO_B", "10.5"},
+            {"TRANSP_PESO_L", "9.25"},
+            {"VALOR_TROCO", "1.5"},
+            {"NUMERO_FATURA", "FAT-1"},
+            {"VALOR_ORIGINAL_FATURA", "100"},
+            {"VALOR_LIQUIDO_FATURA", "100"},
+            {"INFADFISCO", "Para o fisco"},
+            {"INFO_COMPLEMENTAR", "Obrigado pela preferência"},
         };
         for (const auto &[coluna, valor] : esperado)
             QVERIFY2(r[coluna] == valor, qPrintable(coluna + QStringLiteral(": ") + r[coluna]));
@@ -398,10 +447,10 @@ private slots:
 
         // Already signed and rejected: the edit save starts the workflow again and keeps STATUS.
         j.executar(QStringLiteral("update PEDIDOS set SITNFE = 3, STATUS = -1, NUM_NF = '41'"));
-        QVERIFY(j.clicar("sBitBtn9"));   // "Limpar Filtros" reads the list again
+        QVERIFY(j.clicar("sBitBtn9")); // "Limpar Filtros" reads the list again
         QCOMPARE(j.texto("sEdit62"), QStringLiteral("41"));
         QVERIFY(j.clicar("btnEditar"));
-        QVERIFY(!j.c("sEdit35")->isEnabled());   // the issuer of a stored invoice stays
+        QVERIFY(!j.c("sEdit35")->isEnabled()); // the issuer of a stored invoice stays
         QVERIFY(j.c("sEdit49")->isEnabled());
         j.aba(7);
         j.c<QPlainTextEdit>("sMemo2")->setPlainText(QStringLiteral("Texto novo"));
@@ -412,7 +461,7 @@ private slots:
         QCOMPARE(r["STATUS"], QStringLiteral("-1"));
         QCOMPARE(r["NUM_NF"], QStringLiteral("41"));
         QCOMPARE(r["INFO_COMPLEMENTAR"], QStringLiteral("Texto novo"));
-        QCOMPARE(r["CPFCNPJ_RETIRADA"], QString());   // an edit without its own place clears it
+        QCOMPARE(r["CPFCNPJ_RETIRADA"], QString()); // an edit without its own place clears it
         QCOMPARE(r["TIPO_IMP_DANFE"], QStringLiteral("1"));
         QCOMPARE(j.pedidos().size(), size_t(1));
         QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO")), QStringLiteral("1"));
@@ -427,7 +476,7 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        digitarNota(j);   // with a payment of 100,00 in cash
+        digitarNota(j); // with a payment of 100,00 in cash
         j.aba(3);
         adicionarItem(j, 501, QStringLiteral("A-1"), QStringLiteral("2"), QStringLiteral("30,00"));
         adicionarItem(j, 502, QStringLiteral("B-2"), QStringLiteral("4"), QStringLiteral("10,00"));
@@ -491,13 +540,15 @@ private slots:
             QCOMPARE(emOrdem(QStringLiteral("REF_PRODUTOS || ':' || NUM_ITEM"), QStringLiteral("PEDIDOS_ITENS"),
                              QStringLiteral("NUM_ITEM")),
                      QStringLiteral("A-1:1,B-2:2"));
-            QCOMPARE(emOrdem(QStringLiteral("REF_PRODUTOS"), QStringLiteral("PEDIDOS_ITENS"), QStringLiteral("NUM_ITEM")),
-                     primeiraColuna(itensTela, 0));
+            QCOMPARE(
+                emOrdem(QStringLiteral("REF_PRODUTOS"), QStringLiteral("PEDIDOS_ITENS"), QStringLiteral("NUM_ITEM")),
+                primeiraColuna(itensTela, 0));
             QCOMPARE(emOrdem(QStringLiteral("NUM_DUPLICATA || ':' || NUM_ITEM"), QStringLiteral("COBRANCA_NFE"),
                              QStringLiteral("NUM_ITEM")),
                      QStringLiteral("001:1,002:2"));
-            QCOMPARE(emOrdem(QStringLiteral("NUM_DUPLICATA"), QStringLiteral("COBRANCA_NFE"), QStringLiteral("NUM_ITEM")),
-                     primeiraColuna(duplicatasTela, 0));
+            QCOMPARE(
+                emOrdem(QStringLiteral("NUM_DUPLICATA"), QStringLiteral("COBRANCA_NFE"), QStringLiteral("NUM_ITEM")),
+                primeiraColuna(duplicatasTela, 0));
             QCOMPARE(emOrdem(QStringLiteral("FORMA_PAGAMENTO"), QStringLiteral("FORMA_PAGAMENTO"),
                              QStringLiteral("COD_FORMA_PAGAMENTO")),
                      primeiraColuna(pagamentosTela, 7));
@@ -640,7 +691,8 @@ private slots:
         QTest::newRow("unidade no peso") << "peso" << QString::fromUtf8("\"Peso Bruto\" não é um número: \"10,5 kg\"");
         QTest::newRow("duas vírgulas no frete") << "frete" << QString::fromUtf8("\"Valor do Frete\" não é um número");
         QTest::newRow("cifrão no troco") << "troco" << QString::fromUtf8("\"Valor do Troco\" não é um número");
-        QTest::newRow("texto longo demais") << "memo" << QString::fromUtf8("tem 5001 caracteres; o limite da NF-e é 5000");
+        QTest::newRow("texto longo demais")
+            << "memo" << QString::fromUtf8("tem 5001 caracteres; o limite da NF-e é 5000");
     }
     void entradaRuim()
     {
@@ -664,7 +716,7 @@ private slots:
         } else if (caso == QLatin1String("memo")) {
             j.c<QPlainTextEdit>("sMemo2")->setPlainText(QString(5001, QLatin1Char('x')));
         } else if (caso == QLatin1String("quantidade")) {
-            j.c<QLineEdit>("sEdit94")->setText(QStringLiteral("12a"));   // pasted: the key filter never saw it
+            j.c<QLineEdit>("sEdit94")->setText(QStringLiteral("12a")); // pasted: the key filter never saw it
         } else {
             j.executar(QStringLiteral("delete from CADASTRO where CODCLI = 5"));
         }
@@ -687,7 +739,8 @@ private slots:
         QVERIFY(j.pronta());
         j.executar(QStringLiteral(
             "insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, NOME_FANTASIA, CGC, INSC_EST, "
-            "INSC_MUNICIPAL, CNAE, TELEFONE, EMAIL, CRT, LOGRADOURO, NRO, COMPLEMENTO, BAIRRO, MUNICIPIO, COD_MUNICIPIO, "
+            "INSC_MUNICIPAL, CNAE, TELEFONE, EMAIL, CRT, LOGRADOURO, NRO, COMPLEMENTO, BAIRRO, MUNICIPIO, "
+            "COD_MUNICIPIO, "
             "UF, COD_UF, CEP, PAIS, COD_PAIS, SERIE_NF, MODELO_NF, PATH_ARQUIVOS) values (8, 'Outra Loja SA', 'Outra', "
             "'44555666000172', '987654321', '', '4711301', '7122223333', 'nfe@outra.com.br', 3, 'Rua da Outra', 'S/N', "
             "'', 'Centro', 'Salvador', 2927408, 'BA', 29, '40000001', 'BRASIL', 1058, 2, 55, '/dados/outra/')"));
@@ -714,7 +767,7 @@ private slots:
         QCOMPARE(r["NRO_EMITENTE"], QStringLiteral("S/N"));
 
         j.executar(QStringLiteral("update PEDIDOS set NUM_NF = '12'"));
-        QVERIFY(j.clicar("sBitBtn9"));   // "Limpar Filtros" reads the list again
+        QVERIFY(j.clicar("sBitBtn9")); // "Limpar Filtros" reads the list again
         QVERIFY(j.clicar("btnEditar"));
         QVERIFY(!j.c("sEdit35")->isEnabled());
         QVERIFY(j.clicar("btnCancelar"));
@@ -725,13 +778,13 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         QVERIFY(j.novaNota());
-        j.item("sComboBox14", 0);   // the empty first item counts as missing
+        j.item("sComboBox14", 0); // the empty first item counts as missing
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens().size(), 1);
         QVERIFY(j.mensagens()[0].startsWith(QString::fromUtf8("Campo(s) obrigatório(s) não prenchido(s)")));
-        for (const char *nome : {"sEdit61", "sComboBox14", "sDBLookupComboBox1", "sComboBox7", "sDBLookupComboBox12",
-                                 "sEdit35", "sEdit41", "sEdit37", "sComboBox6", "sEdit73", "sEdit49", "sEdit48",
-                                 "sComboBox22"})
+        for (const char *nome :
+             {"sEdit61", "sComboBox14", "sDBLookupComboBox1", "sComboBox7", "sDBLookupComboBox12", "sEdit35", "sEdit41",
+              "sEdit37", "sComboBox6", "sEdit73", "sEdit49", "sEdit48", "sComboBox22"})
             QVERIFY2(j.vermelho(nome), nome);
         for (const char *nome : {"sEdit60", "sDateEdit1", "sComboBox13", "sComboBox16", "sEdit42", "sEdit50"})
             QVERIFY2(!j.vermelho(nome), nome);
@@ -766,7 +819,7 @@ private slots:
         j.aba(5);
         auto *grupo = j.c<QGroupBox>("sGroupBox42");
         QVERIFY(!grupo->isEnabled());
-        j.item("sComboBox12", 3);   // open before, so that a closing shows
+        j.item("sComboBox12", 3); // open before, so that a closing shows
         QVERIFY(grupo->isEnabled());
         const QString lembrete = QString::fromUtf8("Não esqueça de preencher os Dados do Cartão ao lado");
         for (const char *combo : {"sComboBox12", "sComboBox29"}) {
@@ -774,7 +827,7 @@ private slots:
             if (combo == QLatin1String("sComboBox12"))
                 j.item(combo, meio);
             else
-                j.item(combo, 1);   // the form's choice reads the means chosen
+                j.item(combo, 1); // the form's choice reads the means chosen
             QVERIFY2(grupo->isEnabled() == cartao, combo);
             QCOMPARE(j.mensagens(), cartao ? QStringList{lembrete} : QStringList());
             if (cartao) {
@@ -838,7 +891,7 @@ private slots:
             QVERIFY(j.clicar("btnSalvar"));
             QCOMPARE(j.mensagens(), QStringList());
             QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
-            QVERIFY(!j.c("sEdit2")->isEnabled());   // the issuer's group was closed
+            QVERIFY(!j.c("sEdit2")->isEnabled()); // the issuer's group was closed
         } else {
             QVERIFY(j.clicar("sbtnConfig"));
             QVERIFY(j.clicar("sbtnFechar"));
@@ -880,7 +933,7 @@ private slots:
         QVERIFY(!j.cabecalho()->escolherCliente(999));
         QVERIFY(!j.cabecalho()->escolherEmitente(0));
         auto depois = j.pagina();
-        depois["NOME_DESTINATARIO"] = antes.at("NOME_DESTINATARIO");   // the name typed for the search
+        depois["NOME_DESTINATARIO"] = antes.at("NOME_DESTINATARIO"); // the name typed for the search
         QVERIFY(depois == antes);
         QCOMPARE(CodigoClienteAtual, 5);
     }
@@ -897,16 +950,19 @@ private slots:
                     QStringLiteral("03/03/2026 09:00:00"));
         inserirNota(j, 4, QStringLiteral("112"), -1, QStringLiteral("N"), 0, QString(),
                     QStringLiteral("04/03/2026 09:00:00"));
-        inserirNota(j, 5, QStringLiteral("120"), 2, QStringLiteral("N"), 0, QString(), QStringLiteral("05/03/2026 09:00:00"));
-        inserirNota(j, 6, QStringLiteral("6"), 4, QStringLiteral("N"), 0, QString(), QStringLiteral("06/03/2026 09:00:00"));
-        inserirNota(j, 7, QStringLiteral("7"), 3, QStringLiteral("N"), 20, QString(), QStringLiteral("07/03/2026 09:00:00"));
+        inserirNota(j, 5, QStringLiteral("120"), 2, QStringLiteral("N"), 0, QString(),
+                    QStringLiteral("05/03/2026 09:00:00"));
+        inserirNota(j, 6, QStringLiteral("6"), 4, QStringLiteral("N"), 0, QString(),
+                    QStringLiteral("06/03/2026 09:00:00"));
+        inserirNota(j, 7, QStringLiteral("7"), 3, QStringLiteral("N"), 20, QString(),
+                    QStringLiteral("07/03/2026 09:00:00"));
         inserirNota(j, 8, QStringLiteral("8"), 1, QStringLiteral("N"), 20, QStringLiteral("08/03/2026 10:00:00"),
                     QStringLiteral("08/03/2026 09:00:00"));
         j.executar(QStringLiteral("insert into EVENTO_NFE (COD_PEDIDOS, TP_EVENTO) values (2, '110110')"));
         QVERIFY(j.clicar("sbtnNFe"));
         auto *m = j.lista()->model();
         QCOMPARE(m->rowCount(), 8);
-        QCOMPARE(linhaDe(j, 8), 0);   // newest emission first
+        QCOMPARE(linhaDe(j, 8), 0); // newest emission first
 
         struct Caso {
             int cod;
@@ -934,10 +990,13 @@ private slots:
             selecionar(j, caso.cod);
             QCOMPARE(j.cabecalho()->codigoCarregado(), caso.cod);
             QString estado;
-            for (QWidget *b : std::initializer_list<QWidget *>{controle<QPushButton>(&*j.w, "btnEditar"), controle<QPushButton>(&*j.w, "sBitBtn3"), controle<QPushButton>(&*j.w, "sBitBtn4"),
-                                                               controle<QPushButton>(&*j.w, "sBitBtn5"), controle<QPushButton>(&*j.w, "sBitBtn6")})
+            for (QWidget *b : std::initializer_list<QWidget *>{
+                     controle<QPushButton>(&*j.w, "btnEditar"), controle<QPushButton>(&*j.w, "sBitBtn3"),
+                     controle<QPushButton>(&*j.w, "sBitBtn4"), controle<QPushButton>(&*j.w, "sBitBtn5"),
+                     controle<QPushButton>(&*j.w, "sBitBtn6")})
                 estado += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-            estado += j.w->findChild<QAction *>(QStringLiteral("I1"))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+            estado +=
+                j.w->findChild<QAction *>(QStringLiteral("I1"))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
             QVERIFY2(estado == QLatin1String(caso.comandos), qPrintable(QString::number(caso.cod) + ": " + estado));
         }
         QCOMPARE(m->index(linhaDe(j, 4), ModeloListaNotas::Status).data(Qt::ForegroundRole).value<QBrush>().color(),
@@ -983,21 +1042,19 @@ private slots:
         QVERIFY(j.clicar("sBitBtn11"));
         TFormPesquisa *p = j.w->listaNotas()->FormPesquisa;
         QVERIFY(p && p->isVisible());
-        QVERIFY(!p->parent());   // its own window: the main window's names stay unique
+        QVERIFY(!p->parent()); // its own window: the main window's names stay unique
         QTest::keyClicks(p->sEdit111, QStringLiteral("1"));
         QCOMPARE(j.mensagens(), QStringList({QStringLiteral("Selecione um item acima para ser pesquisado.")}));
         QCOMPARE(codigos(), QList<int>({4, 3, 2, 1}));
 
-        const auto radio = [&](int i) {
-            p->sRadioGroup3->findChildren<QRadioButton *>()[i]->click();
-        };
+        const auto radio = [&](int i) { p->sRadioGroup3->findChildren<QRadioButton *>()[i]->click(); };
         radio(0);
         QVERIFY(p->sEdit111->isVisible());
         QCOMPARE(p->sLabel79->text(), QString::fromUtf8("Número NF-e"));
         p->sEdit111->clear();
         QTest::keyClicks(p->sEdit111, QStringLiteral("12"));
         QCOMPARE(codigos(), QList<int>({4, 2, 1}));
-        radio(1);   // the number filter stays until the text changes
+        radio(1); // the number filter stays until the text changes
         QCOMPARE(codigos(), QList<int>({4, 2, 1}));
         p->sEdit111->setText(QStringLiteral("ANA"));
         QCOMPARE(codigos(), QList<int>({3, 1}));
@@ -1013,7 +1070,7 @@ private slots:
 
         p->close();
         QVERIFY(j.clicar("sBitBtn11"));
-        QCOMPARE(j.w->listaNotas()->FormPesquisa, p);   // the same popup again
+        QCOMPARE(j.w->listaNotas()->FormPesquisa, p); // the same popup again
         int popups = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
             popups += w->objectName() == QLatin1String("FormPesquisa");

@@ -161,10 +161,7 @@ QString arquivo(const QString &caminho, const QByteArray &conteudo)
 class TestPaginasCadastro : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
-    }
+    void initTestCase() { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path())); }
 
     // An issuer typed in, saved, found, picked, changed and saved again;
     // every column comes back into the page.
@@ -182,10 +179,10 @@ private slots:
         const QStringList municipios = j.itens("ComboMunEmi");
         QCOMPARE(municipios.size(), 417);
         QVERIFY(municipios.contains(QStringLiteral("Salvador")));
-        QVERIFY(!municipios.contains(QStringLiteral("Santa Luzia D'Oeste")));   // 1100296 lies in Rondônia
+        QVERIFY(!municipios.contains(QStringLiteral("Santa Luzia D'Oeste"))); // 1100296 lies in Rondônia
 
         EmitenteTela e;
-        const QString pasta = j.pasta.file(QStringLiteral("NFE/Exemplo"));   // not there yet
+        const QString pasta = j.pasta.file(QStringLiteral("NFE/Exemplo")); // not there yet
         const QString logo = arquivo(j.pasta.file(QStringLiteral("logo.bmp")), "BM logo");
         preencherEmitente(j, e, pasta, logo);
         QVERIFY(j.clicar("btnSalvar"));
@@ -194,24 +191,42 @@ private slots:
         QVERIFY(!j.c("sEdit2")->isEnabled());
         QVERIFY(!j.c("sBitBtn12")->isEnabled());
         QVERIFY(!controle<QPushButton>(&*j.w, "btnEditar")->isEnabled());
-        QCOMPARE(j.texto("sEdit2"), e.fantasia);   // the saved values stay on screen
-        QVERIFY(QFileInfo(pasta).isDir());          // the files folder is made by the save
+        QCOMPARE(j.texto("sEdit2"), e.fantasia); // the saved values stay on screen
+        QVERIFY(QFileInfo(pasta).isDir());       // the files folder is made by the save
 
         auto linhas = j.linhas(SqlEmitentes, QStringLiteral("%exemplo%"));
         QCOMPARE(linhas.size(), size_t(1));
         Linha r = linhas[0];
-        const Linha esperado = {
-            {"PATH_ARQUIVOS", pasta}, {"EMAIL", e.email}, {"NOME_CONTRIBUINTE", e.nome}, {"CGC", e.cnpj},
-            {"INSC_EST", e.ie}, {"LOGRADOURO", e.rua}, {"NRO", e.numero}, {"NOME_FANTASIA", e.fantasia},
-            {"CNAE", e.cnae}, {"INSC_MUNICIPAL", e.im}, {"COMPLEMENTO", e.complemento}, {"BAIRRO", e.bairro},
-            {"CEP", e.cep}, {"TELEFONE", e.fone}, {"PAIS", "BRASIL"}, {"UF", "BA"}, {"MUNICIPIO", "Salvador"},
-            {"COD_PAIS", "1058"}, {"COD_UF", "29"}, {"COD_MUNICIPIO", "2927408"}, {"CRT", "3"},
-            {"NUM_PROX_NF", "1"}, {"MODELO_NF", "55"}, {"SERIE_NF", "1"}, {"LOGO_PATH", logo}};
+        const Linha esperado = {{"PATH_ARQUIVOS", pasta},
+                                {"EMAIL", e.email},
+                                {"NOME_CONTRIBUINTE", e.nome},
+                                {"CGC", e.cnpj},
+                                {"INSC_EST", e.ie},
+                                {"LOGRADOURO", e.rua},
+                                {"NRO", e.numero},
+                                {"NOME_FANTASIA", e.fantasia},
+                                {"CNAE", e.cnae},
+                                {"INSC_MUNICIPAL", e.im},
+                                {"COMPLEMENTO", e.complemento},
+                                {"BAIRRO", e.bairro},
+                                {"CEP", e.cep},
+                                {"TELEFONE", e.fone},
+                                {"PAIS", "BRASIL"},
+                                {"UF", "BA"},
+                                {"MUNICIPIO", "Salvador"},
+                                {"COD_PAIS", "1058"},
+                                {"COD_UF", "29"},
+                                {"COD_MUNICIPIO", "2927408"},
+                                {"CRT", "3"},
+                                {"NUM_PROX_NF", "1"},
+                                {"MODELO_NF", "55"},
+                                {"SERIE_NF", "1"},
+                                {"LOGO_PATH", logo}};
         for (const auto &[coluna, valor] : esperado)
             QVERIFY2(r[coluna] == valor, qPrintable(coluna + ": " + r[coluna]));
 
         // Search as you type: the list under the name, the pick fills the page.
-        j.clicar("sbtnEmitente");   // an empty page
+        j.clicar("sbtnEmitente"); // an empty page
         QCOMPARE(j.texto("sEdit25"), QString());
         j.digitar("sEdit1", QStringLiteral("EXEMPLO"));
         auto *painel = j.c<QFrame>("sPanel4");
@@ -226,10 +241,10 @@ private slots:
         QVERIFY(controle<QPushButton>(&*j.w, "btnEditar")->isEnabled());
         QCOMPARE(CodigoEmitenteAtual, r["COD_SINTEGRA_INFO"].toInt());
         const std::pair<const char *, QString> campos[] = {
-            {"sEdit1", e.nome},    {"sEdit2", e.fantasia},  {"sEdit25", e.cnpj},     {"sEdit4", e.ie},
-            {"sEdit5", e.im},      {"sEdit3", e.cnae},      {"sEdit12", e.fone},     {"sEdit71", e.email},
-            {"sEdit7", e.rua},     {"sEdit9", e.numero},    {"sEdit8", e.complemento}, {"sEdit11", e.bairro},
-            {"sEdit13", e.cep},    {"sEdit77", logo},       {"sEdit78", e.modelo},   {"sEdit79", e.serie},
+            {"sEdit1", e.nome}, {"sEdit2", e.fantasia}, {"sEdit25", e.cnpj},       {"sEdit4", e.ie},
+            {"sEdit5", e.im},   {"sEdit3", e.cnae},     {"sEdit12", e.fone},       {"sEdit71", e.email},
+            {"sEdit7", e.rua},  {"sEdit9", e.numero},   {"sEdit8", e.complemento}, {"sEdit11", e.bairro},
+            {"sEdit13", e.cep}, {"sEdit77", logo},      {"sEdit78", e.modelo},     {"sEdit79", e.serie},
             {"sEdit118", pasta}};
         for (const auto &[nome, valor] : campos)
             QVERIFY2(j.texto(nome) == valor, nome);
@@ -250,7 +265,7 @@ private slots:
         QVERIFY(j.clicar("btnEditar"));
         QVERIFY(j.c("sBitBtn12")->isEnabled());
         j.digitar("sEdit2", QStringLiteral("Exemplo Matriz"));
-        j.digitar("sEdit9", QString());   // no number is refused by the check
+        j.digitar("sEdit9", QString()); // no number is refused by the check
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens().last(),
                  QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em "
@@ -302,8 +317,8 @@ private slots:
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.sd.d.shown().back().caption, QStringLiteral("Atenção!"));
         QCOMPARE(j.sd.d.shown().back().icon, Dialogs::Icon::Information);
-        for (const char *rotulo : {"Nome/Razão Social", "CNPJ", "Insc. Est.", "Regime Tributário", "País",
-                                   "Pasta NFe", "Modelo", "Série"})
+        for (const char *rotulo :
+             {"Nome/Razão Social", "CNPJ", "Insc. Est.", "Regime Tributário", "País", "Pasta NFe", "Modelo", "Série"})
             QVERIFY2(j.vermelho(QString::fromUtf8(rotulo)), rotulo);
 
         EmitenteTela e;
@@ -405,7 +420,7 @@ private slots:
         QVERIFY(j.clicar("sbtnCliente"));
         QVERIFY(j.clicar("btnNovo"));
         j.digitar("sEdit14", QStringLiteral("Mercado Bom Preço Ltda"));
-        j.c<QLineEdit>("sEdit10")->setText(QStringLiteral("11.444.777/0001-62"));   // pasted, wrong check digit
+        j.c<QLineEdit>("sEdit10")->setText(QStringLiteral("11.444.777/0001-62")); // pasted, wrong check digit
         j.digitar("sEdit24", QStringLiteral("7130001000"));
         j.digitar("sEdit15", QStringLiteral("compras@bompreco.com.br"));
         j.c<QComboBox>("sComboBox20")->setCurrentIndex(1);
@@ -446,12 +461,23 @@ private slots:
         auto linhas = j.linhas(SqlCadastro, QStringLiteral("%BOM%"), QStringLiteral("C"));
         QCOMPARE(linhas.size(), size_t(1));
         Linha r = linhas[0];
-        const Linha esperado = {{"NOME", "Mercado Bom Preço Ltda"}, {"ENDERECO", "Av. Sete de Setembro"},
-                                {"REFERENCIA", "loja 3"}, {"BAIRRO", "Vitória"}, {"CIDADE", "Salvador"},
-                                {"CGCCPF", "11444777000161"}, {"INSCEST", "4455"}, {"FONE", "7130001000"},
-                                {"CEP", "40080-001"}, {"UF", "BA"}, {"EMAIL", "compras@bompreco.com.br"},
-                                {"NRO", "1000"}, {"PAIS", "BRASIL"}, {"COD_PAIS", "1058"}, {"COD_UF", "29"},
-                                {"COD_CIDADE", "2927408"}, {"INDIE_CLIENTE", "1"}};
+        const Linha esperado = {{"NOME", "Mercado Bom Preço Ltda"},
+                                {"ENDERECO", "Av. Sete de Setembro"},
+                                {"REFERENCIA", "loja 3"},
+                                {"BAIRRO", "Vitória"},
+                                {"CIDADE", "Salvador"},
+                                {"CGCCPF", "11444777000161"},
+                                {"INSCEST", "4455"},
+                                {"FONE", "7130001000"},
+                                {"CEP", "40080-001"},
+                                {"UF", "BA"},
+                                {"EMAIL", "compras@bompreco.com.br"},
+                                {"NRO", "1000"},
+                                {"PAIS", "BRASIL"},
+                                {"COD_PAIS", "1058"},
+                                {"COD_UF", "29"},
+                                {"COD_CIDADE", "2927408"},
+                                {"INDIE_CLIENTE", "1"}};
         for (const auto &[coluna, valor] : esperado)
             QVERIFY2(r[coluna] == valor, qPrintable(coluna + ": " + r[coluna]));
         QCOMPARE(j.valor("select TIPO from CADASTRO"), QStringLiteral("C"));
@@ -462,10 +488,16 @@ private slots:
         QTRY_VERIFY(j.c("sPanel6")->isVisible());
         QCOMPARE(j.c<QTableView>("DBGrid2")->model()->index(0, 2).data().toString(), QStringLiteral("11444777000161"));
         j.escolherNaGrade("DBGrid2");
-        const std::pair<const char *, QString> campos[] = {
-            {"sEdit14", "Mercado Bom Preço Ltda"}, {"sEdit10", "11444777000161"}, {"sEdit24", "7130001000"},
-            {"sEdit16", "4455"}, {"sEdit15", "compras@bompreco.com.br"}, {"sEdit17", "Av. Sete de Setembro"},
-            {"sEdit18", "1000"}, {"sEdit19", "loja 3"}, {"sEdit20", "Vitória"}, {"sEdit21", "40080-001"}};
+        const std::pair<const char *, QString> campos[] = {{"sEdit14", "Mercado Bom Preço Ltda"},
+                                                           {"sEdit10", "11444777000161"},
+                                                           {"sEdit24", "7130001000"},
+                                                           {"sEdit16", "4455"},
+                                                           {"sEdit15", "compras@bompreco.com.br"},
+                                                           {"sEdit17", "Av. Sete de Setembro"},
+                                                           {"sEdit18", "1000"},
+                                                           {"sEdit19", "loja 3"},
+                                                           {"sEdit20", "Vitória"},
+                                                           {"sEdit21", "40080-001"}};
         for (const auto &[nome, valor] : campos)
             QVERIFY2(j.texto(nome) == valor, nome);
         QCOMPARE(j.c<QComboBox>("sComboBox20")->currentIndex(), 1);
@@ -480,9 +512,9 @@ private slots:
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList{"Aviso: Número de CPF ou CNPJ 52998224726 inválido!\r"});
         QCOMPARE(j.w->modo(), TForm2::Modo::Editar);
-        j.digitar("sEdit10", QStringLiteral("52998224725"));   // a CPF
+        j.digitar("sEdit10", QStringLiteral("52998224725")); // a CPF
         j.c<QComboBox>("sComboBox20")->setCurrentIndex(3);
-        j.digitar("sEdit18", QString());                       // caught by the check
+        j.digitar("sEdit18", QString()); // caught by the check
         j.sd.d.clear();
         QVERIFY(j.clicar("btnSalvar"));
         QVERIFY(j.vermelho(QStringLiteral("N°")));
@@ -573,7 +605,7 @@ private slots:
         j.escolherNaGrade("DBGrid4");
         QCOMPARE(j.texto("sEdit54"), QStringLiteral("S/N"));
         paginas->setCurrentIndex(1);
-        j.c<QCheckBox>("sCheckBox3")->setChecked(true);   // a pick-up place of its own opens the group
+        j.c<QCheckBox>("sCheckBox3")->setChecked(true); // a pick-up place of its own opens the group
         QVERIFY(j.c("sEdit44")->isEnabled());
         j.digitar("sEdit44", QStringLiteral("S/N"));
         QCOMPARE(j.texto("sEdit44"), QStringLiteral("S/N"));
@@ -596,7 +628,7 @@ private slots:
         j.digitar("sEdit18", QStringLiteral("200"));
         j.digitar("sEdit20", QStringLiteral("Downtown"));
         j.escolher("sDBLookupComboBox3", 2496);
-        j.escolher("sDBLookupComboBox4", 99);   // "EX"
+        j.escolher("sDBLookupComboBox4", 99); // "EX"
         QVERIFY(!j.c("sDBLookupComboBox2")->isEnabled());
         QVERIFY(j.c<LookupComboBox>("sDBLookupComboBox2")->isNull());
         QVERIFY(j.clicar("btnSalvar"));
@@ -639,7 +671,7 @@ private slots:
         QVERIFY(j.clicar("btnNovo"));
         QTRY_VERIFY(j.c("sEdit26")->hasFocus());
         j.digitar("sEdit26", QStringLiteral("CAN-001"));
-        QVERIFY(!j.c("sPanel12")->isVisible());   // a plain field while entering
+        QVERIFY(!j.c("sPanel12")->isVisible()); // a plain field while entering
         j.digitar("sEdit28", QStringLiteral("Caneta esferográfica azul"));
         j.digitar("sEdit32", QStringLiteral("7891234567895"));
         j.digitar("sEdit29", QStringLiteral("96081000"));
@@ -669,9 +701,10 @@ private slots:
         auto linhas = j.linhas(SqlProdutos, QStringLiteral("%CANETA%"));
         QCOMPARE(linhas.size(), size_t(1));
         Linha r = linhas[0];
-        const Linha esperado = {{"REFERENCIA", "CAN-001"}, {"NOME", "Caneta esferográfica azul"},
-                                {"EAN", "7891234567895"}, {"NCM", "96081000"}, {"APR_UND", "UN"},
-                                {"PRC_VENDA", "2.35"}, {"ALIQUOTA_IPI", "5"}, {"ALIQUOTA_ICMS", "18"},
+        const Linha esperado = {{"REFERENCIA", "CAN-001"},  {"NOME", "Caneta esferográfica azul"},
+                                {"EAN", "7891234567895"},   {"NCM", "96081000"},
+                                {"APR_UND", "UN"},          {"PRC_VENDA", "2.35"},
+                                {"ALIQUOTA_IPI", "5"},      {"ALIQUOTA_ICMS", "18"},
                                 {"ALIQUOTA_COFINS", "7.6"}, {"CEST", "1900100"}};
         for (const auto &[coluna, valor] : esperado)
             QVERIFY2(r[coluna] == valor, qPrintable(coluna + ": " + r[coluna]));
@@ -682,7 +715,7 @@ private slots:
         j.digitar("sEdit28", QStringLiteral("Lápis preto"));
         j.digitar("sEdit29", QStringLiteral("96091000"));
         j.digitar("sEdit27", QStringLiteral("CX"));
-        j.digitar("sCurrencyEdit4", QStringLiteral("-1"));   // a negative price passes
+        j.digitar("sCurrencyEdit4", QStringLiteral("-1")); // a negative price passes
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
         QVERIFY(j.clicar("sbtnProduto"));
@@ -698,16 +731,22 @@ private slots:
         QCOMPARE(j.c<QTableView>("DBGrid5")->model()->rowCount(), 1);
         j.escolherNaGrade("DBGrid5");
         QVERIFY(!j.c("sPanel12")->isVisible());
-        const std::pair<const char *, QString> campos[] = {
-            {"sEdit26", "CAN-001"}, {"sEdit28", "Caneta esferográfica azul"}, {"sEdit32", "7891234567895"},
-            {"sEdit29", "96081000"}, {"sEdit27", "UN"}, {"sEdit126", "1900100"}, {"sCurrencyEdit4", "2,35"},
-            {"sCurrencyEdit1", "18,00"}, {"sCurrencyEdit2", "5,00"}, {"sCurrencyEdit3", "7,60"}};
+        const std::pair<const char *, QString> campos[] = {{"sEdit26", "CAN-001"},
+                                                           {"sEdit28", "Caneta esferográfica azul"},
+                                                           {"sEdit32", "7891234567895"},
+                                                           {"sEdit29", "96081000"},
+                                                           {"sEdit27", "UN"},
+                                                           {"sEdit126", "1900100"},
+                                                           {"sCurrencyEdit4", "2,35"},
+                                                           {"sCurrencyEdit1", "18,00"},
+                                                           {"sCurrencyEdit2", "5,00"},
+                                                           {"sCurrencyEdit3", "7,60"}};
         for (const auto &[nome, valor] : campos)
             QVERIFY2(j.texto(nome) == valor, qPrintable(QString::fromUtf8(nome) + ": " + j.texto(nome)));
         QCOMPARE(CodigoProdutoAtual, r["COD_PRODUTOS"].toInt());
 
         QVERIFY(j.clicar("btnEditar"));
-        j.digitar("sCurrencyEdit2", QString());   // an empty rate is 0
+        j.digitar("sCurrencyEdit2", QString()); // an empty rate is 0
         j.digitar("sEdit28", QStringLiteral("Caneta azul"));
         QVERIFY(!j.c("sPanel12")->isVisible());
         QVERIFY(j.clicar("btnSalvar"));
@@ -742,7 +781,7 @@ private slots:
         j.digitar("sEdit126", QStringLiteral("17.096.00"));
         const auto recusa = [&](const char *edit, const QString &texto, const QString &mensagem) {
             j.digitar(edit, texto);
-            QCOMPARE(j.texto(edit), texto);   // typed whole, dots and all
+            QCOMPARE(j.texto(edit), texto); // typed whole, dots and all
             j.sd.d.clear();
             QVERIFY(j.clicar("btnSalvar"));
             QCOMPARE(j.mensagens(), QStringList{mensagem});
@@ -773,7 +812,7 @@ private slots:
         QCOMPARE(j.texto("sEdit29") + "|" + j.texto("sEdit126"), QStringLiteral("09012100|1709600"));
         QVERIFY(j.clicar("btnEditar"));
         j.digitar("sEdit29", QStringLiteral("0901.22.00"));
-        j.digitar("sEdit126", QString());   // CEST is optional
+        j.digitar("sEdit126", QString()); // CEST is optional
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select NCM || '|' || coalesce(CEST, '') from PRODUTOS"), QStringLiteral("09012200|"));

@@ -20,11 +20,11 @@ void TestPreviewRelatorio::mostraTodasAsPaginas()
     auto layout = ReportLayout::parse("<layout format=\"vo-duv-report\" version=\"1\" title=\"Prévia\" width=\"100\" "
                                       "height=\"140\"><font id=\"f\" size=\"8\"/><report name=\"A\"><field x=\"1\" "
                                       "y=\"1\" w=\"50\" h=\"5\" font=\"f\" param=\"t\"/></report></layout>",
-        "P.rav", &error);
+                                      "P.rav", &error);
     QVERIFY2(layout, qPrintable(error));
     ReportParameters p;
     p.SetParam("t", "texto");
-    const ReportDocument doc(*layout, p, { { "A", 1 }, { "A", 2 }, { "A", 3 } });
+    const ReportDocument doc(*layout, p, {{"A", 1}, {"A", 2}, {"A", 3}});
     int paginas = -1;
     QString titulo;
     QTimer::singleShot(0, [&] {

@@ -25,7 +25,7 @@ void quandoAparecer(std::function<void(TfrmSelWinCert *)> user, int *vezes = nul
     QTimer::singleShot(0, [user, vezes] {
         auto *form = qobject_cast<TfrmSelWinCert *>(QApplication::activeModalWidget());
         if (!form) {
-            quandoAparecer(user, vezes);   // not up yet
+            quandoAparecer(user, vezes); // not up yet
             return;
         }
         if (vezes)
@@ -83,9 +83,9 @@ private slots:
         QVERIFY(!cb->isChecked());
 
         QTreeWidget *lv = lista(&f);
-        const QList<QPair<QString, int>> colunas{{"Certificado ID", 92},      {"Empresa Certificada", 166},
-                                                 {"Empresa Certificadora", 162}, {"Válido De", 80},
-                                                 {"Válido Até", 80},          {"Chave Privada", 82}};
+        const QList<QPair<QString, int>> colunas{
+            {"Certificado ID", 92}, {"Empresa Certificada", 166}, {"Empresa Certificadora", 162},
+            {"Válido De", 80},      {"Válido Até", 80},           {"Chave Privada", 82}};
         QCOMPARE(lv->columnCount(), colunas.size());
         for (int i = 0; i < colunas.size(); ++i) {
             QCOMPARE(lv->headerItem()->text(i), colunas[i].first);
@@ -133,8 +133,8 @@ private slots:
         QTest::newRow("OK without a row")
             << "OK" << true << -1 << QStringList{"Erro ao testar data de validade do certificado selecionado."}
             << false;
-        QTest::newRow("ticked, then Cancel: still the default") << "tick, row 0, Cancel" << false << 0
-                                                                 << QStringList() << true;
+        QTest::newRow("ticked, then Cancel: still the default")
+            << "tick, row 0, Cancel" << false << 0 << QStringList() << true;
         QTest::newRow("ticked, OK") << "tick, row 1, OK" << true << 1
                                     << QStringList{"ATENÇÃO: O certificado selecionado expirou. Verifique a data de "
                                                    "validade."}
@@ -182,7 +182,7 @@ private slots:
         TempProgramFolder pasta;
         TestCertStore store({"empresa-a.pfx", "empresa-senha.p12"});
         ScopedDialogs sd;
-        sd.d.queuePassword(QString(testCertPassword()));   // listing the store opens every file
+        sd.d.queuePassword(QString(testCertPassword())); // listing the store opens every file
         QtSeletorCertificado seletor;
         installSeletorCertificado(&seletor);
         const QString caminho = pasta.file("nfe.xml");
@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(vezes, 1);
         QVERIFY(QFile::exists(arquivoCertificadoPadrao()));
         QVERIFY(xmlsec1Verify(caminho).ok);
-        QVERIFY(readAll(caminho).contains("OUTRA EMPRESA SA") == false);   // the certificate is base64, not text
+        QVERIFY(readAll(caminho).contains("OUTRA EMPRESA SA") == false); // the certificate is base64, not text
 
         // The second signing neither shows the picker nor asks the password again.
         QCOMPARE(fncAssinarXMLPath(caminho), 1);

@@ -1,3 +1,4 @@
+#include "ControleJanela.h"
 #include "core/cadastros/GravacaoCadastro.h"
 #include "core/log/GravarLog.h"
 #include "core/settings/Configuracoes.h"
@@ -6,15 +7,14 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
-#include "ui/forms/TFormSalvando.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/ProgramFolder.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/db/TestDatabase.h"
 #include "ui/forms/TFSplash.h"
+#include "ui/forms/TFormSalvando.h"
 #include "ui/main/TForm2.h"
-#include "ControleJanela.h"
 #include "ui/startup/IniciarAplicacao.h"
 #include "ui/startup/InstanciaUnica.h"
 #include "ui/widgets/RadioGroup.h"
@@ -39,8 +39,8 @@ const QString FimPergunta = QStringLiteral(
 // The connection failure question, with its cause between the two texts.
 bool ePerguntaFalha(const QString &texto)
 {
-    return texto.startsWith(InicioPergunta) && texto.endsWith(FimPergunta)
-        && texto.size() > InicioPergunta.size() + FimPergunta.size();
+    return texto.startsWith(InicioPergunta) && texto.endsWith(FimPergunta) &&
+           texto.size() > InicioPergunta.size() + FimPergunta.size();
 }
 
 QString causaDaPergunta(const QString &texto)
@@ -174,7 +174,8 @@ private slots:
             // The log's message line holds the cause too.
             QVERIFY(log().contains(" - Erro :: Problemas ao tentar acessar Base de Dados do Interbase\r\n"
                                    "                  - Msg  :: Erro ao tentar acessar Base de Dados. Verifique sua "
-                                   "configuração. Não foi possível conectar ao banco de dados \"" + errado + "\""));
+                                   "configuração. Não foi possível conectar ao banco de dados \"" +
+                                   errado + "\""));
 
             TForm2 *w = app.janela();
             QVERIFY(ativada(w));
@@ -334,7 +335,7 @@ private slots:
         QVERIFY(!controle<QTimer>(&*w, "TSalva_Nota")->isActive());
         QVERIFY(sd.d.shown().empty());
         // Committed: another connection sees the row.
-        DM1->IBTransaction1.Rollback();   // nothing of the save may depend on the open transaction
+        DM1->IBTransaction1.Rollback(); // nothing of the save may depend on the open transaction
         IBDatabase outra;
         openEmbedded(outra, banco.path());
         IBTransaction t(&outra);
@@ -375,10 +376,14 @@ private slots:
     {
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("causa");
-        QTest::newRow("folder") << "pasta" << "é uma pasta";
-        QTest::newRow("text file") << "texto" << "não é um banco de dados Firebird";
-        QTest::newRow("empty file") << "vazio" << "não é um banco de dados Firebird";
-        QTest::newRow("typed path that does not exist") << "ausente" << "não existe (nem a pasta ";
+        QTest::newRow("folder") << "pasta"
+                                << "é uma pasta";
+        QTest::newRow("text file") << "texto"
+                                   << "não é um banco de dados Firebird";
+        QTest::newRow("empty file") << "vazio"
+                                    << "não é um banco de dados Firebird";
+        QTest::newRow("typed path that does not exist") << "ausente"
+                                                        << "não existe (nem a pasta ";
     }
     void databaseFailuresNameTheirCause()
     {
@@ -466,7 +471,8 @@ private slots:
         const QStringList textos = sd.d.texts();
         QCOMPARE(textos.size(), 3);
         const QString pastaSumida = QStringLiteral("A pasta %1 não existe.").arg(sumida);
-        QVERIFY2(textos[0].startsWith(QStringLiteral("Erro no processo de criação de arquivo INI")), qPrintable(textos[0]));
+        QVERIFY2(textos[0].startsWith(QStringLiteral("Erro no processo de criação de arquivo INI")),
+                 qPrintable(textos[0]));
         QVERIFY2(textos[0].contains(pastaSumida), qPrintable(textos[0]));
         QVERIFY2(textos[1].startsWith(QStringLiteral("Erro ao tentar gravar registro de LOG no arquivo: \r")),
                  qPrintable(textos[1]));
@@ -498,7 +504,7 @@ private slots:
 
     void terminationEndsTheProgramAtAnyMoment_data()
     {
-        QTest::addColumn<int>("espera");   // ms after the start; -1: while the database is being built
+        QTest::addColumn<int>("espera"); // ms after the start; -1: while the database is being built
         QTest::newRow("at once") << 0;
         QTest::newRow("after 100 ms") << 100;
         QTest::newRow("after 300 ms") << 300;
@@ -542,7 +548,9 @@ private slots:
         if (!logs.isEmpty())
             QVERIFY2(!QString::fromUtf8(readAll(pasta.file(logs))).contains(QStringLiteral("Base de Dados")),
                      qPrintable(logs));
-        QVERIFY(QDir(pasta.file(QStringLiteral("Banco"))).entryList({QStringLiteral("*.criando-*")}, QDir::Files).isEmpty());
+        QVERIFY(QDir(pasta.file(QStringLiteral("Banco")))
+                    .entryList({QStringLiteral("*.criando-*")}, QDir::Files)
+                    .isEmpty());
         if (QFileInfo::exists(banco)) {
             IBDatabase db;
             openEmbedded(db, banco);

@@ -112,13 +112,12 @@ void conferirJanela(QWidget *janela, const QString &nome)
         janela->grab().save(QDir(pasta).filePath(nome + QStringLiteral(".png")));
     }
     const QRect moldura = janela->frameGeometry();
-    QVERIFY2(areaDaTela().contains(moldura),
-             qPrintable(QStringLiteral("%1: frame %2,%3 %4x%5 off the free area")
-                            .arg(nome)
-                            .arg(moldura.x())
-                            .arg(moldura.y())
-                            .arg(moldura.width())
-                            .arg(moldura.height())));
+    QVERIFY2(areaDaTela().contains(moldura), qPrintable(QStringLiteral("%1: frame %2,%3 %4x%5 off the free area")
+                                                            .arg(nome)
+                                                            .arg(moldura.x())
+                                                            .arg(moldura.y())
+                                                            .arg(moldura.width())
+                                                            .arg(moldura.height())));
     const QStringList fora = cortados(janela);
     QVERIFY2(fora.isEmpty(), qPrintable(nome + QStringLiteral(": ") + fora.join(QStringLiteral("; "))));
 }
@@ -236,16 +235,16 @@ private slots:
     void paginas_data()
     {
         QTest::addColumn<QString>("botao");
-        QTest::addColumn<QStringList>("abas");   // "page control:index", in order
-        QTest::addColumn<QString>("painel");     // a floating panel shown over the page
+        QTest::addColumn<QStringList>("abas"); // "page control:index", in order
+        QTest::addColumn<QString>("painel");   // a floating panel shown over the page
         QTest::newRow("logo") << QString() << QStringList() << QString();
         QTest::newRow("Emitente") << "sbtnEmitente" << QStringList() << QString();
         QTest::newRow("Cliente") << "sbtnCliente" << QStringList() << QString();
         QTest::newRow("Transportadora") << "sSpeedButton1" << QStringList() << QString();
         QTest::newRow("Produto") << "sbtnProduto" << QStringList() << QString();
-        const char *const subPaginas[] = {"Dados NFe", "Dados Emitente", "Dados Cliente", "Dados Produtos",
-                                          "Transportadora", "Pagamento", "Cobrança", "Informações Adicionais",
-                                          "Referenciadas", "Carta de Correção", "Cancelamento"};
+        const char *const subPaginas[] = {
+            "Dados NFe", "Dados Emitente",         "Dados Cliente", "Dados Produtos",    "Transportadora", "Pagamento",
+            "Cobrança",  "Informações Adicionais", "Referenciadas", "Carta de Correção", "Cancelamento"};
         for (int i = 0; i < 11; ++i)
             QTest::addRow("NFe %s", subPaginas[i])
                 << "sbtnNFe" << QStringList{QStringLiteral("sPageControl3:%1").arg(i)} << QString();
@@ -310,8 +309,9 @@ private slots:
         // as far as the tallest page's.
         QScrollArea *rolagem = j.rolagem();
         QCOMPARE(rolagem->horizontalScrollBar()->maximum(), 0);
-        const int excesso = std::max(0, controle<QTabWidget>(&*j.w, "sPageControl2")->currentWidget()->minimumSizeHint().height() -
-                                            rolagem->viewport()->height());
+        const int excesso =
+            std::max(0, controle<QTabWidget>(&*j.w, "sPageControl2")->currentWidget()->minimumSizeHint().height() -
+                            rolagem->viewport()->height());
         QVERIFY2(rolagem->verticalScrollBar()->maximum() <= excesso + 40,
                  qPrintable(QStringLiteral("%1: scrolls %2 pixels, its controls need %3")
                                 .arg(nome)
@@ -395,9 +395,11 @@ private slots:
         QTest::addColumn<QString>("memo");
         QTest::newRow("transmission and events (sPanel30)")
             << "sbtnNFe" << QStringList{"sPageControl3:3", "sPageControl7:0", "sPageControl5:1"} << "sPanel30"
-            << "Label182" << "sMemo4";
-        QTest::newRow("voiding (sPanel35)")
-            << "sbtnConfig" << QStringList{"sPageControl4:2"} << "sPanel35" << "Label48" << "sMemo7";
+            << "Label182"
+            << "sMemo4";
+        QTest::newRow("voiding (sPanel35)") << "sbtnConfig" << QStringList{"sPageControl4:2"} << "sPanel35"
+                                            << "Label48"
+                                            << "sMemo7";
     }
     void painelDeRetorno()
     {
@@ -416,8 +418,8 @@ private slots:
         // Scrolled to the end of the page farthest from the panel (a page
         // that fits now may need to scroll once the panel is there).
         QScrollBar *barra = rolagem->verticalScrollBar();
-        const bool emCima = quadro->parentWidget()->mapTo(rolagem->widget(), QPoint(0, 0)).y() <
-                            rolagem->widget()->height() / 2;
+        const bool emCima =
+            quadro->parentWidget()->mapTo(rolagem->widget(), QPoint(0, 0)).y() < rolagem->widget()->height() / 2;
         barra->setValue(emCima ? barra->maximum() : 0);
 
         PainelRetorno p;
@@ -501,8 +503,8 @@ private slots:
         QStringList cortadas;
         const QFontMetrics fm(lista->font());
         for (int c = 0; c < lista->columnCount(); ++c) {
-            int precisa = larguraTexto(QFontMetrics(lista->header()->font()), lista->headerItem()->text(c),
-                                       lista->style());
+            int precisa =
+                larguraTexto(QFontMetrics(lista->header()->font()), lista->headerItem()->text(c), lista->style());
             for (int r = 0; r < lista->topLevelItemCount(); ++r)
                 precisa = std::max(precisa, fm.horizontalAdvance(lista->topLevelItem(r)->text(c)) +
                                                 2 * lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2);
@@ -555,13 +557,18 @@ private slots:
         QStringList muitas;
         for (int i = 1; i <= 80; ++i)
             muitas << QStringLiteral("Item %1 (P%1 - Parafuso sextavado de aço inox): produto não cadastrado").arg(i);
-        QTest::newRow("question") << "pergunta" << "Deseja Salvar as Configurações?" << QStringList();
-        QTest::newRow("warning") << "aviso" << "Preencha os campos obrigatórios." << QStringList();
+        QTest::newRow("question") << "pergunta"
+                                  << "Deseja Salvar as Configurações?" << QStringList();
+        QTest::newRow("warning") << "aviso"
+                                 << "Preencha os campos obrigatórios." << QStringList();
         QTest::newRow("long message box") << "aviso" << muitas.join(QLatin1Char('\n')) << QStringList();
-        QTest::newRow("long message, carriage returns") << "mensagem" << muitas.join(QLatin1Char('\r')) << QStringList();
+        QTest::newRow("long message, carriage returns")
+            << "mensagem" << muitas.join(QLatin1Char('\r')) << QStringList();
         QTest::newRow("one unbroken line") << "mensagem" << QString(600, QLatin1Char('X')) << QStringList();
-        QTest::newRow("Itens não importados, two") << "lista" << "Itens não importados:" << muitas.mid(0, 2);
-        QTest::newRow("Itens não importados, eighty") << "lista" << "Itens não importados:" << muitas;
+        QTest::newRow("Itens não importados, two") << "lista"
+                                                   << "Itens não importados:" << muitas.mid(0, 2);
+        QTest::newRow("Itens não importados, eighty") << "lista"
+                                                      << "Itens não importados:" << muitas;
     }
     void mensagens()
     {
@@ -573,8 +580,8 @@ private slots:
         naJanelaModal(
             [&] {
                 if (tipo == QLatin1String("pergunta"))
-                    qt.messageBox(texto, QStringLiteral("Atenção!"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
-                                  Dialogs::No);
+                    qt.messageBox(texto, QStringLiteral("Atenção!"), Dialogs::Icon::Question,
+                                  Dialogs::Yes | Dialogs::No, Dialogs::No);
                 else if (tipo == QLatin1String("aviso"))
                     qt.messageBox(texto, QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok,
                                   Dialogs::Ok);

@@ -19,10 +19,10 @@
 #include <QFrame>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSet>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
@@ -74,10 +74,11 @@ private slots:
         CenarioFluxo c;
         Janela j(c, *m_sefaz);
         QStringList emails;
-        j.w->findChild<PaginaTransmissao *>("PaginaTransmissao")->enviarEmail
-            = [&](const NotaDoFluxo &n) { emails << QString::number(n.codPedidos); };
-        c.dialogos().queueButton(Dialogs::Yes);   // print
-        c.dialogos().queueButton(Dialogs::Yes);   // mail
+        j.w->findChild<PaginaTransmissao *>("PaginaTransmissao")->enviarEmail = [&](const NotaDoFluxo &n) {
+            emails << QString::number(n.codPedidos);
+        };
+        c.dialogos().queueButton(Dialogs::Yes); // print
+        c.dialogos().queueButton(Dialogs::Yes); // mail
         j.transmitir();
         QVERIFY2(c.dialogos().unexpected().isEmpty(), qPrintable(c.dialogos().texts().join(" | ")));
         QCOMPARE(c.dialogos().texts(), (QStringList{"104: Lote processado", "Deseja imprimir a Nota Fiscal?",
@@ -101,8 +102,8 @@ private slots:
         QCOMPARE(j.w->arquivosDoFluxo().ArquivoXmlGerado, nfe);
         QCOMPARE(j.w->arquivosDoFluxo().ArquivoXmlAssinado, nfe);
         QVERIFY(!j.w->arquivosDoFluxo().ArquivoRetorno.isEmpty());
-        for (const char *coluna : {"XML", "XML_ASSINATURA", "XML_LOTE", "XML_TRANSMISSAO", "XML_CONSULTA",
-                                   "XML_RETORNO", "PDF_PATH"}) {
+        for (const char *coluna :
+             {"XML", "XML_ASSINATURA", "XML_LOTE", "XML_TRANSMISSAO", "XML_CONSULTA", "XML_RETORNO", "PDF_PATH"}) {
             const QString relativo = c.coluna(coluna);
             QVERIFY2(relativo.startsWith("042026\\"), qPrintable(QString(coluna) + " " + relativo));
             QVERIFY2(QFileInfo::exists(caminhoLocal(c.pastaArquivos(), relativo)), qPrintable(relativo));
@@ -142,10 +143,9 @@ private slots:
         QTest::newRow("denied 302") << "NFeRetAutorizacao4"
                                     << QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"302"}}} << 6
                                     << "Uso Denegado!";
-        QTest::newRow("batch rejected") << "NFeAutorizacao4" << QJsonObject{{"cStat", "225"}} << 2
-                                        << "Lote Rejeitado!";
-        QTest::newRow("receipt query dropped") << "NFeRetAutorizacao4" << QJsonObject{{"transport", "drop"}} << 5
-                                               << "Lote processado!";
+        QTest::newRow("batch rejected") << "NFeAutorizacao4" << QJsonObject{{"cStat", "225"}} << 2 << "Lote Rejeitado!";
+        QTest::newRow("receipt query dropped")
+            << "NFeRetAutorizacao4" << QJsonObject{{"transport", "drop"}} << 5 << "Lote processado!";
     }
     void variantes()
     {
@@ -184,20 +184,20 @@ private slots:
     void recuperacao_data()
     {
         QTest::addColumn<QString>("servico");
-        QTest::addColumn<QJsonArray>("respostas");       // queued for that service
+        QTest::addColumn<QJsonArray>("respostas"); // queued for that service
         QTest::addColumn<int>("sitNFe1");
         QTest::addColumn<QString>("status1");
         QTest::addColumn<QString>("rotulo1");
-        QTest::addColumn<QStringList>("textos1");        // dialogs of the first press; "*": not compared
-        QTest::addColumn<QStringList>("servicos2");      // the second press's exchanges, in order
-        QTest::addColumn<int>("processamentos");         // times the authority took the NF-e in (103 or lost)
-        QTest::addColumn<int>("lotes");                  // batch numbers used
+        QTest::addColumn<QStringList>("textos1");   // dialogs of the first press; "*": not compared
+        QTest::addColumn<QStringList>("servicos2"); // the second press's exchanges, in order
+        QTest::addColumn<int>("processamentos");    // times the authority took the NF-e in (103 or lost)
+        QTest::addColumn<int>("lotes");             // batch numbers used
         const QString aguarde = "105: Lote em processamento\r\n\r\nAguarde alguns minutos e realize a transmissão "
                                 "novamente!";
         const QString autorizacao = "NFeAutorizacao4", consulta = "NFeRetAutorizacao4";
         QTest::newRow("lost reply, then 204 [nRec]")
-            << autorizacao << QJsonArray{QJsonObject{{"transport", "lost"}}} << 3 << "4" << "Atenção:"
-            << QStringList{"*"} << QStringList{autorizacao, consulta, consulta} << 2 << 1;
+            << autorizacao << QJsonArray{QJsonObject{{"transport", "lost"}}} << 3 << "4"
+            << "Atenção:" << QStringList{"*"} << QStringList{autorizacao, consulta, consulta} << 2 << 1;
         // The authority holds the answer past the post's time-out (lowered to 1.5 s for the press).
         QTest::newRow("time-out, then 204 [nRec]")
             << autorizacao << QJsonArray{QJsonObject{{"transport", "lost"}, {"seconds", 4}}} << 3 << "4"
@@ -206,20 +206,21 @@ private slots:
             << autorizacao
             << QJsonArray{QJsonObject{{"transport", "lost"}},
                           QJsonObject{{"cStat", "103"}, {"duplicidadeNoLote", true}}}
-            << 3 << "4" << "Atenção:" << QStringList{"*"} << QStringList{autorizacao, consulta} << 1 << 1;
+            << 3 << "4"
+            << "Atenção:" << QStringList{"*"} << QStringList{autorizacao, consulta} << 1 << 1;
         QTest::newRow("225, then a new batch")
-            << autorizacao << QJsonArray{QJsonObject{{"cStat", "225"}}} << 2 << "0" << "Lote Rejeitado!"
-            << QStringList{"Deseja enviar relatório de erro para QMS Software?"}
+            << autorizacao << QJsonArray{QJsonObject{{"cStat", "225"}}} << 2 << "0"
+            << "Lote Rejeitado!" << QStringList{"Deseja enviar relatório de erro para QMS Software?"}
             << QStringList{autorizacao, consulta} << 1 << 2;
-        QTest::newRow("108, then sent")
-            << autorizacao << QJsonArray{QJsonObject{{"cStat", "108"}}} << 2 << "0" << "Lote Rejeitado!"
-            << QStringList{} << QStringList{autorizacao, consulta} << 1 << 2;
+        QTest::newRow("108, then sent") << autorizacao << QJsonArray{QJsonObject{{"cStat", "108"}}} << 2 << "0"
+                                        << "Lote Rejeitado!" << QStringList{} << QStringList{autorizacao, consulta} << 1
+                                        << 2;
         QTest::newRow("105, 105, then 104/100")
             << consulta << QJsonArray{QJsonObject{{"cStat", "105"}}, QJsonObject{{"cStat", "105"}}} << 5 << "4"
             << "Atenção:" << QStringList{aguarde} << QStringList{consulta} << 1 << 1;
         QTest::newRow("receipt query lost")
-            << consulta << QJsonArray{QJsonObject{{"transport", "lost"}}} << 5 << "4" << "Lote processado!"
-            << QStringList{"*"} << QStringList{consulta} << 1 << 1;
+            << consulta << QJsonArray{QJsonObject{{"transport", "lost"}}} << 5 << "4"
+            << "Lote processado!" << QStringList{"*"} << QStringList{consulta} << 1 << 1;
     }
     void recuperacao()
     {
@@ -259,15 +260,14 @@ private slots:
         const qsizetype primeira = m_sefaz->exchanges().size();
 
         c.dialogos().clear();
-        c.dialogos().queueButton(Dialogs::No);   // print
-        c.dialogos().queueButton(Dialogs::No);   // mail
+        c.dialogos().queueButton(Dialogs::No); // print
+        c.dialogos().queueButton(Dialogs::No); // mail
         j.transmitir();
         QVERIFY2(c.dialogos().unexpected().isEmpty(), qPrintable(c.dialogos().texts().join(" | ")));
         QCOMPARE(c.coluna("sitNFe"), "6");
         QCOMPARE(c.coluna("STATUS"), "1");
         QCOMPARE(j.statusNaLista(), "1");
-        QCOMPARE(c.valor("select COD_ENVLOTE from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"),
-                 QString::number(lotes));
+        QCOMPARE(c.valor("select COD_ENVLOTE from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"), QString::number(lotes));
 
         const QList<QJsonObject> trocas = m_sefaz->exchanges().mid(antes);
         QStringList segunda;
@@ -349,8 +349,8 @@ private slots:
             if (outraLibera)
                 estacao.Commit();
         });
-        c.dialogos().queueButton(Dialogs::No);   // print
-        c.dialogos().queueButton(Dialogs::No);   // mail
+        c.dialogos().queueButton(Dialogs::No); // print
+        c.dialogos().queueButton(Dialogs::No); // mail
         j.transmitir();
         liberar.join();
         if (!outraLibera) {

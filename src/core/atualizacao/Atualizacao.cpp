@@ -16,9 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -62,7 +62,8 @@ QString tamanhos(qint64 recebidos, qint64 esperado)
 QString motivoGravacao(const QFileDevice &arquivo, int erro)
 {
     if (erro == ENOSPC || erro == EDQUOT)
-        return QStringLiteral("disco cheio: não há espaço livre na pasta %1").arg(QFileInfo(arquivo.fileName()).absolutePath());
+        return QStringLiteral("disco cheio: não há espaço livre na pasta %1")
+            .arg(QFileInfo(arquivo.fileName()).absolutePath());
     if (erro != 0)
         return QString::fromLocal8Bit(std::strerror(erro));
     return arquivo.errorString().isEmpty() ? QStringLiteral("falha de gravação") : arquivo.errorString();
@@ -74,8 +75,7 @@ QString motivoGravacao(const QFileDevice &arquivo, int erro)
 class GravacaoNoDisco final : public QIODevice {
 public:
     GravacaoNoDisco(QFileDevice &arquivo, const SimulacaoDiscoCheio &discoCheio)
-        : m_arquivo(arquivo)
-        , m_discoCheio(discoCheio)
+        : m_arquivo(arquivo), m_discoCheio(discoCheio)
     {
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
@@ -147,10 +147,10 @@ ServidorFtp servidorDasConfiguracoes(ServidorFtp s)
         const int velocidade = ini.ReadInteger(secao, QStringLiteral("VelocidadeMinima"), int(padrao.velocidadeMinima));
         s.velocidadeMinima = velocidade > 0 ? velocidade : padrao.velocidadeMinima;
         s.tempoVelocidadeMinima = segundosDaConfiguracao(ini, "TempoVelocidadeMinima", padrao.tempoVelocidadeMinima);
-        s.tempoMaximo = segundosDaConfiguracao(
-            ini, "TempoMaximo", std::chrono::duration_cast<std::chrono::seconds>(padrao.tempoMaximo));
+        s.tempoMaximo = segundosDaConfiguracao(ini, "TempoMaximo",
+                                               std::chrono::duration_cast<std::chrono::seconds>(padrao.tempoMaximo));
     } catch (const std::exception &) {
-        s.host.clear();   // an unreadable settings file names no server
+        s.host.clear(); // an unreadable settings file names no server
     }
     return s;
 }
@@ -194,8 +194,8 @@ ConsultaVersao consultarVersao(ClienteFtp &cliente, const SimulacaoDiscoCheio &d
     if (numero.isEmpty())
         r.erro = ilegivel + QStringLiteral("não traz a versão em [VersaoFTP] Numero");
     else if (!versao.valida())
-        r.erro = ilegivel + QStringLiteral("[VersaoFTP] Numero traz \"%1\", que não é um número de versão")
-                                .arg(numero.left(40));
+        r.erro = ilegivel +
+                 QStringLiteral("[VersaoFTP] Numero traz \"%1\", que não é um número de versão").arg(numero.left(40));
     else
         r.versao = versao;
     return r;
@@ -251,7 +251,8 @@ QString nomeBackupLivre(const QString &pasta, const QDate &data)
 {
     const QString base = nomeBackup(data);
     QString nome = base;
-    for (int n = 2; QFileInfo::exists(pasta + QLatin1Char('/') + nome) || QFileInfo(pasta + QLatin1Char('/') + nome).isSymLink();
+    for (int n = 2;
+         QFileInfo::exists(pasta + QLatin1Char('/') + nome) || QFileInfo(pasta + QLatin1Char('/') + nome).isSymLink();
          ++n)
         nome = base + QLatin1Char('_') + QString::number(n);
     return nome;
@@ -386,7 +387,8 @@ bool Atualizador::BaixarAtualizacao()
     if (!IdFTP1.Tamanho(QLatin1String(ExecutavelRemoto), tamanho, erro))
         return falhar(erro);
     if (tamanho <= 0 || tamanho > TamanhoMaximoExecutavel)
-        return falhar(QStringLiteral("o servidor informou um tamanho inválido (%1 bytes) para o novo programa").arg(tamanho));
+        return falhar(
+            QStringLiteral("o servidor informou um tamanho inválido (%1 bytes) para o novo programa").arg(tamanho));
     TamanhoDownload = tamanho;
 
     // What an update stopped by force left behind.
@@ -396,8 +398,8 @@ bool Atualizador::BaixarAtualizacao()
     // Beside the program, so that the final rename stays on one file system.
     // A plain file (not QTemporaryFile, which may keep a descriptor): a file
     // still open for writing cannot be run, and it must run before the swap.
-    QFile novo(pastaExecutavel + QStringLiteral("/.VO_DUv.novo.")
-               + QString::number(QRandomGenerator::global()->generate64(), 36));
+    QFile novo(pastaExecutavel + QStringLiteral("/.VO_DUv.novo.") +
+               QString::number(QRandomGenerator::global()->generate64(), 36));
     bool instalado = false;
     const auto limpar = qScopeGuard([&] {
         if (!instalado)
@@ -420,7 +422,8 @@ bool Atualizador::BaixarAtualizacao()
         return falhar(QStringLiteral("o novo programa chegou incompleto (%1); o programa não foi alterado")
                           .arg(tamanhos(recebidos, tamanho)));
     if (!gravacao.concluir())
-        return falhar(naoAlterado(QStringLiteral("não foi possível gravar %1: %2").arg(novo.fileName(), gravacao.errorString())));
+        return falhar(
+            naoAlterado(QStringLiteral("não foi possível gravar %1: %2").arg(novo.fileName(), gravacao.errorString())));
     novo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                         QFileDevice::ExeOther);
@@ -444,8 +447,9 @@ bool Atualizador::BaixarAtualizacao()
     const QString nomeCopia = nomeBackupLivre(pastaExecutavel, agora().date());
     const QString backup = pastaExecutavel + QLatin1Char('/') + nomeCopia;
     const bool haviaExecutavel = QFileInfo::exists(executavel);
-    if (haviaExecutavel && ::link(QFile::encodeName(executavel).constData(), QFile::encodeName(backup).constData()) != 0
-        && !QFile::copy(executavel, backup))
+    if (haviaExecutavel &&
+        ::link(QFile::encodeName(executavel).constData(), QFile::encodeName(backup).constData()) != 0 &&
+        !QFile::copy(executavel, backup))
         return falhar(QStringLiteral("não foi possível guardar o programa atual como %1; o programa não foi alterado")
                           .arg(backup));
     passo(2);
@@ -453,8 +457,9 @@ bool Atualizador::BaixarAtualizacao()
         const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
         if (haviaExecutavel)
             QFile::remove(backup);
-        return falhar(QStringLiteral("não foi possível instalar o novo programa em %1 (%2); o programa não foi alterado")
-                          .arg(executavel, motivo));
+        return falhar(
+            QStringLiteral("não foi possível instalar o novo programa em %1 (%2); o programa não foi alterado")
+                .arg(executavel, motivo));
     }
     instalado = true;
     passo(3);
@@ -474,7 +479,8 @@ ResultadoScripts Atualizador::ExecutarScripts(IBDatabase &banco, IBTransaction *
     if (!m_listaBaixada) {
         // The scripts left in the folder (kept after a failure, or put there by support).
         lista.clear();
-        const QStringList arquivos = QDir(pastaScriptsLocal()).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        const QStringList arquivos =
+            QDir(pastaScriptsLocal()).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
         for (const QString &a : arquivos)
             if (nomeScriptSeguro(a))
                 lista << a;

@@ -112,8 +112,8 @@ ConsultaVersao consultarVersao(ClienteFtp &cliente, const SimulacaoDiscoCheio &d
 QString textoErroAcesso(const QString &motivo);
 
 struct FalhaScript {
-    QString arquivo;    // the script's file name
-    QString mensagem;   // the runner's message, with the line
+    QString arquivo;  // the script's file name
+    QString mensagem; // the runner's message, with the line
 };
 
 struct ResultadoScripts {

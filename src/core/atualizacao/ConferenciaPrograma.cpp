@@ -24,7 +24,8 @@ QByteArray tipoElf(const QString &arquivo)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QByteArray cabecalho = f.read(20);
-    if (cabecalho.size() < 20 || !cabecalho.startsWith("\x7f" "ELF"))
+    if (cabecalho.size() < 20 || !cabecalho.startsWith("\x7f"
+                                                       "ELF"))
         return {};
     return cabecalho.left(6) + cabecalho.mid(18, 2);
 }

@@ -17,13 +17,13 @@ namespace {
 // Past this many signature rows of one register, those of ended transactions are folded away.
 constexpr qint64 LimiteMudancas = 500;
 
-const DefinicaoBusca Emitentes = {"SINTEGRA_INFO", "COD_SINTEGRA_INFO", "NOME_CONTRIBUINTE", nullptr,
-                                  "NOME_CONTRIBUINTE", "NOME_CONTRIBUINTE, UF, CGC"};
+const DefinicaoBusca Emitentes = {"SINTEGRA_INFO", "COD_SINTEGRA_INFO", "NOME_CONTRIBUINTE",
+                                  nullptr,         "NOME_CONTRIBUINTE", "NOME_CONTRIBUINTE, UF, CGC"};
 const DefinicaoBusca Clientes = {"CADASTRO", "CODCLI", "NOME", "TIPO", "NOME", "NOME, UF, CGCCPF"};
-const DefinicaoBusca ProdutosPorNome = {"PRODUTOS", "COD_PRODUTOS", "NOME", nullptr, "COD_PRODUTOS",
-                                        "REFERENCIA, NOME"};
-const DefinicaoBusca ProdutosPorReferencia = {"PRODUTOS", "COD_PRODUTOS", "REFERENCIA", nullptr, "COD_PRODUTOS",
-                                              "REFERENCIA, NOME"};
+const DefinicaoBusca ProdutosPorNome = {"PRODUTOS", "COD_PRODUTOS", "NOME",
+                                        nullptr,    "COD_PRODUTOS", "REFERENCIA, NOME"};
+const DefinicaoBusca ProdutosPorReferencia = {"PRODUTOS", "COD_PRODUTOS", "REFERENCIA",
+                                              nullptr,    "COD_PRODUTOS", "REFERENCIA, NOME"};
 
 QString texto(const char *s)
 {
@@ -94,7 +94,7 @@ struct ExibicaoBusca {
     QStringList colunas;
     std::vector<int> chaves;
     std::vector<QString> textos;
-    std::vector<std::vector<qsizetype>> inicios;   // per column: one per row, and the end
+    std::vector<std::vector<qsizetype>> inicios; // per column: one per row, and the end
 
     QString valor(int coluna, size_t linha) const
     {
@@ -116,8 +116,8 @@ struct AssinaturaBusca {
 struct MemoriaBusca {
     AssinaturaBusca assinatura;
     QString textos;
-    std::vector<qsizetype> inicios;    // one per row, and the end
-    std::vector<quint8> grupos;        // index into nomesGrupo
+    std::vector<qsizetype> inicios; // one per row, and the end
+    std::vector<quint8> grupos;     // index into nomesGrupo
     std::shared_ptr<ExibicaoBusca> exibicao;
     QStringList nomesGrupo;
 
@@ -239,8 +239,8 @@ std::shared_ptr<MemoriaBusca> carregarMemoria(IBQuery &carga, const DefinicaoBus
 
 // Where one search's load meets the thread that does it.
 struct VagaCarga {
-    bool pedida = false;                         // asked for, not yet ended
-    std::shared_ptr<const MemoriaBusca> pronta;  // loaded, not yet taken
+    bool pedida = false;                        // asked for, not yet ended
+    std::shared_ptr<const MemoriaBusca> pronta; // loaded, not yet taken
 };
 
 } // namespace
@@ -422,8 +422,8 @@ ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QStr
             d->memoria = std::move(pronta);
         // Names loaded elsewhere never hold this transaction's own changes;
         // while it has some its count and sum differ from theirs.
-        const bool valida = d->memoria && d->memoria->assinatura.contagem == assinatura.contagem
-            && d->memoria->assinatura.soma == assinatura.soma;
+        const bool valida = d->memoria && d->memoria->assinatura.contagem == assinatura.contagem &&
+                            d->memoria->assinatura.soma == assinatura.soma;
         if (!valida) {
             m_carga->pedir(m_definicao, d->vaga);
             return pesquisarNoBanco(padrao, grupo);
@@ -530,11 +530,10 @@ std::vector<ResultadoBusca::Linha> ResultadoBusca::linhas(int inicio, int quanta
 BuscasCadastro::BuscasCadastro(IBTransaction *transacao, bool emSegundoPlano)
     : m_carga(emSegundoPlano && transacao && transacao->DefaultDatabase()
                   ? std::make_shared<CargaBuscas>(transacao->DefaultDatabase())
-                  : nullptr)
-    , emitentes(transacao, Emitentes, m_carga)
-    , clientes(transacao, Clientes, m_carga)
-    , produtosPorNome(transacao, ProdutosPorNome, m_carga)
-    , produtosPorReferencia(transacao, ProdutosPorReferencia, m_carga)
+                  : nullptr),
+      emitentes(transacao, Emitentes, m_carga), clientes(transacao, Clientes, m_carga),
+      produtosPorNome(transacao, ProdutosPorNome, m_carga),
+      produtosPorReferencia(transacao, ProdutosPorReferencia, m_carga)
 {
 }
 

@@ -13,12 +13,12 @@ class CargaBuscas;
 // acts as a wildcard), in the order of `ordem`, optionally of one kind only
 // (`grupo`, the customers' TIPO).
 struct DefinicaoBusca {
-    const char *tabela;   // also the name its changes are counted under (BUSCAS_MUDANCA)
-    const char *chave;    // integer key; rows with key 0 are never listed
-    const char *coluna;   // the searched column
-    const char *grupo;    // column that tells the kinds apart, or nullptr
-    const char *ordem;    // ORDER BY of the list, the statement's own (an indexed column reads without a sort)
-    const char *colunas;  // the columns the lists show, held in memory too
+    const char *tabela;  // also the name its changes are counted under (BUSCAS_MUDANCA)
+    const char *chave;   // integer key; rows with key 0 are never listed
+    const char *coluna;  // the searched column
+    const char *grupo;   // column that tells the kinds apart, or nullptr
+    const char *ordem;   // ORDER BY of the list, the statement's own (an indexed column reads without a sort)
+    const char *colunas; // the columns the lists show, held in memory too
 };
 
 struct ExibicaoBusca;
@@ -42,7 +42,7 @@ public:
 private:
     friend class BuscaCadastro;
     std::shared_ptr<const ExibicaoBusca> m_exibicao;
-    std::shared_ptr<const std::vector<int>> m_linhas;   // rows of m_exibicao
+    std::shared_ptr<const std::vector<int>> m_linhas; // rows of m_exibicao
 };
 
 // One register column held in memory for searching as the user types: the

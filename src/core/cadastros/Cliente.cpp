@@ -10,8 +10,8 @@
 
 namespace {
 
-const QString SelectCliente = QStringLiteral(
-    "Select NOME, ENDERECO, REFERENCIA, BAIRRO, CIDADE, CGCCPF, INSCEST, FONE, CEP, UF, EMAIL,");
+const QString SelectCliente =
+    QStringLiteral("Select NOME, ENDERECO, REFERENCIA, BAIRRO, CIDADE, CGCCPF, INSCEST, FONE, CEP, UF, EMAIL,");
 
 void definirParametros(IBQuery &q, const Cliente &c)
 {
@@ -84,10 +84,12 @@ Cliente CarregarClienteFormulario(const IBQuery &q)
 const QStringList &CamposObrigatoriosCliente()
 {
     static const QStringList campos = {
-        QStringLiteral("CPF/CNPJ"), QStringLiteral("Nome/Razão Social"), QStringLiteral("Logradouro"),
-        QStringLiteral("N°"),       QStringLiteral("Bairro"),            QStringLiteral("UF"),
-        QStringLiteral("Município"), QStringLiteral("País"),             QStringLiteral("E-Mail"),
-        QStringLiteral("Indicador da IE do Destinatário"), QStringLiteral("Insc. Est."), QStringLiteral("Telefone"),
+        QStringLiteral("CPF/CNPJ"),   QStringLiteral("Nome/Razão Social"),
+        QStringLiteral("Logradouro"), QStringLiteral("N°"),
+        QStringLiteral("Bairro"),     QStringLiteral("UF"),
+        QStringLiteral("Município"),  QStringLiteral("País"),
+        QStringLiteral("E-Mail"),     QStringLiteral("Indicador da IE do Destinatário"),
+        QStringLiteral("Insc. Est."), QStringLiteral("Telefone"),
     };
     return campos;
 }

@@ -13,10 +13,10 @@ class IBQuery;
 // isento", 3 "9 - Não Contribuinte"; 0 or -1 none), the lookups' keys (0 when
 // nothing is chosen) and their texts.
 struct Cliente {
-    int CODCLI = 0;   // key of a stored row; 0 for a new one
-    QString TIPO;     // "C" or "T"; fixed when the row is inserted
+    int CODCLI = 0; // key of a stored row; 0 for a new one
+    QString TIPO;   // "C" or "T"; fixed when the row is inserted
     QString NOME, CGCCPF, INSCEST;
-    int INDIE_CLIENTE = 0;   // list position
+    int INDIE_CLIENTE = 0; // list position
     QString ENDERECO, NRO, REFERENCIA, BAIRRO, CEP, FONE, EMAIL;
     QString PAIS, UF, CIDADE;
     int COD_PAIS = 0, COD_UF = 0, COD_CIDADE = 0;

@@ -128,9 +128,9 @@ CodigoFiscal cest(const QString &texto)
 {
     if (texto.trimmed().isEmpty())
         return {};
-    return codigoConferido(texto, digitosDaMascara(texto, QStringLiteral("##.###.##")),
-                           QStringLiteral("O campo \"CEST\" aceita 7 dígitos (0100300 ou 01.003.00): \"%1\".")
-                               .arg(texto));
+    return codigoConferido(
+        texto, digitosDaMascara(texto, QStringLiteral("##.###.##")),
+        QStringLiteral("O campo \"CEST\" aceita 7 dígitos (0100300 ou 01.003.00): \"%1\".").arg(texto));
 }
 
 CodigoFiscal cfop(const QString &texto)

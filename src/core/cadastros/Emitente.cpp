@@ -12,9 +12,9 @@
 
 namespace {
 
-const QString SelectEmitente = QStringLiteral(
-    "Select PATH_ARQUIVOS, EMAIL, COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, INSC_EST, LOGRADOURO, NRO, "
-    "NOME_FANTASIA, CNAE, INSC_MUNICIPAL, COMPLEMENTO, BAIRRO, CEP, TELEFONE, COD_SINTEGRA_INFO, ");
+const QString SelectEmitente =
+    QStringLiteral("Select PATH_ARQUIVOS, EMAIL, COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, INSC_EST, LOGRADOURO, NRO, "
+                   "NOME_FANTASIA, CNAE, INSC_MUNICIPAL, COMPLEMENTO, BAIRRO, CEP, TELEFONE, COD_SINTEGRA_INFO, ");
 
 QString sem(const QString &texto, std::initializer_list<const char *> partes)
 {
@@ -90,11 +90,21 @@ Emitente CarregarEmitenteFormulario(const IBQuery &q)
 const QStringList &CamposObrigatoriosEmitente()
 {
     static const QStringList campos = {
-        QStringLiteral("Nome/Razão Social"), QStringLiteral("CNPJ"),       QStringLiteral("Insc. Est."),
-        QStringLiteral("Regime Tributário"), QStringLiteral("Logradouro"), QStringLiteral("Número"),
-        QStringLiteral("Bairro"),            QStringLiteral("CEP"),        QStringLiteral("Município"),
-        QStringLiteral("UF"),                QStringLiteral("País"),       QStringLiteral("Modelo"),
-        QStringLiteral("Série"),             QStringLiteral("E-Mail"),     QStringLiteral("Pasta NFe"),
+        QStringLiteral("Nome/Razão Social"),
+        QStringLiteral("CNPJ"),
+        QStringLiteral("Insc. Est."),
+        QStringLiteral("Regime Tributário"),
+        QStringLiteral("Logradouro"),
+        QStringLiteral("Número"),
+        QStringLiteral("Bairro"),
+        QStringLiteral("CEP"),
+        QStringLiteral("Município"),
+        QStringLiteral("UF"),
+        QStringLiteral("País"),
+        QStringLiteral("Modelo"),
+        QStringLiteral("Série"),
+        QStringLiteral("E-Mail"),
+        QStringLiteral("Pasta NFe"),
     };
     return campos;
 }
@@ -171,7 +181,8 @@ QString PrepararArquivosEmitente(const Emitente &e)
         else if (logo.read(1).isEmpty())
             motivo = QStringLiteral("o arquivo está vazio");
         if (!motivo.isEmpty())
-            return QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": %2.").arg(e.LOGO_PATH, motivo);
+            return QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": %2.")
+                .arg(e.LOGO_PATH, motivo);
     }
     const QString pasta = e.PATH_ARQUIVOS;
     const QFileInfo info(pasta);

@@ -12,7 +12,7 @@ class IBQuery;
 // Nacional", 2 "... excesso de sublimite ...", 3 "Regime Normal"; 0 or -1
 // none), and the lookups' keys (0 when nothing is chosen) with their texts.
 struct Emitente {
-    int COD_SINTEGRA_INFO = 0;   // key of a stored issuer; 0 for a new one
+    int COD_SINTEGRA_INFO = 0; // key of a stored issuer; 0 for a new one
     QString NOME_CONTRIBUINTE, NOME_FANTASIA, CGC, INSC_EST, INSC_MUNICIPAL, CNAE;
     int CRT = 0;
     QString TELEFONE, EMAIL, LOGRADOURO, NRO, COMPLEMENTO, BAIRRO, CEP;

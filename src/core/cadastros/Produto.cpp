@@ -11,9 +11,9 @@
 
 namespace {
 
-const QString SelectProduto = QStringLiteral(
-    "Select COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_IPI, ALIQUOTA_ICMS, "
-    "ALIQUOTA_COFINS, CEST from PRODUTOS where ");
+const QString SelectProduto =
+    QStringLiteral("Select COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_IPI, ALIQUOTA_ICMS, "
+                   "ALIQUOTA_COFINS, CEST from PRODUTOS where ");
 
 const QString RotuloPreco = QStringLiteral("Valor Unit. Com.");
 const QString RotuloIpi = QStringLiteral("IPI (%)");
@@ -51,7 +51,8 @@ void definirParametros(IBQuery &q, const Produto &p)
 void pesquisar(IBQuery &q, const char *coluna, const QString &texto)
 {
     q.Close();
-    q.setSQL(SelectProduto + QStringLiteral("COD_PRODUTOS <> 0 and UPPER(%1) LIKE UPPER(:1)").arg(QLatin1String(coluna)));
+    q.setSQL(SelectProduto +
+             QStringLiteral("COD_PRODUTOS <> 0 and UPPER(%1) LIKE UPPER(:1)").arg(QLatin1String(coluna)));
     q.addSQL(QStringLiteral(" order by COD_PRODUTOS"));
     q.ParamByName("1").AsString(QLatin1Char('%') + texto + QLatin1Char('%'));
     q.Open();
@@ -85,8 +86,8 @@ Produto CarregarProdutoFormulario(const IBQuery &q)
 
 const QStringList &CamposObrigatoriosProduto()
 {
-    static const QStringList campos = {QStringLiteral("Referência"), QStringLiteral("Descrição"),
-                                       QStringLiteral("NCM"), QStringLiteral("Un. Comercial"), RotuloPreco};
+    static const QStringList campos = {QStringLiteral("Referência"), QStringLiteral("Descrição"), QStringLiteral("NCM"),
+                                       QStringLiteral("Un. Comercial"), RotuloPreco};
     return campos;
 }
 

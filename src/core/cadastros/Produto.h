@@ -12,7 +12,7 @@ class IBQuery;
 // field a text as the edits hold it; the price and the rates in the Brazilian
 // format ("1.234,56", "7,6"; "7.6" reads the same).
 struct Produto {
-    int COD_PRODUTOS = 0;   // key of a stored product; 0 for a new one
+    int COD_PRODUTOS = 0; // key of a stored product; 0 for a new one
     QString NOME, REFERENCIA, EAN, NCM, APR_UND, CEST;
     QString PRC_VENDA, ALIQUOTA_IPI, ALIQUOTA_ICMS, ALIQUOTA_COFINS;
 };

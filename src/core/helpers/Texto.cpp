@@ -63,8 +63,7 @@ const ConjuntoLatin1 &tabelaNumerica()
 
 // FiltrarCaracteres and FiltrarCaracteresCurto over any set that answers
 // contains(QChar): the caller's text, or a fixed set's table.
-template <class Conjunto>
-QString filtrar(const Conjunto &permitidos, const QString &texto)
+template <class Conjunto> QString filtrar(const Conjunto &permitidos, const QString &texto)
 {
     QString out;
     out.reserve(texto.size());
@@ -74,8 +73,7 @@ QString filtrar(const Conjunto &permitidos, const QString &texto)
     return out;
 }
 
-template <class Conjunto>
-QString filtrarCurto(const Conjunto &permitidos, const QString &texto)
+template <class Conjunto> QString filtrarCurto(const Conjunto &permitidos, const QString &texto)
 {
     const int examinar = int(texto.size() % 256);
     QString out;
@@ -160,7 +158,7 @@ QString TrocarAcentos(const QString &texto)
     for (qsizetype k = 0; k < out.size(); ++k) {
         const QChar c = out.at(k);
         if (c.unicode() < 0xC0)
-            continue;   // every accented letter above lies at or past U+00C0
+            continue; // every accented letter above lies at or past U+00C0
         const qsizetype i = de.indexOf(c);
         if (i >= 0)
             out[k] = para[i];
@@ -195,8 +193,12 @@ QString NormalizarCampo(const QString &texto, QChar tipo, int tamanhoMaximo)
     case 'C':
     case 'c':
         return TrocarAcentos(filtrar(tabelaTexto(), out));
-    case 'D': case 'H': case 'N':
-    case 'd': case 'h': case 'n':
+    case 'D':
+    case 'H':
+    case 'N':
+    case 'd':
+    case 'h':
+    case 'n':
         return filtrarCurto(tabelaNumerica(), out);
     default:
         return out;

@@ -16,9 +16,9 @@ QString RemoverOcorrencias(const QString &sub, const QString &texto);
 QString RemoverOcorrenciasTexto(const QString &sub, const QString &texto);
 // Removes every occurrence of the one-character text `caractere` (any other length removes nothing).
 QString RemoverCaractere(const QString &caractere, const QString &texto);
-void LimparInscricaoEstadual(QString &texto);   // "NO", "PP", "ME", "EP", "EPP", ".", "-", "/"
-void LimparCep(QString &texto);                 // ".", "-"
-void LimparDocumento(QString &texto);           // ".", "-", "/"
+void LimparInscricaoEstadual(QString &texto); // "NO", "PP", "ME", "EP", "EPP", ".", "-", "/"
+void LimparCep(QString &texto);               // ".", "-"
+void LimparDocumento(QString &texto);         // ".", "-", "/"
 // Zeros in front up to `largura`; never cuts; width 0 gives the empty text.
 QString PreencherZerosEsquerda(const QString &texto, quint8 largura);
 // Folds the 48 accented letters of its table; everything else stays.
@@ -30,6 +30,18 @@ QString RemoverAcentos(const QString &texto);
 QString NormalizarCampo(const QString &texto, QChar tipo, int tamanhoMaximo);
 
 // Convenience forms that return the cleaned text.
-inline QString documentoLimpo(QString texto) { LimparDocumento(texto); return texto; }
-inline QString cepLimpo(QString texto) { LimparCep(texto); return texto; }
-inline QString inscricaoLimpa(QString texto) { LimparInscricaoEstadual(texto); return texto; }
+inline QString documentoLimpo(QString texto)
+{
+    LimparDocumento(texto);
+    return texto;
+}
+inline QString cepLimpo(QString texto)
+{
+    LimparCep(texto);
+    return texto;
+}
+inline QString inscricaoLimpa(QString texto)
+{
+    LimparInscricaoEstadual(texto);
+    return texto;
+}

@@ -61,6 +61,6 @@ void GravarLog(const QString &texto, bool comHora)
     bytes += linha.toUtf8() + eol;
     QString erro;
     if (!appendToFile(arquivo, bytes, &erro))
-        avisarErroUmaVez(QStringLiteral("Erro ao tentar gravar registro de LOG no arquivo: \r") + arquivo
-                         + QStringLiteral("\r") + motivoGravacao(arquivo, erro));
+        avisarErroUmaVez(QStringLiteral("Erro ao tentar gravar registro de LOG no arquivo: \r") + arquivo +
+                         QStringLiteral("\r") + motivoGravacao(arquivo, erro));
 }

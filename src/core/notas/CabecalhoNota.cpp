@@ -22,42 +22,78 @@ struct Copia {
 };
 
 const Copia CopiaEmitente[] = {
-    {"ENDERECO_EMITENTE", "LOGRADOURO"}, {"NRO_EMITENTE", "NRO"},     {"COMPLEMENTO_EMITENTE", "COMPLEMENTO"},
-    {"BAIRRO_EMITENTE", "BAIRRO"},       {"CEP_EMITENTE", "CEP"},     {"CIDADE_EMITENTE", "MUNICIPIO"},
-    {"UF_EMITENTE", "UF"},               {"PAIS_EMITENTE", "PAIS"},   {"COD_MUN_EMITENTE", "COD_MUNICIPIO"},
-    {"COD_UF_EMITENTE", "COD_UF"},       {"COD_PAIS_EMITENTE", "COD_PAIS"},
+    {"ENDERECO_EMITENTE", "LOGRADOURO"},
+    {"NRO_EMITENTE", "NRO"},
+    {"COMPLEMENTO_EMITENTE", "COMPLEMENTO"},
+    {"BAIRRO_EMITENTE", "BAIRRO"},
+    {"CEP_EMITENTE", "CEP"},
+    {"CIDADE_EMITENTE", "MUNICIPIO"},
+    {"UF_EMITENTE", "UF"},
+    {"PAIS_EMITENTE", "PAIS"},
+    {"COD_MUN_EMITENTE", "COD_MUNICIPIO"},
+    {"COD_UF_EMITENTE", "COD_UF"},
+    {"COD_PAIS_EMITENTE", "COD_PAIS"},
 };
 const Copia CopiaCliente[] = {
-    {"ENDERECO_DESTINATARIO", "ENDERECO"}, {"NRO_DESTINATARIO", "NRO"}, {"COMPLEMENTO_DESTINATARIO", "REFERENCIA"},
-    {"BAIRRO_DESTINATARIO", "BAIRRO"},     {"CEP_DESTINATARIO", "CEP"}, {"CIDADE_DESTINATARIO", "CIDADE"},
-    {"UF_DESTINATARIO", "UF"},             {"PAIS_DESTINATARIO", "PAIS"}, {"COD_MUN_DESTINATARIO", "COD_CIDADE"},
-    {"COD_UF_DESTINATARIO", "COD_UF"},     {"COD_PAIS_DESTINATARIO", "COD_PAIS"},
+    {"ENDERECO_DESTINATARIO", "ENDERECO"},
+    {"NRO_DESTINATARIO", "NRO"},
+    {"COMPLEMENTO_DESTINATARIO", "REFERENCIA"},
+    {"BAIRRO_DESTINATARIO", "BAIRRO"},
+    {"CEP_DESTINATARIO", "CEP"},
+    {"CIDADE_DESTINATARIO", "CIDADE"},
+    {"UF_DESTINATARIO", "UF"},
+    {"PAIS_DESTINATARIO", "PAIS"},
+    {"COD_MUN_DESTINATARIO", "COD_CIDADE"},
+    {"COD_UF_DESTINATARIO", "COD_UF"},
+    {"COD_PAIS_DESTINATARIO", "COD_PAIS"},
 };
 // A place not set apart copies the party's register address (new invoices).
 const Copia RetiradaDoEmitente[] = {
-    {"LOGRADOURO_RETIRADA", "LOGRADOURO"}, {"NUMERO_RETIRADA", "NRO"},       {"COMPLEMENTO_RETIRADA", "COMPLEMENTO"},
-    {"BAIRRO_RETIRADA", "BAIRRO"},         {"CEP_RETIRADA", "CEP"},          {"MUN_RETIRADA", "MUNICIPIO"},
-    {"COD_MUN_RETIRADA", "COD_MUNICIPIO"}, {"UF_RETIRADA", "UF"},            {"COD_UF_RETIRADA", "COD_UF"},
-    {"PAIS_RETIRADA", "PAIS"},             {"COD_PAIS_RETIRADA", "COD_PAIS"},
+    {"LOGRADOURO_RETIRADA", "LOGRADOURO"},
+    {"NUMERO_RETIRADA", "NRO"},
+    {"COMPLEMENTO_RETIRADA", "COMPLEMENTO"},
+    {"BAIRRO_RETIRADA", "BAIRRO"},
+    {"CEP_RETIRADA", "CEP"},
+    {"MUN_RETIRADA", "MUNICIPIO"},
+    {"COD_MUN_RETIRADA", "COD_MUNICIPIO"},
+    {"UF_RETIRADA", "UF"},
+    {"COD_UF_RETIRADA", "COD_UF"},
+    {"PAIS_RETIRADA", "PAIS"},
+    {"COD_PAIS_RETIRADA", "COD_PAIS"},
 };
 const Copia EntregaDoCliente[] = {
-    {"LOGRADOURO_ENTREGA", "ENDERECO"}, {"NUMERO_ENTREGA", "NRO"},       {"COMPLEMENTO_ENTREGA", "REFERENCIA"},
-    {"BAIRRO_ENTREGA", "BAIRRO"},       {"CEP_ENTREGA", "CEP"},          {"MUN_ENTREGA", "CIDADE"},
-    {"COD_MUN_ENTREGA", "COD_CIDADE"},  {"UF_ENTREGA", "UF"},            {"COD_UF_ENTREGA", "COD_UF"},
-    {"PAIS_ENTREGA", "PAIS"},           {"COD_PAIS_ENTREGA", "COD_PAIS"},
+    {"LOGRADOURO_ENTREGA", "ENDERECO"},
+    {"NUMERO_ENTREGA", "NRO"},
+    {"COMPLEMENTO_ENTREGA", "REFERENCIA"},
+    {"BAIRRO_ENTREGA", "BAIRRO"},
+    {"CEP_ENTREGA", "CEP"},
+    {"MUN_ENTREGA", "CIDADE"},
+    {"COD_MUN_ENTREGA", "COD_CIDADE"},
+    {"UF_ENTREGA", "UF"},
+    {"COD_UF_ENTREGA", "COD_UF"},
+    {"PAIS_ENTREGA", "PAIS"},
+    {"COD_PAIS_ENTREGA", "COD_PAIS"},
 };
 // What the pages show in a party's address group when no place is set apart.
 const Copia RetiradaNaPagina[] = {
-    {"LOGRADOURO_RETIRADA", "ENDERECO_EMITENTE"}, {"NUMERO_RETIRADA", "NRO_EMITENTE"},
-    {"COMPLEMENTO_RETIRADA", "COMPLEMENTO_EMITENTE"}, {"BAIRRO_RETIRADA", "BAIRRO_EMITENTE"},
-    {"CEP_RETIRADA", "CEP_EMITENTE"}, {"COD_MUN_RETIRADA", "COD_MUN_EMITENTE"},
-    {"COD_UF_RETIRADA", "COD_UF_EMITENTE"}, {"COD_PAIS_RETIRADA", "COD_PAIS_EMITENTE"},
+    {"LOGRADOURO_RETIRADA", "ENDERECO_EMITENTE"},
+    {"NUMERO_RETIRADA", "NRO_EMITENTE"},
+    {"COMPLEMENTO_RETIRADA", "COMPLEMENTO_EMITENTE"},
+    {"BAIRRO_RETIRADA", "BAIRRO_EMITENTE"},
+    {"CEP_RETIRADA", "CEP_EMITENTE"},
+    {"COD_MUN_RETIRADA", "COD_MUN_EMITENTE"},
+    {"COD_UF_RETIRADA", "COD_UF_EMITENTE"},
+    {"COD_PAIS_RETIRADA", "COD_PAIS_EMITENTE"},
 };
 const Copia EntregaNaPagina[] = {
-    {"LOGRADOURO_ENTREGA", "ENDERECO_DESTINATARIO"}, {"NUMERO_ENTREGA", "NRO_DESTINATARIO"},
-    {"COMPLEMENTO_ENTREGA", "COMPLEMENTO_DESTINATARIO"}, {"BAIRRO_ENTREGA", "BAIRRO_DESTINATARIO"},
-    {"CEP_ENTREGA", "CEP_DESTINATARIO"}, {"COD_MUN_ENTREGA", "COD_MUN_DESTINATARIO"},
-    {"COD_UF_ENTREGA", "COD_UF_DESTINATARIO"}, {"COD_PAIS_ENTREGA", "COD_PAIS_DESTINATARIO"},
+    {"LOGRADOURO_ENTREGA", "ENDERECO_DESTINATARIO"},
+    {"NUMERO_ENTREGA", "NRO_DESTINATARIO"},
+    {"COMPLEMENTO_ENTREGA", "COMPLEMENTO_DESTINATARIO"},
+    {"BAIRRO_ENTREGA", "BAIRRO_DESTINATARIO"},
+    {"CEP_ENTREGA", "CEP_DESTINATARIO"},
+    {"COD_MUN_ENTREGA", "COD_MUN_DESTINATARIO"},
+    {"COD_UF_ENTREGA", "COD_UF_DESTINATARIO"},
+    {"COD_PAIS_ENTREGA", "COD_PAIS_DESTINATARIO"},
 };
 
 bool ehCodigo(const QString &coluna)
@@ -154,14 +190,38 @@ const QStringList &colunasCarregadas()
     return c;
 }
 
-int codigoPresenca(int p) { return p == 4 ? 9 : p; }
-int posicaoPresenca(int c) { return c == 9 ? 4 : c; }
-int codigoIndicadorIE(int p) { return p == 3 ? 9 : p; }
-int posicaoIndicadorIE(int c) { return c == 9 ? 3 : c; }
-int codigoFrete(int p) { return p == 5 ? 9 : p; }
-int posicaoFrete(int c) { return c == 9 ? 5 : c; }
-int codigoFormaEmissao(int p) { return p >= 3 ? p + 1 : p; }
-int posicaoFormaEmissao(int c) { return c == 3 ? -1 : c >= 4 ? c - 1 : c; }
+int codigoPresenca(int p)
+{
+    return p == 4 ? 9 : p;
+}
+int posicaoPresenca(int c)
+{
+    return c == 9 ? 4 : c;
+}
+int codigoIndicadorIE(int p)
+{
+    return p == 3 ? 9 : p;
+}
+int posicaoIndicadorIE(int c)
+{
+    return c == 9 ? 3 : c;
+}
+int codigoFrete(int p)
+{
+    return p == 5 ? 9 : p;
+}
+int posicaoFrete(int c)
+{
+    return c == 9 ? 5 : c;
+}
+int codigoFormaEmissao(int p)
+{
+    return p >= 3 ? p + 1 : p;
+}
+int posicaoFormaEmissao(int c)
+{
+    return c == 3 ? -1 : c >= 4 ? c - 1 : c;
+}
 
 QString conferirDataHora(const QString &rotulo, const QString &data, const QString &hora)
 {
@@ -207,11 +267,11 @@ int gravarLinha(IBTransaction &t, const Gravacao &g)
         "select LOGRADOURO, NRO, COMPLEMENTO, BAIRRO, CEP, MUNICIPIO, UF, PAIS, COD_MUNICIPIO, COD_UF, COD_PAIS "
         "from SINTEGRA_INFO where COD_SINTEGRA_INFO = :CHAVE",
         g.codigoEmitente, QStringLiteral("O emitente"));
-    const CamposNota cliente = lerCadastro(
-        t,
-        "select ENDERECO, NRO, REFERENCIA, BAIRRO, CEP, CIDADE, UF, PAIS, COD_CIDADE, COD_UF, COD_PAIS "
-        "from CADASTRO where CODCLI = :CHAVE and TIPO = 'C'",
-        g.codigoCliente, QStringLiteral("O cliente"));
+    const CamposNota cliente =
+        lerCadastro(t,
+                    "select ENDERECO, NRO, REFERENCIA, BAIRRO, CEP, CIDADE, UF, PAIS, COD_CIDADE, COD_UF, COD_PAIS "
+                    "from CADASTRO where CODCLI = :CHAVE and TIPO = 'C'",
+                    g.codigoCliente, QStringLiteral("O cliente"));
 
     QList<QPair<QString, SqlValue>> valores;
     const auto por = [&](const QString &coluna, const SqlValue &v) { valores.append({coluna, v}); };

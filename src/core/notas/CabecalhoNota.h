@@ -37,17 +37,17 @@ const QStringList &colunasEntrega();
 const QStringList &colunasCarregadas();
 
 // Codes of the list positions whose code is not their position.
-int codigoPresenca(int posicao);        // INDPRESS: position 4 is 9
+int codigoPresenca(int posicao); // INDPRESS: position 4 is 9
 int posicaoPresenca(int codigo);
-int codigoIndicadorIE(int posicao);     // INDIE_DESTINATARIO: position 3 is 9
+int codigoIndicadorIE(int posicao); // INDIE_DESTINATARIO: position 3 is 9
 int posicaoIndicadorIE(int codigo);
-int codigoFrete(int posicao);           // TRANSP_FRETE_CONTA: position 5 is 9
+int codigoFrete(int posicao); // TRANSP_FRETE_CONTA: position 5 is 9
 int posicaoFrete(int codigo);
 // TIPO_EMIS_NFE is the layout's emission type: positions 1 and 2 ("Normal",
 // "Contingência FS-IA") are 1 and 2, the later ones ("via EPEC" ...
 // "SVC-RS") 4 to 7; position 0 (the empty item) is 0.
 int codigoFormaEmissao(int posicao);
-int posicaoFormaEmissao(int codigo);     // -1 for a code no item shows (3)
+int posicaoFormaEmissao(int codigo); // -1 for a code no item shows (3)
 
 // The date edit's "dd/mm/yyyy" and the time edit's "hh:nn:ss" of one
 // date-time field: empty when they name a real date and time, else the
@@ -56,14 +56,14 @@ QString conferirDataHora(const QString &rotulo, const QString &data, const QStri
 
 // What a save needs besides the pages.
 struct Gravacao {
-    bool nova = true;             // insert (new invoice) or update (edited one)
-    int codPedidos = 0;           // the edited invoice (update only)
-    int codigoEmitente = 0;       // CodigoEmitenteAtual
-    int codigoCliente = 0;        // CodigoClienteAtual
-    bool retiradaDiferente = false;  // sCheckBox3
-    bool entregaDiferente = false;   // sCheckBox4
-    int ambienteDestino = 1;      // [NFe] AmbieteDestino; TP_AMB is one more
-    CamposNota pagina;            // colunasDaPagina(), and the places when ticked
+    bool nova = true;               // insert (new invoice) or update (edited one)
+    int codPedidos = 0;             // the edited invoice (update only)
+    int codigoEmitente = 0;         // CodigoEmitenteAtual
+    int codigoCliente = 0;          // CodigoClienteAtual
+    bool retiradaDiferente = false; // sCheckBox3
+    bool entregaDiferente = false;  // sCheckBox4
+    int ambienteDestino = 1;        // [NFe] AmbieteDestino; TP_AMB is one more
+    CamposNota pagina;              // colunasDaPagina(), and the places when ticked
 };
 
 // Writes the header row in `transacao` (which the caller's guard owns):

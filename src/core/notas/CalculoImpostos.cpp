@@ -9,7 +9,10 @@ const Decimal Cem = Decimal::fromInt(100);
 // the form rounds it for display, so the net unit value follows the value typed.
 constexpr int CasasTaxa = 6;
 
-Decimal cents(const Decimal &d) { return arredondar2(d); }
+Decimal cents(const Decimal &d)
+{
+    return arredondar2(d);
+}
 
 // VP - VP x DR / 100, in cents.
 Decimal liquido(const FormularioItem &f)
@@ -97,8 +100,8 @@ QString calcularItem(FormularioItem &f, Campo campo)
 
 ValoresItem valoresDoItem(const ItemPedido &i)
 {
-    return {i.sitIcms,  i.subtotal,   i.valorDesconto, i.baseIcms,    i.valorIcms, i.baseIcmsSt,   i.valorIcmsSt,
-            i.baseIpi,  i.valorIpi,   i.valorPis,      i.valorCofins, i.valorII,   i.valorTotTrib, i.valorOutros};
+    return {i.sitIcms, i.subtotal, i.valorDesconto, i.baseIcms,    i.valorIcms, i.baseIcmsSt,   i.valorIcmsSt,
+            i.baseIpi, i.valorIpi, i.valorPis,      i.valorCofins, i.valorII,   i.valorTotTrib, i.valorOutros};
 }
 
 TotaisNota calcularTotais(const std::vector<ValoresItem> &itens, const ValoresDaNota &nota)
@@ -136,9 +139,9 @@ TotaisNota calcularTotais(const std::vector<ValoresItem> &itens, const ValoresDa
     t.totalII = cents(ii);
     t.totalTributos = cents(tributos);
     t.outrasDespesas = cents(outros);
-    t.valorTotalNota = valorTotalNota({t.valorTotalProdutos, t.valorTotalDesconto, nota.icmsDesonerado, t.totalIcmsSt,
-                                       nota.fcpSt, nota.frete, nota.seguro, t.outrasDespesas, t.totalII, t.totalIpi,
-                                       nota.ipiDevolvido});
+    t.valorTotalNota =
+        valorTotalNota({t.valorTotalProdutos, t.valorTotalDesconto, nota.icmsDesonerado, t.totalIcmsSt, nota.fcpSt,
+                        nota.frete, nota.seguro, t.outrasDespesas, t.totalII, t.totalIpi, nota.ipiDevolvido});
     return t;
 }
 

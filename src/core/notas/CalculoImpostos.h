@@ -36,16 +36,19 @@ inline constexpr Decimal LimiteValorUnitario(92233720368, 2);
 
 // The ICMS situation that carries its ICMS by substitution in the ST fields
 // (simple national regime, code 202); the form and the totals treat it apart.
-inline bool ehSituacao202(const QString &situacaoIcms) { return situacaoIcms.trimmed() == QLatin1String("202"); }
+inline bool ehSituacao202(const QString &situacaoIcms)
+{
+    return situacaoIcms.trimmed() == QLatin1String("202");
+}
 
 // The values of the item form the arithmetic reads and writes.
 struct FormularioItem {
-    Decimal valorUnitario;   // Valor_Produto
-    Decimal quantidade;      // Quantidade
-    Decimal valorDesconto;   // Valor_Desc
-    Decimal percDesconto;    // Perc_Desc
-    Decimal valorUnitCom;    // Valor_unit_com (net of the discount)
-    Decimal subtotal;        // Subtotal
+    Decimal valorUnitario; // Valor_Produto
+    Decimal quantidade;    // Quantidade
+    Decimal valorDesconto; // Valor_Desc
+    Decimal percDesconto;  // Perc_Desc
+    Decimal valorUnitCom;  // Valor_unit_com (net of the discount)
+    Decimal subtotal;      // Subtotal
     bool situacao202 = false;
     Decimal baseIcms, aliquotaIcms, valorIcms;
     Decimal basePis, aliquotaPis, valorPis;
@@ -68,27 +71,27 @@ enum class Campo {
 };
 
 // Recomputes the form after `campo` was left; the subtotal is always
-// quantity x unit price (the price to CasasValorUnitario places), in cents. Returns an empty text, or a message for the user
-// when a discount could not be converted because quantity x unit price is 0
-// (the discount fields are then left as they were).
+// quantity x unit price (the price to CasasValorUnitario places), in cents. Returns an empty text, or a message for the
+// user when a discount could not be converted because quantity x unit price is 0 (the discount fields are then left as
+// they were).
 [[nodiscard]] QString calcularItem(FormularioItem &f, Campo campo);
 
 // What the totals read of one item of the list.
 struct ValoresItem {
-    QString situacaoIcms;    // column 25
-    Decimal subtotal;        // 8
-    Decimal valorDesconto;   // 22
-    Decimal baseIcms;        // 9
-    Decimal valorIcms;       // 11
-    Decimal baseIcmsSt;      // 40
-    Decimal valorIcmsSt;     // 42
-    Decimal baseIpi;         // 12
-    Decimal valorIpi;        // 14
-    Decimal valorPis;        // 17
-    Decimal valorCofins;     // 20
-    Decimal valorII;         // 33
-    Decimal valorTotTrib;    // 23
-    Decimal valorOutros;     // 43
+    QString situacaoIcms;  // column 25
+    Decimal subtotal;      // 8
+    Decimal valorDesconto; // 22
+    Decimal baseIcms;      // 9
+    Decimal valorIcms;     // 11
+    Decimal baseIcmsSt;    // 40
+    Decimal valorIcmsSt;   // 42
+    Decimal baseIpi;       // 12
+    Decimal valorIpi;      // 14
+    Decimal valorPis;      // 17
+    Decimal valorCofins;   // 20
+    Decimal valorII;       // 33
+    Decimal valorTotTrib;  // 23
+    Decimal valorOutros;   // 43
 };
 
 // The values of an item of the list that the totals read.
@@ -96,29 +99,29 @@ ValoresItem valoresDoItem(const ItemPedido &item);
 
 // The computed totals of the summary page; the invoice row stores them.
 struct TotaisNota {
-    Decimal valorTotalProdutos;   // sCurrencyEdit11
-    Decimal valorTotalDesconto;   // sCurrencyEdit8
-    Decimal baseIcms;             // sCurrencyEdit20
-    Decimal totalIcms;            // sCurrencyEdit18
-    Decimal baseIcmsSt;           // sCurrencyEdit24
-    Decimal totalIcmsSt;          // sCurrencyEdit19
-    Decimal baseIpi;              // sCurrencyEdit31
-    Decimal totalIpi;             // sCurrencyEdit28
-    Decimal totalPis;             // sCurrencyEdit5
-    Decimal totalCofins;          // sCurrencyEdit6
-    Decimal totalII;              // sCurrencyEdit7
-    Decimal totalTributos;        // sCurrencyEdit23
-    Decimal outrasDespesas;       // sCurrencyEdit48
-    Decimal valorTotalNota;       // sCurrencyEdit12
+    Decimal valorTotalProdutos; // sCurrencyEdit11
+    Decimal valorTotalDesconto; // sCurrencyEdit8
+    Decimal baseIcms;           // sCurrencyEdit20
+    Decimal totalIcms;          // sCurrencyEdit18
+    Decimal baseIcmsSt;         // sCurrencyEdit24
+    Decimal totalIcmsSt;        // sCurrencyEdit19
+    Decimal baseIpi;            // sCurrencyEdit31
+    Decimal totalIpi;           // sCurrencyEdit28
+    Decimal totalPis;           // sCurrencyEdit5
+    Decimal totalCofins;        // sCurrencyEdit6
+    Decimal totalII;            // sCurrencyEdit7
+    Decimal totalTributos;      // sCurrencyEdit23
+    Decimal outrasDespesas;     // sCurrencyEdit48
+    Decimal valorTotalNota;     // sCurrencyEdit12
 };
 
 // The invoice's own values that enter its total besides the items' sums.
 struct ValoresDaNota {
-    Decimal frete;            // sCurrencyEdit29
+    Decimal frete; // sCurrencyEdit29
     Decimal seguro;
-    Decimal icmsDesonerado;   // sCurrencyEdit43
-    Decimal fcpSt;            // sCurrencyEdit45
-    Decimal ipiDevolvido;     // sCurrencyEdit47
+    Decimal icmsDesonerado; // sCurrencyEdit43
+    Decimal fcpSt;          // sCurrencyEdit45
+    Decimal ipiDevolvido;   // sCurrencyEdit47
 };
 
 // Adds the items up. Each total is the cents of its sum; the invoice total is

@@ -10,8 +10,8 @@
 // generation again before the invoice takes its number, so the user meets a
 // problem before a number is spent on it.
 struct ProblemaItem {
-    QString campo;    // the field as the item page names it ("Quantidade", "Modalidade (ICMS)")
-    QString motivo;   // what is wrong with it, in a sentence
+    QString campo;  // the field as the item page names it ("Quantidade", "Modalidade (ICMS)")
+    QString motivo; // what is wrong with it, in a sentence
 };
 
 // Every problem of `item`, in the order of the item page; empty when the item

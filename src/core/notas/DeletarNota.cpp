@@ -34,19 +34,18 @@ ResultadoExclusao DeletarNota(IBTransaction &transacao, int codPedidos)
         }
         numero = nota.FieldByName(u"NUM_NF").AsString();
     }
-    const QString pergunta = QStringLiteral("Tem Certeza que deseja Excluir a nota de Número ") + numero + u'?'
-                           + QStringLiteral(" A exclusão de um registro é definitiva, e não pode ser revertida, "
+    const QString pergunta = QStringLiteral("Tem Certeza que deseja Excluir a nota de Número ") + numero + u'?' +
+                             QStringLiteral(" A exclusão de um registro é definitiva, e não pode ser revertida, "
                                             "para cancelar a exclusão clique em \"Não\"");
-    if (dialogs().messageBox(pergunta, QStringLiteral("Atenção!"), Dialogs::Icon::Question,
-            Dialogs::Yes | Dialogs::No, Dialogs::No)
-        != Dialogs::Yes)
+    if (dialogs().messageBox(pergunta, QStringLiteral("Atenção!"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
+                             Dialogs::No) != Dialogs::Yes)
         return ResultadoExclusao::Desistencia;
 
     RetainingGuard comando(transacao);
     executar(transacao,
-        u"DELETE FROM ADICAO_IMPORTACAO_NFE WHERE COD_IMPORTACAO IN "
-        u"(SELECT COD_IMPORTACAO FROM IMPORTACAO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS)",
-        codPedidos);
+             u"DELETE FROM ADICAO_IMPORTACAO_NFE WHERE COD_IMPORTACAO IN "
+             u"(SELECT COD_IMPORTACAO FROM IMPORTACAO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS)",
+             codPedidos);
     executar(transacao, u"DELETE FROM IMPORTACAO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS", codPedidos);
     executar(transacao, u"DELETE FROM NOTA_REFERENCIADA WHERE COD_PEDIDOS = :COD_PEDIDOS", codPedidos);
     executar(transacao, u"DELETE FROM COBRANCA_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS", codPedidos);

@@ -7,10 +7,10 @@
 class IBTransaction;
 
 enum class ResultadoExclusao {
-    Excluida,       // the invoice and every row that belongs to it are gone
-    Autorizada,     // refused: the invoice was authorised
-    Desistencia,    // the user answered No
-    Inexistente,    // no such invoice (already deleted elsewhere)
+    Excluida,    // the invoice and every row that belongs to it are gone
+    Autorizada,  // refused: the invoice was authorised
+    Desistencia, // the user answered No
+    Inexistente, // no such invoice (already deleted elsewhere)
 };
 
 // Refuses an authorised invoice (STATUS 1) with "A nota já foi transmitida e

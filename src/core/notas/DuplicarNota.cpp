@@ -105,8 +105,8 @@ int copiarCabecalho(IBTransaction &transacao, int origem)
     q.setSQL(insercaoCopiando("PEDIDOS", colunasCopiadas(transacao, "PEDIDOS", excluidas),
                               {{"DATAHORA_EMISSAO", "timestamp"},
                                {"DATAHORA_SAIDAENTRADA", "timestamp"},
-                               {"SITUACAO_NF", "varchar(2)"}})
-             + QStringLiteral("where COD_PEDIDOS = :ORIGEM returning COD_PEDIDOS"));
+                               {"SITUACAO_NF", "varchar(2)"}}) +
+             QStringLiteral("where COD_PEDIDOS = :ORIGEM returning COD_PEDIDOS"));
     QDateTime momento = agora();
     momento.setTime(QTime(momento.time().hour(), momento.time().minute(), momento.time().second()));
     q.ParamByName(u"DATAHORA_EMISSAO").AsDateTime(momento);
@@ -134,8 +134,8 @@ QHash<int, int> copiarItens(IBTransaction &transacao, int origem, int nova)
     IBQuery q(transacao);
     q.setSQL(insercaoCopiando("PEDIDOS_ITENS",
                               colunasCopiadas(transacao, "PEDIDOS_ITENS", nomes({"COD_PEDIDOS_ITENS", "COD_PEDIDOS"})),
-                              {{"COD_PEDIDOS", "integer"}})
-             + QStringLiteral("where COD_PEDIDOS_ITENS = :ORIGEM returning COD_PEDIDOS_ITENS"));
+                              {{"COD_PEDIDOS", "integer"}}) +
+             QStringLiteral("where COD_PEDIDOS_ITENS = :ORIGEM returning COD_PEDIDOS_ITENS"));
     for (const auto &par : itens) {
         q.ParamByName(u"COD_PEDIDOS").AsInteger(nova);
         q.ParamByName(u"ORIGEM").AsInteger(par.first);
@@ -158,18 +158,17 @@ void copiarDeclaracoes(IBTransaction &transacao, int origem, int nova, const QHa
     if (declaracoes.empty())
         return;
     IBQuery declaracao(transacao);
-    declaracao.setSQL(
-        insercaoCopiando("IMPORTACAO_NFE",
-                         colunasCopiadas(transacao, "IMPORTACAO_NFE",
-                                         nomes({"COD_IMPORTACAO", "COD_PEDIDOS", "COD_PEDIDOS_ITENS"})),
-                         {{"COD_PEDIDOS", "integer"}, {"COD_PEDIDOS_ITENS", "integer"}})
-        + QStringLiteral("where COD_IMPORTACAO = :ORIGEM returning COD_IMPORTACAO"));
+    declaracao.setSQL(insercaoCopiando("IMPORTACAO_NFE",
+                                       colunasCopiadas(transacao, "IMPORTACAO_NFE",
+                                                       nomes({"COD_IMPORTACAO", "COD_PEDIDOS", "COD_PEDIDOS_ITENS"})),
+                                       {{"COD_PEDIDOS", "integer"}, {"COD_PEDIDOS_ITENS", "integer"}}) +
+                      QStringLiteral("where COD_IMPORTACAO = :ORIGEM returning COD_IMPORTACAO"));
     IBQuery adicoes(transacao);
     adicoes.setSQL(insercaoCopiando("ADICAO_IMPORTACAO_NFE",
                                     colunasCopiadas(transacao, "ADICAO_IMPORTACAO_NFE",
                                                     nomes({"COD_ADICAO_IMPORTACAO_NFE", "COD_IMPORTACAO"})),
-                                    {{"COD_IMPORTACAO", "integer"}})
-                   + QStringLiteral("where COD_IMPORTACAO = :ORIGEM order by COD_ADICAO_IMPORTACAO_NFE"));
+                                    {{"COD_IMPORTACAO", "integer"}}) +
+                   QStringLiteral("where COD_IMPORTACAO = :ORIGEM order by COD_ADICAO_IMPORTACAO_NFE"));
     for (const auto &[codImportacao, item] : declaracoes) {
         declaracao.ParamByName(u"COD_PEDIDOS").AsInteger(nova);
         declaracao.ParamByName(u"COD_PEDIDOS_ITENS").AsInteger(itens.value(item));
@@ -187,8 +186,8 @@ void copiarLinhasDoPedido(IBTransaction &transacao, const char *tabela, const ch
 {
     IBQuery q(transacao);
     q.setSQL(insercaoCopiando(tabela, colunasCopiadas(transacao, tabela, nomes({chave, "COD_PEDIDOS"})),
-                              {{"COD_PEDIDOS", "integer"}})
-             + QStringLiteral("where COD_PEDIDOS = :ORIGEM order by %1").arg(QLatin1String(chave)));
+                              {{"COD_PEDIDOS", "integer"}}) +
+             QStringLiteral("where COD_PEDIDOS = :ORIGEM order by %1").arg(QLatin1String(chave)));
     q.ParamByName(u"COD_PEDIDOS").AsInteger(nova);
     q.ParamByName(u"ORIGEM").AsInteger(origem);
     q.ExecSQL();

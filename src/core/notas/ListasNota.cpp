@@ -41,19 +41,18 @@ const QStringList &FormasPagamento()
 
 const QStringList &MeiosPagamento()
 {
-    static const QStringList meios{
-        QStringLiteral("01 - Dinheiro"),
-        QStringLiteral("02 - Cheque"),
-        QString::fromUtf8("03 - Cartão de Crédito "),
-        QString::fromUtf8("04 - Cartão de Débito"),
-        QStringLiteral("05 - Crédito Loja"),
-        QString::fromUtf8("10 - Vale Alimentação"),
-        QString::fromUtf8("11 - Vale Refeição"),
-        QStringLiteral("12 - Vale Presente"),
-        QString::fromUtf8("13 - Vale Combustível"),
-        QString::fromUtf8("15 - Boleto Bancário  "),
-        QStringLiteral("90 - Sem pagamento "),
-        QStringLiteral("99 - Outros \t")};
+    static const QStringList meios{QStringLiteral("01 - Dinheiro"),
+                                   QStringLiteral("02 - Cheque"),
+                                   QString::fromUtf8("03 - Cartão de Crédito "),
+                                   QString::fromUtf8("04 - Cartão de Débito"),
+                                   QStringLiteral("05 - Crédito Loja"),
+                                   QString::fromUtf8("10 - Vale Alimentação"),
+                                   QString::fromUtf8("11 - Vale Refeição"),
+                                   QStringLiteral("12 - Vale Presente"),
+                                   QString::fromUtf8("13 - Vale Combustível"),
+                                   QString::fromUtf8("15 - Boleto Bancário  "),
+                                   QStringLiteral("90 - Sem pagamento "),
+                                   QStringLiteral("99 - Outros \t")};
     return meios;
 }
 

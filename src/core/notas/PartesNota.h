@@ -28,7 +28,7 @@ class IBTransaction;
 // `carregar` in the same order with the window's transaction and the key, so
 // the part refills its list on the invoice pages. Loading never writes.
 struct ParteNota {
-    QString nome;  // for messages: "itens", "pagamentos" ...
+    QString nome; // for messages: "itens", "pagamentos" ...
     std::function<void(IBTransaction &transacao, int codPedidos, bool edicao)> gravar;
     std::function<void(IBTransaction &transacao, int codPedidos)> carregar;
 };

@@ -64,32 +64,32 @@ void filtrarNotas(IBQuery &QryPedidos, FiltroNotas filtro, const QString &texto,
         break;
     }
     abrir(QryPedidos,
-          QStringLiteral("Select * from PEDIDOS where COD_PEDIDOS <> 0 and ") + condicao
-              + QStringLiteral("\n order by DATAHORA_EMISSAO DESC"),
+          QStringLiteral("Select * from PEDIDOS where COD_PEDIDOS <> 0 and ") + condicao +
+              QStringLiteral("\n order by DATAHORA_EMISSAO DESC"),
           parametro);
 }
 
 void PesquisaEmitenteNFE(IBQuery &q, const QString &nome)
 {
     abrir(q,
-          QLatin1String(ColunasEmitente)
-              + QStringLiteral("and UPPER(NOME_CONTRIBUINTE) LIKE UPPER(:1)\norder by NOME_CONTRIBUINTE"),
+          QLatin1String(ColunasEmitente) +
+              QStringLiteral("and UPPER(NOME_CONTRIBUINTE) LIKE UPPER(:1)\norder by NOME_CONTRIBUINTE"),
           contem(nome));
 }
 
 void PesquisaClienteNFE(IBQuery &q, const QString &nome)
 {
     abrir(q,
-          QLatin1String(ColunasCliente)
-              + QStringLiteral("and UPPER(NOME) LIKE UPPER(:1) and TIPO = 'C'\norder by NOME"),
+          QLatin1String(ColunasCliente) +
+              QStringLiteral("and UPPER(NOME) LIKE UPPER(:1) and TIPO = 'C'\norder by NOME"),
           contem(nome));
 }
 
 void pesquisarTransportadora(IBQuery &q, const QString &nome)
 {
     abrir(q,
-          QLatin1String(ColunasCliente)
-              + QStringLiteral("and UPPER(NOME) LIKE UPPER(:1) and TIPO = 'T'\norder by NOME"),
+          QLatin1String(ColunasCliente) +
+              QStringLiteral("and UPPER(NOME) LIKE UPPER(:1) and TIPO = 'T'\norder by NOME"),
           contem(nome));
 }
 

@@ -4,7 +4,10 @@ namespace CalculoImpostos {
 
 namespace {
 
-Decimal cents(const Decimal &d) { return arredondar2(d); }
+Decimal cents(const Decimal &d)
+{
+    return arredondar2(d);
+}
 
 const Decimal Centavo(1, 2);
 
@@ -56,8 +59,8 @@ std::vector<Decimal> ratearPositivo(const Decimal &total, const std::vector<Deci
 
 Decimal valorTotalNota(const ParcelasTotalNota &p)
 {
-    return cents(p.produtos) - cents(p.desconto) - cents(p.icmsDesonerado) + cents(p.icmsSt) + cents(p.fcpSt)
-        + cents(p.frete) + cents(p.seguro) + cents(p.outras) + cents(p.ii) + cents(p.ipi) + cents(p.ipiDevolvido);
+    return cents(p.produtos) - cents(p.desconto) - cents(p.icmsDesonerado) + cents(p.icmsSt) + cents(p.fcpSt) +
+           cents(p.frete) + cents(p.seguro) + cents(p.outras) + cents(p.ii) + cents(p.ipi) + cents(p.ipiDevolvido);
 }
 
 std::vector<Decimal> ratear(const Decimal &total, const std::vector<Decimal> &pesos)
@@ -94,7 +97,8 @@ std::vector<Acessorios> distribuirAcessorios(const std::vector<ItemRateio> &iten
     const std::vector<Decimal> maisOutras = ratear(alem(nota.outras, outras), pesos);
     std::vector<Acessorios> r(itens.size());
     for (size_t i = 0; i < itens.size(); ++i)
-        r[i] = {fretes[i], seguros[i], cents(itens[i].desconto) + maisDesconto[i], cents(itens[i].outras) + maisOutras[i]};
+        r[i] = {fretes[i], seguros[i], cents(itens[i].desconto) + maisDesconto[i],
+                cents(itens[i].outras) + maisOutras[i]};
     return r;
 }
 

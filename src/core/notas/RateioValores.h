@@ -14,17 +14,17 @@ namespace CalculoImpostos {
 // The parts the invoice total (vNF) is made of, each as the document carries
 // it in ICMSTot.
 struct ParcelasTotalNota {
-    Decimal produtos;         // vProd
-    Decimal desconto;         // vDesc
-    Decimal icmsDesonerado;   // vICMSDeson
-    Decimal icmsSt;           // vST
-    Decimal fcpSt;            // vFCPST
-    Decimal frete;            // vFrete
-    Decimal seguro;           // vSeg
-    Decimal outras;           // vOutro
-    Decimal ii;               // vII
-    Decimal ipi;              // vIPI
-    Decimal ipiDevolvido;     // vIPIDevol
+    Decimal produtos;       // vProd
+    Decimal desconto;       // vDesc
+    Decimal icmsDesonerado; // vICMSDeson
+    Decimal icmsSt;         // vST
+    Decimal fcpSt;          // vFCPST
+    Decimal frete;          // vFrete
+    Decimal seguro;         // vSeg
+    Decimal outras;         // vOutro
+    Decimal ii;             // vII
+    Decimal ipi;            // vIPI
+    Decimal ipiDevolvido;   // vIPIDevol
 };
 
 // The invoice total as the tax authority checks it: products - discount -
@@ -45,9 +45,9 @@ std::vector<Decimal> ratear(const Decimal &total, const std::vector<Decimal> &pe
 // What one item brings to the split of the invoice's accessory values: its
 // value (the weight) and the discount and other expenses it carries itself.
 struct ItemRateio {
-    Decimal valorProduto;   // vProd
-    Decimal desconto;       // VALOR_DESCONTO
-    Decimal outras;         // VALOR_OUTROS
+    Decimal valorProduto; // vProd
+    Decimal desconto;     // VALOR_DESCONTO
+    Decimal outras;       // VALOR_OUTROS
 };
 
 // Freight, insurance, discount and other expenses, of the invoice (its

@@ -6,11 +6,11 @@
 // How the invoice list draws a row: the text written over the "Situação"
 // cell and the colours of the row, by STATUS and SITUACAO_NF.
 struct AparenciaSituacao {
-    QString texto;                      // empty: the cell shows the stored number
-    std::optional<unsigned> fundo;      // background of every cell, 0xRRGGBB
-    std::optional<unsigned> fonte;      // text colour, 0xRRGGBB
-    bool linhaInteira = false;          // false: the colour is for the "Situação" text only
-    bool fonteDoSistema = false;        // the window-text colour of the system
+    QString texto;                 // empty: the cell shows the stored number
+    std::optional<unsigned> fundo; // background of every cell, 0xRRGGBB
+    std::optional<unsigned> fonte; // text colour, 0xRRGGBB
+    bool linhaInteira = false;     // false: the colour is for the "Situação" text only
+    bool fonteDoSistema = false;   // the window-text colour of the system
 };
 
 AparenciaSituacao aparenciaSituacao(int status, const QString &situacaoNf);

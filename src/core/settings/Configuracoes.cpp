@@ -58,7 +58,8 @@ std::vector<Config::Chave> montarTabela()
          QStringLiteral("esteja relacionado com: I - as variaveis que determinam o valor do imposto tais como: base "
                         "de calculo, aliquota, ")},
         {"EventoNFe_CCe", "CondUsoCCe_4", Tipo::Texto,
-         QStringLiteral("diferenca de preco, quantidade, valor da operacao ou da prestacao; II - a correcao de dados ")},
+         QStringLiteral(
+             "diferenca de preco, quantidade, valor da operacao ou da prestacao; II - a correcao de dados ")},
         {"EventoNFe_CCe", "CondUsoCCe_5", Tipo::Texto,
          QStringLiteral("cadastrais que implique mudanca do remetente ou do destinatario; III - a data de emissao ou "
                         "de saida.")},
@@ -106,14 +107,14 @@ QString CreateIniFile(bool *criado)
             *criado = !ini.Existed();
     } catch (const std::exception &e) {
         const QString motivo = motivoGravacao(path, QString::fromUtf8(e.what()));
-        avisarErroUmaVez(QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default.\r")
-                         + motivo);
+        avisarErroUmaVez(QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default.\r") +
+                         motivo);
         GravarLog(QStringLiteral("Erro :: Problemas ao Iniciar processo de criação de arquivo INI default - "
                                  ".Procedure CreateIniFile"),
                   true);
         GravarLog(QStringLiteral("Msg  :: Erro ao iniciar processo de criação de arquivo INI com configurações "
-                                 "Default. ")
-                      + motivo,
+                                 "Default. ") +
+                      motivo,
                   false);
     }
     return path;
@@ -136,8 +137,8 @@ const std::vector<Chave> &chavesPadrao()
 QString padrao(const QString &secao, const QString &chave)
 {
     for (const Chave &c : chavesPadrao())
-        if (secao.compare(QLatin1String(c.secao), Qt::CaseInsensitive) == 0
-            && chave.compare(QLatin1String(c.chave), Qt::CaseInsensitive) == 0)
+        if (secao.compare(QLatin1String(c.secao), Qt::CaseInsensitive) == 0 &&
+            chave.compare(QLatin1String(c.chave), Qt::CaseInsensitive) == 0)
             return c.padrao;
     return {};
 }

@@ -30,7 +30,7 @@ struct Chave {
     const char *secao;
     const char *chave;
     Tipo tipo;
-    QString padrao;   // default written by CreateIniFile (integers and Booleans as their text)
+    QString padrao; // default written by CreateIniFile (integers and Booleans as their text)
 };
 
 // The keys CreateIniFile writes, in writing order.
@@ -49,17 +49,17 @@ inline constexpr const char *Atualizacao = "Atualizacao";
 
 // Fallbacks that differ from the written default; they apply only when the key
 // is missing, that is when CreateIniFile failed to write it.
-QString fallbackServerNameInicio();          // [IBDB] QmFcIbServerName at start-up
-QString fallbackDBPathInicio();              // [IBDB] QmFcIbDBPath at start-up
+QString fallbackServerNameInicio(); // [IBDB] QmFcIbServerName at start-up
+QString fallbackDBPathInicio();     // [IBDB] QmFcIbDBPath at start-up
 inline constexpr bool FallbackConexaoRemotaInicio = false;
 // Empty, like the written default: a placeholder shown on the page would be
 // saved and then written into every invoice.
-inline constexpr const char *FallbackCpfCnpjAutorizacao = "";                 // LerConfiguracoes
-inline constexpr const char *FallbackCodigoEventoCanc = "110111 ";           // LerConfiguracoes, cancellation
-inline constexpr const char *FallbackCodigoEventoCCe = "110110";             // correction letter
-inline constexpr const char *FallbackVersaoXMLInut = "4.00";                 // [EventoNFe] VersaoXMLInut
-inline constexpr int FallbackProximaNF = 100;                                // [NFe] ProximaNF
-QString fallbackRetornoXML();                                                // [NFe] RetonoXML
+inline constexpr const char *FallbackCpfCnpjAutorizacao = "";      // LerConfiguracoes
+inline constexpr const char *FallbackCodigoEventoCanc = "110111 "; // LerConfiguracoes, cancellation
+inline constexpr const char *FallbackCodigoEventoCCe = "110110";   // correction letter
+inline constexpr const char *FallbackVersaoXMLInut = "4.00";       // [EventoNFe] VersaoXMLInut
+inline constexpr int FallbackProximaNF = 100;                      // [NFe] ProximaNF
+QString fallbackRetornoXML();                                      // [NFe] RetonoXML
 
 // Typed readers over an opened file: the written default of the table as the
 // fallback, unless one is given.

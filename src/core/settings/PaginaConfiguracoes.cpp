@@ -64,16 +64,16 @@ void LerConfiguracoes(ValoresPagina &v)
         v.modoTransmissao = lerInteiro(ini, NFe, "ModoTransmissao");
         v.ambienteDestino = lerInteiro(ini, NFe, "AmbieteDestino");
         v.versaoXML = lerTexto(ini, NFe, "VersaoXML");
-        v.cpfCnpjAutorizacao = ini.ReadString(s(NFe), QStringLiteral("CPFCNPJ_Autorizacao"),
-                                              s(FallbackCpfCnpjAutorizacao));
+        v.cpfCnpjAutorizacao =
+            ini.ReadString(s(NFe), QStringLiteral("CPFCNPJ_Autorizacao"), s(FallbackCpfCnpjAutorizacao));
         v.retornoDetalhado = lerBooleano(ini, NFe, "RetornoDetalhado");
         v.pastaNFe = lerTexto(ini, NFe, "PastaNFe");
         v.complementares = lerTexto(ini, NFe, "Complementares");
         v.fisco = lerTexto(ini, NFe, "Fisco");
         v.versaoXMLEvento = lerTexto(ini, EventoNFe, "VersaoXMLEvento");
         v.xServico = lerTexto(ini, InutilizacaoNFe, "xServico");
-        v.codigoEventoCanc = ini.ReadString(s(EventoNFe_Canc), QStringLiteral("CodigoEvento"),
-                                            s(FallbackCodigoEventoCanc));
+        v.codigoEventoCanc =
+            ini.ReadString(s(EventoNFe_Canc), QStringLiteral("CodigoEvento"), s(FallbackCodigoEventoCanc));
         v.descricaoEventoCanc = lerTexto(ini, EventoNFe_Canc, "DescricaoEvento");
         v.codigoEventoCCe = lerTexto(ini, EventoNFe_CCe, "CodigoEvento");
         v.descricaoEventoCCe = lerTexto(ini, EventoNFe_CCe, "DescricaoEvento");

@@ -13,34 +13,34 @@ namespace Config {
 
 struct ValoresPagina {
     // "Base de Dados"
-    QString userName;            // sEdit39
-    QString password;            // sEdit58
-    int conexaoRemota = 0;       // sRadioGroup1 item index: 0 "Local", 1 "Remoto", -1 none
-    QString serverName;          // sEdit59
-    QString dbPath;              // sEdit63
+    QString userName;      // sEdit39
+    QString password;      // sEdit58
+    int conexaoRemota = 0; // sRadioGroup1 item index: 0 "Local", 1 "Remoto", -1 none
+    QString serverName;    // sEdit59
+    QString dbPath;        // sEdit63
     // "Nota Fiscal"
-    QString proxNFHom;           // sEdit119
-    QString ufDestino;           // sComboBox9 text
-    int modoTransmissao = -1;    // sComboBox10 item index
-    int ambienteDestino = -1;    // sComboBox15 item index
-    QString versaoXML;           // sEdit75
-    bool retornoDetalhado = false;  // sCheckBox1
-    QString cpfCnpjAutorizacao;  // sEdit72
-    QString pastaNFe;            // sEdit68
-    QString complementares;      // sMemo8
-    QString fisco;               // sMemo9
+    QString proxNFHom;             // sEdit119
+    QString ufDestino;             // sComboBox9 text
+    int modoTransmissao = -1;      // sComboBox10 item index
+    int ambienteDestino = -1;      // sComboBox15 item index
+    QString versaoXML;             // sEdit75
+    bool retornoDetalhado = false; // sCheckBox1
+    QString cpfCnpjAutorizacao;    // sEdit72
+    QString pastaNFe;              // sEdit68
+    QString complementares;        // sMemo8
+    QString fisco;                 // sMemo9
     // "Eventos NFe"
-    QString versaoXMLEvento;     // sEdit76
-    QString codigoEventoCanc;    // sEdit85
-    QString descricaoEventoCanc; // sEdit86
-    QString codigoEventoCCe;     // sEdit87
-    QString descricaoEventoCCe;  // sEdit88
-    std::array<QString, 5> condUsoCCe;  // sEdit82, sEdit84, sEdit90, sEdit91, sEdit92
+    QString versaoXMLEvento;           // sEdit76
+    QString codigoEventoCanc;          // sEdit85
+    QString descricaoEventoCanc;       // sEdit86
+    QString codigoEventoCCe;           // sEdit87
+    QString descricaoEventoCCe;        // sEdit88
+    std::array<QString, 5> condUsoCCe; // sEdit82, sEdit84, sEdit90, sEdit91, sEdit92
     // "Inutilização de NFe"
-    QString xServico;            // sEdit69
-    QString versaoXMLInut;       // sEdit104
+    QString xServico;      // sEdit69
+    QString versaoXMLInut; // sEdit104
     // "Sobre"
-    bool atualizacaoAuto = false;  // sCheckBox5
+    bool atualizacaoAuto = false; // sCheckBox5
 };
 
 // The access radio group has two items; a stored index outside -1..1 is

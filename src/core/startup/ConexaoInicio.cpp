@@ -27,8 +27,8 @@ ConexaoInicio LerConexaoInicio(const IniFile &ini, bool primeiraExecucao)
     c.usuario = ini.ReadString(ibdb, QStringLiteral("UserName"), QStringLiteral("SYSDBA"));
     c.senha = Config::lerTexto(ini, Config::IBDB, "Password");
     const QFileInfo padrao(Config::padrao(ibdb, QStringLiteral("QmFcIbDBPath")));
-    const bool noPadrao = !c.caminho.isEmpty()
-        && QDir::cleanPath(QFileInfo(c.caminho).absoluteFilePath()) == QDir::cleanPath(padrao.absoluteFilePath());
+    const bool noPadrao = !c.caminho.isEmpty() && QDir::cleanPath(QFileInfo(c.caminho).absoluteFilePath()) ==
+                                                      QDir::cleanPath(padrao.absoluteFilePath());
     c.criarSeAusente = !c.remota && noPadrao && (primeiraExecucao || !padrao.dir().exists());
     return c;
 }

@@ -8,11 +8,11 @@ class IniFile;
 // Where start-up connects: [IBDB] of the settings file, read with the fallbacks
 // that apply when CreateIniFile could not write a key.
 struct ConexaoInicio {
-    QString servidor;   // QmFcIbServerName
-    QString caminho;    // QmFcIbDBPath
-    bool remota = false;  // ConexaoRemota
-    QString usuario;    // UserName
-    QString senha;      // Password
+    QString servidor;    // QmFcIbServerName
+    QString caminho;     // QmFcIbDBPath
+    bool remota = false; // ConexaoRemota
+    QString usuario;     // UserName
+    QString senha;       // Password
     // Whether a missing local database file is created with the program's
     // schema (the first start at the default place); elsewhere a missing file
     // is a connection failure that names it.

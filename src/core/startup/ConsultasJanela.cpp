@@ -16,7 +16,7 @@ ConsultasJanela::ConsultasJanela(TDM1 *dm)
     struct Definicao {
         const char *nome;
         IBQuery *consulta;
-        const char *sql;   // the starting text; nullptr for none
+        const char *sql; // the starting text; nullptr for none
     };
     const Definicao definicoes[] = {
         {"qryEmitente", &qryEmitente, "SELECT * FROM SINTEGRA_INFO"},
@@ -93,18 +93,52 @@ ConsultasJanela::~ConsultasJanela() = default;
 const std::vector<const char *> &ConsultasJanela::ordemDeAbertura()
 {
     static const std::vector<const char *> ordem = {
-        "QryMun_Cli_Nota",      "QryMun_Emi_Nota",      "qryNotaReferenciada", "QryDeleta_Import",
-        "QryDeleta_Adic",       "qryPedidos_Import",    "QrySelect_Cod_Pedidos_Itens", "qryCarta_Pesquisa",
-        "QryPedidos",           "qryEmitente_Inut",     "QryEmail",            "QryInutilizacao",
-        "QryPesquisa",          "qryCarta_Cor",         "QryCancel",           "qryEmitente",
-        "qryCliente",           "qryEmiIns",            "qryCliIns",           "qryEmiNfe",
-        "qryCliNfe",            "qryTransportadoraNFE", "qryProdutos",         "qryProNfe",
-        "QryUFNfe",             "qryUFEmitente",        "qryUFCliente",        "qryPedidosIns",
-        "qryUF",                "qryMunicipio",         "qryPais",             "qrySit_Trib_ICMS",
-        "qrySit_Trib_IPI",      "qrySIT_Trib_COFINS",   "qrySit_Trib_PIS",     "qryCFOP",
-        "qryConsulta_Pedidos",  "qryDeleta_Nota",       "qryMun_Nota",         "qryNumNota",
-        "qryCobranca_Ins",      "qryCobranca",          "qryUFAduaneiro",      "qryUFAdquirente",
-        "QryPagamento",         "qryCompara_Carta",
+        "QryMun_Cli_Nota",
+        "QryMun_Emi_Nota",
+        "qryNotaReferenciada",
+        "QryDeleta_Import",
+        "QryDeleta_Adic",
+        "qryPedidos_Import",
+        "QrySelect_Cod_Pedidos_Itens",
+        "qryCarta_Pesquisa",
+        "QryPedidos",
+        "qryEmitente_Inut",
+        "QryEmail",
+        "QryInutilizacao",
+        "QryPesquisa",
+        "qryCarta_Cor",
+        "QryCancel",
+        "qryEmitente",
+        "qryCliente",
+        "qryEmiIns",
+        "qryCliIns",
+        "qryEmiNfe",
+        "qryCliNfe",
+        "qryTransportadoraNFE",
+        "qryProdutos",
+        "qryProNfe",
+        "QryUFNfe",
+        "qryUFEmitente",
+        "qryUFCliente",
+        "qryPedidosIns",
+        "qryUF",
+        "qryMunicipio",
+        "qryPais",
+        "qrySit_Trib_ICMS",
+        "qrySit_Trib_IPI",
+        "qrySIT_Trib_COFINS",
+        "qrySit_Trib_PIS",
+        "qryCFOP",
+        "qryConsulta_Pedidos",
+        "qryDeleta_Nota",
+        "qryMun_Nota",
+        "qryNumNota",
+        "qryCobranca_Ins",
+        "qryCobranca",
+        "qryUFAduaneiro",
+        "qryUFAdquirente",
+        "QryPagamento",
+        "qryCompara_Carta",
     };
     return ordem;
 }

@@ -9,10 +9,7 @@
 
 TDM1 *DM1 = nullptr;
 
-TDM1::TDM1()
-    : IBTransaction1(&IBDatabase1)
-{
-}
+TDM1::TDM1() : IBTransaction1(&IBDatabase1) {}
 
 TDM1::~TDM1()
 {
@@ -29,11 +26,12 @@ void TDM1::Conectar(const ConexaoInicio &conexao)
         if (conexao.criarSeAusente)
             (void)criarBancoSeAusente(conexao.caminho, conexao.usuario);
         else if (!arquivo.exists())
-            throw DbError(DbError::Kind::Connection,
-                          QStringLiteral("O banco de dados \"%1\" não existe%2.")
-                              .arg(conexao.caminho,
-                                   arquivo.dir().exists() ? QString()
-                                                          : QStringLiteral(" (nem a pasta %1)").arg(arquivo.absolutePath())));
+            throw DbError(
+                DbError::Kind::Connection,
+                QStringLiteral("O banco de dados \"%1\" não existe%2.")
+                    .arg(conexao.caminho, arquivo.dir().exists()
+                                              ? QString()
+                                              : QStringLiteral(" (nem a pasta %1)").arg(arquivo.absolutePath())));
     }
     if (!IBDatabase1.TestConnected()) {
         IBDatabase1.Open();

@@ -10,7 +10,7 @@
 class IXMLTransformType : public virtual IXMLNodeCollection {
 public:
     virtual QString Get_Algorithm() = 0;
-    virtual QString Get_Item(int index) = 0;   // text of the XPath item
+    virtual QString Get_Item(int index) = 0; // text of the XPath item
     virtual void Set_Algorithm(const QString &value) = 0;
     // A new XPath element (created first, then given the text).
     virtual std::shared_ptr<IXMLNode> Add(const QString &text) = 0;

@@ -15,9 +15,9 @@ struct DecodedKey;
 // The private key is kept unencrypted while the object lives and its bytes are
 // overwritten when it goes; do not copy it further than needed.
 struct CertMaterial {
-    QByteArray leafDer;            // the certificate that belongs to the key
-    QList<QByteArray> chainDer;    // the other certificates of the file, in file order (may be empty)
-    QByteArray privateKeyDer;      // PKCS#8 PrivateKeyInfo, unencrypted
+    QByteArray leafDer;         // the certificate that belongs to the key
+    QList<QByteArray> chainDer; // the other certificates of the file, in file order (may be empty)
+    QByteArray privateKeyDer;   // PKCS#8 PrivateKeyInfo, unencrypted
     // The leaf and the key decoded once for the signer, shared by every copy;
     // the signer uses it only while the bytes above are the ones it was
     // decoded from (else, or when null, it decodes them itself).

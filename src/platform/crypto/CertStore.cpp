@@ -17,8 +17,7 @@ namespace {
 
 // What this run remembers of the certificate files, for every store of the
 // run and from any thread; kept in memory only, never written anywhere.
-template <class Key, class Value>
-class RunMemory {
+template <class Key, class Value> class RunMemory {
 public:
     std::optional<Value> find(const Key &key)
     {
@@ -70,8 +69,8 @@ RunMemory<QString, ReadCertificate> &readCertificates()
 
 bool isPkcs12Name(const QString &name)
 {
-    return name.endsWith(QLatin1String(".pfx"), Qt::CaseInsensitive)
-        || name.endsWith(QLatin1String(".p12"), Qt::CaseInsensitive);
+    return name.endsWith(QLatin1String(".pfx"), Qt::CaseInsensitive) ||
+           name.endsWith(QLatin1String(".p12"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -96,8 +95,8 @@ QString CertStore::defaultFolder()
     const QString fromEnv = qEnvironmentVariable("VO_CERT_DIR");
     if (!fromEnv.isEmpty())
         return QDir::cleanPath(fromEnv);
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/Vo-DUv/certificados");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Vo-DUv/certificados");
 }
 
 CertStore::CertStore(const QString &folder) : d(std::make_unique<Impl>())
@@ -152,8 +151,8 @@ void CertStore::Impl::load(int position)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        e.info.error = QStringLiteral("Não foi possível ler o arquivo de certificado \"%1\": %2")
-                           .arg(name, file.errorString());
+        e.info.error =
+            QStringLiteral("Não foi possível ler o arquivo de certificado \"%1\": %2").arg(name, file.errorString());
         return;
     }
     const QByteArray bytes = file.readAll();

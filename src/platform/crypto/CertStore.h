@@ -12,19 +12,19 @@
 
 // What the store knows of one of its certificates (one PKCS#12 file).
 struct CertInfo {
-    QString fileName;              // name inside the store folder
-    bool readable = false;         // false: the fields below are empty and `error` says why
+    QString fileName;      // name inside the store folder
+    bool readable = false; // false: the fields below are empty and `error` says why
     QString error;
 
-    QByteArray serial;             // serialNumber content bytes as the certificate holds them (DER)
+    QByteArray serial; // serialNumber content bytes as the certificate holds them (DER)
     QString subjectCommonName;
     QString subjectOrganization;
     QString issuerCommonName;
     QString issuerOrganization;
-    QDateTime validFrom;           // UTC
-    QDateTime validTo;             // UTC (notAfter)
+    QDateTime validFrom; // UTC
+    QDateTime validTo;   // UTC (notAfter)
     bool hasPrivateKey = false;
-    QByteArray sha1;               // fingerprints of the leaf's DER bytes
+    QByteArray sha1; // fingerprints of the leaf's DER bytes
     QByteArray sha256;
 
     // Upper-case hexadecimal SHA-256 fingerprint, no separators (64 characters).
@@ -67,7 +67,7 @@ public:
 
     QString folder() const;
     int count() const;
-    QString filePath(int position) const;   // empty when out of range
+    QString filePath(int position) const; // empty when out of range
 
     // Reads the file at `position` on first use (may ask its password).
     // Out of range: a CertInfo with `readable` false.

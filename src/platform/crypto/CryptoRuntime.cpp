@@ -56,13 +56,13 @@ const Runtime &runtime()
     std::call_once(once, [] {
         // Loading one provider explicitly stops the implicit default one, so both are named.
         if (!OSSL_PROVIDER_load(nullptr, "default") || !OSSL_PROVIDER_load(nullptr, "legacy")) {
-            rt.error = QStringLiteral("OpenSSL: não foi possível carregar os provedores default e legacy: ")
-                + takeOpenSslError();
+            rt.error = QStringLiteral("OpenSSL: não foi possível carregar os provedores default e legacy: ") +
+                       takeOpenSslError();
             return;
         }
         xmlInitParser();
-        if (xmlSecInit() < 0 || xmlSecCheckVersion() != 1 || xmlSecCryptoAppInit(nullptr) < 0
-            || xmlSecCryptoInit() < 0) {
+        if (xmlSecInit() < 0 || xmlSecCheckVersion() != 1 || xmlSecCryptoAppInit(nullptr) < 0 ||
+            xmlSecCryptoInit() < 0) {
             rt.error = QStringLiteral("xmlsec: falha na inicialização");
             return;
         }

@@ -146,9 +146,10 @@ Pkcs12Status readPkcs12(const QByteArray &bytes, const QByteArray &password, Pkc
         return invalid(takeOpenSslError());
 
     if (PKCS12_mac_present(p12.get())) {
-        const bool macOk = password.isEmpty()
-            ? (PKCS12_verify_mac(p12.get(), nullptr, 0) == 1 || PKCS12_verify_mac(p12.get(), "", 0) == 1)
-            : PKCS12_verify_mac(p12.get(), password.constData(), static_cast<int>(password.size())) == 1;
+        const bool macOk =
+            password.isEmpty()
+                ? (PKCS12_verify_mac(p12.get(), nullptr, 0) == 1 || PKCS12_verify_mac(p12.get(), "", 0) == 1)
+                : PKCS12_verify_mac(p12.get(), password.constData(), static_cast<int>(password.size())) == 1;
         if (!macOk) {
             ERR_clear_error();
             if (damagedContent(p12.get(), password))

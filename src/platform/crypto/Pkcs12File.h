@@ -12,8 +12,8 @@ namespace crypto_detail {
 enum class Pkcs12Status { Ok, WrongPassword, Invalid };
 
 struct Pkcs12Contents {
-    CertInfo info;             // fileName left empty; readable true
-    CertMaterial material;     // privateKeyDer empty when the file holds no key
+    CertInfo info;         // fileName left empty; readable true
+    CertMaterial material; // privateKeyDer empty when the file holds no key
 };
 
 // Opens `bytes` with `password` (UTF-8; empty tries both the empty and the

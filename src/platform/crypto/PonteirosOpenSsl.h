@@ -16,7 +16,7 @@ namespace ossl {
 
 struct Libera {
     void operator()(X509 *p) const { X509_free(p); }
-    void operator()(STACK_OF(X509) *p) const { sk_X509_pop_free(p, X509_free); }
+    void operator()(STACK_OF(X509) * p) const { sk_X509_pop_free(p, X509_free); }
     void operator()(X509_STORE *p) const { X509_STORE_free(p); }
     void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
     void operator()(PKCS12 *p) const { PKCS12_free(p); }

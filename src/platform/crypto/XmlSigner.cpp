@@ -20,19 +20,25 @@
 #include <libxml/xmlsave.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/keys.h>
+#include <xmlsec/openssl/evp.h>
+#include <xmlsec/openssl/x509.h>
 #include <xmlsec/templates.h>
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmltree.h>
-#include <xmlsec/openssl/evp.h>
-#include <xmlsec/openssl/x509.h>
 
 using namespace crypto_detail;
 
 namespace {
 
-struct DSigCtxFree { void operator()(xmlSecDSigCtx *p) const { xmlSecDSigCtxDestroy(p); } };
-struct SecKeyFree { void operator()(xmlSecKey *p) const { xmlSecKeyDestroy(p); } };
-struct SecKeyDataFree { void operator()(xmlSecKeyData *p) const { xmlSecKeyDataDestroy(p); } };
+struct DSigCtxFree {
+    void operator()(xmlSecDSigCtx *p) const { xmlSecDSigCtxDestroy(p); }
+};
+struct SecKeyFree {
+    void operator()(xmlSecKey *p) const { xmlSecKeyDestroy(p); }
+};
+struct SecKeyDataFree {
+    void operator()(xmlSecKeyData *p) const { xmlSecKeyDataDestroy(p); }
+};
 using XmlCharPtr = libxml::CharPtr;
 using XmlNodePtr = libxml::NodePtr;
 using DSigCtxPtr = std::unique_ptr<xmlSecDSigCtx, DSigCtxFree>;
@@ -58,8 +64,8 @@ QString qualifiedName(const xmlNode *n)
 
 bool isElement(const xmlNode *n, const QByteArray &name, const QByteArray &ns)
 {
-    return n->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char *>(n->name) && n->ns
-        && ns == reinterpret_cast<const char *>(n->ns->href);
+    return n->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char *>(n->name) && n->ns &&
+           ns == reinterpret_cast<const char *>(n->ns->href);
 }
 
 xmlNode *lastElementChild(xmlNode *parent)
@@ -131,7 +137,6 @@ std::optional<Intruder> findIntruder(xmlNode *n, const xmlNode *chosen, const xm
     return std::nullopt;
 }
 
-
 // The compiled form of a kind's Id pattern, made once per thread.
 const QRegularExpression &idForm(const QString &pattern)
 {
@@ -144,8 +149,8 @@ const QRegularExpression &idForm(const QString &pattern)
 
 bool isDsigSignature(const xmlNode *n)
 {
-    return n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, xmlSecNodeSignature) && n->ns
-        && xmlStrEqual(n->ns->href, xmlSecDSigNs);
+    return n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, xmlSecNodeSignature) && n->ns &&
+           xmlStrEqual(n->ns->href, xmlSecDSigNs);
 }
 
 // xmlsec's templates put line breaks between their elements; those would be
@@ -183,8 +188,8 @@ xmlNode *child(xmlNode *parent, const xmlChar *name)
 } // namespace
 
 struct XmlSigner::Impl {
-    XmlDocPtr owned;              // a document this signer parsed
-    xmlDoc *doc = nullptr;        // the document signed: `owned`, or one the caller keeps
+    XmlDocPtr owned;       // a document this signer parsed
+    xmlDoc *doc = nullptr; // the document signed: `owned`, or one the caller keeps
     xmlNode *element = nullptr;
     xmlAttr *idAttr = nullptr;
     QString referenceUri;
@@ -213,7 +218,6 @@ bool XmlSigner::load(const QString &path)
         return d->fail(why);
     return loadBytes(file->conteudo, QFileInfo(path).fileName());
 }
-
 
 bool XmlSigner::loadBytes(const QByteArray &xml, const QString &nameForErrors)
 {
@@ -373,7 +377,7 @@ bool XmlSigner::sign(const CertMaterial &key)
     SecKeyDataPtr value(secKey ? xmlSecOpenSSLEvpKeyAdopt(pkey.get()) : nullptr);
     if (!value)
         return d->fail(QStringLiteral("xmlsec: chave privada recusada: %1").arg(takeXmlSecError()));
-    pkey.release();   // owned by `value` now
+    pkey.release(); // owned by `value` now
     if (xmlSecKeySetValue(secKey.get(), value.get()) < 0)
         return d->fail(QStringLiteral("xmlsec: chave privada recusada: %1").arg(takeXmlSecError()));
     value.release();
@@ -396,18 +400,17 @@ bool XmlSigner::sign(const CertMaterial &key)
         XmlNodePtr gone(last);
     }
 
-    XmlNodePtr tmpl(xmlSecTmplSignatureCreate(d->doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
-                                              nullptr));
+    XmlNodePtr tmpl(xmlSecTmplSignatureCreate(d->doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr));
     if (!tmpl)
         return d->fail(QStringLiteral("xmlsec: modelo da assinatura: %1").arg(takeXmlSecError()));
     const QByteArray uri = d->referenceUri.toUtf8();
-    xmlNode *ref = xmlSecTmplSignatureAddReference(tmpl.get(), xmlSecTransformSha1Id, nullptr, xc(uri.constData()),
-                                                   nullptr);
+    xmlNode *ref =
+        xmlSecTmplSignatureAddReference(tmpl.get(), xmlSecTransformSha1Id, nullptr, xc(uri.constData()), nullptr);
     xmlNode *keyInfo = xmlSecTmplSignatureEnsureKeyInfo(tmpl.get(), nullptr);
     xmlNode *x509Data = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
-    if (!ref || !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformEnvelopedId)
-        || !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformInclC14NId) || !x509Data
-        || !xmlSecTmplX509DataAddCertificate(x509Data))
+    if (!ref || !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformEnvelopedId) ||
+        !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformInclC14NId) || !x509Data ||
+        !xmlSecTmplX509DataAddCertificate(x509Data))
         return d->fail(QStringLiteral("xmlsec: modelo da assinatura: %1").arg(takeXmlSecError()));
     removeBlankText(tmpl.get());
 
@@ -422,7 +425,7 @@ bool XmlSigner::sign(const CertMaterial &key)
         XmlNodePtr gone(signature);
         return d->fail(QStringLiteral("xmlsec: sem memória"));
     }
-    ctx->signKey = secKey.release();   // destroyed with the context
+    ctx->signKey = secKey.release(); // destroyed with the context
     if (xmlSecDSigCtxSign(ctx.get(), signature) < 0) {
         xmlUnlinkNode(signature);
         XmlNodePtr gone(signature);
@@ -500,8 +503,9 @@ qsizetype XmlSigner::signatureSize(const QString &referenceUri, const CertMateri
                          "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
                          "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>"
                          "</DigestValue></Reference></SignedInfo><SignatureValue></SignatureValue><KeyInfo><X509Data>"
-                         "<X509Certificate></X509Certificate></X509Data></KeyInfo></Signature>")
-                  - 1);
+                         "<X509Certificate></X509Certificate></X509Data></KeyInfo></Signature>") -
+                  1);
     constexpr qsizetype sha1Bytes = 20;
-    return fixed + referenceUri.toUtf8().size() + base64(sha1Bytes) + base64(signatureBytes) + base64(key.leafDer.size());
+    return fixed + referenceUri.toUtf8().size() + base64(sha1Bytes) + base64(signatureBytes) +
+           base64(key.leafDer.size());
 }

@@ -60,12 +60,12 @@ public:
     // Signature anywhere but as the root's last child. Loading already
     // refused a DOCTYPE.
     [[nodiscard]] bool selectElement(const std::vector<SignedElementKind> &kinds);
-    QString elementName() const;     // as written in the document
-    QString referenceUri() const;    // "#" + the Id
+    QString elementName() const;  // as written in the document
+    QString referenceUri() const; // "#" + the Id
 
     [[nodiscard]] bool sign(const CertMaterial &key);
 
-    QByteArray toBytes() const;      // the document as it would be saved
+    QByteArray toBytes() const; // the document as it would be saved
     // The same bytes made from `unsignedBytes`, the document's bytes as
     // toBytes() gave them before sign() (without a Signature): the Signature
     // element's bytes put before the root's end tag, without writing the

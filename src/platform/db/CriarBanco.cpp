@@ -20,7 +20,8 @@ QString resourceText(const QString &name)
 {
     QFile f(QStringLiteral(":/database/") + name);
     if (!f.open(QIODevice::ReadOnly))
-        throw DbError(DbError::Kind::Usage, QStringLiteral("O programa não traz o arquivo %1 do banco de dados.").arg(name));
+        throw DbError(DbError::Kind::Usage,
+                      QStringLiteral("O programa não traz o arquivo %1 do banco de dados.").arg(name));
     return QString::fromUtf8(f.readAll());
 }
 
@@ -90,17 +91,16 @@ void loadTable(IBTransaction &transaction, const QString &table)
     for (const QString &c : columns)
         params << QLatin1Char(':') + c;
     IBQuery insert(transaction);
-    insert.setSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QLatin1String(", ")),
-                                                                       params.join(QLatin1String(", "))));
+    insert.setSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, columns.join(QLatin1String(", ")), params.join(QLatin1String(", "))));
     for (size_t r = 1; r < records.size(); ++r) {
         const QStringList &values = records[r];
         if (values.size() != columns.size())
-            throw DbError(DbError::Kind::Usage,
-                          QStringLiteral("Registro %1 de %2 com %3 colunas em vez de %4.")
-                              .arg(r)
-                              .arg(table)
-                              .arg(values.size())
-                              .arg(columns.size()));
+            throw DbError(DbError::Kind::Usage, QStringLiteral("Registro %1 de %2 com %3 colunas em vez de %4.")
+                                                    .arg(r)
+                                                    .arg(table)
+                                                    .arg(values.size())
+                                                    .arg(columns.size()));
         for (qsizetype c = 0; c < columns.size(); ++c)
             insert.ParamByName(columns[c]).AsString(values[c]);
         insert.ExecSQL();
@@ -186,8 +186,9 @@ CriacaoBanco criarBancoSeAusente(const QString &path, const QString &userName)
         return CriacaoBanco::JaExistia;
     const bool pastaExistia = QFileInfo::exists(target.absolutePath());
     if (!QDir().mkpath(target.absolutePath()))
-        throw DbError(DbError::Kind::Connection,
-                      QStringLiteral("Não foi possível criar a pasta do banco de dados \"%1\".").arg(target.absolutePath()));
+        throw DbError(
+            DbError::Kind::Connection,
+            QStringLiteral("Não foi possível criar a pasta do banco de dados \"%1\".").arg(target.absolutePath()));
 
     const QString temporary = target.absoluteFilePath() + QStringLiteral(".criando-") + QString::number(::getpid());
     QFile::remove(temporary);

@@ -13,10 +13,10 @@
 class DbError : public std::exception {
 public:
     enum class Kind {
-        Connection,  // attach, create or detach failed (wrong path, login, server down)
-        Conversion,  // a parameter or field value that does not convert to the needed type
-        Statement,   // the database refused a statement (syntax, constraint, lock, truncation)
-        Usage,       // the layer was used wrongly (unknown parameter or field, no connection)
+        Connection, // attach, create or detach failed (wrong path, login, server down)
+        Conversion, // a parameter or field value that does not convert to the needed type
+        Statement,  // the database refused a statement (syntax, constraint, lock, truncation)
+        Usage,      // the layer was used wrongly (unknown parameter or field, no connection)
     };
 
     // Another transaction holds the row a statement had to change or lock.
@@ -24,8 +24,8 @@ public:
     // waiting (an update conflict), so both come as Concurrent.
     enum class LockConflict {
         None,
-        Concurrent,  // update conflict (committed meanwhile, or still held when the wait ended), deadlock
-        Timeout,     // lock time-out reported as such
+        Concurrent, // update conflict (committed meanwhile, or still held when the wait ended), deadlock
+        Timeout,    // lock time-out reported as such
     };
 
     DbError(Kind kind, QString message, long long firebirdCode = 0, int sqlCode = 0,

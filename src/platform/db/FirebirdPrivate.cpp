@@ -78,7 +78,7 @@ bool hasCode(const IStatus *status, long long code)
         const intptr_t tag = v[0];
         if (tag == isc_arg_gds && v[1] == code)
             return true;
-        if (tag == isc_arg_cstring)  // tag, length, pointer
+        if (tag == isc_arg_cstring) // tag, length, pointer
             v += 3;
         else
             v += 2;
@@ -163,8 +163,8 @@ DbError translate(const FbException &e, DbError::Kind kind, const QString &conte
         reason = QStringLiteral("o servidor não responde (está parado, ou o endereço ou a porta estão errados).");
     else if (kind == DbError::Kind::Connection && hasCode(st, isc_already_opened))
         reason = fileOpenReason(EBUSY);
-    else if (kind == DbError::Kind::Connection && hasCode(st, isc_io_error) && ioOperation(st) == "read"
-             && systemError(st) == 0)
+    else if (kind == DbError::Kind::Connection && hasCode(st, isc_io_error) && ioOperation(st) == "read" &&
+             systemError(st) == 0)
         reason = QStringLiteral("o arquivo não é um banco de dados Firebird (está vazio ou é menor que um banco).");
     else if (kind == DbError::Kind::Connection && hasCode(st, isc_io_error))
         reason = fileOpenReason(systemError(st));
@@ -183,15 +183,13 @@ DbError translate(const FbException &e, DbError::Kind kind, const QString &conte
         reason = QStringLiteral("já existe um registro com a mesma chave; confira se ele já foi gravado.");
     else if (reason.isEmpty() && hasCode(st, isc_foreign_key))
         reason = QStringLiteral("o registro está ligado a outro que não existe ou que ainda o usa.");
-    else if (reason.isEmpty()
-             && (hasCode(st, isc_dsql_relation_err) || hasCode(st, isc_dsql_table_not_found)
-                 || hasCode(st, isc_dsql_field_err)))
+    else if (reason.isEmpty() && (hasCode(st, isc_dsql_relation_err) || hasCode(st, isc_dsql_table_not_found) ||
+                                  hasCode(st, isc_dsql_field_err)))
         reason = QStringLiteral("o banco de dados não tem uma tabela ou coluna que o programa usa; "
                                 "execute a atualização do programa (que atualiza o banco) ou chame o suporte.");
-    else if (reason.isEmpty()
-             && (hasCode(st, isc_att_shutdown) || hasCode(st, isc_shutdown) || hasCode(st, isc_conn_lost)
-                 || hasCode(st, isc_lost_db_connection) || hasCode(st, isc_net_read_err)
-                 || hasCode(st, isc_net_write_err)))
+    else if (reason.isEmpty() &&
+             (hasCode(st, isc_att_shutdown) || hasCode(st, isc_shutdown) || hasCode(st, isc_conn_lost) ||
+              hasCode(st, isc_lost_db_connection) || hasCode(st, isc_net_read_err) || hasCode(st, isc_net_write_err)))
         reason = QStringLiteral("a conexão com o banco de dados caiu; feche e abra o programa de novo.");
     else if (reason.isEmpty() && hasCode(st, isc_arith_except))
         reason = QStringLiteral("um valor é grande demais para o campo em que seria gravado.");
@@ -209,7 +207,7 @@ unsigned bytesPerChar(unsigned charset)
     switch (charset) {
     case CharsetUtf8:
         return 4;
-    case 3:  // UNICODE_FSS
+    case 3: // UNICODE_FSS
         return 3;
     default:
         return 1;

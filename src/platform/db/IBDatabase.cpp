@@ -15,7 +15,7 @@ bool looksRemote(const QString &name)
     if (url.match(name).hasMatch())
         return true;
     const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    if (colon <= 1)  // no server part, or a drive letter
+    if (colon <= 1) // no server part, or a drive letter
         return false;
     const QString server = name.left(colon);
     return !server.startsWith(QLatin1Char('/')) && !server.startsWith(QLatin1Char('.')) &&
@@ -24,7 +24,7 @@ bool looksRemote(const QString &name)
 
 struct ConnectionParams {
     QByteArray user, password, role, charset = "UTF8";
-    int forcedWrites = -1;  // -1: leave the database's setting
+    int forcedWrites = -1; // -1: leave the database's setting
 };
 
 ConnectionParams readParams(const QStringList &lines)
@@ -47,8 +47,7 @@ ConnectionParams readParams(const QStringList &lines)
         else if (key == QLatin1String("force_write"))
             p.forcedWrites = value.trimmed() == "0" ? 0 : 1;
         else
-            throw DbError(DbError::Kind::Usage,
-                          QStringLiteral("Parâmetro de conexão desconhecido: \"%1\".").arg(line));
+            throw DbError(DbError::Kind::Usage, QStringLiteral("Parâmetro de conexão desconhecido: \"%1\".").arg(line));
     }
     return p;
 }
@@ -122,8 +121,8 @@ void IBDatabase::Open()
         fbapi::XpbPtr dpb = parameterBlock(*this, isRemote());
         fbapi::Status st;
         const QByteArray name = d->name.toUtf8();
-        d->attachment.reset(fbapi::dispatcher()->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st),
-                                                                dpb->getBuffer(&st)));
+        d->attachment.reset(
+            fbapi::dispatcher()->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st)));
     } catch (const FbException &e) {
         throw fbapi::translate(e, DbError::Kind::Connection, context);
     }
@@ -141,8 +140,8 @@ void IBDatabase::CreateDatabase(int pageSize)
         dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
         dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
         const QByteArray name = d->name.toUtf8();
-        d->attachment.reset(fbapi::dispatcher()->createDatabase(&st, name.constData(), dpb->getBufferLength(&st),
-                                                                dpb->getBuffer(&st)));
+        d->attachment.reset(
+            fbapi::dispatcher()->createDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st)));
     } catch (const FbException &e) {
         throw fbapi::translate(e, DbError::Kind::Connection, context);
     }

@@ -11,8 +11,9 @@ namespace {
 
 [[noreturn]] void badField(const QString &name, const SqlValue &v, const QString &expected)
 {
-    throw DbError(DbError::Kind::Conversion,
-                  QStringLiteral("O campo %1 não pode ser lido como %2: \"%3\".").arg(name, expected, SqlText::toText(v)));
+    throw DbError(
+        DbError::Kind::Conversion,
+        QStringLiteral("O campo %1 não pode ser lido como %2: \"%3\".").arg(name, expected, SqlText::toText(v)));
 }
 
 } // namespace

@@ -15,14 +15,14 @@ struct IBDatabase::Impl {
     QString name;
     QStringList params{QStringLiteral("lc_ctype=UTF8")};
     fbapi::AttachmentPtr attachment;
-    StatementCache statements;                  // of this attachment
-    std::vector<IBTransaction *> transactions;  // registered by the transactions themselves
+    StatementCache statements;                 // of this attachment
+    std::vector<IBTransaction *> transactions; // registered by the transactions themselves
 };
 
 struct IBTransaction::Impl {
     IBDatabase *database = nullptr;
     fbapi::TransactionPtr handle;
-    std::vector<IBQuery *> queries;  // registered by the queries themselves
+    std::vector<IBQuery *> queries; // registered by the queries themselves
     int lockTimeoutSeconds = 10;
 };
 

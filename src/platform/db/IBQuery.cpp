@@ -42,14 +42,14 @@ struct IBQuery::Impl {
     QString sql;
     PositionalSql positional;
     bool parsed = false;
-    std::vector<std::unique_ptr<IBParam>> params;  // one per distinct name, in order of first use
-    std::vector<int> paramOfPosition;              // index into params of each "?", -1 when unnamed
+    std::vector<std::unique_ptr<IBParam>> params; // one per distinct name, in order of first use
+    std::vector<int> paramOfPosition;             // index into params of each "?", -1 when unnamed
 
     std::unique_ptr<PreparedStatement> prepared;
     QByteArray preparedText;
     IAttachment *preparedOn = nullptr;
     std::vector<std::unique_ptr<IBField>> fields;
-    QHash<QString, int> fieldIndex;  // upper-case name -> first column of that name
+    QHash<QString, int> fieldIndex; // upper-case name -> first column of that name
 
     fbapi::ResultSetPtr cursor;
     std::vector<unsigned char> outBuffer;
@@ -135,7 +135,7 @@ bool IBQuery::Impl::fetchOne()
         fail(e, QStringLiteral("Erro ao ler o resultado da consulta"));
     }
     allFetched = true;
-    cursor.reset();  // frees the server's cursor at once
+    cursor.reset(); // frees the server's cursor at once
     return false;
 }
 
@@ -244,8 +244,9 @@ IBParam &IBQuery::ParamByName(QAnyStringView name)
     for (auto &p : d->params)
         if (p->Name() == wanted)
             return *p;
-    throw DbError(DbError::Kind::Usage, QStringLiteral("O comando não tem o parâmetro %1.\nComando: %2")
-                                            .arg(name.toString(), compactSql(d->sql)));
+    throw DbError(
+        DbError::Kind::Usage,
+        QStringLiteral("O comando não tem o parâmetro %1.\nComando: %2").arg(name.toString(), compactSql(d->sql)));
 }
 
 int IBQuery::ParamCount() const
@@ -279,8 +280,8 @@ void IBQuery::Prepare()
         auto prepared = std::make_unique<PreparedStatement>();
         try {
             fbapi::Status st;
-            prepared->statement.reset(att->prepare(&st, tra, 0, widenSearchPatterns(d->positional.text).constData(),
-                                                   3, IStatement::PREPARE_PREFETCH_METADATA));
+            prepared->statement.reset(att->prepare(&st, tra, 0, widenSearchPatterns(d->positional.text).constData(), 3,
+                                                   IStatement::PREPARE_PREFETCH_METADATA));
             prepared->type = prepared->statement->getType(&st);
             prepared->inMeta.reset(prepared->statement->getInputMetadata(&st));
             prepared->outMeta.reset(prepared->statement->getOutputMetadata(&st));
@@ -294,8 +295,9 @@ void IBQuery::Prepare()
     }
     if (d->prepared->inSlots.size() != d->paramOfPosition.size()) {
         d->prepared.reset();
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Os parâmetros do comando não foram reconhecidos.\nComando: %1")
-                                                .arg(compactSql(d->sql)));
+        throw DbError(
+            DbError::Kind::Usage,
+            QStringLiteral("Os parâmetros do comando não foram reconhecidos.\nComando: %1").arg(compactSql(d->sql)));
     }
     d->outBuffer.assign(d->prepared->outLength, 0);
     d->preparedText = d->positional.text;
@@ -311,8 +313,9 @@ void IBQuery::Open()
 {
     Prepare();
     if (d->prepared->outSlots.empty())
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Open executa apenas consultas (SELECT); use ExecSQL.\nComando: %1")
-                                                .arg(compactSql(d->sql)));
+        throw DbError(DbError::Kind::Usage,
+                      QStringLiteral("Open executa apenas consultas (SELECT); use ExecSQL.\nComando: %1")
+                          .arg(compactSql(d->sql)));
     d->closeCursor();
     ITransaction *tra = IBAccess::activeHandle(d->requireTransaction());
     std::vector<unsigned char> in = d->inputMessage(tra);
@@ -470,8 +473,9 @@ const IBField &IBQuery::FieldByName(QAnyStringView name) const
 {
     if (const IBField *f = FindField(name))
         return *f;
-    throw DbError(DbError::Kind::Usage,
-                  QStringLiteral("O resultado não tem o campo %1.\nComando: %2").arg(name.toString(), compactSql(d->sql)));
+    throw DbError(
+        DbError::Kind::Usage,
+        QStringLiteral("O resultado não tem o campo %1.\nComando: %2").arg(name.toString(), compactSql(d->sql)));
 }
 
 int IBQuery::FieldCount() const

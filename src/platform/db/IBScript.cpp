@@ -21,12 +21,13 @@ Command commandOf(const QString &statement)
         return Command::AutoDdlOn;
     if (s == QLatin1String("SET AUTODDL OFF") || s == QLatin1String("SET AUTO OFF"))
         return Command::AutoDdlOff;
-    static const QRegularExpression isqlSettings(QStringLiteral(
-        "^SET (SQL DIALECT 3|NAMES \\S+|ECHO|BAIL|LIST|HEADING|WARNINGS|COUNT|STATS|TIME|PLAN|PLANONLY|BLOBDISPLAY)\\b"));
+    static const QRegularExpression isqlSettings(
+        QStringLiteral("^SET (SQL DIALECT 3|NAMES "
+                       "\\S+|ECHO|BAIL|LIST|HEADING|WARNINGS|COUNT|STATS|TIME|PLAN|PLANONLY|BLOBDISPLAY)\\b"));
     if (isqlSettings.match(s).hasMatch())
         return Command::Ignore;
-    static const QRegularExpression isqlOnly(
-        QStringLiteral("^(CREATE DATABASE|CREATE SCHEMA|CONNECT|DROP DATABASE|SET SQL DIALECT|QUIT|EXIT|INPUT|SHOW)\\b"));
+    static const QRegularExpression isqlOnly(QStringLiteral(
+        "^(CREATE DATABASE|CREATE SCHEMA|CONNECT|DROP DATABASE|SET SQL DIALECT|QUIT|EXIT|INPUT|SHOW)\\b"));
     if (isqlOnly.match(s).hasMatch())
         return Command::Unsupported;
     return Command::Execute;

@@ -26,7 +26,7 @@ class IBScript {
 public:
     struct Statement {
         QString text;
-        int line;  // where the statement starts, from 1
+        int line; // where the statement starts, from 1
     };
 
     explicit IBScript(IBDatabase &database);

@@ -29,7 +29,7 @@ IBTransaction::IBTransaction(IBDatabase *defaultDatabase) : d(std::make_unique<I
 IBTransaction::~IBTransaction()
 {
     closeQueries(*d);
-    d->handle.reset();  // rolls back
+    d->handle.reset(); // rolls back
     for (IBQuery *q : std::vector<IBQuery *>(d->queries))
         IBAccess::transactionGone(*q);
     if (d->database)
@@ -87,7 +87,7 @@ void IBTransaction::Commit()
     try {
         fbapi::Status st;
         d->handle->commit(&st);
-        d->handle.release();  // a successful commit releases the interface
+        d->handle.release(); // a successful commit releases the interface
     } catch (const FbException &e) {
         throw fbapi::translate(e, DbError::Kind::Statement, QStringLiteral("Não foi possível gravar a transação"));
     }
@@ -214,7 +214,7 @@ void IBAccess::databaseClosing(IBTransaction &t)
     closeQueries(*t.d);
     for (IBQuery *q : std::vector<IBQuery *>(t.d->queries))
         IBAccess::releaseStatement(*q);
-    t.d->handle.reset();  // rolls back
+    t.d->handle.reset(); // rolls back
 }
 
 void IBAccess::databaseGone(IBTransaction &t)

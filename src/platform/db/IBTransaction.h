@@ -33,7 +33,7 @@ public:
     void RollbackRetaining();
     bool InTransaction() const;
 
-    struct Impl;  // defined where the layer's classes meet, never outside it
+    struct Impl; // defined where the layer's classes meet, never outside it
 
 private:
     friend struct IBAccess;

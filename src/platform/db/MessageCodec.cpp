@@ -11,16 +11,14 @@ namespace codec {
 
 namespace {
 
-template <typename T>
-T readAt(const unsigned char *p)
+template <typename T> T readAt(const unsigned char *p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-template <typename T>
-void writeAt(unsigned char *p, T v)
+template <typename T> void writeAt(unsigned char *p, T v)
 {
     std::memcpy(p, &v, sizeof v);
 }
@@ -29,8 +27,9 @@ void writeAt(unsigned char *p, T v)
 
 [[noreturn]] void badParam(const QString &name, const SqlValue &v, const QString &expected)
 {
-    throw DbError(DbError::Kind::Conversion, QStringLiteral("Valor inválido para o parâmetro %1: \"%2\" não é %3.")
-                                                 .arg(name, SqlText::toText(v), expected));
+    throw DbError(
+        DbError::Kind::Conversion,
+        QStringLiteral("Valor inválido para o parâmetro %1: \"%2\" não é %3.").arg(name, SqlText::toText(v), expected));
 }
 
 const QString &expectedInteger()
@@ -156,8 +155,9 @@ qint64 paramScaled(const Slot &slot, const QString &name, const SqlValue &v)
         hi = std::numeric_limits<qint32>::max();
     }
     if (units < lo || units > hi)
-        throw DbError(DbError::Kind::Conversion,
-                      QStringLiteral("O valor %1 do parâmetro %2 é grande demais para o campo.").arg(SqlText::toText(v), name));
+        throw DbError(
+            DbError::Kind::Conversion,
+            QStringLiteral("O valor %1 do parâmetro %2 é grande demais para o campo.").arg(SqlText::toText(v), name));
     return units;
 }
 
@@ -167,8 +167,8 @@ ISC_TIMESTAMP encodeTimestamp(const QDateTime &dt)
     const QDate d = dt.date();
     const QTime t = dt.time();
     ts.timestamp_date = fbapi::util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
-    ts.timestamp_time =
-        fbapi::util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec()) * 10);
+    ts.timestamp_time = fbapi::util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()),
+                                                  unsigned(t.msec()) * 10);
     return ts;
 }
 
@@ -205,7 +205,7 @@ QByteArray readBlob(ISC_QUAD id, const BlobAccess &blobs)
         bytes.append(chunk, int(got));
     }
     blob->close(&st);
-    blob.release();  // a successful close releases the interface
+    blob.release(); // a successful close releases the interface
     return bytes;
 }
 
@@ -306,13 +306,14 @@ SqlValue decode(const Slot &s, const unsigned char *message, const BlobAccess &b
         return readAt<FB_BOOLEAN>(p) != 0;
     case SQL_BLOB: {
         const QByteArray bytes = readBlob(readAt<ISC_QUAD>(p), blobs);
-        if (s.subType == 1)  // text
+        if (s.subType == 1) // text
             return QString::fromUtf8(bytes);
         return bytes;
     }
     default:
-        throw DbError(DbError::Kind::Usage,
-                      QStringLiteral("O campo %1 tem um tipo que a camada de dados não lê (%2).").arg(s.name).arg(s.type));
+        throw DbError(
+            DbError::Kind::Usage,
+            QStringLiteral("O campo %1 tem um tipo que a camada de dados não lê (%2).").arg(s.name).arg(s.type));
     }
 }
 
@@ -370,15 +371,17 @@ void encode(const Slot &s, const QString &name, const SqlValue &v, unsigned char
         writeAt<FB_BOOLEAN>(p, paramBoolean(name, v) ? FB_TRUE : FB_FALSE);
         break;
     case SQL_BLOB: {
-        const QByteArray bytes = std::holds_alternative<QByteArray>(v) ? std::get<QByteArray>(v) : SqlText::toText(v).toUtf8();
+        const QByteArray bytes =
+            std::holds_alternative<QByteArray>(v) ? std::get<QByteArray>(v) : SqlText::toText(v).toUtf8();
         writeAt<ISC_QUAD>(p, writeBlob(bytes, blobs));
         break;
     }
     case SQL_NULL:
         break;
     default:
-        throw DbError(DbError::Kind::Usage,
-                      QStringLiteral("O parâmetro %1 tem um tipo que a camada de dados não grava (%2).").arg(name).arg(s.type));
+        throw DbError(
+            DbError::Kind::Usage,
+            QStringLiteral("O parâmetro %1 tem um tipo que a camada de dados não grava (%2).").arg(name).arg(s.type));
     }
 }
 

@@ -14,7 +14,7 @@ namespace codec {
 // One parameter or column of a message, as its metadata describes it.
 struct Slot {
     QString name;
-    unsigned type = 0;  // SQL_* without the nullable bit
+    unsigned type = 0; // SQL_* without the nullable bit
     int subType = 0;
     int scale = 0;
     unsigned length = 0;

@@ -16,7 +16,7 @@ qsizetype skipNonCode(const QString &s, qsizetype i)
         qsizetype j = i + 1;
         while (j < s.size()) {
             if (s[j] == c) {
-                if (j + 1 < s.size() && s[j + 1] == c) {  // doubled quote inside
+                if (j + 1 < s.size() && s[j + 1] == c) { // doubled quote inside
                     j += 2;
                     continue;
                 }

@@ -10,8 +10,8 @@
 // several times. Colons inside string literals, quoted identifiers and
 // comments are left alone ('10:20', "A:B", -- a:b).
 struct PositionalSql {
-    QByteArray text;    // UTF-8, as the Firebird API takes it
-    QStringList names;  // the name of each "?", in order
+    QByteArray text;   // UTF-8, as the Firebird API takes it
+    QStringList names; // the name of each "?", in order
     QStringList distinctNames() const;
 };
 

@@ -11,15 +11,16 @@ enum { DayFirstDay = 1, DayFirstMonth, DayFirstYear, IsoYear, IsoMonth, IsoDay, 
 
 const QRegularExpression &dateTimePattern()
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*(?:(\\d{1,2})/(\\d{1,2})/(\\d{4})|(\\d{4})-(\\d{2})-(\\d{2}))"
-        "(?:[ T]?(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,4}))?)?)?\\s*$"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(?:(\\d{1,2})/(\\d{1,2})/(\\d{4})|(\\d{4})-(\\d{2})-(\\d{2}))"
+                       "(?:[ T]?(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,4}))?)?)?\\s*$"));
     return re;
 }
 
 const QRegularExpression &timePattern()
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,4}))?)?\\s*$"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,4}))?)?\\s*$"));
     return re;
 }
 

@@ -15,7 +15,8 @@
 // by the program or a field of a fetched row. Numbers with decimals travel as
 // Decimal (scaled integers), never as binary floating point; double appears
 // only for the rare FLOAT/DOUBLE PRECISION expression.
-using SqlValue = std::variant<std::monostate, bool, qint64, Decimal, double, QString, QDate, QTime, QDateTime, QByteArray>;
+using SqlValue =
+    std::variant<std::monostate, bool, qint64, Decimal, double, QString, QDate, QTime, QDateTime, QByteArray>;
 
 // The text forms the layer reads and writes. They are fixed, not taken from
 // the machine's locale: dates are day first, decimals use ".".

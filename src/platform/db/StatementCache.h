@@ -39,5 +39,5 @@ private:
         QByteArray text;
         std::unique_ptr<PreparedStatement> statement;
     };
-    std::deque<Entry> m_idle;   // oldest first
+    std::deque<Entry> m_idle; // oldest first
 };

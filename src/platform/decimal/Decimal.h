@@ -49,7 +49,7 @@ public:
     QString toString() const;
     // "1.234,56" in the Brazilian format, exactly `places` decimals.
     QString toBrazilian(int places) const;
-    double toDouble() const;  // for display scaling only, never for stored values
+    double toDouble() const; // for display scaling only, never for stored values
 
     Decimal operator+(const Decimal &o) const;
     Decimal operator-(const Decimal &o) const;
@@ -71,4 +71,7 @@ private:
 };
 
 // Money and tax values: 2 decimals, half away from zero.
-inline Decimal arredondar2(const Decimal &value) { return value.rounded(2); }
+inline Decimal arredondar2(const Decimal &value)
+{
+    return value.rounded(2);
+}

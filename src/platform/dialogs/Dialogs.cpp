@@ -23,10 +23,7 @@ public:
         std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(caption), qUtf8Printable(comoLinhas(text)));
         return defaultButton == NoButton ? Ok : defaultButton;
     }
-    void showMessage(const QString &text) override
-    {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(comoLinhas(text)));
-    }
+    void showMessage(const QString &text) override { std::fprintf(stderr, "%s\n", qUtf8Printable(comoLinhas(text))); }
     QString chooseOpenFile(const QString &, const QString &, const QString &) override { return {}; }
     QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
     QString chooseFolder(const QString &, const QString &) override { return {}; }

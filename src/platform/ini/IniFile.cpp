@@ -64,8 +64,7 @@ QString cannotWrite(const QString &path, const QString &reason)
 
 } // namespace
 
-IniFile::IniFile(const QString &path)
-    : m_path(path)
+IniFile::IniFile(const QString &path) : m_path(path)
 {
     load();
 }
@@ -175,8 +174,8 @@ void IniFile::save()
         QString error;
         if (!info.exists() && !info.isSymLink() && !writeFileAtomically(backup, m_originalBytes, &error))
             throw IniFileError(
-                cannotWrite(m_path, QStringLiteral("a cópia %1 do arquivo original não pôde ser feita (%2)")
-                                        .arg(backup, error))
+                cannotWrite(m_path,
+                            QStringLiteral("a cópia %1 do arquivo original não pôde ser feita (%2)").arg(backup, error))
                     .toStdString());
         m_backupDone = true;
     }

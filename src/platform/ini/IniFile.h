@@ -85,18 +85,18 @@ private:
     enum class Encoding { EightBit, Utf8Bom, Utf16LE, Utf16BE };
     struct Line {
         QString text;
-        QByteArray original;   // the line's bytes as read, terminator excluded
-        QByteArray end;        // its terminator as read ("\r\n", "\n" or none)
-        bool kept = false;     // unchanged since read: written back as `original` + `end`
+        QByteArray original; // the line's bytes as read, terminator excluded
+        QByteArray end;      // its terminator as read ("\r\n", "\n" or none)
+        bool kept = false;   // unchanged since read: written back as `original` + `end`
     };
     void load();
     void save();
     void changed();
     QByteArray serialize() const;
-    int findSection(const QString &section) const;              // index of header line or -1
-    int sectionEnd(int headerIndex) const;                      // index after the section's last line
-    int findKey(const QString &section, const QString &key) const;  // index of key line or -1
-    int valueEnd(int keyIndex) const;                           // index after the key's continuation lines
+    int findSection(const QString &section) const;                 // index of header line or -1
+    int sectionEnd(int headerIndex) const;                         // index after the section's last line
+    int findKey(const QString &section, const QString &key) const; // index of key line or -1
+    int valueEnd(int keyIndex) const;                              // index after the key's continuation lines
     static bool parseKeyLine(const QString &line, QString *key, QString *value);
 
     QString m_path;
@@ -106,7 +106,7 @@ private:
     bool m_existed = false;
     bool m_notText = false;
     bool m_backupDone = false;
-    QByteArray m_originalBytes;   // kept only for a file that does not read as text
+    QByteArray m_originalBytes; // kept only for a file that does not read as text
     QString m_readError;
     int m_updateDepth = 0;
     bool m_pending = false;

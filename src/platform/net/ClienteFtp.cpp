@@ -15,7 +15,7 @@ namespace {
 
 // What the callbacks of one transfer share.
 struct Recepcao {
-    QIODevice *destino = nullptr;   // null: into `memoria`
+    QIODevice *destino = nullptr; // null: into `memoria`
     QByteArray memoria;
     qint64 limite = 0;
     qint64 recebidos = 0;
@@ -31,7 +31,7 @@ size_t aoReceber(char *dados, size_t tamanho, size_t quantidade, void *contexto)
     const size_t n = tamanho * quantidade;
     if (r->recebidos + qint64(n) > r->limite) {
         r->excedeu = true;
-        return 0;   // makes curl stop with CURLE_WRITE_ERROR
+        return 0; // makes curl stop with CURLE_WRITE_ERROR
     }
     if (r->destino) {
         if (r->destino->write(dados, qint64(n)) != qint64(n)) {
@@ -123,9 +123,10 @@ struct ClienteFtp::Impl {
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(c, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
         curl_easy_setopt(c, CURLOPT_PROXY, "");
-        const QByteArray usuario = servidor.usuario.isEmpty() ? QByteArrayLiteral("anonymous") : servidor.usuario.toUtf8();
+        const QByteArray usuario =
+            servidor.usuario.isEmpty() ? QByteArrayLiteral("anonymous") : servidor.usuario.toUtf8();
         const QByteArray senha = servidor.senha.toUtf8();
-        curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData());   // curl copies option strings
+        curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData()); // curl copies option strings
         curl_easy_setopt(c, CURLOPT_PASSWORD, senha.constData());
         // Passive with EPSV first, binary, TLS whenever the server offers it.
         curl_easy_setopt(c, CURLOPT_FTPPORT, nullptr);
@@ -156,7 +157,7 @@ struct ClienteFtp::Impl {
         }
         if (d->interromper && d->interromper()) {
             d->cancelado = true;
-            return 1;   // curl ends the operation with CURLE_ABORTED_BY_CALLBACK
+            return 1; // curl ends the operation with CURLE_ABORTED_BY_CALLBACK
         }
         return 0;
     }
@@ -188,7 +189,8 @@ struct ClienteFtp::Impl {
         const QString arquivo = caminho.isEmpty() ? servidorTexto : servidorTexto + caminho;
         switch (rc) {
         case CURLE_LOGIN_DENIED:
-            return comDetalhe(QStringLiteral("O servidor %1 recusou o usuário ou a senha").arg(servidorTexto), rc, detalhe);
+            return comDetalhe(QStringLiteral("O servidor %1 recusou o usuário ou a senha").arg(servidorTexto), rc,
+                              detalhe);
         case CURLE_REMOTE_FILE_NOT_FOUND:
             return comDetalhe(QStringLiteral("Arquivo não encontrado no servidor: %1").arg(arquivo), rc, detalhe);
         case CURLE_REMOTE_ACCESS_DENIED:
@@ -227,7 +229,8 @@ struct ClienteFtp::Impl {
             if (r && r->excedeu)
                 return QStringLiteral("O arquivo %1 excede o limite de %2 bytes").arg(arquivo).arg(r->limite);
             if (r && r->falhaGravacao && r->destino)
-                return QStringLiteral("Falha ao gravar o arquivo recebido de %1: %2").arg(arquivo, r->destino->errorString());
+                return QStringLiteral("Falha ao gravar o arquivo recebido de %1: %2")
+                    .arg(arquivo, r->destino->errorString());
             return comDetalhe(QStringLiteral("Falha ao receber %1").arg(arquivo), rc, detalhe);
         case CURLE_PARTIAL_FILE:
         case CURLE_FTP_COULDNT_RETR_FILE:
@@ -282,7 +285,7 @@ bool ClienteFtp::Conectado() const
 
 void ClienteFtp::Desconectar()
 {
-    d->curl.reset();   // sends QUIT on the open connection
+    d->curl.reset(); // sends QUIT on the open connection
     d->conectado = false;
     d->protegido = false;
 }

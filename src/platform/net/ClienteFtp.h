@@ -25,12 +25,12 @@ class QIODevice;
 // Every operation returns false with a readable Portuguese `erro` on failure;
 // nothing throws. Remote paths are relative to the account's home folder.
 struct ServidorFtp {
-    QString host;      // name or address, with ":port" when not 21
-    QString usuario;   // empty: "anonymous"
+    QString host;    // name or address, with ":port" when not 21
+    QString usuario; // empty: "anonymous"
     QString senha;
     std::chrono::milliseconds tempoConexao{std::chrono::seconds(10)};
     std::chrono::milliseconds tempoLeitura{std::chrono::seconds(10)};
-    long velocidadeMinima = 1024;   // bytes per second
+    long velocidadeMinima = 1024; // bytes per second
     std::chrono::seconds tempoVelocidadeMinima{30};
     std::chrono::milliseconds tempoMaximo{std::chrono::minutes(30)};
     bool permitirSemTls = false;

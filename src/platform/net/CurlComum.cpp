@@ -63,7 +63,7 @@ private:
             X509_STORE_load_path(loja.get(), pastaSistema);
         if (!arquivoSistema && !pastaSistema)
             X509_STORE_set_default_paths(loja.get());
-        ERR_clear_error();   // a missing system file is no error: the extra roots may do
+        ERR_clear_error(); // a missing system file is no error: the extra roots may do
         if (!raizesPem.isEmpty()) {
             ossl::BioPtr bio(BIO_new_mem_buf(raizesPem.constData(), int(raizesPem.size())));
             int aceitos = 0;
@@ -72,7 +72,7 @@ private:
                 if (X509_STORE_add_cert(loja.get(), certificado.get()) == 1)
                     ++aceitos;
             }
-            ERR_clear_error();   // the reader ends with an end-of-data error
+            ERR_clear_error(); // the reader ends with an end-of-data error
             if (aceitos == 0) {
                 erro = QStringLiteral("O arquivo de certificados raiz %1 não contém nenhum certificado PEM válido")
                            .arg(arquivo);
@@ -126,7 +126,8 @@ bool RaizesConfiaveis::carregar(const QString &arquivo, QString &erro)
     if (QFileInfo::exists(arquivo)) {
         QFile f(arquivo);
         if (!f.open(QIODevice::ReadOnly)) {
-            erro = QStringLiteral("Não foi possível ler o arquivo de certificados raiz %1: %2").arg(arquivo, f.errorString());
+            erro = QStringLiteral("Não foi possível ler o arquivo de certificados raiz %1: %2")
+                       .arg(arquivo, f.errorString());
             return false;
         }
         raizesPem = f.readAll();
@@ -183,7 +184,8 @@ QString motivoErro(CURLcode rc, const QString &url, std::chrono::milliseconds te
     case CURLE_COULDNT_CONNECT:
         return QStringLiteral("Não foi possível conectar a %1").arg(url);
     case CURLE_PEER_FAILED_VERIFICATION:
-        return QStringLiteral("O certificado do servidor de %1 não é confiável (confira o arquivo %2 de certificados raiz)")
+        return QStringLiteral(
+                   "O certificado do servidor de %1 não é confiável (confira o arquivo %2 de certificados raiz)")
             .arg(url, QString::fromLatin1(NomeArquivoRaizesExtras));
     case CURLE_SSL_CACERT_BADFILE:
         return QStringLiteral("Falha ao carregar os certificados raiz");

@@ -50,7 +50,11 @@ public:
     void esquecerUso() { m_usado = false; }
 
     // For the TLS context callback.
-    x509_store_st *loja() { m_usado = true; return m_loja; }
+    x509_store_st *loja()
+    {
+        m_usado = true;
+        return m_loja;
+    }
 
 private:
     x509_store_st *m_loja = nullptr;

@@ -3,9 +3,9 @@
 #include "platform/net/CurlComum.h"
 #include "platform/system/Clock.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
@@ -14,10 +14,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <sys/socket.h>
-#include <utility>
 #include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <utility>
 
 using namespace curlcomum;
 
@@ -27,7 +27,7 @@ bool enderecoValido(const QString &e)
 {
     static const QRegularExpression forma(QStringLiteral("^[^@\\s<>(),;:\"\\[\\]\\\\]+@[^@\\s<>(),;:\"\\[\\]\\\\]+$"));
     for (const QChar ch : e)
-        if (ch.unicode() < 0x20 || ch.unicode() >= 0x7f)   // plain ASCII only: no SMTPUTF8
+        if (ch.unicode() < 0x20 || ch.unicode() >= 0x7f) // plain ASCII only: no SMTPUTF8
             return false;
     return forma.match(e).hasMatch();
 }
@@ -143,7 +143,7 @@ size_t lerMensagem(char *destino, size_t tamanho, size_t quantidade, void *usuar
 // The server's answers as curl reads them: the last refusal (a 4xx or 5xx
 // answer, its lines joined) is kept.
 struct RespostasServidor {
-    QByteArray linhas;   // of the answer being read (a multi-line one)
+    QByteArray linhas; // of the answer being read (a multi-line one)
     QString recusa;
 };
 
@@ -165,7 +165,7 @@ int aoDepurar(CURL *, curl_infotype tipo, char *dados, size_t tamanho, void *usu
         return 0;
     if (r->linhas.startsWith('4') || r->linhas.startsWith('5'))
         r->recusa = QString::fromUtf8(r->linhas.left(300)).simplified();
-    else if (!r->linhas.startsWith("221"))   // a later success; the answer to QUIT says nothing
+    else if (!r->linhas.startsWith("221")) // a later success; the answer to QUIT says nothing
         r->recusa.clear();
     r->linhas.clear();
     return 0;
@@ -199,8 +199,8 @@ QStringList enderecosDaLista(const QString &lista)
 }
 
 struct MensagemMime::Parte {
-    QByteArray texto;                 // headers, body, boundaries
-    std::unique_ptr<QFile> arquivo;   // or an attachment, read as it goes
+    QByteArray texto;               // headers, body, boundaries
+    std::unique_ptr<QFile> arquivo; // or an attachment, read as it goes
     qint64 tamanhoArquivo = 0;
     qint64 lidos = 0;
 };
@@ -232,8 +232,8 @@ std::unique_ptr<MensagemMime> MensagemMime::montar(const MensagemEmail &m, QStri
 
     const QByteArray fronteira = "=_VO_" + QUuid::createUuid().toByteArray(QUuid::Id128);
     QByteArray saida;
-    saida += "From: " + (m.nomeRemetente.trimmed().isEmpty() ? QByteArray() : nomeExibido(m.nomeRemetente) + ' ')
-           + '<' + m.remetente.toLatin1() + ">\r\n";
+    saida += "From: " + (m.nomeRemetente.trimmed().isEmpty() ? QByteArray() : nomeExibido(m.nomeRemetente) + ' ') +
+             '<' + m.remetente.toLatin1() + ">\r\n";
     saida += "To: " + m.destinatarios.join(QStringLiteral(", ")).toLatin1() + "\r\n";
     saida += "Subject: " + textoCabecalho(m.assunto) + "\r\n";
     saida += "Date: " + dataRfc5322(agora()) + "\r\n";
@@ -258,7 +258,8 @@ std::unique_ptr<MensagemMime> MensagemMime::montar(const MensagemEmail &m, QStri
             return recusar(QStringLiteral("O anexo \"%1\" não existe.").arg(a.arquivo));
         auto arquivo = std::make_unique<QFile>(a.arquivo);
         if (!arquivo->open(QIODevice::ReadOnly))
-            return recusar(QStringLiteral("O anexo \"%1\" não pode ser lido: %2").arg(a.arquivo, arquivo->errorString()));
+            return recusar(
+                QStringLiteral("O anexo \"%1\" não pode ser lido: %2").arg(a.arquivo, arquivo->errorString()));
         const QString nome = a.nome.isEmpty() ? info.fileName() : a.nome;
         QByteArray cabecalho = "--" + fronteira + "\r\n";
         cabecalho += "Content-Type: " + tipoDoArquivo(nome) + parametroNome("name", nome) + "\r\n";
@@ -414,10 +415,12 @@ ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &me
     case CURLE_COULDNT_RESOLVE_HOST:
         return falha(F::Conexao, QStringLiteral("O servidor de e-mail %1 não foi encontrado (%2).").arg(onde, causa));
     case CURLE_COULDNT_CONNECT:
-        return falha(F::Conexao, QStringLiteral("O servidor de e-mail %1 recusou a conexão ou não responde (%2).")
-                                     .arg(onde, causa));
+        return falha(
+            F::Conexao,
+            QStringLiteral("O servidor de e-mail %1 recusou a conexão ou não responde (%2).").arg(onde, causa));
     case CURLE_OPERATION_TIMEDOUT:
-        return falha(F::Conexao, QStringLiteral("O servidor de e-mail %1 não respondeu a tempo (%2).").arg(onde, causa));
+        return falha(F::Conexao,
+                     QStringLiteral("O servidor de e-mail %1 não respondeu a tempo (%2).").arg(onde, causa));
     case CURLE_USE_SSL_FAILED:
         return falha(F::SemTls, QStringLiteral("O servidor de e-mail %1 não oferece conexão segura (STARTTLS); a "
                                                "senha não é enviada sem ela.")
@@ -426,15 +429,17 @@ ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &me
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
-        return falha(F::Tls, QStringLiteral("A conexão segura com o servidor de e-mail %1 falhou (%2).").arg(onde, causa));
+        return falha(F::Tls,
+                     QStringLiteral("A conexão segura com o servidor de e-mail %1 falhou (%2).").arg(onde, causa));
     case CURLE_LOGIN_DENIED:
-        return falha(F::Autenticacao, QStringLiteral("O servidor de e-mail %1 recusou o usuário ou a senha (%2).")
-                                          .arg(onde, causa));
+        return falha(F::Autenticacao,
+                     QStringLiteral("O servidor de e-mail %1 recusou o usuário ou a senha (%2).").arg(onde, causa));
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY:
-        return falha(F::Conexao, QStringLiteral("A conexão com o servidor de e-mail %1 foi perdida (%2).").arg(onde, causa));
+        return falha(F::Conexao,
+                     QStringLiteral("A conexão com o servidor de e-mail %1 foi perdida (%2).").arg(onde, causa));
     default:
         return falha(F::Recusa, QStringLiteral("O servidor de e-mail %1 recusou a mensagem (%2).").arg(onde, causa));
     }

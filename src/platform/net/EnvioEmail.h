@@ -28,41 +28,41 @@
 struct ServidorSmtp {
     QString host;
     int porta = 587;
-    QString usuario;            // empty: no authentication
+    QString usuario; // empty: no authentication
     QString senha;
     bool permitirSemTls = false;
-    QString arquivoRaizes;      // extra trusted roots (PEM); empty or missing: the system store only
+    QString arquivoRaizes; // extra trusted roots (PEM); empty or missing: the system store only
     std::chrono::milliseconds tempoConexao{std::chrono::seconds(15)};
     std::chrono::milliseconds tempoTotal{std::chrono::seconds(120)};
 };
 
 struct AnexoEmail {
-    QString arquivo;            // path on disk
-    QString nome;               // file name in the message; empty: the file's own name
+    QString arquivo; // path on disk
+    QString nome;    // file name in the message; empty: the file's own name
 };
 
 struct MensagemEmail {
-    QString remetente;          // address
-    QString nomeRemetente;      // display name
-    QStringList destinatarios;  // addresses
+    QString remetente;         // address
+    QString nomeRemetente;     // display name
+    QStringList destinatarios; // addresses
     QString assunto;
-    QString corpo;              // lines separated by CR, LF or CR LF; sent with CR LF
-    QList<AnexoEmail> anexos;   // in this order
+    QString corpo;            // lines separated by CR, LF or CR LF; sent with CR LF
+    QList<AnexoEmail> anexos; // in this order
 };
 
 struct ResultadoEmail {
     enum class Falha {
         Nenhuma,
-        Mensagem,       // refused before connecting: an address, a missing or unreadable attachment
-        Conexao,        // server not found, refused, time-out, connection lost
-        SemTls,         // the server offers no STARTTLS and plain SMTP is not allowed
-        Tls,            // TLS failed (certificate not trusted, handshake, roots file unusable)
-        Autenticacao,   // user or password refused
-        Recusa,         // sender, recipient or message refused by the server (its code and text in `erro`)
+        Mensagem,     // refused before connecting: an address, a missing or unreadable attachment
+        Conexao,      // server not found, refused, time-out, connection lost
+        SemTls,       // the server offers no STARTTLS and plain SMTP is not allowed
+        Tls,          // TLS failed (certificate not trusted, handshake, roots file unusable)
+        Autenticacao, // user or password refused
+        Recusa,       // sender, recipient or message refused by the server (its code and text in `erro`)
     };
     bool ok = false;
     Falha falha = Falha::Nenhuma;
-    QString erro;               // readable Portuguese cause, set when ok is false
+    QString erro; // readable Portuguese cause, set when ok is false
 };
 
 // The addresses of an address-list text (separated by commas or semicolons),

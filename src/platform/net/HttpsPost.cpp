@@ -26,7 +26,7 @@ size_t aoReceber(char *dados, size_t tamanho, size_t quantidade, void *contexto)
     const size_t n = tamanho * quantidade;
     if (t->corpo.size() + qint64(n) > t->limite) {
         t->excedeu = true;
-        return 0;   // makes curl stop with CURLE_WRITE_ERROR
+        return 0; // makes curl stop with CURLE_WRITE_ERROR
     }
     t->corpo.append(dados, qsizetype(n));
     return n;
@@ -37,10 +37,10 @@ size_t aoReceber(char *dados, size_t tamanho, size_t quantidade, void *contexto)
 // reports it as a failed receive: only its text tells the cause.
 bool certificadoRecusado(const QString &detalhe)
 {
-    static const char *const alertas[] = {"alert certificate required", "alert bad certificate", "alert unknown ca",
-                                          "alert certificate unknown", "alert certificate expired",
-                                          "alert certificate revoked", "alert unsupported certificate",
-                                          "alert access denied"};
+    static const char *const alertas[] = {
+        "alert certificate required",    "alert bad certificate",     "alert unknown ca",
+        "alert certificate unknown",     "alert certificate expired", "alert certificate revoked",
+        "alert unsupported certificate", "alert access denied"};
     for (const char *a : alertas)
         if (detalhe.contains(QLatin1String(a), Qt::CaseInsensitive))
             return true;
@@ -54,7 +54,7 @@ bool certificadoRecusado(const QString &detalhe)
 // the client's certificate is named whichever text curl kept.
 struct SinaisTls {
     RaizesConfiaveis *raizes = nullptr;
-    bool certificadoRecusado = false;   // a fatal alert that refuses the client's certificate arrived
+    bool certificadoRecusado = false; // a fatal alert that refuses the client's certificate arrived
 };
 
 bool alertaRecusaCertificado(int descricao)
@@ -97,8 +97,8 @@ CURLcode aoPrepararTls(CURL *, void *contextoTls, void *contexto)
 
 bool falhaDeTransporte(CURLcode rc)
 {
-    return rc == CURLE_SSL_CONNECT_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR
-        || rc == CURLE_GOT_NOTHING || rc == CURLE_SSL_CERTPROBLEM;
+    return rc == CURLE_SSL_CONNECT_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR ||
+           rc == CURLE_GOT_NOTHING || rc == CURLE_SSL_CERTPROBLEM;
 }
 
 // The server refused the client's certificate: it said so in an alert, seen
@@ -176,7 +176,7 @@ RespostaHttp postarSoap12(const PedidoSoap &pedido)
     if (!raizes.carregar(arquivoRaizes, erroRaizes))
         return falha(erroRaizes);
 
-    SinaisTls sinais;   // outlives the handle, whose closing may still read an alert
+    SinaisTls sinais; // outlives the handle, whose closing may still read an alert
     sinais.raizes = &raizes;
     Curl c(curl_easy_init());
     if (!c)
@@ -258,8 +258,8 @@ RespostaHttp postarSoap12(const PedidoSoap &pedido)
         r.detalhe = textoCurl(rc, detalhe);
         curl_off_t enviados = 0;
         curl_easy_getinfo(c.get(), CURLINFO_SIZE_UPLOAD_T, &enviados);
-        r.respostaPerdida = enviados >= curl_off_t(pedido.corpo.size()) && pedido.corpo.size() > 0
-            && !recusouCertificado(rc, detalhe, sinais);
+        r.respostaPerdida = enviados >= curl_off_t(pedido.corpo.size()) && pedido.corpo.size() > 0 &&
+                            !recusouCertificado(rc, detalhe, sinais);
         return r;
     }
     r.corpo = std::move(t.corpo);

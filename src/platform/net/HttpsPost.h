@@ -25,15 +25,15 @@ struct CertificadoCliente {
 };
 
 struct ProxyHttp {
-    QString endereco;   // host:port or URL
-    QString usuario;    // empty: no proxy authentication
+    QString endereco; // host:port or URL
+    QString usuario;  // empty: no proxy authentication
     QString senha;
 };
 
 struct PedidoSoap {
-    QString url;                // https only
-    QString acaoSoap;           // sent in the SOAPAction header
-    QByteArray corpo;           // sent as it stands
+    QString url;      // https only
+    QString acaoSoap; // sent in the SOAPAction header
+    QByteArray corpo; // sent as it stands
     std::optional<CertificadoCliente> certificado;
     std::optional<ProxyHttp> proxy;
     std::chrono::milliseconds tempoConexao{std::chrono::seconds(20)};
@@ -46,12 +46,12 @@ struct PedidoSoap {
 
 struct RespostaHttp {
     bool ok = false;
-    long statusHttp = 0;          // 0 when no answer arrived
-    QByteArray tipoConteudo;      // Content-Type of the answer
-    QByteArray corpo;             // the answer's body, bytes as received
-    QString erro;                 // set when ok is false: what failed, in Portuguese
-    QString detalhe;              // curl's own text of the failure, or the start of the server's
-                                  // page for an HTTP status or content refused; may be empty
+    long statusHttp = 0;     // 0 when no answer arrived
+    QByteArray tipoConteudo; // Content-Type of the answer
+    QByteArray corpo;        // the answer's body, bytes as received
+    QString erro;            // set when ok is false: what failed, in Portuguese
+    QString detalhe;         // curl's own text of the failure, or the start of the server's
+                             // page for an HTTP status or content refused; may be empty
     // The request went out whole and the exchange failed before a whole
     // answer came back (time-out, connection dropped): the server may have
     // acted on it. False when nothing was sent or an answer arrived.

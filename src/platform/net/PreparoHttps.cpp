@@ -47,8 +47,8 @@ void apertoDeMaos(const CertificadoCliente &certificado)
     Pkey chave(bioChave ? PEM_read_bio_PrivateKey(bioChave.get(), nullptr, nullptr, nullptr) : nullptr);
     Ctx cliente(SSL_CTX_new(TLS_client_method()));
     Ctx servidor(SSL_CTX_new(TLS_server_method()));
-    if (!cert || !chave || !cliente || !servidor || !usar(cliente.get(), cert.get(), chave.get())
-        || !usar(servidor.get(), cert.get(), chave.get()))
+    if (!cert || !chave || !cliente || !servidor || !usar(cliente.get(), cert.get(), chave.get()) ||
+        !usar(servidor.get(), cert.get(), chave.get()))
         return;
     SSL_CTX_set_min_proto_version(cliente.get(), TLS1_2_VERSION);
     SSL_CTX_set_verify(cliente.get(), SSL_VERIFY_PEER, aceitarTudo);

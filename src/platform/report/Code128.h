@@ -8,8 +8,8 @@
 #include <utility>
 
 struct Code128Bars {
-    int modules = 0;                         // width of the symbol in modules, without quiet zones
-    QList<std::pair<double, double>> bars;   // left edge and width of each bar, in modules
+    int modules = 0;                       // width of the symbol in modules, without quiet zones
+    QList<std::pair<double, double>> bars; // left edge and width of each bar, in modules
 };
 
 // Empty bars (modules 0) for an empty text or one libzint refuses.

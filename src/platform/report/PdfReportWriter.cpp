@@ -57,7 +57,7 @@ bool writeReportPdf(const ReportDocument &document, const QString &path, QString
         pdf.setTitle(document.title());
         pdf.setCreator(QStringLiteral("VO_DUv"));
         const QPageSize size(QSizeF(document.layout().width, document.layout().height), QPageSize::Millimeter,
-            QString(), QPageSize::ExactMatch);
+                             QString(), QPageSize::ExactMatch);
         pdf.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
         QPainter painter;
         if (!painter.begin(&pdf))

@@ -3,15 +3,15 @@
 #include "platform/report/Code128.h"
 #include "platform/report/ReportText.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGlyphRun>
-#include <QDateTime>
 #include <QImageReader>
 #include <QMutex>
-#include <QtMath>
 #include <QPainter>
 #include <QRawFont>
 #include <QVarLengthArray>
+#include <QtMath>
 
 #include <cmath>
 
@@ -71,8 +71,8 @@ double rowHeight(ReportText &fitter, const ReportBand &band, const ReportParamet
     for (const ReportElement &e : band.elements) {
         if (e.kind != ReportElement::Kind::Field && e.kind != ReportElement::Kind::Text)
             continue;
-        const QString text = e.kind == ReportElement::Kind::Field ? params.value(expandParameter(e.param, n, 0, 0))
-                                                                  : e.text;
+        const QString text =
+            e.kind == ReportElement::Kind::Field ? params.value(expandParameter(e.param, n, 0, 0)) : e.text;
         if (text.isEmpty())
             continue;
         const FittedText fit = fitElement(fitter, e, text, QRectF(0, 0, e.rect.width(), 1e6));
@@ -83,7 +83,8 @@ double rowHeight(ReportText &fitter, const ReportBand &band, const ReportParamet
 
 // The part of a flowing text that fits `rect`, from character `start` of the
 // prepared text: its end (the text's size when the rest fits).
-qsizetype flowEnd(ReportText &fitter, const ReportElement &e, const QString &prepared, qsizetype start, const QRectF &rect)
+qsizetype flowEnd(ReportText &fitter, const ReportElement &e, const QString &prepared, qsizetype start,
+                  const QRectF &rect)
 {
     if (start >= prepared.size())
         return prepared.size();
@@ -102,7 +103,7 @@ int listCapacity(const ReportElement &e)
 // Walks page `index` element by element, row bands and lists expanded.
 template <class Visit>
 void walkPage(ReportText &fitter, const ReportLayout &layout, const ReportParameters &params, const ReportPage &page,
-    int pageNumber, int pageCount, Visit &&visit)
+              int pageNumber, int pageCount, Visit &&visit)
 {
     const ReportDefinition *def = layout.report(page.report);
     if (!def)
@@ -124,11 +125,11 @@ void walkPage(ReportText &fitter, const ReportLayout &layout, const ReportParame
             const QString prepared = fitter.prepare(e.font, resolve(e, 1), true);
             const qsizetype start = page.flowStart.value(e.flow, 0);
             const qsizetype end = flowEnd(fitter, e, prepared, start, e.rect);
-            visit(Item{ &e, e.rect, prepared.mid(start, end - start) });
+            visit(Item{&e, e.rect, prepared.mid(start, end - start)});
             continue;
         }
         if (e.kind != ReportElement::Kind::List) {
-            visit(Item{ &e, e.rect, resolve(e, 1) });
+            visit(Item{&e, e.rect, resolve(e, 1)});
             continue;
         }
         const int capacity = listCapacity(e);
@@ -138,9 +139,9 @@ void walkPage(ReportText &fitter, const ReportLayout &layout, const ReportParame
             const QString name = expandParameter(e.param, first + slot + 1, pageNumber, pageCount);
             if (!params.contains(name))
                 break;
-            const QRectF cell(e.rect.x() + (slot % e.columns) * cellWidth, e.rect.y() + (slot / e.columns) * e.rowHeight,
-                cellWidth, e.rowHeight);
-            visit(Item{ &e, cell, params.value(name) });
+            const QRectF cell(e.rect.x() + (slot % e.columns) * cellWidth,
+                              e.rect.y() + (slot / e.columns) * e.rowHeight, cellWidth, e.rowHeight);
+            visit(Item{&e, cell, params.value(name)});
         }
     }
     for (const ReportBand &band : def->bands) {
@@ -153,13 +154,13 @@ void walkPage(ReportText &fitter, const ReportLayout &layout, const ReportParame
                 QRectF r = e.rect.translated(0, top);
                 if (growing(band)) {
                     if (e.kind == ReportElement::Kind::Line && e.line.y1() >= band.rowHeight - 1e-6)
-                        r.translate(0, h - band.rowHeight);   // the row's bottom line
+                        r.translate(0, h - band.rowHeight); // the row's bottom line
                     else if (e.kind != ReportElement::Kind::Line)
                         r.setHeight(std::max(r.height(), h - e.rect.y()));
                 }
                 // Lines carry no rectangle: their item's rectangle is moved
                 // all the same, and the painter shifts the line by as much.
-                visit(Item{ &e, r, resolve(e, n) });
+                visit(Item{&e, r, resolve(e, n)});
             }
             top += h;
         }
@@ -175,8 +176,7 @@ void walkPage(ReportText &fitter, const ReportLayout &layout, const ReportParame
 // short whole numbers instead of nine decimals.
 class Painter {
 public:
-    Painter(QPainter &p, ReportText &fitter, QHash<quint64, QRawFont> &fonts)
-        : m_p(p), m_fitter(fitter), m_raw(fonts)
+    Painter(QPainter &p, ReportText &fitter, QHash<quint64, QRawFont> &fonts) : m_p(p), m_fitter(fitter), m_raw(fonts)
     {
         m_dpi = p.device()->logicalDpiY();
         m_k = p.device()->logicalDpiX() / 25.4;
@@ -214,7 +214,7 @@ public:
             top = inner.bottom() - block;
         else if (e.align & Qt::AlignVCenter)
             top = inner.top() + (inner.height() - block) / 2;
-        top = std::max(top, inner.top() - 0.3);   // a block taller than its box starts at its top
+        top = std::max(top, inner.top() - 0.3); // a block taller than its box starts at its top
         GlyphBatch &batch = this->batch(e.font, fit.pointSize);
         if (!batch.font.isValid())
             return;
@@ -326,7 +326,8 @@ private:
     // The font at the device's resolution in `pointSize`.
     QRawFont raw(int index, double pointSize)
     {
-        const quint64 key = (quint64(index) << 40) | (quint64(qRound(pointSize * 100)) << 20) | quint64(m_dpi & 0xfffff);
+        const quint64 key =
+            (quint64(index) << 40) | (quint64(qRound(pointSize * 100)) << 20) | quint64(m_dpi & 0xfffff);
         auto it = m_raw.find(key);
         if (it == m_raw.end()) {
             QRawFont f = m_fitter.rawFont(index);
@@ -339,7 +340,7 @@ private:
 
     QPainter &m_p;
     ReportText &m_fitter;
-    QHash<quint64, QRawFont> &m_raw;   // by font, size and resolution
+    QHash<quint64, QRawFont> &m_raw; // by font, size and resolution
     QList<GlyphBatch> m_batches;
     double m_k = 1;
     int m_dpi = 72;
@@ -356,7 +357,7 @@ ReportDocument::ReportDocument(ReportLayout layout, ReportParameters parameters,
 }
 
 QList<ReportPage> ReportDocument::paginate(const ReportLayout &layout, const ReportParameters &parameters,
-    const ReportSequence &sequence)
+                                           const ReportSequence &sequence)
 {
     const std::shared_ptr<ReportText> text = ReportText::shared(layout);
     ReportText &fitter = *text;
@@ -374,7 +375,9 @@ QList<ReportPage> ReportDocument::paginate(const ReportLayout &layout, const Rep
         return false;
     };
     do {
-        const QString name = pages.isEmpty() ? sequence.first : row <= sequence.rows ? sequence.next : sequence.overflow;
+        const QString name = pages.isEmpty()        ? sequence.first
+                             : row <= sequence.rows ? sequence.next
+                                                    : sequence.overflow;
         const ReportDefinition *def = layout.report(name);
         if (!def)
             break;
@@ -421,7 +424,7 @@ QList<ReportPage> ReportDocument::paginate(const ReportLayout &layout, const Rep
         }
         pages.append(page);
         if (!progress)
-            break;   // a sequence that cannot show the rest: nothing more to gain
+            break; // a sequence that cannot show the rest: nothing more to gain
     } while (pending() && pages.size() < 100000);
     return pages;
 }
@@ -508,8 +511,8 @@ void ReportDocument::drawPage(int index, QPainter &painter) const
         case ReportElement::Kind::Line: {
             out.pen(e.lineWidth);
             const double dy = item.rect.top() - e.rect.top();
-            painter.drawLine(QLineF(out.at(e.line.x1()), out.at(e.line.y1() + dy), out.at(e.line.x2()),
-                out.at(e.line.y2() + dy)));
+            painter.drawLine(
+                QLineF(out.at(e.line.x1()), out.at(e.line.y1() + dy), out.at(e.line.x2()), out.at(e.line.y2() + dy)));
             break;
         }
         case ReportElement::Kind::Image: {
@@ -521,8 +524,8 @@ void ReportDocument::drawPage(int index, QPainter &painter) const
             const QRectF r = out.device(item.rect);
             const QSizeF size = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
             painter.drawImage(QRectF(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2,
-                                  size.width(), size.height()),
-                img);
+                                     size.width(), size.height()),
+                              img);
             break;
         }
         case ReportElement::Kind::Barcode:
@@ -574,9 +577,9 @@ QStringList ReportDocument::pageTexts(int index) const
         return texts;
     walkPage(*m_text, m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
         const auto kind = item.element->kind;
-        if ((kind == ReportElement::Kind::Text || kind == ReportElement::Kind::Field
-                || kind == ReportElement::Kind::List)
-            && !item.text.isEmpty())
+        if ((kind == ReportElement::Kind::Text || kind == ReportElement::Kind::Field ||
+             kind == ReportElement::Kind::List) &&
+            !item.text.isEmpty())
             texts.append(item.text);
     });
     if (!m_watermark.isEmpty())

@@ -61,7 +61,7 @@ public:
     // rows as tall as their texts need, as many per page as fit, flows
     // continued page after page. Never fewer than one page.
     static QList<ReportPage> paginate(const ReportLayout &layout, const ReportParameters &parameters,
-        const ReportSequence &sequence);
+                                      const ReportSequence &sequence);
 
     const ReportLayout &layout() const { return m_layout; }
     const ReportParameters &parameters() const { return m_parameters; }

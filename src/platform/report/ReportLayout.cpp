@@ -25,11 +25,10 @@ public:
 
     ReportLayout run()
     {
-        if (!m_xml.readNextStartElement() || m_xml.name() != u"layout"
-            || attr("format") != kFormat) {
-            throw Failure{ QStringLiteral("O arquivo %1 não é um layout de relatório deste programa "
-                                          "(esperado um elemento <layout format=\"%2\">).")
-                               .arg(m_name, kFormat) };
+        if (!m_xml.readNextStartElement() || m_xml.name() != u"layout" || attr("format") != kFormat) {
+            throw Failure{QStringLiteral("O arquivo %1 não é um layout de relatório deste programa "
+                                         "(esperado um elemento <layout format=\"%2\">).")
+                              .arg(m_name, kFormat)};
         }
         ReportLayout layout;
         const QString version = attr("version");
@@ -63,19 +62,19 @@ private:
     {
         const bool ok = m_xml.readNextStartElement();
         if (m_xml.hasError())
-            throw Failure{ QStringLiteral("Layout %1 malformado, linha %2: %3")
-                               .arg(m_name)
-                               .arg(m_xml.lineNumber())
-                               .arg(m_xml.errorString()) };
+            throw Failure{QStringLiteral("Layout %1 malformado, linha %2: %3")
+                              .arg(m_name)
+                              .arg(m_xml.lineNumber())
+                              .arg(m_xml.errorString())};
         return ok;
     }
 
     [[noreturn]] void fail(const QString &element, const QString &what)
     {
-        throw Failure{ QStringLiteral("Layout %1 malformado, linha %2, elemento <%3>: %4.")
-                           .arg(m_name)
-                           .arg(m_xml.lineNumber())
-                           .arg(element, what) };
+        throw Failure{QStringLiteral("Layout %1 malformado, linha %2, elemento <%3>: %4.")
+                          .arg(m_name)
+                          .arg(m_xml.lineNumber())
+                          .arg(element, what)};
     }
 
     double number(const QString &el, const QString &attr, std::optional<double> fallback = std::nullopt)
@@ -106,8 +105,7 @@ private:
         const QString id = required(QStringLiteral("font"), QStringLiteral("id"));
         if (m_layout->fontIds.contains(id))
             fail(QStringLiteral("font"), QStringLiteral("fonte \"%1\" repetida").arg(id));
-        QFont font(attr("family").isEmpty() ? QStringLiteral("DejaVu Sans")
-                                                                   : attr("family"));
+        QFont font(attr("family").isEmpty() ? QStringLiteral("DejaVu Sans") : attr("family"));
         const double size = number(QStringLiteral("font"), QStringLiteral("size"));
         if (size <= 0 || size > 200)
             fail(QStringLiteral("font"), QStringLiteral("tamanho inválido"));
@@ -149,8 +147,8 @@ private:
         band.y = number(el, QStringLiteral("y"));
         band.rowHeight = number(el, QStringLiteral("height"));
         band.bottom = number(el, QStringLiteral("bottom"), 0);
-        const double count = number(el, QStringLiteral("count"),
-            band.bottom > 0 ? std::optional<double>(1) : std::nullopt);
+        const double count =
+            number(el, QStringLiteral("count"), band.bottom > 0 ? std::optional<double>(1) : std::nullopt);
         if (band.rowHeight <= 0 || count < 1 || count > 500 || count != int(count))
             fail(el, QStringLiteral("altura ou quantidade de linhas inválida"));
         if (band.bottom > 0 && band.bottom < band.y + band.rowHeight)
@@ -188,7 +186,7 @@ private:
     QRectF rect(const QString &el)
     {
         QRectF r(number(el, QStringLiteral("x")), number(el, QStringLiteral("y")), number(el, QStringLiteral("w")),
-            number(el, QStringLiteral("h")));
+                 number(el, QStringLiteral("h")));
         if (r.width() <= 0 || r.height() <= 0)
             fail(el, QStringLiteral("largura e altura devem ser positivas"));
         return r;
@@ -206,7 +204,8 @@ private:
     QString param(const QString &el)
     {
         const QString p = required(el, QStringLiteral("param"));
-        static const QRegularExpression valid(QStringLiteral("^([A-Za-z0-9_]|\\{n(:[1-9])?\\}|\\{page\\}|\\{pages\\})+$"));
+        static const QRegularExpression valid(
+            QStringLiteral("^([A-Za-z0-9_]|\\{n(:[1-9])?\\}|\\{page\\}|\\{pages\\})+$"));
         if (!valid.match(p).hasMatch())
             fail(el, QStringLiteral("nome de parâmetro inválido \"%1\"").arg(p));
         return p;
@@ -249,12 +248,12 @@ private:
         } else if (el == u"line") {
             e.kind = ReportElement::Kind::Line;
             e.line = QLineF(number(el, QStringLiteral("x1")), number(el, QStringLiteral("y1")),
-                number(el, QStringLiteral("x2")), number(el, QStringLiteral("y2")));
+                            number(el, QStringLiteral("x2")), number(el, QStringLiteral("y2")));
             e.lineWidth = number(el, QStringLiteral("width"), 0.2);
         } else if ((el == u"image" || el == u"barcode" || el == u"list") && !inBand) {
             e.kind = el == u"image"     ? ReportElement::Kind::Image
-                   : el == u"barcode" ? ReportElement::Kind::Barcode
-                                      : ReportElement::Kind::List;
+                     : el == u"barcode" ? ReportElement::Kind::Barcode
+                                        : ReportElement::Kind::List;
             e.rect = rect(el);
             e.param = param(el);
             if (e.kind == ReportElement::Kind::List) {
@@ -293,7 +292,8 @@ QRegularExpression templateExpression(const QString &templ)
     while (it.hasNext()) {
         const auto m = it.next();
         pattern += QRegularExpression::escape(templ.mid(last, m.capturedStart() - last));
-        pattern += m.captured(2).isEmpty() ? QStringLiteral("[1-9][0-9]*") : QStringLiteral("[0-9]{%1,}").arg(m.captured(2));
+        pattern +=
+            m.captured(2).isEmpty() ? QStringLiteral("[1-9][0-9]*") : QStringLiteral("[0-9]{%1,}").arg(m.captured(2));
         last = m.capturedEnd();
     }
     pattern += QRegularExpression::escape(templ.mid(last));
@@ -325,7 +325,8 @@ std::optional<ReportLayout> ReportLayout::load(const QString &path, QString *err
     }
     if (info.size() > kMaxLayoutBytes) {
         if (error)
-            *error = QStringLiteral("O arquivo %1 não é um layout de relatório deste programa (grande demais).").arg(path);
+            *error =
+                QStringLiteral("O arquivo %1 não é um layout de relatório deste programa (grande demais).").arg(path);
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
@@ -345,7 +346,7 @@ std::optional<ReportLayout> ReportLayout::load(const QString &path, QString *err
         const QMutexLocker lock(&guard);
         if (known.size() >= kMaxKnownLayouts)
             known.clear();
-        known.insert(key, { bytes, *layout });
+        known.insert(key, {bytes, *layout});
     }
     return layout;
 }
@@ -408,7 +409,7 @@ QString expandParameter(const QString &templ, int n, int page, int pages)
         else if (inner.size() == 3 && inner.startsWith(u"n:") && inner.at(2) >= u'1' && inner.at(2) <= u'9')
             out += QStringLiteral("%1").arg(n, inner.at(2).digitValue(), 10, QLatin1Char('0'));
         else
-            out += QStringView(templ).mid(i, close - i + 1);   // not a placeholder: shown as written
+            out += QStringView(templ).mid(i, close - i + 1); // not a placeholder: shown as written
         i = close;
     }
     return out;

@@ -44,27 +44,27 @@
 struct ReportElement {
     enum class Kind { Text, Field, Box, Line, Image, Barcode, List };
     Kind kind = Kind::Text;
-    QRectF rect;                 // mm (not for lines)
-    QLineF line;                 // mm (lines only)
-    double lineWidth = 0.2;      // mm, boxes and lines
-    QColor fill;                 // boxes; invalid = no fill
-    QString text;                // fixed text (Text)
-    QString param;               // parameter name or template (Field, Image, Barcode, List)
-    int font = -1;               // index into ReportLayout::fonts (Text, Field, List)
+    QRectF rect;            // mm (not for lines)
+    QLineF line;            // mm (lines only)
+    double lineWidth = 0.2; // mm, boxes and lines
+    QColor fill;            // boxes; invalid = no fill
+    QString text;           // fixed text (Text)
+    QString param;          // parameter name or template (Field, Image, Barcode, List)
+    int font = -1;          // index into ReportLayout::fonts (Text, Field, List)
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool wrap = false;
-    QString flow;                // continues on later pages (wrapped fields, lists)
-    int columns = 1;             // List
-    double rowHeight = 0;        // List
+    QString flow;         // continues on later pages (wrapped fields, lists)
+    int columns = 1;      // List
+    double rowHeight = 0; // List
     int sourceLine = 0;
 };
 
 struct ReportBand {
-    double y = 0;                // mm, top of the first row
-    double rowHeight = 0;        // mm
-    int count = 0;               // rows per page (fixed rows)
-    double bottom = 0;           // mm; > 0: rows grow with their texts down to here
-    QList<ReportElement> elements;   // y relative to the row's top
+    double y = 0;                  // mm, top of the first row
+    double rowHeight = 0;          // mm
+    int count = 0;                 // rows per page (fixed rows)
+    double bottom = 0;             // mm; > 0: rows grow with their texts down to here
+    QList<ReportElement> elements; // y relative to the row's top
 };
 
 struct ReportDefinition {
@@ -75,10 +75,10 @@ struct ReportDefinition {
 
 struct ReportLayout {
     QString title;
-    double width = 210;          // mm
+    double width = 210; // mm
     double height = 297;
     QList<QFont> fonts;
-    QList<double> minimumSizes;  // points, per font
+    QList<double> minimumSizes; // points, per font
     QStringList fontIds;
     QList<ReportDefinition> reports;
 

@@ -52,7 +52,7 @@ std::shared_ptr<ReportText> ReportText::shared(const ReportLayout &layout)
 
 FittedText ReportText::fitted(int font, Fit mode, const QString &text, double widthMm, double heightMm)
 {
-    FitKey key{ font, mode, widthMm, mode == Fit::WrapToFit ? heightMm : 0, text };
+    FitKey key{font, mode, widthMm, mode == Fit::WrapToFit ? heightMm : 0, text};
     if (auto it = m_fits.constFind(key); it != m_fits.constEnd())
         return *it;
     FittedText fit;
@@ -198,7 +198,7 @@ void ReportText::breakLines(int font, FittedText &fit, double widthMm)
     const QString &s = fit.text;
     QList<double> a;
     advances(font, s, a);
-    const double limit = widthMm / fit.pointSize + 1e-9;   // in mm per point
+    const double limit = widthMm / fit.pointSize + 1e-9; // in mm per point
     fit.lines.clear();
     qsizetype start = 0;
     const qsizetype n = s.size();
@@ -214,7 +214,7 @@ void ReportText::breakLines(int font, FittedText &fit, double widthMm)
             w += a.at(i);
         }
         if (i >= n || isBreak(s.at(i))) {
-            fit.lines.append({ start, i });
+            fit.lines.append({start, i});
             if (i >= n)
                 break;
             start = i + 1;
@@ -228,7 +228,7 @@ void ReportText::breakLines(int font, FittedText &fit, double widthMm)
             --end;
         if (end <= start)
             end = start + 1;
-        fit.lines.append({ start, end });
+        fit.lines.append({start, end});
         start = end;
         while (start < n && s.at(start) == u' ')
             ++start;
@@ -236,7 +236,7 @@ void ReportText::breakLines(int font, FittedText &fit, double widthMm)
             break;
     }
     if (fit.lines.isEmpty())
-        fit.lines.append({ 0, 0 });
+        fit.lines.append({0, 0});
 }
 
 FittedText ReportText::fitLine(int font, const QString &text, double widthMm)
@@ -256,7 +256,7 @@ FittedText ReportText::fitLine(int font, const QString &text, double widthMm)
     const QRawFont &raw = rawFont(font);
     fit.ascent = raw.isValid() ? raw.ascent() / kReferencePixels * size * kMmPerPoint : fit.lineHeight * 0.8;
     if (natural * size <= widthMm + 1e-9)
-        fit.lines.append({ 0, fit.text.size() });
+        fit.lines.append({0, fit.text.size()});
     else
         breakLines(font, fit, widthMm);
     return fit;

@@ -24,10 +24,10 @@ struct TextLine {
 };
 
 struct FittedText {
-    QString text;               // the prepared text (missing glyphs replaced)
+    QString text; // the prepared text (missing glyphs replaced)
     double pointSize = 0;
-    double lineHeight = 0;      // mm
-    double ascent = 0;          // mm
+    double lineHeight = 0; // mm
+    double ascent = 0;     // mm
     QList<TextLine> lines;
     double height() const { return lineHeight * lines.size(); }
     QString line(qsizetype i) const
@@ -102,5 +102,5 @@ private:
     QList<double> m_minimum;
     QList<QRawFont> m_raw;
     QList<QHash<char32_t, double>> m_cache;
-    QList<QList<double>> m_latin;   // per font, the advances of U+0000..U+024F (-1: not read yet)
+    QList<QList<double>> m_latin; // per font, the advances of U+0000..U+024F (-1: not read yet)
 };

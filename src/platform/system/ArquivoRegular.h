@@ -26,7 +26,7 @@ struct IdentidadeArquivo {
 
 struct ArquivoLido {
     QByteArray conteudo;
-    IdentidadeArquivo identidade;   // of the file as it was read
+    IdentidadeArquivo identidade; // of the file as it was read
 };
 
 // The whole content of the regular file at `path`, at most `limite` bytes.

@@ -22,6 +22,7 @@ public:
     explicit FixedClock(QDateTime at) : m_at(std::move(at)) {}
     QDateTime now() const override { return m_at; }
     void set(const QDateTime &at) { m_at = at; }
+
 private:
     QDateTime m_at;
 };

@@ -17,8 +17,8 @@ bool temNulSolto(const QByteArray &xml)
 {
     if (!xml.contains('\0'))
         return false;
-    return !(xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF") || xml.startsWith(QByteArray("<\0", 2))
-             || xml.startsWith(QByteArray("\0<", 2)));
+    return !(xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF") || xml.startsWith(QByteArray("<\0", 2)) ||
+             xml.startsWith(QByteArray("\0<", 2)));
 }
 
 } // namespace

@@ -15,10 +15,10 @@ using XmlDocPtr = libxml::DocPtr;
 
 struct LeituraXml {
     enum class Falha { Nenhuma, GrandeDemais, ByteNul, SemMemoria, Doctype, MalFormado };
-    XmlDocPtr doc;                  // set when falha is Nenhuma
+    XmlDocPtr doc; // set when falha is Nenhuma
     Falha falha = Falha::Nenhuma;
-    QString motivo;                 // the parser's own text for MalFormado (may be empty)
-    int linha = 0;                  // where the parser stopped, for MalFormado
+    QString motivo; // the parser's own text for MalFormado (may be empty)
+    int linha = 0;  // where the parser stopped, for MalFormado
 };
 
 // `url` names the document in the parser's messages (may be empty).

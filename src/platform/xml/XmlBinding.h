@@ -15,8 +15,7 @@
 inline constexpr char XmlDsigNamespace[] = "http://www.w3.org/2000/09/xmldsig#";
 
 // The interface of a list of bound items: add, insert (index), item (index).
-template<class IItem>
-class IXMLBindingList : public virtual IXMLNodeCollection {
+template <class IItem> class IXMLBindingList : public virtual IXMLNodeCollection {
 public:
     // A new item appended as the last child of the list's element.
     virtual std::shared_ptr<IItem> Add() = 0;
@@ -33,16 +32,14 @@ public:
     virtual QString Get_Item(int index) = 0;
 };
 
-template<class IItem, class IList>
-class TXMLBindingList : public TXMLNodeCollection, public IList {
+template <class IItem, class IList> class TXMLBindingList : public TXMLNodeCollection, public IList {
 public:
     std::shared_ptr<IItem> Add() override { return askFor<IItem>(AddItem()); }
     std::shared_ptr<IItem> Insert(int index) override { return askFor<IItem>(InsertItem(index)); }
     std::shared_ptr<IItem> Get_Item(int index) override { return askFor<IItem>(ItemNode(index)); }
 };
 
-template<class IList>
-class TXMLTextList : public TXMLNodeCollection, public IList {
+template <class IList> class TXMLTextList : public TXMLNodeCollection, public IList {
 public:
     std::shared_ptr<IXMLNode> Add(const QString &text) override { return askFor<IXMLNode>(AddTextItem(text)); }
     std::shared_ptr<IXMLNode> Insert(int index, const QString &text) override

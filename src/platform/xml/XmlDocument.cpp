@@ -1,7 +1,7 @@
 #include "platform/xml/XmlDocument.h"
 
-#include "platform/xml/PonteirosXml.h"
 #include "platform/xml/LeituraProtegida.h"
+#include "platform/xml/PonteirosXml.h"
 
 #include "platform/system/ArquivoRegular.h"
 #include "platform/xml/XmlInternal.h"
@@ -18,8 +18,8 @@ using namespace xmlrt;
 namespace {
 
 const char *const soapNamespaces[] = {
-    "http://schemas.xmlsoap.org/soap/envelope/",   // SOAP 1.1
-    "http://www.w3.org/2003/05/soap-envelope",     // SOAP 1.2
+    "http://schemas.xmlsoap.org/soap/envelope/", // SOAP 1.1
+    "http://www.w3.org/2003/05/soap-envelope",   // SOAP 1.2
 };
 
 QString describe(const char *name, const char *ns)
@@ -114,7 +114,7 @@ void initialiseLibrary()
     (void)initialised;
 }
 
-}  // namespace
+} // namespace
 
 struct TXMLDocument::Impl {
     struct RootRegistration {
@@ -142,10 +142,7 @@ struct TXMLDocument::Impl {
     }
 };
 
-TXMLDocument::TXMLDocument()
-    : d(std::make_unique<Impl>())
-{
-}
+TXMLDocument::TXMLDocument() : d(std::make_unique<Impl>()) {}
 
 TXMLDocument::~TXMLDocument() = default;
 
@@ -183,8 +180,8 @@ std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(const QByteArray &xml, c
                            .arg(sourceName)
                            .arg(TamanhoMaximoDocumento));
     case LeituraXml::Falha::ByteNul:
-        throw XmlError(QStringLiteral("\"%1\" holds a NUL byte; it is not an XML document and was not read")
-                           .arg(sourceName));
+        throw XmlError(
+            QStringLiteral("\"%1\" holds a NUL byte; it is not an XML document and was not read").arg(sourceName));
     case LeituraXml::Falha::SemMemoria:
         throw XmlError(QStringLiteral("Out of memory while reading \"%1\"").arg(sourceName));
     case LeituraXml::Falha::Doctype:

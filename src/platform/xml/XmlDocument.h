@@ -61,8 +61,7 @@ public:
     // document) and returns its node object. Throws XmlError "Interface not
     // supported" naming the expected and the found root when the root is another
     // element and no allowed wrapper holds the expected one.
-    TXMLNode *BindRoot(const char *name, const char *ns, XmlNodeFactory factory,
-                       const XmlRootWrappers &wrappers = {});
+    TXMLNode *BindRoot(const char *name, const char *ns, XmlNodeFactory factory, const XmlRootWrappers &wrappers = {});
 
     // The libxml2 tree, for the signer, which signs a document built here in
     // place (platform/crypto XmlSigner::useDocument). This object keeps
@@ -101,7 +100,7 @@ private:
 };
 
 // Opens a file and binds its document element as class T, asked for interface I.
-template<class T, class I>
+template <class T, class I>
 std::shared_ptr<I> GetDocBinding(const std::shared_ptr<TXMLDocument> &document, const char *name, const char *ns,
                                  const XmlRootWrappers &wrappers = {})
 {

@@ -1,6 +1,3 @@
 #include "platform/xml/XmlNode.h"
 
-XmlError::XmlError(const QString &message)
-    : std::runtime_error(message.toStdString())
-{
-}
+XmlError::XmlError(const QString &message) : std::runtime_error(message.toStdString()) {}

@@ -62,4 +62,4 @@ private:
 
 void setElementText(xmlNode *element, const QString &value);
 
-}  // namespace xmlrt
+} // namespace xmlrt

@@ -26,8 +26,8 @@ bool nameMatches(const xmlNode *element, const char *name)
         return false;
     const char *prefix = chars(element->ns->prefix);
     const size_t prefixLength = std::strlen(prefix);
-    return std::strncmp(name, prefix, prefixLength) == 0 && name[prefixLength] == ':'
-        && std::strcmp(name + prefixLength + 1, chars(element->name)) == 0;
+    return std::strncmp(name, prefix, prefixLength) == 0 && name[prefixLength] == ':' &&
+           std::strcmp(name + prefixLength + 1, chars(element->name)) == 0;
 }
 
 QString qualifiedName(const xmlNode *element)
@@ -109,7 +109,7 @@ void setElementText(xmlNode *element, const QString &value)
     xmlAddChild(element, newTextNode(element->doc, utf8.get()));
 }
 
-}  // namespace xmlrt
+} // namespace xmlrt
 
 using namespace xmlrt;
 
@@ -122,9 +122,7 @@ struct TXMLNode::Registration {
 TXMLNode::TXMLNode() = default;
 TXMLNode::~TXMLNode() = default;
 
-void TXMLNode::AfterConstruction()
-{
-}
+void TXMLNode::AfterConstruction() {}
 
 const XmlBindingRows &TXMLNode::BindingRows() const
 {
@@ -148,8 +146,8 @@ XmlNodeFactory TXMLNode::childFactory(const xmlNode *child) const
 {
     const char *childNamespace = namespaceOf(child);
     for (const Registration &registration : m_registrations) {
-        if (nameMatches(child, registration.name.constData())
-            && sameNamespace(childNamespace, registration.ns.constData()))
+        if (nameMatches(child, registration.name.constData()) &&
+            sameNamespace(childNamespace, registration.ns.constData()))
             return registration.factory;
     }
     if (!m_childClasses)
@@ -161,9 +159,9 @@ XmlNodeFactory TXMLNode::childFactory(const xmlNode *child) const
         if (!found) {
             if (nameMatches(child, row->name) && sameNamespace(childNamespace, rowNamespace))
                 found = row;
-        } else if (std::strcmp(row->name, found->name) == 0
-                   && sameNamespace(rowNamespace, found->ns ? found->ns : own)) {
-            found = row;   // registered again further down: the later row counts
+        } else if (std::strcmp(row->name, found->name) == 0 &&
+                   sameNamespace(rowNamespace, found->ns ? found->ns : own)) {
+            found = row; // registered again further down: the later row counts
         }
     }
     return found ? found->factory : nullptr;

@@ -59,7 +59,7 @@ public:
     // Elements bound through this interface live in the namespace of their parent.
     static constexpr const char *ElementNamespace = nullptr;
 
-    virtual QString NodeName() const = 0;   // qualified name
+    virtual QString NodeName() const = 0; // qualified name
     virtual QString LocalName() const = 0;
     virtual QString NamespaceURI() const = 0;
     virtual QString Prefix() const = 0;
@@ -108,18 +108,17 @@ enum class XmlRowKind { Attribute, Text, Child, List, TextList };
 struct XmlBindingRow {
     XmlRowKind kind;
     const char *name;
-    QString (*get)(IXMLNode &self);                                  // Attribute, Text
-    void (*set)(IXMLNode &self, const QString &value);               // Attribute, Text
-    std::shared_ptr<IXMLNode> (*child)(IXMLNode &self);              // Child
-    std::shared_ptr<IXMLNodeCollection> (*list)(IXMLNode &self);     // List, TextList
+    QString (*get)(IXMLNode &self);                              // Attribute, Text
+    void (*set)(IXMLNode &self, const QString &value);           // Attribute, Text
+    std::shared_ptr<IXMLNode> (*child)(IXMLNode &self);          // Child
+    std::shared_ptr<IXMLNodeCollection> (*list)(IXMLNode &self); // List, TextList
 };
 using XmlBindingRows = std::vector<XmlBindingRow>;
 
 // Makes a node object in the memory of its document (which destroys it).
 using XmlNodeFactory = TXMLNode *(*)(std::pmr::memory_resource &memory);
 
-template<class T>
-TXMLNode *makeXmlNode(std::pmr::memory_resource &memory)
+template <class T> TXMLNode *makeXmlNode(std::pmr::memory_resource &memory)
 {
     return new (memory.allocate(sizeof(T), alignof(T))) T();
 }
@@ -182,28 +181,24 @@ protected:
     QString AttributeText(const char *name);
     void SetAttributeText(const char *name, const QString &value);
     // The child element (found or created) through its node object, asked for I.
-    template<class I>
-    std::shared_ptr<I> ChildAs(const char *name)
+    template <class I> std::shared_ptr<I> ChildAs(const char *name)
     {
         return askFor<I>(childObject(name, I::ElementNamespace));
     }
     // Makes a list view of this element's `itemName` children (a name that
     // lives as long as the program), owned by the document.
-    template<class L>
-    L *CreateCollection(const char *itemName, bool textItems = false)
+    template <class L> L *CreateCollection(const char *itemName, bool textItems = false)
     {
         L *list = new (objectMemory(sizeof(L), alignof(L))) L();
         adoptCollection(list, itemName, textItems);
         return list;
     }
 
-    template<class I>
-    std::shared_ptr<I> share(I *object) const
+    template <class I> std::shared_ptr<I> share(I *object) const
     {
         return std::shared_ptr<I>(documentHandle(), object);
     }
-    template<class I>
-    std::shared_ptr<I> askFor(TXMLNode *node) const
+    template <class I> std::shared_ptr<I> askFor(TXMLNode *node) const
     {
         if (!node)
             return nullptr;
@@ -276,7 +271,7 @@ private:
 
     const char *m_itemName = "";
     bool m_textItems = false;
-    TXMLNode *m_owner = nullptr;   // null: the collection is its own element
+    TXMLNode *m_owner = nullptr; // null: the collection is its own element
     std::vector<_xmlNode *> m_items;
     quint64 m_itemsVersion = ~quint64(0);
 };

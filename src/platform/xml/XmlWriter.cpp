@@ -35,7 +35,7 @@ bool writable(const xmlNode *element)
     }
     for (const xmlNode *child = element->children; child; child = child->next) {
         if (child->type == XML_TEXT_NODE) {
-            if (child->name && std::strcmp(chars(child->name), "textnoenc") == 0)   // written unescaped
+            if (child->name && std::strcmp(chars(child->name), "textnoenc") == 0) // written unescaped
                 return false;
         } else if (child->type != XML_ELEMENT_NODE || !writable(child)) {
             return false;
@@ -63,10 +63,7 @@ bool writeAll(QIODevice &device, const char *bytes, qint64 size)
 // ends the writing.
 class Sink {
 public:
-    explicit Sink(QByteArray &out, QIODevice *device = nullptr)
-        : m_out(out), m_device(device), m_used(out.size())
-    {
-    }
+    explicit Sink(QByteArray &out, QIODevice *device = nullptr) : m_out(out), m_device(device), m_used(out.size()) {}
     ~Sink() { m_out.truncate(m_used); }
     Sink(const Sink &) = delete;
     Sink &operator=(const Sink &) = delete;
@@ -105,11 +102,16 @@ private:
 const char *textEntity(char c)
 {
     switch (c) {
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '&': return "&amp;";
-    case '\r': return "&#13;";
-    default: return nullptr;
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '&':
+        return "&amp;";
+    case '\r':
+        return "&#13;";
+    default:
+        return nullptr;
     }
 }
 
@@ -118,11 +120,16 @@ const char *textEntity(char c)
 const char *attributeEntity(char c)
 {
     switch (c) {
-    case '\n': return "&#10;";
-    case '\r': return "&#13;";
-    case '\t': return "&#9;";
-    case '"': return "&quot;";
-    default: return textEntity(c);
+    case '\n':
+        return "&#10;";
+    case '\r':
+        return "&#13;";
+    case '\t':
+        return "&#9;";
+    case '"':
+        return "&quot;";
+    default:
+        return textEntity(c);
     }
 }
 
@@ -247,7 +254,7 @@ bool saveThroughLibxml2(xmlDoc *doc, xmlOutputWriteCallback write, void *context
     return xmlSaveClose(save) >= 0 && written >= 0;
 }
 
-}  // namespace
+} // namespace
 
 bool saveDocumentUtf8(_xmlDoc *doc, QByteArray &out)
 {
@@ -277,4 +284,4 @@ bool saveDocumentUtf8(_xmlDoc *doc, QIODevice &device)
     return sink.flush();
 }
 
-}  // namespace xmlrt
+} // namespace xmlrt

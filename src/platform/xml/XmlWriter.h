@@ -30,4 +30,4 @@ bool saveDocumentUtf8(_xmlDoc *doc, QIODevice &device);
 // false when it holds what only libxml2's serialiser writes.
 bool saveElementUtf8(const _xmlNode *element, QByteArray &out);
 
-}  // namespace xmlrt
+} // namespace xmlrt

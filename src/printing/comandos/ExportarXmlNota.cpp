@@ -13,8 +13,8 @@ bool ExportarXml(IBTransaction &transacao, int codPedidos, const QString &pastaA
         q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
         q.Open();
         if (!q.Eof())
-            pedido = { q.FieldByName(u"XML").AsString(), q.FieldByName(u"XML_RETORNO").AsString(),
-                       q.FieldByName(u"CHAVE_NFE").AsString() };
+            pedido = {q.FieldByName(u"XML").AsString(), q.FieldByName(u"XML_RETORNO").AsString(),
+                      q.FieldByName(u"CHAVE_NFE").AsString()};
     }
     QString arquivo, erro;
     if (!ExportarXmlProc(pedido, pastaArquivos, &arquivo, &erro)) {

@@ -13,8 +13,8 @@ namespace {
 struct FonteDanfe {
     PedidoDanfe dados;
     QString arquivoNFe, logo, protocolo;
-    bool semArquivo = false;   // no signed file: there is nothing to print
-    bool semLogo = false;      // no logo file: printed without one
+    bool semArquivo = false; // no signed file: there is nothing to print
+    bool semLogo = false;    // no logo file: printed without one
 };
 
 FonteDanfe lerFonteDanfe(IBTransaction &transacao, int codPedidos, const QString &pastaArquivos)
@@ -36,8 +36,8 @@ FonteDanfe lerFonteDanfe(IBTransaction &transacao, int codPedidos, const QString
     f.semLogo = f.logo.isEmpty() || !QFileInfo(f.logo).isFile();
     if (f.semLogo)
         f.logo.clear();
-    f.protocolo = pedido.FieldByName(u"NUM_PROT").AsString() + QStringLiteral(" - ")
-                + pedido.FieldByName(u"DATAHORA_AUTORIZACAO").AsString();
+    f.protocolo = pedido.FieldByName(u"NUM_PROT").AsString() + QStringLiteral(" - ") +
+                  pedido.FieldByName(u"DATAHORA_AUTORIZACAO").AsString();
     f.dados = PedidoDanfe{codPedidos, pedido.FieldByName(u"XML").AsString(), pedido.FieldByName(u"STATUS").AsInteger(),
                           pedido.FieldByName(u"cStat").AsString(), pedido.FieldByName(u"SITUACAO_NF").AsString()};
     return f;

@@ -29,7 +29,7 @@ QString erro1(const QString &causa)
 struct Preparo {
     QString erro;
     std::optional<ReportDocument> documento;
-    QString chave;   // the access key of the document
+    QString chave; // the access key of the document
 };
 
 Preparo preparar(const QString &arquivoNFe, const QString &logo, const QString &protocolo, const QString &marca)

@@ -9,10 +9,10 @@ class IBTransaction;
 // What the DANFE routine needs of the invoice row.
 struct PedidoDanfe {
     int COD_PEDIDOS = 0;
-    QString XML;   // relative path of the generated NF-e; its file name names the PDF
-    int STATUS = 0;        // 3: use denied
-    QString cStat;         // 110, 301, 302, 303: use denied
-    QString SITUACAO_NF;   // "S": cancelled
+    QString XML;         // relative path of the generated NF-e; its file name names the PDF
+    int STATUS = 0;      // 3: use denied
+    QString cStat;       // 110, 301, 302, 303: use denied
+    QString SITUACAO_NF; // "S": cancelled
 };
 
 // The DANFE of an invoice that is no valid document carries a mark across
@@ -39,8 +39,7 @@ inline const QString MarcaDenegada = QStringLiteral("USO DENEGADO");
 // The PDF is written under a temporary name and renamed when complete; PDF_PATH
 // is stored only after that. Never throws; shows no message itself.
 QString GerarPdfDanfe(IBTransaction &transacao, const PedidoDanfe &pedido, const QString &pastaArquivos,
-                      const QString &arquivoNFe, const QString &logo, const QString &protocolo,
-                      bool mostrar = true);
+                      const QString &arquivoNFe, const QString &logo, const QString &protocolo, bool mostrar = true);
 
 // The rendering alone: the PDF `arquivoPdf` from `arquivoNFe` with `marca`
 // across every page (none when empty), same results and texts, nothing stored

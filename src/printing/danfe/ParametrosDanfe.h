@@ -18,7 +18,7 @@ inline const QString RotuloProtocoloDenegacao = QStringLiteral("PROTOCOLO DE DEN
 
 struct ParametrosDanfe {
     ReportParameters parametros;
-    QList<ReportPage> paginas;   // filled by PaginarDanfe
+    QList<ReportPage> paginas; // filled by PaginarDanfe
     int itens = 0;
 };
 

@@ -8,9 +8,9 @@
 // What the export needs of the invoice row (paths relative to PastaArquivos,
 // with the database's backslashes).
 struct PedidoExportacao {
-    QString XML;           // the NF-e, signed in place; its first six characters are the month folder
-    QString XML_RETORNO;   // the receipt-query reply holding the protocol
-    QString CHAVE_NFE;     // 44 digits
+    QString XML;         // the NF-e, signed in place; its first six characters are the month folder
+    QString XML_RETORNO; // the receipt-query reply holding the protocol
+    QString CHAVE_NFE;   // 44 digits
 };
 
 // Writes `pastaArquivos`/<month>/"6. XML_Export"/<CHAVE_NFE>"-procNfe.xml": the

@@ -76,9 +76,10 @@ void avisarNaoEnviado(const QString &causa)
 
 QString linhasEmitente(const LinhaNota &nota)
 {
-    return QStringLiteral("Emitente:") + nota["NOME_EMITENTE"] + u'\r' + QStringLiteral("CNPJ:") + nota["CNPJ_EMITENTE"]
-         + u'\r' + QStringLiteral("Telefone:") + nota["FONE_EMITENTE"] + u'\r' + QStringLiteral("E-Mail:")
-         + nota["EMAIL_EMITENTE"] + u'\r' + QStringLiteral("Versão do aplicativo:") + VersaoAtual;
+    return QStringLiteral("Emitente:") + nota["NOME_EMITENTE"] + u'\r' + QStringLiteral("CNPJ:") +
+           nota["CNPJ_EMITENTE"] + u'\r' + QStringLiteral("Telefone:") + nota["FONE_EMITENTE"] + u'\r' +
+           QStringLiteral("E-Mail:") + nota["EMAIL_EMITENTE"] + u'\r' + QStringLiteral("Versão do aplicativo:") +
+           VersaoAtual;
 }
 
 // Sends with the settings, behind the hourglass, and tells the outcome.
@@ -130,8 +131,8 @@ bool relatorioErro(IBTransaction &transacao, int codPedidos, const QString &past
         return false;
     }
     m.assunto = QStringLiteral("Relatorio de erro NFe:") + nota["NOME_EMITENTE"];
-    m.corpo = QStringLiteral("Segue o relatorio de erro.") + u'\r' + u'\r' + QStringLiteral("Data:")
-            + agora().toString(QStringLiteral("ddMMyyyy")) + u'\r' + linhasEmitente(nota);
+    m.corpo = QStringLiteral("Segue o relatorio de erro.") + u'\r' + u'\r' + QStringLiteral("Data:") +
+              agora().toString(QStringLiteral("ddMMyyyy")) + u'\r' + linhasEmitente(nota);
     QString erro;
     for (const char *coluna : {"XML", "XML_ASSINATURA", terceiro})
         if (!anexoDaNota(nota, coluna, pastaArquivos, m, erro)) {
@@ -216,7 +217,8 @@ bool EnviarEmailNota(IBTransaction &transacao, int codPedidos, const QString &pa
         return false;
     }
     if (nota["STATUS"].trimmed() == QLatin1String("3")) {
-        avisarNaoEnviado(QStringLiteral("A nota teve o uso denegado pela SEFAZ: não pode ser enviada ao destinatário."));
+        avisarNaoEnviado(
+            QStringLiteral("A nota teve o uso denegado pela SEFAZ: não pode ser enviada ao destinatário."));
         return false;
     }
     MensagemEmail m;
@@ -227,14 +229,14 @@ bool EnviarEmailNota(IBTransaction &transacao, int codPedidos, const QString &pa
         return false;
     }
     m.assunto = QStringLiteral("Emissão NFe");
-    m.corpo = QStringLiteral("Sr.(a) Contribuinte,") + u'\r' + u'\r'
-            + QStringLiteral("Em anexo segue o arquivo XML da Nota Fiscal Eletronica, recomenda-se o armazenamento.")
-            + u'\r'
-            + QStringLiteral("Acompanhando a NF-e, tambem em anexo esta o arquivo PDF do DANFE gerado no momento da "
-                             "emissao.")
-            + u'\r' + u'\r'
-            + QStringLiteral("Este e-mail foi enviado automaticamente pelo sistema. Favor nao responder.") + u'\r'
-            + u'\r' + linhasEmitente(nota);
+    m.corpo = QStringLiteral("Sr.(a) Contribuinte,") + u'\r' + u'\r' +
+              QStringLiteral("Em anexo segue o arquivo XML da Nota Fiscal Eletronica, recomenda-se o armazenamento.") +
+              u'\r' +
+              QStringLiteral("Acompanhando a NF-e, tambem em anexo esta o arquivo PDF do DANFE gerado no momento da "
+                             "emissao.") +
+              u'\r' + u'\r' +
+              QStringLiteral("Este e-mail foi enviado automaticamente pelo sistema. Favor nao responder.") + u'\r' +
+              u'\r' + linhasEmitente(nota);
 
     QString erro;
     const bool danfeGuardado = temDanfe(nota, pastaArquivos);

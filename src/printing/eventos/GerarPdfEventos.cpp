@@ -72,8 +72,7 @@ QString texto(const IBQuery &q, const char *campo)
     return q.FieldByName(campo).AsString().trimmed();
 }
 
-QString gerar(Tipo tipo, IBTransaction &transacao, int codEventoNfe, const QString &pastaArquivos,
-              const QString &logo)
+QString gerar(Tipo tipo, IBTransaction &transacao, int codEventoNfe, const QString &pastaArquivos, const QString &logo)
 {
     const Perfil p = perfil(tipo);
     try {
@@ -90,8 +89,9 @@ QString gerar(Tipo tipo, IBTransaction &transacao, int codEventoNfe, const QStri
 
         // The folder of the month of printing.
         const QString mes = agora().toString(QStringLiteral("MMyyyy"));
-        const QString pasta = QDir(pastaArquivos).filePath(mes + QLatin1Char('/') + QLatin1String(p.pasta)
-                                                           + QLatin1Char('/') + QLatin1String(p.pastaPdf));
+        const QString pasta = QDir(pastaArquivos)
+                                  .filePath(mes + QLatin1Char('/') + QLatin1String(p.pasta) + QLatin1Char('/') +
+                                            QLatin1String(p.pastaPdf));
         if (!QDir().mkpath(pasta))
             return erro1(QStringLiteral("não foi possível criar a pasta %1").arg(pasta));
 
@@ -126,11 +126,11 @@ QString gerar(Tipo tipo, IBTransaction &transacao, int codEventoNfe, const QStri
         par.SetParam(QStringLiteral("Nome"), texto(ev, "NOME_EMITENTE"));
         par.SetParam(QStringLiteral("pFoto"), logo);
         par.SetParam(QStringLiteral("End_Cab"),
-                     texto(ev, "ENDERECO_EMITENTE") + QStringLiteral(", ") + texto(ev, "NRO_EMITENTE")
-                         + QStringLiteral(" - ") + texto(ev, "COMPLEMENTO_EMITENTE") + QStringLiteral(" - ")
-                         + texto(ev, "BAIRRO_EMITENTE") + QStringLiteral(" - ") + texto(ev, "CIDADE_EMITENTE")
-                         + QStringLiteral(" - ") + texto(ev, "UF_EMITENTE") + QStringLiteral(" CEP: ")
-                         + texto(ev, "CEP_EMITENTE") + QStringLiteral(" FONE: ") + texto(ev, "FONE_EMITENTE"));
+                     texto(ev, "ENDERECO_EMITENTE") + QStringLiteral(", ") + texto(ev, "NRO_EMITENTE") +
+                         QStringLiteral(" - ") + texto(ev, "COMPLEMENTO_EMITENTE") + QStringLiteral(" - ") +
+                         texto(ev, "BAIRRO_EMITENTE") + QStringLiteral(" - ") + texto(ev, "CIDADE_EMITENTE") +
+                         QStringLiteral(" - ") + texto(ev, "UF_EMITENTE") + QStringLiteral(" CEP: ") +
+                         texto(ev, "CEP_EMITENTE") + QStringLiteral(" FONE: ") + texto(ev, "FONE_EMITENTE"));
         const QString chave = texto(ev, "CHAVE_PEDIDO").isEmpty() ? texto(ev, "CHAVE_NFE") : texto(ev, "CHAVE_PEDIDO");
         par.SetParam(QStringLiteral("chave_acesso"), chave);
         par.SetParam(QStringLiteral("Org_Rec"), QString::number(uf) + QStringLiteral(" - ") + nomeUf);
@@ -187,7 +187,8 @@ QString imprimir(Tipo tipo, IBTransaction &transacao, int codEventoNfe, const QS
     q.Open();
     const QString retorno = q.Eof() ? QString() : q.FieldByName(u"XML_RETORNO").AsString().trimmed();
     if (retorno.isEmpty() || !QFileInfo(caminhoLocal(pastaArquivos, retorno)).isFile()) {
-        const QString mensagem = QStringLiteral("Caminho do Arquivo XML inválido. Selecione um arquivo XML de NFe válido");
+        const QString mensagem =
+            QStringLiteral("Caminho do Arquivo XML inválido. Selecione um arquivo XML de NFe válido");
         dialogs().showMessage(mensagem);
         return mensagem;
     }

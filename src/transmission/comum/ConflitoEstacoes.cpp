@@ -74,8 +74,8 @@ void repetirEmConflito(const std::function<void()> &comando)
                 throw;
             // A row still held when the transaction's wait (10 s) ended is not
             // waited for again: that wait alone uses up the time allowed.
-            const bool repetir = e.lockConflict() == DbError::LockConflict::Concurrent
-                && tentativa < TentativasMaximas && !decorrido.hasExpired(EsperaMaximaMs);
+            const bool repetir = e.lockConflict() == DbError::LockConflict::Concurrent &&
+                                 tentativa < TentativasMaximas && !decorrido.hasExpired(EsperaMaximaMs);
             if (!repetir)
                 throw ConflitoEstacao(e);
         }

@@ -48,8 +48,7 @@ void repetirEmConflito(const std::function<void()> &comando);
 
 // Runs `comando` and turns a lock conflict that reaches here into
 // ConflitoEstacao, so that the user never reads the database's text alone.
-template <typename F>
-auto traduzirConflito(F &&comando) -> decltype(comando());
+template <typename F> auto traduzirConflito(F &&comando) -> decltype(comando());
 
 // Conflicts met and resolved by running the statement again, since the
 // program started (diagnostics).
@@ -57,8 +56,8 @@ int conflitosResolvidos();
 
 // The issuer's counters in SINTEGRA_INFO.
 enum class ContadorEmitente {
-    LoteNFe,      // COD_ENVLOTE: the last NF-e batch number used
-    LoteEvento,   // COD_ENVLOTE_EVENTO: the last event batch number used
+    LoteNFe,    // COD_ENVLOTE: the last NF-e batch number used
+    LoteEvento, // COD_ENVLOTE_EVENTO: the last event batch number used
 };
 
 // Advances the counter of issuer `codEmitente` by one and returns the new
@@ -78,8 +77,7 @@ bool travarEmitente(IBTransaction &transacao, int codEmitente);
 
 void lancarSeConflito(const DbError &erro);
 
-template <typename F>
-auto traduzirConflito(F &&comando) -> decltype(comando())
+template <typename F> auto traduzirConflito(F &&comando) -> decltype(comando())
 {
     try {
         return comando();

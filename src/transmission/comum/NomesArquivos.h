@@ -19,8 +19,8 @@
 
 // What sets one document's files apart from another's of the same number and day.
 struct IdentidadeDocumento {
-    QString chave;      // the access key (44 digits) or the voiding identifier without "ID" (41 digits)
-    int ambiente = 1;   // tpAmb: 1 production, 2 homologation
+    QString chave;    // the access key (44 digits) or the voiding identifier without "ID" (41 digits)
+    int ambiente = 1; // tpAmb: 1 production, 2 homologation
 };
 
 // "_<chave>" or "_<chave>_homologacao"; empty when the key is empty or not

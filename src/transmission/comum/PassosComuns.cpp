@@ -15,8 +15,8 @@ QString parteNomeArquivo(const QString &nome)
 
 bool parteNomeSegura(const QString &parte)
 {
-    return !parte.isEmpty() && !parte.contains(QLatin1Char('/')) && !parte.contains(QLatin1Char('\\'))
-        && parte != QLatin1String("..") && parte != QLatin1String(".");
+    return !parte.isEmpty() && !parte.contains(QLatin1Char('/')) && !parte.contains(QLatin1Char('\\')) &&
+           parte != QLatin1String("..") && parte != QLatin1String(".");
 }
 
 QString diaArquivo(const QDate &dia)
@@ -65,7 +65,8 @@ void mensagemCodigoServico(int codigo, const CausaFalha &causa)
                    QStringLiteral("Verifique e tente novamente..."));
         break;
     case ArquivoEntradaInexistente:
-        caixaFalha(QStringLiteral("-1 - Arquivo xml inexistente"), causa, QStringLiteral("Verifique e tente novamente..."));
+        caixaFalha(QStringLiteral("-1 - Arquivo xml inexistente"), causa,
+                   QStringLiteral("Verifique e tente novamente..."));
         break;
     default:
         break;
@@ -96,4 +97,3 @@ bool criarPastas(const QStringList &pastas)
     }
     return true;
 }
-

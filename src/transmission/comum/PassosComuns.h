@@ -49,8 +49,7 @@ bool criarPastas(const QStringList &pastas);
 // What the return panels of the invoice and voiding pages show after a reply.
 struct PainelRetorno {
     bool mostrar = false;
-    bool verde = false;     // green for a registered answer, red otherwise
-    QString rotulo;         // the panel's status label
-    QStringList linhas;     // the panel's memo
+    bool verde = false; // green for a registered answer, red otherwise
+    QString rotulo;     // the panel's status label
+    QStringList linhas; // the panel's memo
 };
-

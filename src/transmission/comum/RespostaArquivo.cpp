@@ -38,8 +38,7 @@ QString namespaceDoServico(const QString &nome)
     return QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/") + nomeServico(servico);
 }
 
-template<class T, class I>
-std::shared_ptr<I> abrir(const QString &caminho, const char *nome)
+template <class T, class I> std::shared_ptr<I> abrir(const QString &caminho, const char *nome)
 {
     QString erro;
     const std::optional<QByteArray> elemento = lerElementoResposta(caminho, QLatin1String(nome), &erro);
@@ -53,7 +52,8 @@ std::shared_ptr<I> abrir(const QString &caminho, const char *nome)
 std::optional<QByteArray> elementoResposta(const QByteArray &texto, const QString &nome)
 {
     for (const qsizetype inicio : inicios(texto))
-        if (std::optional<QByteArray> e = ExtrairElementoXml(texto.mid(inicio), nome, QString(), namespaceDoServico(nome)))
+        if (std::optional<QByteArray> e =
+                ExtrairElementoXml(texto.mid(inicio), nome, QString(), namespaceDoServico(nome)))
             return e;
     return std::nullopt;
 }

@@ -24,25 +24,35 @@ enum class Tipo { Carta, Cancelamento };
 
 // What sets the two events apart.
 struct Perfil {
-    const char *pasta;        // event folder under the month
-    const char *secao;        // settings section
+    const char *pasta; // event folder under the month
+    const char *secao; // settings section
     const char *tipoAssinatura;
-    int tamanhoMaximo;        // of the folded text
+    int tamanhoMaximo; // of the folded text
     QString erroGerar, erroAssinar, erroLote, erroTransmitir, rotuloLoteRecusado, rotuloRegistrado;
 };
 
 Perfil perfil(Tipo tipo)
 {
     if (tipo == Tipo::Carta)
-        return {"CartaCorrecao", Config::EventoNFe_CCe, "CCe", 1000,
+        return {"CartaCorrecao",
+                Config::EventoNFe_CCe,
+                "CCe",
+                1000,
                 QStringLiteral("Erro ao Gerar Carta de Correção..."),
                 QStringLiteral("Erro ao Assinar Carta de Correção..."),
                 QStringLiteral("Erro ao Gerar Lote Carta de Correção..."),
-                QStringLiteral("Erro Transmitir Carta de Correção..."), QStringLiteral("Rejeição:"),
+                QStringLiteral("Erro Transmitir Carta de Correção..."),
+                QStringLiteral("Rejeição:"),
                 QStringLiteral("Evento Processado")};
-    return {"Cancelamento", Config::EventoNFe_Canc, "Canc", 255, QStringLiteral("Erro ao Gerar Cancelamento..."),
-            QStringLiteral("Erro ao Assinar Cancelamento..."), QStringLiteral("Erro ao Gerar Lote de Cancelamento..."),
-            QStringLiteral("Erro Transmitir Cancelamento..."), QStringLiteral("Evento rejeitado!"),
+    return {"Cancelamento",
+            Config::EventoNFe_Canc,
+            "Canc",
+            255,
+            QStringLiteral("Erro ao Gerar Cancelamento..."),
+            QStringLiteral("Erro ao Assinar Cancelamento..."),
+            QStringLiteral("Erro ao Gerar Lote de Cancelamento..."),
+            QStringLiteral("Erro Transmitir Cancelamento..."),
+            QStringLiteral("Evento rejeitado!"),
             QStringLiteral("Evento Processado!")};
 }
 
@@ -77,8 +87,8 @@ QDateTime dataHoraRegistro(const QString &dh)
 
 QString caminhoRelativo(const QString &mes, const char *pasta, const char *passo, const QString &nome)
 {
-    return mes + QLatin1Char('\\') + QLatin1String(pasta) + QLatin1Char('\\') + QLatin1String(passo)
-        + QLatin1Char('\\') + nome;
+    return mes + QLatin1Char('\\') + QLatin1String(pasta) + QLatin1Char('\\') + QLatin1String(passo) +
+           QLatin1Char('\\') + nome;
 }
 
 struct Configuracao {
@@ -135,8 +145,8 @@ struct DadosRegistro {
     const Configuracao *config;
     int sequencia;
     QDateTime momento;
-    QString texto;             // the correction or the justification, folded
-    QString condicoes;         // the correction letter's conditions, joined
+    QString texto;     // the correction or the justification, folded
+    QString condicoes; // the correction letter's conditions, joined
     QString xmlAssinatura, xmlRetorno;
     QString nProt, dhRegEvento;
 };
@@ -284,10 +294,11 @@ ResultadoEvento processar(Tipo tipo, IBTransaction &transacao, int codPedidos, c
     QString lote;
     {
         RetainingGuard contador(transacao);
-        const QString numeroLote = QString::number(
-            avancarContadorEmitente(transacao, ContadorEmitente::LoteEvento, nota.codEmitente));
+        const QString numeroLote =
+            QString::number(avancarContadorEmitente(transacao, ContadorEmitente::LoteEvento, nota.codEmitente));
         if (tipo == Tipo::Carta)
-            GerarLoteCartaCorrecao(numeroLote, config.versao, pastaAssinadas, pastaLote, arquivo, nota.numeroNota, lote);
+            GerarLoteCartaCorrecao(numeroLote, config.versao, pastaAssinadas, pastaLote, arquivo, nota.numeroNota,
+                                   lote);
         else
             GerarLoteCancelamento(numeroLote, config.versao, pastaAssinadas, pastaLote, arquivo, nota.numeroNota, lote);
         if (lote.isEmpty()) {
@@ -348,9 +359,9 @@ ResultadoEvento processar(Tipo tipo, IBTransaction &transacao, int codPedidos, c
                     sequencia,
                     momento,
                     texto,
-                    tipo == Tipo::Carta ? QStringList(std::begin(config.condicoes), std::end(config.condicoes))
-                                              .join(QLatin1Char(' '))
-                                        : QString(),
+                    tipo == Tipo::Carta
+                        ? QStringList(std::begin(config.condicoes), std::end(config.condicoes)).join(QLatin1Char(' '))
+                        : QString(),
                     caminhoRelativo(mes, p.pasta, "3. Lote_Transmitido", lote),
                     resultado.arquivoRetorno,
                     nProt,

@@ -39,10 +39,10 @@ struct ResultadoEvento {
     // The text's folded length is outside its limits: nothing was written or
     // sent, and the same event can go out once the user completes the text.
     bool textoRecusado = false;
-    int codEventoNfe = 0;     // key of the new EVENTO_NFE row
-    QString cStat;            // of the event (or of the batch when it was refused)
+    int codEventoNfe = 0; // key of the new EVENTO_NFE row
+    QString cStat;        // of the event (or of the batch when it was refused)
     QString nProt;
-    QString arquivoRetorno;   // the reply file, relative to the files folder
+    QString arquivoRetorno; // the reply file, relative to the files folder
     PainelRetorno painel;
 };
 

@@ -25,8 +25,7 @@ QString caminho(const QString &pasta, const QString &nome)
 
 // The issuer's document as the event carries it: digits only, in CPF when it
 // has eleven of them.
-template<class InfEvento>
-void definirDocumento(InfEvento &inf, const QString &documento)
+template <class InfEvento> void definirDocumento(InfEvento &inf, const QString &documento)
 {
     const QString digitos = documentoLimpo(documento.trimmed());
     if (digitos.size() == 11)
@@ -35,7 +34,7 @@ void definirDocumento(InfEvento &inf, const QString &documento)
         inf.Set_CNPJ(digitos);
 }
 
-template<class InfEvento>
+template <class InfEvento>
 void preencherCabecalho(InfEvento &inf, const NotaEvento &nota, const QDateTime &momento, const QString &tipoEvento,
                         int sequencia, const QString &versao)
 {
@@ -66,8 +65,9 @@ void gerarLote(const char *prefixo, const QString &lote, const QString &versao, 
 {
     resultado.clear();
     if (!QFileInfo(pastaLote).isDir())
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível gravar o lote do evento: a pasta %1 não existe").arg(pastaLote).toStdString());
+        throw std::runtime_error(QStringLiteral("Não foi possível gravar o lote do evento: a pasta %1 não existe")
+                                     .arg(pastaLote)
+                                     .toStdString());
 
     QByteArray evento;
     if (parteNomeSegura(numeroNota) && parteNomeSegura(lote)) {
@@ -110,8 +110,7 @@ QString IdEvento(const QString &tipoEvento, const QString &chave, int sequencia)
 void GerarXmlCartaCorrecao(const NotaEvento &nota, int sequencia, const QDateTime &momento, const QString &tipoEvento,
                            const QString &versao, const QString &descricao, const QString &correcao,
                            const QString &condicao1, const QString &condicao2, const QString &condicao3,
-                           const QString &condicao4, const QString &condicao5, const QString &pasta,
-                           QString &resultado)
+                           const QString &condicao4, const QString &condicao5, const QString &pasta, QString &resultado)
 {
     resultado.clear();
     const std::shared_ptr<IXMLTEvento> evento = CriarDocumentoEventoCCe();

@@ -17,15 +17,15 @@
 struct NotaEvento {
     int codPedidos = 0;
     int codEmitente = 0;
-    QString numeroNota;     // NUM_NF
-    QString chaveNFe;       // CHAVE_NFE
-    QString cnpjEmitente;   // CNPJ_EMITENTE as stored (punctuation is cleaned where it is written)
-    int codUfEmitente = 0;  // COD_UF_EMITENTE
-    int tpAmb = 0;          // TP_AMB
-    QString numeroProtocolo;  // num_Prot
-    int nSeqEvento = 0;     // correction letters registered so far
-    int status = 0;         // STATUS
-    QString situacao;       // SITUACAO_NF
+    QString numeroNota;      // NUM_NF
+    QString chaveNFe;        // CHAVE_NFE
+    QString cnpjEmitente;    // CNPJ_EMITENTE as stored (punctuation is cleaned where it is written)
+    int codUfEmitente = 0;   // COD_UF_EMITENTE
+    int tpAmb = 0;           // TP_AMB
+    QString numeroProtocolo; // num_Prot
+    int nSeqEvento = 0;      // correction letters registered so far
+    int status = 0;          // STATUS
+    QString situacao;        // SITUACAO_NF
 };
 
 // The event Id: "ID" + event type + access key + sequence as two digits.

@@ -9,7 +9,8 @@ QString CalcularDigitoChave(const QString &digitos)
     for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
         const QChar c = digitos[i];
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            throw ErroGeracao(QStringLiteral("'%1' não é um número válido para o dígito da chave de acesso.").arg(digitos));
+            throw ErroGeracao(
+                QStringLiteral("'%1' não é um número válido para o dígito da chave de acesso.").arg(digitos));
         soma += (c.unicode() - '0') * peso;
         peso = peso == 9 ? 2 : peso + 1;
     }

@@ -61,6 +61,6 @@ void ConferirAntesDoNumero(const NotaGeracao &nota, const QString &versaoXml)
     const Registro &p = nota.pedido;
     throw ErroGeracao(QStringLiteral("A nota do pedido %1 (%2) não foi numerada nem gerada; corrija e tente "
                                      "novamente:\n")
-                          .arg(p.texto(col("COD_PEDIDOS")), p.texto(col("NOME_DESTINATARIO")).trimmed())
-                      + problemas.join(QLatin1Char('\n')));
+                          .arg(p.texto(col("COD_PEDIDOS")), p.texto(col("NOME_DESTINATARIO")).trimmed()) +
+                      problemas.join(QLatin1Char('\n')));
 }

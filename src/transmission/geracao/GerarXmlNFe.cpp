@@ -2,11 +2,11 @@
 
 #include "core/helpers/Texto.h"
 #include "core/settings/Configuracoes.h"
+#include "platform/crypto/XmlSigner.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ini/IniFile.h"
-#include "platform/crypto/XmlSigner.h"
 #include "platform/system/Clock.h"
 #include "platform/system/TextFile.h"
 #include "transmission/comum/ConflitoEstacoes.h"
@@ -66,13 +66,12 @@ Identidade montarIdentidade(const Registro &p, const QString &documento, const Q
     if (codigo < 0 || codigo >= LimiteCodigoNumerico)
         codigo = NumeroAleatorio(LimiteCodigoNumerico);
     id.codigoNumerico = QString::number(codigo);
-    id.chave = MontarChaveAcesso(PreencherZerosEsquerda(p.texto(col("COD_UF_EMITENTE")).trimmed(), 2),
-                                 p.dataHora(col("DATAHORA_EMISSAO")).toString(QStringLiteral("yyMM")),
-                                 PreencherZerosEsquerda(documento, 14),
-                                 PreencherZerosEsquerda(p.texto(col("MODELO_NF")).trimmed(), 2),
-                                 PreencherZerosEsquerda(serie, 3), PreencherZerosEsquerda(numero, 9),
-                                 p.texto(col("TIPO_EMIS_NFE")).trimmed(),
-                                 PreencherZerosEsquerda(id.codigoNumerico, 8), true);
+    id.chave = MontarChaveAcesso(
+        PreencherZerosEsquerda(p.texto(col("COD_UF_EMITENTE")).trimmed(), 2),
+        p.dataHora(col("DATAHORA_EMISSAO")).toString(QStringLiteral("yyMM")), PreencherZerosEsquerda(documento, 14),
+        PreencherZerosEsquerda(p.texto(col("MODELO_NF")).trimmed(), 2), PreencherZerosEsquerda(serie, 3),
+        PreencherZerosEsquerda(numero, 9), p.texto(col("TIPO_EMIS_NFE")).trimmed(),
+        PreencherZerosEsquerda(id.codigoNumerico, 8), true);
     static const QRegularExpression quarentaEQuatro(QStringLiteral("^[0-9]{44}$"));
     if (!quarentaEQuatro.match(id.chave).hasMatch())
         throw ErroGeracao(QStringLiteral("A chave de acesso montada \"%1\" não tem 44 dígitos: confira a UF, o CNPJ, "
@@ -115,8 +114,8 @@ void conferirTamanhoMensagem(IXMLTNFe &nfe, const QByteArray &bytes, const QStri
         if (t > 0)
             medida.bytesNFe += t - AssinaturaPresumida;
     }
-    const QString recusa = recusaTamanhoMensagem(tamanhoMensagemAutorizacao(medida.bytesNFe, versaoXml),
-                                                 medida.bytesItens, medida.itens);
+    const QString recusa =
+        recusaTamanhoMensagem(tamanhoMensagemAutorizacao(medida.bytesNFe, versaoXml), medida.bytesItens, medida.itens);
     if (!recusa.isEmpty())
         throw ErroGeracao(recusa);
 }
@@ -139,10 +138,10 @@ bool trocarIdentidade(QByteArray &bytes, const ContextoMontagem &provisoria, con
     const auto elemento = [](const char *nome, const QString &valor) {
         return "<" + QByteArray(nome) + ">" + valor.toUtf8() + "</" + QByteArray(nome) + ">";
     };
-    return trocar(" Id=\"NFe" + provisoria.chave.toUtf8() + "\"", " Id=\"NFe" + final.chave.toUtf8() + "\"")
-        && trocar(elemento("cNF", codigoNumericoDoc(provisoria)), elemento("cNF", codigoNumericoDoc(final)))
-        && trocar(elemento("nNF", numeroNotaDoc(provisoria)), elemento("nNF", numeroNotaDoc(final)))
-        && trocar(elemento("cDV", digitoDoc(provisoria)), elemento("cDV", digitoDoc(final)));
+    return trocar(" Id=\"NFe" + provisoria.chave.toUtf8() + "\"", " Id=\"NFe" + final.chave.toUtf8() + "\"") &&
+           trocar(elemento("cNF", codigoNumericoDoc(provisoria)), elemento("cNF", codigoNumericoDoc(final))) &&
+           trocar(elemento("nNF", numeroNotaDoc(provisoria)), elemento("nNF", numeroNotaDoc(final))) &&
+           trocar(elemento("cDV", digitoDoc(provisoria)), elemento("cDV", digitoDoc(final)));
 }
 
 // The context of a document built before the invoice takes its number, so
@@ -168,8 +167,7 @@ ContextoMontagem contextoProvisorio(const NotaGeracao &nota, int ambiente)
 
 // The whole document of the context, measured (conferirTamanhoMensagem); its
 // bytes in `bytes`.
-std::shared_ptr<IXMLTNFe> montarDocumento(const ContextoMontagem &contexto, const QString &versaoXml,
-                                          QByteArray &bytes)
+std::shared_ptr<IXMLTNFe> montarDocumento(const ContextoMontagem &contexto, const QString &versaoXml, QByteArray &bytes)
 {
     auto nfe = CriarDocumentoNFe();
     nfe->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
@@ -236,8 +234,8 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
         Identidade id;
         id = montarIdentidade(p, documento, serie, numeroNotaAtual);
         // A row that holds this identity already is not written again.
-        if (!numerada || p.texto(col("CHAVE_NFE")).trimmed() != id.chave
-            || p.texto(col("COD_NF")) != id.codigoNumerico || p.texto(col("COD_DV")).trimmed() != id.digito) {
+        if (!numerada || p.texto(col("CHAVE_NFE")).trimmed() != id.chave ||
+            p.texto(col("COD_NF")) != id.codigoNumerico || p.texto(col("COD_DV")).trimmed() != id.digito) {
             RetainingGuard comando(transacao);
             gravarIdentidade(transacao, codPedidos, id);
             comando.Commit();

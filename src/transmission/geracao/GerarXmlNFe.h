@@ -51,10 +51,10 @@ QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &ver
 // sign it there; GravarNFeGerada writes it. The folders are created and the
 // invoice numbered as above; nothing is written into them.
 struct NFeGerada {
-    QString nome;                  // the file's name; empty when generation failed (after its message)
-    QString pastaAssinar;          // `pastaMes` + "/1. Assinar"
+    QString nome;         // the file's name; empty when generation failed (after its message)
+    QString pastaAssinar; // `pastaMes` + "/1. Assinar"
     std::shared_ptr<IXMLTNFe> nfe;
-    QByteArray bytes;              // the document's bytes as SaveToXML gives them (made to measure it)
+    QByteArray bytes; // the document's bytes as SaveToXML gives them (made to measure it)
 };
 NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &versaoXml, const QString &pastaMes,
                    QString &numeroNotaAtual);

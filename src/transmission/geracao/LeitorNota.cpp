@@ -28,9 +28,8 @@ std::vector<Registro> emOrdemDeItem(std::vector<Registro> itens)
     ordem.reserve(itens.size());
     for (size_t i = 0; i < itens.size(); ++i) {
         const bool numerado = !std::holds_alternative<std::monostate>(itens[i].valor(u"NUM_ITEM"));
-        ordem.push_back({{numerado, numerado ? itens[i].inteiro(u"NUM_ITEM") : 0,
-                          itens[i].inteiro(u"COD_PEDIDOS_ITENS")},
-                         i});
+        ordem.push_back(
+            {{numerado, numerado ? itens[i].inteiro(u"NUM_ITEM") : 0, itens[i].inteiro(u"COD_PEDIDOS_ITENS")}, i});
     }
     std::sort(ordem.begin(), ordem.end());
     std::vector<Registro> ordenados;
@@ -45,8 +44,8 @@ std::vector<Registro> emOrdemDeItem(std::vector<Registro> itens)
 NotaGeracao LerNotaGeracao(IBTransaction &transacao, int codPedidos)
 {
     NotaGeracao nota;
-    std::vector<Registro> pedido = lerLinhas(transacao, u"select * from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS",
-                                             codPedidos);
+    std::vector<Registro> pedido =
+        lerLinhas(transacao, u"select * from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS", codPedidos);
     if (pedido.empty())
         throw ErroGeracao(QStringLiteral("A nota de código %1 não existe no banco de dados.").arg(codPedidos));
     nota.pedido = std::move(pedido.front());
@@ -81,13 +80,13 @@ NotaGeracao LerNotaGeracao(IBTransaction &transacao, int codPedidos)
         lista.push_back(DeclaracaoGeracao{d, {}});
     }
     if (!declaracoes.empty()) {
-        const std::vector<Registro> adicoes = lerLinhas(
-            transacao,
-            u"select * from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO in "
-            u"(select COD_IMPORTACAO from IMPORTACAO_NFE where COD_PEDIDOS_ITENS in "
-            u"(select COD_PEDIDOS_ITENS from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS)) "
-            u"order by COD_ADICAO_IMPORTACAO_NFE",
-            codPedidos);
+        const std::vector<Registro> adicoes =
+            lerLinhas(transacao,
+                      u"select * from ADICAO_IMPORTACAO_NFE where COD_IMPORTACAO in "
+                      u"(select COD_IMPORTACAO from IMPORTACAO_NFE where COD_PEDIDOS_ITENS in "
+                      u"(select COD_PEDIDOS_ITENS from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS)) "
+                      u"order by COD_ADICAO_IMPORTACAO_NFE",
+                      codPedidos);
         for (const Registro &a : adicoes) {
             const auto it = declaracaoPorCodigo.constFind(a.inteiro(QStringLiteral("COD_IMPORTACAO")));
             if (it != declaracaoPorCodigo.cend())

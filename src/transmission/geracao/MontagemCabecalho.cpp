@@ -75,7 +75,8 @@ void montarEmit(IXMLEmit &emitente, const ContextoMontagem &c)
         emitente.Set_CNPJ(numero(documento, 14));
     else if (!documento.isEmpty())
         emitente.Set_CPF(numero(documento, 11));
-    emitente.Set_xNome(c.codigoAmbiente == 2 ? QLatin1String(NomeHomologacao) : texto(p.texto(col("NOME_EMITENTE")), 60));
+    emitente.Set_xNome(c.codigoAmbiente == 2 ? QLatin1String(NomeHomologacao)
+                                             : texto(p.texto(col("NOME_EMITENTE")), 60));
     if (!p.vazio(col("NOME_FANTASIA_EMITENTE")))
         emitente.Set_xFant(texto(p.texto(col("NOME_FANTASIA_EMITENTE")), 60));
     auto ender = emitente.Get_enderEmit();
@@ -107,7 +108,7 @@ void montarDest(IXMLDest &dest, const ContextoMontagem &c)
     const QString documento = documentoLimpo(p.texto(col("CNPJ_DESTINATARIO")));
     const bool estrangeiro = p.texto(col("UF_DESTINATARIO")) == QLatin1String("EX");
     if (estrangeiro)
-        (void)dest.Get_idEstrangeiro();  // present and empty: the recipient's foreign document is not kept
+        (void)dest.Get_idEstrangeiro(); // present and empty: the recipient's foreign document is not kept
     else if (documento.size() == 14)
         dest.Set_CNPJ(texto(documento, 14));
     else if (!documento.isEmpty())
@@ -133,8 +134,8 @@ void montarDest(IXMLDest &dest, const ContextoMontagem &c)
         ender->Set_fone(numero(p.texto(col("FONE_DESTINATARIO")), 14));
     if (!p.vazio(col("INDIE_DESTINATARIO")))
         dest.Set_indIEDest(numero(p.texto(col("INDIE_DESTINATARIO")), 1));
-    if (texto(p.texto(col("INDIE_DESTINATARIO")), 60) == QLatin1String("1") && !estrangeiro
-        && !inscricaoLimpa(p.texto(col("IE_DESTINATARIO"))).isEmpty())
+    if (texto(p.texto(col("INDIE_DESTINATARIO")), 60) == QLatin1String("1") && !estrangeiro &&
+        !inscricaoLimpa(p.texto(col("IE_DESTINATARIO"))).isEmpty())
         dest.Set_IE(numero(inscricaoLimpa(p.texto(col("IE_DESTINATARIO"))), 14));
     if (!p.vazio(col("EMAIL_DESTINATARIO")))
         dest.Set_email(texto(p.texto(col("EMAIL_DESTINATARIO")), 60));

@@ -39,8 +39,8 @@ void montarTotal(IXMLICMSTot &t, const Registro &p, const SomaItens &s)
     t.Set_vPIS(xml(s.vPIS));
     t.Set_vCOFINS(xml(s.vCOFINS));
     t.Set_vOutro(xml(s.vOutro));
-    t.Set_vNF(xml(CalculoImpostos::valorTotalNota({s.vProd, s.vDesc, icmsDesonerado, s.vST, fcpSt, s.vFrete, s.vSeg,
-                                                    s.vOutro, s.vII, s.vIPI, ipiDevolvido})));
+    t.Set_vNF(xml(CalculoImpostos::valorTotalNota(
+        {s.vProd, s.vDesc, icmsDesonerado, s.vST, fcpSt, s.vFrete, s.vSeg, s.vOutro, s.vII, s.vIPI, ipiDevolvido})));
     t.Set_vTotTrib(xml(s.vTotTrib));
 }
 
@@ -77,8 +77,8 @@ void montarTransp(IXMLTransp &transp, const Registro &p)
     if (!p.vazio(col("TRANSP_UF_VEICULO")))
         transp.Get_veicTransp()->Set_UF(texto(p.texto(col("TRANSP_UF_VEICULO")), 2));
     // A second trailer given without a first takes the first place.
-    for (const auto &[placa, uf] : {std::pair{"TRANSP_REBOQUE_P1", "TRANSP_UF_P1"},
-                                    std::pair{"TRANSP_REBOQUE_P2", "TRANSP_UF_P2"}}) {
+    for (const auto &[placa, uf] :
+         {std::pair{"TRANSP_REBOQUE_P1", "TRANSP_UF_P1"}, std::pair{"TRANSP_REBOQUE_P2", "TRANSP_UF_P2"}}) {
         if (p.vazio(col(placa)))
             continue;
         auto reboque = transp.Get_reboque()->Add();
@@ -105,8 +105,8 @@ void montarTransp(IXMLTransp &transp, const Registro &p)
 void montarCobr(IXMLInfNFe &infNFe, const ContextoMontagem &c)
 {
     const Registro &p = c.nota.pedido;
-    const bool temFatura = !p.vazio(col("NUMERO_FATURA")) || naoZero(p, "VALOR_ORIGINAL_FATURA")
-        || naoZero(p, "VALOR_DESCONTO_FATURA") || naoZero(p, "VALOR_LIQUIDO_FATURA");
+    const bool temFatura = !p.vazio(col("NUMERO_FATURA")) || naoZero(p, "VALOR_ORIGINAL_FATURA") ||
+                           naoZero(p, "VALOR_DESCONTO_FATURA") || naoZero(p, "VALOR_LIQUIDO_FATURA");
     if (!temFatura && c.nota.cobrancas.empty())
         return;
     auto cobr = infNFe.Get_cobr();
@@ -139,7 +139,7 @@ void montarPag(IXMLInfNFe &infNFe, const ContextoMontagem &c)
     auto pag = infNFe.Get_pag();
     for (const Registro &r : c.nota.pagamentos) {
         auto det = pag->Get_detPag()->Add();
-        if (!r.vazio(col("COD_INDPAG")))   // optional: a payment without it writes none
+        if (!r.vazio(col("COD_INDPAG"))) // optional: a payment without it writes none
             det->Set_indPag(r.texto(col("COD_INDPAG")));
         det->Set_tPag(r.texto(col("FORMA_PAGAMENTO")));
         det->Set_vPag(d2(r, "VALOR_PAGTO"));

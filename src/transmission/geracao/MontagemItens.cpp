@@ -111,9 +111,9 @@ std::vector<CalculoImpostos::Acessorios> acessoriosDosItens(const NotaGeracao &n
         itens.push_back({valorDoItem(r), r.decimal(col("VALOR_DESCONTO")), r.decimal(col("VALOR_OUTROS"))});
     }
     const Registro &p = nota.pedido;
-    return CalculoImpostos::distribuirAcessorios(
-        itens, {p.decimal(col("VALOR_FRETE")), p.decimal(col("VALOR_SEGURO")), p.decimal(col("DESCONTO")),
-                p.decimal(col("VALOR_TOTAL_OUTROS"))});
+    return CalculoImpostos::distribuirAcessorios(itens,
+                                                 {p.decimal(col("VALOR_FRETE")), p.decimal(col("VALOR_SEGURO")),
+                                                  p.decimal(col("DESCONTO")), p.decimal(col("VALOR_TOTAL_OUTROS"))});
 }
 
 // A GTIN, or the layout's "SEM GTIN" for a product without one (which the
@@ -193,7 +193,6 @@ void montarProd(IXMLProd &prod, const ItemNota &item, const CalculoImpostos::Ace
         }
     }
 }
-
 
 void montarIcms(IXMLICMS &icms, const Registro &r, SomaItens &s)
 {

@@ -13,13 +13,13 @@
 
 struct ContextoMontagem {
     const NotaGeracao &nota;
-    QString chave;            // the 44 digits
-    QString codigoNumerico;   // the key's numeric code, as decimal text
-    QString digito;           // the key's check digit
-    QString numeroNota;       // NumeroNotaAtual
-    QString serie;            // the invoice's series after N 3 ("0" when empty)
+    QString chave;          // the 44 digits
+    QString codigoNumerico; // the key's numeric code, as decimal text
+    QString digito;         // the key's check digit
+    QString numeroNota;     // NumeroNotaAtual
+    QString serie;          // the invoice's series after N 3 ("0" when empty)
     QString documentoEmitente;
-    int codigoAmbiente = 2;   // [NFe] AmbieteDestino + 1; 2 is homologation
+    int codigoAmbiente = 2; // [NFe] AmbieteDestino + 1; 2 is homologation
 };
 
 // Column names are ASCII literals.
@@ -48,7 +48,7 @@ inline constexpr char NomeHomologacao[] = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGAC
 // the items are these sums.
 struct SomaItens {
     Decimal vBC, vICMS, vBCST, vST;
-    Decimal vProd;   // items with indTot 1
+    Decimal vProd; // items with indTot 1
     Decimal vFrete, vSeg, vDesc, vOutro;
     Decimal vII, vIPI, vPIS, vCOFINS;
     Decimal vTotTrib;

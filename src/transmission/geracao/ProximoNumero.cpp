@@ -130,8 +130,8 @@ qint64 primeiroNumeroLivre(IBTransaction &transacao, qint64 inicio, const QStrin
     q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
     QSet<qint64> usados;
     for (q.Open(); !q.Eof(); q.Next()) {
-        if (documentoLimpo(q.FieldByName(u"CNPJ_EMITENTE").AsString().trimmed()) != documento
-            || serieNumerada(q.FieldByName(u"SERIE_NF").AsString()) != serie)
+        if (documentoLimpo(q.FieldByName(u"CNPJ_EMITENTE").AsString().trimmed()) != documento ||
+            serieNumerada(q.FieldByName(u"SERIE_NF").AsString()) != serie)
             continue;
         bool ok = false;
         const qint64 n = q.FieldByName(u"NUM_NF").AsString().trimmed().toLongLong(&ok);

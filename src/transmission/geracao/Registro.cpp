@@ -15,10 +15,22 @@ bool soAscii(const QString &texto)
     return true;
 }
 
-[[maybe_unused]] unsigned codigo(QChar c) { return c.unicode(); }
-[[maybe_unused]] unsigned codigo(QLatin1Char c) { return static_cast<unsigned char>(c.toLatin1()); }
-[[maybe_unused]] unsigned codigo(char c) { return static_cast<unsigned char>(c); }
-[[maybe_unused]] unsigned codigo(char8_t c) { return c; }
+[[maybe_unused]] unsigned codigo(QChar c)
+{
+    return c.unicode();
+}
+[[maybe_unused]] unsigned codigo(QLatin1Char c)
+{
+    return static_cast<unsigned char>(c.toLatin1());
+}
+[[maybe_unused]] unsigned codigo(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+[[maybe_unused]] unsigned codigo(char8_t c)
+{
+    return c;
+}
 
 } // namespace
 
@@ -117,7 +129,8 @@ Decimal Registro::decimal(QAnyStringView coluna) const
         return Decimal();
     if (auto d = SqlText::toDecimal(v))
         return *d;
-    throw ErroGeracao(QStringLiteral("'%1' não é um valor numérico válido (campo %2).").arg(texto(coluna), coluna.toString()));
+    throw ErroGeracao(
+        QStringLiteral("'%1' não é um valor numérico válido (campo %2).").arg(texto(coluna), coluna.toString()));
 }
 
 qint64 Registro::inteiro(QAnyStringView coluna) const
@@ -129,7 +142,8 @@ QDateTime Registro::dataHora(QAnyStringView coluna) const
 {
     if (auto dt = SqlText::toDateTime(valor(coluna)))
         return *dt;
-    throw ErroGeracao(QStringLiteral("'%1' não é uma data e hora válida (campo %2).").arg(texto(coluna), coluna.toString()));
+    throw ErroGeracao(
+        QStringLiteral("'%1' não é uma data e hora válida (campo %2).").arg(texto(coluna), coluna.toString()));
 }
 
 QDate Registro::data(QAnyStringView coluna) const

@@ -46,8 +46,8 @@ public:
 
 private:
     struct Colunas {
-        QHash<QString, int> indice;      // upper-case name -> position
-        QHash<QByteArray, int> ascii;    // the same, for the names in ASCII
+        QHash<QString, int> indice;   // upper-case name -> position
+        QHash<QByteArray, int> ascii; // the same, for the names in ASCII
         QStringList nomes;
         void acrescentar(const QString &nomeMaiusculo, int posicao);
     };

@@ -38,8 +38,11 @@ QString dataHora(const QDateTime &local)
     const QDateTime momento(local.date(), local.time(), Qt::LocalTime);
     const int segundos = momento.offsetFromUtc();
     const int minutos = std::abs(segundos) / 60;
-    return momento.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + (segundos < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-        + QStringLiteral("%1:%2").arg(minutos / 60, 2, 10, QLatin1Char('0')).arg(minutos % 60, 2, 10, QLatin1Char('0'));
+    return momento.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) +
+           (segundos < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+           QStringLiteral("%1:%2")
+               .arg(minutos / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutos % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString data(const QDate &dia)

@@ -149,15 +149,15 @@ QString ProblemaInutilizacao(const PedidoInutilizacao &p)
 QString IdInutilizacao(const PedidoInutilizacao &p)
 {
     const Valores v = valores(p);
-    return QStringLiteral("ID") + QStringLiteral("%1").arg(p.uf, 2, 10, QLatin1Char('0')) + v.ano + v.cnpj + v.modelo
-        + PreencherZerosEsquerda(v.serie, 3) + PreencherZerosEsquerda(v.inicial, 9)
-        + PreencherZerosEsquerda(v.final_, 9);
+    return QStringLiteral("ID") + QStringLiteral("%1").arg(p.uf, 2, 10, QLatin1Char('0')) + v.ano + v.cnpj + v.modelo +
+           PreencherZerosEsquerda(v.serie, 3) + PreencherZerosEsquerda(v.inicial, 9) +
+           PreencherZerosEsquerda(v.final_, 9);
 }
 
 void GerarXmlInutilizacao(const QString &id, const QString &versao, const QString &servico, const QString &ano,
-                          const QString &cnpj, const QString &modelo, const QString &serie, const QString &numeroInicial,
-                          const QString &numeroFinal, const QString &justificativa, const QString &pasta,
-                          const QString &uf, const QString &ambiente, QString &resultado)
+                          const QString &cnpj, const QString &modelo, const QString &serie,
+                          const QString &numeroInicial, const QString &numeroFinal, const QString &justificativa,
+                          const QString &pasta, const QString &uf, const QString &ambiente, QString &resultado)
 {
     resultado.clear();
     const std::shared_ptr<IXMLTInutNFe> inut = CriarDocumentoInutNFe();
@@ -183,7 +183,8 @@ void GerarXmlInutilizacao(const QString &id, const QString &versao, const QStrin
         inut->OwnerDocument()->SaveToFile(caminho(pasta, nome));
         resultado = nome;
     } catch (const std::exception &) {
-        dialogs().showMessage(textoDataHora(agora()) + QStringLiteral(" - Erro ao Salvar a Inutilização da(s) nota(s)!"));
+        dialogs().showMessage(textoDataHora(agora()) +
+                              QStringLiteral(" - Erro ao Salvar a Inutilização da(s) nota(s)!"));
     }
 }
 
@@ -266,7 +267,8 @@ ResultadoInutilizacao InutilizacaoNFE(IBTransaction &transacao, const PedidoInut
                          v.inicial, v.final_, v.justificativa, pastaAssinar, QString::number(pedido.uf),
                          QString::number(ambiente), pedidoXml);
     if (pedidoXml.isEmpty()) {
-        caixaAtencao(QStringLiteral("Erro ao gerar a inutilização..."), QStringLiteral("Verifique e tente novamente..."));
+        caixaAtencao(QStringLiteral("Erro ao gerar a inutilização..."),
+                     QStringLiteral("Verifique e tente novamente..."));
         return resultado;
     }
     if (AssinarArquivoXml(pastaAssinar, pedidoXml, QStringLiteral("Inut")).isEmpty()) {
@@ -276,13 +278,13 @@ ResultadoInutilizacao InutilizacaoNFE(IBTransaction &transacao, const PedidoInut
     }
 
     // The request as sent: the signed text from "<inutNFe" on, without declaration.
-    const QString enviado =
-        NomeInutilizacaoAssinada(v.inicial, v.final_, hoje, identidadeInutilizacao(id, ambiente));
+    const QString enviado = NomeInutilizacaoAssinada(v.inicial, v.final_, hoje, identidadeInutilizacao(id, ambiente));
     {
         const std::optional<QByteArray> assinado = lerTextoUtf8(caminho(pastaAssinar, pedidoXml));
         const qsizetype inicio = assinado ? assinado->indexOf("<inutNFe") : -1;
         QString erro;
-        if (inicio < 0 || !writeFileAtomically(caminho(pastaAssinadas, enviado), assinado->mid(inicio).trimmed(), &erro)) {
+        if (inicio < 0 ||
+            !writeFileAtomically(caminho(pastaAssinadas, enviado), assinado->mid(inicio).trimmed(), &erro)) {
             dialogs().showMessage(QStringLiteral("Não foi possível gravar o pedido assinado em %1. %2")
                                       .arg(caminho(pastaAssinadas, enviado), erro));
             caixaAtencao(QStringLiteral("Erro ao Assinar a inutilização..."),
@@ -320,7 +322,8 @@ ResultadoInutilizacao InutilizacaoNFE(IBTransaction &transacao, const PedidoInut
     const QString dhRecbto = inf->Get_dhRecbto(), nProt = inf->Get_nProt();
     painel.verde = true;
     painel.rotulo = QStringLiteral("Inutilização realizada com sucesso.");
-    painel.linhas << QStringLiteral("--  ") + dhRecbto + QStringLiteral("  --") << QStringLiteral("Nº Protocolo: ") + nProt;
+    painel.linhas << QStringLiteral("--  ") + dhRecbto + QStringLiteral("  --")
+                  << QStringLiteral("Nº Protocolo: ") + nProt;
 
     try {
         RetainingGuard comando(transacao);

@@ -16,9 +16,9 @@ class IBTransaction;
 // in `pasta` (comum/NomesArquivos.h). A failure to save shows the date and
 // time and " - Erro ao Salvar a Inutilização da(s) nota(s)!".
 void GerarXmlInutilizacao(const QString &id, const QString &versao, const QString &servico, const QString &ano,
-                          const QString &cnpj, const QString &modelo, const QString &serie, const QString &numeroInicial,
-                          const QString &numeroFinal, const QString &justificativa, const QString &pasta,
-                          const QString &uf, const QString &ambiente, QString &resultado);
+                          const QString &cnpj, const QString &modelo, const QString &serie,
+                          const QString &numeroInicial, const QString &numeroFinal, const QString &justificativa,
+                          const QString &pasta, const QString &uf, const QString &ambiente, QString &resultado);
 
 // Sends the request (`pastaEntrada` + name part of `arquivo`) to the voiding
 // service; the reply goes to `pastaSaida` +
@@ -36,16 +36,16 @@ void TransmitirInutilizacao(const QString &arquivo, const QString &pastaEntrada,
 
 // The voiding page's fields.
 struct PedidoInutilizacao {
-    QString cnpj;            // the issuer's CNPJ, punctuation allowed
+    QString cnpj; // the issuer's CNPJ, punctuation allowed
     QString serie;
     QString modelo;
-    QString ano;             // two digits
+    QString ano; // two digits
     QString numeroInicial;
     QString numeroFinal;
-    QString servico;         // "INUTILIZAR"
+    QString servico; // "INUTILIZAR"
     QString justificativa;
-    QString versao;          // layout version of the request
-    int uf = 0;              // IBGE code of the state; 0 when none was chosen
+    QString versao; // layout version of the request
+    int uf = 0;     // IBGE code of the state; 0 when none was chosen
 };
 
 // What the fields must hold before anything is sent: the message to show, or

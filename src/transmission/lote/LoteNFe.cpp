@@ -29,8 +29,8 @@ QString parteNome(const QString &nome)
 // A piece of a file name taken from data: it must not reach another folder.
 bool nomeSeguro(const QString &parte)
 {
-    return !parte.isEmpty() && !parte.contains(QLatin1Char('/')) && !parte.contains(QLatin1Char('\\'))
-        && parte != QLatin1String("..") && parte != QLatin1String(".");
+    return !parte.isEmpty() && !parte.contains(QLatin1Char('/')) && !parte.contains(QLatin1Char('\\')) &&
+           parte != QLatin1String("..") && parte != QLatin1String(".");
 }
 
 QString caminho(const QString &pasta, const QString &nome)
@@ -46,8 +46,8 @@ QString versaoXml()
 
 } // namespace
 
-void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &pastaAssinada,
-                      const QString &pastaLote, const QString &arquivoAssinado, QString &resultado)
+void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
+                      const QString &arquivoAssinado, QString &resultado)
 {
     resultado.clear();
     const QString versao = versaoXml();

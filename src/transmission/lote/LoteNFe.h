@@ -22,8 +22,8 @@
 // A signed file that is missing or holds no NFe element: the message "Erro na
 // geração do lote da NFE!" and an empty result. A batch file that cannot be
 // written throws std::runtime_error (as the caller's guard expects).
-void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &pastaAssinada,
-                      const QString &pastaLote, const QString &arquivoAssinado, QString &resultado);
+void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
+                      const QString &arquivoAssinado, QString &resultado);
 
 // Sends the batch (`pastaEntrada` + name part of `arquivoLote`) to the
 // authorisation service; the reply goes to `pastaSaida` +

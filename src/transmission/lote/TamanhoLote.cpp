@@ -40,8 +40,8 @@ qsizetype tamanhoMensagemAutorizacao(qsizetype bytesNFe, const QString &versao)
     // The envelope and batch around an empty NF-e, as the post builds them;
     // the closing "</NFe>" is counted in `bytesNFe`.
     const QString ns = QLatin1String(NamespaceNFe) + QStringLiteral("/wsdl/") + nomeServico(Servico::Autorizacao);
-    const qsizetype moldura = MontarEnvelopeSoap(ns, montarLoteNFe(versao, 0, QByteArray())).size()
-        - qsizetype(sizeof("</NFe>") - 1) + qsizetype(sizeof("\r\n") - 1);
+    const qsizetype moldura = MontarEnvelopeSoap(ns, montarLoteNFe(versao, 0, QByteArray())).size() -
+                              qsizetype(sizeof("</NFe>") - 1) + qsizetype(sizeof("\r\n") - 1);
     return moldura + bytesNFe;
 }
 

@@ -33,9 +33,9 @@ qsizetype tamanhoMensagemAutorizacao(qsizetype bytesNFe, const QString &versao);
 // What the batch takes of a serialised NF-e document (signed or not), and
 // the part of it that its items (the det elements) take.
 struct MedidaNFe {
-    bool encontrada = false;   // the document holds "<NFe" and "</NFe>"
-    qsizetype bytesNFe = 0;    // from "<NFe" to "</NFe>" inclusive, line breaks as CR LF
-    qsizetype bytesItens = 0;  // from the first "<det " to the last "</det>" inclusive
+    bool encontrada = false;  // the document holds "<NFe" and "</NFe>"
+    qsizetype bytesNFe = 0;   // from "<NFe" to "</NFe>" inclusive, line breaks as CR LF
+    qsizetype bytesItens = 0; // from the first "<det " to the last "</det>" inclusive
     int itens = 0;
 };
 // `assinatura`: the bytes a signature still to be made will add.

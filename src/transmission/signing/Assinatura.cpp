@@ -3,9 +3,9 @@
 #include "platform/crypto/CertStore.h"
 #include "platform/crypto/XmlSigner.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/xml/XmlDocument.h"
 #include "platform/system/ArquivoRegular.h"
 #include "platform/system/Clock.h"
+#include "platform/xml/XmlDocument.h"
 #include "transmission/comum/PassosComuns.h"
 #include "transmission/signing/EscolherCertificado.h"
 #include "transmission/signing/SelecaoCertificado.h"
@@ -116,8 +116,8 @@ ResultadoAssinatura assinar(const QString &caminho)
 
 void caixaRecusa(const QString &motivo)
 {
-    caixaFalha(QStringLiteral("-1 - Erro durante processo de assinatura na Vestrandor.dll."), CausaFalha{motivo, QString()},
-               QStringLiteral("Verifique e tente novamente..."));
+    caixaFalha(QStringLiteral("-1 - Erro durante processo de assinatura na Vestrandor.dll."),
+               CausaFalha{motivo, QString()}, QStringLiteral("Verifique e tente novamente..."));
 }
 
 } // namespace
@@ -152,8 +152,8 @@ QString AssinarArquivoXml(const QString &pasta, const QString &nomeArquivo, cons
         switch (assinatura.codigo) {
         case AssinaturaSemArquivo:
             dialogs().messageBox(QStringLiteral("-3 - aminho do arquivo XML inexistente.\r"
-                                                "Caminho do arquivo XML inexistente. Verifique: ")
-                                     + caminho + QStringLiteral(" e tente novamente..."),
+                                                "Caminho do arquivo XML inexistente. Verifique: ") +
+                                     caminho + QStringLiteral(" e tente novamente..."),
                                  QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
             break;
         case AssinaturaRecusada:
@@ -166,8 +166,8 @@ QString AssinarArquivoXml(const QString &pasta, const QString &nomeArquivo, cons
             break;
         }
     } catch (...) {
-        dialogs().showMessage(textoDataHora(agora()) + numeroNotaAtual
-                              + QStringLiteral(" - Erro na assinatura do arquivo .XML!"));
+        dialogs().showMessage(textoDataHora(agora()) + numeroNotaAtual +
+                              QStringLiteral(" - Erro na assinatura do arquivo .XML!"));
     }
     return resultado;
 }
@@ -192,8 +192,7 @@ ResultadoAssinatura assinarDocumento(TXMLDocument &documento, QByteArray &assina
     }
 }
 
-QByteArray AssinarDocumentoXml(TXMLDocument &documento, const QString &numeroNotaAtual,
-                               const QByteArray *semAssinatura)
+QByteArray AssinarDocumentoXml(TXMLDocument &documento, const QString &numeroNotaAtual, const QByteArray *semAssinatura)
 {
     QByteArray assinado;
     try {
@@ -204,8 +203,8 @@ QByteArray AssinarDocumentoXml(TXMLDocument &documento, const QString &numeroNot
         }
     } catch (...) {
         assinado.clear();
-        dialogs().showMessage(textoDataHora(agora()) + numeroNotaAtual
-                              + QStringLiteral(" - Erro na assinatura do arquivo .XML!"));
+        dialogs().showMessage(textoDataHora(agora()) + numeroNotaAtual +
+                              QStringLiteral(" - Erro na assinatura do arquivo .XML!"));
     }
     return assinado;
 }

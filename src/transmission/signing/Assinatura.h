@@ -10,14 +10,14 @@ class TXMLDocument;
 
 // Result codes of the signing entry.
 enum CodigoAssinatura : int {
-    AssinaturaFeita = 1,        // signed and written back
-    AssinaturaRecusada = -1,    // not signed; the file is untouched
-    AssinaturaSemArquivo = -3,  // no file at the path
+    AssinaturaFeita = 1,       // signed and written back
+    AssinaturaRecusada = -1,   // not signed; the file is untouched
+    AssinaturaSemArquivo = -3, // no file at the path
 };
 
 struct ResultadoAssinatura {
     int codigo = AssinaturaRecusada;
-    QString motivo;             // why it was not signed (for logs and tests); empty when signed
+    QString motivo; // why it was not signed (for logs and tests); empty when signed
 };
 
 // The signing entry with its reason. Signs NFe/infNFe, evento/infEvento or

@@ -11,8 +11,8 @@ struct CertificadoPadrao {
     enum class Estado { Ausente, Lido, Invalido };
     Estado estado = Estado::Ausente;
     int posicao = -1;
-    QString sha256;     // upper-case hex; empty for a file with only line 1
-    QString erro;       // Invalido: why
+    QString sha256; // upper-case hex; empty for a file with only line 1
+    QString erro;   // Invalido: why
 };
 
 QString arquivoCertificadoPadrao();

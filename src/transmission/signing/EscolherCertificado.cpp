@@ -34,8 +34,7 @@ EscolhaCertificado EscolherCertificado(CertStore &store)
             e.posicao = naLista ? padrao.posicao : -1;
             return e;
         }
-        if (naLista && store.info(padrao.posicao).readable
-            && store.info(padrao.posicao).sha256Hex() == padrao.sha256) {
+        if (naLista && store.info(padrao.posicao).readable && store.info(padrao.posicao).sha256Hex() == padrao.sha256) {
             EscolhaCertificado e;
             e.aceito = true;
             e.posicao = padrao.posicao;

@@ -12,10 +12,10 @@ class CertStore;
 // the choice (signing, web-service posts) takes from the same CertStore
 // enumeration.
 struct EscolhaCertificado {
-    bool aceito = false;          // the picker closed with OK, or the default file was used
-    int posicao = -1;             // the selected row; -1 when none
-    bool seletorExibido = false;  // the picker was shown (and gave its expiry warnings)
-    QString erro;                 // the default file could not be used (e.g. line 1 not a number)
+    bool aceito = false;         // the picker closed with OK, or the default file was used
+    int posicao = -1;            // the selected row; -1 when none
+    bool seletorExibido = false; // the picker was shown (and gave its expiry warnings)
+    QString erro;                // the default file could not be used (e.g. line 1 not a number)
 
     bool escolhido() const { return aceito && posicao >= 0 && erro.isEmpty(); }
 };

@@ -40,7 +40,7 @@ QString avisoValidade(const CertInfo *selecionado, const QDateTime &agora)
     const QDateTime agoraUtc = agora.toUTC();
     if (agoraUtc > selecionado->validTo)
         return QStringLiteral("ATENÇÃO: O certificado selecionado expirou. Verifique a data de validade.");
-    const qint64 dias = agoraUtc.secsTo(selecionado->validTo) / 86400;   // whole days, fraction dropped
+    const qint64 dias = agoraUtc.secsTo(selecionado->validTo) / 86400; // whole days, fraction dropped
     if (dias < 15)
         return QStringLiteral("ATENÇÃO: O certificado selecionado expira em %1. Verifique a data de validade.")
             .arg(dias);

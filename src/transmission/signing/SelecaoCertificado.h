@@ -13,12 +13,12 @@ struct CertInfo;
 
 // One row of the certificate picker, column by column.
 struct LinhaCertificado {
-    QString id;                     // "Certificado ID": serial bytes as "01 A3 FF"
-    QString empresaCertificada;     // subject CN, else O
-    QString empresaCertificadora;   // issuer CN, else O
+    QString id;                   // "Certificado ID": serial bytes as "01 A3 FF"
+    QString empresaCertificada;   // subject CN, else O
+    QString empresaCertificadora; // issuer CN, else O
     QString validoDe;
     QString validoAte;
-    QString chavePrivada;           // "Sim" / "Não"
+    QString chavePrivada; // "Sim" / "Não"
 };
 
 // Serial bytes as upper-case hexadecimal pairs separated by one blank.
@@ -37,12 +37,12 @@ QString avisoValidade(const CertInfo *selecionado, const QDateTime &agora);
 // events here.
 class SelecaoCertificado {
 public:
-    explicit SelecaoCertificado(CertStore &store);   // reads every certificate of the store
+    explicit SelecaoCertificado(CertStore &store); // reads every certificate of the store
 
     const QList<LinhaCertificado> &linhas() const { return m_linhas; }
-    void selecionar(int linha);                       // -1: none
+    void selecionar(int linha); // -1: none
     int selecionada() const { return m_selecionada; }
-    const CertInfo *certificado() const;              // the selected row's certificate, or null
+    const CertInfo *certificado() const; // the selected row's certificate, or null
     void definirPadrao(bool marcado) { m_padrao = marcado; }
     bool padrao() const { return m_padrao; }
 

@@ -5,11 +5,16 @@
 QString passoDoServico(Servico servico)
 {
     switch (servico) {
-    case Servico::Autorizacao: return QStringLiteral("Transmitindo lote…");
-    case Servico::RetAutorizacao: return QStringLiteral("Consultando recibo…");
-    case Servico::StatusServico: return QStringLiteral("Consultando status do serviço…");
-    case Servico::RecepcaoEvento: return QStringLiteral("Transmitindo evento…");
-    case Servico::Inutilizacao: return QStringLiteral("Transmitindo inutilização…");
+    case Servico::Autorizacao:
+        return QStringLiteral("Transmitindo lote…");
+    case Servico::RetAutorizacao:
+        return QStringLiteral("Consultando recibo…");
+    case Servico::StatusServico:
+        return QStringLiteral("Consultando status do serviço…");
+    case Servico::RecepcaoEvento:
+        return QStringLiteral("Transmitindo evento…");
+    case Servico::Inutilizacao:
+        return QStringLiteral("Transmitindo inutilização…");
     }
     return QStringLiteral("Aguardando o serviço…");
 }

@@ -61,7 +61,7 @@ QString reescrever(const QString &elemento, const QXmlStreamNamespaceDeclaration
     QXmlStreamReader r(envolto);
     QString saida;
     QXmlStreamWriter w(&saida);
-    int profundidade = -2;   // the wrapper is level -1
+    int profundidade = -2; // the wrapper is level -1
     QString nsRaiz;
     while (!r.atEnd()) {
         switch (r.readNext()) {
@@ -113,8 +113,8 @@ const QString NamespaceNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe"
 
 bool namespaceSoap(QStringView ns)
 {
-    return ns == QLatin1String("http://www.w3.org/2003/05/soap-envelope")
-        || ns == QLatin1String("http://schemas.xmlsoap.org/soap/envelope/");
+    return ns == QLatin1String("http://www.w3.org/2003/05/soap-envelope") ||
+           ns == QLatin1String("http://schemas.xmlsoap.org/soap/envelope/");
 }
 
 // An answer that came as escaped text: the parser already resolved the markup
@@ -174,7 +174,7 @@ std::optional<QString> procurar(const QString &texto, const QString &nome, const
         int profundidade = 0;
         QXmlStreamNamespaceDeclarations externos;
         bool temFilho = false;
-        QString direto;   // the element's own character data
+        QString direto; // the element's own character data
     };
     std::optional<Captura> captura;
     QStringList candidatos;
@@ -238,8 +238,8 @@ std::optional<QString> procurar(const QString &texto, const QString &nome, const
                 captura->temFilho = true;
             if (local == nome && ns == nsResposta) {
                 ++ocorrencias;
-                const bool lugarDaResposta = (envelope && profundidade == 3)
-                    || (noInvolucro && profundidade == profundidadeInvolucro + 1);
+                const bool lugarDaResposta =
+                    (envelope && profundidade == 3) || (noInvolucro && profundidade == profundidadeInvolucro + 1);
                 if (lugarDaResposta && !captura)
                     capturar(r);
             }

@@ -53,19 +53,24 @@ bool respostaPerdida = false;
 
 struct Chamada {
     Servico servico;
-    const char *elemento;   // answer element sought
-    const char *filho;      // a child it must hold (empty: none)
+    const char *elemento; // answer element sought
+    const char *filho;    // a child it must hold (empty: none)
     bool dobrarAcentos;
 };
 
 Chamada chamada(Servico s)
 {
     switch (s) {
-    case Servico::Autorizacao: return {s, "nfeResultMsg", "retEnviNFe", false};
-    case Servico::RetAutorizacao: return {s, "retConsReciNFe", "", false};
-    case Servico::Inutilizacao: return {s, "retInutNFe", "", true};
-    case Servico::StatusServico: return {s, "retConsStatServ", "", false};
-    case Servico::RecepcaoEvento: return {s, "retEnvEvento", "", false};
+    case Servico::Autorizacao:
+        return {s, "nfeResultMsg", "retEnviNFe", false};
+    case Servico::RetAutorizacao:
+        return {s, "retConsReciNFe", "", false};
+    case Servico::Inutilizacao:
+        return {s, "retInutNFe", "", true};
+    case Servico::StatusServico:
+        return {s, "retConsStatServ", "", false};
+    case Servico::RecepcaoEvento:
+        return {s, "retEnvEvento", "", false};
     }
     return {s, "", "", false};
 }
@@ -147,8 +152,8 @@ QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, in
     if (!elemento) {
         QString detalhe;
         const QString causa = semResposta(servico, *c.filho ? c.filho : c.elemento, resposta, &detalhe);
-        return (QStringLiteral("-2 ERRO: ") + comDetalhe(causa, detalhe)).toUtf8() + "\r\n" + requisicao
-            + resposta.corpo;
+        return (QStringLiteral("-2 ERRO: ") + comDetalhe(causa, detalhe)).toUtf8() + "\r\n" + requisicao +
+               resposta.corpo;
     }
     if (detalhado)
         return requisicao + resposta.corpo;
@@ -266,40 +271,33 @@ QString fncNFeRecepcaoEvento(const QByteArray &mensagem, int uf, int ambiente, c
 }
 
 int fncNFeAutorizacaoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
-                          int modoTransmissao, bool detalhado, bool,
-                          CausaFalha *causa)
+                          int modoTransmissao, bool detalhado, bool, CausaFalha *causa)
 {
-    return chamarServicoArquivo(Servico::Autorizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado,
-                                causa);
+    return chamarServicoArquivo(Servico::Autorizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado, causa);
 }
 
 int fncNfeRetAutorizacaoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
-                             int modoTransmissao, bool detalhado, bool,
-                             CausaFalha *causa)
+                             int modoTransmissao, bool detalhado, bool, CausaFalha *causa)
 {
     return chamarServicoArquivo(Servico::RetAutorizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado,
                                 causa);
 }
 
 int fncNFeInutilizacaoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
-                           int modoTransmissao, bool detalhado, bool,
-                           CausaFalha *causa)
+                           int modoTransmissao, bool detalhado, bool, CausaFalha *causa)
 {
-    return chamarServicoArquivo(Servico::Inutilizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado,
-                                causa);
+    return chamarServicoArquivo(Servico::Inutilizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado, causa);
 }
 
 int fncNFeStatusServicoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
-                            int modoTransmissao, bool detalhado, bool,
-                            CausaFalha *causa)
+                            int modoTransmissao, bool detalhado, bool, CausaFalha *causa)
 {
     return chamarServicoArquivo(Servico::StatusServico, entrada, saida, uf, ambiente, modoTransmissao, detalhado,
                                 causa);
 }
 
 int fncNFeRecepcaoEventoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
-                             int modoTransmissao, bool detalhado, bool,
-                             CausaFalha *causa)
+                             int modoTransmissao, bool detalhado, bool, CausaFalha *causa)
 {
     return chamarServicoArquivo(Servico::RecepcaoEvento, entrada, saida, uf, ambiente, modoTransmissao, detalhado,
                                 causa);

@@ -18,18 +18,18 @@ void ConsultarStatusServico(const QString &arquivo, const QString &pastaEntrada,
 
 // The settings page's values the query uses, as they stand on the page.
 struct PedidoStatus {
-    QString versao;            // "Versão XML:"
-    int ambienteIndice = 0;    // "Ambiente de Destino:" item index (0 production, 1 homologation)
-    QString uf;                // "UF de Destino:" abbreviation
-    int modoTransmissao = 0;   // "Modo de Transmissão:" item index
-    bool detalhado = false;    // "Retorno Detalhado?"
+    QString versao;          // "Versão XML:"
+    int ambienteIndice = 0;  // "Ambiente de Destino:" item index (0 production, 1 homologation)
+    QString uf;              // "UF de Destino:" abbreviation
+    int modoTransmissao = 0; // "Modo de Transmissão:" item index
+    bool detalhado = false;  // "Retorno Detalhado?"
 };
 
 // What the page shows after the query.
 struct ResultadoStatus {
-    bool mostrar = false;      // false: nothing to show (the sending step reported its failure)
-    bool emOperacao = false;   // 107: the image of the service in operation
-    QString texto;             // the reason (107), or cStat + " - " + reason
+    bool mostrar = false;    // false: nothing to show (the sending step reported its failure)
+    bool emOperacao = false; // 107: the image of the service in operation
+    QString texto;           // the reason (107), or cStat + " - " + reason
     QString cStat;
 };
 

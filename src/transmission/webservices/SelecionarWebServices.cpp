@@ -60,15 +60,11 @@ const Autoridade Autoridades[] = {
       "https://hnfe.fazenda.mg.gov.br/nfe2/services/NFeStatusServico4",
       "https://hnfe.fazenda.mg.gov.br/nfe2/services/NFeRecepcaoEvento4"}},
     {"MS",
-     {"https://nfe.sefaz.ms.gov.br/ws/NFeAutorizacao4",
-      "https://nfe.sefaz.ms.gov.br/ws/NFeRetAutorizacao4",
-      "https://nfe.sefaz.ms.gov.br/ws/NFeInutilizacao4",
-      "https://nfe.sefaz.ms.gov.br/ws/NFeStatusServico4",
+     {"https://nfe.sefaz.ms.gov.br/ws/NFeAutorizacao4", "https://nfe.sefaz.ms.gov.br/ws/NFeRetAutorizacao4",
+      "https://nfe.sefaz.ms.gov.br/ws/NFeInutilizacao4", "https://nfe.sefaz.ms.gov.br/ws/NFeStatusServico4",
       "https://nfe.sefaz.ms.gov.br/ws/NFeRecepcaoEvento4"},
-     {"https://hom.nfe.sefaz.ms.gov.br/ws/NFeAutorizacao4",
-      "https://hom.nfe.sefaz.ms.gov.br/ws/NFeRetAutorizacao4",
-      "https://hom.nfe.sefaz.ms.gov.br/ws/NFeInutilizacao4",
-      "https://hom.nfe.sefaz.ms.gov.br/ws/NFeStatusServico4",
+     {"https://hom.nfe.sefaz.ms.gov.br/ws/NFeAutorizacao4", "https://hom.nfe.sefaz.ms.gov.br/ws/NFeRetAutorizacao4",
+      "https://hom.nfe.sefaz.ms.gov.br/ws/NFeInutilizacao4", "https://hom.nfe.sefaz.ms.gov.br/ws/NFeStatusServico4",
       "https://hom.nfe.sefaz.ms.gov.br/ws/NFeRecepcaoEvento4"}},
     {"MT",
      {"https://nfe.sefaz.mt.gov.br/nfews/v2/services/NfeAutorizacao4",
@@ -93,10 +89,8 @@ const Autoridade Autoridades[] = {
       "https://nfehomolog.sefaz.pe.gov.br/nfe-service/services/NFeStatusServico4",
       "https://nfehomolog.sefaz.pe.gov.br/nfe-service/services/NFeRecepcaoEvento4"}},
     {"PR",
-     {"https://nfe.sefa.pr.gov.br/nfe/NFeAutorizacao4",
-      "https://nfe.sefa.pr.gov.br/nfe/NFeRetAutorizacao4",
-      "https://nfe.sefa.pr.gov.br/nfe/NFeInutilizacao4",
-      "https://nfe.sefa.pr.gov.br/nfe/NFeStatusServico4",
+     {"https://nfe.sefa.pr.gov.br/nfe/NFeAutorizacao4", "https://nfe.sefa.pr.gov.br/nfe/NFeRetAutorizacao4",
+      "https://nfe.sefa.pr.gov.br/nfe/NFeInutilizacao4", "https://nfe.sefa.pr.gov.br/nfe/NFeStatusServico4",
       "https://nfe.sefa.pr.gov.br/nfe/NFeRecepcaoEvento4"},
      {"https://homologacao.nfe.sefa.pr.gov.br/nfe/NFeAutorizacao4",
       "https://homologacao.nfe.sefa.pr.gov.br/nfe/NFeRetAutorizacao4",
@@ -151,24 +145,20 @@ const Autoridade Autoridades[] = {
     // SVC-AN is its own host, not the virtual authority SVAN's.
     {"SVC-AN",
      {"https://www.svc.fazenda.gov.br/NFeAutorizacao4/NFeAutorizacao4.asmx",
-      "https://www.svc.fazenda.gov.br/NFeRetAutorizacao4/NFeRetAutorizacao4.asmx",
-      "",
+      "https://www.svc.fazenda.gov.br/NFeRetAutorizacao4/NFeRetAutorizacao4.asmx", "",
       "https://www.svc.fazenda.gov.br/NFeStatusServico4/NFeStatusServico4.asmx",
       "https://www.svc.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx"},
      {"https://hom.svc.fazenda.gov.br/NFeAutorizacao4/NFeAutorizacao4.asmx",
-      "https://hom.svc.fazenda.gov.br/NFeRetAutorizacao4/NFeRetAutorizacao4.asmx",
-      "",
+      "https://hom.svc.fazenda.gov.br/NFeRetAutorizacao4/NFeRetAutorizacao4.asmx", "",
       "https://hom.svc.fazenda.gov.br/NFeStatusServico4/NFeStatusServico4.asmx",
       "https://hom.svc.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx"}},
     {"SVC-RS",
      {"https://nfe.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx",
-      "https://nfe.svrs.rs.gov.br/ws/NfeRetAutorizacao/NFeRetAutorizacao4.asmx",
-      "",
+      "https://nfe.svrs.rs.gov.br/ws/NfeRetAutorizacao/NFeRetAutorizacao4.asmx", "",
       "https://nfe.svrs.rs.gov.br/ws/NfeStatusServico/NfeStatusServico4.asmx",
       "https://nfe.svrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx"},
      {"https://nfe-homologacao.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx",
-      "https://nfe-homologacao.svrs.rs.gov.br/ws/NfeRetAutorizacao/NFeRetAutorizacao4.asmx",
-      "",
+      "https://nfe-homologacao.svrs.rs.gov.br/ws/NfeRetAutorizacao/NFeRetAutorizacao4.asmx", "",
       "https://nfe-homologacao.svrs.rs.gov.br/ws/NfeStatusServico/NfeStatusServico4.asmx",
       "https://nfe-homologacao.svrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx"}},
     // The national environment: its event service only.
@@ -190,8 +180,22 @@ const Autoridade *autoridade(const QString &grupo)
 QString grupoDaUf(int uf, int ambiente)
 {
     switch (uf) {
-    case 11: case 12: case 14: case 15: case 16: case 17: case 22: case 23: case 24: case 25:
-    case 27: case 28: case 32: case 33: case 42: case 53:
+    case 11:
+    case 12:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 27:
+    case 28:
+    case 32:
+    case 33:
+    case 42:
+    case 53:
         return QStringLiteral("SVRS");
     case -2:
         return ambiente == 1 ? QStringLiteral("SVRS") : QString();
@@ -199,18 +203,30 @@ QString grupoDaUf(int uf, int ambiente)
         return QStringLiteral("SVAN");
     case -1:
         return ambiente == 1 ? QStringLiteral("SVAN") : QString();
-    case 13: return QStringLiteral("AM");
-    case 26: return QStringLiteral("PE");
-    case 29: return QStringLiteral("BA");
-    case 31: return QStringLiteral("MG");
-    case 35: return QStringLiteral("SP");
-    case 41: return QStringLiteral("PR");
-    case 43: return QStringLiteral("RS");
-    case 50: return QStringLiteral("MS");
-    case 51: return QStringLiteral("MT");
-    case 52: return QStringLiteral("GO");
-    case 91: return QStringLiteral("AN");
-    default: return {};
+    case 13:
+        return QStringLiteral("AM");
+    case 26:
+        return QStringLiteral("PE");
+    case 29:
+        return QStringLiteral("BA");
+    case 31:
+        return QStringLiteral("MG");
+    case 35:
+        return QStringLiteral("SP");
+    case 41:
+        return QStringLiteral("PR");
+    case 43:
+        return QStringLiteral("RS");
+    case 50:
+        return QStringLiteral("MS");
+    case 51:
+        return QStringLiteral("MT");
+    case 52:
+        return QStringLiteral("GO");
+    case 91:
+        return QStringLiteral("AN");
+    default:
+        return {};
     }
 }
 
@@ -239,11 +255,16 @@ void escreverEnderecos(const QString &grupo, int ambiente, ServicosWeb &servicos
 QString nomeServico(Servico servico)
 {
     switch (servico) {
-    case Servico::Autorizacao: return QStringLiteral("NFeAutorizacao4");
-    case Servico::RetAutorizacao: return QStringLiteral("NFeRetAutorizacao4");
-    case Servico::Inutilizacao: return QStringLiteral("NFeInutilizacao4");
-    case Servico::StatusServico: return QStringLiteral("NFeStatusServico4");
-    case Servico::RecepcaoEvento: return QStringLiteral("NFeRecepcaoEvento4");
+    case Servico::Autorizacao:
+        return QStringLiteral("NFeAutorizacao4");
+    case Servico::RetAutorizacao:
+        return QStringLiteral("NFeRetAutorizacao4");
+    case Servico::Inutilizacao:
+        return QStringLiteral("NFeInutilizacao4");
+    case Servico::StatusServico:
+        return QStringLiteral("NFeStatusServico4");
+    case Servico::RecepcaoEvento:
+        return QStringLiteral("NFeRecepcaoEvento4");
     }
     return {};
 }
@@ -251,9 +272,8 @@ QString nomeServico(Servico servico)
 int SelecionarWebServices(int uf, int ambiente, int contingencia, ServicosWeb &servicos)
 {
     servicos = ServicosWeb();
-    static const char *const Operacoes[QuantidadeServicos] = {"nfeAutorizacaoLote", "nfeRetAutorizacaoLote",
-                                                               "nfeInutilizacaoNF", "nfeStatusServicoNF",
-                                                               "nfeRecepcaoEvento"};
+    static const char *const Operacoes[QuantidadeServicos] = {
+        "nfeAutorizacaoLote", "nfeRetAutorizacaoLote", "nfeInutilizacaoNF", "nfeStatusServicoNF", "nfeRecepcaoEvento"};
     for (int i = 0; i < QuantidadeServicos; ++i) {
         EntradaServico &e = servicos.entradas[size_t(i)];
         e.namespaceServico = QLatin1String(NamespaceNFe) + QStringLiteral("/wsdl/") + nomeServico(Servico(i));
@@ -266,7 +286,9 @@ int SelecionarWebServices(int uf, int ambiente, int contingencia, ServicosWeb &s
         e.acaoSoap = *operacao ? e.namespaceServico + QLatin1Char('/') + QLatin1String(operacao) : e.namespaceServico;
     };
     switch (uf) {
-    case 29: case 41: case 91:
+    case 29:
+    case 41:
+    case 91:
         acao(Servico::RecepcaoEvento, "nfeRecepcaoEventoNF");
         break;
     case 31:
@@ -301,9 +323,14 @@ int SelecionarWebServices(int uf, int ambiente, int contingencia, ServicosWeb &s
 int contingenciaDoModoTransmissao(int modoTransmissao)
 {
     switch (modoTransmissao) {
-    case 0: return 0;
-    case 1: case 2: return 1;
-    case 3: return 2;
-    default: return -1;
+    case 0:
+        return 0;
+    case 1:
+    case 2:
+        return 1;
+    case 3:
+        return 2;
+    default:
+        return -1;
     }
 }

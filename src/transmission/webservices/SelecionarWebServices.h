@@ -20,9 +20,9 @@ enum class Servico { Autorizacao = 0, RetAutorizacao, Inutilizacao, StatusServic
 inline constexpr int QuantidadeServicos = 5;
 
 struct EntradaServico {
-    QString namespaceServico;   // e.g. "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4"
+    QString namespaceServico; // e.g. "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4"
     QString acaoSoap;
-    QString endereco;           // empty when the lookup wrote none
+    QString endereco; // empty when the lookup wrote none
 };
 
 struct ServicosWeb {
@@ -44,8 +44,8 @@ QString nomeServico(Servico servico);
 
 // Result codes of the lookup.
 inline constexpr int WsOk = 0;
-inline constexpr int WsAmbienteDesconhecido = -3;   // environment other than 1 or 2, no contingency
-inline constexpr int WsUfDesconhecida = -4;         // state code not in the table for that environment
+inline constexpr int WsAmbienteDesconhecido = -3; // environment other than 1 or 2, no contingency
+inline constexpr int WsUfDesconhecida = -4;       // state code not in the table for that environment
 
 // State code (IBGE, 91 national environment, -1 SVAN, -2 SVRS), environment
 // (1 production, 2 homologation), contingency code (0 none, 1 SVC-AN, 2 SVC-RS).

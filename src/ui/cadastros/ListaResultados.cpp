@@ -13,9 +13,7 @@
 #include <algorithm>
 
 ModeloConsulta::ModeloConsulta(QVector<Coluna> colunas, const char *campoChave, QObject *parent)
-    : QAbstractTableModel(parent)
-    , m_colunas(std::move(colunas))
-    , m_campoChave(QLatin1String(campoChave))
+    : QAbstractTableModel(parent), m_colunas(std::move(colunas)), m_campoChave(QLatin1String(campoChave))
 {
 }
 

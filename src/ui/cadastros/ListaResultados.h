@@ -51,7 +51,7 @@ private:
     QVector<Coluna> m_colunas;
     QString m_campoChave;
     IBQuery *m_consulta = nullptr;
-    QString m_sql;   // what the query held when the search opened
+    QString m_sql; // what the query held when the search opened
     ResultadoBusca m_resultado;
     int m_lidosDoResultado = 0;
     QVector<QStringList> m_linhas;

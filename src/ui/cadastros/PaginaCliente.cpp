@@ -26,10 +26,7 @@
 
 using namespace Cadastros;
 
-PaginaCliente::PaginaCliente(TForm2 *janela, QWidget *tab)
-    : QObject(janela)
-    , sTabCliente(tab)
-    , m_janela(janela)
+PaginaCliente::PaginaCliente(TForm2 *janela, QWidget *tab) : QObject(janela), sTabCliente(tab), m_janela(janela)
 {
     auto *layout = new QVBoxLayout(tab);
     sGroupBox4 = nomear(new QGroupBox(QStringLiteral("Cadastro de Clientes"), tab), "sGroupBox4", 1);
@@ -100,9 +97,9 @@ PaginaCliente::PaginaCliente(TForm2 *janela, QWidget *tab)
         Entrada::moverComEnterEsc(w);
     sEdit16->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), sEdit16));
 
-    for (QWidget *w : std::initializer_list<QWidget *>{sEdit10, sEdit24, sEdit16, sEdit15, sComboBox20, sEdit17,
-                                                       sEdit18, sEdit19, sEdit20, sEdit21, sDBLookupComboBox4,
-                                                       sDBLookupComboBox2, sDBLookupComboBox3})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{sEdit10, sEdit24, sEdit16, sEdit15, sComboBox20, sEdit17, sEdit18, sEdit19,
+                                          sEdit20, sEdit21, sDBLookupComboBox4, sDBLookupComboBox2, sDBLookupComboBox3})
         w->setEnabled(false);
 
     connect(sEdit14, &QLineEdit::textChanged, this, [this] { protegido([&] { sEdit14Change(); }); });
@@ -273,8 +270,7 @@ void PaginaCliente::mostrar(const Cliente &c)
     sEdit21->setText(c.CEP);
     sEdit15->setText(c.EMAIL);
     sEdit18->setText(c.NRO);
-    sComboBox20->setCurrentIndex(c.INDIE_CLIENTE >= 0 && c.INDIE_CLIENTE < sComboBox20->count() ? c.INDIE_CLIENTE
-                                                                                                 : -1);
+    sComboBox20->setCurrentIndex(c.INDIE_CLIENTE >= 0 && c.INDIE_CLIENTE < sComboBox20->count() ? c.INDIE_CLIENTE : -1);
     encherListas();
     sDBLookupComboBox3->setKeyValue(c.COD_PAIS);
     sDBLookupComboBox4->setKeyValue(c.COD_UF);

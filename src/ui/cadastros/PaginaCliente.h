@@ -23,13 +23,13 @@ public:
     PaginaCliente(TForm2 *janela, QWidget *sTabCliente);
 
     QWidget *sTabCliente;
-    QGroupBox *sGroupBox4;   // "Cadastro de Clientes" / "Cadastro de Transportadora"
-    QComboBox *sComboBox8;   // register kind: "C", "T" (hidden, group -1)
-    QLineEdit *sEdit14;      // "Nome/Razão Social", also the search (group -1)
+    QGroupBox *sGroupBox4; // "Cadastro de Clientes" / "Cadastro de Transportadora"
+    QComboBox *sComboBox8; // register kind: "C", "T" (hidden, group -1)
+    QLineEdit *sEdit14;    // "Nome/Razão Social", also the search (group -1)
     QLineEdit *sEdit10, *sEdit24, *sEdit16, *sEdit15, *sEdit17, *sEdit18, *sEdit19, *sEdit20, *sEdit21;
-    QComboBox *sComboBox20;   // "Indicador da IE do Destinatário"
-    LookupComboBox *sDBLookupComboBox4, *sDBLookupComboBox2, *sDBLookupComboBox3;   // UF, Município, País
-    ListaResultados *lista;   // sPanel6 with DBGrid2
+    QComboBox *sComboBox20;                                                       // "Indicador da IE do Destinatário"
+    LookupComboBox *sDBLookupComboBox4, *sDBLookupComboBox2, *sDBLookupComboBox3; // UF, Município, País
+    ListaResultados *lista;                                                       // sPanel6 with DBGrid2
 
     void NovoCliente();
     bool TodosCamposPreenchidosCli(const Cliente &c);
@@ -59,5 +59,5 @@ private:
     TForm2 *m_janela;
     Cadastros::Rotulos m_rotulos;
     bool m_carregando = false;
-    int m_codigo = 0;   // CODCLI of the row on the page
+    int m_codigo = 0; // CODCLI of the row on the page
 };

@@ -3,8 +3,8 @@
 #include "core/cadastros/Municipios.h"
 #include "core/helpers/Documentos.h"
 #include "core/startup/ConsultasJanela.h"
-#include "core/startup/TDM1.h"
 #include "core/startup/EstadoPrincipal.h"
+#include "core/startup/TDM1.h"
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/cadastros/ListaResultados.h"
 #include "ui/cadastros/ListasReferencia.h"
@@ -38,10 +38,7 @@ QValidator *soNumeros(QObject *dono)
 
 } // namespace
 
-PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab)
-    : QObject(janela)
-    , sTabEmitente(tab)
-    , m_janela(janela)
+PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab) : QObject(janela), sTabEmitente(tab), m_janela(janela)
 {
     auto *layout = new QVBoxLayout(tab);
     const auto edit = [](QWidget *pai, const char *nome) { return nomear(new QLineEdit(pai), nome, 0); };
@@ -79,7 +76,7 @@ PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab)
     auto *g2 = new QGridLayout(caixaEndereco);
     sEdit7 = edit(caixaEndereco, "sEdit7");
     sEdit9 = edit(caixaEndereco, "sEdit9");
-    sEdit9->setMaxLength(60);   // the number as typed: "S/N" too
+    sEdit9->setMaxLength(60); // the number as typed: "S/N" too
     sEdit8 = edit(caixaEndereco, "sEdit8");
     sEdit11 = edit(caixaEndereco, "sEdit11");
     sEdit13 = edit(caixaEndereco, "sEdit13");
@@ -130,8 +127,8 @@ PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab)
                                 "COD_SINTEGRA_INFO");
 
     // Entry conventions: aqua while focused, Enter/Esc moves, digit filters.
-    for (QWidget *w : std::initializer_list<QWidget *>{sEdit1, sEdit2, sEdit5, sEdit71, sEdit7, sEdit9, sEdit8,
-                                                       sEdit11, sEdit78, sEdit79, sEdit118, sComboBox1})
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit1, sEdit2, sEdit5, sEdit71, sEdit7, sEdit9, sEdit8, sEdit11,
+                                                       sEdit78, sEdit79, sEdit118, sComboBox1})
         Entrada::padrao(w);
     for (QWidget *w : std::initializer_list<QWidget *>{sEdit25, sEdit3, sEdit12, sEdit13}) {
         Entrada::focoAqua(w);
@@ -145,10 +142,10 @@ PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab)
     sEdit4->setValidator(soNumeros(sEdit4));
 
     // Viewing until "Novo" or "Editar".
-    for (QWidget *w : std::initializer_list<QWidget *>{sEdit2, sEdit25, sEdit4, sCheckBox2, sEdit5, sEdit3, sEdit12,
-                                                       sComboBox1, sEdit71, sEdit7, sEdit9, sEdit8, sEdit11, sEdit13,
-                                                       CombPaisEmi, ComboUFEmi, ComboMunEmi, sEdit77, sBitBtn7, sEdit78,
-                                                       sEdit79, sEdit118})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             sEdit2,      sEdit25, sEdit4,   sCheckBox2, sEdit5,  sEdit3,  sEdit12,     sComboBox1,
+             sEdit71,     sEdit7,  sEdit9,   sEdit8,     sEdit11, sEdit13, CombPaisEmi, ComboUFEmi,
+             ComboMunEmi, sEdit77, sBitBtn7, sEdit78,    sEdit79, sEdit118})
         w->setEnabled(false);
 
     connect(sEdit1, &QLineEdit::textChanged, this, [this] { protegido([&] { sEdit1Change(); }); });

@@ -24,15 +24,15 @@ public:
     PaginaEmitente(TForm2 *janela, QWidget *sTabEmitente);
 
     QWidget *sTabEmitente;
-    QLineEdit *sEdit1;   // "Nome/Razão Social", also the search (group -1)
+    QLineEdit *sEdit1; // "Nome/Razão Social", also the search (group -1)
     QLineEdit *sEdit2, *sEdit25, *sEdit4, *sEdit5, *sEdit3, *sEdit12, *sEdit71, *sEdit7, *sEdit9, *sEdit8, *sEdit11,
         *sEdit13, *sEdit77, *sEdit78, *sEdit79, *sEdit118;
-    QCheckBox *sCheckBox2;   // "ISENTO IE"
-    QComboBox *sComboBox1;   // "Regime Tributário"
+    QCheckBox *sCheckBox2; // "ISENTO IE"
+    QComboBox *sComboBox1; // "Regime Tributário"
     LookupComboBox *CombPaisEmi, *ComboUFEmi, *ComboMunEmi;
-    QPushButton *sBitBtn7;    // logo chooser (group 0)
-    QPushButton *sBitBtn12;   // files-folder chooser (enabled in "Novo" and "Editar")
-    ListaResultados *lista;   // sPanel4 with DBGrid1
+    QPushButton *sBitBtn7;  // logo chooser (group 0)
+    QPushButton *sBitBtn12; // files-folder chooser (enabled in "Novo" and "Editar")
+    ListaResultados *lista; // sPanel4 with DBGrid1
 
     void NovoEmitente();
     bool TodosCamposPreenchidosEmi(const Emitente &e);
@@ -62,6 +62,6 @@ private:
 
     TForm2 *m_janela;
     Cadastros::Rotulos m_rotulos;
-    bool m_carregando = false;   // the page is being filled: the search and the state choice stay quiet
-    int m_codigo = 0;            // COD_SINTEGRA_INFO of the issuer on the page
+    bool m_carregando = false; // the page is being filled: the search and the state choice stay quiet
+    int m_codigo = 0;          // COD_SINTEGRA_INFO of the issuer on the page
 };

@@ -21,10 +21,7 @@
 
 using namespace Cadastros;
 
-PaginaProduto::PaginaProduto(TForm2 *janela, QWidget *tab)
-    : QObject(janela)
-    , sTabProduto(tab)
-    , m_janela(janela)
+PaginaProduto::PaginaProduto(TForm2 *janela, QWidget *tab) : QObject(janela), sTabProduto(tab), m_janela(janela)
 {
     auto *layout = new QVBoxLayout(tab);
     auto *caixa = new QGroupBox(QStringLiteral("Produto"), tab);
@@ -54,17 +51,16 @@ PaginaProduto::PaginaProduto(TForm2 *janela, QWidget *tab)
     layout->addWidget(new QLabel(QStringLiteral("Campos com (*) são obrigatórios."), tab));
     layout->addStretch();
 
-    lista = new ListaResultados(tab, "sPanel12", "DBGrid5", QStringLiteral("Produtos"),
-                                {{"REFERENCIA", QStringLiteral("Referência"), 150},
-                                 {"NOME", QStringLiteral("Produto"), 0}},
-                                "COD_PRODUTOS");
+    lista = new ListaResultados(
+        tab, "sPanel12", "DBGrid5", QStringLiteral("Produtos"),
+        {{"REFERENCIA", QStringLiteral("Referência"), 150}, {"NOME", QStringLiteral("Produto"), 0}}, "COD_PRODUTOS");
 
-    for (QWidget *w : std::initializer_list<QWidget *>{sEdit26, sEdit28, sEdit32, sEdit29, sCurrencyEdit1,
-                                                       sCurrencyEdit2, sCurrencyEdit3, sEdit27, sCurrencyEdit4,
-                                                       sEdit126})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{sEdit26, sEdit28, sEdit32, sEdit29, sCurrencyEdit1, sCurrencyEdit2,
+                                          sCurrencyEdit3, sEdit27, sCurrencyEdit4, sEdit126})
         Entrada::padrao(w);
-    for (QWidget *w : std::initializer_list<QWidget *>{sEdit32, sEdit29, sCurrencyEdit1, sCurrencyEdit2,
-                                                       sCurrencyEdit3, sEdit27, sCurrencyEdit4, sEdit126})
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit32, sEdit29, sCurrencyEdit1, sCurrencyEdit2, sCurrencyEdit3,
+                                                       sEdit27, sCurrencyEdit4, sEdit126})
         w->setEnabled(false);
 
     for (QLineEdit *busca : {sEdit26, sEdit28}) {
@@ -85,7 +81,8 @@ PaginaProduto::PaginaProduto(TForm2 *janela, QWidget *tab)
 
 void PaginaProduto::buscaMudou(QLineEdit *edit)
 {
-    if (m_carregando || edit != m_busca || !m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
+    if (m_carregando || edit != m_busca || !m_janela->buscasCadastroLigadas() ||
+        m_janela->modo() != TForm2::Modo::Browse)
         return;
     IBQuery &q = m_janela->consultas().qryProdutos;
     if (!edit->text().isEmpty()) {

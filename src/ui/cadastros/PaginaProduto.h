@@ -21,11 +21,11 @@ public:
     PaginaProduto(TForm2 *janela, QWidget *sTabProduto);
 
     QWidget *sTabProduto;
-    QLineEdit *sEdit26;   // "Referência", also the search by reference (group -1)
-    QLineEdit *sEdit28;   // "Descrição", also the search by description (group -1)
+    QLineEdit *sEdit26; // "Referência", also the search by reference (group -1)
+    QLineEdit *sEdit28; // "Descrição", also the search by description (group -1)
     QLineEdit *sEdit32, *sEdit29, *sEdit27, *sEdit126;
-    CurrencyEdit *sCurrencyEdit1, *sCurrencyEdit2, *sCurrencyEdit3, *sCurrencyEdit4;   // ICMS, IPI, COFINS, price
-    ListaResultados *lista;   // sPanel12 with DBGrid5
+    CurrencyEdit *sCurrencyEdit1, *sCurrencyEdit2, *sCurrencyEdit3, *sCurrencyEdit4; // ICMS, IPI, COFINS, price
+    ListaResultados *lista;                                                          // sPanel12 with DBGrid5
 
     void NovoProduto();
     bool TodosCamposPreenchidosPro(const Produto &p);
@@ -54,5 +54,5 @@ private:
     bool m_carregando = false;
     // The search edit the user entered last: only its typing searches.
     QLineEdit *m_busca = nullptr;
-    int m_codigo = 0;   // COD_PRODUTOS of the product on the page
+    int m_codigo = 0; // COD_PRODUTOS of the product on the page
 };

@@ -27,7 +27,7 @@ public:
     int posicaoSelecionada() const { return m_selecao.selecionada(); }
     EscolhaCertificado escolha() const { return m_selecao.escolha(); }
 
-    void done(int result) override;   // the window closes: FormClose
+    void done(int result) override; // the window closes: FormClose
 
 private:
     void UpdateCertificates();

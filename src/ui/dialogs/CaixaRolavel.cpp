@@ -40,11 +40,15 @@ constexpr ParBotao Botoes[] = {{Dialogs::Ok, QDialogButtonBox::Ok},
 QStyle::StandardPixmap figura(Dialogs::Icon icon)
 {
     switch (icon) {
-    case Dialogs::Icon::Warning: return QStyle::SP_MessageBoxWarning;
-    case Dialogs::Icon::Error: return QStyle::SP_MessageBoxCritical;
-    case Dialogs::Icon::Question: return QStyle::SP_MessageBoxQuestion;
+    case Dialogs::Icon::Warning:
+        return QStyle::SP_MessageBoxWarning;
+    case Dialogs::Icon::Error:
+        return QStyle::SP_MessageBoxCritical;
+    case Dialogs::Icon::Question:
+        return QStyle::SP_MessageBoxQuestion;
     case Dialogs::Icon::Information:
-    case Dialogs::Icon::None: break;
+    case Dialogs::Icon::None:
+        break;
     }
     return QStyle::SP_MessageBoxInformation;
 }
@@ -64,8 +68,8 @@ Dialogs::Button respostaEsc(Dialogs::Buttons buttons)
 
 } // namespace
 
-CaixaRolavel::CaixaRolavel(const QString &caption, const QString &heading, const QStringList &lines,
-                           Dialogs::Icon icon, QWidget *parent)
+CaixaRolavel::CaixaRolavel(const QString &caption, const QString &heading, const QStringList &lines, Dialogs::Icon icon,
+                           QWidget *parent)
     : QDialog(parent)
 {
     auto *lista = new QListWidget(this);

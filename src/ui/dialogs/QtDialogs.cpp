@@ -13,11 +13,16 @@ namespace {
 QMessageBox::Icon qtIcon(Dialogs::Icon icon)
 {
     switch (icon) {
-    case Dialogs::Icon::Information: return QMessageBox::Information;
-    case Dialogs::Icon::Warning: return QMessageBox::Warning;
-    case Dialogs::Icon::Error: return QMessageBox::Critical;
-    case Dialogs::Icon::Question: return QMessageBox::Question;
-    case Dialogs::Icon::None: break;
+    case Dialogs::Icon::Information:
+        return QMessageBox::Information;
+    case Dialogs::Icon::Warning:
+        return QMessageBox::Warning;
+    case Dialogs::Icon::Error:
+        return QMessageBox::Critical;
+    case Dialogs::Icon::Question:
+        return QMessageBox::Question;
+    case Dialogs::Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -25,31 +30,44 @@ QMessageBox::Icon qtIcon(Dialogs::Icon icon)
 QMessageBox::StandardButtons qtButtons(Dialogs::Buttons b)
 {
     QMessageBox::StandardButtons out;
-    if (b & Dialogs::Ok) out |= QMessageBox::Ok;
-    if (b & Dialogs::Cancel) out |= QMessageBox::Cancel;
-    if (b & Dialogs::Yes) out |= QMessageBox::Yes;
-    if (b & Dialogs::No) out |= QMessageBox::No;
+    if (b & Dialogs::Ok)
+        out |= QMessageBox::Ok;
+    if (b & Dialogs::Cancel)
+        out |= QMessageBox::Cancel;
+    if (b & Dialogs::Yes)
+        out |= QMessageBox::Yes;
+    if (b & Dialogs::No)
+        out |= QMessageBox::No;
     return out ? out : QMessageBox::Ok;
 }
 
 Dialogs::Button fromQt(int b)
 {
     switch (b) {
-    case QMessageBox::Ok: return Dialogs::Ok;
-    case QMessageBox::Yes: return Dialogs::Yes;
-    case QMessageBox::No: return Dialogs::No;
-    default: return Dialogs::Cancel;
+    case QMessageBox::Ok:
+        return Dialogs::Ok;
+    case QMessageBox::Yes:
+        return Dialogs::Yes;
+    case QMessageBox::No:
+        return Dialogs::No;
+    default:
+        return Dialogs::Cancel;
     }
 }
 
 QMessageBox::StandardButton qtButton(Dialogs::Button b)
 {
     switch (b) {
-    case Dialogs::Ok: return QMessageBox::Ok;
-    case Dialogs::Yes: return QMessageBox::Yes;
-    case Dialogs::No: return QMessageBox::No;
-    case Dialogs::Cancel: return QMessageBox::Cancel;
-    default: return QMessageBox::NoButton;
+    case Dialogs::Ok:
+        return QMessageBox::Ok;
+    case Dialogs::Yes:
+        return QMessageBox::Yes;
+    case Dialogs::No:
+        return QMessageBox::No;
+    case Dialogs::Cancel:
+        return QMessageBox::Cancel;
+    default:
+        return QMessageBox::NoButton;
     }
 }
 
@@ -120,8 +138,8 @@ QString QtDialogs::chooseFolder(const QString &caption, const QString &folder)
 std::optional<QString> QtDialogs::askPassword(const QString &caption, const QString &prompt)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Password,
-                                               QString(), &ok);
+    const QString text =
+        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Password, QString(), &ok);
     if (!ok)
         return std::nullopt;
     return text;

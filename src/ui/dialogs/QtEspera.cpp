@@ -77,7 +77,7 @@ CaixaEspera::CaixaEspera(const QString &passo, QWidget *parent)
     m_passo->setFont(negrito);
     layout->addWidget(m_passo);
 
-    auto *barra = new QProgressBar(this);   // without a range it runs as a busy indicator
+    auto *barra = new QProgressBar(this); // without a range it runs as a busy indicator
     barra->setObjectName(QStringLiteral("barraEspera"));
     barra->setRange(0, 0);
     barra->setTextVisible(false);
@@ -138,8 +138,8 @@ void CaixaEspera::closeEvent(QCloseEvent *event)
 void QtEspera::aguardar(const QString &passo, const std::function<void()> &trabalho)
 {
     // Only the window thread has a window to show the box over.
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())
-        || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()) ||
+        QThread::currentThread() != QCoreApplication::instance()->thread()) {
         trabalho();
         return;
     }

@@ -17,7 +17,7 @@ public:
     explicit CaixaEspera(const QString &passo, QWidget *parent = nullptr);
 
     QString passo() const;
-    QString tempo() const;   // "Tempo decorrido: 12 s"
+    QString tempo() const; // "Tempo decorrido: 12 s"
 
     // Shows the time gone (a timer calls it while the call runs).
     void atualizarTempo();

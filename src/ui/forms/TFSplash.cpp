@@ -16,8 +16,7 @@ TFSplash::~TFSplash()
         FSplash = nullptr;
 }
 
-TFSplash::TFSplash(QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+TFSplash::TFSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FSplash"));
     setFixedSize(700, 300);

@@ -15,8 +15,7 @@ TFormSalvando::~TFormSalvando()
         FormSalvando = nullptr;
 }
 
-TFormSalvando::TFormSalvando(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TFormSalvando::TFormSalvando(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FormSalvando"));
     setFixedSize(209, 105);

@@ -19,8 +19,8 @@ public:
 
     QLabel *sLabel1;
     QProgressBar *sProgressBar1;
-    QProgressBar *sArcPreloader1;   // the busy indicator, hidden unless a save runs
-    QPushButton *btnCancelarAtualizacao;   // "Cancelar", shown only while an update runs
+    QProgressBar *sArcPreloader1;        // the busy indicator, hidden unless a save runs
+    QPushButton *btnCancelarAtualizacao; // "Cancelar", shown only while an update runs
 
     // Hides the bar and shows the busy indicator (a save), or the reverse.
     void modoGravacao(bool gravando);

@@ -29,14 +29,13 @@ BuscasItem::BuscasItem(TForm2 *janela, PaginaNFe *nfe, QLineEdit *edit70)
     : QObject(janela), m_janela(janela), m_nfe(nfe), sEdit22(nfe->sEdit22), sEdit31(nfe->sEdit31), sEdit70(edit70)
 {
     QWidget *pagina = sEdit22->parentWidget();
-    listaProdutos = new ListaResultados(pagina, "sPanel16", "DBGrid6", QStringLiteral("Produtos"),
-                                        {{"REFERENCIA", QStringLiteral("Referência"), 150},
-                                         {"NOME", QStringLiteral("Produto"), 0}},
-                                        "COD_PRODUTOS");
-    listaCfop = new ListaResultados(pagina, "sPanel21", "DBGrid8", QStringLiteral("CFOP"),
-                                    {{"COD_CFOP_CODIGO", QStringLiteral("Código"), 100},
-                                     {"DESC_OPERACAO", QStringLiteral("Operação"), 0}},
-                                    "COD_CFOP_CODIGO");
+    listaProdutos = new ListaResultados(
+        pagina, "sPanel16", "DBGrid6", QStringLiteral("Produtos"),
+        {{"REFERENCIA", QStringLiteral("Referência"), 150}, {"NOME", QStringLiteral("Produto"), 0}}, "COD_PRODUTOS");
+    listaCfop = new ListaResultados(
+        pagina, "sPanel21", "DBGrid8", QStringLiteral("CFOP"),
+        {{"COD_CFOP_CODIGO", QStringLiteral("Código"), 100}, {"DESC_OPERACAO", QStringLiteral("Operação"), 0}},
+        "COD_CFOP_CODIGO");
 
     // Only what the user types searches; the form's own fills and clearings do not.
     connect(sEdit22, &QLineEdit::textEdited, this, [this] { protegido([this] { sEdit22Change(); }); });
@@ -57,8 +56,7 @@ bool BuscasItem::ligadas() const
 
 bool BuscasItem::naPaginaDeProdutos() const
 {
-    return m_janela->paginaAtual() == TForm2::PaginaNFe_
-           && m_nfe->sPageControl3->currentIndex() == SubPaginaProdutos;
+    return m_janela->paginaAtual() == TForm2::PaginaNFe_ && m_nfe->sPageControl3->currentIndex() == SubPaginaProdutos;
 }
 
 void BuscasItem::posicionarProdutos()

@@ -34,8 +34,8 @@ public:
     // Hides both lists (the form was cleared or left).
     void esconder();
 
-    ListaResultados *listaProdutos;  // sPanel16 / DBGrid6
-    ListaResultados *listaCfop;      // sPanel21 / DBGrid8
+    ListaResultados *listaProdutos; // sPanel16 / DBGrid6
+    ListaResultados *listaCfop;     // sPanel21 / DBGrid8
 
 signals:
     // A product of the register was picked; CodigoProdutoAtual is already its key.

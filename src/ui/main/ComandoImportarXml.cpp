@@ -21,9 +21,7 @@ namespace {
 constexpr const char *ChavePasta = "PastaImportacao";
 } // namespace
 
-ComandoImportarXml::ComandoImportarXml(TForm2 *janela) : QObject(janela), m_janela(janela)
-{
-}
+ComandoImportarXml::ComandoImportarXml(TForm2 *janela) : QObject(janela), m_janela(janela) {}
 
 int ComandoImportarXml::importar()
 {

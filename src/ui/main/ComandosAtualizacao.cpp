@@ -16,9 +16,7 @@
 #include <QToolButton>
 
 ComandosAtualizacao::ComandosAtualizacao(TForm2 *janela, PaginaConfiguracoes *config)
-    : QObject(janela)
-    , m_janela(janela)
-    , m_config(config)
+    : QObject(janela), m_janela(janela), m_config(config)
 {
     setObjectName(QStringLiteral("ComandosAtualizacao"));
     connect(config->sBitBtn13, &QAbstractButton::clicked, this, [this] { protegido([&] { sBitBtn13Click(); }); });

@@ -37,8 +37,7 @@ constexpr int IndiceCancelamento = 10;
 bool perguntar(const QString &pergunta)
 {
     return dialogs().messageBox(pergunta, t("Atenção!"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
-                                Dialogs::No)
-        == Dialogs::Yes;
+                                Dialogs::No) == Dialogs::Yes;
 }
 
 } // namespace
@@ -69,8 +68,7 @@ ComandosNota::ComandosNota(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *evento
 
 bool ComandosNota::eventFilter(QObject *objeto, QEvent *evento)
 {
-    if (evento->type() == QEvent::ContextMenu
-        && (objeto == m_nfe->sDBGrid1 || objeto == m_nfe->sDBGrid1->viewport()))
+    if (evento->type() == QEvent::ContextMenu && (objeto == m_nfe->sDBGrid1 || objeto == m_nfe->sDBGrid1->viewport()))
         protegido([&] { atualizarEstados(); });
     return QObject::eventFilter(objeto, evento);
 }
@@ -82,11 +80,10 @@ void ComandosNota::atualizarEstados()
         aplicarEstados(EstadoComandos{}, false);
         return;
     }
-    aplicarEstados(estadoComandosNota(pedidos.FieldByName("STATUS").AsInteger(),
-                                      pedidos.FieldByName("SITUACAO_NF").AsString(),
-                                      pedidos.FieldByName("NSEQEVENTO").AsInteger(),
-                                      pedidos.FieldByName("NUM_NF").AsString()),
-                   true);
+    aplicarEstados(
+        estadoComandosNota(pedidos.FieldByName("STATUS").AsInteger(), pedidos.FieldByName("SITUACAO_NF").AsString(),
+                           pedidos.FieldByName("NSEQEVENTO").AsInteger(), pedidos.FieldByName("NUM_NF").AsString()),
+        true);
 }
 
 void ComandosNota::aplicarEstados(const EstadoComandos &estado, bool temNota)
@@ -114,7 +111,10 @@ void ComandosNota::sBitBtn4Click()
     // The NF-e page is refreshed whatever the answer and the outcome.
     struct AoFim {
         TForm2 *janela;
-        ~AoFim() { protegido([&] { janela->recarregarNota(0); }); }
+        ~AoFim()
+        {
+            protegido([&] { janela->recarregarNota(0); });
+        }
     } aoFim{m_janela};
     switch (m_nfe->sPageControl3->currentIndex()) {
     case IndiceCarta:

@@ -26,7 +26,7 @@ protected:
 const QStringList &botoesSemComando()
 {
     static const QStringList botoes{
-        QStringLiteral("sBitBtn14"),   // "Teste Excep." of "Sobre" (a support tool, never shown)
+        QStringLiteral("sBitBtn14"), // "Teste Excep." of "Sobre" (a support tool, never shown)
     };
     return botoes;
 }

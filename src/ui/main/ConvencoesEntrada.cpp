@@ -21,8 +21,8 @@ void moverFoco(QWidget *w, bool adiante)
         proximo = adiante ? proximo->nextInFocusChain() : proximo->previousInFocusChain();
         if (!proximo || proximo == w)
             return;
-        if (proximo->window() == w->window() && proximo->isVisible() && proximo->isEnabled()
-            && (proximo->focusPolicy() & Qt::TabFocus) && !proximo->focusProxy())
+        if (proximo->window() == w->window() && proximo->isVisible() && proximo->isEnabled() &&
+            (proximo->focusPolicy() & Qt::TabFocus) && !proximo->focusProxy())
             break;
     }
     proximo->setFocus(adiante ? Qt::TabFocusReason : Qt::BacktabFocusReason);
@@ -59,8 +59,8 @@ public:
             return false;
         for (const QChar c : k->text()) {
             const bool digito = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-            const bool letra = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                               || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+            const bool letra =
+                (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
             if (!digito && !(m_filtro == Filtro::DigitosELetras && letra))
                 return true;
         }
@@ -206,8 +206,9 @@ void CamposNaoPreenchidos(QWidget *rotulo)
 void CamposPreenchidos(QWidget *rotulo)
 {
     QPalette p = rotulo->palette();
-    p.setColor(QPalette::WindowText, rotulo->parentWidget() ? rotulo->parentWidget()->palette().color(QPalette::WindowText)
-                                                            : QPalette().color(QPalette::WindowText));
+    p.setColor(QPalette::WindowText, rotulo->parentWidget()
+                                         ? rotulo->parentWidget()->palette().color(QPalette::WindowText)
+                                         : QPalette().color(QPalette::WindowText));
     rotulo->setPalette(p);
     QFont f = rotulo->font();
     f.setBold(false);

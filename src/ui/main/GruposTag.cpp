@@ -51,8 +51,7 @@ void esvaziarMemo(QWidget *w)
         t->clear();
 }
 
-template <typename F>
-void paraCadaDoGrupo(QWidget *janela, const QWidget *MeuTab, F acao)
+template <typename F> void paraCadaDoGrupo(QWidget *janela, const QWidget *MeuTab, F acao)
 {
     const int grupo = tagDe(MeuTab);
     for (QWidget *w : janela->findChildren<QWidget *>())
@@ -65,8 +64,8 @@ void paraCadaDoGrupo(QWidget *janela, const QWidget *MeuTab, F acao)
 void ControlarComponentesDeUmTab(QWidget *janela, const QWidget *MeuTab, bool MeuEnabled)
 {
     paraCadaDoGrupo(janela, MeuTab, [&](QWidget *w) {
-        const bool membro = isEdit(w) || qobject_cast<QComboBox *>(w) || isMemo(w) || qobject_cast<QPushButton *>(w)
-                            || qobject_cast<QCheckBox *>(w) || qobject_cast<RadioGroup *>(w);
+        const bool membro = isEdit(w) || qobject_cast<QComboBox *>(w) || isMemo(w) || qobject_cast<QPushButton *>(w) ||
+                            qobject_cast<QCheckBox *>(w) || qobject_cast<RadioGroup *>(w);
         if (membro)
             w->setEnabled(MeuEnabled);
     });

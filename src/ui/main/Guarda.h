@@ -8,8 +8,7 @@
 // Runs one user command. An exception that reaches here ends only that
 // command: its text is shown in the application's message box, as the window
 // framework always did, and the program goes on. Exceptions never leave a Qt slot.
-template <typename F>
-void protegido(F &&comando)
+template <typename F> void protegido(F &&comando)
 {
     try {
         comando();

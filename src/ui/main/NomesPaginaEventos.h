@@ -5,9 +5,9 @@ namespace NomesPaginaEventos {
 
 // "Carta de Correção"
 namespace carta {
-inline constexpr auto Eventos = "sDBGrid2";     // the letters sent: "Sequência Evento", "Descrição Evento", ...
-inline constexpr auto Texto = "sMemo3";         // the correction, 15 to 1000 characters
-inline constexpr auto Imprimir = "sButton11";   // "Imprimir Carta de Correção"
+inline constexpr auto Eventos = "sDBGrid2";   // the letters sent: "Sequência Evento", "Descrição Evento", ...
+inline constexpr auto Texto = "sMemo3";       // the correction, 15 to 1000 characters
+inline constexpr auto Imprimir = "sButton11"; // "Imprimir Carta de Correção"
 } // namespace carta
 
 // "Cancelamento"

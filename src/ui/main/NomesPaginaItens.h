@@ -7,19 +7,19 @@ namespace NomesPaginaItens {
 
 // "Produtos da Nota" and "Pagamento"
 namespace lista {
-inline constexpr auto Incluir = "sButton9";          // "Incluir"
-inline constexpr auto TotalNota = "sLabel84";        // "Total da Nota: R$ ..." under the items
-inline constexpr auto TotalPagamento = "sLabel85";   // the same, on "Pagamento"
+inline constexpr auto Incluir = "sButton9";        // "Incluir"
+inline constexpr auto TotalNota = "sLabel84";      // "Total da Nota: R$ ..." under the items
+inline constexpr auto TotalPagamento = "sLabel85"; // the same, on "Pagamento"
 } // namespace lista
 
 // "Dados do Produto"
 namespace produto {
-inline constexpr auto Ean = "sEdit34";               // "EAN"
-inline constexpr auto Ncm = "sEdit33";               // "NCM"
-inline constexpr auto Cest = "sEdit127";             // "CEST"
-inline constexpr auto Unidade = "sEdit30";           // "Un Com."
-inline constexpr auto Cfop = "sEdit70";              // "CFOP"
-inline constexpr auto Origem = "sComboBox5";         // "Origem"
+inline constexpr auto Ean = "sEdit34";       // "EAN"
+inline constexpr auto Ncm = "sEdit33";       // "NCM"
+inline constexpr auto Cest = "sEdit127";     // "CEST"
+inline constexpr auto Unidade = "sEdit30";   // "Un Com."
+inline constexpr auto Cfop = "sEdit70";      // "CFOP"
+inline constexpr auto Origem = "sComboBox5"; // "Origem"
 } // namespace produto
 
 // "Tributos"

@@ -12,8 +12,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-PaginaCadastros::PaginaCadastros(TForm2 *janela, QTabWidget *sPageControl2)
-    : QObject(janela)
+PaginaCadastros::PaginaCadastros(TForm2 *janela, QTabWidget *sPageControl2) : QObject(janela)
 {
     sTabEmitente = nomear(new QWidget, "sTabEmitente", 0);
     emitente = new PaginaEmitente(janela, sTabEmitente);

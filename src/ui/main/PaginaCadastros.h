@@ -45,20 +45,19 @@ signals:
     void estadoComandosAlterado(const EstadoBarra &estado);
 
 public:
-
-    QWidget *sTabEmitente;   // group 0
-    QWidget *sTabCliente;    // group 1
-    QWidget *sTabProduto;    // group 2
+    QWidget *sTabEmitente; // group 0
+    QWidget *sTabCliente;  // group 1
+    QWidget *sTabProduto;  // group 2
 
     PaginaEmitente *emitente;
     PaginaCliente *cliente;
     PaginaProduto *produto;
 
-    QLineEdit *sEdit1;        // issuer name and search
-    QPushButton *sBitBtn12;   // the issuer's files folder
-    QGroupBox *sGroupBox4;    // "Cadastro de Clientes" / "Cadastro de Transportadora"
-    QComboBox *sComboBox8;    // register kind: "C" customer, "T" carrier
-    QLineEdit *sEdit14;       // customer or carrier name and search
-    QLineEdit *sEdit28;       // product name and search
-    QLineEdit *sEdit26;       // product reference and search
+    QLineEdit *sEdit1;      // issuer name and search
+    QPushButton *sBitBtn12; // the issuer's files folder
+    QGroupBox *sGroupBox4;  // "Cadastro de Clientes" / "Cadastro de Transportadora"
+    QComboBox *sComboBox8;  // register kind: "C" customer, "T" carrier
+    QLineEdit *sEdit14;     // customer or carrier name and search
+    QLineEdit *sEdit28;     // product name and search
+    QLineEdit *sEdit26;     // product reference and search
 };

@@ -36,14 +36,12 @@ QString valorLista(const Decimal &v)
     return t.replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
-template <typename T>
-T registroDaLinha(const QTreeWidgetItem *linha)
+template <typename T> T registroDaLinha(const QTreeWidgetItem *linha)
 {
     return linha->data(0, Qt::UserRole).value<T>();
 }
 
-template <typename T>
-std::vector<T> registros(const QTreeWidget *lista)
+template <typename T> std::vector<T> registros(const QTreeWidget *lista)
 {
     std::vector<T> v;
     for (int i = 0; i < lista->topLevelItemCount(); ++i)
@@ -66,14 +64,22 @@ QStringList textos(const Duplicata &d)
 
 QStringList textos(const Pagamento &p)
 {
-    return {p.formaPagamento, p.meioPagamento, valorLista(p.valor), p.tipoIntegracao, p.cnpjCredenciadora,
-            p.bandeira,       p.numAutorizacao, p.codPagamento,     p.codBandeira,      p.codIndPag};
+    return {p.formaPagamento, p.meioPagamento,  valorLista(p.valor), p.tipoIntegracao, p.cnpjCredenciadora,
+            p.bandeira,       p.numAutorizacao, p.codPagamento,      p.codBandeira,    p.codIndPag};
 }
 
 QStringList textos(const NotaReferenciada &n, int codPedidos)
 {
-    return {QString::number(n.tipoDoc), n.chaveAcesso, n.serie, n.numero, n.modelo, n.cnpj, n.uf, n.anoMes,
-            n.codUf ? QString::number(n.codUf) : QString(), QString::number(codPedidos)};
+    return {QString::number(n.tipoDoc),
+            n.chaveAcesso,
+            n.serie,
+            n.numero,
+            n.modelo,
+            n.cnpj,
+            n.uf,
+            n.anoMes,
+            n.codUf ? QString::number(n.codUf) : QString(),
+            QString::number(codPedidos)};
 }
 
 QTreeWidget *lista(QTreeWidget *l, const QStringList &colunas, const QList<int> &larguras)
@@ -97,8 +103,7 @@ QAction *excluir(QTreeWidget *l, const char *nome)
     return a;
 }
 
-template <typename W>
-W *campo(W *w, const char *nome, QFormLayout *form, const QString &rotulo)
+template <typename W> W *campo(W *w, const char *nome, QFormLayout *form, const QString &rotulo)
 {
     nomear(w, nome, 4);
     Entrada::padrao(w);
@@ -121,22 +126,20 @@ int itemDoCodigo(const QComboBox *combo, const QString &codigo)
 
 using namespace NomesPaginaCobranca;
 
-PaginaCobranca::PaginaCobranca(TForm2 *janela, PaginaNFe *nfe)
-    : QObject(janela), m_janela(janela)
+PaginaCobranca::PaginaCobranca(TForm2 *janela, PaginaNFe *nfe) : QObject(janela), m_janela(janela)
 {
     montarPagamento(nfe);
     montarCobranca(nfe);
     montarReferenciadas(nfe);
 
     // Written after the items, in the order payments, installments, references.
-    janela->partesDaNota().registrar(ParteNota{
-        QStringLiteral("pagamentos, cobrança e notas referenciadas"),
-        [this](IBTransaction &t, int cod, bool) {
-            SalvarPagamento(t, cod, pagamentos());
-            SalvarCobranca(t, cod, duplicatas());
-            SalvarReferenciada(t, cod, referenciadas());
-        },
-        [this](IBTransaction &t, int cod) { mostrar(t, cod); }});
+    janela->partesDaNota().registrar(ParteNota{QStringLiteral("pagamentos, cobrança e notas referenciadas"),
+                                               [this](IBTransaction &t, int cod, bool) {
+                                                   SalvarPagamento(t, cod, pagamentos());
+                                                   SalvarCobranca(t, cod, duplicatas());
+                                                   SalvarReferenciada(t, cod, referenciadas());
+                                               },
+                                               [this](IBTransaction &t, int cod) { mostrar(t, cod); }});
 }
 
 void PaginaCobranca::montarPagamento(PaginaNFe *nfe)
@@ -153,7 +156,8 @@ void PaginaCobranca::montarPagamento(PaginaNFe *nfe)
     sCurrencyEdit38 = campo(new CurrencyEdit(detalhe), pagamento::Valor, fp, QStringLiteral("Valor do Pagamento (R$)"));
     sGroupBox42 = nomear(new QGroupBox(QString::fromUtf8("Dados do Cartão"), detalhe), pagamento::Cartao, 4);
     auto *fc = new QFormLayout(sGroupBox42);
-    sComboBox25 = campo(new QComboBox(sGroupBox42), pagamento::TipoIntegracao, fc, QString::fromUtf8("Tipo de Integração "));
+    sComboBox25 =
+        campo(new QComboBox(sGroupBox42), pagamento::TipoIntegracao, fc, QString::fromUtf8("Tipo de Integração "));
     sComboBox25->addItems({QString(),
                            QString::fromUtf8("1 - Pagamento integrado com o sistema de automação da empresa (Ex.: "
                                              "equipamento TEF, Comércio Eletrônico); \t"),
@@ -166,8 +170,8 @@ void PaginaCobranca::montarPagamento(PaginaNFe *nfe)
     sComboBox26->addItems({QString(), QStringLiteral("01 - Visa"), QStringLiteral("02 - Mastercard  "),
                            QStringLiteral("03 - American Express"), QStringLiteral("04 - Sorocred "),
                            QStringLiteral("05 - Diners Club"), QStringLiteral("06 - Elo"),
-                           QStringLiteral("07 - Hipercard"), QStringLiteral("08 - Aura"), QStringLiteral("09 - Cabal  "),
-                           QStringLiteral("99 - Outros \t")});
+                           QStringLiteral("07 - Hipercard"), QStringLiteral("08 - Aura"),
+                           QStringLiteral("09 - Cabal  "), QStringLiteral("99 - Outros \t")});
     sEdit121 = campo(new QLineEdit(sGroupBox42), pagamento::Autorizacao, fc,
                      QString::fromUtf8("Número de autorização da operação cartão"));
     sEdit121->setMaxLength(14);
@@ -208,22 +212,23 @@ void PaginaCobranca::montarCobranca(PaginaNFe *nfe)
     sBitBtn10 = nomear(new QPushButton(QStringLiteral("Adicionar"), dup), cobranca::Adicionar, 4);
     fd->addRow(sBitBtn10);
     static_cast<QVBoxLayout *>(cob->layout())->insertWidget(0, dup);
-    sListView2 = lista(nfe->sListView2, {QString::fromUtf8("Número"), QStringLiteral("Data Vencimento"),
-                                         QStringLiteral("Valor")},
+    sListView2 = lista(nfe->sListView2,
+                       {QString::fromUtf8("Número"), QStringLiteral("Data Vencimento"), QStringLiteral("Valor")},
                        {150, 150, 150});
     connect(sBitBtn10, &QPushButton::clicked, this, [this] { protegido([this] { sBitBtn10Click(); }); });
     connect(sListView2, &QTreeWidget::itemDoubleClicked, this, [this] { protegido([this] { sListView2DblClick(); }); });
-    connect(excluir(sListView2, cobranca::Excluir), &QAction::triggered, this, [this] { protegido([this] { E2Click(); }); });
+    connect(excluir(sListView2, cobranca::Excluir), &QAction::triggered, this,
+            [this] { protegido([this] { E2Click(); }); });
 }
 
 void PaginaCobranca::montarReferenciadas(PaginaNFe *nfe)
 {
     // "NF-e/CT-e/Nota Fiscal Referenciada".
     QWidget *ref = nfe->subPagina(8);
-    sRadioGroup2 = nomear(new RadioGroup(QStringLiteral("Tipo do Documento"),
-                                         {QStringLiteral("NF-e"), QStringLiteral("CT-e"), QStringLiteral("Nota Fiscal")},
-                                         ref),
-                          referenciada::TipoDocumento, 4);
+    sRadioGroup2 =
+        nomear(new RadioGroup(QStringLiteral("Tipo do Documento"),
+                              {QStringLiteral("NF-e"), QStringLiteral("CT-e"), QStringLiteral("Nota Fiscal")}, ref),
+               referenciada::TipoDocumento, 4);
     ref->layout()->addWidget(sRadioGroup2);
     auto *chave = new QGroupBox(QStringLiteral(" NF-e / CT-e"), ref);
     QFormLayout *fk = new QFormLayout(chave);
@@ -239,18 +244,19 @@ void PaginaCobranca::montarReferenciadas(PaginaNFe *nfe)
     sEdit117->setMaxLength(14);
     sDBLookupComboBox20 = campo(new LookupComboBox(papel), referenciada::Uf, fn, QStringLiteral("UF"));
     Entrada::apagarComDelete(sDBLookupComboBox20);
-    sEdit128 = campo(new QLineEdit(papel), referenciada::AnoMes, fn, QString::fromUtf8("Ano e mês dois dígitos (AAMM)"));
+    sEdit128 =
+        campo(new QLineEdit(papel), referenciada::AnoMes, fn, QString::fromUtf8("Ano e mês dois dígitos (AAMM)"));
     sEdit128->setMaxLength(4);
     Entrada::somenteDigitos(sEdit128);
     ref->layout()->addWidget(papel);
     sButton7 = nomear(new QPushButton(QStringLiteral("Adicionar"), ref), referenciada::Adicionar, 4);
     ref->layout()->addWidget(sButton7);
-    sListView10 = lista(nomear(new QTreeWidget(ref), referenciada::Lista, 4),
-                        {QStringLiteral("Tipo Doc."), QStringLiteral("Chave de Acesso"), QString::fromUtf8("Série"),
-                         QString::fromUtf8("Número"), QStringLiteral("Modelo"), QStringLiteral("CNPJ"),
-                         QStringLiteral("UF"), QStringLiteral("Data"), QStringLiteral("Cod_UF"),
-                         QStringLiteral("cod_pedidos")},
-                        {0, 250, 100, 100, 100, 100, 100, 100, 0, 0});
+    sListView10 =
+        lista(nomear(new QTreeWidget(ref), referenciada::Lista, 4),
+              {QStringLiteral("Tipo Doc."), QStringLiteral("Chave de Acesso"), QString::fromUtf8("Série"),
+               QString::fromUtf8("Número"), QStringLiteral("Modelo"), QStringLiteral("CNPJ"), QStringLiteral("UF"),
+               QStringLiteral("Data"), QStringLiteral("Cod_UF"), QStringLiteral("cod_pedidos")},
+              {0, 250, 100, 100, 100, 100, 100, 100, 0, 0});
     sListView10->setRootIsDecorated(false);
     ref->layout()->addWidget(sListView10);
     connect(sButton7, &QPushButton::clicked, this, [this] { protegido([this] { sButton7Click(); }); });
@@ -275,8 +281,14 @@ void PaginaCobranca::sComboBox12Click()
                              QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
 }
 
-std::vector<Duplicata> PaginaCobranca::duplicatas() const { return registros<Duplicata>(sListView2); }
-std::vector<Pagamento> PaginaCobranca::pagamentos() const { return registros<Pagamento>(sListView5); }
+std::vector<Duplicata> PaginaCobranca::duplicatas() const
+{
+    return registros<Duplicata>(sListView2);
+}
+std::vector<Pagamento> PaginaCobranca::pagamentos() const
+{
+    return registros<Pagamento>(sListView5);
+}
 std::vector<NotaReferenciada> PaginaCobranca::referenciadas() const
 {
     return registros<NotaReferenciada>(sListView10);
@@ -298,8 +310,7 @@ void PaginaCobranca::mostrar(IBTransaction &transacao, int codPedidos)
 bool PaginaCobranca::perguntar(const QString &t) const
 {
     return dialogs().messageBox(t, QStringLiteral("Atenção!"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
-                                Dialogs::No)
-        == Dialogs::Yes;
+                                Dialogs::No) == Dialogs::Yes;
 }
 
 // ---- installments
@@ -330,8 +341,9 @@ void PaginaCobranca::sBitBtn10Click()
 void PaginaCobranca::sListView2DblClick()
 {
     QTreeWidgetItem *linha = sListView2->currentItem();
-    if (!linha || !linha->isSelected()
-        || !perguntar(QString::fromUtf8("Deseja alterar as informações deste item de (Referência %1) ?").arg(linha->text(0))))
+    if (!linha || !linha->isSelected() ||
+        !perguntar(
+            QString::fromUtf8("Deseja alterar as informações deste item de (Referência %1) ?").arg(linha->text(0))))
         return;
     const auto d = registroDaLinha<Duplicata>(linha);
     sEdit103->setText(d.numero);
@@ -343,8 +355,8 @@ void PaginaCobranca::sListView2DblClick()
 void PaginaCobranca::E2Click()
 {
     QTreeWidgetItem *linha = sListView2->currentItem();
-    if (linha && linha->isSelected()
-        && perguntar(QString::fromUtf8("Deseja Remover o Item (Número %1) ?").arg(linha->text(0))))
+    if (linha && linha->isSelected() &&
+        perguntar(QString::fromUtf8("Deseja Remover o Item (Número %1) ?").arg(linha->text(0))))
         delete linha;
 }
 
@@ -381,8 +393,8 @@ void PaginaCobranca::sBitBtn15Click()
 void PaginaCobranca::sListView5DblClick()
 {
     QTreeWidgetItem *linha = sListView5->currentItem();
-    if (!linha || !linha->isSelected()
-        || !perguntar(QString::fromUtf8("Deseja alterar as informações deste item de %1?").arg(linha->text(0))))
+    if (!linha || !linha->isSelected() ||
+        !perguntar(QString::fromUtf8("Deseja alterar as informações deste item de %1?").arg(linha->text(0))))
         return;
     const auto p = registroDaLinha<Pagamento>(linha);
     bool ok = false;
@@ -453,8 +465,9 @@ void PaginaCobranca::sButton7Click()
 void PaginaCobranca::sListView10DblClick()
 {
     QTreeWidgetItem *linha = sListView10->currentItem();
-    if (!linha || !linha->isSelected()
-        || !perguntar(QString::fromUtf8("Deseja alterar as informações deste item de (Referência %1) ?").arg(linha->text(0))))
+    if (!linha || !linha->isSelected() ||
+        !perguntar(
+            QString::fromUtf8("Deseja alterar as informações deste item de (Referência %1) ?").arg(linha->text(0))))
         return;
     carregarEstados();
     const auto n = registroDaLinha<NotaReferenciada>(linha);

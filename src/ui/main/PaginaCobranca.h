@@ -35,16 +35,16 @@ public:
     std::vector<Pagamento> pagamentos() const;
     std::vector<NotaReferenciada> referenciadas() const;
 
-    void sBitBtn10Click();      // installment "Adicionar"
+    void sBitBtn10Click(); // installment "Adicionar"
     void sListView2DblClick();
     void E2Click();
-    void sBitBtn15Click();      // payment "Adicionar"
+    void sBitBtn15Click(); // payment "Adicionar"
     void sListView5DblClick();
     void MenuItem2Click();
     // A payment's means or form chosen: the card group opens, with a reminder,
     // only for a card payment.
     void sComboBox12Click();
-    void sButton7Click();       // referenced document "Adicionar"
+    void sButton7Click(); // referenced document "Adicionar"
     void sListView10DblClick();
     // The end of an invoice's entry: the referenced documents' list disabled.
     void encerrarEdicao();
@@ -52,21 +52,21 @@ public:
 
     // The lists: installments ("Cobrança"), payments ("Pagamento"), referenced documents.
     QTreeWidget *sListView2, *sListView5, *sListView10;
-    QLineEdit *sEdit103, *sDateEdit3;   // "Número", "Data Vencimento"
-    CurrencyEdit *sCurrencyEdit16;      // "Valor"
-    QPushButton *sBitBtn10;             // "Adicionar" (installment)
+    QLineEdit *sEdit103, *sDateEdit3; // "Número", "Data Vencimento"
+    CurrencyEdit *sCurrencyEdit16;    // "Valor"
+    QPushButton *sBitBtn10;           // "Adicionar" (installment)
     // "Forma de Pagamento", "Meio de Pagamento", "Tipo de Integração ", "Bandeira do Cartão"
     QComboBox *sComboBox29, *sComboBox12, *sComboBox25, *sComboBox26;
-    CurrencyEdit *sCurrencyEdit38;      // "Valor do Pagamento (R$)"
-    QGroupBox *sGroupBox42;             // "Dados do Cartão"
+    CurrencyEdit *sCurrencyEdit38; // "Valor do Pagamento (R$)"
+    QGroupBox *sGroupBox42;        // "Dados do Cartão"
     // "CNPJ Credenciadora (Cartão Crédito/Débito)", "Número de autorização da operação cartão"
     QLineEdit *sEdit23, *sEdit121;
-    QPushButton *sBitBtn15;             // "Adicionar" (payment)
-    RadioGroup *sRadioGroup2;           // "Tipo do Documento"
+    QPushButton *sBitBtn15;   // "Adicionar" (payment)
+    RadioGroup *sRadioGroup2; // "Tipo do Documento"
     // "Chave de acesso", "Série", "Número", "Modelo", "CNPJ (Somente Números)", "Ano e mês dois dígitos (AAMM)"
     QLineEdit *sEdit113, *sEdit114, *sEdit115, *sEdit116, *sEdit117, *sEdit128;
-    LookupComboBox *sDBLookupComboBox20;   // "UF"
-    QPushButton *sButton7;              // "Adicionar" (referenced document)
+    LookupComboBox *sDBLookupComboBox20; // "UF"
+    QPushButton *sButton7;               // "Adicionar" (referenced document)
 
 private:
     // The layout, one sub-page each.

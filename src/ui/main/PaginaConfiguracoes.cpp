@@ -32,9 +32,7 @@ void escolherIndice(QComboBox *c, int indice)
 
 } // namespace
 
-PaginaConfiguracoes::PaginaConfiguracoes(TForm2 *janela, QTabWidget *sPageControl2)
-    : QObject(janela)
-    , m_janela(janela)
+PaginaConfiguracoes::PaginaConfiguracoes(TForm2 *janela, QTabWidget *sPageControl2) : QObject(janela), m_janela(janela)
 {
     sTabSheet7 = nomear(new QWidget, "sTabSheet7", 0);
     auto *layout = new QVBoxLayout(sTabSheet7);

@@ -40,7 +40,7 @@ public:
     QWidget *sTabSheet7;
     QTabWidget *sPageControl4;
     QTabWidget *sPageControl6;
-    QWidget *sTabSheet8;   // "Inutilização de NFe"; the voiding page code adds its controls here
+    QWidget *sTabSheet8; // "Inutilização de NFe"; the voiding page code adds its controls here
 
     // "Nota Fiscal"
     QComboBox *sComboBox15, *sComboBox10, *sComboBox9;
@@ -73,7 +73,7 @@ private:
     QWidget *montarEventos();
     QWidget *montarInutilizacao();
     QWidget *montarBaseDeDados();
-    QWidget *montarSobre();   // PaginaSobre.cpp
+    QWidget *montarSobre(); // PaginaSobre.cpp
     QLineEdit *edit(const char *nome, QWidget *pai);
     QPlainTextEdit *memo(const char *nome, QWidget *pai);
 

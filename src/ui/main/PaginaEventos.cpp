@@ -76,10 +76,7 @@ void preencher(QTableWidget *g, IBQuery &q, std::initializer_list<const char *> 
 
 using namespace NomesPaginaEventos;
 
-PaginaEventos::PaginaEventos(TForm2 *janela, PaginaNFe *nfe)
-    : QObject(janela)
-    , m_janela(janela)
-    , m_nfe(nfe)
+PaginaEventos::PaginaEventos(TForm2 *janela, PaginaNFe *nfe) : QObject(janela), m_janela(janela), m_nfe(nfe)
 {
     montarCarta(nfe);
     montarCancelamento(nfe);
@@ -107,7 +104,9 @@ void PaginaEventos::montarCarta(PaginaNFe *nfe)
     QWidget *pagina = nfe->sTabSheet18;
     auto *layoutCarta = static_cast<QVBoxLayout *>(pagina->layout());
     sDBGrid2 = grade(carta::Eventos, pagina,
-                     {{t("Sequência Evento"), 100}, {t("Descrição Evento"), 200}, {t("Data do Evento"), 150},
+                     {{t("Sequência Evento"), 100},
+                      {t("Descrição Evento"), 200},
+                      {t("Data do Evento"), 150},
                       {t("Nº Protocolo Evento"), 150}});
     layoutCarta->insertWidget(0, sDBGrid2);
     sMemo3 = nomear(new QPlainTextEdit(pagina), carta::Texto, 0);

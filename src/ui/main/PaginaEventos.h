@@ -48,9 +48,9 @@ public:
     void ImprimirCarta();
     void ImprimirCancelamento();
 
-    QTableWidget *sDBGrid2, *sDBGrid3;     // the letters sent; the cancellation
-    QPlainTextEdit *sMemo3, *sMemo5;       // the correction's text; "Justificativa"
-    QPushButton *sButton11, *sButton12;    // "Imprimir Carta de Correção"; "Imprimir Cancelamento"
+    QTableWidget *sDBGrid2, *sDBGrid3;  // the letters sent; the cancellation
+    QPlainTextEdit *sMemo3, *sMemo5;    // the correction's text; "Justificativa"
+    QPushButton *sButton11, *sButton12; // "Imprimir Carta de Correção"; "Imprimir Cancelamento"
     QGroupBox *grupoCondicoes;
     // The letter chosen in sDBGrid2 for printing (its COD_EVENTO_NFE; 0: none).
     int cartaSelecionada = 0;

@@ -14,8 +14,8 @@
 #include "ui/widgets/LookupComboBox.h"
 #include "ui/widgets/Tag.h"
 
-#include <QAction>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -34,8 +34,7 @@ const QString FormatoTela = QStringLiteral("dd/MM/yyyy");
 const QString FormatoBanco = QStringLiteral("yyyy-MM-dd");
 constexpr int PapelProduto = Qt::UserRole + 1;
 
-template <typename W>
-W *campo(W *w, const char *nome, QFormLayout *form, const QString &rotulo)
+template <typename W> W *campo(W *w, const char *nome, QFormLayout *form, const QString &rotulo)
 {
     nomear(w, nome, 4);
     Entrada::padrao(w);
@@ -63,7 +62,10 @@ QAction *acao(QTreeWidget *l, const char *nome, const QString &texto)
     return a;
 }
 
-QString dataTexto(const QDate &d) { return d.isValid() ? d.toString(FormatoBanco) : QString(); }
+QString dataTexto(const QDate &d)
+{
+    return d.isValid() ? d.toString(FormatoBanco) : QString();
+}
 
 QStringList textos(const DeclaracaoImportacao &d)
 {
@@ -90,12 +92,16 @@ QStringList textos(const DeclaracaoImportacao &d)
 
 QStringList textos(const AdicaoImportacao &a)
 {
-    return {a.numeroImportacao, a.numero, a.desconto.toXml(2), a.numeroDrawback, a.codFabricante,
-            QString::number(a.codImportacao), QString::number(a.codAdicao)};
+    return {a.numeroImportacao,
+            a.numero,
+            a.desconto.toXml(2),
+            a.numeroDrawback,
+            a.codFabricante,
+            QString::number(a.codImportacao),
+            QString::number(a.codAdicao)};
 }
 
-template <typename T>
-void inserirNoTopo(QTreeWidget *l, const QStringList &t, const T &registro)
+template <typename T> void inserirNoTopo(QTreeWidget *l, const QStringList &t, const T &registro)
 {
     auto *linha = new QTreeWidgetItem(t);
     linha->setData(0, Qt::UserRole, QVariant::fromValue(registro));
@@ -118,8 +124,7 @@ QDate dataDigitada(const QLineEdit *e, const QString &campo)
 
 } // namespace
 
-PaginaImportacao::PaginaImportacao(TForm2 *janela, PaginaNFe *nfe)
-    : QObject(janela), m_janela(janela), m_nfe(nfe)
+PaginaImportacao::PaginaImportacao(TForm2 *janela, PaginaNFe *nfe) : QObject(janela), m_janela(janela), m_nfe(nfe)
 {
     QWidget *tabela = nfe->sTabSheet22;
     auto *grupo = new QGroupBox(QStringLiteral("Produtos"), tabela);
@@ -130,14 +135,15 @@ PaginaImportacao::PaginaImportacao(TForm2 *janela, PaginaNFe *nfe)
     sButton4 = nomear(new QPushButton(QStringLiteral("Incluir"), tabela), "sButton4", 4);
     sButton4->setEnabled(false);
     tabela->layout()->addWidget(sButton4);
-    sListView4 = lista("sListView4", tabela,
-                       {QString::fromUtf8("Número"), QStringLiteral("Data do Registro"), QString::fromUtf8("Código Exportador"),
-                        QStringLiteral("Via de Transp. Internacional"), QString::fromUtf8("Tipo de Importação"),
-                        QStringLiteral("Valor da AFRMM"), QStringLiteral("Local Aduaneiro"), QStringLiteral("UF Aduaneiro"),
-                        QStringLiteral("Data Aduaneiro"), QStringLiteral("CNPJ Adquirente"), QStringLiteral("UF Adquirente"),
-                        QStringLiteral("cod_pedidos"), QStringLiteral("cod_pedidos_itens"), QStringLiteral("cod_produtos"),
-                        QStringLiteral("COD_UF_ADUANEIRO"), QStringLiteral("COD_UF_ADQUIRENTE"),
-                        QStringLiteral("cod_Transp_Int"), QStringLiteral("cod_tp_import"), QStringLiteral("Cod_Importacao")});
+    sListView4 =
+        lista("sListView4", tabela,
+              {QString::fromUtf8("Número"), QStringLiteral("Data do Registro"), QString::fromUtf8("Código Exportador"),
+               QStringLiteral("Via de Transp. Internacional"), QString::fromUtf8("Tipo de Importação"),
+               QStringLiteral("Valor da AFRMM"), QStringLiteral("Local Aduaneiro"), QStringLiteral("UF Aduaneiro"),
+               QStringLiteral("Data Aduaneiro"), QStringLiteral("CNPJ Adquirente"), QStringLiteral("UF Adquirente"),
+               QStringLiteral("cod_pedidos"), QStringLiteral("cod_pedidos_itens"), QStringLiteral("cod_produtos"),
+               QStringLiteral("COD_UF_ADUANEIRO"), QStringLiteral("COD_UF_ADQUIRENTE"),
+               QStringLiteral("cod_Transp_Int"), QStringLiteral("cod_tp_import"), QStringLiteral("Cod_Importacao")});
     connect(acao(sListView4, "A1", QString::fromUtf8("Adição")), &QAction::triggered, this,
             [this] { comando([this] { A1Click(); }); });
     connect(acao(sListView4, "E5", QStringLiteral("Excluir Item")), &QAction::triggered, this,
@@ -198,9 +204,9 @@ PaginaImportacao::PaginaImportacao(TForm2 *janela, PaginaNFe *nfe)
     adicao->layout()->addWidget(sButton3);
     adicao->layout()->addWidget(sButton8);
     sListView3 = lista("sListView3", adicao,
-                       {QStringLiteral("Número DI/DSI/DA/DRI-E"), QString::fromUtf8("Número"), QStringLiteral("Desconto"),
-                        QStringLiteral("Drawback"), QStringLiteral("Fabricante"), QStringLiteral("cod_importacao"),
-                        QStringLiteral("Cod_Adicao_Importacao_Nfe")});
+                       {QStringLiteral("Número DI/DSI/DA/DRI-E"), QString::fromUtf8("Número"),
+                        QStringLiteral("Desconto"), QStringLiteral("Drawback"), QStringLiteral("Fabricante"),
+                        QStringLiteral("cod_importacao"), QStringLiteral("Cod_Adicao_Importacao_Nfe")});
     acao(sListView3, "D3", QStringLiteral("Detalhar"));
     connect(acao(sListView3, "E4", QStringLiteral("Excluir")), &QAction::triggered, this,
             [this] { comando([this] { E4Click(); }); });
@@ -212,18 +218,17 @@ PaginaImportacao::PaginaImportacao(TForm2 *janela, PaginaNFe *nfe)
     // Declarations are stored as they are entered; the invoice's save has
     // nothing of them to write. Its load names the invoice they belong to.
     janela->partesDaNota().registrar(ParteNota{QString::fromUtf8("declarações de importação"),
-                                             [](IBTransaction &, int, bool) {},
-                                             [this](IBTransaction &, int cod) {
-                                                 m_codPedidos = cod;
-                                                 sDBLookupComboBox19->clear();
-                                                 sListView4->clear();
-                                                 sListView3->clear();
-                                                 mostrarPagina(m_nfe->sTabSheet22);
-                                             }});
+                                               [](IBTransaction &, int, bool) {},
+                                               [this](IBTransaction &, int cod) {
+                                                   m_codPedidos = cod;
+                                                   sDBLookupComboBox19->clear();
+                                                   sListView4->clear();
+                                                   sListView3->clear();
+                                                   mostrarPagina(m_nfe->sTabSheet22);
+                                               }});
 }
 
-template <typename F>
-void PaginaImportacao::comando(F &&f)
+template <typename F> void PaginaImportacao::comando(F &&f)
 {
     protegido(std::forward<F>(f));
 }
@@ -238,8 +243,7 @@ bool PaginaImportacao::eventFilter(QObject *objeto, QEvent *evento)
 bool PaginaImportacao::perguntar(const QString &t) const
 {
     return dialogs().messageBox(t, QStringLiteral("Atenção!"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
-                                Dialogs::No)
-        == Dialogs::Yes;
+                                Dialogs::No) == Dialogs::Yes;
 }
 
 void PaginaImportacao::mostrarPagina(QWidget *pagina)
@@ -410,8 +414,8 @@ void PaginaImportacao::sButton8Click()
 void PaginaImportacao::E5Click()
 {
     QTreeWidgetItem *linha = sListView4->currentItem();
-    if (!linha || !linha->isSelected() || !DM1
-        || !perguntar(QString::fromUtf8("Deseja Remover o Item (Número %1) ?").arg(linha->text(0))))
+    if (!linha || !linha->isSelected() || !DM1 ||
+        !perguntar(QString::fromUtf8("Deseja Remover o Item (Número %1) ?").arg(linha->text(0))))
         return;
     IBTransaction t(&DM1->IBDatabase1);
     TransactionGuard g(t);
@@ -423,8 +427,8 @@ void PaginaImportacao::E5Click()
 void PaginaImportacao::E4Click()
 {
     QTreeWidgetItem *linha = sListView3->currentItem();
-    if (!linha || !linha->isSelected() || !DM1
-        || !perguntar(QString::fromUtf8("Deseja Remover o Item (Número %1) ?").arg(linha->text(0))))
+    if (!linha || !linha->isSelected() || !DM1 ||
+        !perguntar(QString::fromUtf8("Deseja Remover o Item (Número %1) ?").arg(linha->text(0))))
         return;
     const auto a = linha->data(0, Qt::UserRole).value<AdicaoImportacao>();
     IBTransaction t(&DM1->IBDatabase1);

@@ -30,15 +30,15 @@ public:
     // The loaded invoice's saved items into the item choice.
     void sDBLookupComboBox19Enter();
     void MostrarImportacoes();
-    void sButton4Click();   // "Incluir" a declaration
-    void sButton5Click();   // "Salvar"
-    void sButton6Click();   // "Cancelar"
-    void A1Click();         // "Adição"
+    void sButton4Click(); // "Incluir" a declaration
+    void sButton5Click(); // "Salvar"
+    void sButton6Click(); // "Cancelar"
+    void A1Click();       // "Adição"
     void MostrarAdicoes();
-    void sButton3Click();   // "Incluir" an addition
-    void sButton8Click();   // "Finalizar"
-    void E5Click();         // "Excluir Item" (declaration)
-    void E4Click();         // "Excluir" (addition)
+    void sButton3Click(); // "Incluir" an addition
+    void sButton8Click(); // "Finalizar"
+    void E5Click();       // "Excluir Item" (declaration)
+    void E4Click();       // "Excluir" (addition)
 
     LookupComboBox *sDBLookupComboBox19;
     QPushButton *sButton4;
@@ -56,8 +56,7 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
-    template <typename F>
-    void comando(F &&f);
+    template <typename F> void comando(F &&f);
     void carregarEstados(LookupComboBox *lookup);
     void limparDeclaracao();
     void mostrarPagina(QWidget *pagina);
@@ -65,8 +64,8 @@ private:
 
     TForm2 *m_janela;
     PaginaNFe *m_nfe;
-    int m_codPedidos = 0;          // the invoice loaded into the pages
-    DeclaracaoImportacao m_nova;   // invoice, item and product of the declaration being entered
+    int m_codPedidos = 0;        // the invoice loaded into the pages
+    DeclaracaoImportacao m_nova; // invoice, item and product of the declaration being entered
     int m_codImportacaoAtual = 0;
     QString m_numeroImportacaoAtual;
 };

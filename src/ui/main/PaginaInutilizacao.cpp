@@ -66,10 +66,7 @@ QTableWidget *grade(const char *nome, QWidget *pai, const QList<std::pair<QStrin
 using namespace NomesPaginaInutilizacao;
 
 PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *config, PaginaNFe *nfe)
-    : QObject(janela)
-    , m_janela(janela)
-    , m_config(config)
-    , m_nfe(nfe)
+    : QObject(janela), m_janela(janela), m_config(config), m_nfe(nfe)
 {
     // The settings page's own controls of this sub-page and of the status
     // test stay out of the window's groups.
@@ -173,7 +170,11 @@ void PaginaInutilizacao::montarFormulario(PaginaConfiguracoes *config)
     sPanel35->setVisible(false);
     layout->addWidget(sPanel35);
     sDBGrid4 = grade(Inutilizadas, pagina,
-                     {{t("CNPJ"), 150}, {t("Protocolo"), 150}, {t("Data"), 160}, {t("Ano"), 30}, {t("Nº Inicial"), 65},
+                     {{t("CNPJ"), 150},
+                      {t("Protocolo"), 150},
+                      {t("Data"), 160},
+                      {t("Ano"), 30},
+                      {t("Nº Inicial"), 65},
                       {t("Nº Final"), 65}});
     layout->addWidget(sDBGrid4, 1);
 }
@@ -320,8 +321,9 @@ void PaginaInutilizacao::PesquisaEmitenteInut()
 {
     IBQuery &q = m_janela->consultas().qryEmitente_Inut;
     q.Close();
-    q.setSQL("Select COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, UF, COD_UF, MODELO_NF, SERIE_NF, PATH_ARQUIVOS "
-             "from SINTEGRA_INFO where COD_SINTEGRA_INFO <> 0 and UPPER(CGC) LIKE UPPER(:1) order by NOME_CONTRIBUINTE");
+    q.setSQL(
+        "Select COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, UF, COD_UF, MODELO_NF, SERIE_NF, PATH_ARQUIVOS "
+        "from SINTEGRA_INFO where COD_SINTEGRA_INFO <> 0 and UPPER(CGC) LIKE UPPER(:1) order by NOME_CONTRIBUINTE");
     q.ParamByName("1").AsString(QLatin1Char('%') + sEdit83->text() + QLatin1Char('%'));
     q.Open();
     DBGrid9->setRowCount(0);
@@ -329,9 +331,9 @@ void PaginaInutilizacao::PesquisaEmitenteInut()
         const int linha = DBGrid9->rowCount();
         DBGrid9->insertRow(linha);
         auto *nome = new QTableWidgetItem(q.FieldByName("NOME_CONTRIBUINTE").AsString());
-        nome->setData(Qt::UserRole, QVariantList{q.FieldByName("COD_UF").AsInteger(), q.FieldByName("SERIE_NF").AsString(),
-                                                 q.FieldByName("MODELO_NF").AsString(),
-                                                 q.FieldByName("PATH_ARQUIVOS").AsString()});
+        nome->setData(Qt::UserRole,
+                      QVariantList{q.FieldByName("COD_UF").AsInteger(), q.FieldByName("SERIE_NF").AsString(),
+                                   q.FieldByName("MODELO_NF").AsString(), q.FieldByName("PATH_ARQUIVOS").AsString()});
         DBGrid9->setItem(linha, 0, nome);
         DBGrid9->setItem(linha, 1, new QTableWidgetItem(q.FieldByName("CGC").AsString()));
         DBGrid9->setItem(linha, 2, new QTableWidgetItem(q.FieldByName("UF").AsString()));
@@ -357,7 +359,7 @@ bool PaginaInutilizacao::sEdit83KeyDown(int tecla)
 {
     const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
     if (tecla != Qt::Key_Down && tecla != Qt::Key_Up && !enter)
-        return false;   // Esc moves back, as in every entry field
+        return false; // Esc moves back, as in every entry field
     // With the issuer already picked, Enter moves on to the next field.
     if (enter && !m_cnpjEscolhido.isEmpty() && sEdit83->text() == m_cnpjEscolhido)
         return false;
@@ -414,7 +416,8 @@ void PaginaInutilizacao::I1Click()
     IBQuery &pedidos = m_janela->consultas().QryPedidos;
     if (!pedidos.Active() || pedidos.Eof() || pedidos.IsEmpty())
         return;
-    if (pedidos.FieldByName("NUM_NF").AsString().trimmed().isEmpty() || pedidos.FieldByName("STATUS").AsInteger() == 1) {
+    if (pedidos.FieldByName("NUM_NF").AsString().trimmed().isEmpty() ||
+        pedidos.FieldByName("STATUS").AsInteger() == 1) {
         dialogs().showMessage(t("Só uma nota com número e não autorizada pode ser inutilizada."));
         return;
     }

@@ -27,13 +27,13 @@ public:
     // The voiding's fields, with their required-field labels: "CNPJ Emitente",
     // "Série", "Mod. Doc.", "Ano (2 Dígitos)", "Número Inicial", "Número Final".
     QLineEdit *sEdit83, *sEdit74, *sEdit81, *sEdit105, *sEdit64, *sEdit65;
-    LookupComboBox *sDBLookupComboBox5;   // "UF"
-    QPlainTextEdit *sMemo6;               // "Justificativa"
+    LookupComboBox *sDBLookupComboBox5; // "UF"
+    QPlainTextEdit *sMemo6;             // "Justificativa"
     // The captions of the fields above, in that order (Label249 "Serviço
     // Solicitado" of the settings, Label250 "UF", Label251 "Justificativa").
     QLabel *Label93, *Label216, *Label245, *Label246, *Label247, *Label248, *Label249, *Label250, *Label251;
-    QPushButton *sBitBtn8;                // "Inutilizar"
-    QTableWidget *sDBGrid4;               // the numbers voided
+    QPushButton *sBitBtn8;  // "Inutilizar"
+    QTableWidget *sDBGrid4; // the numbers voided
     // The issuer pick under the CNPJ edit.
     QFrame *sPanel25;
     QTableWidget *DBGrid9;

@@ -46,7 +46,10 @@ QString numeroLista(const Decimal &v, int casas = 2)
 }
 
 // A unit price shows every decimal it has, two at least.
-int casasPreco(const Decimal &v) { return std::max(2, v.significantPlaces()); }
+int casasPreco(const Decimal &v)
+{
+    return std::max(2, v.significantPlaces());
+}
 
 QStringList colunasDaLinha(const ItemPedido &i)
 {
@@ -103,13 +106,18 @@ ItemPedido itemDaLinha(const QTreeWidgetItem *linha)
     return linha->data(0, Qt::UserRole).value<ItemPedido>();
 }
 
-void definirQuantidade(CurrencyEdit *e, const Decimal &v) { e->setText(v.toBrazilian(3)); }
-void definirPreco(CurrencyEdit *e, const Decimal &v) { e->setText(v.toBrazilian(casasPreco(v))); }
+void definirQuantidade(CurrencyEdit *e, const Decimal &v)
+{
+    e->setText(v.toBrazilian(3));
+}
+void definirPreco(CurrencyEdit *e, const Decimal &v)
+{
+    e->setText(v.toBrazilian(casasPreco(v)));
+}
 
 } // namespace
 
-PaginaItens::PaginaItens(TForm2 *janela, PaginaNFe *nfe)
-    : QObject(janela), m_janela(janela), m_nfe(nfe)
+PaginaItens::PaginaItens(TForm2 *janela, PaginaNFe *nfe) : QObject(janela), m_janela(janela), m_nfe(nfe)
 {
     montarLista(nfe);
     montarDadosProduto(nfe);
@@ -212,16 +220,21 @@ void PaginaItens::resumir(bool rotulos)
     }
 }
 
-void PaginaItens::CalculodeImposto() { resumir(true); }
-void PaginaItens::Resumo() { resumir(false); }
+void PaginaItens::CalculodeImposto()
+{
+    resumir(true);
+}
+void PaginaItens::Resumo()
+{
+    resumir(false);
+}
 
 // ---- the form
 
 bool PaginaItens::perguntar(const QString &t) const
 {
     return dialogs().messageBox(t, QStringLiteral("Atenção!"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
-                                Dialogs::No)
-        == Dialogs::Yes;
+                                Dialogs::No) == Dialogs::Yes;
 }
 
 ItemPedido PaginaItens::lerFormulario() const
@@ -286,15 +299,33 @@ void PaginaItens::preencherFormulario(const ItemPedido &i)
     sEdit30->setText(i.unidade);
     definirQuantidade(Quantidade, i.quantidade);
     const std::pair<CurrencyEdit *, const Decimal *> valores[] = {
-        {Valor_Produto, &i.valorUnitario}, {Valor_unit_com, &i.valorUnitCom}, {Subtotal, &i.subtotal},
-        {Base_ICMS, &i.baseIcms},          {Aliquota_ICMS, &i.aliquotaIcms},   {Valor_ICMS, &i.valorIcms},
-        {Base_IPI, &i.baseIpi},            {Aliquota_IPI, &i.aliquotaIpi},     {Valor_IPI, &i.valorIpi},
-        {Base_PIS, &i.basePis},            {Aliquota_PIS, &i.aliquotaPis},     {Valor_PIS, &i.valorPis},
-        {Base_COFINS, &i.baseCofins},      {Aliquota_COFINS, &i.aliquotaCofins}, {Valor_COFINS, &i.valorCofins},
-        {Perc_Desc, &i.percDesconto},      {Valor_Desc, &i.valorDesconto},     {Valor_TotTrib, &i.valorTotTrib},
-        {sCurrencyEdit35, &i.baseII},      {sCurrencyEdit34, &i.valorII},      {sCurrencyEdit32, &i.despesaAduaneira},
-        {sCurrencyEdit33, &i.valorIof},    {sCurrencyEdit36, &i.reducaoIcmsSt}, {sCurrencyEdit37, &i.margemIcmsSt},
-        {Base_ICMSST, &i.baseIcmsSt},      {Aliquota_ICMSST, &i.aliquotaIcmsSt}, {Valor_ICMSST, &i.valorIcmsSt},
+        {Valor_Produto, &i.valorUnitario},
+        {Valor_unit_com, &i.valorUnitCom},
+        {Subtotal, &i.subtotal},
+        {Base_ICMS, &i.baseIcms},
+        {Aliquota_ICMS, &i.aliquotaIcms},
+        {Valor_ICMS, &i.valorIcms},
+        {Base_IPI, &i.baseIpi},
+        {Aliquota_IPI, &i.aliquotaIpi},
+        {Valor_IPI, &i.valorIpi},
+        {Base_PIS, &i.basePis},
+        {Aliquota_PIS, &i.aliquotaPis},
+        {Valor_PIS, &i.valorPis},
+        {Base_COFINS, &i.baseCofins},
+        {Aliquota_COFINS, &i.aliquotaCofins},
+        {Valor_COFINS, &i.valorCofins},
+        {Perc_Desc, &i.percDesconto},
+        {Valor_Desc, &i.valorDesconto},
+        {Valor_TotTrib, &i.valorTotTrib},
+        {sCurrencyEdit35, &i.baseII},
+        {sCurrencyEdit34, &i.valorII},
+        {sCurrencyEdit32, &i.despesaAduaneira},
+        {sCurrencyEdit33, &i.valorIof},
+        {sCurrencyEdit36, &i.reducaoIcmsSt},
+        {sCurrencyEdit37, &i.margemIcmsSt},
+        {Base_ICMSST, &i.baseIcmsSt},
+        {Aliquota_ICMSST, &i.aliquotaIcmsSt},
+        {Valor_ICMSST, &i.valorIcmsSt},
         {Valor_Outros, &i.valorOutros},
     };
     for (const auto &[edit, v] : valores)
@@ -322,11 +353,12 @@ void PaginaItens::limparFormulario()
     m_buscas->esconder();
     for (QLineEdit *e : {sEdit22, sEdit31, sEdit34, sEdit33, sEdit127, sEdit30, sEdit70, sEdit6, sEdit120})
         e->clear();
-    for (CurrencyEdit *e : {Quantidade, Valor_Produto, Valor_unit_com, Subtotal, Valor_Desc, Perc_Desc, Valor_Outros,
-                            Valor_TotTrib, Base_ICMS, Aliquota_ICMS, Valor_ICMS, Base_IPI, Aliquota_IPI, Valor_IPI,
-                            Base_PIS, Aliquota_PIS, Valor_PIS, Base_COFINS, Aliquota_COFINS, Valor_COFINS,
-                            sCurrencyEdit35, sCurrencyEdit34, sCurrencyEdit32, sCurrencyEdit33, sCurrencyEdit36,
-                            sCurrencyEdit37, Base_ICMSST, Aliquota_ICMSST, Valor_ICMSST})
+    for (CurrencyEdit *e :
+         {Quantidade,      Valor_Produto,   Valor_unit_com,  Subtotal,        Valor_Desc,      Perc_Desc,
+          Valor_Outros,    Valor_TotTrib,   Base_ICMS,       Aliquota_ICMS,   Valor_ICMS,      Base_IPI,
+          Aliquota_IPI,    Valor_IPI,       Base_PIS,        Aliquota_PIS,    Valor_PIS,       Base_COFINS,
+          Aliquota_COFINS, Valor_COFINS,    sCurrencyEdit35, sCurrencyEdit34, sCurrencyEdit32, sCurrencyEdit33,
+          sCurrencyEdit36, sCurrencyEdit37, Base_ICMSST,     Aliquota_ICMSST, Valor_ICMSST})
         e->setValue(Decimal());
     for (QComboBox *c : {sComboBox5, sComboBox19, sComboBox24})
         c->setCurrentIndex(-1);
@@ -336,16 +368,16 @@ void PaginaItens::limparFormulario()
         CamposPreenchidos(l);
     CodigoProdutoAtual = 0;
     // The values open again with the next product picked.
-    for (QWidget *w : std::initializer_list<QWidget *>{sEdit34, sEdit33, sEdit30, Quantidade, Valor_Produto,
-                                                       Valor_Desc, Perc_Desc, Valor_TotTrib})
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit34, sEdit33, sEdit30, Quantidade, Valor_Produto, Valor_Desc,
+                                                       Perc_Desc, Valor_TotTrib})
         w->setEnabled(false);
     aplicarSituacao202();
 }
 
 void PaginaItens::abrirValores()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{sEdit34, sEdit33, sEdit30, sEdit127, Quantidade,
-                                                       Valor_Produto, Valor_Desc, Perc_Desc, Valor_TotTrib})
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit34, sEdit33, sEdit30, sEdit127, Quantidade, Valor_Produto,
+                                                       Valor_Desc, Perc_Desc, Valor_TotTrib})
         w->setEnabled(true);
 }
 
@@ -430,10 +462,10 @@ bool PaginaItens::TodosCamposPreenchidosProdutos()
     for (QLabel *l : std::as_const(m_rotulosObrigatorios))
         CamposPreenchidos(l);
     const bool faltando[] = {
-        sEdit22->text().isEmpty(),       sEdit31->text().isEmpty(), sEdit33->text().isEmpty(),
-        sEdit30->text().isEmpty(),       sEdit70->text().isEmpty(), Quantidade->value().isZero(),
-        Valor_Produto->value().isZero(), sComboBox5->currentIndex() < 0,
-        sDBLookupComboBox14->isNull(),   sDBLookupComboBox16->isNull(), sDBLookupComboBox17->isNull(),
+        sEdit22->text().isEmpty(),       sEdit31->text().isEmpty(),      sEdit33->text().isEmpty(),
+        sEdit30->text().isEmpty(),       sEdit70->text().isEmpty(),      Quantidade->value().isZero(),
+        Valor_Produto->value().isZero(), sComboBox5->currentIndex() < 0, sDBLookupComboBox14->isNull(),
+        sDBLookupComboBox16->isNull(),   sDBLookupComboBox17->isNull(),
     };
     // Labels in the order they were made: reference, description, NCM, unit,
     // CFOP, quantity, unit price, origin, ICMS, PIS, COFINS.
@@ -445,10 +477,11 @@ bool PaginaItens::TodosCamposPreenchidosProdutos()
         }
     }
     if (algum)
-        dialogs().messageBox(QString::fromUtf8("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos "
-                                               "campos em vermelho, os campos de Cliente e a aba de Pagamento e então "
-                                               "tente novamente..."),
-                             QStringLiteral("Atenção!"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
+        dialogs().messageBox(
+            QString::fromUtf8("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos "
+                              "campos em vermelho, os campos de Cliente e a aba de Pagamento e então "
+                              "tente novamente..."),
+            QStringLiteral("Atenção!"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
     return !algum;
 }
 
@@ -564,10 +597,10 @@ void PaginaItens::sListView1DblClick()
 void PaginaItens::E1Click()
 {
     QTreeWidgetItem *linha = sListView1->currentItem();
-    if (linha && linha->isSelected() && sListView1->topLevelItemCount() > 0
-        && perguntar(QStringLiteral("Deseja Remover o Produto (Referência %1) ? Ao fazer isso todas as adições serão "
-                                    "deletadas também.")
-                         .arg(linha->text(0)))) {
+    if (linha && linha->isSelected() && sListView1->topLevelItemCount() > 0 &&
+        perguntar(QStringLiteral("Deseja Remover o Produto (Referência %1) ? Ao fazer isso todas as adições serão "
+                                 "deletadas também.")
+                      .arg(linha->text(0)))) {
         m_produtosExcluidos << itemDaLinha(linha).codProduto;
         delete linha;
     }
@@ -577,8 +610,8 @@ void PaginaItens::E1Click()
 void PaginaItens::excluirComTecla()
 {
     QTreeWidgetItem *linha = sListView1->currentItem();
-    if (linha && linha->isSelected() && sListView1->topLevelItemCount() > 0
-        && perguntar(QStringLiteral("Deseja Remover o Produto (Referência %1) ?").arg(linha->text(0))))
+    if (linha && linha->isSelected() && sListView1->topLevelItemCount() > 0 &&
+        perguntar(QStringLiteral("Deseja Remover o Produto (Referência %1) ?").arg(linha->text(0))))
         delete linha;
     Resumo();
 }

@@ -52,9 +52,9 @@ public:
     bool TodosCamposPreenchidosProdutos();
 
     // Commands (public so the window's handlers and tests reach them).
-    void sButton9Click();   // "Incluir"
-    void sButton1Click();   // "Adicionar"
-    void sButton10Click();  // "Cancelar"
+    void sButton9Click();  // "Incluir"
+    void sButton1Click();  // "Adicionar"
+    void sButton10Click(); // "Cancelar"
     void sListView1DblClick();
     void E1Click();         // "Excluir Item"
     void excluirComTecla(); // Delete key
@@ -67,9 +67,9 @@ public:
     BuscasItem *buscas() const { return m_buscas; }
 
     // Names by role: NomesPaginaItens.h.
-    QTreeWidget *sListView1;        // "Produtos da Nota"
-    QPushButton *sButton9;          // "Incluir"
-    QLabel *sLabel84, *sLabel85;    // "Total da Nota: R$ ..." on the item list and on "Pagamento"
+    QTreeWidget *sListView1;     // "Produtos da Nota"
+    QPushButton *sButton9;       // "Incluir"
+    QLabel *sLabel84, *sLabel85; // "Total da Nota: R$ ..." on the item list and on "Pagamento"
     // "Referência", "Descrição", "EAN", "NCM", "CEST", "Un Com.", "CFOP",
     // "Cod. Enquad.", "Classe Enquad."
     QLineEdit *sEdit22, *sEdit31, *sEdit34, *sEdit33, *sEdit127, *sEdit30, *sEdit70, *sEdit6, *sEdit120;
@@ -81,7 +81,7 @@ public:
     LookupComboBox *sDBLookupComboBox14, *sDBLookupComboBox15, *sDBLookupComboBox16, *sDBLookupComboBox17;
     CurrencyEdit *Base_ICMS, *Aliquota_ICMS, *Valor_ICMS, *Base_IPI, *Aliquota_IPI, *Valor_IPI, *Base_PIS,
         *Aliquota_PIS, *Valor_PIS, *Base_COFINS, *Aliquota_COFINS, *Valor_COFINS;
-    QGroupBox *sGroupBox40;   // "ICMS ST"
+    QGroupBox *sGroupBox40; // "ICMS ST"
     // "Redução da BC ICMS ST (%)", "Margem de Valor Adic. ICMS ST (%)", and the ST values
     CurrencyEdit *sCurrencyEdit36, *sCurrencyEdit37, *Base_ICMSST, *Aliquota_ICMSST, *Valor_ICMSST;
     // "Base II (R$)", "Valor II (R$)", "Despesa Aduaneira (R$)", "Valor IOF (R$)"

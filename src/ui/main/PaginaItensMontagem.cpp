@@ -79,23 +79,52 @@ QLabel *PaginaItens::obrigatorio(const QString &t, QWidget *pai)
 void PaginaItens::montarLista(PaginaNFe *nfe)
 {
     sListView1 = nfe->sListView1;
-    QStringList cabecalhos{QStringLiteral("Referência"), QStringLiteral("Produto"), QStringLiteral("CFOP"),
-                           QStringLiteral("EAN"), QStringLiteral("NCM"), QStringLiteral("Unidade"),
-                           QStringLiteral("Quantidade"), QStringLiteral("Valor Uni. (R$)"),
-                           QStringLiteral("Valor Unit. Com."), QStringLiteral("Valor Total (R$)"),
-                           QStringLiteral("Base ICMS"), QStringLiteral("ICMS (%)"), QStringLiteral("ICMS (R$)"),
-                           QStringLiteral("Base IPI"), QStringLiteral("IPI (%)"), QStringLiteral("IPI (R$)"),
-                           QStringLiteral("Base PIS"), QStringLiteral("PIS (%)"), QStringLiteral("PIS (R$)"),
-                           QStringLiteral("Base COFINS"), QStringLiteral("COFINS (%)"), QStringLiteral("COFINS (R$)"),
-                           QStringLiteral("Desc. (%)"), QStringLiteral("Desc. (R$)"), QStringLiteral("Vlr Tot Trib"),
-                           QStringLiteral("Cod_Produto"), QStringLiteral("SitTribICMS"), QStringLiteral("SitTribIPI"),
-                           QStringLiteral("SitTribPIS"), QStringLiteral("SitTribCOFINS"), QStringLiteral("Origem"),
-                           QStringLiteral("SitEnquad"), QStringLiteral("Modalidade"), QStringLiteral("Base II"),
-                           QStringLiteral("Valor II"), QStringLiteral("Despesa Adu."), QStringLiteral("Valor IOF"),
-                           QStringLiteral("ClEnq"), QStringLiteral("Modalidade BC ICMSST"),
-                           QStringLiteral("Redução ICMSST"), QStringLiteral("Margem ICMSST"),
-                           QStringLiteral("Base ICMSST"), QStringLiteral("ICMSST (%)"), QStringLiteral("ICMSST (R$)"),
-                           QStringLiteral("Valor Outros"), QStringLiteral("CEST")};
+    QStringList cabecalhos{QStringLiteral("Referência"),
+                           QStringLiteral("Produto"),
+                           QStringLiteral("CFOP"),
+                           QStringLiteral("EAN"),
+                           QStringLiteral("NCM"),
+                           QStringLiteral("Unidade"),
+                           QStringLiteral("Quantidade"),
+                           QStringLiteral("Valor Uni. (R$)"),
+                           QStringLiteral("Valor Unit. Com."),
+                           QStringLiteral("Valor Total (R$)"),
+                           QStringLiteral("Base ICMS"),
+                           QStringLiteral("ICMS (%)"),
+                           QStringLiteral("ICMS (R$)"),
+                           QStringLiteral("Base IPI"),
+                           QStringLiteral("IPI (%)"),
+                           QStringLiteral("IPI (R$)"),
+                           QStringLiteral("Base PIS"),
+                           QStringLiteral("PIS (%)"),
+                           QStringLiteral("PIS (R$)"),
+                           QStringLiteral("Base COFINS"),
+                           QStringLiteral("COFINS (%)"),
+                           QStringLiteral("COFINS (R$)"),
+                           QStringLiteral("Desc. (%)"),
+                           QStringLiteral("Desc. (R$)"),
+                           QStringLiteral("Vlr Tot Trib"),
+                           QStringLiteral("Cod_Produto"),
+                           QStringLiteral("SitTribICMS"),
+                           QStringLiteral("SitTribIPI"),
+                           QStringLiteral("SitTribPIS"),
+                           QStringLiteral("SitTribCOFINS"),
+                           QStringLiteral("Origem"),
+                           QStringLiteral("SitEnquad"),
+                           QStringLiteral("Modalidade"),
+                           QStringLiteral("Base II"),
+                           QStringLiteral("Valor II"),
+                           QStringLiteral("Despesa Adu."),
+                           QStringLiteral("Valor IOF"),
+                           QStringLiteral("ClEnq"),
+                           QStringLiteral("Modalidade BC ICMSST"),
+                           QStringLiteral("Redução ICMSST"),
+                           QStringLiteral("Margem ICMSST"),
+                           QStringLiteral("Base ICMSST"),
+                           QStringLiteral("ICMSST (%)"),
+                           QStringLiteral("ICMSST (R$)"),
+                           QStringLiteral("Valor Outros"),
+                           QStringLiteral("CEST")};
     sListView1->setHeaderLabels(cabecalhos);
     for (int c = 0; c < cabecalhos.size(); ++c)
         sListView1->setColumnWidth(c, c == 1 ? 200 : 100);
@@ -114,10 +143,12 @@ void PaginaItens::montarLista(PaginaNFe *nfe)
     QWidget *listaPagina = sListView1->parentWidget();
     sButton9 = nomear(new QPushButton(QStringLiteral("Incluir"), listaPagina), lista::Incluir, 4);
     listaPagina->layout()->addWidget(sButton9);
-    sLabel84 = nomear(new QLabel(QStringLiteral("Total da Nota: R$  -  "), listaPagina), lista::TotalNota, ForaDosGrupos);
+    sLabel84 =
+        nomear(new QLabel(QStringLiteral("Total da Nota: R$  -  "), listaPagina), lista::TotalNota, ForaDosGrupos);
     listaPagina->layout()->addWidget(sLabel84);
     QWidget *pagamento = nfe->subPagina(5);
-    sLabel85 = nomear(new QLabel(QStringLiteral("Total da Nota: R$  -  "), pagamento), lista::TotalPagamento, ForaDosGrupos);
+    sLabel85 =
+        nomear(new QLabel(QStringLiteral("Total da Nota: R$  -  "), pagamento), lista::TotalPagamento, ForaDosGrupos);
     static_cast<QVBoxLayout *>(pagamento->layout())->insertWidget(0, sLabel85);
     connect(sButton9, &QPushButton::clicked, this, [this] { protegido([this] { sButton9Click(); }); });
 }
@@ -145,7 +176,8 @@ void PaginaItens::montarDadosProduto(PaginaNFe *nfe)
     Quantidade = valor("Quantidade", fd, QString(), dados);
     fd->setWidget(fd->rowCount() - 1, QFormLayout::LabelRole, obrigatorio(QStringLiteral("Quantidade"), dados));
     Valor_Produto = valor("Valor_Produto", fd, QString(), dados);
-    fd->setWidget(fd->rowCount() - 1, QFormLayout::LabelRole, obrigatorio(QStringLiteral("Valor Un Produto (R$)"), dados));
+    fd->setWidget(fd->rowCount() - 1, QFormLayout::LabelRole,
+                  obrigatorio(QStringLiteral("Valor Un Produto (R$)"), dados));
     Valor_unit_com = valor("Valor_unit_com", fd, QStringLiteral("Valor Un Com. (R$)"), dados);
     fd->setRowVisible(Valor_unit_com, false);
     Subtotal = valor("Subtotal", fd, QStringLiteral("Subtotal Produtos"), dados);
@@ -177,7 +209,8 @@ void PaginaItens::montarTributos(PaginaNFe *nfe)
     fi->addRow(obrigatorio(QString::fromUtf8("Situação Tributária"), icms), sDBLookupComboBox14);
     sComboBox19 = nomear(new QComboBox(icms), tributo::ModalidadeIcms, 4);
     sComboBox19->addItems({QStringLiteral("0 - Margem Valor Agregado (%);"), QStringLiteral("1 - Pauta (R$);"),
-                           QString::fromUtf8("2 - Preço Tabelado Máx. (R$);"), QString::fromUtf8("3 - Valor da operação.")});
+                           QString::fromUtf8("2 - Preço Tabelado Máx. (R$);"),
+                           QString::fromUtf8("3 - Valor da operação.")});
     sComboBox19->setCurrentIndex(-1);
     fi->addRow(QStringLiteral("Modalidade"), sComboBox19);
     Base_ICMS = valor("Base_ICMS", fi, QStringLiteral("Base ICMS"), icms);
@@ -186,13 +219,15 @@ void PaginaItens::montarTributos(PaginaNFe *nfe)
     sGroupBox40 = nomear(new QGroupBox(QStringLiteral("ICMS ST"), icms), tributo::GrupoIcmsSt, 4);
     auto *fst = new QFormLayout(sGroupBox40);
     sComboBox24 = nomear(new QComboBox(sGroupBox40), tributo::ModalidadeIcmsSt, 4);
-    sComboBox24->addItems({QString::fromUtf8("Preço Tabelado ou Máximo Sugerido"), QStringLiteral("Lista Negativa (R$)"),
-                           QStringLiteral("Lista Positiva (R$)"), QStringLiteral("Lista Neutra (R$)"),
-                           QStringLiteral("Margem Valor Agregado (%)"), QStringLiteral("Pauta (R$)")});
+    sComboBox24->addItems({QString::fromUtf8("Preço Tabelado ou Máximo Sugerido"),
+                           QStringLiteral("Lista Negativa (R$)"), QStringLiteral("Lista Positiva (R$)"),
+                           QStringLiteral("Lista Neutra (R$)"), QStringLiteral("Margem Valor Agregado (%)"),
+                           QStringLiteral("Pauta (R$)")});
     sComboBox24->setCurrentIndex(-1);
     fst->addRow(QStringLiteral("Modalidade BC ICMS ST"), sComboBox24);
     sCurrencyEdit36 = valor(tributo::ReducaoIcmsSt, fst, QString::fromUtf8("Redução da BC ICMS ST (%)"), sGroupBox40);
-    sCurrencyEdit37 = valor(tributo::MargemIcmsSt, fst, QStringLiteral("Margem de Valor Adic. ICMS ST (%)"), sGroupBox40);
+    sCurrencyEdit37 =
+        valor(tributo::MargemIcmsSt, fst, QStringLiteral("Margem de Valor Adic. ICMS ST (%)"), sGroupBox40);
     Base_ICMSST = valor("Base_ICMSST", fst, QStringLiteral("Base ICMS ST (R$)"), sGroupBox40);
     Aliquota_ICMSST = valor("Aliquota_ICMSST", fst, QStringLiteral("ICMS ST (%)"), sGroupBox40);
     Valor_ICMSST = valor("Valor_ICMSST", fst, QStringLiteral("Valor ICMS ST (R$)"), sGroupBox40);
@@ -249,10 +284,11 @@ void PaginaItens::montarTributos(PaginaNFe *nfe)
     // The arithmetic runs when a field is left.
     for (CurrencyEdit *e : {Quantidade, Valor_Produto, Valor_unit_com, Valor_Outros})
         connect(e, &QLineEdit::editingFinished, this, [this, e] { protegido([this, e] { Calcula_TotalItem(e); }); });
-    for (CurrencyEdit *e : {Valor_Desc, Perc_Desc, Subtotal, Base_ICMS, Aliquota_ICMS, Valor_ICMS, sCurrencyEdit36,
-                            sCurrencyEdit37, Base_ICMSST, Aliquota_ICMSST, Valor_ICMSST, Base_PIS, Aliquota_PIS,
-                            Valor_PIS, Base_COFINS, Aliquota_COFINS, Valor_COFINS, Aliquota_IPI, Valor_IPI,
-                            sCurrencyEdit32, sCurrencyEdit33})
+    for (CurrencyEdit *e :
+         {Valor_Desc,      Perc_Desc,       Subtotal,       Base_ICMS,       Aliquota_ICMS, Valor_ICMS,
+          sCurrencyEdit36, sCurrencyEdit37, Base_ICMSST,    Aliquota_ICMSST, Valor_ICMSST,  Base_PIS,
+          Aliquota_PIS,    Valor_PIS,       Base_COFINS,    Aliquota_COFINS, Valor_COFINS,  Aliquota_IPI,
+          Valor_IPI,       sCurrencyEdit32, sCurrencyEdit33})
         connect(e, &QLineEdit::editingFinished, this, [this, e] {
             if (Quantidade->value() > Decimal())
                 protegido([this, e] { Calcula_TotalItem(e); });
@@ -292,12 +328,18 @@ void PaginaItens::montarTotais(PaginaNFe *nfe)
     }
     // Kept as the loader or the user leaves them; the save stores them.
     const char *const livres[][2] = {
-        {"sCurrencyEdit21", "Valor Isento ICMS"},          {"sCurrencyEdit25", "Valor Outros ICMS"},
-        {"sCurrencyEdit43", "Total ICMS Desonerado"},       {"sCurrencyEdit22", "ICMS Antecipado"},
-        {"sCurrencyEdit42", "Total ICMS Int. UF Destino "}, {"sCurrencyEdit44", "Total ICMS Int. UF Remetente"},
-        {"sCurrencyEdit41", "Total ICMS FCP da UF Destino "}, {"sCurrencyEdit47", "Total IPI Devolvido"},
-        {"sCurrencyEdit17", "Isento IPI"},                  {"sCurrencyEdit26", "Valor Outros IPI"},
-        {"sCurrencyEdit40", "Total FCP¹"},                  {"sCurrencyEdit45", "Total FCP por Subst. Tributária"},
+        {"sCurrencyEdit21", "Valor Isento ICMS"},
+        {"sCurrencyEdit25", "Valor Outros ICMS"},
+        {"sCurrencyEdit43", "Total ICMS Desonerado"},
+        {"sCurrencyEdit22", "ICMS Antecipado"},
+        {"sCurrencyEdit42", "Total ICMS Int. UF Destino "},
+        {"sCurrencyEdit44", "Total ICMS Int. UF Remetente"},
+        {"sCurrencyEdit41", "Total ICMS FCP da UF Destino "},
+        {"sCurrencyEdit47", "Total IPI Devolvido"},
+        {"sCurrencyEdit17", "Isento IPI"},
+        {"sCurrencyEdit26", "Valor Outros IPI"},
+        {"sCurrencyEdit40", "Total FCP¹"},
+        {"sCurrencyEdit45", "Total FCP por Subst. Tributária"},
         {"sCurrencyEdit46", "Total FCP Retido Anterior por S.T."},
     };
     for (const auto &l : livres)

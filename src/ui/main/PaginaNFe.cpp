@@ -54,8 +54,7 @@ QLineEdit *busca(const char *nome, QWidget *pai)
 
 using namespace NomesPaginaNFe;
 
-PaginaNFe::PaginaNFe(TForm2 *janela, QTabWidget *sPageControl2)
-    : QObject(janela)
+PaginaNFe::PaginaNFe(TForm2 *janela, QTabWidget *sPageControl2) : QObject(janela)
 {
     sTabNFe = nomear(new QWidget, PaginaNotas, 3);
     auto *layout = new QVBoxLayout(sTabNFe);
@@ -78,9 +77,9 @@ PaginaNFe::PaginaNFe(TForm2 *janela, QTabWidget *sPageControl2)
 
     sPageControl3 = nomear(new QTabWidget(sTabNFe), abas::SubPaginas, 0);
     layout->addWidget(sPageControl3, 2);
-    const char *const titulos[] = {"Dados NFe", "Dados Emitente", "Dados Cliente", "Dados Produtos", "Transportadora",
-                                   "Pagamento", "Cobrança", "Informações Adicionais",
-                                   "NF-e/CT-e/Nota Fiscal Referenciada"};
+    const char *const titulos[] = {"Dados NFe",      "Dados Emitente",         "Dados Cliente",
+                                   "Dados Produtos", "Transportadora",         "Pagamento",
+                                   "Cobrança",       "Informações Adicionais", "NF-e/CT-e/Nota Fiscal Referenciada"};
     std::vector<QWidget *> sub;
     for (const char *titulo : titulos)
         sub.push_back(folha(sPageControl3, QString::fromUtf8(titulo), 4));
@@ -118,7 +117,8 @@ PaginaNFe::PaginaNFe(TForm2 *janela, QTabWidget *sPageControl2)
     QWidget *tributos = folha(sPageControl9, QStringLiteral("Tributos"), 0);
     // Reference and description of the item form (laid out with the form).
     for (QLineEdit **e : {&sEdit22, &sEdit31}) {
-        *e = nomear(new QLineEdit(dadosProduto), e == &sEdit22 ? buscas::ReferenciaProduto : buscas::DescricaoProduto, -1);
+        *e = nomear(new QLineEdit(dadosProduto), e == &sEdit22 ? buscas::ReferenciaProduto : buscas::DescricaoProduto,
+                    -1);
         Entrada::padrao(*e);
     }
     sButton1 = nomear(new QPushButton(QStringLiteral("Adicionar"), dadosProduto), botoes::AdicionarItem, 0);

@@ -23,9 +23,9 @@ class PaginaNFe : public QObject {
 public:
     PaginaNFe(TForm2 *janela, QTabWidget *sPageControl2);
 
-    QWidget *sTabNFe;            // group 3
-    QTableView *sDBGrid1;        // the invoice list
-    QFrame *sPanel30;            // return panel
+    QWidget *sTabNFe;     // group 3
+    QTableView *sDBGrid1; // the invoice list
+    QFrame *sPanel30;     // return panel
     QLabel *Label182;
     QLabel *Label166;
     QPlainTextEdit *sMemo4;
@@ -39,17 +39,17 @@ public:
     // "Dados Produtos": 0 "Produtos", 1 "Dados do Produto", 2 "Importação".
     QTabWidget *sPageControl7;
     QWidget *sTabSheet31, *sTabSheet20, *sTabSheet21;
-    QTabWidget *sPageControl5;   // item list, "Cálculo do Imposto"
-    QTabWidget *sPageControl9;   // "Dados do Produto", "Tributos"
-    QTabWidget *sPageControl10;  // ICMS, PIS, COFINS, IPI, import tax
-    QTabWidget *sPageControl8;   // "Tabela Importação", "Dados Importação", "Adição"
+    QTabWidget *sPageControl5;  // item list, "Cálculo do Imposto"
+    QTabWidget *sPageControl9;  // "Dados do Produto", "Tributos"
+    QTabWidget *sPageControl10; // ICMS, PIS, COFINS, IPI, import tax
+    QTabWidget *sPageControl8;  // "Tabela Importação", "Dados Importação", "Adição"
     QWidget *sTabSheet22, *sTabSheet23, *sTabSheet24;
 
-    QTreeWidget *sListView1;     // items
-    QTreeWidget *sListView2;     // billing installments
-    QTreeWidget *sListView5;     // payments
-    QPushButton *sButton1;       // "Adicionar" of the item form
-    QPushButton *sButton10;      // "Cancelar" of the item form
+    QTreeWidget *sListView1; // items
+    QTreeWidget *sListView2; // billing installments
+    QTreeWidget *sListView5; // payments
+    QPushButton *sButton1;   // "Adicionar" of the item form
+    QPushButton *sButton10;  // "Cancelar" of the item form
     // Search edits of the invoice pages: issuer, customer, two product searches, carrier.
     QLineEdit *sEdit35, *sEdit49, *sEdit22, *sEdit31, *sEdit89;
 

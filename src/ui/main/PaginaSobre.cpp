@@ -45,7 +45,8 @@ QWidget *PaginaConfiguracoes::montarSobre()
     LinkLabel1->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(endereco));
     LinkLabel1->setTextFormat(Qt::RichText);
     LinkLabel1->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    connect(LinkLabel1, &QLabel::linkActivated, this, [](const QString &link) { QDesktopServices::openUrl(QUrl(link)); });
+    connect(LinkLabel1, &QLabel::linkActivated, this,
+            [](const QString &link) { QDesktopServices::openUrl(QUrl(link)); });
     layout->addWidget(LinkLabel1);
 
     // The update controls belong to no record group: "Novo" or "Cancelar" on

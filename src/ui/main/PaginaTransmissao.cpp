@@ -15,10 +15,7 @@
 #include <QTableView>
 
 PaginaTransmissao::PaginaTransmissao(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *eventos)
-    : QObject(janela)
-    , m_janela(janela)
-    , m_nfe(nfe)
-    , m_eventos(eventos)
+    : QObject(janela), m_janela(janela), m_nfe(nfe), m_eventos(eventos)
 {
     setObjectName(QStringLiteral("PaginaTransmissao"));
 }
@@ -47,9 +44,7 @@ void PaginaTransmissao::sBitBtn3Click()
         PastaArquivos = n.pastaArquivos;
         reabrirLista(n.codPedidos);
     };
-    s.mostrarNota = [this](const NotaDoFluxo &n) {
-        m_janela->recarregarNota(n.codPedidos);
-    };
+    s.mostrarNota = [this](const NotaDoFluxo &n) { m_janela->recarregarNota(n.codPedidos); };
     s.enviarEmail = enviarEmail;
     s.relatorioErroRetorno = relatorioErroRetorno;
     s.relatorioErroConsulta = relatorioErroConsulta;

@@ -4,8 +4,8 @@
 
 #include "core/settings/Configuracoes.h"
 #include "core/startup/ConsultasJanela.h"
-#include "core/startup/TDM1.h"
 #include "core/startup/EstadoPrincipal.h"
+#include "core/startup/TDM1.h"
 #include "fluxo/AquecimentoTransmissao.h"
 #include "platform/db/IBQuery.h"
 #include "platform/ini/IniFile.h"
@@ -52,9 +52,7 @@ constexpr int LarguraColunaLateral = 163;
 
 } // namespace
 
-TForm2::TForm2(QWidget *parent)
-    : QMainWindow(parent)
-    , m_consultas(std::make_unique<ConsultasJanela>(DM1))
+TForm2::TForm2(QWidget *parent) : QMainWindow(parent), m_consultas(std::make_unique<ConsultasJanela>(DM1))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Sistema de Emissão de NFe - QMS Software"));
@@ -85,7 +83,7 @@ TForm2::~TForm2()
 int TForm2::escalaColunaLateral(int alturaTela)
 {
     const double fator = (alturaTela - 868.0) / 868.0 * 100.0 + 98.0;
-    return int(std::nearbyint(fator));   // the default rounding sends halves to the even neighbour
+    return int(std::nearbyint(fator)); // the default rounding sends halves to the even neighbour
 }
 
 void TForm2::FormCreate()
@@ -354,9 +352,8 @@ void TForm2::habilitarBotoesLaterais(bool habilitar)
 void TForm2::aplicarEstadoBarra(const EstadoBarra &e)
 {
     const std::pair<const std::optional<bool> *, QPushButton *> comandos[] = {
-        {&e.novo, btnNovo},           {&e.salvar, btnSalvar},      {&e.editar, btnEditar},
-        {&e.cancelar, btnCancelar},   {&e.transmitir, sBitBtn3},   {&e.imprimir, sBitBtn4},
-        {&e.cartaCorrecao, sBitBtn5}, {&e.cancelamento, sBitBtn6}};
+        {&e.novo, btnNovo},        {&e.salvar, btnSalvar},  {&e.editar, btnEditar},       {&e.cancelar, btnCancelar},
+        {&e.transmitir, sBitBtn3}, {&e.imprimir, sBitBtn4}, {&e.cartaCorrecao, sBitBtn5}, {&e.cancelamento, sBitBtn6}};
     for (const auto &[ligado, botao] : comandos)
         if (ligado->has_value())
             botao->setEnabled(**ligado);
@@ -502,7 +499,7 @@ void TForm2::SalvarConfiguracoes()
     bool falhou = false;
     const Dialogs::Button resposta = Config::SalvarConfiguracoes(m_config->valores(), &falhou);
     if (falhou)
-        return;   // nothing was saved: the page stays open with what was typed
+        return; // nothing was saved: the page stays open with what was typed
     if (resposta == Dialogs::Yes) {
         sPanel1->setVisible(true);
         sPanel1->raise();
@@ -534,8 +531,7 @@ void TForm2::ChoosePath(QWidget *botao)
         if (!QDir(pasta).exists()) {
             if (dialogs().messageBox(QStringLiteral("O diretório especificado não existe. Criá-lo?"),
                                      QStringLiteral("Confirmar"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
-                                     Dialogs::Yes)
-                != Dialogs::Yes)
+                                     Dialogs::Yes) != Dialogs::Yes)
                 return {};
             if (!QDir().mkpath(pasta))
                 throw std::runtime_error("Não foi possível criar o diretório " + pasta.toStdString());
@@ -544,8 +540,8 @@ void TForm2::ChoosePath(QWidget *botao)
     };
     switch (tagDe(botao)) {
     case 0: {
-        const QString arquivo = dialogs().chooseOpenFile(QStringLiteral("Selecionar logo DANFE..."),
-                                                         programFolder(), QStringLiteral("Bitmaps (*.bmp)"));
+        const QString arquivo = dialogs().chooseOpenFile(QStringLiteral("Selecionar logo DANFE..."), programFolder(),
+                                                         QStringLiteral("Bitmaps (*.bmp)"));
         if (!arquivo.isEmpty())
             m_cadastros->definirLogoEmitente(arquivo);
         break;

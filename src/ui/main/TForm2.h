@@ -115,10 +115,10 @@ public:
     // What the record commands do on a register or invoice page. The page
     // code sets them; an empty one does nothing.
     struct AcoesPagina {
-        std::function<void()> novo;          // "Novo": NovoEmitente, NovoCliente, NovoProduto, NovoNfe
-        std::function<void()> editar;        // extra steps of "Editar" (HabilitaNovoNFE on the NF-e page)
-        std::function<void()> salvarNovo;    // "Salvar" in "Novo": SalvarEmitente ... SalvarNFe
-        std::function<void()> salvarEdicao;  // "Salvar" in "Editar": EditarEmitente ... EditarNFe
+        std::function<void()> novo;         // "Novo": NovoEmitente, NovoCliente, NovoProduto, NovoNfe
+        std::function<void()> editar;       // extra steps of "Editar" (HabilitaNovoNFE on the NF-e page)
+        std::function<void()> salvarNovo;   // "Salvar" in "Novo": SalvarEmitente ... SalvarNFe
+        std::function<void()> salvarEdicao; // "Salvar" in "Editar": EditarEmitente ... EditarNFe
     };
     void definirAcoesPagina(Pagina pagina, AcoesPagina acoes);
     // Reads the invoice list again from the database and selects the invoice
@@ -208,10 +208,9 @@ private:
     // "Imprimir" (sBitBtn4), "Carta de Correção" (sBitBtn5), "Cancelamento"
     // (sBitBtn6), "Importar XML" (btnAbrir).
     QPushButton *btnNovo = nullptr, *btnSalvar = nullptr, *btnEditar = nullptr, *btnCancelar = nullptr,
-                *sBitBtn3 = nullptr, *sBitBtn4 = nullptr, *sBitBtn5 = nullptr, *sBitBtn6 = nullptr,
-                *btnAbrir = nullptr;
-    QFrame *sPanel2 = nullptr;           // the toolbar
-    QTimer *TSalva_Nota = nullptr;       // the deferred save's timer
+                *sBitBtn3 = nullptr, *sBitBtn4 = nullptr, *sBitBtn5 = nullptr, *sBitBtn6 = nullptr, *btnAbrir = nullptr;
+    QFrame *sPanel2 = nullptr;     // the toolbar
+    QTimer *TSalva_Nota = nullptr; // the deferred save's timer
 
     // What the window's handlers and the pages share about the invoice being worked on.
     struct EstadoJanela {
@@ -224,8 +223,8 @@ private:
     };
     EstadoJanela m_estado;
 
-    void montarJanela();   // TForm2Montagem.cpp
-    void ligarComandos();  // TForm2Montagem.cpp
+    void montarJanela();  // TForm2Montagem.cpp
+    void ligarComandos(); // TForm2Montagem.cpp
     void FormCreate();
     void FormShow();
     void FormActivate();

@@ -2,20 +2,20 @@
 // page control and the bottom toolbar, and wires the commands.
 #include "ui/main/TForm2.h"
 
+#include "ui/main/ComandoImportarXml.h"
 #include "ui/main/ComandosAtualizacao.h"
+#include "ui/main/ComandosNota.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/NomesJanela.h"
-#include "ui/main/ComandosNota.h"
 #include "ui/main/PaginaCadastros.h"
-#include "ui/main/ComandoImportarXml.h"
-#include "ui/main/PaginaEventos.h"
-#include "ui/main/PaginaTransmissao.h"
-#include "ui/main/PaginaInutilizacao.h"
-#include "ui/main/PaginaConfiguracoes.h"
 #include "ui/main/PaginaCobranca.h"
+#include "ui/main/PaginaConfiguracoes.h"
+#include "ui/main/PaginaEventos.h"
 #include "ui/main/PaginaImportacao.h"
+#include "ui/main/PaginaInutilizacao.h"
 #include "ui/main/PaginaItens.h"
 #include "ui/main/PaginaNFe.h"
+#include "ui/main/PaginaTransmissao.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/PaginaCabecalho.h"
 #include "ui/widgets/Tag.h"
@@ -80,13 +80,16 @@ void TForm2::montarJanela()
     sPanel49->setObjectName(QLatin1String(moldura::ColunaLateral));
     sPanel49->setFrameShape(QFrame::StyledPanel);
     auto *lateral = new QVBoxLayout(sPanel49);
-    sbtnEmitente = botaoLateral(sPanel49, lateral::Emitente, QStringLiteral("Emitente"),
-                                QStringLiteral("Cadastro de Emitente"));
-    sbtnCliente = botaoLateral(sPanel49, lateral::Cliente, QStringLiteral("Cliente"), QStringLiteral("Cadastro de Cliente"));
+    sbtnEmitente =
+        botaoLateral(sPanel49, lateral::Emitente, QStringLiteral("Emitente"), QStringLiteral("Cadastro de Emitente"));
+    sbtnCliente =
+        botaoLateral(sPanel49, lateral::Cliente, QStringLiteral("Cliente"), QStringLiteral("Cadastro de Cliente"));
     sSpeedButton1 = botaoLateral(sPanel49, lateral::Transportadora, QStringLiteral("Transportadora"),
                                  QStringLiteral("Cadastro de Transportadora"));
-    sbtnProduto = botaoLateral(sPanel49, lateral::Produto, QStringLiteral("Produto"), QStringLiteral("Cadastro de Produto"));
-    sbtnNFe = botaoLateral(sPanel49, lateral::NFe, QStringLiteral("NFe"), QStringLiteral("Cadastro e Transmissão de Notas"));
+    sbtnProduto =
+        botaoLateral(sPanel49, lateral::Produto, QStringLiteral("Produto"), QStringLiteral("Cadastro de Produto"));
+    sbtnNFe =
+        botaoLateral(sPanel49, lateral::NFe, QStringLiteral("NFe"), QStringLiteral("Cadastro e Transmissão de Notas"));
     sbtnConfig = botaoLateral(sPanel49, lateral::Configuracoes, QStringLiteral("Configurações"),
                               QStringLiteral("Configurações Gerais do Aplicativo"));
     sbtnFechar = botaoLateral(sPanel49, lateral::Fechar, QStringLiteral("Fechar"), QString());

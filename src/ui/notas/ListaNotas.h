@@ -27,8 +27,8 @@ public:
     ~ListaNotas() override;
 
     ModeloListaNotas *modelo;
-    QPushButton *sBitBtn9;    // "Limpar Filtros"
-    QPushButton *sBitBtn11;   // "Pesquisar Nota"
+    QPushButton *sBitBtn9;  // "Limpar Filtros"
+    QPushButton *sBitBtn11; // "Pesquisar Nota"
     TFormPesquisa *FormPesquisa = nullptr;
 
     // Reads QryPedidos again (after it was opened or reopened) and selects

@@ -11,11 +11,24 @@
 namespace {
 
 // The grid's columns, then what the drawing and the command rule read.
-const char *const Lidas[] = {"COD_PEDIDOS",     "NUM_NF",       "SERIE_NF",          "TP_NF",
-                             "STATUS",          "DATAHORA_EMISSAO", "NOME_EMITENTE", "NOME_DESTINATARIO",
-                             "CNPJ_DESTINATARIO", "UF_DESTINATARIO", "DATAHORA_AUTORIZACAO", "NUM_REC",
-                             "NUM_PROT",        "DHRECBTO_ENVNFE", "COD_EMITENTE",  "SITUACAO_NF",
-                             "NSEQEVENTO",      "COD_CLI_DESTINATARIO"};
+const char *const Lidas[] = {"COD_PEDIDOS",
+                             "NUM_NF",
+                             "SERIE_NF",
+                             "TP_NF",
+                             "STATUS",
+                             "DATAHORA_EMISSAO",
+                             "NOME_EMITENTE",
+                             "NOME_DESTINATARIO",
+                             "CNPJ_DESTINATARIO",
+                             "UF_DESTINATARIO",
+                             "DATAHORA_AUTORIZACAO",
+                             "NUM_REC",
+                             "NUM_PROT",
+                             "DHRECBTO_ENVNFE",
+                             "COD_EMITENTE",
+                             "SITUACAO_NF",
+                             "NSEQEVENTO",
+                             "COD_CLI_DESTINATARIO"};
 constexpr int QuantidadeLidas = int(std::size(Lidas));
 
 int indiceLido(const char *coluna)
@@ -202,7 +215,8 @@ QVariant ModeloListaNotas::data(const QModelIndex &index, int role) const
         return {};
     const auto &linha = m_linhas[size_t(index.row())];
     const int c = index.column();
-    const AparenciaSituacao a = aparenciaSituacao(comoInteiro(linha[Status]), SqlText::toText(linha[indiceLido("SITUACAO_NF")]));
+    const AparenciaSituacao a =
+        aparenciaSituacao(comoInteiro(linha[Status]), SqlText::toText(linha[indiceLido("SITUACAO_NF")]));
     switch (role) {
     case Qt::DisplayRole:
         if (c == Status && !a.texto.isEmpty())

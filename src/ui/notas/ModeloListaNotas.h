@@ -21,8 +21,21 @@ class ModeloListaNotas : public QAbstractTableModel {
 public:
     // The grid's columns, in order.
     enum Coluna {
-        CodPedidos, NumNf, SerieNf, TpNf, Status, DataHoraEmissao, NomeEmitente, NomeDestinatario,
-        CnpjDestinatario, UfDestinatario, DataHoraAutorizacao, NumRec, NumProt, DhRecbto, CodEmitente,
+        CodPedidos,
+        NumNf,
+        SerieNf,
+        TpNf,
+        Status,
+        DataHoraEmissao,
+        NomeEmitente,
+        NomeDestinatario,
+        CnpjDestinatario,
+        UfDestinatario,
+        DataHoraAutorizacao,
+        NumRec,
+        NumProt,
+        DhRecbto,
+        CodEmitente,
         QuantidadeColunas
     };
     static const char *campo(int coluna);
@@ -57,7 +70,7 @@ private:
 
     IBQuery &m_consulta;
     std::vector<std::vector<SqlValue>> m_linhas;
-    std::vector<int> m_indices;   // column of the query for each name of colunasLidas()
+    std::vector<int> m_indices; // column of the query for each name of colunasLidas()
     bool m_fim = true;
-    int m_posicao = -1;           // the query's current row
+    int m_posicao = -1; // the query's current row
 };

@@ -59,25 +59,28 @@ QString t(const char *texto)
 
 // How a column travels between the record and its control.
 enum class Tipo {
-    Texto,        // QLineEdit text, as typed
-    Inteiro,      // QLineEdit text as a whole number: empty is `vazio` (0 or null)
-    Moeda,        // CurrencyEdit value
-    Posicao,      // QComboBox item index, turned into the column's code
-    TextoLista,   // QComboBox text
-    Chave,        // LookupComboBox key
-    TextoChave,   // LookupComboBox shown text
-    Memo,         // QPlainTextEdit text
+    Texto,      // QLineEdit text, as typed
+    Inteiro,    // QLineEdit text as a whole number: empty is `vazio` (0 or null)
+    Moeda,      // CurrencyEdit value
+    Posicao,    // QComboBox item index, turned into the column's code
+    TextoLista, // QComboBox text
+    Chave,      // LookupComboBox key
+    TextoChave, // LookupComboBox shown text
+    Memo,       // QPlainTextEdit text
 };
 
-int identidade(int v) { return v; }
+int identidade(int v)
+{
+    return v;
+}
 
 struct Ligacao {
     const char *coluna;
     const char *controle;
     Tipo tipo;
-    int (*codigo)(int) = identidade;    // Posicao: position -> code
-    int (*posicao)(int) = identidade;   // Posicao: code -> position
-    bool vazioNulo = false;             // Inteiro: an empty text is null (else 0)
+    int (*codigo)(int) = identidade;  // Posicao: position -> code
+    int (*posicao)(int) = identidade; // Posicao: code -> position
+    bool vazioNulo = false;           // Inteiro: an empty text is null (else 0)
 };
 
 // Every column of the header the pages show, but the two date-times.
@@ -221,8 +224,7 @@ bool vazio(const QLineEdit *e)
 
 } // namespace
 
-PaginaCabecalho::PaginaCabecalho(TForm2 *janela, PaginaNFe *nfe)
-    : QObject(janela), m_janela(janela), m_nfe(nfe)
+PaginaCabecalho::PaginaCabecalho(TForm2 *janela, PaginaNFe *nfe) : QObject(janela), m_janela(janela), m_nfe(nfe)
 {
     setObjectName(QStringLiteral("PaginaCabecalho"));
     sEdit35 = nfe->sEdit35;
@@ -244,11 +246,12 @@ PaginaCabecalho::PaginaCabecalho(TForm2 *janela, PaginaNFe *nfe)
                                         {"UF", QStringLiteral("UF"), 50},
                                         {"CGCCPF", QStringLiteral("CPF/CNPJ"), 150}},
                                        "CODCLI");
-    listaTransportadora = new ListaResultados(nfe->subPagina(4), "sPanel22", "DBGrid7", QStringLiteral("Transportadora"),
-                                              {{"NOME", t("Nome/Razão Social"), 150},
-                                               {"UF", QStringLiteral("UF"), 50},
-                                               {"CGCCPF", QStringLiteral("CPF/CNPJ"), 150}},
-                                              "CODCLI");
+    listaTransportadora =
+        new ListaResultados(nfe->subPagina(4), "sPanel22", "DBGrid7", QStringLiteral("Transportadora"),
+                            {{"NOME", t("Nome/Razão Social"), 150},
+                             {"UF", QStringLiteral("UF"), 50},
+                             {"CGCCPF", QStringLiteral("CPF/CNPJ"), 150}},
+                            "CODCLI");
 
     connect(sEdit35, &QLineEdit::textChanged, this, [this] { protegido([&] { sEdit35Change(); }); });
     connect(sEdit49, &QLineEdit::textChanged, this, [this] { protegido([&] { sEdit49Change(); }); });
@@ -299,7 +302,7 @@ CamposNota PaginaCabecalho::lerCabecalho() const
             if (texto.isEmpty())
                 v = l.vazioNulo ? SqlValue() : SqlValue(qint64(0));
             else
-                v = ok ? SqlValue(n) : SqlValue(texto);   // the database refuses what is no number
+                v = ok ? SqlValue(n) : SqlValue(texto); // the database refuses what is no number
             break;
         }
         case Tipo::Moeda:
@@ -638,12 +641,12 @@ void PaginaCabecalho::abrirEndereco(bool retirada)
 {
     const bool aberto = m_janela->editandoRegistro();
     const bool marcado = (retirada ? sCheckBox3 : sCheckBox4)->isChecked();
-    const std::initializer_list<QWidget *> emitente = {sEdit42, sEdit43, sEdit44, sEdit45, sEdit46,
-                                                       sDBLookupComboBox6, sDBLookupComboBox7, sDBLookupComboBox8,
-                                                       sEdit125};
-    const std::initializer_list<QWidget *> cliente = {sEdit53, sEdit54, sEdit55, sEdit56, sEdit57,
-                                                      sDBLookupComboBox9, sDBLookupComboBox10, sDBLookupComboBox11,
-                                                      sEdit124};
+    const std::initializer_list<QWidget *> emitente = {
+        sEdit42, sEdit43, sEdit44, sEdit45, sEdit46, sDBLookupComboBox6, sDBLookupComboBox7, sDBLookupComboBox8,
+        sEdit125};
+    const std::initializer_list<QWidget *> cliente = {
+        sEdit53, sEdit54, sEdit55, sEdit56, sEdit57, sDBLookupComboBox9, sDBLookupComboBox10, sDBLookupComboBox11,
+        sEdit124};
     for (QWidget *w : retirada ? emitente : cliente)
         w->setEnabled(aberto && marcado);
 }
@@ -663,10 +666,9 @@ void PaginaCabecalho::HabilitaNovoNFE()
     sEdit35->setEnabled(m_janela->modo() != TForm2::Modo::Editar || sEdit62->text().trimmed().isEmpty());
     // The item form's searches and buttons, and the lists of items, payments,
     // billing and referenced documents, whose rows are corrected or removed there.
-    for (QWidget *w : std::initializer_list<QWidget *>{sEdit49, sEdit89, m_nfe->sEdit22, m_nfe->sEdit31,
-                                                       m_nfe->sButton1, m_nfe->sButton10, m_nfe->sListView1,
-                                                       m_nfe->sListView2, m_nfe->sListView5,
-                                                       m_janela->paginaCobranca()->sListView10})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             sEdit49, sEdit89, m_nfe->sEdit22, m_nfe->sEdit31, m_nfe->sButton1, m_nfe->sButton10, m_nfe->sListView1,
+             m_nfe->sListView2, m_nfe->sListView5, m_janela->paginaCobranca()->sListView10})
         w->setEnabled(true);
     if (auto *cartao = m_janela->findChild<QGroupBox *>(QStringLiteral("sGroupBox42")))
         cartao->setEnabled(false);
@@ -795,13 +797,13 @@ bool PaginaCabecalho::TodosCamposPreenchidosNFE()
 
 QString PaginaCabecalho::conferir() const
 {
-    for (const auto &[rotulo, data, hora] :
-         {std::tuple{t("Data de Emissão"), sDateEdit1, sTimePicker1},
-          std::tuple{t("Data de Saída/Entrada"), sDateEdit2, sTimePicker2}}) {
+    for (const auto &[rotulo, data, hora] : {std::tuple{t("Data de Emissão"), sDateEdit1, sTimePicker1},
+                                             std::tuple{t("Data de Saída/Entrada"), sDateEdit2, sTimePicker2}}) {
         if (QString p = Notas::conferirDataHora(rotulo, data->text(), hora->text()); !p.isEmpty())
             return p;
     }
-    if (QString p = Conferencia::inteiro(QStringLiteral("Quantidade (Transportadora)"), sEdit94->text().trimmed(), true);
+    if (QString p =
+            Conferencia::inteiro(QStringLiteral("Quantidade (Transportadora)"), sEdit94->text().trimmed(), true);
         !p.isEmpty())
         return p;
     if (QString p = Conferencia::inteiro(t("Número (Transportadora)"), sEdit99->text().trimmed(), true); !p.isEmpty())
@@ -895,9 +897,8 @@ void PaginaCabecalho::gravar(bool nova)
     int codigo = 0;
     // One transaction: the header and every part, or nothing. A refusal is
     // shown by the deferred save and keeps the page as typed, still "Novo" or "Editar".
-    if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(5000), [&] {
-            codigo = Notas::SalvarNota(DM1->IBDatabase1, g, m_janela->partesDaNota());
-        }))
+    if (!m_janela->GravarComTSalvaNota(
+            NumeroAleatorio(5000), [&] { codigo = Notas::SalvarNota(DM1->IBDatabase1, g, m_janela->partesDaNota()); }))
         return;
     voltarParaVisualizacao(codigo);
 }

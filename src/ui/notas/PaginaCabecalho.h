@@ -117,8 +117,8 @@ private:
                   bool obrigatorio, int extensao = 1);
     void encherListas();
     void municipiosDaOcorrencia();
-    void buscar(QLineEdit *edit, ListaResultados *lista, class BuscaCadastro &busca, const QString &tipo,
-                int subPagina, int largura);
+    void buscar(QLineEdit *edit, ListaResultados *lista, class BuscaCadastro &busca, const QString &tipo, int subPagina,
+                int largura);
     void escolherDaLista(ListaResultados *lista, QLineEdit *edit, bool (PaginaCabecalho::*escolher)(int));
     void sEdit35Change();
     void sEdit49Change();

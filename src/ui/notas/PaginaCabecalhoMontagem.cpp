@@ -139,16 +139,15 @@ void PaginaCabecalho::montarDadosNFe(QWidget *pagina)
     sComboBox14 = lista("sComboBox14", caixa,
                         {QString(), QStringLiteral("1 - NF-e Normal"), QStringLiteral("2 - NF-e Complementar"),
                          QStringLiteral("3 - NF-e de Ajuste"), t("4 - Devolução de Mecadoria")});
-    sComboBox17 = lista("sComboBox17", caixa,
-                        {QString(), t("1 - Operação Interna"), t("2 - Operação Interestadual"),
-                         t("3 - Operação com Exterior")});
+    sComboBox17 =
+        lista("sComboBox17", caixa,
+              {QString(), t("1 - Operação Interna"), t("2 - Operação Interestadual"), t("3 - Operação com Exterior")});
     sDBLookupComboBox1 = lookup("sDBLookupComboBox1", caixa);
     sComboBox16 = lista("sComboBox16", caixa, {t("0 - Não"), QStringLiteral("1 - Sim")});
-    sComboBox18 = lista("sComboBox18", caixa,
-                        {t("0 - Não se Aplica"), t("1 - Operação Presencial"),
-                         t("2 - Operação NÃO Presencial, pela INTERNET"),
-                         t("3 - Operação NÃO Presencial, pelo TELEATENDIMENTO"),
-                         t("9 - Operação NÃO Presencial, OUTROS")});
+    sComboBox18 =
+        lista("sComboBox18", caixa,
+              {t("0 - Não se Aplica"), t("1 - Operação Presencial"), t("2 - Operação NÃO Presencial, pela INTERNET"),
+               t("3 - Operação NÃO Presencial, pelo TELEATENDIMENTO"), t("9 - Operação NÃO Presencial, OUTROS")});
     sComboBox7 = lista("sComboBox7", caixa,
                        {QString(), QStringLiteral("Venda"), QStringLiteral("Compra"), t("Transferência"),
                         t("Devolução"), t("Importação"), t("Consignação"),
@@ -156,14 +155,14 @@ void PaginaCabecalho::montarDadosNFe(QWidget *pagina)
     sComboBox7->setEditable(true);
     Entrada::padrao(sComboBox7);
     sDBLookupComboBox12 = lookup("sDBLookupComboBox12", caixa);
-    sComboBox2 = lista("sComboBox2", caixa,
-                       {QStringLiteral("0 - Frete por conta do Remetente (CIF)"),
-                        t("1 - Frete por conta do Destinatário (FOB)"), QStringLiteral("2 - Frete por conta de Terceiros"),
-                        t("3 - Transporte Próprio por conta do Remetente"),
-                        t("4 - Transporte Próprio por conta do Destinatário"),
-                        t("9 - Sem Ocorrência de Transporte\t"), QString()});
+    sComboBox2 = lista(
+        "sComboBox2", caixa,
+        {QStringLiteral("0 - Frete por conta do Remetente (CIF)"), t("1 - Frete por conta do Destinatário (FOB)"),
+         QStringLiteral("2 - Frete por conta de Terceiros"), t("3 - Transporte Próprio por conta do Remetente"),
+         t("4 - Transporte Próprio por conta do Destinatário"), t("9 - Sem Ocorrência de Transporte\t"), QString()});
     // The long code lists drop down wider than their boxes.
-    for (auto [lista, largura] : {std::pair{sComboBox2, 400}, {sComboBox7, 400}, {sComboBox14, 250}, {sComboBox18, 400}})
+    for (auto [lista, largura] :
+         {std::pair{sComboBox2, 400}, {sComboBox7, 400}, {sComboBox14, 250}, {sComboBox18, 400}})
         lista->view()->setMinimumWidth(largura);
     auto *autorizacao = new QGroupBox(QStringLiteral("Autorização Download"), caixa);
     auto *ga = new QGridLayout(autorizacao);
@@ -224,7 +223,7 @@ void PaginaCabecalho::montarEmitente(QWidget *pagina)
     auto *ge = new QGridLayout(endereco);
     sEdit42 = texto("sEdit42", endereco);
     sEdit43 = texto("sEdit43", endereco);
-    sEdit44 = texto("sEdit44", endereco, 4, 60);   // the number as typed: "S/N" too
+    sEdit44 = texto("sEdit44", endereco, 4, 60); // the number as typed: "S/N" too
     sEdit45 = texto("sEdit45", endereco);
     sEdit46 = texto("sEdit46", endereco);
     sDBLookupComboBox6 = lookup("sDBLookupComboBox6", endereco);

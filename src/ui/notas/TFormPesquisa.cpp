@@ -15,8 +15,7 @@
 #include <QVBoxLayout>
 
 TFormPesquisa::TFormPesquisa(Filtro filtrar)
-    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
-    , m_filtrar(std::move(filtrar))
+    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), m_filtrar(std::move(filtrar))
 {
     setObjectName(QStringLiteral("FormPesquisa"));
     QFont f(QStringLiteral("Tahoma"));
@@ -29,11 +28,11 @@ TFormPesquisa::TFormPesquisa(Filtro filtrar)
     sPanel41->setFrameShape(QFrame::StyledPanel);
     raiz->addWidget(sPanel41);
     auto *layout = new QVBoxLayout(sPanel41);
-    sRadioGroup3 = nomear(new RadioGroup(QStringLiteral("Filtros"),
-                                         {QString::fromUtf8("Número NF-e"), QString::fromUtf8("Destinatário"),
-                                          QStringLiteral("Data")},
-                                         sPanel41),
-                          "sRadioGroup3", 0);
+    sRadioGroup3 = nomear(
+        new RadioGroup(QStringLiteral("Filtros"),
+                       {QString::fromUtf8("Número NF-e"), QString::fromUtf8("Destinatário"), QStringLiteral("Data")},
+                       sPanel41),
+        "sRadioGroup3", 0);
     // Three columns: the items side by side.
     if (auto *vertical = qobject_cast<QVBoxLayout *>(sRadioGroup3->layout()))
         vertical->setDirection(QBoxLayout::LeftToRight);

@@ -76,7 +76,7 @@ void PreviewRelatorio::show(const ReportDocument &document)
     layout->addWidget(botoes);
     // As wide as a sheet and as tall as the screen lets it be; a sheet that
     // does not fit scrolls inside the preview.
-    janela.resize(limitarATela(QSize(int(document.layout().width * dpi / 25.4) + 60, 800),
-                               QApplication::activeWindow()));
+    janela.resize(
+        limitarATela(QSize(int(document.layout().width * dpi / 25.4) + 60, 800), QApplication::activeWindow()));
     janela.exec();
 }

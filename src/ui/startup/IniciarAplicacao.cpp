@@ -4,8 +4,8 @@
 #include "core/settings/Configuracoes.h"
 #include "core/startup/ConexaoInicio.h"
 #include "core/startup/TDM1.h"
-#include "platform/dialogs/Dialogs.h"
 #include "platform/db/IBDatabase.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/ini/IniFile.h"
 #include "ui/forms/TFSplash.h"
 #include "ui/main/TForm2.h"
@@ -74,13 +74,13 @@ Aplicacao::Resultado Aplicacao::iniciar(const QStringList &argumentos)
         causa.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         const QStringList linhas = causa.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         GravarLog(QStringLiteral("Erro :: Problemas ao tentar acessar Base de Dados do Interbase"), true);
-        GravarLog(QStringLiteral("Msg  :: Erro ao tentar acessar Base de Dados. Verifique sua configuração. ")
-                      + linhas.join(QLatin1String(" / ")),
+        GravarLog(QStringLiteral("Msg  :: Erro ao tentar acessar Base de Dados. Verifique sua configuração. ") +
+                      linhas.join(QLatin1String(" / ")),
                   false);
         const Dialogs::Button resposta = dialogs().messageBox(
-            QStringLiteral("Erro ao tentar acessar Base de Dados.\r") + linhas.join(QLatin1Char('\r'))
-                + QStringLiteral("\rEste programa não funcionará corretamente e por isso será fechado.\r\r"
-                                 "Deseja Verificar as Configurações?"),
+            QStringLiteral("Erro ao tentar acessar Base de Dados.\r") + linhas.join(QLatin1Char('\r')) +
+                QStringLiteral("\rEste programa não funcionará corretamente e por isso será fechado.\r\r"
+                               "Deseja Verificar as Configurações?"),
             Atencao, Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No, Dialogs::No);
         // The message says the program closes: No ends it, and so does a
         // failure that left no main window to open the settings on.

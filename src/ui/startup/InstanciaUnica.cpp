@@ -23,10 +23,7 @@ QString pastaDaTrava()
 
 } // namespace
 
-InstanciaUnica::InstanciaUnica(QObject *parent)
-    : QObject(parent)
-{
-}
+InstanciaUnica::InstanciaUnica(QObject *parent) : QObject(parent) {}
 
 InstanciaUnica::~InstanciaUnica() = default;
 

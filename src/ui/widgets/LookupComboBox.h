@@ -13,9 +13,6 @@ public:
 
     QVariant keyValue() const { return currentIndex() < 0 ? QVariant() : currentData(); }
     // Chooses the entry with this key; a null or unknown key chooses nothing.
-    void setKeyValue(const QVariant &key)
-    {
-        setCurrentIndex(key.isNull() ? -1 : findData(key));
-    }
+    void setKeyValue(const QVariant &key) { setCurrentIndex(key.isNull() ? -1 : findData(key)); }
     bool isNull() const { return keyValue().isNull(); }
 };

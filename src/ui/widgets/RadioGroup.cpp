@@ -6,9 +6,7 @@
 #include <algorithm>
 
 RadioGroup::RadioGroup(const QString &caption, const QStringList &items, QWidget *parent)
-    : QGroupBox(caption, parent)
-    , m_group(new QButtonGroup(this))
-    , m_count(int(items.size()))
+    : QGroupBox(caption, parent), m_group(new QButtonGroup(this)), m_count(int(items.size()))
 {
     auto *layout = new QVBoxLayout(this);
     for (int i = 0; i < m_count; ++i) {

@@ -22,8 +22,7 @@ inline constexpr int ForaDosGrupos = -1;
 
 // Gives a new control its name (the component name the program knows it by)
 // and its group.
-template <typename W>
-W *nomear(W *w, const char *nome, int tag = ForaDosGrupos)
+template <typename W> W *nomear(W *w, const char *nome, int tag = ForaDosGrupos)
 {
     w->setObjectName(QLatin1String(nome));
     setTag(w, tag);

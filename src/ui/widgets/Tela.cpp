@@ -76,7 +76,8 @@ void manterNaTela(QWidget *janela, QPoint ancora)
 {
     const QRect area = areaDisponivel(janela);
     const QSize total = janela->size().expandedTo(janela->minimumSizeHint()).grownBy(margensMoldura(janela));
-    const int x = std::clamp(ancora.x(), area.left(), std::max(area.left(), area.left() + area.width() - total.width()));
+    const int x =
+        std::clamp(ancora.x(), area.left(), std::max(area.left(), area.left() + area.width() - total.width()));
     const int y = std::clamp(ancora.y(), area.top(), std::max(area.top(), area.top() + area.height() - total.height()));
     janela->move(x, y);
 }

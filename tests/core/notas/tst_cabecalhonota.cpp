@@ -74,9 +74,9 @@ Notas::Gravacao novaNota()
     p["CNPJ_DESTINATARIO"] = QStringLiteral("99888777000166");
     p["TRANSP_QNT"] = QStringLiteral("3");
     p["TRANSP_NRO"] = qint64(0);
-    p["VALOR_TOTALPRODUTO"] = Decimal(12345678, 4);   // 1234.5678
+    p["VALOR_TOTALPRODUTO"] = Decimal(12345678, 4); // 1234.5678
     p["VALOR_TOTALNF"] = Decimal(12345678, 4);
-    p["NUM_NF"] = QStringLiteral("77");               // a new invoice writes no number
+    p["NUM_NF"] = QStringLiteral("77"); // a new invoice writes no number
     p["INFADFISCO"] = QStringLiteral("fisco");
     return g;
 }
@@ -142,8 +142,9 @@ private slots:
     {
         Banco b;
         const int cod = Notas::SalvarNota(b.db, novaNota(), PartesNota());
-        b.executar(QStringLiteral("update PEDIDOS set SITNFE = 4, STATUS = -1, SITUACAO_NF = 'S' where COD_PEDIDOS = %1")
-                       .arg(cod));
+        b.executar(
+            QStringLiteral("update PEDIDOS set SITNFE = 4, STATUS = -1, SITUACAO_NF = 'S' where COD_PEDIDOS = %1")
+                .arg(cod));
         Notas::Gravacao g = novaNota();
         g.nova = false;
         g.codPedidos = cod;
@@ -156,7 +157,7 @@ private slots:
         QCOMPARE(b.texto(cod, "SITUACAO_NF"), QStringLiteral("N"));
         QCOMPARE(b.texto(cod, "STATUS"), QStringLiteral("-1"));
         QCOMPARE(b.texto(cod, "NUM_NF"), QStringLiteral("77"));
-        QCOMPARE(b.texto(cod, "VALOR_TOTALPRODUTO"), QStringLiteral("1234.568"));   // unrounded (to the column)
+        QCOMPARE(b.texto(cod, "VALOR_TOTALPRODUTO"), QStringLiteral("1234.568")); // unrounded (to the column)
         QCOMPARE(b.texto(cod, "TIPO_IMP_DANFE"), QStringLiteral("1"));
         // Unticked pick-up on an edit: cleared; ticked delivery: from the page.
         QCOMPARE(b.texto(cod, "CPFCNPJ_RETIRADA"), QString());
@@ -242,7 +243,7 @@ private slots:
         QCOMPARE(b.contar("select count(*) from PEDIDOS_ITENS"), 0);
         QCOMPARE(b.texto(existente, "NATUREZA_OP"), QStringLiteral("Venda"));
         if (caso == QLatin1String("parte") || caso == QLatin1String("gatilho"))
-            QVERIFY(chaveVista > existente);   // the part got the new key
+            QVERIFY(chaveVista > existente); // the part got the new key
     }
 
     void pesquisas()

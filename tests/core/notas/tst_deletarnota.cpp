@@ -13,13 +13,13 @@
 
 namespace {
 
-const QStringList kFilhas = { "PEDIDOS_ITENS", "COBRANCA_NFE", "FORMA_PAGAMENTO", "NOTA_REFERENCIADA", "IMPORTACAO_NFE",
-    "EVENTO_NFE" };
+const QStringList kFilhas = {"PEDIDOS_ITENS",     "COBRANCA_NFE",   "FORMA_PAGAMENTO",
+                             "NOTA_REFERENCIADA", "IMPORTACAO_NFE", "EVENTO_NFE"};
 
 struct Banco {
     TestDatabaseFile arquivo;
     IBDatabase db;
-    IBTransaction tr{ &db };
+    IBTransaction tr{&db};
     Banco() { openEmbedded(db, arquivo.path()); }
 
     int exec(const QString &sql, int cod = 0, const char *retorno = nullptr)
@@ -37,14 +37,15 @@ struct Banco {
         const int cod = exec(QString("INSERT INTO PEDIDOS (NUM_NF, STATUS) VALUES ('%1', %2) RETURNING COD_PEDIDOS")
                                  .arg(numero)
                                  .arg(status),
-            0, "COD_PEDIDOS");
+                             0, "COD_PEDIDOS");
         const int item = exec("INSERT INTO PEDIDOS_ITENS (COD_PEDIDOS) VALUES (:C) RETURNING COD_PEDIDOS_ITENS", cod,
-            "COD_PEDIDOS_ITENS");
-        for (const char *t : { "COBRANCA_NFE", "FORMA_PAGAMENTO", "NOTA_REFERENCIADA", "EVENTO_NFE" })
+                              "COD_PEDIDOS_ITENS");
+        for (const char *t : {"COBRANCA_NFE", "FORMA_PAGAMENTO", "NOTA_REFERENCIADA", "EVENTO_NFE"})
             exec(QString("INSERT INTO %1 (COD_PEDIDOS) VALUES (:C)").arg(t), cod);
         const int di = exec(QString("INSERT INTO IMPORTACAO_NFE (COD_PEDIDOS, COD_PEDIDOS_ITENS) VALUES (:C, %1) "
-                                    "RETURNING COD_IMPORTACAO").arg(item),
-            cod, "COD_IMPORTACAO");
+                                    "RETURNING COD_IMPORTACAO")
+                                .arg(item),
+                            cod, "COD_IMPORTACAO");
         exec(QString("INSERT INTO ADICAO_IMPORTACAO_NFE (COD_IMPORTACAO) VALUES (%1)").arg(di));
         tr.CommitRetaining();
         return cod;
@@ -80,8 +81,9 @@ struct Banco {
     }
 };
 
-const QString kPergunta = QStringLiteral("Tem Certeza que deseja Excluir a nota de Número 15? A exclusão de um registro "
-                                         "é definitiva, e não pode ser revertida, para cancelar a exclusão clique em \"Não\"");
+const QString kPergunta =
+    QStringLiteral("Tem Certeza que deseja Excluir a nota de Número 15? A exclusão de um registro "
+                   "é definitiva, e não pode ser revertida, para cancelar a exclusão clique em \"Não\"");
 
 } // namespace
 
@@ -110,7 +112,7 @@ void TestDeletarNota::excluiComTudoQueLhePertence()
     QCOMPARE(pergunta.text, kPergunta);
     QCOMPARE(pergunta.caption, QString("Atenção!"));
     QCOMPARE(pergunta.defaultButton, Dialogs::No);
-    QVERIFY(b.tr.InTransaction());   // the window's queries stay open
+    QVERIFY(b.tr.InTransaction()); // the window's queries stay open
     QCOMPARE(DeletarNota(b.tr, alvo), ResultadoExclusao::Inexistente);
 }
 
@@ -130,7 +132,7 @@ void TestDeletarNota::autorizadaRecusada()
     ScopedDialogs dialogos;
     const int alvo = b.nota(1, "15");
     QCOMPARE(DeletarNota(b.tr, alvo), ResultadoExclusao::Autorizada);
-    QCOMPARE(dialogos.d.texts(), QStringList{ "A nota já foi transmitida e não pode ser deletada." });
+    QCOMPARE(dialogos.d.texts(), QStringList{"A nota já foi transmitida e não pode ser deletada."});
     QVERIFY(dialogos.d.unexpected().isEmpty());
     QCOMPARE(b.todas(alvo), 7);
 
@@ -162,7 +164,7 @@ void TestDeletarNota::autorizadaRecusada()
     const ResultadoExclusao r = DeletarNota(b.tr, outra);
     installDialogs(&dialogos.d);
     QCOMPARE(r, ResultadoExclusao::Autorizada);
-    QCOMPARE(corrida.mensagens, QStringList{ "A nota já foi transmitida e não pode ser deletada." });
+    QCOMPARE(corrida.mensagens, QStringList{"A nota já foi transmitida e não pode ser deletada."});
     QCOMPARE(b.todas(outra), 7);
 }
 

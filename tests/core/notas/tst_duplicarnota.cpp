@@ -18,15 +18,32 @@
 
 namespace {
 
-using Linha = std::map<QString, QString>;  // column -> its text, "<null>" for NULL
+using Linha = std::map<QString, QString>; // column -> its text, "<null>" for NULL
 
 const QString Nulo = QStringLiteral("<null>");
 
 // The header columns that identify a document: the copy leaves them empty.
-const QStringList Identificadoras = {
-    "NUM_NF", "CHAVE_NFE", "COD_NF", "COD_DV", "SITNFE", "STATUS", "XML", "XML_ASSINATURA", "XML_LOTE",
-    "XML_TRANSMISSAO", "XML_CONSULTA", "XML_RETORNO", "PATH", "PDF_PATH", "NUM_REC", "NUM_PROT", "CSTAT",
-    "DHRECBTO_ENVNFE", "DATAHORA_AUTORIZACAO", "DATAHORA_CANCELAMENTO", "NSEQEVENTO"};
+const QStringList Identificadoras = {"NUM_NF",
+                                     "CHAVE_NFE",
+                                     "COD_NF",
+                                     "COD_DV",
+                                     "SITNFE",
+                                     "STATUS",
+                                     "XML",
+                                     "XML_ASSINATURA",
+                                     "XML_LOTE",
+                                     "XML_TRANSMISSAO",
+                                     "XML_CONSULTA",
+                                     "XML_RETORNO",
+                                     "PATH",
+                                     "PDF_PATH",
+                                     "NUM_REC",
+                                     "NUM_PROT",
+                                     "CSTAT",
+                                     "DHRECBTO_ENVNFE",
+                                     "DATAHORA_AUTORIZACAO",
+                                     "DATAHORA_CANCELAMENTO",
+                                     "NSEQEVENTO"};
 
 const QDateTime Agora(QDate(2026, 4, 10), QTime(10, 20, 30, 400));
 
@@ -44,8 +61,8 @@ const Tabela Cobrancas{"COBRANCA_NFE", "COD_COBRANCA_NFE", {"COD_PEDIDOS"}};
 const Tabela Pagamentos{"FORMA_PAGAMENTO", "COD_FORMA_PAGAMENTO", {"COD_PEDIDOS"}};
 const Tabela Referenciadas{"NOTA_REFERENCIADA", "COD_NOTA_REFERENCIADA", {"COD_PEDIDOS"}};
 const Tabela Eventos{"EVENTO_NFE", "COD_EVENTO_NFE", {"COD_PEDIDOS"}};
-const Tabela *const Todas[] = {&Pedidos, &Itens, &Declaracoes, &Adicoes, &Cobrancas, &Pagamentos, &Referenciadas,
-                               &Eventos};
+const Tabela *const Todas[] = {&Pedidos,   &Itens,      &Declaracoes,   &Adicoes,
+                               &Cobrancas, &Pagamentos, &Referenciadas, &Eventos};
 
 struct Banco {
     TestDatabaseFile arquivo;
@@ -91,7 +108,8 @@ struct Banco {
         for (cat.Open(); !cat.Eof(); cat.Next()) {
             const QString nome = cat.Fields(0).AsString();
             if (nome != t.chave && !t.vinculos.contains(nome))
-                colunas.push_back({nome, cat.Fields(1).AsInteger(), cat.Fields(2).AsInteger(), cat.Fields(3).AsInteger()});
+                colunas.push_back(
+                    {nome, cat.Fields(1).AsInteger(), cat.Fields(2).AsInteger(), cat.Fields(3).AsInteger()});
         }
         QStringList sets;
         for (const Coluna &c : colunas)
@@ -103,21 +121,36 @@ struct Banco {
             const int n = semente * 100 + int(k) + 1;
             IBParam &p = upd.ParamByName(c.nome);
             switch (c.tipo) {
-            case 7: case 8: case 16:  // SMALLINT, INTEGER, BIGINT (NUMERIC with a scale)
+            case 7:
+            case 8:
+            case 16: // SMALLINT, INTEGER, BIGINT (NUMERIC with a scale)
                 if (c.escala < 0)
                     p.AsString(QStringLiteral("%1.25").arg(n));
                 else
                     p.AsInteger(n);
                 break;
-            case 14: case 37:  // CHAR, VARCHAR
+            case 14:
+            case 37: // CHAR, VARCHAR
                 p.AsString(QStringLiteral("t%1").arg(n).right(c.tamanho));
                 break;
-            case 35: p.AsDateTime(QDateTime(QDate(2025, 1, 1), QTime(8, 0)).addSecs(n * 61)); break;
-            case 12: p.AsDate(QDate(2025, 1, 1).addDays(n)); break;
-            case 13: p.AsTime(QTime(0, 0).addSecs(n)); break;
-            case 261: p.AsString(QStringLiteral("texto\nlongo %1").arg(n)); break;
-            case 23: p.AsBoolean(true); break;
-            default: p.AsInteger(n); break;
+            case 35:
+                p.AsDateTime(QDateTime(QDate(2025, 1, 1), QTime(8, 0)).addSecs(n * 61));
+                break;
+            case 12:
+                p.AsDate(QDate(2025, 1, 1).addDays(n));
+                break;
+            case 13:
+                p.AsTime(QTime(0, 0).addSecs(n));
+                break;
+            case 261:
+                p.AsString(QStringLiteral("texto\nlongo %1").arg(n));
+                break;
+            case 23:
+                p.AsBoolean(true);
+                break;
+            default:
+                p.AsInteger(n);
+                break;
             }
         }
         upd.ParamByName(u"CHAVE_DA_LINHA").AsInteger(chave);
@@ -135,7 +168,8 @@ struct Banco {
         for (q.Open(); !q.Eof(); q.Next()) {
             Linha l;
             for (int i = 0; i < q.FieldCount(); ++i)
-                l[q.Fields(i).FieldName().toUpper()] = q.Fields(i).IsNull() ? Nulo : SqlText::toText(q.Fields(i).Value());
+                l[q.Fields(i).FieldName().toUpper()] =
+                    q.Fields(i).IsNull() ? Nulo : SqlText::toText(q.Fields(i).Value());
             r.push_back(std::move(l));
         }
         return r;
@@ -262,16 +296,18 @@ void TestDuplicarNota::copiaCompleta()
     // Row counts: the source's rows once more, the neighbour's and the events not.
     const auto pedidoDe = [](int cod) { return QStringLiteral("COD_PEDIDOS = %1").arg(cod); };
     const auto itensDe = [](int cod) {
-        return QStringLiteral("COD_PEDIDOS_ITENS in (select COD_PEDIDOS_ITENS from PEDIDOS_ITENS where COD_PEDIDOS = %1)")
+        return QStringLiteral(
+                   "COD_PEDIDOS_ITENS in (select COD_PEDIDOS_ITENS from PEDIDOS_ITENS where COD_PEDIDOS = %1)")
             .arg(cod);
     };
     const auto adicoesDe = [&](int cod) {
-        return QStringLiteral("COD_IMPORTACAO in (select COD_IMPORTACAO from IMPORTACAO_NFE where %1)").arg(itensDe(cod));
+        return QStringLiteral("COD_IMPORTACAO in (select COD_IMPORTACAO from IMPORTACAO_NFE where %1)")
+            .arg(itensDe(cod));
     };
     Banco::Contagens esperadas = antes;
-    const std::pair<const char *, int> acrescimos[] = {{"PEDIDOS", 1}, {"PEDIDOS_ITENS", 4}, {"IMPORTACAO_NFE", 3},
-        {"ADICAO_IMPORTACAO_NFE", 3}, {"COBRANCA_NFE", 2}, {"FORMA_PAGAMENTO", 2}, {"NOTA_REFERENCIADA", 2},
-        {"EVENTO_NFE", 0}};
+    const std::pair<const char *, int> acrescimos[] = {
+        {"PEDIDOS", 1},      {"PEDIDOS_ITENS", 4},   {"IMPORTACAO_NFE", 3},    {"ADICAO_IMPORTACAO_NFE", 3},
+        {"COBRANCA_NFE", 2}, {"FORMA_PAGAMENTO", 2}, {"NOTA_REFERENCIADA", 2}, {"EVENTO_NFE", 0}};
     for (const auto &[tabela, n] : acrescimos)
         esperadas[tabela] += n;
     QCOMPARE(Banco::texto(b.contagens()), Banco::texto(esperadas));
@@ -288,8 +324,8 @@ void TestDuplicarNota::copiaCompleta()
     QCOMPARE(cabecalho.at("SITUACAO_NF"), QStringLiteral("N"));
     QCOMPARE(cabecalho.at("DATAHORA_EMISSAO"), QStringLiteral("10/04/2026 10:20:30"));
     QCOMPARE(cabecalho.at("DATAHORA_SAIDAENTRADA"), QStringLiteral("10/04/2026 10:20:30"));
-    const QStringList fora = Identificadoras
-        + QStringList{"COD_PEDIDOS", "SITUACAO_NF", "DATAHORA_EMISSAO", "DATAHORA_SAIDAENTRADA"};
+    const QStringList fora =
+        Identificadoras + QStringList{"COD_PEDIDOS", "SITUACAO_NF", "DATAHORA_EMISSAO", "DATAHORA_SAIDAENTRADA"};
     const QStringList difCabecalho = diferencas(cabecalhoAntes, cabecalho, fora);
     QVERIFY2(difCabecalho.isEmpty(), qPrintable(difCabecalho.join('\n')));
     QVERIFY(cabecalho.at("COD_CLI_DESTINATARIO") != Nulo && cabecalho.at("NUMERO_FATURA") != Nulo);
@@ -298,7 +334,7 @@ void TestDuplicarNota::copiaCompleta()
     const auto itensOrigem = b.deTabela(Itens, pedidoDe(o.pedido), "NUM_ITEM nulls first");
     const auto itensCopia = b.deTabela(Itens, pedidoDe(copia), "COD_PEDIDOS_ITENS");
     QCOMPARE(itensCopia.size(), itensOrigem.size());
-    std::map<QString, QString> itemNovo;  // source item key -> copy item key
+    std::map<QString, QString> itemNovo; // source item key -> copy item key
     for (size_t k = 0; k < itensOrigem.size(); ++k) {
         const QStringList d = diferencas(itensOrigem[k], itensCopia[k], {"COD_PEDIDOS_ITENS", "COD_PEDIDOS"});
         QVERIFY2(d.isEmpty(), qPrintable(d.join('\n')));
@@ -312,8 +348,8 @@ void TestDuplicarNota::copiaCompleta()
     QCOMPARE(declCopia.size(), size_t(3));
     std::map<QString, QString> declNova;
     for (size_t k = 0; k < declOrigem.size(); ++k) {
-        const QStringList d
-            = diferencas(declOrigem[k], declCopia[k], {"COD_IMPORTACAO", "COD_PEDIDOS", "COD_PEDIDOS_ITENS"});
+        const QStringList d =
+            diferencas(declOrigem[k], declCopia[k], {"COD_IMPORTACAO", "COD_PEDIDOS", "COD_PEDIDOS_ITENS"});
         QVERIFY2(d.isEmpty(), qPrintable(d.join('\n')));
         QCOMPARE(declCopia[k].at("COD_PEDIDOS"), QString::number(copia));
         QCOMPARE(declCopia[k].at("COD_PEDIDOS_ITENS"), itemNovo.at(declOrigem[k].at("COD_PEDIDOS_ITENS")));

@@ -46,23 +46,40 @@ private slots:
         QTest::addColumn<QString>("numero");
         QTest::addColumn<QString>("esperado");
         //                                                                            ETICXDMIE
-        QTest::newRow("a transmitir, sem número") << 0 << "N" << 0 << "" << "110001000";
-        QTest::newRow("a transmitir, numerada") << 0 << "N" << 0 << "12" << "110000010";
-        QTest::newRow("a transmitir, situação nula") << 0 << "" << 0 << "" << "110001000";
-        QTest::newRow("rejeitada, numerada") << -1 << "N " << 0 << "12" << "110000010";
-        QTest::newRow("rejeitada, sem número") << -1 << "N" << 0 << " " << "110001000";
-        QTest::newRow("em processamento") << 4 << "N" << 0 << "12" << "010000000";
-        QTest::newRow("autorizada") << 1 << "N" << 0 << "12" << "001110101";
-        QTest::newRow("autorizada, 19 cartas") << 1 << "N" << 19 << "12" << "001110101";
-        QTest::newRow("autorizada, 20 cartas") << 1 << "N" << 20 << "12" << "001010101";
-        QTest::newRow("cancelada S") << 1 << "S" << 0 << "12" << "001000101";
-        QTest::newRow("cancelada S com branco") << 1 << "S " << 0 << "12" << "001000101";
-        QTest::newRow("cancelada sem STATUS 1") << 0 << "S" << 0 << "12" << "001000101";
-        QTest::newRow("cancelada rejeitada") << -1 << "S" << 0 << "" << "001000101";
-        QTest::newRow("inutilizada") << 2 << "N" << 0 << "12" << "000000000";
-        QTest::newRow("inutilizada sem número") << 2 << "N" << 0 << "" << "000000000";
-        QTest::newRow("denegada") << 3 << "N" << 0 << "12" << "000000000";
-        QTest::newRow("estado desconhecido") << 7 << "N" << 0 << "12" << "000000000";
+        QTest::newRow("a transmitir, sem número") << 0 << "N" << 0 << ""
+                                                  << "110001000";
+        QTest::newRow("a transmitir, numerada") << 0 << "N" << 0 << "12"
+                                                << "110000010";
+        QTest::newRow("a transmitir, situação nula") << 0 << "" << 0 << ""
+                                                     << "110001000";
+        QTest::newRow("rejeitada, numerada") << -1 << "N " << 0 << "12"
+                                             << "110000010";
+        QTest::newRow("rejeitada, sem número") << -1 << "N" << 0 << " "
+                                               << "110001000";
+        QTest::newRow("em processamento") << 4 << "N" << 0 << "12"
+                                          << "010000000";
+        QTest::newRow("autorizada") << 1 << "N" << 0 << "12"
+                                    << "001110101";
+        QTest::newRow("autorizada, 19 cartas") << 1 << "N" << 19 << "12"
+                                               << "001110101";
+        QTest::newRow("autorizada, 20 cartas") << 1 << "N" << 20 << "12"
+                                               << "001010101";
+        QTest::newRow("cancelada S") << 1 << "S" << 0 << "12"
+                                     << "001000101";
+        QTest::newRow("cancelada S com branco") << 1 << "S " << 0 << "12"
+                                                << "001000101";
+        QTest::newRow("cancelada sem STATUS 1") << 0 << "S" << 0 << "12"
+                                                << "001000101";
+        QTest::newRow("cancelada rejeitada") << -1 << "S" << 0 << ""
+                                             << "001000101";
+        QTest::newRow("inutilizada") << 2 << "N" << 0 << "12"
+                                     << "000000000";
+        QTest::newRow("inutilizada sem número") << 2 << "N" << 0 << ""
+                                                << "000000000";
+        QTest::newRow("denegada") << 3 << "N" << 0 << "12"
+                                  << "000000000";
+        QTest::newRow("estado desconhecido") << 7 << "N" << 0 << "12"
+                                             << "000000000";
     }
     void regra()
     {
@@ -80,20 +97,31 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("situacao");
         QTest::addColumn<QString>("texto");
-        QTest::addColumn<int>("fundo");      // -1: none
-        QTest::addColumn<int>("fonte");      // -1: none
+        QTest::addColumn<int>("fundo"); // -1: none
+        QTest::addColumn<int>("fonte"); // -1: none
         QTest::addColumn<bool>("linha");
-        QTest::newRow("autorizada") << 1 << "N" << " - Nota Autorizada - " << 0xC0DCC0 << -1 << true;
-        QTest::newRow("autorizada N com branco") << 1 << "N " << " - Nota Autorizada - " << 0xC0DCC0 << -1 << true;
-        QTest::newRow("cancelada") << 1 << "S" << " - Cancelada - " << 0xFF0000 << -1 << true;
-        QTest::newRow("cancelada S com branco") << 1 << "S " << " - Cancelada - " << 0xFF0000 << -1 << true;
-        QTest::newRow("autorizada sem situação") << 1 << "" << "" << -1 << -1 << false;
-        QTest::newRow("a transmitir") << 0 << "N" << " - Nota a Transmitir - " << -1 << -1 << false;
-        QTest::newRow("rejeitada") << -1 << "N" << " - Nota Rejeitada -  " << -1 << 0xFF0000 << false;
-        QTest::newRow("inutilizada") << 2 << "N" << " - Nota Inutilizada -  " << 0xC0C0C0 << -1 << true;
-        QTest::newRow("processamento") << 4 << "N" << " - Nota em Processamento -  " << -1 << 0x0000FF << true;
-        QTest::newRow("denegada") << 3 << "N" << " - Nota Denegada -  " << 0xA6CAF0 << -1 << true;
-        QTest::newRow("outro") << 9 << "N" << "" << -1 << -1 << false;
+        QTest::newRow("autorizada") << 1 << "N"
+                                    << " - Nota Autorizada - " << 0xC0DCC0 << -1 << true;
+        QTest::newRow("autorizada N com branco") << 1 << "N "
+                                                 << " - Nota Autorizada - " << 0xC0DCC0 << -1 << true;
+        QTest::newRow("cancelada") << 1 << "S"
+                                   << " - Cancelada - " << 0xFF0000 << -1 << true;
+        QTest::newRow("cancelada S com branco") << 1 << "S "
+                                                << " - Cancelada - " << 0xFF0000 << -1 << true;
+        QTest::newRow("autorizada sem situação") << 1 << ""
+                                                 << "" << -1 << -1 << false;
+        QTest::newRow("a transmitir") << 0 << "N"
+                                      << " - Nota a Transmitir - " << -1 << -1 << false;
+        QTest::newRow("rejeitada") << -1 << "N"
+                                   << " - Nota Rejeitada -  " << -1 << 0xFF0000 << false;
+        QTest::newRow("inutilizada") << 2 << "N"
+                                     << " - Nota Inutilizada -  " << 0xC0C0C0 << -1 << true;
+        QTest::newRow("processamento") << 4 << "N"
+                                       << " - Nota em Processamento -  " << -1 << 0x0000FF << true;
+        QTest::newRow("denegada") << 3 << "N"
+                                  << " - Nota Denegada -  " << 0xA6CAF0 << -1 << true;
+        QTest::newRow("outro") << 9 << "N"
+                               << "" << -1 << -1 << false;
     }
     void aparencia()
     {

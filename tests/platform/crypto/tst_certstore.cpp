@@ -84,17 +84,21 @@ private slots:
         QTest::addColumn<int>("chain");
         const QString cnA = "EMPRESA TESTE LTDA:12345678000195";
         const QString inter = "AC Intermediaria de Teste";
-        const QByteArray serialA = QByteArray::fromHex("008001A3FF");   // DER keeps the leading zero
-        QTest::newRow("key, empty password") << "empresa-a.pfx" << "a.crt" << serialA << cnA << "EMPRESA TESTE LTDA"
-                                             << inter << true << 0;
+        const QByteArray serialA = QByteArray::fromHex("008001A3FF"); // DER keeps the leading zero
+        QTest::newRow("key, empty password") << "empresa-a.pfx"
+                                             << "a.crt" << serialA << cnA << "EMPRESA TESTE LTDA" << inter << true << 0;
         QTest::newRow("leaf picked out of its chain")
-            << "empresa-cadeia.pfx" << "a.crt" << serialA << cnA << "EMPRESA TESTE LTDA" << inter << true << 2;
+            << "empresa-cadeia.pfx"
+            << "a.crt" << serialA << cnA << "EMPRESA TESTE LTDA" << inter << true << 2;
         QTest::newRow("certificate without key")
-            << "sem-chave.p12" << "a.crt" << serialA << cnA << "EMPRESA TESTE LTDA" << inter << false << 0;
-        QTest::newRow("subject without common name") << "sem-cn.pfx" << "d.crt" << QByteArray::fromHex("0D") << ""
+            << "sem-chave.p12"
+            << "a.crt" << serialA << cnA << "EMPRESA TESTE LTDA" << inter << false << 0;
+        QTest::newRow("subject without common name") << "sem-cn.pfx"
+                                                     << "d.crt" << QByteArray::fromHex("0D") << ""
                                                      << "EMPRESA SEM CN LTDA" << inter << true << 0;
-        QTest::newRow("expired") << "vencido.pfx" << "c.crt" << QByteArray::fromHex("0C")
-                                 << "EMPRESA VENCIDA ME:99888777000166" << "EMPRESA VENCIDA ME" << inter << true << 0;
+        QTest::newRow("expired") << "vencido.pfx"
+                                 << "c.crt" << QByteArray::fromHex("0C") << "EMPRESA VENCIDA ME:99888777000166"
+                                 << "EMPRESA VENCIDA ME" << inter << true << 0;
     }
     void whatThePickerShows()
     {
@@ -253,7 +257,7 @@ private slots:
     void damagedFileIsNotAWrongPassword_data()
     {
         QTest::addColumn<QString>("arquivo");
-        QTest::addColumn<double>("onde");   // fraction of the file where one byte is changed
+        QTest::addColumn<double>("onde"); // fraction of the file where one byte is changed
         for (const char *arquivo : {"empresa-senha.p12", "empresa-legacy.p12"})
             for (double onde : {0.3, 0.5, 0.7, 0.9})
                 QTest::addRow("%s at %d%%", arquivo, int(onde * 100)) << QString::fromLatin1(arquivo) << onde;

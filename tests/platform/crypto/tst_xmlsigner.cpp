@@ -81,12 +81,18 @@ private slots:
         QTest::addColumn<QString>("document");
         QTest::addColumn<QString>("root");
         QTest::addColumn<QString>("id");
-        QTest::newRow("nfe") << "nfe.xml" << "NFe" << "NFe35260412345678000195550010000000011000000015";
-        QTest::newRow("cancellation event") << "evento-canc.xml" << "evento"
+        QTest::newRow("nfe") << "nfe.xml"
+                             << "NFe"
+                             << "NFe35260412345678000195550010000000011000000015";
+        QTest::newRow("cancellation event") << "evento-canc.xml"
+                                            << "evento"
                                             << "ID1101113526041234567800019555001000000001100000001501";
-        QTest::newRow("correction letter") << "evento-cce.xml" << "evento"
+        QTest::newRow("correction letter") << "evento-cce.xml"
+                                           << "evento"
                                            << "ID1101103526041234567800019555001000000001100000001501";
-        QTest::newRow("number voiding") << "inut.xml" << "inutNFe" << "ID35261234567800019555001000000010000000020";
+        QTest::newRow("number voiding") << "inut.xml"
+                                        << "inutNFe"
+                                        << "ID35261234567800019555001000000010000000020";
     }
     void signsEachDocumentKind()
     {
@@ -129,7 +135,7 @@ private slots:
         const QRegularExpressionMatch m = shape.match(QString::fromUtf8(sig));
         QVERIFY2(m.hasMatch(), sig.constData());
         QCOMPARE(m.captured("uri"), id);
-        QCOMPARE(QByteArray::fromBase64(m.captured("value").toLatin1()).size(), 256);   // RSA-2048
+        QCOMPARE(QByteArray::fromBase64(m.captured("value").toLatin1()).size(), 256); // RSA-2048
         QCOMPARE(QByteArray::fromBase64(m.captured("cert").toLatin1()), derOf("a.crt"));
     }
 
@@ -207,59 +213,89 @@ private slots:
         const QByteArray k = "NFe35260412345678000195550010000000011000000015";
         const QByteArray k2 = "NFe35260412345678000195550010000000021000000028";
         const QByteArray dsig = "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"/>";
-        QTest::newRow("invoice") << nfe + "<infNFe Id=\"" + k + "\"><a>1</a></infNFe></NFe>" << "infNFe" << QString("#" + k);
-        QTest::newRow("event")
-            << QByteArray("<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infEvento "
-                          "Id=\"ID1101113526041234567800019555001000000001100000001501\"/></evento>")
-            << "infEvento" << "#ID1101113526041234567800019555001000000001100000001501";
-        QTest::newRow("voiding")
-            << QByteArray("<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infInut "
-                          "Id=\"ID35261234567800019555001000000010000000020\"/></inutNFe>")
-            << "infInut" << "#ID35261234567800019555001000000010000000020";
+        QTest::newRow("invoice") << nfe + "<infNFe Id=\"" + k + "\"><a>1</a></infNFe></NFe>"
+                                 << "infNFe" << QString("#" + k);
+        QTest::newRow("event") << QByteArray("<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infEvento "
+                                             "Id=\"ID1101113526041234567800019555001000000001100000001501\"/></evento>")
+                               << "infEvento"
+                               << "#ID1101113526041234567800019555001000000001100000001501";
+        QTest::newRow("voiding") << QByteArray("<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infInut "
+                                               "Id=\"ID35261234567800019555001000000010000000020\"/></inutNFe>")
+                                 << "infInut"
+                                 << "#ID35261234567800019555001000000010000000020";
         QTest::newRow("an earlier Id elsewhere is not the reference")
-            << nfe + "<x Id=\"outro\"/><infNFe Id=\"" + k + "\"><a>1</a></infNFe></NFe>" << "infNFe" << QString("#" + k);
-        QTest::newRow("old signature as the root's last child")
-            << nfe + "<infNFe Id=\"" + k + "\"/>" + dsig + "</NFe>" << "infNFe" << QString("#" + k);
+            << nfe + "<x Id=\"outro\"/><infNFe Id=\"" + k + "\"><a>1</a></infNFe></NFe>"
+            << "infNFe" << QString("#" + k);
+        QTest::newRow("old signature as the root's last child") << nfe + "<infNFe Id=\"" + k + "\"/>" + dsig + "</NFe>"
+                                                                << "infNFe" << QString("#" + k);
         // Refused.
-        QTest::newRow("element name in capitals") << nfe + "<INFNFE Id=\"" + k + "\"/></NFe>" << "" << "";
+        QTest::newRow("element name in capitals") << nfe + "<INFNFE Id=\"" + k + "\"/></NFe>"
+                                                  << ""
+                                                  << "";
         QTest::newRow("Id attribute in other case")
             << QByteArray("<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infInut "
                           "ID=\"ID35261234567800019555001000000010000000020\"/></inutNFe>")
-            << "" << "";
-        QTest::newRow("no namespace") << "<NFe><infNFe Id=\"" + k + "\"/></NFe>" << "" << "";
-        QTest::newRow("namespace in other case")
-            << "<NFe xmlns=\"http://www.portalfiscal.inf.br/NFe\"><infNFe Id=\"" + k + "\"/></NFe>" << "" << "";
-        QTest::newRow("root of another document")
-            << "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"" + k + "\"/></enviNFe>" << ""
+            << ""
             << "";
-        QTest::newRow("nested deeper than the root's child")
-            << nfe + "<x><infNFe Id=\"" + k + "\"/></x></NFe>" << "" << "";
+        QTest::newRow("no namespace") << "<NFe><infNFe Id=\"" + k + "\"/></NFe>"
+                                      << ""
+                                      << "";
+        QTest::newRow("namespace in other case")
+            << "<NFe xmlns=\"http://www.portalfiscal.inf.br/NFe\"><infNFe Id=\"" + k + "\"/></NFe>"
+            << ""
+            << "";
+        QTest::newRow("root of another document")
+            << "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"" + k + "\"/></enviNFe>"
+            << ""
+            << "";
+        QTest::newRow("nested deeper than the root's child") << nfe + "<x><infNFe Id=\"" + k + "\"/></x></NFe>"
+                                                             << ""
+                                                             << "";
         QTest::newRow("a second invoice hidden before the one read")
-            << nfe + "<x><infNFe Id=\"" + k2 + "\"><vNF>1.00</vNF></infNFe></x><infNFe Id=\"" + k
-                   + "\"><vNF>9.00</vNF></infNFe></NFe>"
-            << "" << "";
+            << nfe + "<x><infNFe Id=\"" + k2 + "\"><vNF>1.00</vNF></infNFe></x><infNFe Id=\"" + k +
+                   "\"><vNF>9.00</vNF></infNFe></NFe>"
+            << ""
+            << "";
         QTest::newRow("a second invoice after it, other namespace")
-            << nfe + "<infNFe Id=\"" + k + "\"/><infNFe xmlns=\"urn:x\" Id=\"" + k2 + "\"/></NFe>" << "" << "";
-        QTest::newRow("two invoices with the same Id") << nfe + "<infNFe Id=\"" + k + "\"/><infNFe Id=\"" + k
-                                                              + "\"/></NFe>"
-                                                       << "" << "";
+            << nfe + "<infNFe Id=\"" + k + "\"/><infNFe xmlns=\"urn:x\" Id=\"" + k2 + "\"/></NFe>"
+            << ""
+            << "";
+        QTest::newRow("two invoices with the same Id")
+            << nfe + "<infNFe Id=\"" + k + "\"/><infNFe Id=\"" + k + "\"/></NFe>"
+            << ""
+            << "";
         QTest::newRow("xpointer Id naming an xml:id elsewhere")
-            << nfe + "<infNFe Id=\"xpointer(id('B'))\"/><x xml:id=\"B\"/></NFe>" << "" << "";
-        QTest::newRow("xml:id with the Id's value") << nfe + "<infNFe Id=\"" + k + "\"/><x xml:id=\"" + k
-                                                            + "\"/></NFe>"
-                                                    << "" << "";
+            << nfe + "<infNFe Id=\"xpointer(id('B'))\"/><x xml:id=\"B\"/></NFe>"
+            << ""
+            << "";
+        QTest::newRow("xml:id with the Id's value") << nfe + "<infNFe Id=\"" + k + "\"/><x xml:id=\"" + k + "\"/></NFe>"
+                                                    << ""
+                                                    << "";
         QTest::newRow("another attribute with the Id's value")
-            << nfe + "<infNFe Id=\"" + k + "\"><det nItem=\"" + k + "\"/></infNFe></NFe>" << "" << "";
-        QTest::newRow("Id not of the layout's form") << nfe + "<infNFe Id=\"NFe1\"/></NFe>" << "" << "";
-        QTest::newRow("signature inside the invoice")
-            << nfe + "<infNFe Id=\"" + k + "\">" + dsig + "</infNFe></NFe>" << "" << "";
-        QTest::newRow("signature before the invoice") << nfe + dsig + "<infNFe Id=\"" + k + "\"/></NFe>" << ""
+            << nfe + "<infNFe Id=\"" + k + "\"><det nItem=\"" + k + "\"/></infNFe></NFe>"
+            << ""
+            << "";
+        QTest::newRow("Id not of the layout's form") << nfe + "<infNFe Id=\"NFe1\"/></NFe>"
+                                                     << ""
+                                                     << "";
+        QTest::newRow("signature inside the invoice") << nfe + "<infNFe Id=\"" + k + "\">" + dsig + "</infNFe></NFe>"
+                                                      << ""
                                                       << "";
-        QTest::newRow("two signatures at the root")
-            << nfe + "<infNFe Id=\"" + k + "\"/>" + dsig + dsig + "</NFe>" << "" << "";
-        QTest::newRow("no element to sign") << nfe + "<outro Id=\"x\"/></NFe>" << "" << "";
-        QTest::newRow("element without Id") << nfe + "<infNFe versao=\"4.00\"/></NFe>" << "" << "";
-        QTest::newRow("empty Id") << nfe + "<infNFe Id=\"\"/></NFe>" << "" << "";
+        QTest::newRow("signature before the invoice") << nfe + dsig + "<infNFe Id=\"" + k + "\"/></NFe>"
+                                                      << ""
+                                                      << "";
+        QTest::newRow("two signatures at the root") << nfe + "<infNFe Id=\"" + k + "\"/>" + dsig + dsig + "</NFe>"
+                                                    << ""
+                                                    << "";
+        QTest::newRow("no element to sign") << nfe + "<outro Id=\"x\"/></NFe>"
+                                            << ""
+                                            << "";
+        QTest::newRow("element without Id") << nfe + "<infNFe versao=\"4.00\"/></NFe>"
+                                            << ""
+                                            << "";
+        QTest::newRow("empty Id") << nfe + "<infNFe Id=\"\"/></NFe>"
+                                  << ""
+                                  << "";
     }
     void elementAndIdSelection()
     {
@@ -295,15 +331,17 @@ private slots:
         const QByteArray doc = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"&d;\" "
                                "Id=\"NFe35260412345678000195550010000000011000000015\"/></NFe>";
         QTest::newRow("DOCTYPE with entities")
-            << "<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
-               "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">]>" + doc;
+            << "<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+               "\"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+               "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">]>" +
+                   doc;
         QTest::newRow("DOCTYPE without entities")
             << QByteArray("<!DOCTYPE NFe SYSTEM \"nfe.dtd\"><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe "
                           "Id=\"NFe35260412345678000195550010000000011000000015\"/></NFe>");
         QTest::newRow("bytes after a NUL")
             << QByteArray("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe "
-                          "Id=\"NFe35260412345678000195550010000000011000000015\"/></NFe>")
-                   + QByteArray(1, '\0') + "<x/>";
+                          "Id=\"NFe35260412345678000195550010000000011000000015\"/></NFe>") +
+                   QByteArray(1, '\0') + "<x/>";
     }
     void unreadableInputIsRefused()
     {

@@ -99,8 +99,10 @@ private slots:
         QCOMPARE(f.scalar("select count(*) from UF").toInt(), 28);
         QCOMPARE(f.scalar("select count(*) from PAISES").toInt(), 255);
         QCOMPARE(f.scalar("select count(*) from CFOP_CODIGO").toInt(), 619);
-        QCOMPARE(f.scalar("select count(*) from SITUACAO_TRIBUTARIA where ICMS = 1 and SIMPLES_NACIONAL = 0").toInt(), 15);
-        QCOMPARE(f.scalar("select count(*) from SITUACAO_TRIBUTARIA where ICMS = 1 and SIMPLES_NACIONAL = 1").toInt(), 10);
+        QCOMPARE(f.scalar("select count(*) from SITUACAO_TRIBUTARIA where ICMS = 1 and SIMPLES_NACIONAL = 0").toInt(),
+                 15);
+        QCOMPARE(f.scalar("select count(*) from SITUACAO_TRIBUTARIA where ICMS = 1 and SIMPLES_NACIONAL = 1").toInt(),
+                 10);
         QCOMPARE(f.scalar("select count(*) from SITUACAO_TRIBUTARIA where IPI = 1").toInt(), 14);
         QCOMPARE(f.scalar("select count(*) from SITUACAO_TRIBUTARIA where PIS = 1").toInt(), 33);
         QCOMPARE(f.scalar("select count(*) from SITUACAO_TRIBUTARIA where COFINS = 1").toInt(), 33);
@@ -109,8 +111,10 @@ private slots:
                           "(select 1 from UF u where u.COD_UF_IBGE = m.COD_MUN_IBGE / 100000 and u.DESC_UF <> 'EX')")
                      .toInt(),
                  0);
-        QCOMPARE(f.scalar("select count(*) from MUNICIPIO where COD_MUN_IBGE between 3500000 and 3599999").toInt(), 645);
-        QCOMPARE(f.scalar("select count(*) from MUNICIPIO where COD_MUN_IBGE between 3100000 and 3199999").toInt(), 853);
+        QCOMPARE(f.scalar("select count(*) from MUNICIPIO where COD_MUN_IBGE between 3500000 and 3599999").toInt(),
+                 645);
+        QCOMPARE(f.scalar("select count(*) from MUNICIPIO where COD_MUN_IBGE between 3100000 and 3199999").toInt(),
+                 853);
     }
 
     void knownRows_data()
@@ -124,9 +128,12 @@ private slots:
                                         "u.COD_UF_IBGE = m.COD_MUN_IBGE / 100000 where m.COD_MUN_IBGE = 5300108"
                                      << "Brasília DF";
         QTest::newRow("foreign municipality, left out of the searches")
-            << "select COD_MUN_IBGE || ' ' || DESC_MUN from MUNICIPIO where COD_MUN = 0" << "9999999 EXTERIOR";
-        QTest::newRow("abroad") << "select DESC_UF from UF where COD_UF_IBGE = 99" << "EX";
-        QTest::newRow("1058 BRASIL") << "select DESC_PAIS from PAISES where COD_PAIS_BACEN = 1058" << "BRASIL";
+            << "select COD_MUN_IBGE || ' ' || DESC_MUN from MUNICIPIO where COD_MUN = 0"
+            << "9999999 EXTERIOR";
+        QTest::newRow("abroad") << "select DESC_UF from UF where COD_UF_IBGE = 99"
+                                << "EX";
+        QTest::newRow("1058 BRASIL") << "select DESC_PAIS from PAISES where COD_PAIS_BACEN = 1058"
+                                     << "BRASIL";
         QTest::newRow("CFOP 5102") << "select DESC_OPERACAO from CFOP_CODIGO where COD_CFOP_CODIGO = 5102"
                                    << "Venda de mercadoria adquirida ou recebida de terceiros";
         QTest::newRow("CSOSN 102") << "select DESCRICAO || ' ' || ICMS || SIMPLES_NACIONAL || ENABLED from "
@@ -136,9 +143,11 @@ private slots:
                                       "SITUACAO_TRIBUTARIA where COD_ST = '202'"
                                    << "111000";
         QTest::newRow("built without forced writes, delivered with them")
-            << "select MON$FORCED_WRITES from MON$DATABASE" << "1";
+            << "select MON$FORCED_WRITES from MON$DATABASE"
+            << "1";
         QTest::newRow("ICMS 00 and IPI 00 are rows of their own")
-            << "select count(*) from SITUACAO_TRIBUTARIA where COD_ST = '00'" << "2";
+            << "select count(*) from SITUACAO_TRIBUTARIA where COD_ST = '00'"
+            << "2";
     }
     void knownRows()
     {
@@ -168,10 +177,12 @@ private slots:
         q.Open();
         QCOMPARE(q.FieldByName("COD_CFOP_CODIGO").AsInteger(), 5101);
 
-        QCOMPARE(f.column("Select COD_ST from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1 and SIMPLES_NACIONAL = 1"),
-                 (std::set<QString>{"101", "102", "202", "400", "900"}));
-        QCOMPARE(f.column("Select COD_ST from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1 and SIMPLES_NACIONAL = 0"),
-                 (std::set<QString>{"00", "10"}));
+        QCOMPARE(
+            f.column("Select COD_ST from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1 and SIMPLES_NACIONAL = 1"),
+            (std::set<QString>{"101", "102", "202", "400", "900"}));
+        QCOMPARE(
+            f.column("Select COD_ST from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1 and SIMPLES_NACIONAL = 0"),
+            (std::set<QString>{"00", "10"}));
         QCOMPARE(f.column("Select COD_ST from SITUACAO_TRIBUTARIA where IPI = 1 and ENABLED = 1"),
                  (std::set<QString>{"00", "01", "02", "03", "04", "49", "50", "51", "53", "54", "55", "99"}));
         QCOMPARE(f.column("Select COD_ST from SITUACAO_TRIBUTARIA where PIS = 1 and ENABLED = 1"),
@@ -194,7 +205,8 @@ private slots:
                 out[q.Fields(0).AsString()] = q.Fields(1).AsString();
             return out;
         };
-        const auto reference = [](const QString &file, int key, int value, const std::function<bool(const QStringList &)> &keep) {
+        const auto reference = [](const QString &file, int key, int value,
+                                  const std::function<bool(const QStringList &)> &keep) {
             std::map<QString, QString> out;
             const auto records = readSharedCsv(sharedPath("data/reference/" + file));
             for (qsizetype i = 1; i < records.size(); ++i)
@@ -225,7 +237,7 @@ private slots:
         for (const auto &[tributo, where] : flags) {
             auto ours = table("select COD_ST, DESCRICAO from SITUACAO_TRIBUTARIA where " + where);
             for (auto &[code, description] : ours)
-                description = description.mid(code.size() + 3);  // "00 - " in front
+                description = description.mid(code.size() + 3); // "00 - " in front
             QCOMPARE(ours, reference("cst.csv", 1, 2, [&](const QStringList &r) { return r[0] == tributo; }));
         }
     }
@@ -241,7 +253,7 @@ private slots:
         QCOMPARE(criarBancoSeAusente(notADatabase), CriacaoBanco::JaExistia);
         QCOMPARE(readAll(notADatabase), QByteArray("dados de outro programa"));
 
-        const QString database = dir.filePath("Banco/novo/QmAutoIB.GDB");  // folders are created
+        const QString database = dir.filePath("Banco/novo/QmAutoIB.GDB"); // folders are created
         QCOMPARE(criarBancoSeAusente(database), CriacaoBanco::Criado);
         const QByteArray before = fileHash(database);
         QCOMPARE(criarBancoSeAusente(database), CriacaoBanco::JaExistia);

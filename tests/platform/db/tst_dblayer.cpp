@@ -56,21 +56,22 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("positional");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("names in any case") << "update T set A = :a where B = :Bee" << "update T set A = ? where B = ?"
-                                           << QStringList{"A", "BEE"};
-        QTest::newRow("one name twice") << "select :X, :x from T" << "select ?, ? from T" << QStringList{"X", "X"};
+        QTest::newRow("names in any case") << "update T set A = :a where B = :Bee"
+                                           << "update T set A = ? where B = ?" << QStringList{"A", "BEE"};
+        QTest::newRow("one name twice") << "select :X, :x from T"
+                                        << "select ?, ? from T" << QStringList{"X", "X"};
         QTest::newRow("numeric name of the search statements") << "where UPPER(NOME) LIKE UPPER(:1)"
                                                                << "where UPPER(NOME) LIKE UPPER(?)" << QStringList{"1"};
-        QTest::newRow("colon inside a text literal") << "select '10:20:30', :P from T" << "select '10:20:30', ? from T"
-                                                     << QStringList{"P"};
+        QTest::newRow("colon inside a text literal") << "select '10:20:30', :P from T"
+                                                     << "select '10:20:30', ? from T" << QStringList{"P"};
         QTest::newRow("doubled quote inside a literal") << "select 'it''s :no', :yes from T"
                                                         << "select 'it''s :no', ? from T" << QStringList{"YES"};
-        QTest::newRow("quoted identifier") << "select \"A:B\" from T where C = :C" << "select \"A:B\" from T where C = ?"
-                                           << QStringList{"C"};
+        QTest::newRow("quoted identifier") << "select \"A:B\" from T where C = :C"
+                                           << "select \"A:B\" from T where C = ?" << QStringList{"C"};
         QTest::newRow("comments") << "select 1 -- :line\nfrom T /* :block */ where D = :D"
                                   << "select 1 -- :line\nfrom T /* :block */ where D = ?" << QStringList{"D"};
-        QTest::newRow("names with digits and underscores") << "values (:COD_PEDIDOS, :vFCP2)" << "values (?, ?)"
-                                                           << QStringList{"COD_PEDIDOS", "VFCP2"};
+        QTest::newRow("names with digits and underscores") << "values (:COD_PEDIDOS, :vFCP2)"
+                                                           << "values (?, ?)" << QStringList{"COD_PEDIDOS", "VFCP2"};
     }
     void namedParametersBecomePositional()
     {
@@ -87,10 +88,10 @@ private slots:
     void textForTimestamp_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QDateTime>("expected");  // invalid: must be refused
+        QTest::addColumn<QDateTime>("expected"); // invalid: must be refused
         QTest::newRow("date and time") << "04/09/2018 14:05:09" << QDateTime(QDate(2018, 9, 4), QTime(14, 5, 9));
-        QTest::newRow("date edit and time picker joined") << "04/09/201814:05:09"
-                                                          << QDateTime(QDate(2018, 9, 4), QTime(14, 5, 9));
+        QTest::newRow("date edit and time picker joined")
+            << "04/09/201814:05:09" << QDateTime(QDate(2018, 9, 4), QTime(14, 5, 9));
         QTest::newRow("date alone is midnight") << "4/9/2018" << QDateTime(QDate(2018, 9, 4), QTime(0, 0));
         QTest::newRow("without seconds") << "31/12/2024 23:59" << QDateTime(QDate(2024, 12, 31), QTime(23, 59));
         QTest::newRow("iso") << "2018-09-04T14:05:09" << QDateTime(QDate(2018, 9, 4), QTime(14, 5, 9));
@@ -154,7 +155,7 @@ private slots:
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<SqlValue>("value");
-        QTest::addColumn<QString>("stored");  // empty: must be refused
+        QTest::addColumn<QString>("stored"); // empty: must be refused
         QTest::newRow("1.005 stays 1.005 (a double gives 1.00499...)")
             << "VALOR_TOTALNF" << SqlValue(*Decimal::parse("1.005")) << "1.005";
         QTest::newRow("largest money of NUMERIC(18,3)")
@@ -201,7 +202,7 @@ private slots:
         Fixture f;
         IBQuery q(f.tr);
         q.setSQL("INSERT INTO PEDIDOS (NOME_DESTINATARIO) VALUES (:NOME_DESTINATARIO) RETURNING NOME_DESTINATARIO");
-        const QString fits = QString(64, QChar(u'ç')) + u'ã';  // 65 characters, 130 bytes
+        const QString fits = QString(64, QChar(u'ç')) + u'ã'; // 65 characters, 130 bytes
         q.ParamByName("NOME_DESTINATARIO").AsString(fits);
         q.ExecSQL();
         QCOMPARE(q.FieldByName("NOME_DESTINATARIO").AsString(), fits);
@@ -299,7 +300,7 @@ private slots:
                  "RETURNING NUM_NF, STATUS, VALOR_TOTALNF, DATAHORA_EMISSAO, TRANSP_NOME, SITNFE");
         q.ParamByName("STATUS").AsInteger(5);
         q.ParamByName("STATUS").Clear();
-        q.ParamByName("TRANSP_NOME").AsString("");  // an empty text is a text, not NULL
+        q.ParamByName("TRANSP_NOME").AsString(""); // an empty text is a text, not NULL
         q.ExecSQL();
         for (const char *name : {"NUM_NF", "STATUS", "VALOR_TOTALNF", "DATAHORA_EMISSAO", "SITNFE"}) {
             QVERIFY2(q.FieldByName(name).IsNull(), name);
@@ -309,7 +310,7 @@ private slots:
         QCOMPARE(q.FieldByName("VALOR_TOTALNF").AsDecimal(), Decimal());
         QVERIFY(!q.FieldByName("DATAHORA_EMISSAO").AsDateTime().isValid());
         QVERIFY(!q.FieldByName("TRANSP_NOME").IsNull());
-        QCOMPARE(q.FieldByName("TRANSP_NOME").AsInteger(), 0);  // an empty text reads as no number
+        QCOMPARE(q.FieldByName("TRANSP_NOME").AsInteger(), 0); // an empty text reads as no number
     }
 
     void fixedTextKeepsItsWidth()
@@ -363,13 +364,13 @@ private slots:
         q.setSQL("Insert into IMPORTACAO_NFE (COD_IMPORTACAO, COD_PEDIDOS, NUMERO) "
                  "values (:COD_IMPORTACAO, :COD_PEDIDOS, :NUMERO) returning COD_IMPORTACAO");
         q.ParamByName("COD_PEDIDOS").AsInteger(first);
-        q.ParamByName("NUMERO").AsString("1234567890");  // COD_IMPORTACAO left unset: NULL
+        q.ParamByName("NUMERO").AsString("1234567890"); // COD_IMPORTACAO left unset: NULL
         q.ExecSQL();
         QVERIFY(q.FieldByName("COD_IMPORTACAO").AsInteger() > 0);
 
         q.setSQL("insert into INUTILIZACAO_NF (COD_INUTILIZACAO_NF, CNPJ) values (:COD_INUTILIZACAO_NF, :CNPJ) "
                  "returning COD_INUTILIZACAO_NF");
-        q.ParamByName("COD_INUTILIZACAO_NF").AsInteger(1);  // the issuer's code, the same for every voiding
+        q.ParamByName("COD_INUTILIZACAO_NF").AsInteger(1); // the issuer's code, the same for every voiding
         q.ParamByName("CNPJ").AsString("11222333000181");
         q.ExecSQL();
         const int voiding = q.FieldByName("COD_INUTILIZACAO_NF").AsInteger();
@@ -405,7 +406,7 @@ private slots:
         }
         QCOMPARE(n, 28);
         QCOMPARE(last, QString("EX"));
-        QCOMPARE(q.FieldByName("DESC_UF").AsString(), QString("EX"));  // Next at the end stays on the last row
+        QCOMPARE(q.FieldByName("DESC_UF").AsString(), QString("EX")); // Next at the end stays on the last row
         q.Prior();
         QCOMPARE(q.FieldByName("DESC_UF").AsString(), QString("DF"));
         q.First();
@@ -420,7 +421,7 @@ private slots:
         QCOMPARE(q.RecordCount(), 0);
         QVERIFY(q.FieldByName("DESC_UF").IsNull());
 
-        q.ParamByName("UF").AsString("SP");  // same text: the prepared statement is reused
+        q.ParamByName("UF").AsString("SP"); // same text: the prepared statement is reused
         q.Open();
         QCOMPARE(q.FieldByName("COD_UF_IBGE").AsInteger(), 35);
     }
@@ -585,7 +586,7 @@ private slots:
         f.tr.Commit();
         QVERIFY(!list.Active());
         QVERIFY(list.Eof());
-        list.Open();  // starts the transaction again
+        list.Open(); // starts the transaction again
         QCOMPARE(list.FieldByName("COD_MUN_IBGE").AsInteger(), 1100015);
     }
 
@@ -616,14 +617,16 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("sentence");
-        QTest::newRow("missing table") << "select * from TABELA_QUE_NAO_EXISTE" << "não tem uma tabela ou coluna";
-        QTest::newRow("missing column") << "select COLUNA_QUE_NAO_EXISTE from UF" << "não tem uma tabela ou coluna";
+        QTest::newRow("missing table") << "select * from TABELA_QUE_NAO_EXISTE"
+                                       << "não tem uma tabela ou coluna";
+        QTest::newRow("missing column") << "select COLUNA_QUE_NAO_EXISTE from UF"
+                                        << "não tem uma tabela ou coluna";
         QTest::newRow("unique key") << "insert into UF (COD_UF_IBGE, DESC_UF) values (35, 'SP')"
                                     << "já existe um registro com a mesma chave";
         QTest::newRow("value too large") << "update UF set COD_UF_IBGE = 99999999999 where COD_UF_IBGE = 35"
                                          << "grande demais";
-        QTest::newRow("row held by another transaction")
-            << "update UF set DESC_UF = 'SP' where COD_UF_IBGE = 35" << "outra";
+        QTest::newRow("row held by another transaction") << "update UF set DESC_UF = 'SP' where COD_UF_IBGE = 35"
+                                                         << "outra";
     }
     void commonFailuresSayWhatToDo()
     {
@@ -636,7 +639,7 @@ private slots:
         if (QByteArray(QTest::currentDataTag()) == "row held by another transaction") {
             IBQuery q(f.tr);
             q.setSQL(sql);
-            q.ExecSQL();   // the first transaction holds the row
+            q.ExecSQL(); // the first transaction holds the row
         }
         segura.setSQL(sql);
         const DbError e = errorOf([&] { segura.ExecSQL(); });
@@ -659,10 +662,9 @@ private slots:
             << "SET TERM ^ ;\nCREATE TRIGGER X FOR T BEFORE INSERT AS\nBEGIN\n  NEW.A = 1;\nEND^\nSET TERM ; ^\nCOMMIT;"
             << QStringList{"CREATE TRIGGER X FOR T BEFORE INSERT AS\nBEGIN\n  NEW.A = 1;\nEND", "COMMIT"}
             << QList<int>{2, 7};
-        QTest::newRow("last statement without terminator") << "SELECT 1 FROM RDB$DATABASE;\nSELECT 2 FROM RDB$DATABASE\n"
-                                                           << QStringList{"SELECT 1 FROM RDB$DATABASE",
-                                                                          "SELECT 2 FROM RDB$DATABASE"}
-                                                           << QList<int>{1, 2};
+        QTest::newRow("last statement without terminator")
+            << "SELECT 1 FROM RDB$DATABASE;\nSELECT 2 FROM RDB$DATABASE\n"
+            << QStringList{"SELECT 1 FROM RDB$DATABASE", "SELECT 2 FROM RDB$DATABASE"} << QList<int>{1, 2};
     }
     void scriptStatements()
     {
@@ -697,7 +699,7 @@ private slots:
         script.setScript("INSERT INTO NOVA VALUES (2, 'dois');\n\nINSERT INTO NOVA VALUES (2, 'de novo');\n");
         const DbError e = errorOf([&] { script.ExecuteScript(); });
         QVERIFY2(e.message().contains("linha 3"), qPrintable(e.message()));
-        QCOMPARE(f.count("select count(*) from NOVA"), 1);  // the script's uncommitted row went with it
+        QCOMPARE(f.count("select count(*) from NOVA"), 1); // the script's uncommitted row went with it
 
         script.setContinueOnError(true);
         script.ExecuteScript();

@@ -76,11 +76,11 @@ private slots:
     {
         IBDatabase db;
         db.setDatabaseName(server.host + ":" + server.dataFolder + "/nao-existe.fdb");
-        db.Params() << "user_name=SYSDBA" << "password=" + server.password;
+        db.Params() << "user_name=SYSDBA"
+                    << "password=" + server.password;
         const DbError e = openError(db);
         QCOMPARE(e.kind(), DbError::Kind::Connection);
-        QVERIFY2(e.message().contains("nao-existe.fdb") && e.message().contains("não existe"),
-                 qPrintable(e.message()));
+        QVERIFY2(e.message().contains("nao-existe.fdb") && e.message().contains("não existe"), qPrintable(e.message()));
         QVERIFY(!db.Connected());
     }
 
@@ -99,7 +99,8 @@ private slots:
         TestDatabaseFile file(server.dataFolder);
         IBDatabase db;
         db.setDatabaseName(server.host + ":" + file.path());
-        db.Params() << "user_name=SYSDBA" << "password=senha-errada";
+        db.Params() << "user_name=SYSDBA"
+                    << "password=senha-errada";
         const DbError e = openError(db);
         QCOMPARE(e.kind(), DbError::Kind::Connection);
         QVERIFY2(e.message().contains("usuário ou senha inválidos"), qPrintable(e.message()));
@@ -139,7 +140,8 @@ private slots:
 
         IBDatabase again;
         again.setDatabaseName(second.host + ":" + file.path());
-        again.Params() << "user_name=SYSDBA" << "password=" + second.password;
+        again.Params() << "user_name=SYSDBA"
+                       << "password=" + second.password;
         const DbError e = openError(again);
         QCOMPARE(e.kind(), DbError::Kind::Connection);
         QVERIFY2(e.message().contains("o servidor não responde"), qPrintable(e.message()));

@@ -61,67 +61,83 @@ Decimal dec(const char *text)
 // The 134 columns a new invoice writes, in the order of the header record.
 const QStringList &insertColumns()
 {
-    static const QStringList cols = QString(
-        "COD_EMITENTE COD_CLI_DESTINATARIO MODELO_NF SERIE_NF DATAHORA_EMISSAO DATAHORA_SAIDAENTRADA TP_NF "
-        "TIPO_EMIS_NFE FIN_NFE IDDEST INDFINAL INDPRESS NATUREZA_OP UF_EMITENTE_NFE COD_MUNFG AUTXML_CNPJCPF TP_AMB "
-        "TIPO_IMP_DANFE SITNFE SITUACAO_NF "
-        "NOME_EMITENTE NOME_FANTASIA_EMITENTE CNPJ_EMITENTE IE_EMITENTE IM_EMITENTE CNAE_EMITENTE FONE_EMITENTE "
-        "EMAIL_EMITENTE CRT_EMITENTE ENDERECO_EMITENTE NRO_EMITENTE COMPLEMENTO_EMITENTE BAIRRO_EMITENTE CEP_EMITENTE "
-        "CIDADE_EMITENTE UF_EMITENTE PAIS_EMITENTE COD_MUN_EMITENTE COD_UF_EMITENTE COD_PAIS_EMITENTE "
-        "NOME_DESTINATARIO CNPJ_DESTINATARIO IE_DESTINATARIO FONE_DESTINATARIO EMAIL_DESTINATARIO INDIE_DESTINATARIO "
-        "ENDERECO_DESTINATARIO NRO_DESTINATARIO COMPLEMENTO_DESTINATARIO BAIRRO_DESTINATARIO CEP_DESTINATARIO "
-        "CIDADE_DESTINATARIO UF_DESTINATARIO PAIS_DESTINATARIO COD_MUN_DESTINATARIO COD_UF_DESTINATARIO "
-        "COD_PAIS_DESTINATARIO "
-        "END_RETIRADA_DIF CPFCNPJ_RETIRADA LOGRADOURO_RETIRADA NUMERO_RETIRADA COMPLEMENTO_RETIRADA BAIRRO_RETIRADA "
-        "CEP_RETIRADA MUN_RETIRADA COD_MUN_RETIRADA UF_RETIRADA COD_UF_RETIRADA PAIS_RETIRADA COD_PAIS_RETIRADA "
-        "END_ENTREGA_DIF CPFCNPJ_ENTREGA LOGRADOURO_ENTREGA NUMERO_ENTREGA COMPLEMENTO_ENTREGA BAIRRO_ENTREGA "
-        "CEP_ENTREGA MUN_ENTREGA COD_MUN_ENTREGA UF_ENTREGA COD_UF_ENTREGA PAIS_ENTREGA COD_PAIS_ENTREGA "
-        "TRANSP_FRETE_CONTA TRANSP_NOME TRANSP_CNPJ_CPF TRANSP_IE TRANSP_ENDER TRANSP_MUNICIPIO TRANSP_UF "
-        "TRANSP_PLACA_VEICULO TRANSP_UF_VEICULO TRANSP_REBOQUE_P1 TRANSP_UF_P1 TRANSP_REBOQUE_P2 TRANSP_UF_P2 "
-        "TRANSP_QNT TRANSP_ESPECIE TRANSP_MARCA TRANSP_NRO TRANSP_PESO_B TRANSP_PESO_L "
-        "BASE_ICMS VALOR_ICMS BASE_ICMS_SUBST VALOR_ICMS_SUBST VALOR_ISENTO_ICMS VALOR_ICMS_DESONERADO vFCP "
-        "vFCPUFDEST vICMSUFDEST ICMSUFREMET vFCPST vFCPSTRET vIPIDEVOL BASE_IPI VALOR_IPI VALOR_ISENTO_IPI "
-        "VALOR_TOTAL_II VALOR_PIS VALOR_COFINS VALOR_FRETE DESCONTO VALOR_TOTAL_OUTROS VALOR_TOTALPRODUTO "
-        "VALOR_TOTALNF VTOTTRIB VALOR_TROCO "
-        "NUMERO_FATURA VALOR_ORIGINAL_FATURA VALOR_DESCONTO_FATURA VALOR_LIQUIDO_FATURA INFADFISCO INFO_COMPLEMENTAR")
-                                        .split(' ');
+    static const QStringList cols =
+        QString(
+            "COD_EMITENTE COD_CLI_DESTINATARIO MODELO_NF SERIE_NF DATAHORA_EMISSAO DATAHORA_SAIDAENTRADA TP_NF "
+            "TIPO_EMIS_NFE FIN_NFE IDDEST INDFINAL INDPRESS NATUREZA_OP UF_EMITENTE_NFE COD_MUNFG AUTXML_CNPJCPF "
+            "TP_AMB "
+            "TIPO_IMP_DANFE SITNFE SITUACAO_NF "
+            "NOME_EMITENTE NOME_FANTASIA_EMITENTE CNPJ_EMITENTE IE_EMITENTE IM_EMITENTE CNAE_EMITENTE FONE_EMITENTE "
+            "EMAIL_EMITENTE CRT_EMITENTE ENDERECO_EMITENTE NRO_EMITENTE COMPLEMENTO_EMITENTE BAIRRO_EMITENTE "
+            "CEP_EMITENTE "
+            "CIDADE_EMITENTE UF_EMITENTE PAIS_EMITENTE COD_MUN_EMITENTE COD_UF_EMITENTE COD_PAIS_EMITENTE "
+            "NOME_DESTINATARIO CNPJ_DESTINATARIO IE_DESTINATARIO FONE_DESTINATARIO EMAIL_DESTINATARIO "
+            "INDIE_DESTINATARIO "
+            "ENDERECO_DESTINATARIO NRO_DESTINATARIO COMPLEMENTO_DESTINATARIO BAIRRO_DESTINATARIO CEP_DESTINATARIO "
+            "CIDADE_DESTINATARIO UF_DESTINATARIO PAIS_DESTINATARIO COD_MUN_DESTINATARIO COD_UF_DESTINATARIO "
+            "COD_PAIS_DESTINATARIO "
+            "END_RETIRADA_DIF CPFCNPJ_RETIRADA LOGRADOURO_RETIRADA NUMERO_RETIRADA COMPLEMENTO_RETIRADA "
+            "BAIRRO_RETIRADA "
+            "CEP_RETIRADA MUN_RETIRADA COD_MUN_RETIRADA UF_RETIRADA COD_UF_RETIRADA PAIS_RETIRADA COD_PAIS_RETIRADA "
+            "END_ENTREGA_DIF CPFCNPJ_ENTREGA LOGRADOURO_ENTREGA NUMERO_ENTREGA COMPLEMENTO_ENTREGA BAIRRO_ENTREGA "
+            "CEP_ENTREGA MUN_ENTREGA COD_MUN_ENTREGA UF_ENTREGA COD_UF_ENTREGA PAIS_ENTREGA COD_PAIS_ENTREGA "
+            "TRANSP_FRETE_CONTA TRANSP_NOME TRANSP_CNPJ_CPF TRANSP_IE TRANSP_ENDER TRANSP_MUNICIPIO TRANSP_UF "
+            "TRANSP_PLACA_VEICULO TRANSP_UF_VEICULO TRANSP_REBOQUE_P1 TRANSP_UF_P1 TRANSP_REBOQUE_P2 TRANSP_UF_P2 "
+            "TRANSP_QNT TRANSP_ESPECIE TRANSP_MARCA TRANSP_NRO TRANSP_PESO_B TRANSP_PESO_L "
+            "BASE_ICMS VALOR_ICMS BASE_ICMS_SUBST VALOR_ICMS_SUBST VALOR_ISENTO_ICMS VALOR_ICMS_DESONERADO vFCP "
+            "vFCPUFDEST vICMSUFDEST ICMSUFREMET vFCPST vFCPSTRET vIPIDEVOL BASE_IPI VALOR_IPI VALOR_ISENTO_IPI "
+            "VALOR_TOTAL_II VALOR_PIS VALOR_COFINS VALOR_FRETE DESCONTO VALOR_TOTAL_OUTROS VALOR_TOTALPRODUTO "
+            "VALOR_TOTALNF VTOTTRIB VALOR_TROCO "
+            "NUMERO_FATURA VALOR_ORIGINAL_FATURA VALOR_DESCONTO_FATURA VALOR_LIQUIDO_FATURA INFADFISCO "
+            "INFO_COMPLEMENTAR")
+            .split(' ');
     return cols;
 }
 
 // The 122 columns the invoice load reads, in the statement's order.
 const QStringList &loadColumns()
 {
-    static const QStringList cols = QString(
-        "PDF_PATH COD_EMITENTE EMAIL_EMITENTE NOME_EMITENTE NOME_FANTASIA_EMITENTE CNPJ_EMITENTE IE_EMITENTE "
-        "IM_EMITENTE CNAE_EMITENTE FONE_EMITENTE ENDERECO_EMITENTE NRO_EMITENTE COMPLEMENTO_EMITENTE BAIRRO_EMITENTE "
-        "CEP_EMITENTE UF_EMITENTE NOME_DESTINATARIO CNPJ_DESTINATARIO FONE_DESTINATARIO IE_DESTINATARIO "
-        "EMAIL_DESTINATARIO ENDERECO_DESTINATARIO XML XML_RETORNO NRO_DESTINATARIO CEP_DESTINATARIO "
-        "COMPLEMENTO_DESTINATARIO BAIRRO_DESTINATARIO COD_PEDIDOS TRANSP_NOME TRANSP_FRETE_CONTA TRANSP_PLACA_VEICULO "
-        "TRANSP_UF_VEICULO TRANSP_CNPJ_CPF TRANSP_ENDER TRANSP_MUNICIPIO TRANSP_UF TRANSP_IE TRANSP_QNT TRANSP_ESPECIE "
-        "TRANSP_MARCA TRANSP_NRO VTOTTRIB TRANSP_PESO_B TRANSP_PESO_L DATAHORA_EMISSAO COD_UF_EMITENTE MODELO_NF "
-        "SERIE_NF NUM_NF DATAHORA_SAIDAENTRADA TP_NF TIPO_EMIS_NFE FIN_NFE IDDEST INDFINAL INDPRESS NATUREZA_OP "
-        "COD_MUNFG UF_EMITENTE_NFE VALOR_FRETE VALOR_ICMS VALOR_ICMS_SUBST BASE_ICMS VALOR_ISENTO_ICMS BASE_ICMS_SUBST "
-        "BASE_IPI VALOR_ISENTO_IPI VALOR_IPI AUTXML_CNPJCPF INFADFISCO INFO_COMPLEMENTAR VALOR_TOTALPRODUTO "
-        "VALOR_TOTALNF VALOR_PIS VALOR_COFINS DESCONTO VALOR_TOTAL_II TIPO_IMP_DANFE INDIE_DESTINATARIO CRT_EMITENTE "
-        "NUMERO_FATURA VALOR_ORIGINAL_FATURA VALOR_DESCONTO_FATURA VALOR_LIQUIDO_FATURA XML_ASSINATURA PATH "
-        "XML_TRANSMISSAO SITUACAO_NF nseqevento VALOR_TROCO VALOR_ICMS_DESONERADO vFCP vFCPUFDEST vICMSUFDEST "
-        "ICMSUFREMET vFCPST vFCPSTRET vIPIDEVOL END_ENTREGA_DIF END_RETIRADA_DIF CPFCNPJ_RETIRADA LOGRADOURO_RETIRADA "
-        "NUMERO_RETIRADA COMPLEMENTO_RETIRADA BAIRRO_RETIRADA MUN_RETIRADA COD_MUN_RETIRADA UF_RETIRADA COD_UF_RETIRADA "
-        "CEP_RETIRADA LOGRADOURO_ENTREGA NUMERO_ENTREGA CEP_ENTREGA COMPLEMENTO_ENTREGA BAIRRO_ENTREGA CPFCNPJ_ENTREGA "
-        "TRANSP_REBOQUE_P1 TRANSP_REBOQUE_P2 TRANSP_UF_P1 TRANSP_UF_P2 VALOR_TOTAL_OUTROS")
-                                        .split(' ');
+    static const QStringList cols =
+        QString(
+            "PDF_PATH COD_EMITENTE EMAIL_EMITENTE NOME_EMITENTE NOME_FANTASIA_EMITENTE CNPJ_EMITENTE IE_EMITENTE "
+            "IM_EMITENTE CNAE_EMITENTE FONE_EMITENTE ENDERECO_EMITENTE NRO_EMITENTE COMPLEMENTO_EMITENTE "
+            "BAIRRO_EMITENTE "
+            "CEP_EMITENTE UF_EMITENTE NOME_DESTINATARIO CNPJ_DESTINATARIO FONE_DESTINATARIO IE_DESTINATARIO "
+            "EMAIL_DESTINATARIO ENDERECO_DESTINATARIO XML XML_RETORNO NRO_DESTINATARIO CEP_DESTINATARIO "
+            "COMPLEMENTO_DESTINATARIO BAIRRO_DESTINATARIO COD_PEDIDOS TRANSP_NOME TRANSP_FRETE_CONTA "
+            "TRANSP_PLACA_VEICULO "
+            "TRANSP_UF_VEICULO TRANSP_CNPJ_CPF TRANSP_ENDER TRANSP_MUNICIPIO TRANSP_UF TRANSP_IE TRANSP_QNT "
+            "TRANSP_ESPECIE "
+            "TRANSP_MARCA TRANSP_NRO VTOTTRIB TRANSP_PESO_B TRANSP_PESO_L DATAHORA_EMISSAO COD_UF_EMITENTE MODELO_NF "
+            "SERIE_NF NUM_NF DATAHORA_SAIDAENTRADA TP_NF TIPO_EMIS_NFE FIN_NFE IDDEST INDFINAL INDPRESS NATUREZA_OP "
+            "COD_MUNFG UF_EMITENTE_NFE VALOR_FRETE VALOR_ICMS VALOR_ICMS_SUBST BASE_ICMS VALOR_ISENTO_ICMS "
+            "BASE_ICMS_SUBST "
+            "BASE_IPI VALOR_ISENTO_IPI VALOR_IPI AUTXML_CNPJCPF INFADFISCO INFO_COMPLEMENTAR VALOR_TOTALPRODUTO "
+            "VALOR_TOTALNF VALOR_PIS VALOR_COFINS DESCONTO VALOR_TOTAL_II TIPO_IMP_DANFE INDIE_DESTINATARIO "
+            "CRT_EMITENTE "
+            "NUMERO_FATURA VALOR_ORIGINAL_FATURA VALOR_DESCONTO_FATURA VALOR_LIQUIDO_FATURA XML_ASSINATURA PATH "
+            "XML_TRANSMISSAO SITUACAO_NF nseqevento VALOR_TROCO VALOR_ICMS_DESONERADO vFCP vFCPUFDEST vICMSUFDEST "
+            "ICMSUFREMET vFCPST vFCPSTRET vIPIDEVOL END_ENTREGA_DIF END_RETIRADA_DIF CPFCNPJ_RETIRADA "
+            "LOGRADOURO_RETIRADA "
+            "NUMERO_RETIRADA COMPLEMENTO_RETIRADA BAIRRO_RETIRADA MUN_RETIRADA COD_MUN_RETIRADA UF_RETIRADA "
+            "COD_UF_RETIRADA "
+            "CEP_RETIRADA LOGRADOURO_ENTREGA NUMERO_ENTREGA CEP_ENTREGA COMPLEMENTO_ENTREGA BAIRRO_ENTREGA "
+            "CPFCNPJ_ENTREGA "
+            "TRANSP_REBOQUE_P1 TRANSP_REBOQUE_P2 TRANSP_UF_P1 TRANSP_UF_P2 VALOR_TOTAL_OUTROS")
+            .split(' ');
     return cols;
 }
 
 const QStringList &integerColumns()
 {
-    static const QStringList cols = QString(
-        "COD_EMITENTE COD_CLI_DESTINATARIO TP_NF TIPO_EMIS_NFE FIN_NFE IDDEST INDFINAL INDPRESS UF_EMITENTE_NFE "
-        "COD_MUNFG TP_AMB TIPO_IMP_DANFE SITNFE CRT_EMITENTE COD_MUN_EMITENTE COD_UF_EMITENTE COD_PAIS_EMITENTE "
-        "INDIE_DESTINATARIO COD_MUN_DESTINATARIO COD_UF_DESTINATARIO COD_PAIS_DESTINATARIO END_RETIRADA_DIF "
-        "COD_MUN_RETIRADA COD_UF_RETIRADA COD_PAIS_RETIRADA END_ENTREGA_DIF COD_MUN_ENTREGA COD_UF_ENTREGA "
-        "COD_PAIS_ENTREGA TRANSP_QNT TRANSP_NRO")
-                                        .split(' ');
+    static const QStringList cols =
+        QString(
+            "COD_EMITENTE COD_CLI_DESTINATARIO TP_NF TIPO_EMIS_NFE FIN_NFE IDDEST INDFINAL INDPRESS UF_EMITENTE_NFE "
+            "COD_MUNFG TP_AMB TIPO_IMP_DANFE SITNFE CRT_EMITENTE COD_MUN_EMITENTE COD_UF_EMITENTE COD_PAIS_EMITENTE "
+            "INDIE_DESTINATARIO COD_MUN_DESTINATARIO COD_UF_DESTINATARIO COD_PAIS_DESTINATARIO END_RETIRADA_DIF "
+            "COD_MUN_RETIRADA COD_UF_RETIRADA COD_PAIS_RETIRADA END_ENTREGA_DIF COD_MUN_ENTREGA COD_UF_ENTREGA "
+            "COD_PAIS_ENTREGA TRANSP_QNT TRANSP_NRO")
+            .split(' ');
     return cols;
 }
 
@@ -130,26 +146,42 @@ const QStringList &integerColumns()
 // of the date edit joined with the time picker's.
 SqlValue headerValue(const QString &column, int variant)
 {
-    static const std::map<QString, QString> texts{
-        {"MODELO_NF", "55"}, {"SERIE_NF", "1"}, {"SITUACAO_NF", "N"}, {"UF_EMITENTE", "SP"}, {"UF_DESTINATARIO", "EX"},
-        {"UF_RETIRADA", "SP"}, {"UF_ENTREGA", "RJ"}, {"TRANSP_UF", "MG"}, {"TRANSP_UF_VEICULO", "MG"},
-        {"TRANSP_UF_P1", "PR"}, {"TRANSP_UF_P2", "SC"}, {"AUTXML_CNPJCPF", "11222333000181"},
-        {"CPFCNPJ_RETIRADA", "11222333000181"}, {"CPFCNPJ_ENTREGA", QString(30, '9')}, {"TRANSP_FRETE_CONTA", "9"},
-        {"NOME_DESTINATARIO", QString(65, QChar(u'ã'))}, {"NATUREZA_OP", "Venda de mercadoria adquirida de terceiros"},
-        // A foreign customer's register document reaches the delivery place of
-        // a new invoice; an imported document brings the volumes' kind and
-        // brand with up to 60 characters.
-        {"TRANSP_ESPECIE", QString(60, QChar(u'é'))}, {"TRANSP_MARCA", QString(60, QChar(u'ç'))}};
+    static const std::map<QString, QString> texts{{"MODELO_NF", "55"},
+                                                  {"SERIE_NF", "1"},
+                                                  {"SITUACAO_NF", "N"},
+                                                  {"UF_EMITENTE", "SP"},
+                                                  {"UF_DESTINATARIO", "EX"},
+                                                  {"UF_RETIRADA", "SP"},
+                                                  {"UF_ENTREGA", "RJ"},
+                                                  {"TRANSP_UF", "MG"},
+                                                  {"TRANSP_UF_VEICULO", "MG"},
+                                                  {"TRANSP_UF_P1", "PR"},
+                                                  {"TRANSP_UF_P2", "SC"},
+                                                  {"AUTXML_CNPJCPF", "11222333000181"},
+                                                  {"CPFCNPJ_RETIRADA", "11222333000181"},
+                                                  {"CPFCNPJ_ENTREGA", QString(30, '9')},
+                                                  {"TRANSP_FRETE_CONTA", "9"},
+                                                  {"NOME_DESTINATARIO", QString(65, QChar(u'ã'))},
+                                                  {"NATUREZA_OP", "Venda de mercadoria adquirida de terceiros"},
+                                                  // A foreign customer's register document reaches the delivery place
+                                                  // of a new invoice; an imported document brings the volumes' kind and
+                                                  // brand with up to 60 characters.
+                                                  {"TRANSP_ESPECIE", QString(60, QChar(u'é'))},
+                                                  {"TRANSP_MARCA", QString(60, QChar(u'ç'))}};
     if (column == "DATAHORA_EMISSAO")
-        return QString(variant ? "05/10/2018" "09:30:00" : "04/09/2018" "14:05:09");
+        return QString(variant ? "05/10/2018"
+                                 "09:30:00"
+                               : "04/09/2018"
+                                 "14:05:09");
     if (column == "DATAHORA_SAIDAENTRADA")
-        return QString("05/09/2018" "08:00:00");
+        return QString("05/09/2018"
+                       "08:00:00");
     if (column == "INDPRESS" || column == "INDIE_DESTINATARIO")
         return qint64(9);
     if (column == "TRANSP_QNT")
-        return QString("3");  // written from the edit's text
+        return QString("3"); // written from the edit's text
     if (column == "VALOR_TOTALPRODUTO")
-        return variant ? dec("1234.5678") : dec("1234.57");  // the insert rounds, the update does not
+        return variant ? dec("1234.5678") : dec("1234.57"); // the insert rounds, the update does not
     if (column == "INFADFISCO")
         return QString("Informações ao fisco\r\nsegunda linha %1").arg(variant);
     if (integerColumns().contains(column, Qt::CaseInsensitive))
@@ -194,14 +226,19 @@ int insertInvoice(IBTransaction &tr)
 
 const QStringList &itemColumns()
 {
-    static const QStringList cols = QString(
-        "VALOR_UNIT_COM COD_PEDIDOS COD_PRODUTOS REF_PRODUTOS PRODUTO CEAN NCM APR_UND SUBTOTAL QUANTIDADE PRC_VENDA "
-        "ALIQUOTA_ICMS ALIQUOTA_IPI VALOR_IPI VALOR_DESCONTO NUM_ITEM CFOP PERC_DESCONTO BASE_ICMS VALOR_ICMS BASE_IPI "
-        "VALOR_BC_PIS ALIQ_PIS VALOR_PIS VALOR_BC_COFINS CEANTRIB ALIQ_COFINS VALOR_COFINS S_TRIB CST_IPI CST_PIS "
-        "CST_COFINS ORIGEM_MERCADORIA COD_ENQ_IPI UN_TRIB QTD_TRIB VALOR_UNTRIB IND_TOT MODBC_ICMS VTOTTRIB BASE_II "
-        "VALOR_II VALOR_DESP_ADU VALOR_IOF CLASSE_ENQ_IPI ICMSSN_MODBCST ICMSSN_PREDBCST ICMSSN_PMVAST ICMSSN_VBCST "
-        "ICMSSN_PICMSST ICMSSN_VICMSST VALOR_OUTROS CEST")
-                                        .split(' ');
+    static const QStringList cols =
+        QString(
+            "VALOR_UNIT_COM COD_PEDIDOS COD_PRODUTOS REF_PRODUTOS PRODUTO CEAN NCM APR_UND SUBTOTAL QUANTIDADE "
+            "PRC_VENDA "
+            "ALIQUOTA_ICMS ALIQUOTA_IPI VALOR_IPI VALOR_DESCONTO NUM_ITEM CFOP PERC_DESCONTO BASE_ICMS VALOR_ICMS "
+            "BASE_IPI "
+            "VALOR_BC_PIS ALIQ_PIS VALOR_PIS VALOR_BC_COFINS CEANTRIB ALIQ_COFINS VALOR_COFINS S_TRIB CST_IPI CST_PIS "
+            "CST_COFINS ORIGEM_MERCADORIA COD_ENQ_IPI UN_TRIB QTD_TRIB VALOR_UNTRIB IND_TOT MODBC_ICMS VTOTTRIB "
+            "BASE_II "
+            "VALOR_II VALOR_DESP_ADU VALOR_IOF CLASSE_ENQ_IPI ICMSSN_MODBCST ICMSSN_PREDBCST ICMSSN_PMVAST "
+            "ICMSSN_VBCST "
+            "ICMSSN_PICMSST ICMSSN_VICMSST VALOR_OUTROS CEST")
+            .split(' ');
     return cols;
 }
 
@@ -252,14 +289,19 @@ void insertItem(IBTransaction &tr, int invoice, int number, const QString &cfop,
 // The item columns the duplication copies, by kind.
 const QStringList &copiedItemColumns()
 {
-    static const QStringList cols = QString(
-        "COD_PRODUTOS CFOP ORIGEM_MERCADORIA NUM_ITEM IND_TOT REF_PRODUTOS PRODUTO CEAN CEANTRIB NCM APR_UND UN_TRIB "
-        "S_TRIB CST_IPI CST_PIS CST_COFINS COD_ENQ_IPI CLASSE_ENQ_IPI MODBC_ICMS ICMSSN_MODBCST QUANTIDADE QTD_TRIB "
-        "PRC_VENDA VALOR_UNIT_COM VALOR_UNTRIB SUBTOTAL PERC_DESCONTO VALOR_DESCONTO BASE_ICMS ALIQUOTA_ICMS VALOR_ICMS "
-        "BASE_IPI ALIQUOTA_IPI VALOR_IPI VALOR_BC_PIS ALIQ_PIS VALOR_PIS VALOR_BC_COFINS ALIQ_COFINS VALOR_COFINS "
-        "VTOTTRIB BASE_II VALOR_II VALOR_DESP_ADU VALOR_IOF ICMSSN_PREDBCST ICMSSN_PMVAST ICMSSN_VBCST ICMSSN_PICMSST "
-        "ICMSSN_VICMSST VALOR_OUTROS")
-                                        .split(' ');
+    static const QStringList cols =
+        QString(
+            "COD_PRODUTOS CFOP ORIGEM_MERCADORIA NUM_ITEM IND_TOT REF_PRODUTOS PRODUTO CEAN CEANTRIB NCM APR_UND "
+            "UN_TRIB "
+            "S_TRIB CST_IPI CST_PIS CST_COFINS COD_ENQ_IPI CLASSE_ENQ_IPI MODBC_ICMS ICMSSN_MODBCST QUANTIDADE "
+            "QTD_TRIB "
+            "PRC_VENDA VALOR_UNIT_COM VALOR_UNTRIB SUBTOTAL PERC_DESCONTO VALOR_DESCONTO BASE_ICMS ALIQUOTA_ICMS "
+            "VALOR_ICMS "
+            "BASE_IPI ALIQUOTA_IPI VALOR_IPI VALOR_BC_PIS ALIQ_PIS VALOR_PIS VALOR_BC_COFINS ALIQ_COFINS VALOR_COFINS "
+            "VTOTTRIB BASE_II VALOR_II VALOR_DESP_ADU VALOR_IOF ICMSSN_PREDBCST ICMSSN_PMVAST ICMSSN_VBCST "
+            "ICMSSN_PICMSST "
+            "ICMSSN_VICMSST VALOR_OUTROS")
+            .split(' ');
     return cols;
 }
 
@@ -267,28 +309,39 @@ const QStringList &copiedItemColumns()
 const QStringList &copiedHeaderColumns()
 {
     static const QStringList cols = [] {
-        QStringList c = QString(
-            "COD_EMITENTE INFADFISCO INFO_COMPLEMENTAR AUTXML_CNPJCPF MODELO_NF SERIE_NF TP_NF TIPO_EMIS_NFE FIN_NFE "
-            "IDDEST UF_EMITENTE INDFINAL INDPRESS NATUREZA_OP COD_MUNFG EMAIL_EMITENTE NOME_EMITENTE "
-            "NOME_FANTASIA_EMITENTE CNPJ_EMITENTE IE_EMITENTE IM_EMITENTE CNAE_EMITENTE FONE_EMITENTE ENDERECO_EMITENTE "
-            "NRO_EMITENTE COMPLEMENTO_EMITENTE BAIRRO_EMITENTE CEP_EMITENTE NOME_DESTINATARIO CNPJ_DESTINATARIO "
-            "FONE_DESTINATARIO IE_DESTINATARIO EMAIL_DESTINATARIO ENDERECO_DESTINATARIO NRO_DESTINATARIO "
-            "CEP_DESTINATARIO COMPLEMENTO_DESTINATARIO BAIRRO_DESTINATARIO TRANSP_NOME TRANSP_PLACA_VEICULO "
-            "TRANSP_CNPJ_CPF TRANSP_ENDER TRANSP_MUNICIPIO TRANSP_IE TRANSP_QNT TRANSP_ESPECIE TRANSP_MARCA VALOR_FRETE "
-            "VALOR_ICMS VALOR_ICMS_SUBST BASE_ICMS VALOR_ISENTO_ICMS BASE_ICMS_SUBST BASE_IPI VALOR_ISENTO_IPI VALOR_IPI "
-            "TRANSP_NRO TRANSP_PESO_B TRANSP_PESO_L TRANSP_FRETE_CONTA TRANSP_UF_VEICULO TRANSP_UF PAIS_EMITENTE "
-            "CIDADE_EMITENTE UF_EMITENTE_NFE CIDADE_DESTINATARIO UF_DESTINATARIO PAIS_DESTINATARIO COD_PAIS_EMITENTE "
-            "COD_UF_EMITENTE COD_MUN_EMITENTE COD_MUN_DESTINATARIO INDIE_DESTINATARIO COD_UF_DESTINATARIO "
-            "COD_PAIS_DESTINATARIO CRT_EMITENTE VALOR_TOTALPRODUTO VALOR_TOTALNF VALOR_PIS VALOR_COFINS DESCONTO "
-            "VALOR_TOTAL_II TIPO_IMP_DANFE TP_AMB VTOTTRIB VALOR_TROCO VALOR_ICMS_DESONERADO VFCP VFCPUFDEST VICMSUFDEST "
-            "ICMSUFREMET VFCPST VFCPSTRET VIPIDEVOL")
-                            .split(' ');
+        QStringList c =
+            QString(
+                "COD_EMITENTE INFADFISCO INFO_COMPLEMENTAR AUTXML_CNPJCPF MODELO_NF SERIE_NF TP_NF TIPO_EMIS_NFE "
+                "FIN_NFE "
+                "IDDEST UF_EMITENTE INDFINAL INDPRESS NATUREZA_OP COD_MUNFG EMAIL_EMITENTE NOME_EMITENTE "
+                "NOME_FANTASIA_EMITENTE CNPJ_EMITENTE IE_EMITENTE IM_EMITENTE CNAE_EMITENTE FONE_EMITENTE "
+                "ENDERECO_EMITENTE "
+                "NRO_EMITENTE COMPLEMENTO_EMITENTE BAIRRO_EMITENTE CEP_EMITENTE NOME_DESTINATARIO CNPJ_DESTINATARIO "
+                "FONE_DESTINATARIO IE_DESTINATARIO EMAIL_DESTINATARIO ENDERECO_DESTINATARIO NRO_DESTINATARIO "
+                "CEP_DESTINATARIO COMPLEMENTO_DESTINATARIO BAIRRO_DESTINATARIO TRANSP_NOME TRANSP_PLACA_VEICULO "
+                "TRANSP_CNPJ_CPF TRANSP_ENDER TRANSP_MUNICIPIO TRANSP_IE TRANSP_QNT TRANSP_ESPECIE TRANSP_MARCA "
+                "VALOR_FRETE "
+                "VALOR_ICMS VALOR_ICMS_SUBST BASE_ICMS VALOR_ISENTO_ICMS BASE_ICMS_SUBST BASE_IPI VALOR_ISENTO_IPI "
+                "VALOR_IPI "
+                "TRANSP_NRO TRANSP_PESO_B TRANSP_PESO_L TRANSP_FRETE_CONTA TRANSP_UF_VEICULO TRANSP_UF PAIS_EMITENTE "
+                "CIDADE_EMITENTE UF_EMITENTE_NFE CIDADE_DESTINATARIO UF_DESTINATARIO PAIS_DESTINATARIO "
+                "COD_PAIS_EMITENTE "
+                "COD_UF_EMITENTE COD_MUN_EMITENTE COD_MUN_DESTINATARIO INDIE_DESTINATARIO COD_UF_DESTINATARIO "
+                "COD_PAIS_DESTINATARIO CRT_EMITENTE VALOR_TOTALPRODUTO VALOR_TOTALNF VALOR_PIS VALOR_COFINS DESCONTO "
+                "VALOR_TOTAL_II TIPO_IMP_DANFE TP_AMB VTOTTRIB VALOR_TROCO VALOR_ICMS_DESONERADO VFCP VFCPUFDEST "
+                "VICMSUFDEST "
+                "ICMSUFREMET VFCPST VFCPSTRET VIPIDEVOL")
+                .split(' ');
         for (const char *place : {"RETIRADA", "ENTREGA"})
-            for (const char *col : {"END_%1_DIF", "CPFCNPJ_%1", "LOGRADOURO_%1", "NUMERO_%1", "COMPLEMENTO_%1",
-                                    "BAIRRO_%1", "CEP_%1", "MUN_%1", "COD_MUN_%1", "UF_%1", "COD_UF_%1", "PAIS_%1",
-                                    "COD_PAIS_%1"})
+            for (const char *col :
+                 {"END_%1_DIF", "CPFCNPJ_%1", "LOGRADOURO_%1", "NUMERO_%1", "COMPLEMENTO_%1", "BAIRRO_%1", "CEP_%1",
+                  "MUN_%1", "COD_MUN_%1", "UF_%1", "COD_UF_%1", "PAIS_%1", "COD_PAIS_%1"})
                 c << QString(col).arg(place);
-        c << "TRANSP_REBOQUE_P1" << "TRANSP_REBOQUE_P2" << "TRANSP_UF_P1" << "TRANSP_UF_P2" << "VALOR_TOTAL_OUTROS";
+        c << "TRANSP_REBOQUE_P1"
+          << "TRANSP_REBOQUE_P2"
+          << "TRANSP_UF_P1"
+          << "TRANSP_UF_P2"
+          << "VALOR_TOTAL_OUTROS";
         return c;
     }();
     return cols;
@@ -322,16 +375,30 @@ private slots:
                          ":INSC_MUNICIPAL, :LOGRADOURO,");
         qryEmiIns.addSQL(":COMPLEMENTO, :NRO, :BAIRRO, :CEP, :PAIS, :UF, :MUNICIPIO, :TELEFONE, :COD_UF, "
                          ":COD_MUNICIPIO, :COD_PAIS, :SERIE_NF, :MODELO_NF, :LOGO_PATH)");
-        const std::map<QString, SqlValue> values{
-            {"PATH_ARQUIVOS", QString("/home/empresa/QMS/NFE/Empresa")}, {"EMAIL", QString("nfe@empresa.com.br")},
-            {"NOME_CIBTRIBUINTE", QString("Empresa Exemplo Comércio Ltda")}, {"CRT", qint64(3)},
-            {"NOME_FANTASIA", QString("Exemplo")}, {"CGC", QString("11.222.333/0001-81")},
-            {"INSC_EST", QString("123.456.789.110")}, {"CNAE", QString("4751201")}, {"INSC_MUNICIPAL", QString("")},
-            {"LOGRADOURO", QString("Rua das Flores")}, {"COMPLEMENTO", QString("sala 2")}, {"NRO", qint64(0)},
-            {"BAIRRO", QString("Centro")}, {"CEP", QString("01001-000")}, {"PAIS", QString("BRASIL")},
-            {"UF", QString("SP")}, {"MUNICIPIO", QString("São Paulo")}, {"TELEFONE", QString("1133334444")},
-            {"COD_UF", qint64(35)}, {"COD_MUNICIPIO", qint64(3550308)}, {"COD_PAIS", qint64(1058)},
-            {"SERIE_NF", QString("1")}, {"MODELO_NF", QString("55")}, {"LOGO_PATH", QString("/home/empresa/logo.bmp")}};
+        const std::map<QString, SqlValue> values{{"PATH_ARQUIVOS", QString("/home/empresa/QMS/NFE/Empresa")},
+                                                 {"EMAIL", QString("nfe@empresa.com.br")},
+                                                 {"NOME_CIBTRIBUINTE", QString("Empresa Exemplo Comércio Ltda")},
+                                                 {"CRT", qint64(3)},
+                                                 {"NOME_FANTASIA", QString("Exemplo")},
+                                                 {"CGC", QString("11.222.333/0001-81")},
+                                                 {"INSC_EST", QString("123.456.789.110")},
+                                                 {"CNAE", QString("4751201")},
+                                                 {"INSC_MUNICIPAL", QString("")},
+                                                 {"LOGRADOURO", QString("Rua das Flores")},
+                                                 {"COMPLEMENTO", QString("sala 2")},
+                                                 {"NRO", qint64(0)},
+                                                 {"BAIRRO", QString("Centro")},
+                                                 {"CEP", QString("01001-000")},
+                                                 {"PAIS", QString("BRASIL")},
+                                                 {"UF", QString("SP")},
+                                                 {"MUNICIPIO", QString("São Paulo")},
+                                                 {"TELEFONE", QString("1133334444")},
+                                                 {"COD_UF", qint64(35)},
+                                                 {"COD_MUNICIPIO", qint64(3550308)},
+                                                 {"COD_PAIS", qint64(1058)},
+                                                 {"SERIE_NF", QString("1")},
+                                                 {"MODELO_NF", QString("55")},
+                                                 {"LOGO_PATH", QString("/home/empresa/logo.bmp")}};
         for (const auto &[name, value] : values)
             qryEmiIns.ParamByName(name).setValue(value);
         qryEmiIns.ExecSQL();
@@ -427,7 +494,8 @@ private slots:
         IBQuery qryCliIns(f.tr);
         for (const char *line :
              {"Insert into CADASTRO",
-              "(CGCCPF, INSCEST, FONE, NOME, ENDERECO, REFERENCIA, BAIRRO, CEP, EMAIL, NRO, PAIS, CIDADE, UF, COD_PAIS, "
+              "(CGCCPF, INSCEST, FONE, NOME, ENDERECO, REFERENCIA, BAIRRO, CEP, EMAIL, NRO, PAIS, CIDADE, UF, "
+              "COD_PAIS, "
               "COD_CIDADE, COD_UF, TIPO, INDIE_CLIENTE)",
               " values ",
               "(:CGCCPF, :INSCEST, :FONE, :NOME, :ENDERECO, :REFERENCIA, :BAIRRO, :CEP, :EMAIL, :NRO, :PAIS, :CIDADE, "
@@ -472,11 +540,11 @@ private slots:
         QCOMPARE(qryCliente.FieldByName("CIDADE").AsString(), QString("Exterior"));
 
         qryCliIns.clearSQL();
-        for (const char *line : {"update CADASTRO set", "CGCCPF = :CGCCPF, INSCEST = :INSCEST, FONE = :FONE,",
-                                 "NOME = :NOME, ENDERECO = :ENDERECO, REFERENCIA = :REFERENCIA,", "BAIRRO = :BAIRRO, CEP = :CEP,",
-                                 "EMAIL = :EMAIL, NRO = :NRO, PAIS = :PAIS, UF = :UF, CIDADE = :CIDADE, COD_PAIS = :COD_PAIS,",
-                                 " COD_UF = :COD_UF, COD_CIDADE = :COD_CIDADE, INDIE_CLIENTE = :INDIE_CLIENTE",
-                                 "where CODCLI = :CODCLI"})
+        for (const char *line :
+             {"update CADASTRO set", "CGCCPF = :CGCCPF, INSCEST = :INSCEST, FONE = :FONE,",
+              "NOME = :NOME, ENDERECO = :ENDERECO, REFERENCIA = :REFERENCIA,", "BAIRRO = :BAIRRO, CEP = :CEP,",
+              "EMAIL = :EMAIL, NRO = :NRO, PAIS = :PAIS, UF = :UF, CIDADE = :CIDADE, COD_PAIS = :COD_PAIS,",
+              " COD_UF = :COD_UF, COD_CIDADE = :COD_CIDADE, INDIE_CLIENTE = :INDIE_CLIENTE", "where CODCLI = :CODCLI"})
             qryCliIns.addSQL(line);
         fill("Transportadora Exemplo S.A.", QString(), "SP", 2);
         qryCliIns.ParamByName("CODCLI").AsInteger(carrier);
@@ -493,12 +561,13 @@ private slots:
         Fixture f;
         TransactionGuard save(f.tr);
         IBQuery qryProdIns(f.tr);
-        for (const char *line : {"Insert into PRODUTOS",
-                                 "(NOME, REFERENCIA, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_IPI, ALIQUOTA_ICMS, "
-                                 "ALIQUOTA_COFINS, CEST)",
-                                 " values ",
-                                 "(:NOME, :REFERENCIA, :EAN, :NCM, :APR_UND, :PRC_VENDA, :ALIQUOTA_IPI, :ALIQUOTA_ICMS, "
-                                 ":ALIQUOTA_COFINS, :CEST)"})
+        for (const char *line :
+             {"Insert into PRODUTOS",
+              "(NOME, REFERENCIA, EAN, NCM, APR_UND, PRC_VENDA, ALIQUOTA_IPI, ALIQUOTA_ICMS, "
+              "ALIQUOTA_COFINS, CEST)",
+              " values ",
+              "(:NOME, :REFERENCIA, :EAN, :NCM, :APR_UND, :PRC_VENDA, :ALIQUOTA_IPI, :ALIQUOTA_ICMS, "
+              ":ALIQUOTA_COFINS, :CEST)"})
             qryProdIns.addSQL(line);
         const auto fill = [&](const QString &price) {
             qryProdIns.ParamByName("NOME").AsString("Caneta esferográfica azul");
@@ -528,10 +597,11 @@ private slots:
         QCOMPARE(qryProdutos.FieldByName("ALIQUOTA_COFINS").AsString(), QString("7.6"));
 
         qryProdIns.clearSQL();
-        for (const char *line : {"update PRODUTOS set", "NOME = :NOME, REFERENCIA = :REFERENCIA, EAN = :EAN,",
-                                 "NCM = :NCM, APR_UND = :APR_UND, PRC_VENDA = :PRC_VENDA, ALIQUOTA_IPI = :ALIQUOTA_IPI,",
-                                 "ALIQUOTA_ICMS = :ALIQUOTA_ICMS, ALIQUOTA_COFINS = :ALIQUOTA_COFINS, CEST = :CEST",
-                                 "where COD_PRODUTOS = :COD_PRODUTOS"})
+        for (const char *line :
+             {"update PRODUTOS set", "NOME = :NOME, REFERENCIA = :REFERENCIA, EAN = :EAN,",
+              "NCM = :NCM, APR_UND = :APR_UND, PRC_VENDA = :PRC_VENDA, ALIQUOTA_IPI = :ALIQUOTA_IPI,",
+              "ALIQUOTA_ICMS = :ALIQUOTA_ICMS, ALIQUOTA_COFINS = :ALIQUOTA_COFINS, CEST = :CEST",
+              "where COD_PRODUTOS = :COD_PRODUTOS"})
             qryProdIns.addSQL(line);
         fill("3,10");
         qryProdIns.ParamByName("COD_PRODUTOS").AsInteger(key);
@@ -648,7 +718,8 @@ private slots:
         QVERIFY(copy > source);
 
         IBQuery items(f.tr);
-        items.setSQL("select " + copiedItemColumns().join(", ") + " from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS");
+        items.setSQL("select " + copiedItemColumns().join(", ") +
+                     " from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS");
         items.ParamByName("COD_PEDIDOS").AsInteger(source);
         items.Open();
         QStringList params;
@@ -745,38 +816,50 @@ private slots:
         QCOMPARE(run({"update PEDIDOS set NUM_NF = :NUM_NF where COD_PEDIDOS = :COD_PEDIDOS"},
                      {{"NUM_NF", QString("1001")}, {"COD_PEDIDOS", invoice}}),
                  1);
-        QCOMPARE(run({"update PEDIDOS set COD_DV = :COD_DV, CHAVE_NFE = :CHAVE_NFE, COD_NF = :COD_NF where COD_PEDIDOS = "
-                      ":COD_PEDIDOS"},
-                     {{"COD_DV", QString("7")}, {"CHAVE_NFE", QString("35180911222333000181550010000010011123456787")},
-                      {"COD_NF", qint64(12345678)}, {"COD_PEDIDOS", invoice}}),
-                 1);
-        const std::vector<std::pair<QString, int>> steps{{"XML", 1},           {"XML_ASSINATURA", 2}, {"XML_LOTE", 3},
-                                                         {"XML_TRANSMISSAO", 4}, {"XML_CONSULTA", 5},   {"XML_RETORNO", 6}};
+        QCOMPARE(
+            run({"update PEDIDOS set COD_DV = :COD_DV, CHAVE_NFE = :CHAVE_NFE, COD_NF = :COD_NF where COD_PEDIDOS = "
+                 ":COD_PEDIDOS"},
+                {{"COD_DV", QString("7")},
+                 {"CHAVE_NFE", QString("35180911222333000181550010000010011123456787")},
+                 {"COD_NF", qint64(12345678)},
+                 {"COD_PEDIDOS", invoice}}),
+            1);
+        const std::vector<std::pair<QString, int>> steps{{"XML", 1},          {"XML_ASSINATURA", 2},
+                                                         {"XML_LOTE", 3},     {"XML_TRANSMISSAO", 4},
+                                                         {"XML_CONSULTA", 5}, {"XML_RETORNO", 6}};
         for (const auto &[column, step] : steps)
             QCOMPARE(run({QString("UPDATE PEDIDOS SET %1 = :%1, sitNFe = :sitNFe").arg(column),
                           " WHERE COD_PEDIDOS = :COD_PEDIDOS "},
-                         {{column, QString("092018\\1. Assinar\\NFe_1001_04092018.xml")}, {"sitNFe", qint64(step)},
+                         {{column, QString("092018\\1. Assinar\\NFe_1001_04092018.xml")},
+                          {"sitNFe", qint64(step)},
                           {"COD_PEDIDOS", invoice}}),
                      1);
         QCOMPARE(run({"update pedidos set num_Rec = :num_Rec ", "where COD_PEDIDOS = :COD_PEDIDOS"},
                      {{"num_Rec", QString("351000123456789")}, {"COD_PEDIDOS", invoice}}),
                  1);
-        QCOMPARE(run({"update pedidos set num_Prot = :num_Prot, ", "dhrecbto_envnfe = :dhrecbto_envnfe, cStat = :cStat, ",
-                      "path = :path, status = :status, ", "DATAHORA_AUTORIZACAO= :DATAHORA_AUTORIZACAO",
-                      "where COD_PEDIDOS= :COD_PEDIDOS"},
-                     {{"num_Prot", QString("135180000012345")}, {"dhrecbto_envnfe", QString("04/09/2018 10:20:30")},
-                      {"cStat", QString("104")}, {"path", QString("092018\\5. Retorno\\RetornoConsReciNFe_1.xml")},
-                      {"status", QString("1")}, {"DATAHORA_AUTORIZACAO", QString("04/09/2018 10:20:31")},
+        QCOMPARE(run({"update pedidos set num_Prot = :num_Prot, ",
+                      "dhrecbto_envnfe = :dhrecbto_envnfe, cStat = :cStat, ", "path = :path, status = :status, ",
+                      "DATAHORA_AUTORIZACAO= :DATAHORA_AUTORIZACAO", "where COD_PEDIDOS= :COD_PEDIDOS"},
+                     {{"num_Prot", QString("135180000012345")},
+                      {"dhrecbto_envnfe", QString("04/09/2018 10:20:30")},
+                      {"cStat", QString("104")},
+                      {"path", QString("092018\\5. Retorno\\RetornoConsReciNFe_1.xml")},
+                      {"status", QString("1")},
+                      {"DATAHORA_AUTORIZACAO", QString("04/09/2018 10:20:31")},
                       {"COD_PEDIDOS", invoice}}),
                  1);
         QCOMPARE(run({" INSERT INTO LOGNFE (COD_PEDIDOS, VERSAODLL, FNC_NFE, nNF, STATUS_TRANSMISSAO, STATUS_RETORNO, "
                       "XML_TRANSMISSAO, XML_RETORNO, DATAHORA)",
                       " VALUES (:COD_PEDIDOS, :VERSAODLL, :FNC_NFE, :nNF, :STATUS_TRANSMISSAO, :STATUS_RETORNO, "
                       ":XML_TRANSMISSAO, :XML_RETORNO, :DATAHORA) "},
-                     {{"COD_PEDIDOS", QString::number(key)}, {"VERSAODLL", QString("4.00")},
-                      {"FNC_NFE", QString("fncNfeRetAutorizacaoPath")}, {"nNF", QString("1001")},
-                      {"STATUS_TRANSMISSAO", QString()}, {"STATUS_RETORNO", QString("100")},
-                      {"XML_TRANSMISSAO", QString("ConsReciNFe_1.xml")}, {"XML_RETORNO", QString("Retorno.xml")},
+                     {{"COD_PEDIDOS", QString::number(key)},
+                      {"VERSAODLL", QString("4.00")},
+                      {"FNC_NFE", QString("fncNfeRetAutorizacaoPath")},
+                      {"nNF", QString("1001")},
+                      {"STATUS_TRANSMISSAO", QString()},
+                      {"STATUS_RETORNO", QString("100")},
+                      {"XML_TRANSMISSAO", QString("ConsReciNFe_1.xml")},
+                      {"XML_RETORNO", QString("Retorno.xml")},
                       {"DATAHORA", QString("04/09/2018 10:20:32")}}),
                  1);
         QCOMPARE(run({"UPDATE PEDIDOS SET PDF_PATH = :PDF_PATH WHERE COD_PEDIDOS = :COD_PEDIDOS"},
@@ -784,17 +867,25 @@ private slots:
                  1);
 
         // Correction letter, then cancellation.
-        const QStringList cce{
-            "insert into EVENTO_NFE ( COD_PEDIDOS, ID, CORGAO_UF, TP_AMB, CPF_CNPJ, CHAVE_NFE, DATAHORA_EVENTO,           ",
-            "TP_EVENTO, NSEQEVENTO, VERSAO_EVENTO, DESC_EVENTO, XCORRECAO, XCOND_USO, XML_ASSINATURA, XML_RETORNO) values ",
-            "(:COD_PEDIDOS, :ID, :CORGAO_UF, :TP_AMB, :CPF_CNPJ, :CHAVE_NFE, :DATAHORA_EVENTO, :TP_EVENTO,                ",
-            ":NSEQEVENTO, :VERSAO_EVENTO,:DESC_EVENTO, :XCORRECAO, :XCOND_USO, :XML_ASSINATURA, :XML_RETORNO)             "};
+        const QStringList cce{"insert into EVENTO_NFE ( COD_PEDIDOS, ID, CORGAO_UF, TP_AMB, CPF_CNPJ, CHAVE_NFE, "
+                              "DATAHORA_EVENTO,           ",
+                              "TP_EVENTO, NSEQEVENTO, VERSAO_EVENTO, DESC_EVENTO, XCORRECAO, XCOND_USO, "
+                              "XML_ASSINATURA, XML_RETORNO) values ",
+                              "(:COD_PEDIDOS, :ID, :CORGAO_UF, :TP_AMB, :CPF_CNPJ, :CHAVE_NFE, :DATAHORA_EVENTO, "
+                              ":TP_EVENTO,                ",
+                              ":NSEQEVENTO, :VERSAO_EVENTO,:DESC_EVENTO, :XCORRECAO, :XCOND_USO, :XML_ASSINATURA, "
+                              ":XML_RETORNO)             "};
         QCOMPARE(run(cce, {{"COD_PEDIDOS", invoice},
-                           {"ID", QString("ID110110351809112223330001815500100000100111234567870" "1")},
-                           {"CORGAO_UF", qint64(35)}, {"TP_AMB", qint64(2)}, {"CPF_CNPJ", QString("11.222.333/0001-81")},
+                           {"ID", QString("ID110110351809112223330001815500100000100111234567870"
+                                          "1")},
+                           {"CORGAO_UF", qint64(35)},
+                           {"TP_AMB", qint64(2)},
+                           {"CPF_CNPJ", QString("11.222.333/0001-81")},
                            {"CHAVE_NFE", QString("35180911222333000181550010000010011123456787")},
                            {"DATAHORA_EVENTO", QDateTime(QDate(2018, 9, 5), QTime(9, 0))},
-                           {"TP_EVENTO", QString("110110")}, {"NSEQEVENTO", qint64(1)}, {"VERSAO_EVENTO", QString("1.00")},
+                           {"TP_EVENTO", QString("110110")},
+                           {"NSEQEVENTO", qint64(1)},
+                           {"VERSAO_EVENTO", QString("1.00")},
                            {"DESC_EVENTO", QString("Carta de Correcao")},
                            {"XCORRECAO", QString("Correcao do endereco de entrega do destinatario")},
                            {"XCOND_USO", QString(600, 'c')},
@@ -809,7 +900,8 @@ private slots:
                       ":DATAHORA_REGEVENTO",
                       " WHERE COD_EVENTO_NFE = :COD_EVENTO_NFE "},
                      {{"NUM_PROT_RET_EVENTO", QString("135180000099999")},
-                      {"DATAHORA_REGEVENTO", QString("05/09/2018 09:00:05")}, {"COD_EVENTO_NFE", qint64(event)}}),
+                      {"DATAHORA_REGEVENTO", QString("05/09/2018 09:00:05")},
+                      {"COD_EVENTO_NFE", qint64(event)}}),
                  1);
         QCOMPARE(run({"UPDATE PEDIDOS SET nSeqEvento = :nSeqEvento", " WHERE COD_PEDIDOS = :COD_PEDIDOS "},
                      {{"nSeqEvento", qint64(1)}, {"COD_PEDIDOS", invoice}}),
@@ -817,14 +909,20 @@ private slots:
         QStringList cancel = cce;
         cancel[1].replace("XCORRECAO, XCOND_USO", "XJUSTIFICATIVA, NUM_PROT_NF");
         cancel[3].replace(":XCORRECAO, :XCOND_USO", ":XJUSTIFICATIVA, :NUM_PROT_NF");
-        QCOMPARE(run(cancel, {{"COD_PEDIDOS", invoice}, {"ID", QString("ID1101113518091122233300018155001000001001112345678701")},
-                              {"CORGAO_UF", qint64(35)}, {"TP_AMB", qint64(2)}, {"CPF_CNPJ", QString("11222333000181")},
+        QCOMPARE(run(cancel, {{"COD_PEDIDOS", invoice},
+                              {"ID", QString("ID1101113518091122233300018155001000001001112345678701")},
+                              {"CORGAO_UF", qint64(35)},
+                              {"TP_AMB", qint64(2)},
+                              {"CPF_CNPJ", QString("11222333000181")},
                               {"CHAVE_NFE", QString("35180911222333000181550010000010011123456787")},
-                              {"DATAHORA_EVENTO", QDateTime::currentDateTime()}, {"TP_EVENTO", QString("110111 ")},
-                              {"NSEQEVENTO", qint64(1)}, {"VERSAO_EVENTO", QString("1.00")},
+                              {"DATAHORA_EVENTO", QDateTime::currentDateTime()},
+                              {"TP_EVENTO", QString("110111 ")},
+                              {"NSEQEVENTO", qint64(1)},
+                              {"VERSAO_EVENTO", QString("1.00")},
                               {"DESC_EVENTO", QString("Cancelamento")},
                               {"XJUSTIFICATIVA", QString("Cancelamento por erro na digitacao dos valores")},
-                              {"NUM_PROT_NF", QString("135180000012345")}, {"XML_ASSINATURA", QString("a.xml")},
+                              {"NUM_PROT_NF", QString("135180000012345")},
+                              {"XML_ASSINATURA", QString("a.xml")},
                               {"XML_RETORNO", QString("b.xml")}}),
                  1);
         QCOMPARE(run({"UPDATE PEDIDOS SET SITUACAO_NF = 'S', DATAHORA_CANCELAMENTO = :DATAHORA_CANCELAMENTO",
@@ -834,26 +932,38 @@ private slots:
 
         // Number voiding, twice by the same issuer.
         const QStringList voiding{
-            "insert into INUTILIZACAO_NF (DATAHORA_INUT, NUM_PROT_NF, COD_INUTILIZACAO_NF, TP_AMB, SERVICO, COD_UF, ANO, "
+            "insert into INUTILIZACAO_NF (DATAHORA_INUT, NUM_PROT_NF, COD_INUTILIZACAO_NF, TP_AMB, SERVICO, COD_UF, "
+            "ANO, "
             "CNPJ, MOD_DOC,",
             "XML_RETORNO, SERIE_NF, NUM_INI, NUM_FIN, JUSTIFICATIVA, ID, XML_ASSINAR, XML_ASSINADAS, STATUS, MOTIVO ) "
             "values                          ",
-            "(:DATAHORA_INUT, :NUM_PROT_NF, :COD_INUTILIZACAO_NF, :TP_AMB, :SERVICO, :COD_UF, :ANO, :CNPJ, :MOD_DOC,     "
+            "(:DATAHORA_INUT, :NUM_PROT_NF, :COD_INUTILIZACAO_NF, :TP_AMB, :SERVICO, :COD_UF, :ANO, :CNPJ, :MOD_DOC,   "
+            "  "
             "              ",
             ":XML_RETORNO, :SERIE_NF, :NUM_INI, :NUM_FIN, :JUSTIFICATIVA, :ID, :XML_ASSINAR, :XML_ASSINADAS, :STATUS, "
             ":MOTIVO)                           "};
         for (int i = 0; i < 2; ++i)
-            QCOMPARE(run(voiding, {{"DATAHORA_INUT", QString("07/09/2018 08:00:00")}, {"NUM_PROT_NF", QString("135180000077777")},
-                                   {"COD_INUTILIZACAO_NF", qint64(1)}, {"TP_AMB", QString("2")},
-                                   {"SERVICO", QString("INUTILIZAR")}, {"COD_UF", QString("35")}, {"ANO", QString("18")},
-                                   {"CNPJ", QString("11222333000181")}, {"MOD_DOC", QString("55")},
-                                   {"XML_RETORNO", QString("\\092018\\Inutilizacao\\3. Retorno\\Retorno_Inut_NF_5_6.xml")},
-                                   {"SERIE_NF", QString("1")}, {"NUM_INI", QString("5")}, {"NUM_FIN", QString("6")},
-                                   {"JUSTIFICATIVA", QString("Numeracao pulada por falha do sistema")},
-                                   {"ID", QString("ID351811222333000181550010000000050000000060")},
-                                   {"XML_ASSINAR", QString("a.xml")}, {"XML_ASSINADAS", QString("b.xml")},
-                                   {"STATUS", QString("102")}, {"MOTIVO", QString("Inutilizacao de numero homologado")}}),
-                     1);
+            QCOMPARE(
+                run(voiding, {{"DATAHORA_INUT", QString("07/09/2018 08:00:00")},
+                              {"NUM_PROT_NF", QString("135180000077777")},
+                              {"COD_INUTILIZACAO_NF", qint64(1)},
+                              {"TP_AMB", QString("2")},
+                              {"SERVICO", QString("INUTILIZAR")},
+                              {"COD_UF", QString("35")},
+                              {"ANO", QString("18")},
+                              {"CNPJ", QString("11222333000181")},
+                              {"MOD_DOC", QString("55")},
+                              {"XML_RETORNO", QString("\\092018\\Inutilizacao\\3. Retorno\\Retorno_Inut_NF_5_6.xml")},
+                              {"SERIE_NF", QString("1")},
+                              {"NUM_INI", QString("5")},
+                              {"NUM_FIN", QString("6")},
+                              {"JUSTIFICATIVA", QString("Numeracao pulada por falha do sistema")},
+                              {"ID", QString("ID351811222333000181550010000000050000000060")},
+                              {"XML_ASSINAR", QString("a.xml")},
+                              {"XML_ASSINADAS", QString("b.xml")},
+                              {"STATUS", QString("102")},
+                              {"MOTIVO", QString("Inutilizacao de numero homologado")}}),
+                1);
         QCOMPARE(run({"UPDATE PEDIDOS SET status = :status", " WHERE NUM_NF = :NUM_NF            "},
                      {{"status", QString("2")}, {"NUM_NF", QString("1001")}}),
                  1);
@@ -861,51 +971,78 @@ private slots:
         // Child rows of the invoice pages.
         QCOMPARE(run({"Insert into COBRANCA_NFE", "(COD_PEDIDOS, NUM_DUPLICATA, DATA_VENC, VALOR, NUM_ITEM)", "values",
                       "(:COD_PEDIDOS, :NUM_DUPLICATA, :DATA_VENC, :VALOR, :NUM_ITEM)"},
-                     {{"COD_PEDIDOS", invoice}, {"NUM_DUPLICATA", QString("001")}, {"DATA_VENC", QString("05/10/2018")},
-                      {"VALOR", QString("617,29")}, {"NUM_ITEM", qint64(1)}}),
+                     {{"COD_PEDIDOS", invoice},
+                      {"NUM_DUPLICATA", QString("001")},
+                      {"DATA_VENC", QString("05/10/2018")},
+                      {"VALOR", QString("617,29")},
+                      {"NUM_ITEM", qint64(1)}}),
                  1);
-        QCOMPARE(run({"Insert into FORMA_PAGAMENTO",
-                      "(COD_PEDIDOS, DESC_FORMA_PAGAMENTO, VALOR_PAGTO, TP_INTEGRACAO, CNPJ_CREDENCIADORA,",
-                      "DESC_BANDEIRA_CARTAO, NUM_AUTORIZACAO, FORMA_PAGAMENTO, BANDEIRA_CARTAO, INDPAG,", "COD_INDPAG)",
-                      "values", "(:COD_PEDIDOS, :DESC_FORMA_PAGAMENTO, :VALOR_PAGTO, :TP_INTEGRACAO, :CNPJ_CREDENCIADORA,",
-                      ":DESC_BANDEIRA_CARTAO, :NUM_AUTORIZACAO, :FORMA_PAGAMENTO, :BANDEIRA_CARTAO, :INDPAG,",
-                      ":COD_INDPAG)"},
-                     {{"COD_PEDIDOS", QString::number(key)}, {"DESC_FORMA_PAGAMENTO", QString("15 - Boleto Bancário  ")},
-                      {"VALOR_PAGTO", QString("1234,57")}, {"TP_INTEGRACAO", QString()},
-                      {"CNPJ_CREDENCIADORA", QString()}, {"DESC_BANDEIRA_CARTAO", QString()},
-                      {"NUM_AUTORIZACAO", QString()}, {"FORMA_PAGAMENTO", QString("15")}, {"BANDEIRA_CARTAO", QString()},
-                      {"INDPAG", QString("1 - Pagamento à Prazo")}, {"COD_INDPAG", QString("1")}}),
-                 1);
+        QCOMPARE(
+            run({"Insert into FORMA_PAGAMENTO",
+                 "(COD_PEDIDOS, DESC_FORMA_PAGAMENTO, VALOR_PAGTO, TP_INTEGRACAO, CNPJ_CREDENCIADORA,",
+                 "DESC_BANDEIRA_CARTAO, NUM_AUTORIZACAO, FORMA_PAGAMENTO, BANDEIRA_CARTAO, INDPAG,", "COD_INDPAG)",
+                 "values", "(:COD_PEDIDOS, :DESC_FORMA_PAGAMENTO, :VALOR_PAGTO, :TP_INTEGRACAO, :CNPJ_CREDENCIADORA,",
+                 ":DESC_BANDEIRA_CARTAO, :NUM_AUTORIZACAO, :FORMA_PAGAMENTO, :BANDEIRA_CARTAO, :INDPAG,",
+                 ":COD_INDPAG)"},
+                {{"COD_PEDIDOS", QString::number(key)},
+                 {"DESC_FORMA_PAGAMENTO", QString("15 - Boleto Bancário  ")},
+                 {"VALOR_PAGTO", QString("1234,57")},
+                 {"TP_INTEGRACAO", QString()},
+                 {"CNPJ_CREDENCIADORA", QString()},
+                 {"DESC_BANDEIRA_CARTAO", QString()},
+                 {"NUM_AUTORIZACAO", QString()},
+                 {"FORMA_PAGAMENTO", QString("15")},
+                 {"BANDEIRA_CARTAO", QString()},
+                 {"INDPAG", QString("1 - Pagamento à Prazo")},
+                 {"COD_INDPAG", QString("1")}}),
+            1);
         QCOMPARE(run({"Insert into NOTA_REFERENCIADA",
                       "(COD_PEDIDOS, TIPO_DOC, CHAVE_ACESSO, UF, COD_UF, ANO_MES, CNPJ, MODELO_DOC, SERIE, NUM_NF)",
                       "values",
-                      "(:COD_PEDIDOS, :TIPO_DOC, :CHAVE_ACESSO, :UF, :COD_UF, :ANO_MES, :CNPJ, :MODELO_DOC, :SERIE, :NUM_NF)"},
-                     {{"COD_PEDIDOS", QString::number(key)}, {"TIPO_DOC", QString("2")}, {"CHAVE_ACESSO", QString()},
-                      {"UF", QString("SP")}, {"COD_UF", QString("35")}, {"ANO_MES", QString("1808")},
-                      {"CNPJ", QString("11222333000181")}, {"MODELO_DOC", QString("01")}, {"SERIE", QString("1")},
+                      "(:COD_PEDIDOS, :TIPO_DOC, :CHAVE_ACESSO, :UF, :COD_UF, :ANO_MES, :CNPJ, :MODELO_DOC, :SERIE, "
+                      ":NUM_NF)"},
+                     {{"COD_PEDIDOS", QString::number(key)},
+                      {"TIPO_DOC", QString("2")},
+                      {"CHAVE_ACESSO", QString()},
+                      {"UF", QString("SP")},
+                      {"COD_UF", QString("35")},
+                      {"ANO_MES", QString("1808")},
+                      {"CNPJ", QString("11222333000181")},
+                      {"MODELO_DOC", QString("01")},
+                      {"SERIE", QString("1")},
                       {"NUM_NF", QString("123")}}),
                  1);
         insertItem(f.tr, key, 1, "3102");
-        QCOMPARE(run({"Insert into IMPORTACAO_NFE ",
-                      "(COD_IMPORTACAO, COD_PEDIDOS, COD_PEDIDOS_ITENS, COD_PRODUTOS, NUMERO, DATA, COD_EXPORTADOR, "
-                      "VALOR_AFRMM, TIPO_IMPORTACAO, UF_ADUANEIRO, COD_UF_ADUANEIRO, ",
-                      "LOCAL_ADUANEIRO, DATA_ADUANEIRO, UF_ADQUIRENTE, COD_UF_ADQUIRENTE, CNPJ_ADQUIRENTE, TRANSPORTE, "
-                      "COD_TRANSPORTE, COD_TIPO_IMPORTACAO) ",
-                      "values ",
-                      "(:COD_IMPORTACAO, :COD_PEDIDOS, :COD_PEDIDOS_ITENS, :COD_PRODUTOS, :NUMERO, :DATA, :COD_EXPORTADOR, "
-                      ":VALOR_AFRMM, :TIPO_IMPORTACAO, :UF_ADUANEIRO, :COD_UF_ADUANEIRO, :LOCAL_ADUANEIRO, "
-                      ":DATA_ADUANEIRO, :UF_ADQUIRENTE, :COD_UF_ADQUIRENTE, :CNPJ_ADQUIRENTE, :TRANSPORTE, "
-                      ":COD_TRANSPORTE, :COD_TIPO_IMPORTACAO)"},
-                     {{"COD_PEDIDOS", QString::number(key)}, {"COD_PEDIDOS_ITENS", QString("0")},
-                      {"COD_PRODUTOS", QString("101")}, {"NUMERO", QString("1812345678")}, {"DATA", QString("2018-08-30")},
-                      {"COD_EXPORTADOR", QString("EXP01")}, {"VALOR_AFRMM", dec("10.5")},
-                      {"TIPO_IMPORTACAO", QString("1 - Importação por conta própria")}, {"UF_ADUANEIRO", QString("SP")},
-                      {"COD_UF_ADUANEIRO", qint64(35)}, {"LOCAL_ADUANEIRO", QString("Santos")},
-                      {"DATA_ADUANEIRO", QString("2018-09-01")}, {"UF_ADQUIRENTE", QString()},
-                      {"COD_UF_ADQUIRENTE", qint64(0)}, {"CNPJ_ADQUIRENTE", QString()},
-                      {"TRANSPORTE", QString("4 - Aérea")}, {"COD_TRANSPORTE", qint64(4)},
-                      {"COD_TIPO_IMPORTACAO", qint64(1)}}),
-                 1);
+        QCOMPARE(
+            run({"Insert into IMPORTACAO_NFE ",
+                 "(COD_IMPORTACAO, COD_PEDIDOS, COD_PEDIDOS_ITENS, COD_PRODUTOS, NUMERO, DATA, COD_EXPORTADOR, "
+                 "VALOR_AFRMM, TIPO_IMPORTACAO, UF_ADUANEIRO, COD_UF_ADUANEIRO, ",
+                 "LOCAL_ADUANEIRO, DATA_ADUANEIRO, UF_ADQUIRENTE, COD_UF_ADQUIRENTE, CNPJ_ADQUIRENTE, TRANSPORTE, "
+                 "COD_TRANSPORTE, COD_TIPO_IMPORTACAO) ",
+                 "values ",
+                 "(:COD_IMPORTACAO, :COD_PEDIDOS, :COD_PEDIDOS_ITENS, :COD_PRODUTOS, :NUMERO, :DATA, :COD_EXPORTADOR, "
+                 ":VALOR_AFRMM, :TIPO_IMPORTACAO, :UF_ADUANEIRO, :COD_UF_ADUANEIRO, :LOCAL_ADUANEIRO, "
+                 ":DATA_ADUANEIRO, :UF_ADQUIRENTE, :COD_UF_ADQUIRENTE, :CNPJ_ADQUIRENTE, :TRANSPORTE, "
+                 ":COD_TRANSPORTE, :COD_TIPO_IMPORTACAO)"},
+                {{"COD_PEDIDOS", QString::number(key)},
+                 {"COD_PEDIDOS_ITENS", QString("0")},
+                 {"COD_PRODUTOS", QString("101")},
+                 {"NUMERO", QString("1812345678")},
+                 {"DATA", QString("2018-08-30")},
+                 {"COD_EXPORTADOR", QString("EXP01")},
+                 {"VALOR_AFRMM", dec("10.5")},
+                 {"TIPO_IMPORTACAO", QString("1 - Importação por conta própria")},
+                 {"UF_ADUANEIRO", QString("SP")},
+                 {"COD_UF_ADUANEIRO", qint64(35)},
+                 {"LOCAL_ADUANEIRO", QString("Santos")},
+                 {"DATA_ADUANEIRO", QString("2018-09-01")},
+                 {"UF_ADQUIRENTE", QString()},
+                 {"COD_UF_ADQUIRENTE", qint64(0)},
+                 {"CNPJ_ADQUIRENTE", QString()},
+                 {"TRANSPORTE", QString("4 - Aérea")},
+                 {"COD_TRANSPORTE", qint64(4)},
+                 {"COD_TIPO_IMPORTACAO", qint64(1)}}),
+            1);
         IBQuery lookup(f.tr);
         lookup.setSQL("select COD_IMPORTACAO FROM IMPORTACAO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS and COD_PRODUTOS = "
                       ":COD_PRODUTOS");
@@ -914,22 +1051,29 @@ private slots:
         lookup.Open();
         const QString declaration = lookup.FieldByName("COD_IMPORTACAO").AsString();
         QVERIFY(declaration.toInt() > 0);
-        QCOMPARE(run({"Insert into ADICAO_IMPORTACAO_NFE ",
-                      "(COD_IMPORTACAO, NUMERO, COD_FABRICANTE, DESCONTO, NUMERO_DRAWBACK, NUMERO_IMPORTACAO) ", "values ",
-                      "(:COD_IMPORTACAO, :NUMERO, :COD_FABRICANTE, :DESCONTO, :NUMERO_DRAWBACK, :NUMERO_IMPORTACAO) "},
-                     {{"COD_IMPORTACAO", declaration}, {"NUMERO", QString("1")}, {"COD_FABRICANTE", QString("FAB")},
-                      {"DESCONTO", dec("0")}, {"NUMERO_DRAWBACK", QString()}, {"NUMERO_IMPORTACAO", QString("1812345678")}}),
-                 1);
+        QCOMPARE(
+            run({"Insert into ADICAO_IMPORTACAO_NFE ",
+                 "(COD_IMPORTACAO, NUMERO, COD_FABRICANTE, DESCONTO, NUMERO_DRAWBACK, NUMERO_IMPORTACAO) ", "values ",
+                 "(:COD_IMPORTACAO, :NUMERO, :COD_FABRICANTE, :DESCONTO, :NUMERO_DRAWBACK, :NUMERO_IMPORTACAO) "},
+                {{"COD_IMPORTACAO", declaration},
+                 {"NUMERO", QString("1")},
+                 {"COD_FABRICANTE", QString("FAB")},
+                 {"DESCONTO", dec("0")},
+                 {"NUMERO_DRAWBACK", QString()},
+                 {"NUMERO_IMPORTACAO", QString("1812345678")}}),
+            1);
         IBQuery itemKey(f.tr);
-        itemKey.setSQL("Select COD_PEDIDOS_ITENS FROM PEDIDOS_ITENS WHERE COD_PEDIDOS = :COD_PEDIDOS and COD_PRODUTOS = "
-                       ":COD_PRODUTOS");
+        itemKey.setSQL(
+            "Select COD_PEDIDOS_ITENS FROM PEDIDOS_ITENS WHERE COD_PEDIDOS = :COD_PEDIDOS and COD_PRODUTOS = "
+            ":COD_PRODUTOS");
         itemKey.ParamByName("COD_PEDIDOS").AsInteger(key);
         itemKey.ParamByName("COD_PRODUTOS").AsInteger(101);
         itemKey.Open();
         QCOMPARE(run({"update IMPORTACAO_NFE set",
                       "COD_PEDIDOS_ITENS = :COD_PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS and COD_PRODUTOS = "
                       ":COD_PRODUTOS"},
-                     {{"COD_PEDIDOS_ITENS", itemKey.FieldByName("COD_PEDIDOS_ITENS").Value()}, {"COD_PEDIDOS", invoice},
+                     {{"COD_PEDIDOS_ITENS", itemKey.FieldByName("COD_PEDIDOS_ITENS").Value()},
+                      {"COD_PEDIDOS", invoice},
                       {"COD_PRODUTOS", qint64(101)}}),
                  1);
         command.Commit();
@@ -941,7 +1085,8 @@ private slots:
         q.Open();
         QCOMPARE(q.FieldByName("NSEQEVENTO").AsInteger(), 1);
         QCOMPARE(q.FieldByName("DATAHORA_REGEVENTO").AsString(), QString("05/09/2018 09:00:05"));
-        q.setSQL("select COD_PEDIDOS, TP_EVENTO FROM EVENTO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS and TP_EVENTO = 110110");
+        q.setSQL(
+            "select COD_PEDIDOS, TP_EVENTO FROM EVENTO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS and TP_EVENTO = 110110");
         q.ParamByName("COD_PEDIDOS").AsInteger(key);
         q.Open();
         QCOMPARE(q.RecordCount(), 1);

@@ -83,7 +83,8 @@ private slots:
         const QJsonObject msg = eventos[1];
         QVERIFY(msg.value("tls").toBool());
         QCOMPARE(msg.value("from").toString(), kUsuario);
-        QCOMPARE(msg.value("to").toVariant().toStringList(), (QStringList{"compras@cliente.test", "fiscal@cliente.test"}));
+        QCOMPARE(msg.value("to").toVariant().toStringList(),
+                 (QStringList{"compras@cliente.test", "fiscal@cliente.test"}));
 
         const EmailLido e = lerEmail(sink.message(msg));
         QVERIFY(e.valido);
@@ -166,7 +167,7 @@ private slots:
         injecao.destinatarios.clear();
         QVERIFY(enviarEmail(servidor(sink), injecao).falha == F::Mensagem);
         QVERIFY(sink.messages().isEmpty());
-        QCOMPARE(sink.events().size(), 1);   // the refused password only
+        QCOMPARE(sink.events().size(), 1); // the refused password only
 
         // A stopped server: the connection is refused at once.
         const ServidorSmtp parado = servidor(sink);
@@ -264,7 +265,7 @@ private slots:
         const std::unique_ptr<MensagemMime> mime = MensagemMime::montar(m, &erro);
         QVERIFY2(mime, qPrintable(erro));
         QByteArray lida;
-        char pedaco[997];   // an odd size, across every boundary
+        char pedaco[997]; // an odd size, across every boundary
         qint64 n = 0;
         while ((n = mime->ler(pedaco, sizeof pedaco)) > 0)
             lida.append(pedaco, n);
@@ -282,7 +283,7 @@ private slots:
     {
         QFile grande(m_pasta.filePath(QStringLiteral("grande.pdf")));
         QVERIFY(grande.open(QIODevice::WriteOnly));
-        QVERIFY(grande.resize(qint64(200) * 1024 * 1024));   // sparse: no disk needed
+        QVERIFY(grande.resize(qint64(200) * 1024 * 1024)); // sparse: no disk needed
         grande.close();
         MensagemEmail m = m_mensagem;
         m.anexos = {{grande.fileName(), {}}};

@@ -90,9 +90,12 @@ private slots:
     {
         QTest::addColumn<QString>("roots");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no extra roots: system store only") << "/nonexistent/raizes.pem" << "não é confiável";
-        QTest::newRow("roots of another CA") << SefazDouble::pkiDir() + "/outro/ca.crt" << "não é confiável";
-        QTest::newRow("roots file without certificates") << "garbage" << "não contém nenhum certificado";
+        QTest::newRow("no extra roots: system store only") << "/nonexistent/raizes.pem"
+                                                           << "não é confiável";
+        QTest::newRow("roots of another CA") << SefazDouble::pkiDir() + "/outro/ca.crt"
+                                             << "não é confiável";
+        QTest::newRow("roots file without certificates") << "garbage"
+                                                         << "não contém nenhum certificado";
     }
     void serverIsAlwaysVerified()
     {
@@ -158,26 +161,32 @@ private slots:
         QTest::addColumn<QJsonObject>("outcome");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<long>("status");
-        QTest::addColumn<QString>("expected");   // in the error, or in the body when ok
-        QTest::addColumn<QString>("detail");     // in the library's or the server's own text, apart
-        QTest::addColumn<bool>("perdida");       // sent whole, no whole answer back
+        QTest::addColumn<QString>("expected"); // in the error, or in the body when ok
+        QTest::addColumn<QString>("detail");   // in the library's or the server's own text, apart
+        QTest::addColumn<bool>("perdida");     // sent whole, no whole answer back
         QTest::newRow("SOAP fault with status 500 is an answer")
-            << QJsonObject{{"transport", "http500"}} << true << 500L << "soap:Fault" << "" << false;
+            << QJsonObject{{"transport", "http500"}} << true << 500L << "soap:Fault"
+            << "" << false;
         QTest::newRow("404") << QJsonObject{{"transport", "http404"}} << false << 404L << "status HTTP 404"
                              << "404 Not Found" << false;
         QTest::newRow("HTML page") << QJsonObject{{"transport", "html"}} << false << 200L << "text/html"
                                    << "Manutencao Em manutencao" << false;
         QTest::newRow("plain text") << QJsonObject{{"raw", "erro"}, {"contentType", "text/plain"}} << false << 200L
-                                    << "text/plain" << "erro" << false;
-        QTest::newRow("dropped connection") << QJsonObject{{"transport", "drop"}} << false << 0L
-                                            << "encerrada sem resposta" << "" << true;
+                                    << "text/plain"
+                                    << "erro" << false;
+        QTest::newRow("dropped connection")
+            << QJsonObject{{"transport", "drop"}} << false << 0L << "encerrada sem resposta"
+            << "" << true;
         QTest::newRow("stalled server") << QJsonObject{{"transport", "stall"}, {"seconds", 20}} << false << 0L
-                                        << "Tempo limite esgotado" << "timed out" << true;
-        QTest::newRow("answer above the size limit") << QJsonObject{{"huge", 3000000}} << false << 200L
-                                                     << "excede o limite de 1000000 bytes" << "" << true;
+                                        << "Tempo limite esgotado"
+                                        << "timed out" << true;
+        QTest::newRow("answer above the size limit")
+            << QJsonObject{{"huge", 3000000}} << false << 200L << "excede o limite de 1000000 bytes"
+            << "" << true;
         QTest::newRow("answer above the size limit, length not announced")
             << QJsonObject{{"huge", 3000000}, {"unannounced", true}} << false << 200L
-            << "excede o limite de 1000000 bytes" << "" << true;
+            << "excede o limite de 1000000 bytes"
+            << "" << true;
     }
     void transportFailures()
     {
@@ -223,16 +232,19 @@ private slots:
         QVERIFY(t.elapsed() < 5000);
         QVERIFY(!r.ok);
         QVERIFY2(r.erro.contains("Tempo limite esgotado"), qPrintable(r.erro));
-        QVERIFY(!r.respostaPerdida);   // nothing went out
+        QVERIFY(!r.respostaPerdida); // nothing went out
     }
 
     void addressesRefused_data()
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "não definido";
-        QTest::newRow("plain http") << "http://127.0.0.1:1/x" << "somente https";
-        QTest::newRow("file") << "file:///etc/passwd" << "somente https";
+        QTest::newRow("empty") << ""
+                               << "não definido";
+        QTest::newRow("plain http") << "http://127.0.0.1:1/x"
+                                    << "somente https";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "somente https";
     }
     void addressesRefused()
     {
@@ -256,7 +268,7 @@ private slots:
 
     void proxyIsUsed()
     {
-        QTcpServer closed;   // a port that certainly refuses: listen, note it, close
+        QTcpServer closed; // a port that certainly refuses: listen, note it, close
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();

@@ -18,8 +18,8 @@ QByteArray layout(const QByteArray &reports)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<layout format=\"vo-duv-report\" version=\"1\" title=\"Teste\" width=\"100\" height=\"100\">\n"
-           "<font id=\"f\" size=\"8\"/>\n"
-         + reports + "\n</layout>\n";
+           "<font id=\"f\" size=\"8\"/>\n" +
+           reports + "\n</layout>\n";
 }
 
 } // namespace
@@ -55,9 +55,8 @@ void TestReportLayout::refused_data()
     QTest::newRow("undeclared font")
         << layout("<report name=\"R\"><text x=\"1\" y=\"1\" w=\"5\" h=\"5\" font=\"g\">x</text></report>")
         << "elemento <text>: fonte \"g\" não declarada";
-    QTest::newRow("bad number")
-        << layout("<report name=\"R\"><box x=\"1,5\" y=\"1\" w=\"5\" h=\"5\"/></report>")
-        << "elemento <box>: o atributo \"x\" não é um número válido (\"1,5\")";
+    QTest::newRow("bad number") << layout("<report name=\"R\"><box x=\"1,5\" y=\"1\" w=\"5\" h=\"5\"/></report>")
+                                << "elemento <box>: o atributo \"x\" não é um número válido (\"1,5\")";
     QTest::newRow("unknown element") << layout("<report name=\"R\"><circle/></report>")
                                      << "elemento <circle>: elemento desconhecido";
     QTest::newRow("barcode inside rows")
@@ -74,7 +73,8 @@ void TestReportLayout::refused_data()
         << QByteArray("<layout format=\"vo-duv-report\" version=\"1\"><font id=\"f\" size=\"6\" min=\"7\"/></layout>")
         << "elemento <font>: tamanho mínimo inválido";
     QTest::newRow("flow on a single-line field")
-        << layout("<report name=\"R\"><field x=\"1\" y=\"1\" w=\"5\" h=\"5\" font=\"f\" param=\"p\" flow=\"x\"/></report>")
+        << layout(
+               "<report name=\"R\"><field x=\"1\" y=\"1\" w=\"5\" h=\"5\" font=\"f\" param=\"p\" flow=\"x\"/></report>")
         << "só um campo de várias linhas fora de <rows> continua";
     QTest::newRow("no report") << layout("") << "nenhum <report>";
     QTest::newRow("repeated report") << layout("<report name=\"R\"/><report name=\"R\"/>")
@@ -94,15 +94,17 @@ void TestReportLayout::refused()
 void TestReportLayout::pageTexts()
 {
     QString error;
-    auto l = ReportLayout::parse(layout(
-        "<report name=\"A\">"
-        "<text x=\"1\" y=\"1\" w=\"50\" h=\"5\" font=\"f\">Página {page} de {pages}</text>"
-        "<text x=\"1\" y=\"1\" w=\"50\" h=\"5\" font=\"f\">{chaves} e { abertas</text>"
-        "<field x=\"1\" y=\"6\" w=\"50\" h=\"5\" font=\"f\" param=\"titulo\"/>"
-        "<field x=\"1\" y=\"11\" w=\"50\" h=\"5\" font=\"f\" param=\"nunca\"/>"
-        "<list x=\"1\" y=\"20\" w=\"60\" h=\"6\" font=\"f\" columns=\"2\" rowheight=\"3\" param=\"dup{n:3}\"/>"
-        "<rows y=\"30\" height=\"4\" count=\"2\"><field x=\"1\" y=\"0\" w=\"20\" h=\"4\" font=\"f\" param=\"cod{n}\"/></rows>"
-        "</report>"), "T.rav", &error);
+    auto l = ReportLayout::parse(
+        layout("<report name=\"A\">"
+               "<text x=\"1\" y=\"1\" w=\"50\" h=\"5\" font=\"f\">Página {page} de {pages}</text>"
+               "<text x=\"1\" y=\"1\" w=\"50\" h=\"5\" font=\"f\">{chaves} e { abertas</text>"
+               "<field x=\"1\" y=\"6\" w=\"50\" h=\"5\" font=\"f\" param=\"titulo\"/>"
+               "<field x=\"1\" y=\"11\" w=\"50\" h=\"5\" font=\"f\" param=\"nunca\"/>"
+               "<list x=\"1\" y=\"20\" w=\"60\" h=\"6\" font=\"f\" columns=\"2\" rowheight=\"3\" param=\"dup{n:3}\"/>"
+               "<rows y=\"30\" height=\"4\" count=\"2\"><field x=\"1\" y=\"0\" w=\"20\" h=\"4\" font=\"f\" "
+               "param=\"cod{n}\"/></rows>"
+               "</report>"),
+        "T.rav", &error);
     QVERIFY2(l, qPrintable(error));
     ReportParameters p;
     p.SetParam("titulo", "Título");
@@ -110,30 +112,34 @@ void TestReportLayout::pageTexts()
         p.SetParam(QString("dup%1").arg(n, 3, 10, QChar('0')), QString("D%1").arg(n));
         p.SetParam(QString("cod%1").arg(n), QString("C%1").arg(n));
     }
-    const ReportDocument doc(*l, p, { { "A", 1 }, { "A", 3 } });
+    const ReportDocument doc(*l, p, {{"A", 1}, {"A", 3}});
     // Unset parameters show nothing; a list shows as many entries as fit
     // (2 columns x 2 rows); the band numbers its rows from the page's first row.
-    QCOMPARE(doc.pageTexts(0), QStringList({ "Página 1 de 2", "{chaves} e { abertas", "Título", "D1", "D2", "D3", "D4", "C1", "C2" }));
-    QCOMPARE(doc.pageTexts(1), QStringList({ "Página 2 de 2", "{chaves} e { abertas", "Título", "D1", "D2", "D3", "D4", "C3", "C4" }));
+    QCOMPARE(doc.pageTexts(0),
+             QStringList({"Página 1 de 2", "{chaves} e { abertas", "Título", "D1", "D2", "D3", "D4", "C1", "C2"}));
+    QCOMPARE(doc.pageTexts(1),
+             QStringList({"Página 2 de 2", "{chaves} e { abertas", "Título", "D1", "D2", "D3", "D4", "C3", "C4"}));
     QString problem;
     QVERIFY(doc.check(&problem));
-    QVERIFY(!ReportDocument(*l, p, { { "B", 1 } }).check(&problem));
+    QVERIFY(!ReportDocument(*l, p, {{"B", 1}}).check(&problem));
     QVERIFY2(problem.contains("\"B\""), qPrintable(problem));
 }
 
 void TestReportLayout::placesParameter()
 {
     QString error;
-    auto l = ReportLayout::parse(layout(
-        "<report name=\"A\"><field x=\"1\" y=\"1\" w=\"5\" h=\"5\" font=\"f\" param=\"nNF\"/>"
-        "<list x=\"1\" y=\"20\" w=\"60\" h=\"6\" font=\"f\" rowheight=\"3\" param=\"nDup{n:3}\"/>"
-        "<field x=\"1\" y=\"1\" w=\"5\" h=\"5\" font=\"f\" param=\"folha_{page}\"/>"
-        "<rows y=\"30\" height=\"4\" count=\"2\"><field x=\"1\" y=\"0\" w=\"20\" h=\"4\" font=\"f\" param=\"cProd_Prod{n}\"/></rows>"
-        "</report>"), "T.rav", &error);
+    auto l = ReportLayout::parse(
+        layout("<report name=\"A\"><field x=\"1\" y=\"1\" w=\"5\" h=\"5\" font=\"f\" param=\"nNF\"/>"
+               "<list x=\"1\" y=\"20\" w=\"60\" h=\"6\" font=\"f\" rowheight=\"3\" param=\"nDup{n:3}\"/>"
+               "<field x=\"1\" y=\"1\" w=\"5\" h=\"5\" font=\"f\" param=\"folha_{page}\"/>"
+               "<rows y=\"30\" height=\"4\" count=\"2\"><field x=\"1\" y=\"0\" w=\"20\" h=\"4\" font=\"f\" "
+               "param=\"cProd_Prod{n}\"/></rows>"
+               "</report>"),
+        "T.rav", &error);
     QVERIFY2(l, qPrintable(error));
-    for (const char *name : { "nNF", "nDup001", "nDup120", "folha_1", "folha_33", "cProd_Prod1", "cProd_Prod990" })
+    for (const char *name : {"nNF", "nDup001", "nDup120", "folha_1", "folha_33", "cProd_Prod1", "cProd_Prod990"})
         QVERIFY2(l->placesParameter(name), name);
-    for (const char *name : { "nnf", "nDup1", "folha_", "folha_0", "cProd_Prod", "cProd_Prod1x", "xProd1" })
+    for (const char *name : {"nnf", "nDup1", "folha_", "folha_0", "cProd_Prod", "cProd_Prod1x", "xProd1"})
         QVERIFY2(!l->placesParameter(name), name);
 }
 
@@ -144,7 +150,7 @@ void TestReportLayout::textShrinksThenWraps()
     QString error;
     auto l = ReportLayout::parse("<layout format=\"vo-duv-report\" version=\"1\" title=\"T\">"
                                  "<font id=\"f\" size=\"8\" min=\"6\"/><report name=\"A\"/></layout>",
-        "T.rav", &error);
+                                 "T.rav", &error);
     QVERIFY2(l, qPrintable(error));
     ReportText t(*l);
     const QString curto = "PROTESE";
@@ -171,7 +177,12 @@ void TestReportLayout::textShrinksThenWraps()
     fit = t.fitLine(0, QString(60, 'W'), 10);
     QCOMPARE(fit.text.size(), 60);
     QVERIFY(fit.lines.size() > 3);
-    QCOMPARE(t.prepare(0, QString::fromUtf8("A" "\xF0\x9F\x98\x80" "B\tC"), false), QString("A[U+1F600]B C"));
+    QCOMPARE(t.prepare(0,
+                       QString::fromUtf8("A"
+                                         "\xF0\x9F\x98\x80"
+                                         "B\tC"),
+                       false),
+             QString("A[U+1F600]B C"));
 }
 
 // A band whose rows grow and a flowing text and list: every row, every
@@ -180,17 +191,22 @@ void TestReportLayout::textShrinksThenWraps()
 void TestReportLayout::rowsGrowAndFlowsContinue()
 {
     QString error;
-    auto l = ReportLayout::parse(layout(
-        "<report name=\"P\">"
-        "<field x=\"1\" y=\"1\" w=\"60\" h=\"12\" font=\"f\" param=\"obs\" wrap=\"1\" flow=\"obs\"/>"
-        "<list x=\"1\" y=\"14\" w=\"60\" h=\"6\" font=\"f\" rowheight=\"3\" columns=\"2\" param=\"d{n}\" flow=\"d\"/>"
-        "<rows y=\"22\" height=\"4\" bottom=\"98\"><field x=\"1\" y=\"0\" w=\"20\" h=\"4\" font=\"f\" param=\"c{n}\"/></rows>"
-        "</report>"
-        "<report name=\"N\"><rows y=\"5\" height=\"4\" bottom=\"98\"><field x=\"1\" y=\"0\" w=\"20\" h=\"4\" font=\"f\" param=\"c{n}\"/></rows></report>"
-        "<report name=\"O\">"
-        "<field x=\"1\" y=\"1\" w=\"60\" h=\"40\" font=\"f\" param=\"obs\" wrap=\"1\" flow=\"obs\"/>"
-        "<list x=\"1\" y=\"50\" w=\"60\" h=\"30\" font=\"f\" rowheight=\"3\" columns=\"2\" param=\"d{n}\" flow=\"d\"/>"
-        "</report>"), "T.rav", &error);
+    auto l = ReportLayout::parse(
+        layout("<report name=\"P\">"
+               "<field x=\"1\" y=\"1\" w=\"60\" h=\"12\" font=\"f\" param=\"obs\" wrap=\"1\" flow=\"obs\"/>"
+               "<list x=\"1\" y=\"14\" w=\"60\" h=\"6\" font=\"f\" rowheight=\"3\" columns=\"2\" param=\"d{n}\" "
+               "flow=\"d\"/>"
+               "<rows y=\"22\" height=\"4\" bottom=\"98\"><field x=\"1\" y=\"0\" w=\"20\" h=\"4\" font=\"f\" "
+               "param=\"c{n}\"/></rows>"
+               "</report>"
+               "<report name=\"N\"><rows y=\"5\" height=\"4\" bottom=\"98\"><field x=\"1\" y=\"0\" w=\"20\" h=\"4\" "
+               "font=\"f\" param=\"c{n}\"/></rows></report>"
+               "<report name=\"O\">"
+               "<field x=\"1\" y=\"1\" w=\"60\" h=\"40\" font=\"f\" param=\"obs\" wrap=\"1\" flow=\"obs\"/>"
+               "<list x=\"1\" y=\"50\" w=\"60\" h=\"30\" font=\"f\" rowheight=\"3\" columns=\"2\" param=\"d{n}\" "
+               "flow=\"d\"/>"
+               "</report>"),
+        "T.rav", &error);
     QVERIFY2(l, qPrintable(error));
     ReportParameters p;
     QString obs;
@@ -201,8 +217,9 @@ void TestReportLayout::rowsGrowAndFlowsContinue()
         p.SetParam(QString("d%1").arg(n), QString("D%1").arg(n));
     const int rows = 40;
     for (int n = 1; n <= rows; ++n)
-        p.SetParam(QString("c%1").arg(n), n % 5 ? QString("C%1").arg(n) : QString("CODIGO MUITO LONGO %1 QUE QUEBRA").arg(n));
-    const QList<ReportPage> pages = ReportDocument::paginate(*l, p, { "P", "N", "O", rows });
+        p.SetParam(QString("c%1").arg(n),
+                   n % 5 ? QString("C%1").arg(n) : QString("CODIGO MUITO LONGO %1 QUE QUEBRA").arg(n));
+    const QList<ReportPage> pages = ReportDocument::paginate(*l, p, {"P", "N", "O", rows});
     QVERIFY(pages.size() >= 3);
     QCOMPARE(pages.first().report, QString("P"));
     const ReportDocument doc(*l, p, pages);
@@ -238,17 +255,18 @@ void TestReportLayout::barcodeReadsBack()
     if (QStandardPaths::findExecutable("zbarimg").isEmpty())
         QSKIP("zbarimg (zbar-tools) is not installed");
     QString error;
-    auto l = ReportLayout::parse(layout("<report name=\"A\"><barcode x=\"5\" y=\"10\" w=\"90\" h=\"15\" param=\"b\"/></report>"),
-        "T.rav", &error);
+    auto l = ReportLayout::parse(
+        layout("<report name=\"A\"><barcode x=\"5\" y=\"10\" w=\"90\" h=\"15\" param=\"b\"/></report>"), "T.rav",
+        &error);
     QVERIFY2(l, qPrintable(error));
-    for (const QString &data : { QString("35260412345678000195550010000000011000000015"), QString("ABC-123") }) {
+    for (const QString &data : {QString("35260412345678000195550010000000011000000015"), QString("ABC-123")}) {
         ReportParameters p;
         p.SetParam("b", data);
         QTemporaryDir dir;
         const QString png = dir.filePath("b.png");
-        QVERIFY(ReportDocument(*l, p, { { "A", 1 } }).pageImage(0, 300).save(png));
+        QVERIFY(ReportDocument(*l, p, {{"A", 1}}).pageImage(0, 300).save(png));
         QProcess z;
-        z.start("zbarimg", { "--raw", "-q", png });
+        z.start("zbarimg", {"--raw", "-q", png});
         QVERIFY(z.waitForFinished(60000));
         QCOMPARE(QString::fromUtf8(z.readAllStandardOutput()).trimmed(), data);
     }
@@ -257,11 +275,11 @@ void TestReportLayout::barcodeReadsBack()
 void TestReportLayout::pdfWriteFailureKeepsOldFile()
 {
     QString error;
-    auto l = ReportLayout::parse(layout("<report name=\"A\"><box x=\"5\" y=\"10\" w=\"90\" h=\"15\"/></report>"), "T.rav",
-        &error);
+    auto l = ReportLayout::parse(layout("<report name=\"A\"><box x=\"5\" y=\"10\" w=\"90\" h=\"15\"/></report>"),
+                                 "T.rav", &error);
     QVERIFY2(l, qPrintable(error));
     QTemporaryDir dir;
-    const ReportDocument doc(*l, {}, { { "A", 1 } });
+    const ReportDocument doc(*l, {}, {{"A", 1}});
     const QString pdf = dir.filePath("a.pdf");
     QVERIFY2(writeReportPdf(doc, pdf, &error), qPrintable(error));
     QVERIFY(readAll(pdf).startsWith("%PDF"));
@@ -270,7 +288,7 @@ void TestReportLayout::pdfWriteFailureKeepsOldFile()
     QVERIFY(QDir(dir.path()).mkdir("b.pdf"));
     QVERIFY(!writeReportPdf(doc, dir.filePath("b.pdf"), &error));
     QVERIFY2(error.contains(dir.filePath("b.pdf")), qPrintable(error));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{ "a.pdf" });
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.pdf"});
 }
 
 // Layouts are kept once read; a file rewritten in place (same size, same
@@ -307,11 +325,11 @@ void TestReportLayout::largeImageAtPrintResolution()
     if (QStandardPaths::findExecutable("pdfimages").isEmpty())
         QSKIP("pdfimages (poppler-utils) is not installed");
     QString error;
-    auto l = ReportLayout::parse(layout("<report name=\"A\"><image x=\"5\" y=\"5\" w=\"20\" h=\"10\" param=\"p\"/></report>"),
-        "T.rav", &error);
+    auto l = ReportLayout::parse(
+        layout("<report name=\"A\"><image x=\"5\" y=\"5\" w=\"20\" h=\"10\" param=\"p\"/></report>"), "T.rav", &error);
     QVERIFY2(l, qPrintable(error));
     QTemporaryDir dir;
-    for (const QSize size : { QSize(3000, 1000), QSize(40, 20) }) {
+    for (const QSize size : {QSize(3000, 1000), QSize(40, 20)}) {
         QImage foto(size, QImage::Format_RGB32);
         foto.fill(Qt::darkGreen);
         const QString png = dir.filePath(QString("logo%1.png").arg(size.width()));
@@ -319,9 +337,9 @@ void TestReportLayout::largeImageAtPrintResolution()
         ReportParameters p;
         p.SetParam("p", png);
         const QString pdf = dir.filePath(QString("logo%1.pdf").arg(size.width()));
-        QVERIFY2(writeReportPdf(ReportDocument(*l, p, { { "A", 1 } }), pdf, &error), qPrintable(error));
+        QVERIFY2(writeReportPdf(ReportDocument(*l, p, {{"A", 1}}), pdf, &error), qPrintable(error));
         QProcess lista;
-        lista.start("pdfimages", { "-list", pdf });
+        lista.start("pdfimages", {"-list", pdf});
         QVERIFY(lista.waitForFinished(60000));
         // "page num type width height ...", after two heading lines.
         const QStringList linhas = QString::fromUtf8(lista.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
@@ -329,7 +347,7 @@ void TestReportLayout::largeImageAtPrintResolution()
         const QStringList campos = linhas.at(2).simplified().split(' ');
         const QSize noPdf(campos.at(3).toInt(), campos.at(4).toInt());
         if (size.width() > 1000)
-            QCOMPARE(noPdf, QSize(237, 79));   // 20 mm at 300 dpi, the proportions kept
+            QCOMPARE(noPdf, QSize(237, 79)); // 20 mm at 300 dpi, the proportions kept
         else
             QCOMPARE(noPdf, size);
     }

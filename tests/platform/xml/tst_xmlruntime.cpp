@@ -8,12 +8,12 @@
 #include "support/xml/ElementTree.h"
 
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <sys/stat.h>
-#include <functional>
-#include <QTemporaryDir>
-#include <QtTest>
 
 namespace {
 
@@ -50,7 +50,7 @@ QString errorOf(const std::function<void()> &action)
 
 const QByteArray nfeOpen = R"(<NFe xmlns="http://www.portalfiscal.inf.br/nfe">)";
 
-}  // namespace
+} // namespace
 
 class TestXmlRuntime : public QObject {
     Q_OBJECT
@@ -100,9 +100,9 @@ void TestXmlRuntime::writtenOrderIsTheOrderOfFirstTouch()
     auto ide = nfe->Get_infNFe()->Get_ide();
     ide->Set_natOp("VENDA");
     ide->Set_cUF("35");
-    ide->Set_natOp("DEVOLUCAO");   // second write keeps the place of the first
+    ide->Set_natOp("DEVOLUCAO"); // second write keeps the place of the first
     ide->Get_NFref()->Add()->Set_refNFe("1");
-    ide->Set_mod("55");            // touched after the list item: goes after it
+    ide->Set_mod("55"); // touched after the list item: goes after it
     QCOMPARE(withoutDeclaration(body(nfe)),
              nfeOpen + "<infNFe><ide><natOp>DEVOLUCAO</natOp><cUF>35</cUF><NFref><refNFe>1</refNFe></NFref>"
                        "<mod>55</mod></ide></infNFe></NFe>");
@@ -125,7 +125,8 @@ void TestXmlRuntime::textOfAComplexElementFails()
 {
     auto infNFe = CriarDocumentoNFe()->Get_infNFe();
     infNFe->Get_ide()->Set_cUF("35");
-    QCOMPARE(errorOf([&] { infNFe->Get_ide()->Text(); }), QString(R"(Element "ide" does not contain a single text node)"));
+    QCOMPARE(errorOf([&] { infNFe->Get_ide()->Text(); }),
+             QString(R"(Element "ide" does not contain a single text node)"));
     QCOMPARE(errorOf([&] { infNFe->Get_ide()->SetText("x"); }),
              QString(R"(Element "ide" does not contain a single text node)"));
     QCOMPARE(errorOf([&] { infNFe->Get_ide()->Get_cUF(); }), QString());
@@ -161,7 +162,7 @@ void TestXmlRuntime::listsAreLiveViews()
     auto ide = CriarDocumentoNFe()->Get_infNFe()->Get_ide();
     auto list = ide->Get_NFref();
     QCOMPARE(list->Count(), 0);
-    QCOMPARE(ide->ChildElementCount(), 0);   // the list getter creates nothing
+    QCOMPARE(ide->ChildElementCount(), 0); // the list getter creates nothing
     // An item made through the generic node API is seen at once, and so is its removal.
     auto generic = ide->ChildNode("NFref");
     QCOMPARE(list->Count(), 1);
@@ -213,7 +214,7 @@ void TestXmlRuntime::listInsertDeleteRemoveClear()
     QCOMPARE(list->Count(), 2);
     QCOMPARE(list->Remove(itemB), 0);
     QCOMPARE(list->Remove(itemB), -1);
-    QCOMPARE(itemB->Get_refNFe(), QString("B"));   // a removed item's handle stays usable
+    QCOMPARE(itemB->Get_refNFe(), QString("B")); // a removed item's handle stays usable
     QCOMPARE(list->Count(), 1);
     list->Add();
     list->Clear();
@@ -267,38 +268,44 @@ void TestXmlRuntime::choiceAlternativesAreNotGuarded()
 void TestXmlRuntime::rootCheck_data()
 {
     QTest::addColumn<QByteArray>("xml");
-    QTest::addColumn<QString>("error");   // empty: opens
+    QTest::addColumn<QString>("error"); // empty: opens
     QTest::newRow("NFe") << QByteArray(nfeOpen + "<infNFe/></NFe>") << QString();
     QTest::newRow("namespace differs only in case")
         << QByteArray(R"(<NFe xmlns="HTTP://www.PortalFiscal.inf.br/NFE"><infNFe/></NFe>)")
-        << QString(R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
-                   R"(was expected, the document's is "NFe" in namespace "HTTP://www.PortalFiscal.inf.br/NFE")");
+        << QString(
+               R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
+               R"(was expected, the document's is "NFe" in namespace "HTTP://www.PortalFiscal.inf.br/NFE")");
     QTest::newRow("distribution file holding two NFe")
-        << QByteArray(R"(<nfeProc xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00">)" + nfeOpen
-                      + "<infNFe/></NFe>" + nfeOpen + "<infNFe/></NFe><protNFe/></nfeProc>")
+        << QByteArray(R"(<nfeProc xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00">)" + nfeOpen +
+                      "<infNFe/></NFe>" + nfeOpen + "<infNFe/></NFe><protNFe/></nfeProc>")
         << QString(R"(The document holds the element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" more )"
                    "than once; it is refused as ambiguous");
-    QTest::newRow("prefixed NFe") << QByteArray(R"(<n:NFe xmlns:n="http://www.portalfiscal.inf.br/nfe"/>)") << QString();
-    QTest::newRow("distribution file")
-        << QByteArray(R"(<nfeProc xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00">)" + nfeOpen
-                      + "<infNFe/></NFe><protNFe/></nfeProc>")
-        << QString();
+    QTest::newRow("prefixed NFe") << QByteArray(R"(<n:NFe xmlns:n="http://www.portalfiscal.inf.br/nfe"/>)")
+                                  << QString();
+    QTest::newRow("distribution file") << QByteArray(
+                                              R"(<nfeProc xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00">)" +
+                                              nfeOpen + "<infNFe/></NFe><protNFe/></nfeProc>")
+                                       << QString();
     QTest::newRow("no namespace")
         << QByteArray("<NFe><infNFe/></NFe>")
-        << QString(R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
-                   R"(was expected, the document's is "NFe" without namespace)");
+        << QString(
+               R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
+               R"(was expected, the document's is "NFe" without namespace)");
     QTest::newRow("other namespace")
         << QByteArray(R"(<NFe xmlns="http://example.com/nfe"/>)")
-        << QString(R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
-                   R"(was expected, the document's is "NFe" in namespace "http://example.com/nfe")");
+        << QString(
+               R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
+               R"(was expected, the document's is "NFe" in namespace "http://example.com/nfe")");
     QTest::newRow("another document")
         << QByteArray(R"(<retEnviNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"/>)")
-        << QString(R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
-                   R"(was expected, the document's is "retEnviNFe" in namespace "http://www.portalfiscal.inf.br/nfe")");
+        << QString(
+               R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
+               R"(was expected, the document's is "retEnviNFe" in namespace "http://www.portalfiscal.inf.br/nfe")");
     QTest::newRow("distribution file without NFe")
         << QByteArray(R"(<nfeProc xmlns="http://www.portalfiscal.inf.br/nfe"><protNFe/></nfeProc>)")
-        << QString(R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
-                   R"(was expected, the document's is "nfeProc" in namespace "http://www.portalfiscal.inf.br/nfe")");
+        << QString(
+               R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
+               R"(was expected, the document's is "nfeProc" in namespace "http://www.portalfiscal.inf.br/nfe")");
 }
 
 void TestXmlRuntime::rootCheck()
@@ -335,12 +342,19 @@ void TestXmlRuntime::loadingNeverExpandsEntitiesNorTouchesTheNetwork()
     const QByteArray url = "http://127.0.0.1:" + QByteArray::number(server.serverPort());
     QTemporaryDir dir;
     const QString secret = writeFile(dir, "secret.txt", "TOP-SECRET");
-    const QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE NFe SYSTEM \"" + url + "/nfe.dtd\" [\n"
-                           "<!ENTITY local SYSTEM \"file://" + QFile::encodeName(secret) + "\">\n"
-                           "<!ENTITY remote SYSTEM \"" + url + "/entity\">\n"
-                           "<!ENTITY % dtd SYSTEM \"" + url + "/param.dtd\"> %dtd;\n"
-                           "]>\n"
-                           + nfeOpen + "<infNFe><ide><natOp>&local;</natOp><xJust>&remote;</xJust></ide></infNFe></NFe>";
+    const QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE NFe SYSTEM \"" + url +
+                           "/nfe.dtd\" [\n"
+                           "<!ENTITY local SYSTEM \"file://" +
+                           QFile::encodeName(secret) +
+                           "\">\n"
+                           "<!ENTITY remote SYSTEM \"" +
+                           url +
+                           "/entity\">\n"
+                           "<!ENTITY % dtd SYSTEM \"" +
+                           url +
+                           "/param.dtd\"> %dtd;\n"
+                           "]>\n" +
+                           nfeOpen + "<infNFe><ide><natOp>&local;</natOp><xJust>&remote;</xJust></ide></infNFe></NFe>";
     const QString file = writeFile(dir, "xxe.xml", xml);
 
     // Refused as a whole: the file is never read, nothing is fetched.
@@ -356,21 +370,23 @@ void TestXmlRuntime::loadingNeverExpandsEntitiesNorTouchesTheNetwork()
 // or reading something else than the document.
 void TestXmlRuntime::hostileInputIsRefused_data()
 {
-    QTest::addColumn<QString>("kind");       // "bytes", "fifo", "device", "folder", "oversized"
+    QTest::addColumn<QString>("kind"); // "bytes", "fifo", "device", "folder", "oversized"
     QTest::addColumn<QByteArray>("xml");
-    QTest::addColumn<QString>("error");      // a part of the message
+    QTest::addColumn<QString>("error"); // a part of the message
     const QByteArray nfe = nfeOpen + "<infNFe versao=\"4.00\"/></NFe>";
     // Each level multiplies by eight: the attribute would read as 10 * 8^5 characters.
     const QByteArray entities = "<!DOCTYPE NFe [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
                                 "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">"
                                 "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;\">]>";
     QTest::newRow("entities expanded on each attribute read")
-        << "bytes" << entities + nfeOpen + "<infNFe versao=\"&f;\"/></NFe>" << "DOCTYPE";
-    QTest::newRow("DOCTYPE without entities")
-        << "bytes" << "<!DOCTYPE NFe SYSTEM \"nfe.dtd\">" + nfe << "DOCTYPE";
-    QTest::newRow("bytes after a NUL following the root")
-        << "bytes" << nfe + QByteArray(1, '\0') + "<NFe/>" << "NUL";
-    QTest::newRow("element after the root") << "bytes" << nfe + "<NFe/>" << "not a well-formed";
+        << "bytes" << entities + nfeOpen + "<infNFe versao=\"&f;\"/></NFe>"
+        << "DOCTYPE";
+    QTest::newRow("DOCTYPE without entities") << "bytes"
+                                              << "<!DOCTYPE NFe SYSTEM \"nfe.dtd\">" + nfe << "DOCTYPE";
+    QTest::newRow("bytes after a NUL following the root") << "bytes" << nfe + QByteArray(1, '\0') + "<NFe/>"
+                                                          << "NUL";
+    QTest::newRow("element after the root") << "bytes" << nfe + "<NFe/>"
+                                            << "not a well-formed";
     QTest::newRow("FIFO") << "fifo" << QByteArray() << "não é um arquivo comum";
     QTest::newRow("/dev/zero") << "device" << QByteArray() << "não é um arquivo comum";
     QTest::newRow("folder") << "folder" << QByteArray() << "não é um arquivo comum";
@@ -396,7 +412,7 @@ void TestXmlRuntime::hostileInputIsRefused()
         QFile big(file);
         QVERIFY(big.open(QIODevice::WriteOnly));
         QVERIFY(big.write(nfeOpen + "<infNFe/></NFe>") > 0);
-        QVERIFY(big.resize(qint64(TamanhoMaximoDocumento) + 1));   // sparse: nothing is written
+        QVERIFY(big.resize(qint64(TamanhoMaximoDocumento) + 1)); // sparse: nothing is written
     }
     const QString nfeError = errorOf([&] { AbrirDocumentoNFe(file); });
     QVERIFY2(nfeError.contains(error) && nfeError.contains(file), qPrintable(nfeError));
@@ -414,7 +430,7 @@ void TestXmlRuntime::saveWritesUtf8WithoutIndentation()
     QCOMPARE(withoutDeclaration(xml),
              nfeOpen + "<infNFe><ide><cUF>35</cUF><natOp>Remessa de mercadoria em consigna\xC3\xA7\xC3\xA3o</natOp>"
                        "</ide></infNFe></NFe>");
-    QCOMPARE(xml.count('\n'), 2);   // after the declaration and at the end only
+    QCOMPARE(xml.count('\n'), 2); // after the declaration and at the end only
 }
 
 // The document is written by the runtime itself when it holds only elements,
@@ -430,10 +446,10 @@ void TestXmlRuntime::saveGivesLibxml2sBytes_data()
         << QByteArray("<r xmlns=\"urn:a\" xmlns:p=\"urn:p\"><s xmlns=\"urn:b\"><t/></s><p:q p:at=\"1\" at=\"2\">"
                       "<p:w xmlns:p=\"urn:other\"/></p:q><x xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" "
                       "xml:lang=\"pt\"/></r>");
-    QTest::newRow("standalone, other version")
-        << QByteArray("<?xml version=\"1.1\" standalone=\"yes\"?><r>1</r>");
+    QTest::newRow("standalone, other version") << QByteArray("<?xml version=\"1.1\" standalone=\"yes\"?><r>1</r>");
     QTest::newRow("standalone no") << QByteArray("<?xml version=\"1.0\" standalone=\"no\"?><r/>");
-    QTest::newRow("declared Latin-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xE9\">\xE7</r>");
+    QTest::newRow("declared Latin-1") << QByteArray(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xE9\">\xE7</r>");
     QTest::newRow("comment") << QByteArray("<r><!-- c --><t>x</t></r>");
     QTest::newRow("comment after the root") << QByteArray("<r/><!-- c -->");
     QTest::newRow("CDATA") << QByteArray("<r><![CDATA[a<b&]]></r>");
@@ -527,8 +543,9 @@ void TestXmlRuntime::signatureBindsInTheSignatureNamespace()
     reference->Set_URI("#NFe1");
     reference->Set_DigestValue("abc=");
     QCOMPARE(withoutDeclaration(body(nfe)),
-             nfeOpen + "<infNFe Id=\"NFe1\"/><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-                       "<Reference URI=\"#NFe1\"><DigestValue>abc=</DigestValue></Reference></SignedInfo></Signature></NFe>");
+             nfeOpen +
+                 "<infNFe Id=\"NFe1\"/><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+                 "<Reference URI=\"#NFe1\"><DigestValue>abc=</DigestValue></Reference></SignedInfo></Signature></NFe>");
     QCOMPARE(nfe->Get_Signature()->NamespaceURI(), QString(XmlDsigNamespace));
     QCOMPARE(reference->NamespaceURI(), QString(XmlDsigNamespace));
 }
@@ -549,7 +566,8 @@ void TestXmlRuntime::signatureOfASignedDocumentIsFound()
     QVERIFY(!signature->Get_SignatureValue()->Text().isEmpty());
     QVERIFY(!signature->Get_KeyInfo()->Get_X509Data()->Get_X509Certificate().isEmpty());
     // Reading changed nothing that a save would show.
-    const QString difference = treeDifference(parseElementTree(readAll(sharedPath(sample))), parseElementTree(body(nfe)));
+    const QString difference =
+        treeDifference(parseElementTree(readAll(sharedPath(sample))), parseElementTree(body(nfe)));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 

@@ -100,8 +100,8 @@ Xmlsec1Check xmlsec1Verify(const QString &file)
         return r;
     }
     r.output = QString::fromUtf8(p.readAll());
-    r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
-        && r.output.split(QLatin1Char('\n')).contains(QStringLiteral("OK"));
+    r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+           r.output.split(QLatin1Char('\n')).contains(QStringLiteral("OK"));
     return r;
 }
 

@@ -8,9 +8,12 @@
 
 // The certificates made by make-test-certs.sh (see its header for the list).
 QString testCertsDir();
-QString testPkcs12(const QString &name);       // <dir>/p12/<name>
-QString testPem(const QString &name);          // <dir>/pem/<name>
-inline const char *testCertPassword() { return "1234"; }
+QString testPkcs12(const QString &name); // <dir>/p12/<name>
+QString testPem(const QString &name);    // <dir>/pem/<name>
+inline const char *testCertPassword()
+{
+    return "1234";
+}
 // Small hand-written documents to sign: nfe.xml, evento-canc.xml, evento-cce.xml, inut.xml.
 QString signingDocument(const QString &name);
 // What the program signs: NFe/infNFe, evento/infEvento and inutNFe/infInut in

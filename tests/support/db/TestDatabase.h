@@ -32,13 +32,13 @@ private:
 // The test server: where ctest's fixture wrote its address and password
 // (environment variable VO_FB_SERVER_BASE).
 struct TestServer {
-    bool configured = false;  // false when the test runs outside ctest's fixture
+    bool configured = false; // false when the test runs outside ctest's fixture
     QString base;
-    QString host;             // "127.0.0.1/PORT"
-    QString dataFolder;       // a folder the server reads and writes
+    QString host;       // "127.0.0.1/PORT"
+    QString dataFolder; // a folder the server reads and writes
     QString user = QStringLiteral("SYSDBA");
     QString password;
-    QString script;           // fb-test-server.sh, to start and stop servers of its own
+    QString script; // fb-test-server.sh, to start and stop servers of its own
 };
 TestServer testServer();
 

@@ -13,9 +13,18 @@ FtpServidorTeste::FtpServidorTeste(const QString &usuario, const QString &senha,
     m_log = m_trabalho.filePath(QStringLiteral("comandos.jsonl"));
     setCenario({});
     QStringList argumentos{scriptServidor("VO_FTP_SERVER", QStringLiteral("tests/support/ftp/ftp_server.py")),
-                           QStringLiteral("--root"), m_raiz.path(), QStringLiteral("--user"), usuario,
-                           QStringLiteral("--password"), senha, QStringLiteral("--scenario"), m_cenario,
-                           QStringLiteral("--log"), m_log, QStringLiteral("--lifetime"), QString::number(vidaSegundos)};
+                           QStringLiteral("--root"),
+                           m_raiz.path(),
+                           QStringLiteral("--user"),
+                           usuario,
+                           QStringLiteral("--password"),
+                           senha,
+                           QStringLiteral("--scenario"),
+                           m_cenario,
+                           QStringLiteral("--log"),
+                           m_log,
+                           QStringLiteral("--lifetime"),
+                           QString::number(vidaSegundos)};
     if (certificadoEChaveTls.size() == 2)
         argumentos << QStringLiteral("--tls-cert") << certificadoEChaveTls[0] << QStringLiteral("--tls-key")
                    << certificadoEChaveTls[1];

@@ -26,7 +26,7 @@ public:
     bool rodando() const { return m_servidor.rodando(); }
     QString erro() const { return m_servidor.erro(); }
     int porta() const { return m_servidor.porta(); }
-    QString endereco() const;   // "127.0.0.1:<port>"
+    QString endereco() const; // "127.0.0.1:<port>"
     QString raiz() const { return m_raiz.path(); }
 
     // Writes a file below the served folder (folders made as needed).

@@ -17,10 +17,14 @@ SefazDouble::SefazDouble(int lifetimeSeconds)
     m_log = m_dir.filePath(QStringLiteral("exchanges.jsonl"));
     gravarJson(m_scenario, {});
     QStringList args{scriptServidor("VO_SEFAZ_DOUBLE", QStringLiteral("tests/support/sefaz/sefaz_double.py")),
-                     QStringLiteral("--certs"), pki + QStringLiteral("/servidor"),
-                     QStringLiteral("--scenario"), m_scenario,
-                     QStringLiteral("--log"), m_log,
-                     QStringLiteral("--lifetime"), QString::number(lifetimeSeconds)};
+                     QStringLiteral("--certs"),
+                     pki + QStringLiteral("/servidor"),
+                     QStringLiteral("--scenario"),
+                     m_scenario,
+                     QStringLiteral("--log"),
+                     m_log,
+                     QStringLiteral("--lifetime"),
+                     QString::number(lifetimeSeconds)};
     const QString schemas = sharedPath(QStringLiteral("schemas"));
     if (!schemas.isEmpty())
         args << QStringLiteral("--schemas") << schemas;
@@ -90,9 +94,27 @@ QString SefazDouble::pkiDir()
     return pki.isEmpty() ? QDir::tempPath() + QStringLiteral("/vo-sefaz-pki") : pki;
 }
 
-QString SefazDouble::serverCa() { return pkiDir() + QStringLiteral("/servidor/ca.crt"); }
-QString SefazDouble::clientCertPem() { return pkiDir() + QStringLiteral("/clientes/pem/a.crt"); }
-QString SefazDouble::clientKeyPem() { return pkiDir() + QStringLiteral("/clientes/pem/a.key"); }
-QString SefazDouble::clientP12Dir() { return pkiDir() + QStringLiteral("/clientes/p12"); }
-QString SefazDouble::strangerCertPem() { return pkiDir() + QStringLiteral("/outro/outro.crt"); }
-QString SefazDouble::strangerKeyPem() { return pkiDir() + QStringLiteral("/outro/outro.key"); }
+QString SefazDouble::serverCa()
+{
+    return pkiDir() + QStringLiteral("/servidor/ca.crt");
+}
+QString SefazDouble::clientCertPem()
+{
+    return pkiDir() + QStringLiteral("/clientes/pem/a.crt");
+}
+QString SefazDouble::clientKeyPem()
+{
+    return pkiDir() + QStringLiteral("/clientes/pem/a.key");
+}
+QString SefazDouble::clientP12Dir()
+{
+    return pkiDir() + QStringLiteral("/clientes/p12");
+}
+QString SefazDouble::strangerCertPem()
+{
+    return pkiDir() + QStringLiteral("/outro/outro.crt");
+}
+QString SefazDouble::strangerKeyPem()
+{
+    return pkiDir() + QStringLiteral("/outro/outro.key");
+}

@@ -25,7 +25,7 @@ public:
     bool running() const { return m_servidor.rodando(); }
     QString error() const { return m_servidor.erro(); }
     int port() const { return m_servidor.porta(); }
-    QString baseUrl() const;   // "https://127.0.0.1:<port>"
+    QString baseUrl() const; // "https://127.0.0.1:<port>"
     QString url(const QString &group, int environment, const QString &service) const;
 
     // Points the program at the double: the address table's base
@@ -47,11 +47,11 @@ public:
 
     // The certificate folder and its files.
     static QString pkiDir();
-    static QString serverCa();                 // PEM of the root that signed the server certificate
-    static QString clientCertPem();            // leaf A of the test PKI
+    static QString serverCa();      // PEM of the root that signed the server certificate
+    static QString clientCertPem(); // leaf A of the test PKI
     static QString clientKeyPem();
-    static QString clientP12Dir();             // the PKCS#12 files of the test PKI
-    static QString strangerCertPem();          // a client certificate of an unrelated CA
+    static QString clientP12Dir();    // the PKCS#12 files of the test PKI
+    static QString strangerCertPem(); // a client certificate of an unrelated CA
     static QString strangerKeyPem();
 
 private:

@@ -100,7 +100,8 @@ EmailLido lerEmail(const QByteArray &bruto)
         if (disposicao.startsWith(QLatin1String("attachment"))) {
             parte.nomeArquivo = parametro(disposicao, QStringLiteral("filename"));
             e.anexos.append(parte);
-        } else if (e.corpo.isEmpty() && parte.cabecalhos.value("content-type").startsWith(QLatin1String("text/plain"))) {
+        } else if (e.corpo.isEmpty() &&
+                   parte.cabecalhos.value("content-type").startsWith(QLatin1String("text/plain"))) {
             e.corpo = QString::fromUtf8(parte.dados);
         }
     }

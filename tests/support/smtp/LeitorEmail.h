@@ -9,13 +9,13 @@
 // the text body and the attachments of a multipart/mixed message, decoded.
 struct EmailLido {
     struct Parte {
-        QMap<QByteArray, QString> cabecalhos;   // lower-case names
-        QString nomeArquivo;                     // filename or filename* of the disposition
-        QByteArray dados;                        // decoded
+        QMap<QByteArray, QString> cabecalhos; // lower-case names
+        QString nomeArquivo;                  // filename or filename* of the disposition
+        QByteArray dados;                     // decoded
     };
-    QMap<QByteArray, QString> cabecalhos;       // lower-case names
-    QString corpo;                               // the first text/plain part, decoded
-    QList<Parte> anexos;                         // parts with a disposition "attachment", in order
+    QMap<QByteArray, QString> cabecalhos; // lower-case names
+    QString corpo;                        // the first text/plain part, decoded
+    QList<Parte> anexos;                  // parts with a disposition "attachment", in order
     bool valido = false;
 };
 

@@ -18,8 +18,8 @@ QString pki()
 SmtpSink::SmtpSink(const Opcoes &o)
 {
     QStringList args{scriptServidor("VO_SMTP_SINK", QStringLiteral("tests/support/smtp/smtp_sink.py")),
-                     QStringLiteral("--out"), m_dir.filePath(QStringLiteral("caixa")),
-                     QStringLiteral("--lifetime"), QString::number(o.lifetimeSeconds)};
+                     QStringLiteral("--out"), m_dir.filePath(QStringLiteral("caixa")), QStringLiteral("--lifetime"),
+                     QString::number(o.lifetimeSeconds)};
     if (o.starttls) {
         const QString certs = pki() + QStringLiteral("/servidor");
         if (!QFile::exists(certs + QStringLiteral("/server.crt"))) {
@@ -72,7 +72,8 @@ void SmtpSink::keepMessages(const QString &subfolder, const QString &prefix) con
         const QString origem = m_dir.filePath(QStringLiteral("caixa/") + e.value(QStringLiteral("file")).toString());
         const QString pasta = destino + QLatin1Char('/') + subfolder;
         QDir().mkpath(pasta);
-        const QString alvo = pasta + QLatin1Char('/') + prefix + QLatin1Char('-') + e.value(QStringLiteral("file")).toString();
+        const QString alvo =
+            pasta + QLatin1Char('/') + prefix + QLatin1Char('-') + e.value(QStringLiteral("file")).toString();
         QFile::remove(alvo);
         QFile::copy(origem, alvo);
     }

@@ -15,10 +15,10 @@
 class SmtpSink {
 public:
     struct Opcoes {
-        bool starttls = false;      // offer STARTTLS with the test PKI's server certificate
-        QString usuario;            // empty: no AUTH
+        bool starttls = false; // offer STARTTLS with the test PKI's server certificate
+        QString usuario;       // empty: no AUTH
         QString senha;
-        bool authSemTls = false;    // offer AUTH also outside TLS
+        bool authSemTls = false; // offer AUTH also outside TLS
         int lifetimeSeconds = 240;
         // Hostile servers (see smtp_sink.py): the answer to every message,
         // no answer to it, no greeting at all, a size limit (SIZE).

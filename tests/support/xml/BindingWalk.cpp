@@ -9,8 +9,8 @@ namespace {
 const XmlBindingRow *rowNamed(const XmlBindingRows &rows, XmlRowKind kind, const QString &name)
 {
     for (const XmlBindingRow &row : rows) {
-        const bool sameKind = kind == XmlRowKind::Attribute ? row.kind == XmlRowKind::Attribute
-                                                            : row.kind != XmlRowKind::Attribute;
+        const bool sameKind =
+            kind == XmlRowKind::Attribute ? row.kind == XmlRowKind::Attribute : row.kind != XmlRowKind::Attribute;
         if (sameKind && QLatin1String(row.name) == name)
             return &row;
     }
@@ -123,7 +123,7 @@ struct Walk {
     }
 };
 
-}  // namespace
+} // namespace
 
 QStringList walkThroughBindings(const ElementTree &expected, const std::shared_ptr<IXMLNode> &bound,
                                 QStringList *unreachable)

@@ -58,7 +58,10 @@ static QString differenceAt(const ElementTree &a, const ElementTree &b, const QS
     if (a.attributes != b.attributes)
         return QStringLiteral("%1: attributes differ").arg(here);
     if (a.children.size() != b.children.size())
-        return QStringLiteral("%1: %2 child elements became %3").arg(here).arg(a.children.size()).arg(b.children.size());
+        return QStringLiteral("%1: %2 child elements became %3")
+            .arg(here)
+            .arg(a.children.size())
+            .arg(b.children.size());
     if (a.text != b.text)
         return QStringLiteral("%1: text \"%2\" became \"%3\"").arg(here, a.text, b.text);
     for (size_t i = 0; i < a.children.size(); ++i) {

@@ -43,7 +43,7 @@ xmlSchema *compiled(const QString &xsdPath, QStringList *errors)
     return schema.get();
 }
 
-}  // namespace
+} // namespace
 
 QStringList schemaErrors(const QByteArray &xml, const QString &xsdPath)
 {
@@ -51,8 +51,8 @@ QStringList schemaErrors(const QByteArray &xml, const QString &xsdPath)
     xmlSchema *schema = compiled(xsdPath, &errors);
     if (!schema)
         return errors << QStringLiteral("schema %1 does not compile").arg(xsdPath);
-    std::unique_ptr<xmlDoc, DocFree> doc(
-        xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
+                                                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc)
         return errors << QStringLiteral("the document is not well-formed XML");
     std::unique_ptr<xmlSchemaValidCtxt, SchemaValidFree> validator(xmlSchemaNewValidCtxt(schema));

@@ -4,17 +4,19 @@
 #include "platform/ini/IniFile.h"
 #include "support/TestEnv.h"
 
-CenarioEventos::CenarioEventos(SefazDouble &sefaz)
-    : amb(sefaz), chave(AmbienteTransmissao::chaveDeAcesso(35, 77))
+CenarioEventos::CenarioEventos(SefazDouble &sefaz) : amb(sefaz), chave(AmbienteTransmissao::chaveDeAcesso(35, 77))
 {
     CreateIniFile();
-    banco.executar(QString(
-        "insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, COD_UF, UF, SERIE_NF, MODELO_NF, "
-        "PATH_ARQUIVOS, COD_ENVLOTE_EVENTO) values (1, 'Empresa A Ltda', '12.345.678/0001-95', 35, 'SP', 1, 55, '%1', 4);"
-        "insert into PEDIDOS (COD_PEDIDOS, COD_EMITENTE, MODELO_NF, SERIE_NF, NUM_NF, CHAVE_NFE, CNPJ_EMITENTE, "
-        "COD_UF_EMITENTE, TP_AMB, num_Prot, nSeqEvento, STATUS, SITUACAO_NF, sitNFe) values (501, 1, '55', '1', '77', "
-        "'%2', '12.345.678/0001-95', 35, 2, '135260000000077', 0, 1, 'N', 6);")
-                       .arg(pastaArquivos(), chave));
+    banco.executar(
+        QString(
+            "insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, COD_UF, UF, SERIE_NF, MODELO_NF, "
+            "PATH_ARQUIVOS, COD_ENVLOTE_EVENTO) values (1, 'Empresa A Ltda', '12.345.678/0001-95', 35, 'SP', 1, 55, "
+            "'%1', 4);"
+            "insert into PEDIDOS (COD_PEDIDOS, COD_EMITENTE, MODELO_NF, SERIE_NF, NUM_NF, CHAVE_NFE, CNPJ_EMITENTE, "
+            "COD_UF_EMITENTE, TP_AMB, num_Prot, nSeqEvento, STATUS, SITUACAO_NF, sitNFe) values (501, 1, '55', '1', "
+            "'77', "
+            "'%2', '12.345.678/0001-95', 35, 2, '135260000000077', 0, 1, 'N', 6);")
+            .arg(pastaArquivos(), chave));
 }
 
 QString CenarioEventos::pastaArquivos() const

@@ -14,7 +14,7 @@ struct CenarioEventos {
 
     // <program folder>/arquivos: the issuer's files folder.
     QString pastaArquivos() const;
-    QString pastaMes(const QString &sub) const;   // <files folder>/<mmyyyy>/<sub>
+    QString pastaMes(const QString &sub) const; // <files folder>/<mmyyyy>/<sub>
     // Sets a key of the settings file.
     void configurar(const QString &secao, const QString &nome, const QString &valor);
     // Runs statements and commits them; the first column of a query (committed data).
@@ -29,5 +29,5 @@ struct CenarioEventos {
 
     AmbienteTransmissao amb;
     BancoGeracao banco;
-    QString chave;   // of invoice 501
+    QString chave; // of invoice 501
 };

@@ -90,8 +90,8 @@ private slots:
         QCOMPARE(r1.painel.linhas[1], "Nº Protocolo: " + r1.nProt);
 
         m_sefaz->queue("NFeRecepcaoEvento4", QJsonObject{{"cStat", "128"}, {"evento", "136"}});
-        const ResultadoEvento r2 = CartaCorrecao(c.banco.tr, 501, "Segunda correcao: o numero do endereco e 122.",
-                                                 c.pastaArquivos());
+        const ResultadoEvento r2 =
+            CartaCorrecao(c.banco.tr, 501, "Segunda correcao: o numero do endereco e 122.", c.pastaArquivos());
         QVERIFY2(r2.registrado, qPrintable(c.amb.dialogos.d.texts().join(" | ")));
         QCOMPARE(r2.cStat, "136");
         QVERIFY(r2.painel.linhas.last().startsWith("Status: 136 - "));
@@ -132,11 +132,10 @@ private slots:
         QCOMPARE(coluna(r2.codEventoNfe, "XML_RETORNO"),
                  mes + "\\CartaCorrecao\\4. Retorno\\CCe_NF_77_" + c.amb.hoje() + "_2" + c.marca() + ".xml");
         QCOMPARE(coluna(r1.codEventoNfe, "XML_ASSINATURA"),
-                 mes + "\\CartaCorrecao\\3. Lote_Transmitido\\CCeLote_5_NF_77_" + c.amb.hoje() + c.marca()
-                     + ".xml");
+                 mes + "\\CartaCorrecao\\3. Lote_Transmitido\\CCeLote_5_NF_77_" + c.amb.hoje() + c.marca() + ".xml");
         QCOMPARE(coluna(r3.codEventoNfe, "XML_ASSINATURA"),
-                 mes + "\\Cancelamento\\3. Lote_Transmitido\\CancelamentoLote_7_NF_77_" + c.amb.hoje()
-                     + c.marca() + ".xml");
+                 mes + "\\Cancelamento\\3. Lote_Transmitido\\CancelamentoLote_7_NF_77_" + c.amb.hoje() + c.marca() +
+                     ".xml");
 
         // The invoice: two letters counted, cancelled at the registration time.
         QCOMPARE(c.valor("select nSeqEvento from PEDIDOS where COD_PEDIDOS = 501"), "2");
@@ -152,14 +151,17 @@ private slots:
                               "CCe_NF_77_" + c.amb.hoje() + "_2" + c.marca() + ".xml"}));
         QCOMPARE(AbrirRespostaEvento(
                      c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".xml"))
-                     ->Get_retEvento()->Get_Item(0)->Get_infEvento()->Get_nProt(),
+                     ->Get_retEvento()
+                     ->Get_Item(0)
+                     ->Get_infEvento()
+                     ->Get_nProt(),
                  r1.nProt);
 
         // The signed events: valid against their own schemas, signatures verify.
         const QString carta =
             c.pastaMes("CartaCorrecao/2. Assinadas_ATransmitir/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".xml");
-        const QString canc = c.pastaMes("Cancelamento/2. Assinadas_ATransmitir/Cancelamento_NF_77_" + c.amb.hoje()
-                                        + "_1" + c.marca() + ".xml");
+        const QString canc = c.pastaMes("Cancelamento/2. Assinadas_ATransmitir/Cancelamento_NF_77_" + c.amb.hoje() +
+                                        "_1" + c.marca() + ".xml");
         QCOMPARE(errosDeEsquema(carta, "Evento_CCe_PL_v1.01/CCe_v1.00.xsd"), QStringList());
         QCOMPARE(errosDeEsquema(canc, "Evento_Canc_PL_v1.01/eventoCancNFe_v1.00.xsd"), QStringList());
         for (const QString &f : {carta, canc}) {
@@ -177,15 +179,16 @@ private slots:
         QVERIFY(lote.endsWith("</evento></envEvento>"));
         QVERIFY(lote.contains(evento.left(evento.indexOf("</evento>") + 9)));
         QVERIFY(!QRegularExpression(">\\s+<").match(QString::fromUtf8(lote)).hasMatch());
-        QCOMPARE(errosDeEsquema(c.pastaMes(loteCarta), "Evento_CCe_PL_v1.01/envCCe_v1.00.xsd"),
-                 QStringList());
+        QCOMPARE(errosDeEsquema(c.pastaMes(loteCarta), "Evento_CCe_PL_v1.01/envCCe_v1.00.xsd"), QStringList());
         // The event time carries this machine's offset for that moment.
         const auto cce = AbrirDocumentoRetEnvEvento(
             c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".xml"));
         QCOMPARE(cce->Get_cStat(), "128");
         const QString dh = QString::fromUtf8(assinado).section("<dhEvento>", 1).section("</dhEvento>", 0, 0);
         const int off = c.amb.relogio.now().offsetFromUtc() / 60;
-        QCOMPARE(dh.right(6), QString("%1%2:%3").arg(off < 0 ? '-' : '+').arg(std::abs(off) / 60, 2, 10, QChar('0'))
+        QCOMPARE(dh.right(6), QString("%1%2:%3")
+                                  .arg(off < 0 ? '-' : '+')
+                                  .arg(std::abs(off) / 60, 2, 10, QChar('0'))
                                   .arg(std::abs(off) % 60, 2, 10, QChar('0')));
     }
 
@@ -209,9 +212,9 @@ private slots:
         QCOMPARE(c.valor("select ID from EVENTO_NFE"), "ID110110" + c.chave + finalId);
         QCOMPARE(c.valor("select nSeqEvento from PEDIDOS where COD_PEDIDOS = 501"), QString::number(nSeqEvento + 1));
         QVERIFY(QFileInfo::exists(c.pastaMes(QString("CartaCorrecao/1. Assinar/CCe_NF_77_%1_%2%3.xml")
-                                                  .arg(c.amb.hoje())
-                                                  .arg(nSeqEvento + 1)
-                                                  .arg(c.marca()))));
+                                                 .arg(c.amb.hoje())
+                                                 .arg(nSeqEvento + 1)
+                                                 .arg(c.marca()))));
     }
 
     // Another workstation takes an event batch number of the same issuer at
@@ -278,27 +281,30 @@ private slots:
         QTest::newRow("batch refused") << QJsonObject{{"cStat", "215"}, {"xMotivo", "Rejeicao: Falha no schema XML"}}
                                        << "Rejeição:" << QStringList{"215: Rejeicao: Falha no schema XML"}
                                        << QStringList();
-        QTest::newRow("event refused 573") << QJsonObject{{"cStat", "128"}, {"evento", "573"}}
-                                           << "Evento Processado com Rejeição!"
-                                           << QStringList{"Status: 573", "Motivo: Rejeicao: evento"} << QStringList();
+        QTest::newRow("event refused 573")
+            << QJsonObject{{"cStat", "128"}, {"evento", "573"}} << "Evento Processado com Rejeição!"
+            << QStringList{"Status: 573", "Motivo: Rejeicao: evento"} << QStringList();
         const QString erro = "-2 - Erro durante a transmissao\rCausa: ";
         const QString fim = "\rVerifique e tente novamente...";
         const QString erroCarta = "Erro Transmitir Carta de Correção...\rVerifique e tente novamente...";
         QTest::newRow("not found 404") << QJsonObject{{"transport", "http404"}} << "" << QStringList()
-                                       << QStringList{erro + "O servidor https://127.0.0.1:*/NFeRecepcaoEvento4 "
-                                                             "respondeu com o status HTTP 404\rDetalhe: 404 Not Found"
-                                                          + fim,
+                                       << QStringList{erro +
+                                                          "O servidor https://127.0.0.1:*/NFeRecepcaoEvento4 "
+                                                          "respondeu com o status HTTP 404\rDetalhe: 404 Not Found" +
+                                                          fim,
                                                       erroCarta};
         QTest::newRow("dropped") << QJsonObject{{"transport", "drop"}} << "" << QStringList()
-                                 << QStringList{erro + "A conexão com https://127.0.0.1:*/NFeRecepcaoEvento4 foi "
-                                                       "encerrada sem resposta completa\rDetalhe: *"
-                                                    + fim,
+                                 << QStringList{erro +
+                                                    "A conexão com https://127.0.0.1:*/NFeRecepcaoEvento4 foi "
+                                                    "encerrada sem resposta completa\rDetalhe: *" +
+                                                    fim,
                                                 erroCarta};
         QTest::newRow("soap fault") << QJsonObject{{"transport", "http500"}} << "" << QStringList()
-                                    << QStringList{erro + "O serviço NFeRecepcaoEvento4 respondeu com uma falha SOAP "
-                                                          "(HTTP 500) em vez da resposta retEnvEvento.\rDetalhe: Erro "
-                                                          "ao processar a mensagem (soap:Receiver)"
-                                                       + fim,
+                                    << QStringList{erro +
+                                                       "O serviço NFeRecepcaoEvento4 respondeu com uma falha SOAP "
+                                                       "(HTTP 500) em vez da resposta retEnvEvento.\rDetalhe: Erro "
+                                                       "ao processar a mensagem (soap:Receiver)" +
+                                                       fim,
                                                    erroCarta};
     }
     void naoRegistrado()
@@ -356,26 +362,32 @@ private slots:
         const QString curta = "Muito curto.  ";
         QTest::newRow("letter of 14") << true << "" << curta << false
                                       << "O texto da Carta de Correção deve conter no mínimo 15 e no máximo 1000 "
-                                         "caracteres (sem contar acentos e caracteres especiais)." << true;
+                                         "caracteres (sem contar acentos e caracteres especiais)."
+                                      << true;
         QTest::newRow("letter of 1001") << true << "" << QString(1001, 'a') << false
                                         << "O texto da Carta de Correção deve conter no mínimo 15 e no máximo 1000 "
-                                           "caracteres (sem contar acentos e caracteres especiais)." << true;
+                                           "caracteres (sem contar acentos e caracteres especiais)."
+                                        << true;
         QTest::newRow("justification of 256")
             << false << "" << QString(256, 'b') << false
             << "A justificativa do Cancelamento deve conter no mínimo 15 e no máximo 255 caracteres (sem contar "
-               "acentos e caracteres especiais)." << true;
+               "acentos e caracteres especiais)."
+            << true;
         QTest::newRow("not authorised") << true << "update PEDIDOS set STATUS = 0;" << Correcao << false
                                         << "A nota 77 não está autorizada: só uma nota autorizada recebe Carta de "
-                                           "Correção ou Cancelamento." << false;
-        QTest::newRow("already cancelled") << false << "update PEDIDOS set SITUACAO_NF = 'S';" << Justificativa
-                                           << false << "A nota 77 está cancelada." << false;
+                                           "Correção ou Cancelamento."
+                                        << false;
+        QTest::newRow("already cancelled") << false << "update PEDIDOS set SITUACAO_NF = 'S';" << Justificativa << false
+                                           << "A nota 77 está cancelada." << false;
         QTest::newRow("21st letter") << true << "update PEDIDOS set nSeqEvento = 20;" << Correcao << false
                                      << "Não é possível emitir nova Carta Correção.\rO cota de emissão de CCe já foi "
-                                        "atingida!" << false;
+                                        "atingida!"
+                                     << false;
         QTest::newRow("no files folder")
             << true << "" << Correcao << true
             << "A pasta de arquivos da NF-e não está definida: informe a pasta de arquivos no cadastro do emitente e "
-               "selecione uma nota ou um emitente antes de continuar." << false;
+               "selecione uma nota ou um emitente antes de continuar."
+            << false;
     }
     void recusas()
     {
@@ -390,8 +402,8 @@ private slots:
             c.sql(preparo);
         const qsizetype antes = m_sefaz->exchanges().size();
         const QString pasta = semPasta ? QString() : c.pastaArquivos();
-        const ResultadoEvento r = carta ? CartaCorrecao(c.banco.tr, 501, texto, pasta)
-                                        : Cancelamento(c.banco.tr, 501, texto, pasta);
+        const ResultadoEvento r =
+            carta ? CartaCorrecao(c.banco.tr, 501, texto, pasta) : Cancelamento(c.banco.tr, 501, texto, pasta);
         QVERIFY(!r.registrado);
         QVERIFY(!r.painel.mostrar);
         QCOMPARE(r.textoRecusado, textoRecusado);
@@ -414,7 +426,8 @@ private slots:
         const qsizetype antes = m_sefaz->exchanges().size();
         const ResultadoEvento r = CartaCorrecao(c.banco.tr, 501, Correcao, c.pastaArquivos());
         QVERIFY(!r.registrado);
-        QVERIFY(c.amb.dialogos.d.texts().contains("Erro ao Assinar Carta de Correção...\rVerifique e tente novamente..."));
+        QVERIFY(
+            c.amb.dialogos.d.texts().contains("Erro ao Assinar Carta de Correção...\rVerifique e tente novamente..."));
         QCOMPARE(m_sefaz->exchanges().size(), antes);
         QCOMPARE(c.contar("EVENTO_NFE"), 0);
         QCOMPARE(c.valor("select COD_ENVLOTE_EVENTO from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"), "4");

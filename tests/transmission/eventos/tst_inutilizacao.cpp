@@ -70,7 +70,7 @@ private slots:
         QTest::addColumn<int>("uf");
         QTest::addColumn<bool>("direto");
         QTest::addColumn<bool>("detalhado");
-        QTest::addColumn<QString>("estilo");   // of the double's answer
+        QTest::addColumn<QString>("estilo"); // of the double's answer
         QTest::newRow("43 file to file") << 43 << false << false << "";
         QTest::newRow("35 direct") << 35 << true << false << "";
         QTest::newRow("43 detailed reply") << 43 << false << true << "";
@@ -140,8 +140,8 @@ private slots:
         QCOMPARE(c.valor("select XML_RETORNO from INUTILIZACAO_NF"),
                  "\\" + mes + "\\Inutilizacao\\3. Retorno\\Retorno_Inut_NF_10_12_" + c.amb.hoje() + marca + "_.xml");
         QCOMPARE(c.valor("select XML_ASSINADAS from INUTILIZACAO_NF"),
-                 "\\" + mes + "\\Inutilizacao\\2. Assinadas_ATransmitir\\Inut_NF_10_12_" + c.amb.hoje() + marca
-                     + ".xml");
+                 "\\" + mes + "\\Inutilizacao\\2. Assinadas_ATransmitir\\Inut_NF_10_12_" + c.amb.hoje() + marca +
+                     ".xml");
         QCOMPARE(r.notasInutilizadas, 2);
         for (const auto &[cod, status] : std::initializer_list<std::pair<int, const char *>>{
                  {610, "2"}, {612, "2"}, {613, "0"}, {620, "0"}, {630, "0"}, {640, "0"}, {501, "1"}})
@@ -159,8 +159,8 @@ private slots:
                      qPrintable(memo));
             QVERIFY(!memo.contains('\n'));
             QCOMPARE(resposta, memo.toUtf8() + "\r\n");
-            QCOMPARE(AbrirDocumentoRetInutNFe(c.pastaMes("Inutilizacao/3. Retorno/Retorno_Inut_NF_10_12_" + c.amb.hoje()
-                                                         + marca + "_.xml"))
+            QCOMPARE(AbrirDocumentoRetInutNFe(
+                         c.pastaMes("Inutilizacao/3. Retorno/Retorno_Inut_NF_10_12_" + c.amb.hoje() + marca + "_.xml"))
                          ->Get_infInut()
                          ->Get_cStat(),
                      "102");
@@ -174,8 +174,8 @@ private slots:
     {
         CenarioEventos c(*m_sefaz);
         c.sql(Notas);
-        m_sefaz->queue("NFeInutilizacao4", QJsonObject{{"cStat", "563"},
-                                                       {"xMotivo", "Rejeicao: Ja existe pedido de inutilizacao"}});
+        m_sefaz->queue("NFeInutilizacao4",
+                       QJsonObject{{"cStat", "563"}, {"xMotivo", "Rejeicao: Ja existe pedido de inutilizacao"}});
         const ResultadoInutilizacao r = InutilizacaoNFE(c.banco.tr, pedido(43, "10", "12"), c.pastaArquivos());
         QVERIFY(!r.registrada);
         QVERIFY(r.painel.mostrar);
@@ -208,17 +208,19 @@ private slots:
         QTest::addColumn<QString>("mensagem");
         PedidoInutilizacao p = pedido(43, "10", "12");
         p.justificativa = "Catorze letra";
-        QTest::newRow("justification of 14") << p << "O campo Justificativa deve conter no mínimo 15 dígitos e no "
-                                                     "máximo 255 dígitos.";
+        QTest::newRow("justification of 14") << p
+                                             << "O campo Justificativa deve conter no mínimo 15 dígitos e no "
+                                                "máximo 255 dígitos.";
         p = pedido(43, "10", "12");
         p.justificativa = QString(256, 'j');
-        QTest::newRow("justification of 256") << p << "O campo Justificativa deve conter no mínimo 15 dígitos e no "
-                                                      "máximo 255 dígitos.";
+        QTest::newRow("justification of 256") << p
+                                              << "O campo Justificativa deve conter no mínimo 15 dígitos e no "
+                                                 "máximo 255 dígitos.";
         p = pedido(43, "10", "12");
         p.ano = "2018";
         QTest::newRow("year 2018") << p << "O campo Ano deve conter 2 dígitos.(Ex.: 2016 = 16).";
-        QTest::newRow("last below first") << pedido(43, "12", "10")
-                                          << "O Número Final não pode ser menor que o Número Inicial.";
+        QTest::newRow("last below first")
+            << pedido(43, "12", "10") << "O Número Final não pode ser menor que o Número Inicial.";
         QTest::newRow("number 0") << pedido(43, "0", "10")
                                   << "Os números inicial e final devem ser números de 1 a 999999999.";
         p = pedido(43, "10", "12");
@@ -258,7 +260,8 @@ private slots:
         PedidoInutilizacao p = pedido(35, "10", "12");
         p.ano = "18";
         p.serie = "001";
-        QCOMPARE(IdInutilizacao(p), "ID351812345678000195550010000000100000000" "12");
+        QCOMPARE(IdInutilizacao(p), "ID351812345678000195550010000000100000000"
+                                    "12");
         QCOMPARE(IdInutilizacao(p).size(), 43);
     }
 };

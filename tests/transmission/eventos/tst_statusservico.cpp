@@ -40,16 +40,22 @@ private slots:
         QTest::addColumn<QString>("cStat");
         QTest::addColumn<bool>("emOperacao");
         QTest::addColumn<QString>("texto");
-        QTest::addColumn<QString>("estilo");   // of the double's answer
-        QTest::newRow("BA 107") << "BA" << false << "107" << true << "Servico em Operacao" << "";
+        QTest::addColumn<QString>("estilo"); // of the double's answer
+        QTest::newRow("BA 107") << "BA" << false << "107" << true << "Servico em Operacao"
+                                << "";
         QTest::newRow("BA 108") << "BA" << false << "108" << false
-                                << "108 - Servico Paralisado Momentaneamente (curto prazo)" << "";
-        QTest::newRow("RS 109") << "RS" << false << "109" << false << "109 - Servico Paralisado sem Previsao" << "";
-        QTest::newRow("BA 107 detailed reply") << "BA" << true << "107" << true << "Servico em Operacao" << "";
+                                << "108 - Servico Paralisado Momentaneamente (curto prazo)"
+                                << "";
+        QTest::newRow("RS 109") << "RS" << false << "109" << false << "109 - Servico Paralisado sem Previsao"
+                                << "";
+        QTest::newRow("BA 107 detailed reply") << "BA" << true << "107" << true << "Servico em Operacao"
+                                               << "";
         // The direct way folds the answer's texts: parentheses go.
         QTest::newRow("SP 108 direct") << "SP" << false << "108" << false
-                                       << "108 - Servico Paralisado Momentaneamente curto prazo" << "";
-        QTest::newRow("GO 107 direct, detailed") << "GO" << true << "107" << true << "Servico em Operacao" << "";
+                                       << "108 - Servico Paralisado Momentaneamente curto prazo"
+                                       << "";
+        QTest::newRow("GO 107 direct, detailed") << "GO" << true << "107" << true << "Servico em Operacao"
+                                                 << "";
         // Declaration and attributes quoted with apostrophes: the answer is
         // read as XML before any text is folded.
         QTest::newRow("BA 107, apostrophes") << "BA" << false << "107" << true << "Servico em Operacao"
@@ -57,7 +63,8 @@ private slots:
         QTest::newRow("SP 107 direct, apostrophes") << "SP" << false << "107" << true << "Servico em Operacao"
                                                     << "apostrophes";
         QTest::newRow("SP 108 direct, detailed, apostrophes")
-            << "SP" << true << "108" << false << "108 - Servico Paralisado Momentaneamente curto prazo" << "apostrophes";
+            << "SP" << true << "108" << false << "108 - Servico Paralisado Momentaneamente curto prazo"
+            << "apostrophes";
         QTest::newRow("GO 107 direct, detailed, apostrophes") << "GO" << true << "107" << true << "Servico em Operacao"
                                                               << "apostrophes";
     }
@@ -90,8 +97,8 @@ private slots:
         // The request as sent, and nothing of the draft left.
         const QString pastaStatus = c.pastaArquivos() + "/StatusServico";
         QCOMPARE(readAll(pastaStatus + "/ConsStatServ.xml"),
-                 "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>"
-                     + QByteArray::number(CodigoUfDoTeste(uf)) + "</cUF><xServ>STATUS</xServ></consStatServ>");
+                 "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>" +
+                     QByteArray::number(CodigoUfDoTeste(uf)) + "</cUF><xServ>STATUS</xServ></consStatServ>");
         QVERIFY(!QFileInfo::exists(pastaStatus + "/ConsStatServ_.xml"));
         QVERIFY(QFileInfo::exists(pastaStatus + "/Retorno_ConsStatServ.xml"));
         QCOMPARE(!memo.isEmpty(), uf == "SP" || uf == "GO");
@@ -148,10 +155,7 @@ private slots:
     }
 
 public:
-    static int CodigoUfDoTeste(const QString &uf)
-    {
-        return uf == "BA" ? 29 : uf == "RS" ? 43 : uf == "SP" ? 35 : 52;
-    }
+    static int CodigoUfDoTeste(const QString &uf) { return uf == "BA" ? 29 : uf == "RS" ? 43 : uf == "SP" ? 35 : 52; }
 };
 
 QTEST_GUILESS_MAIN(TestStatusServico)

@@ -25,13 +25,19 @@ private slots:
     {
         QTest::addColumn<QString>("digitos");
         QTest::addColumn<QString>("digito");
-        QTest::newRow("123: sum 16, remainder 5") << "123" << "6";
-        QTest::newRow("nine ones: weights restart at 2 after 9") << "111111111" << "9";
-        QTest::newRow("single 6: remainder 1 gives 0") << "6" << "0";
-        QTest::newRow("remainder 0 gives 0") << "5206049999999900019955001000000123100012345" << "0";
-        QTest::newRow("empty text: sum 0") << "" << "0";
+        QTest::newRow("123: sum 16, remainder 5") << "123"
+                                                  << "6";
+        QTest::newRow("nine ones: weights restart at 2 after 9") << "111111111"
+                                                                 << "9";
+        QTest::newRow("single 6: remainder 1 gives 0") << "6"
+                                                       << "0";
+        QTest::newRow("remainder 0 gives 0") << "5206049999999900019955001000000123100012345"
+                                             << "0";
+        QTest::newRow("empty text: sum 0") << ""
+                                           << "0";
         // A published key (its last digit is the check digit of the other 43).
-        QTest::newRow("published key") << "4117070611747300015055001000046320161275652" << "7";
+        QTest::newRow("published key") << "4117070611747300015055001000046320161275652"
+                                       << "7";
     }
     void digito()
     {

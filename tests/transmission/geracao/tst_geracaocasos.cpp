@@ -4,13 +4,13 @@
 
 #include "CaminhoNFe.h"
 #include "CenarioGeracao.h"
+#include "core/settings/Configuracoes.h"
+#include "platform/ini/IniFile.h"
+#include "platform/system/ProgramFolder.h"
 #include "support/xml/ElementTree.h"
 #include "transmission/geracao/ChaveAcesso.h"
 #include "transmission/geracao/GerarXmlNFe.h"
 #include "transmission/geracao/Tratamentos.h"
-#include "core/settings/Configuracoes.h"
-#include "platform/ini/IniFile.h"
-#include "platform/system/ProgramFolder.h"
 
 #include <QDir>
 #include <QtTest>
@@ -22,7 +22,6 @@ const QString falhaGerar = "10/04/2026 10:00:00 - Erro ao Gerar Nota Fiscal Elet
 // The fixture invoice: simple national regime, homologation, counter at 15.
 const QString caso = "simples-homologacao";
 constexpr int pedido = 101;
-
 
 QString idDe(const ElementTree &raiz)
 {
@@ -56,28 +55,39 @@ private slots:
         QTest::addColumn<QString>("esperado");
         const QString upd = "update PEDIDOS set %1 where COD_PEDIDOS = 101;";
         const QString updItem = "update PEDIDOS_ITENS set %1 where COD_PEDIDOS_ITENS = 1011;";
-        QTest::newRow("series 001 written 1") << upd.arg("SERIE_NF = '001'") << "ide/serie" << "1";
+        QTest::newRow("series 001 written 1") << upd.arg("SERIE_NF = '001'") << "ide/serie"
+                                              << "1";
         // Items in order of NUM_ITEM, then of key; an item without a number first.
         const QString numeros = "update PEDIDOS_ITENS set NUM_ITEM = %1 where COD_PEDIDOS_ITENS = 1011;"
                                 "update PEDIDOS_ITENS set NUM_ITEM = %2 where COD_PEDIDOS_ITENS = 1012;";
-        QTest::newRow("items by number, not by key") << numeros.arg("7", "3") << "det[1]/prod/cProd" << "BOLO-010";
-        QTest::newRow("items of one number by key") << numeros.arg("3", "3") << "det[1]/prod/cProd" << "PAO-001";
-        QTest::newRow("item without a number first") << numeros.arg("1", "null") << "det[1]/prod/cProd" << "BOLO-010";
-        QTest::newRow("numbers compared as numbers") << numeros.arg("10", "9") << "det[2]/prod/cProd" << "PAO-001";
-        QTest::newRow("empty series written 0") << upd.arg("SERIE_NF = null") << "ide/serie" << "0";
-        QTest::newRow("homologation names the recipient") << "" << "dest/xNome"
-                                                           << "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
-        QTest::newRow("11-digit recipient document is a CPF") << upd.arg("CNPJ_DESTINATARIO = '123.456.789-09'")
-                                                              << "dest/CPF" << "12345678909";
+        QTest::newRow("items by number, not by key") << numeros.arg("7", "3") << "det[1]/prod/cProd"
+                                                     << "BOLO-010";
+        QTest::newRow("items of one number by key") << numeros.arg("3", "3") << "det[1]/prod/cProd"
+                                                    << "PAO-001";
+        QTest::newRow("item without a number first") << numeros.arg("1", "null") << "det[1]/prod/cProd"
+                                                     << "BOLO-010";
+        QTest::newRow("numbers compared as numbers") << numeros.arg("10", "9") << "det[2]/prod/cProd"
+                                                     << "PAO-001";
+        QTest::newRow("empty series written 0") << upd.arg("SERIE_NF = null") << "ide/serie"
+                                                << "0";
+        QTest::newRow("homologation names the recipient")
+            << ""
+            << "dest/xNome"
+            << "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
+        QTest::newRow("11-digit recipient document is a CPF")
+            << upd.arg("CNPJ_DESTINATARIO = '123.456.789-09'") << "dest/CPF"
+            << "12345678909";
         QTest::newRow("empty recipient document: no CNPJ") << upd.arg("CNPJ_DESTINATARIO = null") << "dest/CNPJ"
                                                            << "<ausente>";
         QTest::newRow("recipient city code 0") << upd.arg("COD_MUN_DESTINATARIO = 0") << "dest/enderDest/cMun"
                                                << "9999999";
         QTest::newRow("empty recipient city") << upd.arg("CIDADE_DESTINATARIO = null") << "dest/enderDest/xMun"
                                               << "Exterior";
-        QTest::newRow("foreign recipient has no IE") << upd.arg("UF_DESTINATARIO = 'EX'") << "dest/IE" << "<ausente>";
-        QTest::newRow("foreign recipient: empty idEstrangeiro") << upd.arg("UF_DESTINATARIO = 'EX'")
-                                                                << "dest/idEstrangeiro" << "";
+        QTest::newRow("foreign recipient has no IE") << upd.arg("UF_DESTINATARIO = 'EX'") << "dest/IE"
+                                                     << "<ausente>";
+        QTest::newRow("foreign recipient: empty idEstrangeiro")
+            << upd.arg("UF_DESTINATARIO = 'EX'") << "dest/idEstrangeiro"
+            << "";
         QTest::newRow("foreign recipient has no CNPJ") << upd.arg("UF_DESTINATARIO = 'EX'") << "dest/CNPJ"
                                                        << "<ausente>";
         QTest::newRow("no IE unless the indicator is 1") << upd.arg("INDIE_DESTINATARIO = 2") << "dest/IE"
@@ -86,81 +96,114 @@ private slots:
                                              << "44555666000172";
         QTest::newRow("11-digit downloader") << upd.arg("AUTXML_CNPJCPF = '123.456.789-09'") << "autXML/CPF"
                                              << "12345678909";
-        QTest::newRow("no downloader, no autXML") << upd.arg("AUTXML_CNPJCPF = '   '") << "autXML" << "<ausente>";
-        QTest::newRow("pick-up place only when flagged") << upd.arg("END_RETIRADA_DIF = 0, LOGRADOURO_RETIRADA = 'X'")
-                                                         << "retirada" << "<ausente>";
+        QTest::newRow("no downloader, no autXML") << upd.arg("AUTXML_CNPJCPF = '   '") << "autXML"
+                                                  << "<ausente>";
+        QTest::newRow("pick-up place only when flagged")
+            << upd.arg("END_RETIRADA_DIF = 0, LOGRADOURO_RETIRADA = 'X'") << "retirada"
+            << "<ausente>";
         QTest::newRow("punctuated pick-up CPF is cleaned")
-            << upd.arg("END_RETIRADA_DIF = 1, CPFCNPJ_RETIRADA = '123.456.789-09'") << "retirada/CPF" << "12345678909";
+            << upd.arg("END_RETIRADA_DIF = 1, CPFCNPJ_RETIRADA = '123.456.789-09'") << "retirada/CPF"
+            << "12345678909";
         QTest::newRow("punctuated delivery CNPJ is cleaned")
-            << upd.arg("END_ENTREGA_DIF = 1, CPFCNPJ_ENTREGA = '44555666000172'") << "entrega/CNPJ" << "44555666000172";
-        QTest::newRow("no municipality, no cMunFG") << upd.arg("COD_MUNFG = null") << "ide/cMunFG" << "<ausente>";
-        QTest::newRow("quantity with four decimals") << "" << "det[1]/prod/qCom" << "2.5000";
-        QTest::newRow("price of 10 with two") << updItem.arg("PRC_VENDA = 10, SUBTOTAL = 25") << "det[1]/prod/vUnCom" << "10.00";
-        QTest::newRow("discount rounds half away from zero") << updItem.arg("VALOR_DESCONTO = 0.125")
-                                                             << "det[1]/prod/vDesc" << "0.13";
+            << upd.arg("END_ENTREGA_DIF = 1, CPFCNPJ_ENTREGA = '44555666000172'") << "entrega/CNPJ"
+            << "44555666000172";
+        QTest::newRow("no municipality, no cMunFG") << upd.arg("COD_MUNFG = null") << "ide/cMunFG"
+                                                    << "<ausente>";
+        QTest::newRow("quantity with four decimals") << ""
+                                                     << "det[1]/prod/qCom"
+                                                     << "2.5000";
+        QTest::newRow("price of 10 with two") << updItem.arg("PRC_VENDA = 10, SUBTOTAL = 25") << "det[1]/prod/vUnCom"
+                                              << "10.00";
+        QTest::newRow("discount rounds half away from zero")
+            << updItem.arg("VALOR_DESCONTO = 0.125") << "det[1]/prod/vDesc"
+            << "0.13";
         QTest::newRow("zero discount: no vDesc") << updItem.arg("VALOR_DESCONTO = 0") << "det[1]/prod/vDesc"
                                                  << "<ausente>";
         // The invoice's total follows the item, or the difference would be split over the items.
         QTest::newRow("other expenses below 1 kept")
             << updItem.arg("VALOR_OUTROS = 0.4") + upd.arg("VALOR_TOTAL_OUTROS = 0.4") << "det[1]/prod/vOutro"
             << "0.40";
-        QTest::newRow("single-blank CEST left out") << updItem.arg("CEST = ' '") << "det[1]/prod/CEST" << "<ausente>";
-        QTest::newRow("one-digit COFINS code padded") << updItem.arg("CST_COFINS = '1'")
-                                                      << "det[1]/imposto/COFINS/COFINSAliq/CST" << "01";
+        QTest::newRow("single-blank CEST left out") << updItem.arg("CEST = ' '") << "det[1]/prod/CEST"
+                                                    << "<ausente>";
+        QTest::newRow("one-digit COFINS code padded")
+            << updItem.arg("CST_COFINS = '1'") << "det[1]/imposto/COFINS/COFINSAliq/CST"
+            << "01";
         QTest::newRow("ICMS 10 takes the simple-national ST columns when its own are empty")
             << updItem.arg("S_TRIB = '10', MODBC_ICMS = '3', ICMSSN_MODBCST = 4, ICMSSN_VBCST = 77")
-            << "det[1]/imposto/ICMS/ICMS10/vBCST" << "77.00";
+            << "det[1]/imposto/ICMS/ICMS10/vBCST"
+            << "77.00";
         QTest::newRow("CSOSN 900 credit amount alone brings its rate")
             << updItem.arg("S_TRIB = '900', ICMSSN_PCREDSN = 0, ICMSSN_VCREDICMSSN = 3.2")
-            << "det[1]/imposto/ICMS/ICMSSN900/pCredSN" << "0.00";
+            << "det[1]/imposto/ICMS/ICMSSN900/pCredSN"
+            << "0.00";
         QTest::newRow("CSOSN 101 credit rate keeps four decimals")
             << updItem.arg("S_TRIB = '101', ALIQUOTA_ICMS = 2.4199, VALOR_ICMS = 2.05")
-            << "det[1]/imposto/ICMS/ICMSSN101/pCredSN" << "2.4199";
+            << "det[1]/imposto/ICMS/ICMSSN101/pCredSN"
+            << "2.4199";
         QTest::newRow("CSOSN 101 credit rate with at least two decimals")
             << updItem.arg("S_TRIB = '101', ALIQUOTA_ICMS = 3, VALOR_ICMS = 2.05")
-            << "det[1]/imposto/ICMS/ICMSSN101/pCredSN" << "3.00";
-        QTest::newRow("CSOSN 101 credit amount") << updItem.arg("S_TRIB = '101', ALIQUOTA_ICMS = 2.4199, VALOR_ICMS = 2.05")
-                                                 << "det[1]/imposto/ICMS/ICMSSN101/vCredICMSSN" << "2.05";
+            << "det[1]/imposto/ICMS/ICMSSN101/pCredSN"
+            << "3.00";
+        QTest::newRow("CSOSN 101 credit amount")
+            << updItem.arg("S_TRIB = '101', ALIQUOTA_ICMS = 2.4199, VALOR_ICMS = 2.05")
+            << "det[1]/imposto/ICMS/ICMSSN101/vCredICMSSN"
+            << "2.05";
         QTest::newRow("product without GTIN keeps SEM GTIN") << updItem.arg("CEAN = 'SEM GTIN'") << "det[1]/prod/cEAN"
-                                                            << "SEM GTIN";
-        QTest::newRow("taxable unit without GTIN keeps SEM GTIN") << updItem.arg("CEANTRIB = 'SEM GTIN'")
-                                                                 << "det[1]/prod/cEANTrib" << "SEM GTIN";
+                                                             << "SEM GTIN";
+        QTest::newRow("taxable unit without GTIN keeps SEM GTIN")
+            << updItem.arg("CEANTRIB = 'SEM GTIN'") << "det[1]/prod/cEANTrib"
+            << "SEM GTIN";
         QTest::newRow("CSOSN 900 without base mode has no base")
-            << updItem.arg("S_TRIB = '900', MODBC_ICMS = '-1', BASE_ICMS = 10")
-            << "det[1]/imposto/ICMS/ICMSSN900/vBC" << "<ausente>";
-        QTest::newRow("no PIS code, no PIS") << updItem.arg("CST_PIS = null") << "det[1]/imposto/PIS" << "<ausente>";
-        QTest::newRow("item without declaration has no II") << "" << "det[1]/imposto/II" << "<ausente>";
-        QTest::newRow("empty discount total is 0.00") << upd.arg("DESCONTO = null") << "total/ICMSTot/vDesc" << "0.00";
-        QTest::newRow("empty FCP-ST total is 0.00") << upd.arg("VFCPST = null") << "total/ICMSTot/vFCPST" << "0.00";
+            << updItem.arg("S_TRIB = '900', MODBC_ICMS = '-1', BASE_ICMS = 10") << "det[1]/imposto/ICMS/ICMSSN900/vBC"
+            << "<ausente>";
+        QTest::newRow("no PIS code, no PIS") << updItem.arg("CST_PIS = null") << "det[1]/imposto/PIS"
+                                             << "<ausente>";
+        QTest::newRow("item without declaration has no II") << ""
+                                                            << "det[1]/imposto/II"
+                                                            << "<ausente>";
+        QTest::newRow("empty discount total is 0.00") << upd.arg("DESCONTO = null") << "total/ICMSTot/vDesc"
+                                                      << "0.00";
+        QTest::newRow("empty FCP-ST total is 0.00") << upd.arg("VFCPST = null") << "total/ICMSTot/vFCPST"
+                                                    << "0.00";
         QTest::newRow("no transport: only modFrete") << upd.arg("TRANSP_FRETE_CONTA = '9'") << "transp/transporta"
                                                      << "<ausente>";
         QTest::newRow("carrier with punctuation is cleaned")
             << upd.arg("TRANSP_FRETE_CONTA = '0', TRANSP_CNPJ_CPF = '987.654.321-00'") << "transp/transporta/CPF"
             << "98765432100";
-        QTest::newRow("weights with three decimals") << upd.arg("TRANSP_FRETE_CONTA = '1', TRANSP_PESO_B = 12.5")
-                                                     << "transp/vol/pesoB" << "12.500";
-        QTest::newRow("no volume count, no vol") << upd.arg("TRANSP_FRETE_CONTA = '1', TRANSP_QNT = null")
-                                                 << "transp/vol" << "<ausente>";
+        QTest::newRow("weights with three decimals")
+            << upd.arg("TRANSP_FRETE_CONTA = '1', TRANSP_PESO_B = 12.5") << "transp/vol/pesoB"
+            << "12.500";
+        QTest::newRow("no volume count, no vol")
+            << upd.arg("TRANSP_FRETE_CONTA = '1', TRANSP_QNT = null") << "transp/vol"
+            << "<ausente>";
         QTest::newRow("second trailer alone takes the first place")
             << upd.arg("TRANSP_FRETE_CONTA = '1', TRANSP_REBOQUE_P2 = 'AAA1111', TRANSP_UF_P2 = 'MG'")
-            << "transp/reboque[1]/UF" << "MG";
+            << "transp/reboque[1]/UF"
+            << "MG";
         QTest::newRow("change converting to 0 is left out") << upd.arg("VALOR_TROCO = 0") << "pag/vTroco"
                                                             << "<ausente>";
-        QTest::newRow("change below 1 is kept") << upd.arg("VALOR_TROCO = 0.5") << "pag/vTroco" << "0.50";
+        QTest::newRow("change below 1 is kept") << upd.arg("VALOR_TROCO = 0.5") << "pag/vTroco"
+                                                << "0.50";
         QTest::newRow("card type 0: no card")
             << "update FORMA_PAGAMENTO set TP_INTEGRACAO = '0', CNPJ_CREDENCIADORA = '01027058000191' "
                "where COD_FORMA_PAGAMENTO = 1;"
-            << "pag/detPag/card" << "<ausente>";
-        QTest::newRow("no billing, no cobr") << "" << "cobr" << "<ausente>";
-        QTest::newRow("billing header amounts below 1 are kept") << upd.arg("VALOR_DESCONTO_FATURA = 0.3")
-                                                                 << "cobr/fat/vDesc" << "0.30";
+            << "pag/detPag/card"
+            << "<ausente>";
+        QTest::newRow("no billing, no cobr") << ""
+                                             << "cobr"
+                                             << "<ausente>";
+        QTest::newRow("billing header amounts below 1 are kept")
+            << upd.arg("VALOR_DESCONTO_FATURA = 0.3") << "cobr/fat/vDesc"
+            << "0.30";
         QTest::newRow("installment due date")
             << "insert into COBRANCA_NFE (COD_PEDIDOS, DATA_VENC, VALOR) values (101, '2018-10-05', 10);"
-            << "cobr/dup/dVenc" << "2018-10-05";
+            << "cobr/dup/dVenc"
+            << "2018-10-05";
         QTest::newRow("no additional information, no infAdic") << upd.arg("INFO_COMPLEMENTAR = null") << "infAdic"
                                                                << "<ausente>";
         QTest::newRow("referenced CT-e written as refNFe")
-            << "update NOTA_REFERENCIADA set TIPO_DOC = 1 where COD_NOTA_REFERENCIADA = 1;" << "ide/NFref/refNFe"
+            << "update NOTA_REFERENCIADA set TIPO_DOC = 1 where COD_NOTA_REFERENCIADA = 1;"
+            << "ide/NFref/refNFe"
             << "35260311222333000181550010000000121000000128";
     }
     void elemento()
@@ -199,12 +242,20 @@ private slots:
         QTest::addColumn<QString>("serie");
         QTest::addColumn<QString>("chaveEsperadaSemDigito");
         const QString campos = "35260411222333000181550010000000421";
-        QTest::newRow("fields still match: reused") << campos + "000005557" << "555" << "1" << campos + "00000555";
-        QTest::newRow("series changed: rebuilt with its code") << campos + "000005557" << "555" << "2"
-                                                               << "35260411222333000181550020000000421" "00000555";
-        QTest::newRow("no stored code: the key's own") << campos + "000007770" << "" << "1" << campos + "00000777";
-        QTest::newRow("stored key too short: rebuilt, code kept") << "3526041122" << "555" << "1"
-                                                                  << campos + "00000555";
+        QTest::newRow("fields still match: reused") << campos + "000005557"
+                                                    << "555"
+                                                    << "1" << campos + "00000555";
+        QTest::newRow("series changed: rebuilt with its code") << campos + "000005557"
+                                                               << "555"
+                                                               << "2"
+                                                               << "35260411222333000181550020000000421"
+                                                                  "00000555";
+        QTest::newRow("no stored code: the key's own") << campos + "000007770"
+                                                       << ""
+                                                       << "1" << campos + "00000777";
+        QTest::newRow("stored key too short: rebuilt, code kept") << "3526041122"
+                                                                  << "555"
+                                                                  << "1" << campos + "00000555";
     }
     void chaveGuardada()
     {

@@ -33,7 +33,6 @@ const ElementTree *filho(const ElementTree *pai, const QString &nome)
     return nullptr;
 }
 
-
 Decimal valor(const ElementTree *e)
 {
     return e ? Decimal::parseXml(e->text).value_or(Decimal(-999999, 0)) : Decimal();
@@ -142,11 +141,11 @@ private slots:
     void documento_data()
     {
         QTest::addColumn<QString>("sql");
-        QTest::addColumn<QStringList>("esperados");   // "path=text" below infNFe
+        QTest::addColumn<QStringList>("esperados"); // "path=text" below infNFe
 
         QTest::newRow("prices with three and four decimals")
-            << nota() + item(1, "1000", "0.125", "125") + item(2, "3", "39.4167", "118.25")
-                   + item(3, "7", "1.0001", "7")
+            << nota() + item(1, "1000", "0.125", "125") + item(2, "3", "39.4167", "118.25") +
+                   item(3, "7", "1.0001", "7")
             << QStringList{"det[1]/prod/vUnCom=0.125",   "det[1]/prod/vUnTrib=0.125", "det[1]/prod/vProd=125.00",
                            "det[2]/prod/vUnCom=39.4167", "det[2]/prod/vProd=118.25",  "det[3]/prod/vUnCom=1.0001",
                            "det[3]/prod/vProd=7.00",     "total/ICMSTot/vNF=250.25"};
@@ -154,25 +153,25 @@ private slots:
         // is 0.571, 0.286, 0.143; discount 7.00 is 4, 2, 1; other 0.10 is
         // 0.057, 0.029, 0.014.
         QTest::newRow("freight, insurance, other and discount over three unequal items")
-            << nota("VALOR_FRETE = 10, VALOR_SEGURO = 1, DESCONTO = 7, VALOR_TOTAL_OUTROS = 0.1")
-                   + item(1, "1", "100", "100") + item(2, "2", "25", "50") + item(3, "1", "25", "25")
-            << QStringList{"det[1]/prod/vFrete=5.71", "det[2]/prod/vFrete=2.86", "det[3]/prod/vFrete=1.43",
-                           "det[1]/prod/vSeg=0.57",   "det[2]/prod/vSeg=0.29",   "det[3]/prod/vSeg=0.14",
-                           "det[1]/prod/vDesc=4.00",  "det[2]/prod/vDesc=2.00",  "det[3]/prod/vDesc=1.00",
-                           "det[1]/prod/vOutro=0.06", "det[2]/prod/vOutro=0.03", "det[3]/prod/vOutro=0.01",
+            << nota("VALOR_FRETE = 10, VALOR_SEGURO = 1, DESCONTO = 7, VALOR_TOTAL_OUTROS = 0.1") +
+                   item(1, "1", "100", "100") + item(2, "2", "25", "50") + item(3, "1", "25", "25")
+            << QStringList{"det[1]/prod/vFrete=5.71",    "det[2]/prod/vFrete=2.86", "det[3]/prod/vFrete=1.43",
+                           "det[1]/prod/vSeg=0.57",      "det[2]/prod/vSeg=0.29",   "det[3]/prod/vSeg=0.14",
+                           "det[1]/prod/vDesc=4.00",     "det[2]/prod/vDesc=2.00",  "det[3]/prod/vDesc=1.00",
+                           "det[1]/prod/vOutro=0.06",    "det[2]/prod/vOutro=0.03", "det[3]/prod/vOutro=0.01",
                            "total/ICMSTot/vFrete=10.00", "total/ICMSTot/vSeg=1.00", "total/ICMSTot/vDesc=7.00",
-                           "total/ICMSTot/vOutro=0.10", "total/ICMSTot/vNF=179.10"};
+                           "total/ICMSTot/vOutro=0.10",  "total/ICMSTot/vNF=179.10"};
         // Three equal thirds: 0.10 leaves 0.01 for the first item; 0.02 rounds
         // to 0.03, so the first gives its cent back and carries no vSeg.
         QTest::newRow("rounding remainder to the largest item")
-            << nota("VALOR_FRETE = 0.1, VALOR_SEGURO = 0.02") + item(1, "1", "10", "10") + item(2, "1", "10", "10")
-                   + item(3, "1", "10", "10")
-            << QStringList{"det[1]/prod/vFrete=0.04", "det[2]/prod/vFrete=0.03", "det[3]/prod/vFrete=0.03",
-                           "det[1]/prod/vSeg=<ausente>", "det[2]/prod/vSeg=0.01", "det[3]/prod/vSeg=0.01",
+            << nota("VALOR_FRETE = 0.1, VALOR_SEGURO = 0.02") + item(1, "1", "10", "10") + item(2, "1", "10", "10") +
+                   item(3, "1", "10", "10")
+            << QStringList{"det[1]/prod/vFrete=0.04",    "det[2]/prod/vFrete=0.03", "det[3]/prod/vFrete=0.03",
+                           "det[1]/prod/vSeg=<ausente>", "det[2]/prod/vSeg=0.01",   "det[3]/prod/vSeg=0.01",
                            "total/ICMSTot/vNF=30.12"};
-        QTest::newRow("990 items with freight") << nota("VALOR_FRETE = 1234.56") + muitosItens(990)
-                                                << QStringList{"det[990]/prod/cProd=P-990",
-                                                               "total/ICMSTot/vFrete=1234.56"};
+        QTest::newRow("990 items with freight")
+            << nota("VALOR_FRETE = 1234.56") + muitosItens(990)
+            << QStringList{"det[990]/prod/cProd=P-990", "total/ICMSTot/vFrete=1234.56"};
         QTest::newRow("990 items with a freight of a few cents")
             << nota("VALOR_FRETE = 4.95") + muitosItens(990) << QStringList{"total/ICMSTot/vFrete=4.95"};
         // 7.00 / 990 = 0.0071 rounds up to 0.01 each, 9.89 for the other
@@ -190,13 +189,13 @@ private slots:
                            "total/ICMSTot/vNF=85.00"};
         // Of the discount of 7.00, 2.00 is the first item's own: 5.00 is split 3 : 2.
         QTest::newRow("items keep their own discount and other expenses")
-            << nota("DESCONTO = 7, VALOR_TOTAL_OUTROS = 1.5")
-                   + item(1, "3", "20", "60", "VALOR_DESCONTO = 2, VALOR_OUTROS = 1.5") + item(2, "4", "10", "40")
-            << QStringList{"det[1]/prod/vDesc=5.00",    "det[2]/prod/vDesc=2.00",  "det[1]/prod/vOutro=1.50",
+            << nota("DESCONTO = 7, VALOR_TOTAL_OUTROS = 1.5") +
+                   item(1, "3", "20", "60", "VALOR_DESCONTO = 2, VALOR_OUTROS = 1.5") + item(2, "4", "10", "40")
+            << QStringList{"det[1]/prod/vDesc=5.00", "det[2]/prod/vDesc=2.00", "det[1]/prod/vOutro=1.50",
                            "det[2]/prod/vOutro=<ausente>", "total/ICMSTot/vNF=94.50"};
         QTest::newRow("a total below the items' own takes nothing from them")
-            << nota("DESCONTO = 1") + item(1, "1", "60", "60", "VALOR_DESCONTO = 2")
-                   + item(2, "1", "40", "40", "VALOR_DESCONTO = 0.004")
+            << nota("DESCONTO = 1") + item(1, "1", "60", "60", "VALOR_DESCONTO = 2") +
+                   item(2, "1", "40", "40", "VALOR_DESCONTO = 0.004")
             << QStringList{"det[1]/prod/vDesc=2.00", "det[2]/prod/vDesc=<ausente>", "total/ICMSTot/vDesc=2.00",
                            "total/ICMSTot/vNF=98.00"};
         // Two items of 10.00 with their own taxes; the row's totals disagree
@@ -208,10 +207,10 @@ private slots:
                                  "VALOR_BC_COFINS = 10, ALIQ_COFINS = 3, VALOR_COFINS = 0.3, VTOTTRIB = 1.234";
         QTest::newRow("tax totals are the items' sums; relieved ICMS, FCP-ST and returned IPI enter vNF")
             << nota("BASE_ICMS = 999, VALOR_ICMS = 1, VALOR_PIS = 0.13, VALOR_TOTALNF = 5, VTOTTRIB = 0, "
-                    "VALOR_ICMS_DESONERADO = 1, VFCPST = 0.5, VIPIDEVOL = 0.25")
-                   + item(1, "1", "10", "10", tributos) + item(2, "1", "10", "10", tributos)
-            << QStringList{"total/ICMSTot/vBC=20.00",    "total/ICMSTot/vICMS=3.60",   "total/ICMSTot/vBCST=24.00",
-                           "total/ICMSTot/vST=0.72",     "total/ICMSTot/vIPI=1.00",    "total/ICMSTot/vPIS=0.14",
+                    "VALOR_ICMS_DESONERADO = 1, VFCPST = 0.5, VIPIDEVOL = 0.25") +
+                   item(1, "1", "10", "10", tributos) + item(2, "1", "10", "10", tributos)
+            << QStringList{"total/ICMSTot/vBC=20.00", "total/ICMSTot/vICMS=3.60", "total/ICMSTot/vBCST=24.00",
+                           "total/ICMSTot/vST=0.72", "total/ICMSTot/vIPI=1.00", "total/ICMSTot/vPIS=0.14",
                            "total/ICMSTot/vCOFINS=0.60", "total/ICMSTot/vTotTrib=2.46",
                            // 20 - 1 + 0.72 + 0.50 + 1.00 + 0.25
                            "total/ICMSTot/vNF=21.47"};
@@ -243,10 +242,11 @@ private slots:
         const auto total = [&](const char *nomeTotal) { return valor(filho(tot, nomeTotal)); };
         for (const char *t : {"vBC", "vICMS", "vBCST", "vST", "vProd", "vFrete", "vSeg", "vDesc", "vOutro", "vII",
                               "vIPI", "vPIS", "vCOFINS", "vTotTrib"})
-            QVERIFY2(total(t) == soma.value(t), qPrintable(QString("%1: ICMSTot %2, items %3")
-                                                                .arg(t, total(t).toXml(2), soma.value(t).toXml(2))));
-        const Decimal vNF = total("vProd") - total("vDesc") - total("vICMSDeson") + total("vST") + total("vFCPST")
-            + total("vFrete") + total("vSeg") + total("vOutro") + total("vII") + total("vIPI") + total("vIPIDevol");
+            QVERIFY2(total(t) == soma.value(t),
+                     qPrintable(QString("%1: ICMSTot %2, items %3").arg(t, total(t).toXml(2), soma.value(t).toXml(2))));
+        const Decimal vNF = total("vProd") - total("vDesc") - total("vICMSDeson") + total("vST") + total("vFCPST") +
+                            total("vFrete") + total("vSeg") + total("vOutro") + total("vII") + total("vIPI") +
+                            total("vIPIDevol");
         QCOMPARE(em(raiz, "total/ICMSTot/vNF"), vNF.toXml(2));
 
         // Signed with a test certificate, the document is valid.
@@ -255,8 +255,8 @@ private slots:
         QString erro;
         QVERIFY2(signWithFirstCertificate(arquivo, &erro), qPrintable(erro));
         keepArtifact(arquivo, "tst_geracaototais/" + QString::fromUtf8(QTest::currentDataTag()));
-        const QStringList erros
-            = schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
+        const QStringList erros =
+            schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
         QVERIFY2(erros.isEmpty(), qPrintable(erros.mid(0, 10).join('\n')));
     }
 };

@@ -47,9 +47,10 @@ QString chaveDoIde(const ElementTree &raiz)
     if (documento == "<ausente>")
         documento = textoDe(*emitente, "CPF");
     const QString dhEmi = textoDe(*ide, "dhEmi");
-    const QString semDigito = textoDe(*ide, "cUF") + dhEmi.mid(2, 2) + dhEmi.mid(5, 2)
-        + documento.rightJustified(14, '0') + textoDe(*ide, "mod") + textoDe(*ide, "serie").rightJustified(3, '0')
-        + textoDe(*ide, "nNF").rightJustified(9, '0') + textoDe(*ide, "tpEmis") + textoDe(*ide, "cNF");
+    const QString semDigito =
+        textoDe(*ide, "cUF") + dhEmi.mid(2, 2) + dhEmi.mid(5, 2) + documento.rightJustified(14, '0') +
+        textoDe(*ide, "mod") + textoDe(*ide, "serie").rightJustified(3, '0') +
+        textoDe(*ide, "nNF").rightJustified(9, '0') + textoDe(*ide, "tpEmis") + textoDe(*ide, "cNF");
     return semDigito + textoDe(*ide, "cDV");
 }
 
@@ -118,8 +119,8 @@ private slots:
         QString erro;
         QVERIFY2(signWithFirstCertificate(arquivo, &erro), qPrintable(erro));
         keepArtifact(arquivo, "tst_gerarxmlnfe/" + caso + "/assinados");
-        const QStringList errosNFe
-            = schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
+        const QStringList errosNFe =
+            schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
         QVERIFY2(errosNFe.isEmpty(), qPrintable(errosNFe.join('\n')));
 
         const QString pastaLote = cenario.pastaMes() + "/2.1 Lote";
@@ -155,8 +156,8 @@ private slots:
         TestCertStore loja({"empresa-a.pfx"});
         QString erro;
         QVERIFY2(signWithFirstCertificate(arquivo, &erro), qPrintable(erro));
-        const QStringList erros
-            = schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
+        const QStringList erros =
+            schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
         QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
     }
 };

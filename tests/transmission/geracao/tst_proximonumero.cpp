@@ -269,7 +269,7 @@ private slots:
     void homologacaoDuasPastasUmBanco()
     {
         TempProgramFolder estacaoA;
-        TempProgramFolder estacaoB;  // the program folder now
+        TempProgramFolder estacaoB; // the program folder now
         BancoGeracao b;
         semear(b);
         b.executar("update PEDIDOS set CNPJ_EMITENTE = '11.222.333/0001-81', SERIE_NF = '1', TP_AMB = 2;");

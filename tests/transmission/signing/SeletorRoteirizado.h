@@ -11,9 +11,9 @@
 class SeletorRoteirizado final : public SeletorCertificado {
 public:
     struct Acao {
-        int linha = -1;       // row to select; -1 none
-        bool ok = true;       // OK or Cancel
-        bool padrao = false;  // tick "use as default"
+        int linha = -1;      // row to select; -1 none
+        bool ok = true;      // OK or Cancel
+        bool padrao = false; // tick "use as default"
     };
 
     EscolhaCertificado exibir(CertStore &store) override
@@ -35,7 +35,7 @@ public:
 
     std::deque<Acao> acoes;
     int exibicoes = 0;
-    QList<LinhaCertificado> linhas;   // what the last showing listed
+    QList<LinhaCertificado> linhas; // what the last showing listed
 };
 
 class ScopedSeletor {

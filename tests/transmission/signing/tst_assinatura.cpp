@@ -1,9 +1,9 @@
 #include "platform/crypto/CertStore.h"
 #include "platform/crypto/XmlSigner.h"
-#include "platform/xml/XmlDocument.h"
 #include "platform/system/Clock.h"
-#include "support/ScriptedDialogs.h"
+#include "platform/xml/XmlDocument.h"
 #include "support/LimiteTamanhoArquivo.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/certs/TestCerts.h"
 #include "transmission/signing/Assinatura.h"
@@ -23,8 +23,8 @@ const QString kAgora = "10/04/2026 10:00:00";
 // The -1 box, with why the document was not signed on its second line.
 QString menosUm(const QString &causa)
 {
-    return "box[Atenção!] -1 - Erro durante processo de assinatura na Vestrandor.dll.\rCausa: " + causa
-        + "\rVerifique e tente novamente...";
+    return "box[Atenção!] -1 - Erro durante processo de assinatura na Vestrandor.dll.\rCausa: " + causa +
+           "\rVerifique e tente novamente...";
 }
 const QString kMenosUm = menosUm("*");
 const QString kExpirou = "msg ATENÇÃO: O certificado selecionado expirou. Verifique a data de validade.";
@@ -99,13 +99,13 @@ private slots:
     void resultsAndMessages_data()
     {
         QTest::addColumn<QStringList>("certificados");
-        QTest::addColumn<QByteArray>("padrao");         // DefCertificado.res; {0}: fingerprint of position 0
-        QTest::addColumn<int>("linhaSeletor");          // -2: picker answers Cancel
-        QTest::addColumn<QStringList>("senhas");        // "<cancelar>" cancels the prompt
-        QTest::addColumn<QByteArray>("documento");      // a fixture name, "<ausente>", or the raw text
+        QTest::addColumn<QByteArray>("padrao");    // DefCertificado.res; {0}: fingerprint of position 0
+        QTest::addColumn<int>("linhaSeletor");     // -2: picker answers Cancel
+        QTest::addColumn<QStringList>("senhas");   // "<cancelar>" cancels the prompt
+        QTest::addColumn<QByteArray>("documento"); // a fixture name, "<ausente>", or the raw text
         QTest::addColumn<bool>("assinado");
         QTest::addColumn<int>("exibicoesSeletor");
-        QTest::addColumn<QStringList>("mensagens");     // {path} is the signed path
+        QTest::addColumn<QStringList>("mensagens"); // {path} is the signed path
         const QStringList a{"empresa-a.pfx"};
         const QStringList nada;
         QTest::newRow("default file with fingerprint")
@@ -114,27 +114,27 @@ private slots:
             << a << QByteArray("0\r\n") << -2 << nada << QByteArray("nfe.xml") << true << 0 << nada;
         QTest::newRow("picker, OK on a row")
             << a << QByteArray() << 0 << nada << QByteArray("nfe.xml") << true << 1 << nada;
-        QTest::newRow("certificate with its chain")
-            << QStringList{"empresa-cadeia.pfx"} << QByteArray("0\r\n") << -2 << nada << QByteArray("nfe.xml") << true
-            << 0 << nada;
+        QTest::newRow("certificate with its chain") << QStringList{"empresa-cadeia.pfx"} << QByteArray("0\r\n") << -2
+                                                    << nada << QByteArray("nfe.xml") << true << 0 << nada;
         QTest::newRow("password asked and typed")
             << QStringList{"empresa-senha.p12"} << QByteArray("0\r\n") << -2 << QStringList{"1234"}
             << QByteArray("evento-canc.xml") << true << 0
             << QStringList{"pwd Informe a senha do certificado \"empresa-senha.p12\":"};
-        QTest::newRow("legacy encryption")
-            << QStringList{"empresa-legacy.p12"} << QByteArray("0\r\n") << -2 << QStringList{"1234"}
-            << QByteArray("inut.xml") << true << 0
-            << QStringList{"pwd Informe a senha do certificado \"empresa-legacy.p12\":"};
+        QTest::newRow("legacy encryption") << QStringList{"empresa-legacy.p12"} << QByteArray("0\r\n") << -2
+                                           << QStringList{"1234"} << QByteArray("inut.xml") << true << 0
+                                           << QStringList{"pwd Informe a senha do certificado \"empresa-legacy.p12\":"};
         QTest::newRow("missing file")
             << a << QByteArray("0\r\n") << -2 << nada << QByteArray("<ausente>") << false << 0
             << QStringList{"msg " + kAgora + " Arquivo não existente: {path}",
                            "box[Atenção!] -3 - aminho do arquivo XML inexistente.\rCaminho do arquivo XML "
                            "inexistente. Verifique: {path} e tente novamente..."};
-        QTest::newRow("not XML") << a << QByteArray("0\r\n") << -2 << nada << QByteArray("NF-e 1; R$ 10,00") << false
-                                 << 0 << QStringList{"box[Error] Error: o arquivo documento.xml não é um XML bem formado.\nStart tag expected*", kMenosUm};
-        QTest::newRow("truncated XML")
-            << a << QByteArray("0\r\n") << -2 << nada << QByteArray("<NFe><infNFe Id=\"NFe1\"><ide>") << false << 0
-            << QStringList{"box[Error] Error: *", kMenosUm};
+        QTest::newRow("not XML")
+            << a << QByteArray("0\r\n") << -2 << nada << QByteArray("NF-e 1; R$ 10,00") << false << 0
+            << QStringList{"box[Error] Error: o arquivo documento.xml não é um XML bem formado.\nStart tag expected*",
+                           kMenosUm};
+        QTest::newRow("truncated XML") << a << QByteArray("0\r\n") << -2 << nada
+                                       << QByteArray("<NFe><infNFe Id=\"NFe1\"><ide>") << false << 0
+                                       << QStringList{"box[Error] Error: *", kMenosUm};
         QTest::newRow("no element to sign")
             << a << QByteArray() << 0 << nada
             << QByteArray("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
@@ -143,16 +143,15 @@ private slots:
         QTest::newRow("element without Id")
             << a << QByteArray() << 0 << nada << QByteArray("<NFe><infNFe versao=\"4.00\"><a>1</a></infNFe></NFe>")
             << false << 0 << QStringList{kMenosUm};
-        QTest::newRow("picker cancelled")
-            << a << QByteArray() << -2 << nada << QByteArray("nfe.xml") << false << 1
-            << QStringList{menosUm("Nenhum certificado selecionado.")};
+        QTest::newRow("picker cancelled") << a << QByteArray() << -2 << nada << QByteArray("nfe.xml") << false << 1
+                                          << QStringList{menosUm("Nenhum certificado selecionado.")};
         QTest::newRow("empty store, OK without a row")
             << nada << QByteArray() << -1 << nada << QByteArray("nfe.xml") << false << 1
             << QStringList{"msg Erro ao testar data de validade do certificado selecionado.", kMenosUm};
-        QTest::newRow("wrong password")
-            << QStringList{"empresa-senha.p12"} << QByteArray("0\r\n") << -2 << QStringList{"4321"}
-            << QByteArray("nfe.xml") << false << 0
-            << QStringList{"pwd Informe a senha do certificado \"empresa-senha.p12\":", kMenosUm};
+        QTest::newRow("wrong password") << QStringList{"empresa-senha.p12"} << QByteArray("0\r\n") << -2
+                                        << QStringList{"4321"} << QByteArray("nfe.xml") << false << 0
+                                        << QStringList{"pwd Informe a senha do certificado \"empresa-senha.p12\":",
+                                                       kMenosUm};
         QTest::newRow("password prompt cancelled")
             << QStringList{"empresa-senha.p12"} << QByteArray("0\r\n") << -2 << QStringList{"<cancelar>"}
             << QByteArray("nfe.xml") << false << 0
@@ -161,8 +160,8 @@ private slots:
             << QStringList{"sem-chave.p12"} << QByteArray("0\r\n") << -2 << nada << QByteArray("nfe.xml") << false << 0
             << QStringList{menosUm("O certificado \"sem-chave.p12\" não contém a chave privada.")};
         QTest::newRow("expired, from the default file")
-            << QStringList{"vencido.pfx"} << QByteArray("0\r\n{0}\r\n") << -2 << nada << QByteArray("nfe.xml")
-            << false << 0 << QStringList{kExpirou, menosUm("Certificado expirado em *.")};
+            << QStringList{"vencido.pfx"} << QByteArray("0\r\n{0}\r\n") << -2 << nada << QByteArray("nfe.xml") << false
+            << 0 << QStringList{kExpirou, menosUm("Certificado expirado em *.")};
         QTest::newRow("expired, from the picker (warned once)")
             << QStringList{"vencido.pfx"} << QByteArray() << 0 << nada << QByteArray("nfe.xml") << false << 1
             << QStringList{kExpirou, kMenosUm};
@@ -172,8 +171,8 @@ private slots:
         QTest::newRow("default position names no certificate")
             << a << QByteArray("3\r\n") << 0 << nada << QByteArray("nfe.xml") << false << 0 << QStringList{kMenosUm};
         QTest::newRow("default certificate replaced: picker instead")
-            << a << QByteArray("0\r\n0000000000000000000000000000000000000000000000000000000000000000\r\n") << 0
-            << nada << QByteArray("nfe.xml") << true << 1 << nada;
+            << a << QByteArray("0\r\n0000000000000000000000000000000000000000000000000000000000000000\r\n") << 0 << nada
+            << QByteArray("nfe.xml") << true << 1 << nada;
     }
     void resultsAndMessages()
     {
@@ -210,8 +209,8 @@ private slots:
         const QString caminho = docs + "/" + nome;
         QByteArray original;
         if (documento != "<ausente>") {
-            original = documento.endsWith(".xml") ? readAll(signingDocument(QString::fromLatin1(documento)))
-                                                  : documento;
+            original =
+                documento.endsWith(".xml") ? readAll(signingDocument(QString::fromLatin1(documento))) : documento;
             escrever(caminho, original);
         }
 
@@ -242,20 +241,22 @@ private slots:
         QTest::addColumn<QString>("documento");
         QTest::addColumn<QByteArray>("abre");
         QTest::addColumn<QByteArray>("fecha");
-        QTest::addColumn<QByteArray>("valor");   // a signed value to change
+        QTest::addColumn<QByteArray>("valor"); // a signed value to change
         const QByteArray ns = "xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
-        QTest::newRow("NF-e in enviNFe")
-            << "nfe.xml"
-            << "<enviNFe " + ns + " versao=\"4.00\"><idLote>000000000000001</idLote><indSinc>0</indSinc>"
-            << QByteArray("</enviNFe>") << QByteArray("<vNF>10.00</vNF>");
+        QTest::newRow("NF-e in enviNFe") << "nfe.xml"
+                                         << "<enviNFe " + ns +
+                                                " versao=\"4.00\"><idLote>000000000000001</idLote><indSinc>0</indSinc>"
+                                         << QByteArray("</enviNFe>") << QByteArray("<vNF>10.00</vNF>");
         QTest::newRow("cancellation in envEvento")
-            << "evento-canc.xml" << "<envEvento " + ns + " versao=\"1.00\"><idLote>1</idLote>"
-            << QByteArray("</envEvento>") << QByteArray("<nProt>135260000000001</nProt>");
-        QTest::newRow("correction letter in envEvento")
-            << "evento-cce.xml" << "<envEvento " + ns + " versao=\"1.00\"><idLote>2</idLote>"
-            << QByteArray("</envEvento>") << QByteArray("número 200");
+            << "evento-canc.xml"
+            << "<envEvento " + ns + " versao=\"1.00\"><idLote>1</idLote>" << QByteArray("</envEvento>")
+            << QByteArray("<nProt>135260000000001</nProt>");
+        QTest::newRow("correction letter in envEvento") << "evento-cce.xml"
+                                                        << "<envEvento " + ns + " versao=\"1.00\"><idLote>2</idLote>"
+                                                        << QByteArray("</envEvento>") << QByteArray("número 200");
         QTest::newRow("voiding in the message body")
-            << "inut.xml" << QByteArray("<nfeDadosMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeInutilizacao4\">")
+            << "inut.xml"
+            << QByteArray("<nfeDadosMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeInutilizacao4\">")
             << QByteArray("</nfeDadosMsg>") << QByteArray("<nNFFin>20</nNFFin>");
     }
     void signedDocumentsVerifyAlsoInsideBatches()
@@ -387,9 +388,9 @@ private slots:
         TestCertStore store({"empresa-senha.p12"});
         ScopedDialogs sd;
         ScopedSeletor seletor;
-        QVERIFY(!certificadoSemPerguntar());   // no default file: the picker would be needed
+        QVERIFY(!certificadoSemPerguntar()); // no default file: the picker would be needed
         escrever(pasta.file("DefCertificado.res"), "0\r\n");
-        QVERIFY(!certificadoSemPerguntar());   // the password would be asked
+        QVERIFY(!certificadoSemPerguntar()); // the password would be asked
         QVERIFY(mostrados(sd.d).isEmpty());
         QCOMPARE(seletor.s.exibicoes, 0);
 
@@ -421,10 +422,13 @@ private slots:
     void folderInPlaceOfTheFile_data()
     {
         QTest::addColumn<QString>("nome");
-        QTest::addColumn<QString>("caminho");   // relative to the folder given
-        QTest::newRow("empty name") << "" << "/";
-        QTest::newRow("name part empty") << "042026\\1. Assinar\\" << "/";
-        QTest::newRow("name of a subfolder") << "sub" << "/sub";
+        QTest::addColumn<QString>("caminho"); // relative to the folder given
+        QTest::newRow("empty name") << ""
+                                    << "/";
+        QTest::newRow("name part empty") << "042026\\1. Assinar\\"
+                                         << "/";
+        QTest::newRow("name of a subfolder") << "sub"
+                                             << "/sub";
     }
     void folderInPlaceOfTheFile()
     {
@@ -440,7 +444,8 @@ private slots:
         QCOMPARE(AssinarArquivoXml(docs, nome, "NFe"), QString());
         const QStringList esperado{"msg " + kAgora + " Arquivo não existente: " + caminho,
                                    "box[Atenção!] -3 - aminho do arquivo XML inexistente.\rCaminho do arquivo XML "
-                                   "inexistente. Verifique: " + caminho + " e tente novamente..."};
+                                   "inexistente. Verifique: " +
+                                       caminho + " e tente novamente..."};
         QCOMPARE(mostrados(sd.d), esperado);
     }
 
@@ -471,7 +476,7 @@ private slots:
     void documentChangedWhileSigning_data()
     {
         QTest::addColumn<QString>("mudanca");
-        QTest::addColumn<QByteArray>("depois");   // the file afterwards; "<ausente>": no file
+        QTest::addColumn<QByteArray>("depois"); // the file afterwards; "<ausente>": no file
         const QByteArray outro = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe/></NFe>";
         QTest::newRow("deleted") << "apagar" << QByteArray("<ausente>");
         QTest::newRow("replaced by another file") << "substituir" << outro;

@@ -45,12 +45,12 @@ private slots:
     {
         QTest::addColumn<QDateTime>("instant");
         QTest::addColumn<QString>("text");
-        QTest::newRow("shown in local time") << QDateTime(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC)
-                                             << "31/12/2020 21:00:00";
+        QTest::newRow("shown in local time")
+            << QDateTime(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC) << "31/12/2020 21:00:00";
         QTest::newRow("local midnight leaves the time out")
             << QDateTime(QDate(2026, 4, 10), QTime(3, 0), Qt::UTC) << "10/04/2026";
-        QTest::newRow("one second past midnight") << QDateTime(QDate(2026, 4, 10), QTime(3, 0, 1), Qt::UTC)
-                                                  << "10/04/2026 00:00:01";
+        QTest::newRow("one second past midnight")
+            << QDateTime(QDate(2026, 4, 10), QTime(3, 0, 1), Qt::UTC) << "10/04/2026 00:00:01";
         QTest::newRow("invalid") << QDateTime() << "";
     }
     void dateText()
@@ -69,18 +69,41 @@ private slots:
         QTest::addColumn<QString>("de");
         QTest::addColumn<QString>("ate");
         QTest::addColumn<QString>("chave");
-        QTest::newRow("with key") << "empresa-a.pfx" << "00 80 01 A3 FF" << "EMPRESA TESTE LTDA:12345678000195"
-                                  << "AC Intermediaria de Teste" << "*" << "*" << "Sim";
-        QTest::newRow("no common name shows the organisation")
-            << "sem-cn.pfx" << "0D" << "EMPRESA SEM CN LTDA" << "AC Intermediaria de Teste" << "*" << "*" << "Sim";
-        QTest::newRow("without key") << "sem-chave.p12" << "00 80 01 A3 FF" << "EMPRESA TESTE LTDA:12345678000195"
-                                     << "AC Intermediaria de Teste" << "*" << "*" << "Não";
-        QTest::newRow("expired, dates in local time")
-            << "vencido.pfx" << "0C" << "EMPRESA VENCIDA ME:99888777000166" << "AC Intermediaria de Teste"
-            << "31/12/2019 21:00:00" << "31/12/2020 21:00:00" << "Sim";
-        QTest::newRow("unreadable keeps its row")
-            << "quebrado.pfx" << "" << "quebrado.pfx" << "O arquivo \"quebrado.pfx\" não é um certificado PKCS#12 válido*"
-            << "" << "" << "Não";
+        QTest::newRow("with key") << "empresa-a.pfx"
+                                  << "00 80 01 A3 FF"
+                                  << "EMPRESA TESTE LTDA:12345678000195"
+                                  << "AC Intermediaria de Teste"
+                                  << "*"
+                                  << "*"
+                                  << "Sim";
+        QTest::newRow("no common name shows the organisation") << "sem-cn.pfx"
+                                                               << "0D"
+                                                               << "EMPRESA SEM CN LTDA"
+                                                               << "AC Intermediaria de Teste"
+                                                               << "*"
+                                                               << "*"
+                                                               << "Sim";
+        QTest::newRow("without key") << "sem-chave.p12"
+                                     << "00 80 01 A3 FF"
+                                     << "EMPRESA TESTE LTDA:12345678000195"
+                                     << "AC Intermediaria de Teste"
+                                     << "*"
+                                     << "*"
+                                     << "Não";
+        QTest::newRow("expired, dates in local time") << "vencido.pfx"
+                                                      << "0C"
+                                                      << "EMPRESA VENCIDA ME:99888777000166"
+                                                      << "AC Intermediaria de Teste"
+                                                      << "31/12/2019 21:00:00"
+                                                      << "31/12/2020 21:00:00"
+                                                      << "Sim";
+        QTest::newRow("unreadable keeps its row") << "quebrado.pfx"
+                                                  << ""
+                                                  << "quebrado.pfx"
+                                                  << "O arquivo \"quebrado.pfx\" não é um certificado PKCS#12 válido*"
+                                                  << ""
+                                                  << ""
+                                                  << "Não";
     }
     void pickerRows()
     {
@@ -203,7 +226,7 @@ private slots:
 
     void choice_data()
     {
-        QTest::addColumn<QByteArray>("defaultFile");   // empty: absent; {A} / {B}: fingerprints
+        QTest::addColumn<QByteArray>("defaultFile"); // empty: absent; {A} / {B}: fingerprints
         QTest::addColumn<bool>("pickerShown");
         QTest::addColumn<bool>("chosen");
         QTest::addColumn<int>("position");
