@@ -303,7 +303,13 @@ private slots:
         rusage depois{};
         getrusage(RUSAGE_SELF, &depois);
         const long crescimentoKb = depois.ru_maxrss - antes.ru_maxrss;
+#ifndef __SANITIZE_ADDRESS__
         QVERIFY2(crescimentoKb < 32 * 1024, qPrintable(QString::number(crescimentoKb)));
+#else
+        // AddressSanitizer keeps freed blocks in quarantine (256 MB): the peak
+        // says nothing about what the message held at once.
+        Q_UNUSED(crescimentoKb);
+#endif
         QFile::remove(grande.fileName());
     }
 
