@@ -1,6 +1,7 @@
 #include "importacao/ImportacaoNFe.h"
 
 #include "core/cadastros/Conferencia.h"
+#include "core/cadastros/GravacaoCadastro.h"
 #include "core/notas/CalculoImpostos.h"
 #include "core/notas/ListasNota.h"
 #include "platform/db/IBQuery.h"
@@ -128,8 +129,7 @@ QHash<QString, int> produtosDasReferencias(IBTransaction &t, const std::vector<I
 // the database gave the new row (the insert returns it).
 int gravarComChave(IBQuery &q, const char *chave)
 {
-    q.ExecSQL();
-    const int codigo = q.FieldByName(QLatin1String(chave)).AsInteger();
+    const int codigo = executarComChave(q, chave);
     if (codigo == 0)
         throw ErroImportacao(QStringLiteral("O registro acabado de gravar não recebeu código: nada foi importado."));
     return codigo;

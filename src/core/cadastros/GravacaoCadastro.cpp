@@ -6,16 +6,23 @@
 #include <QLatin1String>
 #include <stdexcept>
 
+int executarComChave(IBQuery &q, const char *chave)
+{
+    q.ExecSQL();
+    return q.FieldByName(QLatin1String(chave)).AsInteger();
+}
+
 int gravarEmTransacaoPropria(IBDatabase &banco, const std::function<void(IBQuery &)> &preparar, const char *chave)
 {
     IBTransaction transacao(&banco);
     TransactionGuard gravacao(transacao);
     IBQuery q(transacao);
     preparar(q);
-    q.ExecSQL();
     int codigo = 0;
-    if (chave) {
-        codigo = q.FieldByName(QLatin1String(chave)).AsInteger();
+    if (!chave)
+        q.ExecSQL();
+    else {
+        codigo = executarComChave(q, chave);
         if (codigo == 0)
             throw std::runtime_error("O registro acabado de gravar não recebeu código: nada foi gravado.");
     }
