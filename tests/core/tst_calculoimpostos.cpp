@@ -258,6 +258,11 @@ private slots:
         QTest::newRow("the largest gives back what rounding up took")
             << "0.25"
             << "2" + QString(";1").repeated(24) << "0.01" + QString(";0.01").repeated(24);
+        // The largest freight and item values the layout allows: total x weight
+        // is far beyond 64 bits and must not overflow on the way to each share.
+        QTest::newRow("largest amounts of the layout") << "9999999999999.99"
+                                                       << "9999999999999.99;3333333333333.33;0.01"
+                                                       << "7499999999999.98;2500000000000.00;0.01";
     }
     void ratear()
     {

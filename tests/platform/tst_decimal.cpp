@@ -100,6 +100,16 @@ private slots:
         QCOMPARE(Decimal(1000, 2).dividedBy(Decimal::fromInt(3), 2)->toXml(2), QStringLiteral("3.33"));
         QCOMPARE(Decimal(2000, 2).dividedBy(Decimal::fromInt(3), 2)->toXml(2), QStringLiteral("6.67"));
         QVERIFY(!Decimal(1, 0).dividedBy(Decimal(), 2).has_value());
+        // a × b ÷ c keeps the product whole (here far beyond 64 bits), rounds
+        // half away from zero or cuts toward zero, on either sign.
+        const Decimal grande(999999999999999, 2); // 9,999,999,999,999.99
+        QCOMPARE(grande.multipliedAndDividedBy(grande, grande, 2)->toXml(2), QStringLiteral("9999999999999.99"));
+        const Decimal um = Decimal::fromInt(1), tres = Decimal::fromInt(3);
+        QCOMPARE(Decimal(2000, 2).multipliedAndDividedBy(um, tres, 2)->toXml(2), QStringLiteral("6.67"));
+        QCOMPARE(Decimal(2000, 2).multipliedAndDividedBy(um, tres, 2, true)->toXml(2), QStringLiteral("6.66"));
+        QCOMPARE(Decimal(-2000, 2).multipliedAndDividedBy(um, tres, 2)->toXml(2), QStringLiteral("-6.67"));
+        QCOMPARE(Decimal(-2000, 2).multipliedAndDividedBy(um, tres, 2, true)->toXml(2), QStringLiteral("-6.66"));
+        QVERIFY(!um.multipliedAndDividedBy(um, Decimal(), 2).has_value());
         QVERIFY(Decimal(150, 2) == Decimal(15, 1));
         QVERIFY(Decimal(149, 2) < Decimal(15, 1));
         QVERIFY(Decimal(50, 2) > Decimal()); // 0.50 is not zero

@@ -9,15 +9,11 @@ Decimal cents(const Decimal &d)
     return arredondar2(d);
 }
 
-const Decimal Centavo(1, 2);
-
-// a / b in cents, rounded half away from zero or cut toward zero; a >= 0, b > 0.
-Decimal parteEmCentavos(const Decimal &a, const Decimal &b, bool arredondar)
+// total × peso ÷ soma in cents, rounded half away from zero or cut toward
+// zero; total >= 0, soma > 0.
+Decimal parteEmCentavos(const Decimal &total, const Decimal &peso, const Decimal &soma, bool arredondar)
 {
-    Decimal q = *a.dividedBy(b, 2);
-    if (!arredondar && q * b > a)
-        q = q - Centavo;
-    return q;
+    return *total.multipliedAndDividedBy(peso, soma, 2, !arredondar);
 }
 
 // ratear for a total of zero or above.
@@ -45,7 +41,7 @@ std::vector<Decimal> ratearPositivo(const Decimal &total, const std::vector<Deci
         for (size_t i = 0; i < w.size(); ++i) {
             if (i == maior)
                 continue;
-            partes[i] = parteEmCentavos(total * w[i], soma, arredondar);
+            partes[i] = parteEmCentavos(total, w[i], soma, arredondar);
             outros = outros + partes[i];
         }
         partes[maior] = total - outros;

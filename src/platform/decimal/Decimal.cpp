@@ -240,6 +240,35 @@ std::optional<Decimal> Decimal::dividedBy(const Decimal &o, int places) const
     return Decimal(narrow(divRound(num, den)), places);
 }
 
+std::optional<Decimal> Decimal::multipliedAndDividedBy(const Decimal &m, const Decimal &d, int places,
+                                                       bool cortar) const
+{
+    if (d.m_units == 0)
+        return std::nullopt;
+    // (a·b / 10^(sa+sb)) / (c / 10^sc) in units of 10^-places:
+    // a·b · 10^e / c with e = sc + places - sa - sb. a·b always fits 128 bits;
+    // the quotient is split so that only the remainder is scaled up.
+    const i128 produto = i128(m_units) * i128(m.m_units);
+    const int e = d.m_scale + places - m_scale - m.m_scale;
+    i128 num = produto;
+    i128 den = i128(d.m_units);
+    if (e < 0) {
+        if (-e > 19) // 10^19 times a 64-bit divisor is the most 128 bits hold
+            throw std::overflow_error("decimal value out of range");
+        den *= pow10(-e);
+    }
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    const i128 escala = e > 0 ? pow10(e) : 1;
+    const i128 q = num / den;
+    const i128 r = num % den; // same sign as num
+    const i128 resto = r * escala;
+    i128 units = q * escala + (cortar ? resto / den : divRound(resto, den));
+    return Decimal(narrow(units), places);
+}
+
 std::strong_ordering Decimal::operator<=>(const Decimal &o) const
 {
     const int s = std::max(m_scale, o.m_scale);

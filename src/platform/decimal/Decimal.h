@@ -61,6 +61,11 @@ public:
     Decimal operator-() const { return Decimal(-m_units, m_scale); }
     // Quotient rounded to `places` decimals, half away from zero; nullopt when dividing by zero.
     std::optional<Decimal> dividedBy(const Decimal &o, int places) const;
+    // this × m ÷ d to `places` decimals, the product kept whole on the way (a
+    // share of a large amount by large weights never overflows), rounded half
+    // away from zero or, with `cortar`, cut toward zero. nullopt when d is zero.
+    std::optional<Decimal> multipliedAndDividedBy(const Decimal &m, const Decimal &d, int places,
+                                                  bool cortar = false) const;
 
     std::strong_ordering operator<=>(const Decimal &o) const;
     bool operator==(const Decimal &o) const { return (*this <=> o) == std::strong_ordering::equal; }
