@@ -1139,6 +1139,27 @@ private slots:
         QCOMPARE(AvisoImportacao(r), QString());
     }
 
+    // Freight of billions split over items of billions: the shares are
+    // computed whole, so the file reads with its values as they stand.
+    void freteSobreItensGrandes()
+    {
+        Documento d;
+        Item segundo;
+        segundo.cProd = "P2";
+        segundo.xProd = "Porca";
+        d.itens.push_back(segundo);
+        const QByteArray xml = comValor(
+            comValor(comValor(comValor(comValor(d.xml(), "det[1]/prod/qCom", "3"), "det[1]/prod/vUnCom", "900000000"),
+                              "det[2]/prod/qCom", "3"),
+                     "det[2]/prod/vUnCom", "900000000"),
+            "total/ICMSTot/vFrete", "5000000000.00");
+        QTemporaryDir dir;
+        const ImportacaoNFe lido = LerImportacaoNFe(gravar(dir, "nfe.xml", xml));
+        QCOMPARE(lido.itens.size(), size_t(2));
+        QCOMPARE(lido.frete, Decimal(500000000000, 2));
+        QCOMPARE(lido.itens[1].item.valorUnitario, Decimal::fromInt(900000000));
+    }
+
     // A bonus item (unit price 0.00) imports, is stored and generated with its zero price.
     void itemBonificado()
     {
@@ -1792,15 +1813,6 @@ private slots:
                         "total/ICMSTot/vFrete", "1000000000000.00")
             << "NFe/infNFe/total/ICMSTot/vNF"
             << "mais do que os 13 dígitos";
-
-        QTest::newRow("freight split over a large item")
-            << comValor(comValor(comValor(comValor(comValor(nfe, "det[1]/prod/qCom", "3"), "det[1]/prod/vUnCom",
-                                                   "900000000"),
-                                          "det[2]/prod/qCom", "3"),
-                                 "det[2]/prod/vUnCom", "900000000"),
-                        "total/ICMSTot/vFrete", "5000000000.00")
-            << "NFe/infNFe/total/ICMSTot"
-            << "repartidos pelos valores dos itens";
 
         // Installments.
         Documento cobrado = base;
