@@ -1,6 +1,7 @@
 #include "platform/report/ReportDocument.h"
 
 #include "platform/report/Code128.h"
+#include "platform/report/ReportCanvas.h"
 #include "platform/report/ReportText.h"
 
 #include <QDateTime>
@@ -168,18 +169,18 @@ void walkPage(ReportText &fitter, const ReportLayout &layout, const ReportParame
 }
 
 // Draws the elements of one page. Texts are gathered per font and size and
-// drawn when the page ends, one glyph run each: the PDF writer wraps every run
-// it gets in a graphics state and a text object of its own, so hundreds of
-// small runs cost far more than a few long ones. The text lies over every box
-// and line of its page, as it would anyway. On fine devices (the PDF, a
-// printer) every coordinate is put on the device's grid: the PDF then holds
-// short whole numbers instead of nine decimals.
+// drawn when the page ends, one glyph run each: hundreds of small runs cost a
+// writer far more than a few long ones. The text lies over every box and line
+// of its page, as it would anyway. On fine devices (the PDF, a printer) every
+// coordinate is put on the device's grid: the PDF then holds short whole
+// numbers instead of nine decimals.
 class Painter {
 public:
-    Painter(QPainter &p, ReportText &fitter, QHash<quint64, QRawFont> &fonts) : m_p(p), m_fitter(fitter), m_raw(fonts)
+    Painter(ReportCanvas &canvas, ReportText &fitter, QHash<quint64, QRawFont> &fonts)
+        : m_canvas(canvas), m_fitter(fitter), m_raw(fonts)
     {
-        m_dpi = p.device()->logicalDpiY();
-        m_k = p.device()->logicalDpiX() / 25.4;
+        m_dpi = canvas.dpi();
+        m_k = m_dpi / 25.4;
         m_grid = m_dpi >= kGridDpi;
     }
 
@@ -191,15 +192,14 @@ public:
         return QRectF(left, top, at(mm.right()) - left, at(mm.bottom()) - top);
     }
 
-    void pen(double widthMm)
+    // A line width in millimetres on the device: on the grid a hairline
+    // keeps one device unit (a width of 0 would be the device's thinnest
+    // line, whatever its resolution); 0 draws no line.
+    double width(double widthMm) const
     {
-        if (m_penWidth == widthMm)
-            return;
-        m_penWidth = widthMm;
-        // On the grid a hairline keeps one device unit (a width of 0 would be
-        // the device's thinnest line, whatever its resolution).
-        const double width = m_grid ? std::max(1.0, at(widthMm)) : widthMm * m_k;
-        m_p.setPen(widthMm > 0 ? QPen(Qt::black, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin) : QPen(Qt::NoPen));
+        if (widthMm <= 0)
+            return 0;
+        return m_grid ? std::max(1.0, at(widthMm)) : widthMm * m_k;
     }
 
     void text(const ReportElement &e, const QRectF &mm, const QString &value)
@@ -244,9 +244,13 @@ public:
             else if (e.align & Qt::AlignRight)
                 x += inner.width() * m_k - width;
             const double baseline = snap((top + i * fit.lineHeight + fit.ascent) * m_k);
+            // One glyph per character: prepare() leaves no character beyond
+            // the first plane, so none takes two.
+            const bool byChar = count == length;
             for (int g = 0; g < count; ++g) {
                 batch.glyphs.append(glyphs[g]);
                 batch.positions.append(QPointF(snap(x), baseline));
+                batch.chars.append(byChar ? fit.text.at(l.start + g).unicode() : u'\ufffd');
                 x += advances[g].x();
             }
         }
@@ -267,31 +271,20 @@ public:
             const double x1 = at(left + x * moduleMm), x2 = at(left + (x + w) * moduleMm);
             rects.append(QRectF(x1, top, x2 - x1, height));
         }
-        pen(0);
-        m_p.setBrush(Qt::black);
-        m_p.drawRects(rects.constData(), int(rects.size()));
-        m_p.setBrush(Qt::NoBrush);
+        m_canvas.fillRects(rects.constData(), int(rects.size()));
     }
 
     // Draws the texts gathered so far.
     void flush()
     {
-        bool penSet = false;
         for (GlyphBatch &b : m_batches) {
             if (b.glyphs.isEmpty())
                 continue;
-            if (!penSet) {
-                m_p.setPen(Qt::black);
-                m_penWidth = -1;
-                penSet = true;
-            }
-            QGlyphRun run;
-            run.setRawFont(b.font);
-            run.setGlyphIndexes(b.glyphs);
-            run.setPositions(b.positions);
-            m_p.drawGlyphRun(QPointF(0, 0), run);
+            m_canvas.glyphs(b.font, b.glyphs.constData(), b.positions.constData(), b.chars.constData(),
+                            int(b.glyphs.size()), Qt::black);
             b.glyphs.clear();
             b.positions.clear();
+            b.chars.clear();
         }
     }
 
@@ -306,6 +299,7 @@ private:
         QRawFont font;
         QList<quint32> glyphs;
         QList<QPointF> positions;
+        QList<char16_t> chars;
     };
 
     double snap(double device) const { return m_grid ? std::round(device) : device; }
@@ -338,14 +332,13 @@ private:
         return *it;
     }
 
-    QPainter &m_p;
+    ReportCanvas &m_canvas;
     ReportText &m_fitter;
     QHash<quint64, QRawFont> &m_raw; // by font, size and resolution
     QList<GlyphBatch> m_batches;
     double m_k = 1;
     int m_dpi = 72;
     bool m_grid = false;
-    double m_penWidth = -1;
 };
 
 } // namespace
@@ -485,11 +478,17 @@ QImage ReportDocument::image(const QString &path, const QSizeF &mm) const
 
 void ReportDocument::drawPage(int index, QPainter &painter) const
 {
+    painter.save();
+    QPainterCanvas canvas(painter);
+    drawPage(index, canvas);
+    painter.restore();
+}
+
+void ReportDocument::drawPage(int index, ReportCanvas &canvas) const
+{
     if (index < 0 || index >= m_pages.size())
         return;
-    Painter out(painter, *m_text, m_deviceFonts);
-    painter.save();
-    painter.setBrush(Qt::NoBrush);
+    Painter out(canvas, *m_text, m_deviceFonts);
     walkPage(*m_text, m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
         const ReportElement &e = *item.element;
         switch (e.kind) {
@@ -499,20 +498,13 @@ void ReportDocument::drawPage(int index, QPainter &painter) const
             out.text(e, item.rect, item.text);
             break;
         case ReportElement::Kind::Box:
-            out.pen(e.lineWidth);
-            if (e.fill.isValid()) {
-                painter.setBrush(e.fill);
-                painter.drawRect(out.device(item.rect));
-                painter.setBrush(Qt::NoBrush);
-            } else {
-                painter.drawRect(out.device(item.rect));
-            }
+            canvas.rect(out.device(item.rect), out.width(e.lineWidth), e.fill);
             break;
         case ReportElement::Kind::Line: {
-            out.pen(e.lineWidth);
             const double dy = item.rect.top() - e.rect.top();
-            painter.drawLine(
-                QLineF(out.at(e.line.x1()), out.at(e.line.y1() + dy), out.at(e.line.x2()), out.at(e.line.y2() + dy)));
+            canvas.line(
+                QLineF(out.at(e.line.x1()), out.at(e.line.y1() + dy), out.at(e.line.x2()), out.at(e.line.y2() + dy)),
+                out.width(e.lineWidth));
             break;
         }
         case ReportElement::Kind::Image: {
@@ -523,9 +515,9 @@ void ReportDocument::drawPage(int index, QPainter &painter) const
                 break;
             const QRectF r = out.device(item.rect);
             const QSizeF size = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
-            painter.drawImage(QRectF(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2,
-                                     size.width(), size.height()),
-                              img);
+            canvas.image(QRectF(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2, size.width(),
+                                size.height()),
+                         img);
             break;
         }
         case ReportElement::Kind::Barcode:
@@ -535,39 +527,53 @@ void ReportDocument::drawPage(int index, QPainter &painter) const
         }
     });
     out.flush();
-    painter.restore();
     if (!m_watermark.isEmpty())
-        drawWatermark(painter);
+        drawWatermark(canvas);
 }
 
-void ReportDocument::drawWatermark(QPainter &painter) const
+void ReportDocument::drawWatermark(ReportCanvas &canvas) const
 {
-    const double k = painter.device()->logicalDpiX() / 25.4;
+    const double k = canvas.dpi() / 25.4;
     const double width = m_layout.width * k, height = m_layout.height * k;
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setBold(true);
-    font.setPointSizeF(72);
-    font.setHintingPreference(QFont::PreferNoHinting);
+    if (!m_watermarkFont.isValid()) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(true);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        m_watermarkFont = QRawFont::fromFont(font);
+        if (!m_watermarkFont.isValid())
+            return;
+    }
     QString text = m_watermark.trimmed();
     for (QChar &c : text)
-        if (c == u'\r' || c == u'\n' || c == u'\t')
+        if (c == u'\r' || c == u'\n' || c == u'\t' || c.isSurrogate())
             c = u' ';
-    const QFontMetricsF natural(font, painter.device());
-    if (natural.horizontalAdvance(text) <= 0)
+    QRawFont font = m_watermarkFont;
+    font.setPixelSize(100);
+    const QList<quint32> glyphs = font.glyphIndexesForString(text);
+    if (glyphs.size() != text.size())
+        return;
+    const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    double natural = 0;
+    for (const QPointF &a : advances)
+        natural += a.x();
+    const double naturalHeight = font.ascent() + font.descent();
+    if (natural <= 0 || naturalHeight <= 0)
         return;
     // Straight across the middle of the page, nine tenths of its width (a
     // fifth of its height at most): level text is what a reader of the PDF,
     // a person's eye or a text extractor, takes in as one phrase.
-    const double scale = std::min(0.9 * width / natural.horizontalAdvance(text), 0.2 * height / natural.height());
-    font.setPointSizeF(72 * scale);
-    const QFontMetricsF fm(font, painter.device());
-    painter.save();
-    painter.setFont(font);
+    const double scale = std::min(0.9 * width / natural, 0.2 * height / naturalHeight);
+    font.setPixelSize(100 * scale);
+    double x = (width - natural * scale) / 2;
+    const double baseline = (height + (font.ascent() - font.descent())) / 2;
+    QList<QPointF> positions;
+    for (const QPointF &a : advances) {
+        positions.append(QPointF(x, baseline));
+        x += a.x() * scale;
+    }
     // Translucent, so the page underneath stays legible.
-    painter.setPen(QColor(200, 0, 0, 110));
-    painter.drawText(QPointF((width - fm.horizontalAdvance(text)) / 2, (height + fm.ascent() - fm.descent()) / 2),
-                     text);
-    painter.restore();
+    canvas.glyphs(font, glyphs.constData(), positions.constData(), reinterpret_cast<const char16_t *>(text.utf16()),
+                  int(glyphs.size()), QColor(200, 0, 0, 110));
 }
 
 QStringList ReportDocument::pageTexts(int index) const

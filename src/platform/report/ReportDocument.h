@@ -16,6 +16,7 @@
 #include <memory>
 
 class QPainter;
+class ReportCanvas;
 class ReportText;
 
 // Named text parameters. A parameter that was never set shows as an empty text.
@@ -81,6 +82,7 @@ public:
     // Draws page `index` (0-based) with the page's top-left corner at the
     // painter's origin, in the device's own resolution.
     void drawPage(int index, QPainter &painter) const;
+    void drawPage(int index, ReportCanvas &canvas) const;
 
     // The texts page `index` shows (fixed texts and parameter values), in
     // drawing order, the watermark last: what a reader of the printed page
@@ -95,7 +97,7 @@ private:
     // resolution); null when it cannot be read.
     QImage image(const QString &path, const QSizeF &mm) const;
     const Code128Bars &barcode(const QString &text) const;
-    void drawWatermark(QPainter &painter) const;
+    void drawWatermark(ReportCanvas &canvas) const;
 
     ReportLayout m_layout;
     ReportParameters m_parameters;
@@ -105,4 +107,5 @@ private:
     std::shared_ptr<ReportText> m_text;
     mutable QHash<quint64, QRawFont> m_deviceFonts;
     mutable QHash<QString, Code128Bars> m_barcodes;
+    mutable QRawFont m_watermarkFont;
 };
