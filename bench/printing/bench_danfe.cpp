@@ -1,6 +1,8 @@
 // The DANFE PDF of an NF-e of 1, 41 and 990 items, from the document on disk
 // to the complete PDF file (open, parameters, layout, rendering, writing).
-// Prints the median of the runs and the peak memory. Run on demand:
+// Prints the median of the runs, in wall time and in this process's CPU time
+// (which other work on a busy machine moves far less), and the peak memory.
+// Run on demand:
 //   build/bench/bin/bench_danfe [iterations] [items ...]
 // With items given only those sizes run: `bench_danfe 1 41` under
 // /usr/bin/time is one whole process making one DANFE of 41 items.
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Medida.h"
 #include "Memoria.h"
 
 namespace {
@@ -102,12 +105,14 @@ int main(int argc, char **argv)
     for (int itens : std::as_const(tamanhos)) {
         const QString nfe = criarNota(pasta.filePath(QStringLiteral("NFe_%1.xml").arg(itens)), itens);
         const QString pdf = pasta.filePath(QStringLiteral("DANFE_%1.pdf").arg(itens));
-        std::vector<double> tempos;
+        std::vector<double> tempos, cpu;
         for (int i = 0; i < vezes; ++i) {
             QElapsedTimer t;
             t.start();
+            const double cpu0 = cpuMs();
             const QString r =
                 GerarArquivoPdfDanfe(nfe, QString(), QStringLiteral("135260000012345 - 10/04/2026 10:05:00"), pdf);
+            cpu.push_back(cpuMs() - cpu0);
             tempos.push_back(t.nsecsElapsed() / 1e6);
             if (!r.isEmpty()) {
                 std::fprintf(stderr, "%s\n", qUtf8Printable(r));
@@ -144,10 +149,10 @@ int main(int argc, char **argv)
             QFile::remove(destino);
             QFile::copy(pdf, destino);
         }
-        std::printf(
-            "DANFE %4d items: median %7.1f ms  (min %7.1f, max %7.1f, %d runs)  PDF %lld KiB  peak memory %ld KiB\n",
-            itens, tempos[tempos.size() / 2], tempos.front(), tempos.back(), vezes, QFile(pdf).size() / 1024,
-            picoMemoriaKb());
+        std::printf("DANFE %4d items: median %7.1f ms  (min %7.1f, max %7.1f, %d runs)  cpu median %7.1f ms  PDF %lld "
+                    "KiB  peak memory %ld KiB\n",
+                    itens, tempos[tempos.size() / 2], tempos.front(), tempos.back(), vezes, mediana(cpu),
+                    QFile(pdf).size() / 1024, picoMemoriaKb());
     }
     return 0;
 }

@@ -207,111 +207,139 @@ int TrueTypeFont::advance(quint32 glyph) const
     return u16(m_hmtx, qsizetype(metric) * 4);
 }
 
-const QByteArray &TrueTypeFont::strippedGlyph(quint32 glyph, QList<quint32> &components) const
+int TrueTypeFont::leftBearing(quint32 glyph) const
+{
+    if (glyph < quint32(m_horizontalMetrics))
+        return s16(m_hmtx, qsizetype(glyph) * 4 + 2);
+    return s16(m_hmtx, qsizetype(m_horizontalMetrics) * 4 + qsizetype(glyph - m_horizontalMetrics) * 2);
+}
+
+const TrueTypeFont::Stripped &TrueTypeFont::strippedGlyph(quint32 glyph) const
 {
     Stripped &s = m_stripped[glyph];
-    if (!s.done) {
-        s.done = true;
-        const qsizetype begin = m_loca[glyph], end = m_loca[glyph + 1];
-        const QByteArray g = QByteArray::fromRawData(m_glyf.constData() + begin, end - begin);
-        if (g.size() >= 10) {
-            const int contours = s16(g, 0);
-            if (contours >= 0) {
-                // Header and contour ends, no instructions, then flags and points.
-                const qsizetype lengthAt = 10 + qsizetype(contours) * 2;
-                if (lengthAt + 2 <= g.size()) {
-                    const qsizetype rest = lengthAt + 2 + u16(g, lengthAt);
-                    if (rest <= g.size()) {
-                        s.data.reserve(g.size() - (rest - lengthAt - 2));
-                        s.data.append(g.constData(), lengthAt);
-                        append16(s.data, 0);
-                        s.data.append(g.constData() + rest, g.size() - rest);
-                    }
-                }
-            } else {
-                // Components, each with its instruction flag cleared; the
-                // instructions after the last one are left out.
-                qsizetype at = 10;
-                QByteArray out(g.constData(), 10);
-                bool more = true;
-                while (more && at + 4 <= g.size()) {
-                    const quint16 flags = u16(g, at);
-                    qsizetype size = 4 + ((flags & kArgsAreWords) ? 4 : 2);
-                    if (flags & kHaveScale)
-                        size += 2;
-                    else if (flags & kHaveXYScale)
-                        size += 4;
-                    else if (flags & kHaveTwoByTwo)
-                        size += 8;
-                    if (at + size > g.size())
-                        break;
-                    const quint16 component = u16(g, at + 2);
-                    if (component < m_glyphCount)
-                        s.components.append(component);
-                    const qsizetype start = out.size();
-                    out.append(g.constData() + at, size);
-                    put16(out, start, flags & ~kHaveInstructions);
-                    more = flags & kMoreComponents;
-                    at += size;
-                }
-                if (!more)
-                    s.data = out;
-            }
-        }
+    if (s.done)
+        return s;
+    s.done = true;
+    const qsizetype begin = m_loca[glyph], end = m_loca[glyph + 1];
+    const QByteArray g = QByteArray::fromRawData(m_glyf.constData() + begin, end - begin);
+    if (g.size() < 10)
+        return s;
+    const int contours = s16(g, 0);
+    if (contours >= 0) {
+        // Header and contour ends, no instructions, then flags and points.
+        const qsizetype lengthAt = 10 + qsizetype(contours) * 2;
+        if (lengthAt + 2 > g.size())
+            return s;
+        const qsizetype rest = lengthAt + 2 + u16(g, lengthAt);
+        if (rest > g.size())
+            return s;
+        s.data.reserve(g.size() - (rest - lengthAt - 2));
+        s.data.append(g.constData(), lengthAt);
+        append16(s.data, 0);
+        s.data.append(g.constData() + rest, g.size() - rest);
+        return s;
     }
-    components.append(s.components);
-    return s.data;
+    // Components, each with its instruction flag cleared; the instructions
+    // after the last one are left out.
+    qsizetype at = 10;
+    QByteArray out(g.constData(), 10);
+    bool more = true;
+    while (more && at + 4 <= g.size()) {
+        const quint16 flags = u16(g, at);
+        qsizetype size = 4 + ((flags & kArgsAreWords) ? 4 : 2);
+        if (flags & kHaveScale)
+            size += 2;
+        else if (flags & kHaveXYScale)
+            size += 4;
+        else if (flags & kHaveTwoByTwo)
+            size += 8;
+        if (at + size > g.size())
+            break;
+        const quint16 component = u16(g, at + 2);
+        if (component >= m_glyphCount)
+            break;
+        const qsizetype start = out.size();
+        s.components.append(component);
+        s.componentAt.append(start + 2);
+        out.append(g.constData() + at, size);
+        put16(out, start, flags & ~kHaveInstructions);
+        more = flags & kMoreComponents;
+        at += size;
+    }
+    if (more) { // cut short: drawn empty rather than half
+        s.components.clear();
+        s.componentAt.clear();
+    } else {
+        s.data = out;
+    }
+    return s;
 }
 
 QByteArray TrueTypeFont::subset(const QList<quint32> &glyphs) const
 {
     const QMutexLocker lock(&m_guard);
-    // The glyphs drawn, glyph 0 and every component they use.
+    // Glyph 0 and the glyphs drawn keep their ids; the components they use
+    // above the last of them follow it.
+    quint32 last = 0;
     std::vector<bool> used(size_t(m_glyphCount), false);
-    QList<quint32> pending = {0};
-    for (const quint32 g : glyphs)
-        if (g < quint32(m_glyphCount))
-            pending.append(g);
-    for (int depth = 0; depth <= kMaxNesting && !pending.isEmpty(); ++depth) {
-        QList<quint32> components;
-        for (const quint32 g : std::as_const(pending)) {
-            if (used[g])
-                continue;
+    used[0] = true;
+    for (const quint32 g : glyphs) {
+        if (g < quint32(m_glyphCount)) {
             used[g] = true;
-            strippedGlyph(g, components);
+            last = std::max(last, g);
         }
-        pending.swap(components);
     }
+    QList<quint32> pending;
+    for (quint32 g = 0; g <= last; ++g)
+        if (used[g])
+            pending.append(g);
+    QList<quint32> moved; // old ids of the components numbered after `last`
+    for (int depth = 0; depth <= kMaxNesting && !pending.isEmpty(); ++depth) {
+        QList<quint32> next;
+        for (const quint32 g : std::as_const(pending))
+            for (const quint32 c : strippedGlyph(g).components)
+                if (!used[c]) {
+                    used[c] = true;
+                    next.append(c);
+                    if (c > last)
+                        moved.append(c);
+                }
+        pending.swap(next);
+    }
+    std::sort(moved.begin(), moved.end());
+    const quint32 count = last + 1 + quint32(moved.size());
+    auto newId = [&](quint32 old) -> quint32 {
+        if (old <= last)
+            return old;
+        const auto it = std::lower_bound(moved.cbegin(), moved.cend(), old);
+        return it != moved.cend() && *it == old ? last + 1 + quint32(it - moved.cbegin()) : 0;
+    };
+    auto oldId = [&](quint32 id) { return id <= last ? id : moved.at(id - last - 1); };
 
-    // Ids beyond the last glyph drawn are left out altogether.
-    quint32 count = 1;
-    for (quint32 g = quint32(m_glyphCount); g-- > 0;)
-        if (used[g]) {
-            count = g + 1;
-            break;
-        }
-    QByteArray glyf, loca;
-    loca.reserve(qsizetype(count + 1) * 4);
-    QList<quint32> ignored;
-    for (quint32 g = 0; g < count; ++g) {
-        append32(loca, quint32(glyf.size()));
-        if (!used[g])
+    QByteArray glyf, loca(qsizetype(count + 1) * 4, Qt::Uninitialized), hmtx(qsizetype(count) * 4, Qt::Uninitialized);
+    for (quint32 id = 0; id < count; ++id) {
+        const quint32 old = oldId(id);
+        put32(loca, qsizetype(id) * 4, quint32(glyf.size()));
+        put16(hmtx, qsizetype(id) * 4, quint16(advance(old)));
+        put16(hmtx, qsizetype(id) * 4 + 2, quint16(leftBearing(old)));
+        if (!used[old])
             continue;
-        glyf.append(strippedGlyph(g, ignored));
+        const Stripped &s = strippedGlyph(old);
+        const qsizetype at = glyf.size();
+        glyf.append(s.data);
+        for (qsizetype c = 0; c < s.components.size(); ++c)
+            put16(glyf, at + s.componentAt.at(c), quint16(newId(s.components.at(c))));
         while (glyf.size() % 4)
             glyf.append('\0');
     }
-    append32(loca, quint32(glyf.size()));
+    put32(loca, qsizetype(count) * 4, quint32(glyf.size()));
 
-    const quint32 metrics = std::min(count, quint32(m_horizontalMetrics));
-    QByteArray hmtx = m_hmtx.left(qsizetype(metrics) * 4 + qsizetype(count - metrics) * 2);
     QByteArray hhea = m_hhea;
-    put16(hhea, 34, quint16(metrics));
+    put16(hhea, 34, quint16(count)); // every glyph with its own advance
     QByteArray maxp = m_maxp;
     put16(maxp, 4, quint16(count));
-    if (maxp.size() >= 32) {
+    if (maxp.size() >= 32)
         put16(maxp, 26, 0); // maxSizeOfInstructions
-    }
     QByteArray head = m_head;
     put32(head, 8, 0);  // checkSumAdjustment, set below
     put16(head, 50, 1); // long offsets in 'loca'

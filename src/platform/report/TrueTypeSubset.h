@@ -2,10 +2,13 @@
 
 // A TrueType font read once per process from its tables, and the subsets of
 // it a PDF embeds: the glyphs a document draws under their own glyph ids
-// (every other glyph left empty), composite glyphs with their components, no
-// hinting (no fpgm, prep or cvt, no glyph instructions). A PDF that names its
-// glyphs by id (Identity-H, CIDToGIDMap Identity) then needs no character
-// map of the font and no renumbering.
+// (every other glyph below the last one drawn left empty), composite glyphs
+// with their components, no hinting (no fpgm, prep or cvt, no glyph
+// instructions). A PDF that names its glyphs by id (Identity-H, CIDToGIDMap
+// Identity) then needs no character map of the font and no renumbering.
+// Components are found far up the font (the accents of accented letters):
+// those beyond the last glyph drawn are numbered anew right after it, so the
+// subset's tables stop there.
 
 #include <QByteArray>
 #include <QList>
@@ -49,9 +52,10 @@ public:
 private:
     TrueTypeFont() = default;
     bool parse(const QRawFont &font);
-    // Glyph `glyph` without its instructions; the components of a composite
-    // glyph are added to `components`. Empty for an empty glyph.
-    const QByteArray &strippedGlyph(quint32 glyph, QList<quint32> &components) const;
+    struct Stripped;
+    // Glyph `glyph` without its instructions (data empty for an empty glyph).
+    const Stripped &strippedGlyph(quint32 glyph) const;
+    int leftBearing(quint32 glyph) const;
 
     QByteArray m_postscriptName;
     int m_unitsPerEm = 1000;
@@ -72,7 +76,9 @@ private:
     struct Stripped {
         bool done = false;
         QByteArray data;
+        // A composite glyph's components and where in `data` each is named.
         QList<quint32> components;
+        QList<qsizetype> componentAt;
     };
     mutable QMutex m_guard;
     mutable std::vector<Stripped> m_stripped;
