@@ -8,6 +8,7 @@
 #include "support/TestEnv.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +21,45 @@ QByteArray layout(const QByteArray &reports)
            "<layout format=\"vo-duv-report\" version=\"1\" title=\"Teste\" width=\"100\" height=\"100\">\n"
            "<font id=\"f\" size=\"8\"/>\n" +
            reports + "\n</layout>\n";
+}
+
+// The standard output of `program`; empty when it fails.
+QByteArray run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QByteArray();
+    return p.readAllStandardOutput();
+}
+
+bool haveTools(const QStringList &tools, QString *missing)
+{
+    for (const QString &t : tools)
+        if (QStandardPaths::findExecutable(t).isEmpty())
+            *missing += t + ' ';
+    return missing->isEmpty();
+}
+
+// Where a page image has ink (pixels darker than mid-grey), and how much.
+struct Ink {
+    QRect box;
+    double amount = 0; // the sum of every pixel's darkness, in whole black pixels
+};
+
+Ink ink(const QImage &image)
+{
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    Ink r;
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar *line = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x) {
+            r.amount += (255 - line[x]) / 255.0;
+            if (line[x] < 128)
+                r.box |= QRect(x, y, 1, 1);
+        }
+    }
+    return r;
 }
 
 } // namespace
@@ -37,6 +77,9 @@ private slots:
     void pdfWriteFailureKeepsOldFile();
     void changedFileReadAgain();
     void largeImageAtPrintResolution();
+    void pdfTextAsDrawn_data();
+    void pdfTextAsDrawn();
+    void translucentImageKeepsItsMask();
 };
 
 void TestReportLayout::refused_data()
@@ -351,6 +394,118 @@ void TestReportLayout::largeImageAtPrintResolution()
         else
             QCOMPARE(noPdf, size);
     }
+}
+
+// The PDF holds each font once, embedded as a subset with a map back to the
+// characters, and draws what the preview draws: the text reads back as it
+// was given (accents, symbols), and rendered it has the same ink in the same
+// place. Accented capitals are composite glyphs whose accents lie far up the
+// font: a subset that lost or misnumbered them would print bare letters or
+// wrong marks, and the ink's top or amount would differ.
+void TestReportLayout::pdfTextAsDrawn_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << "NOTA FISCAL 0123456789";
+    QTest::newRow("accented capitals") << "ÂÊÎÔÛ ÃÕ ÇÀÉÍÓÚ";
+    QTest::newRow("accented small letters") << "ação pêssego último à vista";
+    QTest::newRow("symbols") << "Nº 1/2 – R$ 3,50 § ª °";
+}
+
+void TestReportLayout::pdfTextAsDrawn()
+{
+    QString missing;
+    if (!haveTools({"pdftotext", "pdftoppm", "pdffonts"}, &missing))
+        QSKIP(qPrintable("poppler-utils missing: " + missing));
+    QFETCH(QString, text);
+    QString error;
+    auto l = ReportLayout::parse(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<layout format=\"vo-duv-report\" version=\"1\" title=\"Teste\" width=\"200\" height=\"40\">\n"
+        "<font id=\"r\" size=\"20\"/><font id=\"b\" size=\"20\" bold=\"1\"/>\n"
+        "<report name=\"A\"><field x=\"5\" y=\"5\" w=\"190\" h=\"12\" font=\"r\" param=\"t\"/>"
+        "<field x=\"5\" y=\"20\" w=\"190\" h=\"12\" font=\"b\" param=\"t\"/></report>\n</layout>\n",
+        "T.rav", &error);
+    QVERIFY2(l, qPrintable(error));
+    ReportParameters p;
+    p.SetParam("t", text);
+    const ReportDocument doc(*l, p, {{"A", 1}});
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("t.pdf");
+    QVERIFY2(writeReportPdf(doc, pdf, &error), qPrintable(error));
+    keepArtifact(pdf, QString("report/") + QTest::currentDataTag());
+
+    const QStringList read =
+        QString::fromUtf8(run("pdftotext", {"-enc", "UTF-8", pdf, "-"})).trimmed().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(read, QStringList({text, text}));
+
+    // "name type encoding emb sub uni object ID", after two heading lines.
+    const QStringList fonts = QString::fromUtf8(run("pdffonts", {pdf})).split('\n', Qt::SkipEmptyParts).mid(2);
+    QCOMPARE(fonts.size(), 2);
+    for (const QString &f : fonts) {
+        QVERIFY2(f.contains(QRegularExpression("^[A-Z]{6}\\+DejaVu")), qPrintable(f));
+        QVERIFY2(f.contains(QRegularExpression("CID TrueType +Identity-H +yes +yes +yes")), qPrintable(f));
+    }
+
+    const QString prefix = dir.filePath("t");
+    run("pdftoppm", {"-r", "150", "-gray", "-png", "-singlefile", pdf, prefix});
+    const Ink printed = ink(QImage(prefix + ".png"));
+    const Ink preview = ink(doc.pageImage(0, 150));
+    QVERIFY(!preview.box.isEmpty());
+    const QString both = QString("PDF %1,%2 %3x%4 ink %5; preview %6,%7 %8x%9 ink %10")
+                             .arg(printed.box.x())
+                             .arg(printed.box.y())
+                             .arg(printed.box.width())
+                             .arg(printed.box.height())
+                             .arg(printed.amount)
+                             .arg(preview.box.x())
+                             .arg(preview.box.y())
+                             .arg(preview.box.width())
+                             .arg(preview.box.height())
+                             .arg(preview.amount);
+    for (const auto &[a, b] : {std::pair{printed.box.left(), preview.box.left()},
+                               {printed.box.top(), preview.box.top()},
+                               {printed.box.right(), preview.box.right()},
+                               {printed.box.bottom(), preview.box.bottom()}})
+        QVERIFY2(std::abs(a - b) <= 2, qPrintable(both));
+    QVERIFY2(std::abs(printed.amount - preview.amount) <= 0.06 * preview.amount, qPrintable(both));
+}
+
+// A logo with transparent parts keeps them: the PDF carries its alpha as a
+// soft mask, and the page under the transparent part stays white.
+void TestReportLayout::translucentImageKeepsItsMask()
+{
+    QString missing;
+    if (!haveTools({"pdfimages", "pdftoppm"}, &missing))
+        QSKIP(qPrintable("poppler-utils missing: " + missing));
+    QString error;
+    auto l = ReportLayout::parse(
+        layout("<report name=\"A\"><image x=\"10\" y=\"10\" w=\"40\" h=\"20\" param=\"p\"/></report>"), "T.rav",
+        &error);
+    QVERIFY2(l, qPrintable(error));
+    QTemporaryDir dir;
+    // Left half opaque dark blue, right half fully transparent.
+    QImage logo(40, 20, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            logo.setPixel(x, y, qRgba(0, 0, 128, 255));
+    const QString png = dir.filePath("logo.png");
+    QVERIFY(logo.save(png));
+    ReportParameters p;
+    p.SetParam("p", png);
+    const QString pdf = dir.filePath("logo.pdf");
+    QVERIFY2(writeReportPdf(ReportDocument(*l, p, {{"A", 1}}), pdf, &error), qPrintable(error));
+    const QStringList lines = QString::fromUtf8(run("pdfimages", {"-list", pdf})).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(2).simplified().split(' ').at(2), "image");
+    QCOMPARE(lines.at(3).simplified().split(' ').at(2), "smask");
+    // 100 dpi: the image spans x 39..197, y 39..118; its halves meet at 118.
+    const QString prefix = dir.filePath("logo");
+    run("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, prefix});
+    const QImage page(prefix + ".png");
+    QVERIFY(!page.isNull());
+    QCOMPARE(QColor(page.pixel(70, 78)).blue() > 100 && QColor(page.pixel(70, 78)).red() < 40, true);
+    QCOMPARE(QColor(page.pixel(160, 78)), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestReportLayout)
