@@ -23,7 +23,8 @@ const char kHex[] = "0123456789ABCDEF";
 
 void appendHex16(QByteArray &out, quint32 v)
 {
-    out.append(kHex[(v >> 12) & 15]).append(kHex[(v >> 8) & 15]).append(kHex[(v >> 4) & 15]).append(kHex[v & 15]);
+    const char digits[4] = {kHex[(v >> 12) & 15], kHex[(v >> 8) & 15], kHex[(v >> 4) & 15], kHex[v & 15]};
+    out.append(digits, 4);
 }
 
 // An image as the PDF holds it: its dictionary entries and compressed

@@ -14,9 +14,10 @@
 
 namespace {
 
-// Compression level of the streams: the default level saves little over
-// this one on page contents and fonts and costs twice the time.
-constexpr int kLevel = 4;
+// Compression level of the streams. On the pages of a 990-item DANFE level 1
+// gives 149 KB in half the time of level 4 (144 KB) and a sixth of the
+// default level's (130 KB).
+constexpr int kLevel = 1;
 // Memory of the compressor's hash (zlib's default is 8): pages and font
 // subsets are a few dozen kilobytes, and the hash is cleared for each.
 constexpr int kMemoryLevel = 6;

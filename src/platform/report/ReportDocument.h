@@ -1,8 +1,9 @@
 #pragma once
 
 // A layout with its parameters and the list of pages to print: the one
-// renderer behind the PDF writer and the preview. Pages draw onto any
-// QPainter whose device reports its resolution (PDF writer, image, printer).
+// renderer behind the PDF writer and the preview. Pages draw onto a
+// ReportCanvas (the PDF writer's) or any QPainter whose device reports its
+// resolution (image, printer).
 
 #include "platform/report/Code128.h"
 #include "platform/report/ReportLayout.h"
@@ -80,7 +81,8 @@ public:
     [[nodiscard]] bool check(QString *error) const;
 
     // Draws page `index` (0-based) with the page's top-left corner at the
-    // painter's origin, in the device's own resolution.
+    // painter's origin, in the device's own resolution. The painter's state
+    // is kept.
     void drawPage(int index, QPainter &painter) const;
     void drawPage(int index, ReportCanvas &canvas) const;
 
