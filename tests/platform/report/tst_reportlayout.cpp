@@ -7,7 +7,9 @@
 #include "platform/report/ReportText.h"
 #include "support/TestEnv.h"
 
+#include <QFontDatabase>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -80,6 +82,7 @@ private slots:
     void pdfTextAsDrawn_data();
     void pdfTextAsDrawn();
     void translucentImageKeepsItsMask();
+    void fontWithoutTrueTypeOutlines();
 };
 
 void TestReportLayout::refused_data()
@@ -506,6 +509,44 @@ void TestReportLayout::translucentImageKeepsItsMask()
     QVERIFY(!page.isNull());
     QCOMPARE(QColor(page.pixel(70, 78)).blue() > 100 && QColor(page.pixel(70, 78)).red() < 40, true);
     QCOMPARE(QColor(page.pixel(160, 78)), QColor(Qt::white));
+}
+
+// A font of PostScript outlines (CFF) cannot be embedded as a TrueType
+// subset: the document is written through Qt's PDF engine instead, whole,
+// with its other texts and fonts.
+void TestReportLayout::fontWithoutTrueTypeOutlines()
+{
+    const QString cff = "/usr/share/fonts/opentype/font-awesome/FontAwesome.otf";
+    QString missing;
+    if (!QFileInfo::exists(cff))
+        QSKIP("no font of PostScript outlines here (fonts-font-awesome)");
+    if (!haveTools({"pdftotext", "pdffonts"}, &missing))
+        QSKIP(qPrintable("poppler-utils missing: " + missing));
+    const int id = QFontDatabase::addApplicationFont(cff);
+    QVERIFY(id >= 0);
+    const QString family = QFontDatabase::applicationFontFamilies(id).value(0);
+    QFont font(family);
+    if (!QRawFont::fromFont(font).fontTable("glyf").isEmpty())
+        QSKIP("the family resolves to a TrueType file of the same name");
+    QString error;
+    auto l = ReportLayout::parse(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<layout format=\"vo-duv-report\" version=\"1\" title=\"Teste\" width=\"100\" height=\"50\">\n"
+        "<font id=\"d\" size=\"12\"/><font id=\"c\" family=\"" +
+            family.toUtf8() +
+            "\" size=\"12\"/>\n"
+            "<report name=\"A\"><text x=\"5\" y=\"5\" w=\"90\" h=\"10\" font=\"d\">Texto em DejaVu</text>"
+            "<text x=\"5\" y=\"20\" w=\"90\" h=\"10\" font=\"c\">\xef\x80\x81</text></report>\n</layout>\n",
+        "T.rav", &error);
+    QVERIFY2(l, qPrintable(error));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("cff.pdf");
+    QVERIFY2(writeReportPdf(ReportDocument(*l, {}, {{"A", 1}}), pdf, &error), qPrintable(error));
+    QVERIFY(QString::fromUtf8(run("pdftotext", {"-enc", "UTF-8", pdf, "-"})).contains("Texto em DejaVu"));
+    const QStringList fonts = QString::fromUtf8(run("pdffonts", {pdf})).split('\n', Qt::SkipEmptyParts).mid(2);
+    QCOMPARE(fonts.size(), 2);
+    for (const QString &f : fonts)
+        QVERIFY2(f.contains(QRegularExpression(" yes +(yes|no) +yes +\\d")), qPrintable(f));
 }
 
 QTEST_MAIN(TestReportLayout)
