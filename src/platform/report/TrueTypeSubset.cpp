@@ -7,7 +7,10 @@
 
 namespace {
 
-quint16 u16(const QByteArray &b, qsizetype at)
+// Every caller checks the table's size first. Kept out of line: inlined
+// into a function that also handles empty tables, GCC's bounds warning
+// (with the sanitizers' flags) takes Qt's shared empty array for the table.
+[[gnu::noinline]] quint16 u16(const QByteArray &b, qsizetype at)
 {
     const auto *p = reinterpret_cast<const uchar *>(b.constData()) + at;
     return quint16(p[0] << 8 | p[1]);
