@@ -41,6 +41,48 @@
 
 namespace {
 
+// The application, timing every event it handles while asked to: the time
+// the window was blocked, in total and the longest single event.
+class AplicacaoMedida : public QApplication {
+public:
+    using QApplication::QApplication;
+    double bloqueado = 0, maisLongo = 0;
+    void medir(bool sim)
+    {
+        m_medindo = sim;
+        if (sim)
+            bloqueado = maisLongo = 0;
+    }
+    bool notify(QObject *objeto, QEvent *evento) override
+    {
+        if (!m_medindo || m_profundidade > 0)
+            return QApplication::notify(objeto, evento);
+        QElapsedTimer t;
+        t.start();
+        ++m_profundidade;
+        const bool r = QApplication::notify(objeto, evento);
+        --m_profundidade;
+        const double gasto = ms(t);
+        bloqueado += gasto;
+        maisLongo = std::max(maisLongo, gasto);
+        return r;
+    }
+
+private:
+    bool m_medindo = false;
+    int m_profundidade = 0;
+};
+
+// Waits until the window's searches hold their names.
+void esperarCargas(TForm2 &janela)
+{
+    while (janela.consultas().buscas->carregando()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    QCoreApplication::processEvents();
+}
+
 struct SemEspera final : FonteAleatoria {
     int abaixoDe(int) const override { return 0; }
 };
@@ -110,7 +152,7 @@ QStringList prefixos(const QStringList &textos)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    AplicacaoMedida app(argc, argv);
     QTextStream out(stdout);
     const QStringList args = app.arguments();
     const int linhas = args.size() > 1 ? args[1].toInt() : 100000;
@@ -208,55 +250,54 @@ int main(int argc, char **argv)
             out << m->texto(40) << "\n";
         out.flush();
 
-        // Through the window: ten characters typed one key at a time; each key
-        // holds the window until its search has filled the list.
-        TForm2 janela;
-        mostrarJanela(janela);
-        const auto digitar = [&](const char *botao, const char *nomeEdit, const QString &texto,
-                                 std::function<void()> preparar = {}) {
+        // Through the window: ten characters typed one key at a time, at
+        // once or at a typist's pace. The window is blocked while it handles
+        // an event: every event it handles from the first key until the list
+        // shows the last key's first page is timed (the keys, the lists
+        // filled when pending searches are answered, paints), and so is the
+        // time from the last key to that first page.
+        const auto digitar = [&](TForm2 &janela, const char *botao, const char *nomeEdit, const QString &texto,
+                                 int intervaloMs, const char *quando) {
             if (botao)
                 QMetaObject::invokeMethod(janela.findChild<QObject *>(QLatin1String(botao)), "click");
-            if (preparar)
-                preparar();
             auto *e = janela.findChild<QLineEdit *>(QLatin1String(nomeEdit));
             e->clear();
             e->setFocus();
-            QCoreApplication::processEvents();
-            Medida tecla{QStringLiteral("  each key")};
-            double total = 0;
-            for (const QChar c : texto) {
-                QElapsedTimer k;
-                k.start();
-                QTest::keyClick(e, c.toLatin1());
-                QCoreApplication::processEvents();
-                tecla.add(ms(k));
-                total += ms(k);
-            }
-            out << QStringLiteral("window, \"%1\" into %2: blocked %3 ms in total; ")
-                       .arg(texto, QLatin1String(nomeEdit))
-                       .arg(total, 0, 'f', 1)
-                << tecla.texto(0).trimmed() << "\n";
-        };
-        // Until their names are held (loaded on a thread of their own from the
-        // moment the window shows) the searches answer with the statements.
-        const auto esperarCargas = [&](const char *depoisDe) {
-            QElapsedTimer espera;
-            espera.start();
             const BuscasCadastro &b = *janela.consultas().buscas;
-            while (b.clientes.carregando() || b.produtosPorNome.carregando() || b.produtosPorReferencia.carregando() ||
-                   b.emitentes.carregando()) {
+            app.medir(true);
+            for (int i = 0; i < texto.size(); ++i) {
+                if (i > 0 && intervaloMs > 0) {
+                    QElapsedTimer espera;
+                    espera.start();
+                    while (espera.elapsed() < intervaloMs) {
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                        QThread::msleep(1);
+                    }
+                }
+                QTest::keyClick(e, texto[i].toLatin1());
                 QCoreApplication::processEvents();
-                QThread::msleep(2);
             }
-            out << "names loaded in the background " << ms(espera) << " ms after " << depoisDe << "\n";
+            QElapsedTimer desde;
+            desde.start();
+            // A pending search is answered once the load ends: the list fills then.
+            while (b.carregando()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                QThread::usleep(200);
+            }
+            QCoreApplication::processEvents();
+            const double primeiraPagina = ms(desde);
+            app.medir(false);
+            out << QStringLiteral("window, %1, \"%2\" into %3: blocked %4 ms in total, longest %5 ms; "
+                                  "first page %6 ms after the last key\n")
+                       .arg(QLatin1String(quando), texto, QLatin1String(nomeEdit))
+                       .arg(app.bloqueado, 0, 'f', 1)
+                       .arg(app.maisLongo, 0, 'f', 1)
+                       .arg(primeiraPagina, 0, 'f', 1);
+            out.flush();
         };
-        out << "-- typed at once after the window shows\n";
-        digitar("sbtnCliente", "sEdit14", QStringLiteral("paulo lima"));
-        digitar("sbtnProduto", "sEdit28", QStringLiteral("caneta azu"));
-        esperarCargas("that typing");
-        // Another workstation saves a customer and a product: the first keys
-        // after it use the statements while the names load again.
-        const auto mudar = [&](const QString &nome) {
+        // Another workstation saves a customer and a product.
+        int mudancas = 0;
+        const auto mudar = [&] {
             IBDatabase outra;
             outra.setDatabaseName(dm.IBDatabase1.DatabaseName());
             outra.Params() = dm.IBDatabase1.Params();
@@ -264,6 +305,7 @@ int main(int argc, char **argv)
             IBTransaction tr(&outra);
             tr.StartTransaction();
             IBQuery ins(tr);
+            const QString nome = QStringLiteral("Paulo Lima Caneta Azul %1").arg(++mudancas);
             ins.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', :NOME, 'BA')"));
             ins.ParamByName("NOME").AsString(nome);
             ins.ExecSQL();
@@ -272,33 +314,50 @@ int main(int argc, char **argv)
             ins.ExecSQL();
             tr.Commit();
         };
-        out << "-- with the names held\n";
-        digitar("sbtnCliente", "sEdit14", QStringLiteral("paulo lima"));
-        digitar("sbtnCliente", "sEdit14", QStringLiteral("qqqqqqqqqq"));
-        digitar("sbtnProduto", "sEdit28", QStringLiteral("caneta azu"));
-        digitar("sbtnProduto", "sEdit28", QStringLiteral("wwwwwwwwww"));
-        digitar("sbtnProduto", "sEdit26", QStringLiteral("ref-012345"));
-        mudar(QStringLiteral("Paulo Lima Caneta Azul 1"));
-        out << "-- typed at once after another workstation's change\n";
-        digitar("sbtnCliente", "sEdit14", QStringLiteral("paulo lima"));
-        digitar("sbtnProduto", "sEdit28", QStringLiteral("caneta azu"));
-        esperarCargas("that typing");
-        out << "-- with the names held again\n";
-        digitar("sbtnCliente", "sEdit14", QStringLiteral("paulo lima"));
-        digitar("sbtnProduto", "sEdit28", QStringLiteral("caneta azu"));
+        struct Caso {
+            const char *botao, *edit, *texto;
+        };
+        const Caso casos[] = {{"sbtnCliente", "sEdit14", "paulo lima"},
+                              {"sbtnCliente", "sEdit14", "qqqqqqqqqq"},
+                              {"sbtnProduto", "sEdit28", "caneta azu"},
+                              {"sbtnProduto", "sEdit28", "wwwwwwwwww"}};
+        // Each in a window of its own, the names loading from the moment it shows.
+        for (const int intervalo : {0, 120}) {
+            out << (intervalo ? "-- typed at 120 ms a key as soon as the window shows\n"
+                              : "-- typed at once as soon as the window shows\n");
+            for (const Caso &c : casos) {
+                TForm2 janela;
+                QElapsedTimer mostrada;
+                mostrada.start();
+                mostrarJanela(janela);
+                out << "   (window up in " << ms(mostrada) << " ms)\n";
+                digitar(janela, c.botao, c.edit, QString::fromLatin1(c.texto), intervalo,
+                        intervalo ? "at 120 ms a key after showing" : "at once after showing");
+            }
+        }
+        TForm2 janela;
+        mostrarJanela(janela);
+        esperarCargas(janela);
+        out << "-- names held\n";
+        for (const Caso &c : casos)
+            digitar(janela, c.botao, c.edit, QString::fromLatin1(c.texto), 0, "names held");
+        digitar(janela, "sbtnProduto", "sEdit26", QStringLiteral("ref-012345"), 0, "names held");
+        out << "-- typed at once right after another workstation's change\n";
+        for (const Caso &c : casos) {
+            mudar();
+            digitar(janela, c.botao, c.edit, QString::fromLatin1(c.texto), 0, "after a change elsewhere");
+        }
         // The item form of a new invoice.
-        out << "-- item form, names held\n";
-        digitar("sbtnNFe", "sEdit31", QStringLiteral("caneta azu"), [&] {
-            QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("btnNovo")), "click");
-            janela.findChild<QTabWidget *>(QStringLiteral("sPageControl3"))->setCurrentIndex(3);
-        });
-        digitar(nullptr, "sEdit31", QStringLiteral("wwwwwwwwww"));
-        mudar(QStringLiteral("Paulo Lima Caneta Azul 2"));
-        out << "-- item form, typed at once after another workstation's change\n";
-        digitar(nullptr, "sEdit31", QStringLiteral("caneta azu"));
-        esperarCargas("that typing");
-        out << "-- item form, names held again\n";
-        digitar(nullptr, "sEdit31", QStringLiteral("caneta azu"));
+        QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("sbtnNFe")), "click");
+        QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("btnNovo")), "click");
+        janela.findChild<QTabWidget *>(QStringLiteral("sPageControl3"))->setCurrentIndex(3);
+        out << "-- item form\n";
+        digitar(janela, nullptr, "sEdit31", QStringLiteral("caneta azu"), 0, "item form, names held");
+        digitar(janela, nullptr, "sEdit31", QStringLiteral("wwwwwwwwww"), 0, "item form, names held");
+        mudar();
+        digitar(janela, nullptr, "sEdit31", QStringLiteral("caneta azu"), 0, "item form, after a change elsewhere");
+        mudar();
+        digitar(janela, nullptr, "sEdit31", QStringLiteral("wwwwwwwwww"), 0, "item form, after a change elsewhere");
         out << "peak memory: " << picoMemoriaKb() << " KiB\n";
         DM1 = nullptr;
     } catch (const std::exception &e) {

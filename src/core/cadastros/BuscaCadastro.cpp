@@ -155,8 +155,8 @@ struct TextosBusca {
 // NUL after it, and the shown columns. Never changed once shared: changes make
 // a new one.
 struct LinhasBusca {
-    QStringList colunas; // the shown columns, upper case
-    int colunaDaOrdem = -1; // the shown column the list is ordered by; -1: by key
+    QStringList colunas;        // the shown columns, upper case
+    int colunaDaOrdem = -1;     // the shown column the list is ordered by; -1: by key
     bool ordemConhecida = true; // the order below is the database's, so rows can be placed in it
     std::vector<int> chaves;
     std::vector<quint64> registros;
@@ -360,7 +360,8 @@ std::vector<LinhaLida> lerPorChave(IBQuery &q, const std::set<int> &chaves)
     for (size_t i = 0; i < todas.size(); i += ChavesPorLeitura) {
         q.Close();
         for (int k = 0; k < ChavesPorLeitura; ++k)
-            q.ParamByName(QStringLiteral("C%1").arg(k)).AsInteger(i + size_t(k) < todas.size() ? todas[i + size_t(k)] : 0);
+            q.ParamByName(QStringLiteral("C%1").arg(k))
+                .AsInteger(i + size_t(k) < todas.size() ? todas[i + size_t(k)] : 0);
         q.Open();
         for (std::vector<SqlValue> &l : q.TakeRows())
             lidas.emplace_back(std::move(l));
@@ -463,8 +464,8 @@ std::shared_ptr<LinhasBusca> aplicar(const LinhasBusca &velhas, const std::set<i
             continue;
         }
         // Back into its own place, when it was there and its order value stayed.
-        const auto onde = std::find_if(removidas.begin(), removidas.end(),
-                                       [&](size_t i) { return velhas.chaves[i] == l.chave; });
+        const auto onde =
+            std::find_if(removidas.begin(), removidas.end(), [&](size_t i) { return velhas.chaves[i] == l.chave; });
         if (onde == removidas.end() || velhas.registros[*onde] != l.registro ||
             (coluna >= 0 && velhas.exibidas[size_t(coluna)].valor(*onde) != valor))
             return nullptr;
@@ -598,10 +599,10 @@ MemoriaBusca carregarInteira(IBTransaction &tr, const DefinicaoBusca &definicao)
 
 // Where one search's load meets the thread that does it.
 struct VagaCarga {
-    bool pedida = false;               // asked for, not yet ended
-    bool falhou = false;               // the thread cannot load it: loads run in the search's transaction
+    bool pedida = false;                // asked for, not yet ended
+    bool falhou = false;                // the thread cannot load it: loads run in the search's transaction
     std::optional<MemoriaBusca> pronta; // loaded, not yet taken
-    std::function<void()> aviso;       // called on the searches' thread once it ended (touched only there)
+    std::function<void()> aviso;        // called on the searches' thread once it ended (touched only there)
 };
 
 } // namespace

@@ -91,8 +91,7 @@ public:
     // `quandoPronta`, when given, is called on this thread as they are held
     // (only the last one asked for is called; none after the searches are
     // destroyed). Throws DbError when the database fails.
-    ResultadoBusca pesquisar(const QString &texto, const QString &grupo = {},
-                             std::function<void()> quandoPronta = {});
+    ResultadoBusca pesquisar(const QString &texto, const QString &grupo = {}, std::function<void()> quandoPronta = {});
     // How many rows are held (0 before the first search).
     int linhasCarregadas() const;
     // Whether a load on the other thread was asked for and has not ended
