@@ -263,7 +263,11 @@ int main(int argc, char **argv)
             auto *e = janela.findChild<QLineEdit *>(QLatin1String(nomeEdit));
             e->clear();
             e->setFocus();
-            const BuscasCadastro &b = *janela.consultas().buscas;
+            const BuscasCadastro &todas = *janela.consultas().buscas;
+            const QLatin1String nome(nomeEdit);
+            const BuscaCadastro &b = nome == QLatin1String("sEdit14")   ? todas.clientes
+                                     : nome == QLatin1String("sEdit26") ? todas.produtosPorReferencia
+                                                                        : todas.produtosPorNome;
             app.medir(true);
             for (int i = 0; i < texto.size(); ++i) {
                 if (i > 0 && intervaloMs > 0) {

@@ -26,6 +26,8 @@ constexpr qint64 LimiteMudancas = 500;
 constexpr size_t LimiteReleitura = 2000;
 // Rows read by key in one statement.
 constexpr int ChavesPorLeitura = 50;
+// Registers loaded at the same time, each by a thread with a connection of its own.
+constexpr size_t MaximoDeThreads = 3;
 
 const DefinicaoBusca Emitentes = {"SINTEGRA_INFO", "COD_SINTEGRA_INFO", "NOME_CONTRIBUINTE",
                                   nullptr,         "NOME_CONTRIBUINTE", "NOME_CONTRIBUINTE, UF, CGC"};
@@ -396,32 +398,80 @@ void anexarLida(LinhasBusca &m, const LinhaLida &l)
         m.exibidas[k].anexar(l.valores[k]);
 }
 
-// The list statement's rows, in its order. The order is checked against the
-// one rows are placed in afterwards; where the two disagree (a column sorted
-// another way), changed rows can only replace rows in their place.
-std::shared_ptr<LinhasBusca> lerLista(IBQuery &q, const DefinicaoBusca &definicao)
+// `a` against `b` in list order (see LinhasBusca::comparar).
+int compararLidas(const LinhaLida &a, const LinhaLida &b, int coluna)
+{
+    if (coluna >= 0) {
+        if (const int c = compararComoIndice(a.valorDaOrdem(coluna), b.valorDaOrdem(coluna)))
+            return c;
+        return a.registro < b.registro ? -1 : (a.registro > b.registro ? 1 : 0);
+    }
+    return a.chave < b.chave ? -1 : (a.chave > b.chave ? 1 : 0);
+}
+
+// Whether this program puts the rows in the list's order exactly as the
+// database does: by the key, or by a column of one index of its own in UTF8
+// with its default collation (code points, then record numbers).
+bool ordemReproduzivel(IBTransaction &tr, const DefinicaoBusca &definicao)
+{
+    if (ordemPelaChave(definicao))
+        return true;
+    IBQuery q(tr);
+    q.setSQL(QStringLiteral(
+        "select f.RDB$CHARACTER_SET_ID, coalesce(r.RDB$COLLATION_ID, f.RDB$COLLATION_ID, 0), "
+        "(select count(*) from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+        "where i.RDB$RELATION_NAME = r.RDB$RELATION_NAME and s.RDB$FIELD_NAME = r.RDB$FIELD_NAME "
+        "and i.RDB$SEGMENT_COUNT = 1 and coalesce(i.RDB$INDEX_INACTIVE, 0) = 0) "
+        "from RDB$RELATION_FIELDS r join RDB$FIELDS f on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
+        "where r.RDB$RELATION_NAME = :TABELA and r.RDB$FIELD_NAME = :COLUNA"));
+    q.ParamByName("TABELA").AsString(texto(definicao.tabela));
+    q.ParamByName("COLUNA").AsString(texto(definicao.ordem));
+    q.Open();
+    constexpr qint64 Utf8 = 4;
+    return !q.Eof() && q.Fields(0).AsLargeInt() == Utf8 && q.Fields(1).AsLargeInt() == 0 &&
+           q.Fields(2).AsLargeInt() > 0;
+}
+
+// The rows of the list, in its order: sorted here when `ordenarAqui` (the
+// table read as it lies, much faster than along the name index), else as the
+// statement's ORDER BY reads them, which is then checked against the order
+// rows are placed in afterwards; where the two disagree, changed rows can only
+// replace rows in their place.
+std::shared_ptr<LinhasBusca> lerLista(IBQuery &q, const DefinicaoBusca &definicao, bool ordenarAqui)
 {
     q.Close();
     q.Open();
-    std::vector<std::vector<SqlValue>> linhas = q.TakeRows();
-    q.Close();
+    std::vector<LinhaLida> lidas;
+    {
+        std::vector<std::vector<SqlValue>> linhas = q.TakeRows();
+        q.Close();
+        lidas.reserve(linhas.size());
+        for (std::vector<SqlValue> &l : linhas)
+            lidas.emplace_back(std::move(l));
+    }
     std::shared_ptr<LinhasBusca> m = linhasVazias(definicao);
+    std::vector<size_t> ordem(lidas.size());
+    for (size_t i = 0; i < ordem.size(); ++i)
+        ordem[i] = i;
+    if (ordenarAqui)
+        std::sort(ordem.begin(), ordem.end(),
+                  [&](size_t a, size_t b) { return compararLidas(lidas[a], lidas[b], m->colunaDaOrdem) < 0; });
     qsizetype tamanhoBusca = 0;
     std::vector<qsizetype> tamanhos(m->exibidas.size(), 0);
-    for (const auto &l : linhas) {
-        tamanhoBusca += comoTexto(l[2]).size() + 1;
+    for (const LinhaLida &l : lidas) {
+        tamanhoBusca += l.busca.size() + 1;
         for (size_t k = 0; k < tamanhos.size(); ++k)
-            tamanhos[k] += comoTexto(l[4 + k]).size();
+            tamanhos[k] += l.valores[k].size();
     }
-    m->chaves.reserve(linhas.size());
-    m->registros.reserve(linhas.size());
-    m->grupos.reserve(linhas.size());
-    m->busca.reservar(linhas.size(), tamanhoBusca);
+    m->chaves.reserve(lidas.size());
+    m->registros.reserve(lidas.size());
+    m->grupos.reserve(lidas.size());
+    m->busca.reservar(lidas.size(), tamanhoBusca);
     for (size_t k = 0; k < tamanhos.size(); ++k)
-        m->exibidas[k].reservar(linhas.size(), tamanhos[k]);
-    for (std::vector<SqlValue> &l : linhas) {
-        const LinhaLida lida(std::move(l));
-        if (m->ordemConhecida && m->tamanho() > 0 &&
+        m->exibidas[k].reservar(lidas.size(), tamanhos[k]);
+    for (const size_t i : ordem) {
+        const LinhaLida &lida = lidas[i];
+        if (!ordenarAqui && m->ordemConhecida && m->tamanho() > 0 &&
             m->comparar(m->tamanho() - 1, lida.chave, lida.registro, lida.valorDaOrdem(m->colunaDaOrdem)) >= 0)
             m->ordemConhecida = false;
         anexarLida(*m, lida);
@@ -586,10 +636,11 @@ MemoriaBusca carregarInteira(IBTransaction &tr, const DefinicaoBusca &definicao)
     IBQuery mudancas(tr);
     mudancas.setSQL(sqlMudancas());
     MudancasLidas m = lerMudancas(mudancas, definicao);
+    const bool ordenarAqui = ordemReproduzivel(tr, definicao);
     IBQuery lista(tr);
-    lista.setSQL(sqlLista(definicao));
+    lista.setSQL(ordenarAqui ? sqlColunas(definicao) : sqlLista(definicao));
     MemoriaBusca r;
-    r.linhas = lerLista(lista, definicao);
+    r.linhas = lerLista(lista, definicao, ordenarAqui);
     r.estado.transacoes = std::move(m.transacoes);
     r.estado.dobradas = m.dobradas;
     r.estado.assinatura.contagem = m.contagem;
@@ -607,9 +658,10 @@ struct VagaCarga {
 
 } // namespace
 
-// The thread that loads the names, with its own connection to the database,
-// one register after the other in the order asked; it also folds the change
-// rows away when a search asks it to.
+// The threads that load the names, each with its own connection to the
+// database, up to three registers at a time in the order asked (a load a
+// search waits for goes first); they also fold the change rows away when a
+// search asks for it.
 class CargaBuscas {
 public:
     explicit CargaBuscas(IBDatabase *principal) : m_receptor(std::make_unique<QObject>())
@@ -628,8 +680,16 @@ public:
         std::lock_guard trava(m_trava);
         if (m_nome.isEmpty() || m_parar || m_falhou || vaga->falhou)
             return false;
-        if (vaga->pedida)
+        if (vaga->pedida) {
+            // Still waiting its turn: it goes first, a search waits for it.
+            const auto p = std::find_if(m_fila.begin(), m_fila.end(), [&](const Pedido &f) { return f.vaga == vaga; });
+            if (p != m_fila.end() && p != m_fila.begin()) {
+                Pedido esta = std::move(*p);
+                m_fila.erase(p);
+                m_fila.push_front(std::move(esta));
+            }
             return true;
+        }
         vaga->pedida = true;
         m_fila.push_back({&definicao, vaga});
         iniciar();
@@ -667,8 +727,10 @@ public:
             m_parar = true;
         }
         m_sinal.notify_one();
-        if (m_thread.joinable())
-            m_thread.join();
+        m_sinal.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+        m_threads.clear();
     }
 
 private:
@@ -679,8 +741,8 @@ private:
 
     void iniciar()
     {
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { executar(); });
+        if (m_threads.size() < MaximoDeThreads && m_fila.size() > m_livres)
+            m_threads.emplace_back([this] { executar(); });
         m_sinal.notify_one();
     }
 
@@ -727,7 +789,9 @@ private:
             Pedido p;
             {
                 std::unique_lock trava(m_trava);
+                ++m_livres;
                 m_sinal.wait(trava, [this] { return m_parar || !m_fila.empty(); });
+                --m_livres;
                 if (m_parar)
                     break;
                 p = std::move(m_fila.front());
@@ -779,7 +843,8 @@ private:
     std::condition_variable m_sinal;
     std::deque<Pedido> m_fila;
     bool m_parar = false, m_falhou = false, m_dobraPedida = false;
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
+    size_t m_livres = 0; // threads waiting for work
 };
 
 struct BuscaCadastro::Dados {
