@@ -181,8 +181,22 @@ int main(int argc, char **argv)
         const QStringList colunasCliente = {QStringLiteral("NOME"), QStringLiteral("UF"), QStringLiteral("CGCCPF")};
         const QStringList colunasProduto = {QStringLiteral("REFERENCIA"), QStringLiteral("NOME")};
 
-        BuscasCadastro buscas(&dm.IBTransaction1);
+        // The database layer alone: the customers' rows a load reads, as the
+        // table lies, fetched and decoded into values (per row: the engine,
+        // the fetch, one value per column).
         QElapsedTimer t;
+        {
+            IBQuery leitura(dm.IBTransaction1);
+            leitura.setSQL(QStringLiteral("select CODCLI, RDB$DB_KEY, UPPER(NOME), TIPO, NOME, UF, CGCCPF from "
+                                          "CADASTRO where CODCLI <> 0 and NOME is not null"));
+            t.start();
+            leitura.Open();
+            const size_t lidas = leitura.TakeRows().size();
+            leitura.Close();
+            out << "customer rows read by the database layer: " << lidas << " rows in " << ms(t) << " ms ("
+                << ms(t) * 1000 / double(std::max<size_t>(lidas, 1)) << " us a row)\n";
+        }
+        BuscasCadastro buscas(&dm.IBTransaction1);
         t.start();
         buscas.clientes.pesquisar(QStringLiteral("a"), QStringLiteral("C"));
         out << "customer names loaded: " << buscas.clientes.linhasCarregadas() << " rows in " << ms(t) << " ms\n";

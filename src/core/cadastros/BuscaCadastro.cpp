@@ -313,12 +313,14 @@ MudancasLidas lerMudancas(IBQuery &q, const DefinicaoBusca &definicao)
     return m;
 }
 
+// One more key than are read again one by one is enough to know there are too many.
 QString sqlChaves()
 {
-    return QStringLiteral("select CHAVE from BUSCAS_CHAVE where TABELA = :TABELA and TRANSACAO = :TRANSACAO");
+    return QStringLiteral("select first %1 CHAVE from BUSCAS_CHAVE where TABELA = :TABELA and TRANSACAO = :TRANSACAO")
+        .arg(LimiteReleitura + 1);
 }
 
-// The keys `transacao` changed in the register.
+// The keys `transacao` changed in the register (past LimiteReleitura, not all of them).
 void lerChaves(IBQuery &q, const DefinicaoBusca &definicao, qint64 transacao, std::set<int> &chaves)
 {
     q.Close();
@@ -696,14 +698,18 @@ public:
         return true;
     }
 
-    void dobrar()
+    // False when the threads cannot fold (the search then folds itself).
+    bool dobrar()
     {
         std::lock_guard trava(m_trava);
-        if (m_nome.isEmpty() || m_parar || m_falhou || m_dobraPedida)
-            return;
-        m_dobraPedida = true;
-        m_fila.push_back({nullptr, nullptr});
-        iniciar();
+        if (m_nome.isEmpty() || m_parar || m_falhou)
+            return false;
+        if (!m_dobraPedida) {
+            m_dobraPedida = true;
+            m_fila.push_back({nullptr, nullptr});
+            iniciar();
+        }
+        return true;
     }
 
     std::optional<MemoriaBusca> tomar(VagaCarga &vaga)
@@ -947,12 +953,8 @@ bool BuscaCadastro::atualizar(const AssinaturaBusca &assinatura)
     e.assinatura = {m.contagem, m.soma, assinatura.proprias, assinatura.transacao};
     e.transacaoPropria = assinatura.transacao;
     e.chavesProprias = std::move(proprias);
-    if (m.contagem > LimiteMudancas) {
-        if (m_carga)
-            m_carga->dobrar();
-        else
-            dobrarMudancas(m_transacao ? m_transacao->DefaultDatabase() : nullptr);
-    }
+    if (m.contagem > LimiteMudancas && !(m_carga && m_carga->dobrar()))
+        dobrarMudancas(m_transacao ? m_transacao->DefaultDatabase() : nullptr);
     return true;
 }
 
