@@ -41,17 +41,27 @@
 
 namespace {
 
+// The window thread's CPU time, in milliseconds: what waiting for a core on a
+// busy machine does not add to.
+double cpuDaThreadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // The application, timing every event it handles while asked to: the time
-// the window was blocked, in total and the longest single event.
+// the window was blocked, in total and the longest single event, on the wall
+// clock and in the window thread's CPU time.
 class AplicacaoMedida : public QApplication {
 public:
     using QApplication::QApplication;
-    double bloqueado = 0, maisLongo = 0;
+    double bloqueado = 0, maisLongo = 0, cpu = 0;
     void medir(bool sim)
     {
         m_medindo = sim;
         if (sim)
-            bloqueado = maisLongo = 0;
+            bloqueado = maisLongo = cpu = 0;
     }
     bool notify(QObject *objeto, QEvent *evento) override
     {
@@ -59,11 +69,13 @@ public:
             return QApplication::notify(objeto, evento);
         QElapsedTimer t;
         t.start();
+        const double cpuAntes = cpuDaThreadMs();
         ++m_profundidade;
         const bool r = QApplication::notify(objeto, evento);
         --m_profundidade;
         const double gasto = ms(t);
         bloqueado += gasto;
+        cpu += cpuDaThreadMs() - cpuAntes;
         maisLongo = std::max(maisLongo, gasto);
         return r;
     }
@@ -239,6 +251,40 @@ int main(int argc, char **argv)
         for (const Medida *m : {&cliAchado, &cliFaltando, &cliDigitando, &proAchado, &proFaltando, &proDigitando})
             out << m->texto(40) << "\n";
 
+        // Another workstation saves a customer and a product.
+        int mudancas = 0;
+        const auto mudar = [&] {
+            IBDatabase outra;
+            outra.setDatabaseName(dm.IBDatabase1.DatabaseName());
+            outra.Params() = dm.IBDatabase1.Params();
+            outra.Open();
+            IBTransaction tr(&outra);
+            tr.StartTransaction();
+            IBQuery ins(tr);
+            const QString nome = QStringLiteral("Paulo Lima Caneta Azul %1").arg(++mudancas);
+            ins.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', :NOME, 'BA')"));
+            ins.ParamByName("NOME").AsString(nome);
+            ins.ExecSQL();
+            ins.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values (:NOME, 'N-1')"));
+            ins.ParamByName("NOME").AsString(nome);
+            ins.ExecSQL();
+            tr.Commit();
+        };
+        // The first search after another workstation's change reads the changed rows again.
+        Medida cliMudou{QStringLiteral("customer, first search after a change")};
+        Medida proMudou{QStringLiteral("product, first search after a change")};
+        for (int vez = 0; vez < 5; ++vez) {
+            mudar();
+            QElapsedTimer c;
+            c.start();
+            buscas.clientes.pesquisar(QStringLiteral("qqqqqqqqqq"), QStringLiteral("C"));
+            cliMudou.add(ms(c));
+            c.restart();
+            buscas.produtosPorNome.pesquisar(QStringLiteral("wwwwwwwwww"));
+            proMudou.add(ms(c));
+        }
+        out << cliMudou.texto(40) << "\n" << proMudou.texto(40) << "\n";
+
         // The same texts through the register statements, for comparison.
         IBQuery q(dm.IBTransaction1);
         Medida sqlCli{QStringLiteral("customer statement, first 50 rows")};
@@ -305,32 +351,14 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             const double primeiraPagina = ms(desde);
             app.medir(false);
-            out << QStringLiteral("window, %1, \"%2\" into %3: blocked %4 ms in total, longest %5 ms; "
+            out << QStringLiteral("window, %1, \"%2\" into %3: blocked %4 ms in total (CPU %7 ms), longest %5 ms; "
                                   "first page %6 ms after the last key\n")
                        .arg(QLatin1String(quando), texto, QLatin1String(nomeEdit))
                        .arg(app.bloqueado, 0, 'f', 1)
                        .arg(app.maisLongo, 0, 'f', 1)
-                       .arg(primeiraPagina, 0, 'f', 1);
+                       .arg(primeiraPagina, 0, 'f', 1)
+                       .arg(app.cpu, 0, 'f', 1);
             out.flush();
-        };
-        // Another workstation saves a customer and a product.
-        int mudancas = 0;
-        const auto mudar = [&] {
-            IBDatabase outra;
-            outra.setDatabaseName(dm.IBDatabase1.DatabaseName());
-            outra.Params() = dm.IBDatabase1.Params();
-            outra.Open();
-            IBTransaction tr(&outra);
-            tr.StartTransaction();
-            IBQuery ins(tr);
-            const QString nome = QStringLiteral("Paulo Lima Caneta Azul %1").arg(++mudancas);
-            ins.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', :NOME, 'BA')"));
-            ins.ParamByName("NOME").AsString(nome);
-            ins.ExecSQL();
-            ins.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values (:NOME, 'N-1')"));
-            ins.ParamByName("NOME").AsString(nome);
-            ins.ExecSQL();
-            tr.Commit();
         };
         struct Caso {
             const char *botao, *edit, *texto;
