@@ -57,6 +57,7 @@ class AplicacaoMedida : public QApplication {
 public:
     using QApplication::QApplication;
     double bloqueado = 0, maisLongo = 0, cpu = 0;
+    QString qualMaisLongo; // the longest event's type and receiver
     void medir(bool sim)
     {
         m_medindo = sim;
@@ -75,6 +76,10 @@ public:
         --m_profundidade;
         const double gasto = ms(t);
         bloqueado += gasto;
+        if (gasto > maisLongo)
+            qualMaisLongo = QStringLiteral("event %1 to %2 %3")
+                                .arg(int(evento->type()))
+                                .arg(QLatin1String(objeto->metaObject()->className()), objeto->objectName());
         cpu += cpuDaThreadMs() - cpuAntes;
         maisLongo = std::max(maisLongo, gasto);
         return r;
@@ -351,13 +356,14 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             const double primeiraPagina = ms(desde);
             app.medir(false);
-            out << QStringLiteral("window, %1, \"%2\" into %3: blocked %4 ms in total (CPU %7 ms), longest %5 ms; "
+            out << QStringLiteral("window, %1, \"%2\" into %3: blocked %4 ms in total (CPU %7 ms), longest %5 ms (%8); "
                                   "first page %6 ms after the last key\n")
                        .arg(QLatin1String(quando), texto, QLatin1String(nomeEdit))
                        .arg(app.bloqueado, 0, 'f', 1)
                        .arg(app.maisLongo, 0, 'f', 1)
                        .arg(primeiraPagina, 0, 'f', 1)
-                       .arg(app.cpu, 0, 'f', 1);
+                       .arg(app.cpu, 0, 'f', 1)
+                       .arg(app.qualMaisLongo);
             out.flush();
         };
         struct Caso {
