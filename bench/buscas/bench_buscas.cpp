@@ -41,6 +41,65 @@
 
 namespace {
 
+// The window thread's CPU time, in milliseconds: what waiting for a core on a
+// busy machine does not add to.
+double cpuDaThreadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The application, timing every event it handles while asked to: the time
+// the window was blocked, in total and the longest single event, on the wall
+// clock and in the window thread's CPU time.
+class AplicacaoMedida : public QApplication {
+public:
+    using QApplication::QApplication;
+    double bloqueado = 0, maisLongo = 0, cpu = 0;
+    QString qualMaisLongo; // the longest event's type and receiver
+    void medir(bool sim)
+    {
+        m_medindo = sim;
+        if (sim)
+            bloqueado = maisLongo = cpu = 0;
+    }
+    bool notify(QObject *objeto, QEvent *evento) override
+    {
+        if (!m_medindo || m_profundidade > 0)
+            return QApplication::notify(objeto, evento);
+        QElapsedTimer t;
+        t.start();
+        const double cpuAntes = cpuDaThreadMs();
+        ++m_profundidade;
+        const bool r = QApplication::notify(objeto, evento);
+        --m_profundidade;
+        const double gasto = ms(t);
+        bloqueado += gasto;
+        if (gasto > maisLongo)
+            qualMaisLongo = QStringLiteral("event %1 to %2 %3")
+                                .arg(int(evento->type()))
+                                .arg(QLatin1String(objeto->metaObject()->className()), objeto->objectName());
+        cpu += cpuDaThreadMs() - cpuAntes;
+        maisLongo = std::max(maisLongo, gasto);
+        return r;
+    }
+
+private:
+    bool m_medindo = false;
+    int m_profundidade = 0;
+};
+
+// Waits until the window's searches hold their names.
+void esperarCargas(TForm2 &janela)
+{
+    while (janela.consultas().buscas->carregando()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    QCoreApplication::processEvents();
+}
+
 struct SemEspera final : FonteAleatoria {
     int abaixoDe(int) const override { return 0; }
 };
@@ -110,7 +169,7 @@ QStringList prefixos(const QStringList &textos)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    AplicacaoMedida app(argc, argv);
     QTextStream out(stdout);
     const QStringList args = app.arguments();
     const int linhas = args.size() > 1 ? args[1].toInt() : 100000;
@@ -139,8 +198,22 @@ int main(int argc, char **argv)
         const QStringList colunasCliente = {QStringLiteral("NOME"), QStringLiteral("UF"), QStringLiteral("CGCCPF")};
         const QStringList colunasProduto = {QStringLiteral("REFERENCIA"), QStringLiteral("NOME")};
 
-        BuscasCadastro buscas(&dm.IBTransaction1);
+        // The database layer alone: the customers' rows a load reads, as the
+        // table lies, fetched and decoded into values (per row: the engine,
+        // the fetch, one value per column).
         QElapsedTimer t;
+        {
+            IBQuery leitura(dm.IBTransaction1);
+            leitura.setSQL(QStringLiteral("select CODCLI, RDB$DB_KEY, UPPER(NOME), TIPO, NOME, UF, CGCCPF from "
+                                          "CADASTRO where CODCLI <> 0 and NOME is not null"));
+            t.start();
+            leitura.Open();
+            const size_t lidas = leitura.TakeRows().size();
+            leitura.Close();
+            out << "customer rows read by the database layer: " << lidas << " rows in " << ms(t) << " ms ("
+                << ms(t) * 1000 / double(std::max<size_t>(lidas, 1)) << " us a row)\n";
+        }
+        BuscasCadastro buscas(&dm.IBTransaction1);
         t.start();
         buscas.clientes.pesquisar(QStringLiteral("a"), QStringLiteral("C"));
         out << "customer names loaded: " << buscas.clientes.linhasCarregadas() << " rows in " << ms(t) << " ms\n";
@@ -183,6 +256,40 @@ int main(int argc, char **argv)
         for (const Medida *m : {&cliAchado, &cliFaltando, &cliDigitando, &proAchado, &proFaltando, &proDigitando})
             out << m->texto(40) << "\n";
 
+        // Another workstation saves a customer and a product.
+        int mudancas = 0;
+        const auto mudar = [&] {
+            IBDatabase outra;
+            outra.setDatabaseName(dm.IBDatabase1.DatabaseName());
+            outra.Params() = dm.IBDatabase1.Params();
+            outra.Open();
+            IBTransaction tr(&outra);
+            tr.StartTransaction();
+            IBQuery ins(tr);
+            const QString nome = QStringLiteral("Paulo Lima Caneta Azul %1").arg(++mudancas);
+            ins.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', :NOME, 'BA')"));
+            ins.ParamByName("NOME").AsString(nome);
+            ins.ExecSQL();
+            ins.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values (:NOME, 'N-1')"));
+            ins.ParamByName("NOME").AsString(nome);
+            ins.ExecSQL();
+            tr.Commit();
+        };
+        // The first search after another workstation's change reads the changed rows again.
+        Medida cliMudou{QStringLiteral("customer, first search after a change")};
+        Medida proMudou{QStringLiteral("product, first search after a change")};
+        for (int vez = 0; vez < 5; ++vez) {
+            mudar();
+            QElapsedTimer c;
+            c.start();
+            buscas.clientes.pesquisar(QStringLiteral("qqqqqqqqqq"), QStringLiteral("C"));
+            cliMudou.add(ms(c));
+            c.restart();
+            buscas.produtosPorNome.pesquisar(QStringLiteral("wwwwwwwwww"));
+            proMudou.add(ms(c));
+        }
+        out << cliMudou.texto(40) << "\n" << proMudou.texto(40) << "\n";
+
         // The same texts through the register statements, for comparison.
         IBQuery q(dm.IBTransaction1);
         Medida sqlCli{QStringLiteral("customer statement, first 50 rows")};
@@ -208,97 +315,101 @@ int main(int argc, char **argv)
             out << m->texto(40) << "\n";
         out.flush();
 
-        // Through the window: ten characters typed one key at a time; each key
-        // holds the window until its search has filled the list.
-        TForm2 janela;
-        mostrarJanela(janela);
-        const auto digitar = [&](const char *botao, const char *nomeEdit, const QString &texto,
-                                 std::function<void()> preparar = {}) {
+        // Through the window: ten characters typed one key at a time, at
+        // once or at a typist's pace. The window is blocked while it handles
+        // an event: every event it handles from the first key until the list
+        // shows the last key's first page is timed (the keys, the lists
+        // filled when pending searches are answered, paints), and so is the
+        // time from the last key to that first page.
+        const auto digitar = [&](TForm2 &janela, const char *botao, const char *nomeEdit, const QString &texto,
+                                 int intervaloMs, const char *quando) {
             if (botao)
                 QMetaObject::invokeMethod(janela.findChild<QObject *>(QLatin1String(botao)), "click");
-            if (preparar)
-                preparar();
             auto *e = janela.findChild<QLineEdit *>(QLatin1String(nomeEdit));
             e->clear();
             e->setFocus();
+            const BuscasCadastro &todas = *janela.consultas().buscas;
+            const QLatin1String nome(nomeEdit);
+            const BuscaCadastro &b = nome == QLatin1String("sEdit14")   ? todas.clientes
+                                     : nome == QLatin1String("sEdit26") ? todas.produtosPorReferencia
+                                                                        : todas.produtosPorNome;
+            app.medir(true);
+            for (int i = 0; i < texto.size(); ++i) {
+                if (i > 0 && intervaloMs > 0) {
+                    QElapsedTimer espera;
+                    espera.start();
+                    while (espera.elapsed() < intervaloMs) {
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                        QThread::msleep(1);
+                    }
+                }
+                QTest::keyClick(e, texto[i].toLatin1());
+                QCoreApplication::processEvents();
+            }
+            QElapsedTimer desde;
+            desde.start();
+            // A pending search is answered once the load ends: the list fills then.
+            while (b.carregando()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                QThread::usleep(200);
+            }
             QCoreApplication::processEvents();
-            Medida tecla{QStringLiteral("  each key")};
-            double total = 0;
-            for (const QChar c : texto) {
-                QElapsedTimer k;
-                k.start();
-                QTest::keyClick(e, c.toLatin1());
-                QCoreApplication::processEvents();
-                tecla.add(ms(k));
-                total += ms(k);
+            const double primeiraPagina = ms(desde);
+            app.medir(false);
+            out << QStringLiteral("window, %1, \"%2\" into %3: blocked %4 ms in total (CPU %7 ms), longest %5 ms (%8); "
+                                  "first page %6 ms after the last key\n")
+                       .arg(QLatin1String(quando), texto, QLatin1String(nomeEdit))
+                       .arg(app.bloqueado, 0, 'f', 1)
+                       .arg(app.maisLongo, 0, 'f', 1)
+                       .arg(primeiraPagina, 0, 'f', 1)
+                       .arg(app.cpu, 0, 'f', 1)
+                       .arg(app.qualMaisLongo);
+            out.flush();
+        };
+        struct Caso {
+            const char *botao, *edit, *texto;
+        };
+        const Caso casos[] = {{"sbtnCliente", "sEdit14", "paulo lima"},
+                              {"sbtnCliente", "sEdit14", "qqqqqqqqqq"},
+                              {"sbtnProduto", "sEdit28", "caneta azu"},
+                              {"sbtnProduto", "sEdit28", "wwwwwwwwww"}};
+        // Each in a window of its own, the names loading from the moment it shows.
+        for (const int intervalo : {0, 120}) {
+            out << (intervalo ? "-- typed at 120 ms a key as soon as the window shows\n"
+                              : "-- typed at once as soon as the window shows\n");
+            for (const Caso &c : casos) {
+                TForm2 janela;
+                QElapsedTimer mostrada;
+                mostrada.start();
+                mostrarJanela(janela);
+                out << "   (window up in " << ms(mostrada) << " ms)\n";
+                digitar(janela, c.botao, c.edit, QString::fromLatin1(c.texto), intervalo,
+                        intervalo ? "at 120 ms a key after showing" : "at once after showing");
             }
-            out << QStringLiteral("window, \"%1\" into %2: blocked %3 ms in total; ")
-                       .arg(texto, QLatin1String(nomeEdit))
-                       .arg(total, 0, 'f', 1)
-                << tecla.texto(0).trimmed() << "\n";
-        };
-        // Until their names are held (loaded on a thread of their own from the
-        // moment the window shows) the searches answer with the statements.
-        const auto esperarCargas = [&](const char *depoisDe) {
-            QElapsedTimer espera;
-            espera.start();
-            const BuscasCadastro &b = *janela.consultas().buscas;
-            while (b.clientes.carregando() || b.produtosPorNome.carregando() || b.produtosPorReferencia.carregando() ||
-                   b.emitentes.carregando()) {
-                QCoreApplication::processEvents();
-                QThread::msleep(2);
-            }
-            out << "names loaded in the background " << ms(espera) << " ms after " << depoisDe << "\n";
-        };
-        out << "-- typed at once after the window shows\n";
-        digitar("sbtnCliente", "sEdit14", QStringLiteral("paulo lima"));
-        digitar("sbtnProduto", "sEdit28", QStringLiteral("caneta azu"));
-        esperarCargas("that typing");
-        // Another workstation saves a customer and a product: the first keys
-        // after it use the statements while the names load again.
-        const auto mudar = [&](const QString &nome) {
-            IBDatabase outra;
-            outra.setDatabaseName(dm.IBDatabase1.DatabaseName());
-            outra.Params() = dm.IBDatabase1.Params();
-            outra.Open();
-            IBTransaction tr(&outra);
-            tr.StartTransaction();
-            IBQuery ins(tr);
-            ins.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', :NOME, 'BA')"));
-            ins.ParamByName("NOME").AsString(nome);
-            ins.ExecSQL();
-            ins.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values (:NOME, 'N-1')"));
-            ins.ParamByName("NOME").AsString(nome);
-            ins.ExecSQL();
-            tr.Commit();
-        };
-        out << "-- with the names held\n";
-        digitar("sbtnCliente", "sEdit14", QStringLiteral("paulo lima"));
-        digitar("sbtnCliente", "sEdit14", QStringLiteral("qqqqqqqqqq"));
-        digitar("sbtnProduto", "sEdit28", QStringLiteral("caneta azu"));
-        digitar("sbtnProduto", "sEdit28", QStringLiteral("wwwwwwwwww"));
-        digitar("sbtnProduto", "sEdit26", QStringLiteral("ref-012345"));
-        mudar(QStringLiteral("Paulo Lima Caneta Azul 1"));
-        out << "-- typed at once after another workstation's change\n";
-        digitar("sbtnCliente", "sEdit14", QStringLiteral("paulo lima"));
-        digitar("sbtnProduto", "sEdit28", QStringLiteral("caneta azu"));
-        esperarCargas("that typing");
-        out << "-- with the names held again\n";
-        digitar("sbtnCliente", "sEdit14", QStringLiteral("paulo lima"));
-        digitar("sbtnProduto", "sEdit28", QStringLiteral("caneta azu"));
+        }
+        TForm2 janela;
+        mostrarJanela(janela);
+        esperarCargas(janela);
+        out << "-- names held\n";
+        for (const Caso &c : casos)
+            digitar(janela, c.botao, c.edit, QString::fromLatin1(c.texto), 0, "names held");
+        digitar(janela, "sbtnProduto", "sEdit26", QStringLiteral("ref-012345"), 0, "names held");
+        out << "-- typed at once right after another workstation's change\n";
+        for (const Caso &c : casos) {
+            mudar();
+            digitar(janela, c.botao, c.edit, QString::fromLatin1(c.texto), 0, "after a change elsewhere");
+        }
         // The item form of a new invoice.
-        out << "-- item form, names held\n";
-        digitar("sbtnNFe", "sEdit31", QStringLiteral("caneta azu"), [&] {
-            QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("btnNovo")), "click");
-            janela.findChild<QTabWidget *>(QStringLiteral("sPageControl3"))->setCurrentIndex(3);
-        });
-        digitar(nullptr, "sEdit31", QStringLiteral("wwwwwwwwww"));
-        mudar(QStringLiteral("Paulo Lima Caneta Azul 2"));
-        out << "-- item form, typed at once after another workstation's change\n";
-        digitar(nullptr, "sEdit31", QStringLiteral("caneta azu"));
-        esperarCargas("that typing");
-        out << "-- item form, names held again\n";
-        digitar(nullptr, "sEdit31", QStringLiteral("caneta azu"));
+        QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("sbtnNFe")), "click");
+        QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("btnNovo")), "click");
+        janela.findChild<QTabWidget *>(QStringLiteral("sPageControl3"))->setCurrentIndex(3);
+        out << "-- item form\n";
+        digitar(janela, nullptr, "sEdit31", QStringLiteral("caneta azu"), 0, "item form, names held");
+        digitar(janela, nullptr, "sEdit31", QStringLiteral("wwwwwwwwww"), 0, "item form, names held");
+        mudar();
+        digitar(janela, nullptr, "sEdit31", QStringLiteral("caneta azu"), 0, "item form, after a change elsewhere");
+        mudar();
+        digitar(janela, nullptr, "sEdit31", QStringLiteral("wwwwwwwwww"), 0, "item form, after a change elsewhere");
         out << "peak memory: " << picoMemoriaKb() << " KiB\n";
         DM1 = nullptr;
     } catch (const std::exception &e) {

@@ -586,15 +586,19 @@ CREATE SEQUENCE GEN_SINTEGRA_INFO;
 CREATE SEQUENCE GEN_CADASTRO;
 CREATE SEQUENCE GEN_PRODUTOS;
 
-/* The change signature of the registers searched as the user types (issuers,
+/* The changes of the registers searched as the user types (issuers,
    customers and carriers, products): the program holds their names in memory
-   and loads them again when the count and the sum of VERSAO of their table's
-   rows here moved. Each transaction that inserts or deletes a row, or changes
-   a searched or listed column, inserts its own row (one per table and
-   transaction, with a new value of GEN_BUSCAS_MUDANCA), so writers never
-   wait for one another, and a change is seen by the others exactly when it
-   is committed. The transaction's own changes are counted in its context
-   variable BUSCAS_<table> (USER_TRANSACTION), which the same transaction reads. */
+   and keeps them up to date row by row. Each transaction that inserts or
+   deletes a row, or changes a searched or listed column, inserts its own row
+   into BUSCAS_MUDANCA (one per table and transaction, with a new value of
+   GEN_BUSCAS_MUDANCA) and one row per changed key into BUSCAS_CHAVE, so
+   writers never wait for one another, and a change is seen by the others
+   exactly when it is committed, whatever the order transactions commit in.
+   The count and the sum of VERSAO of a table's rows are its change signature.
+   The transaction's own changes are counted in its context variable
+   BUSCAS_<table> (USER_TRANSACTION), which the same transaction reads. The
+   rows of ended transactions are folded away: their VERSAO is added to the
+   table's row of TRANSACAO 0, so the sum stays. */
 CREATE TABLE BUSCAS_MUDANCA (
     TABELA                    VARCHAR(31) NOT NULL,
     TRANSACAO                 BIGINT NOT NULL,
@@ -602,6 +606,12 @@ CREATE TABLE BUSCAS_MUDANCA (
     CONSTRAINT PK_BUSCAS_MUDANCA PRIMARY KEY (TABELA, TRANSACAO)
 );
 CREATE SEQUENCE GEN_BUSCAS_MUDANCA;
+CREATE TABLE BUSCAS_CHAVE (
+    TABELA                    VARCHAR(31) NOT NULL,
+    TRANSACAO                 BIGINT NOT NULL,
+    CHAVE                     BIGINT NOT NULL,
+    CONSTRAINT PK_BUSCAS_CHAVE PRIMARY KEY (TABELA, TRANSACAO, CHAVE)
+);
 
 SET TERM ^ ;
 
@@ -681,6 +691,12 @@ BEGIN
         IF (NOT EXISTS(SELECT 1 FROM BUSCAS_MUDANCA WHERE TABELA = 'SINTEGRA_INFO' AND TRANSACAO = CURRENT_TRANSACTION)) THEN
             INSERT INTO BUSCAS_MUDANCA (TABELA, TRANSACAO, VERSAO)
                 VALUES ('SINTEGRA_INFO', CURRENT_TRANSACTION, NEXT VALUE FOR GEN_BUSCAS_MUDANCA);
+        IF (NOT INSERTING AND NOT EXISTS(SELECT 1 FROM BUSCAS_CHAVE WHERE TABELA = 'SINTEGRA_INFO'
+            AND TRANSACAO = CURRENT_TRANSACTION AND CHAVE = OLD.COD_SINTEGRA_INFO)) THEN
+            INSERT INTO BUSCAS_CHAVE (TABELA, TRANSACAO, CHAVE) VALUES ('SINTEGRA_INFO', CURRENT_TRANSACTION, OLD.COD_SINTEGRA_INFO);
+        IF (NOT DELETING AND NOT EXISTS(SELECT 1 FROM BUSCAS_CHAVE WHERE TABELA = 'SINTEGRA_INFO'
+            AND TRANSACAO = CURRENT_TRANSACTION AND CHAVE = NEW.COD_SINTEGRA_INFO)) THEN
+            INSERT INTO BUSCAS_CHAVE (TABELA, TRANSACAO, CHAVE) VALUES ('SINTEGRA_INFO', CURRENT_TRANSACTION, NEW.COD_SINTEGRA_INFO);
     END
 END^
 
@@ -696,6 +712,12 @@ BEGIN
         IF (NOT EXISTS(SELECT 1 FROM BUSCAS_MUDANCA WHERE TABELA = 'CADASTRO' AND TRANSACAO = CURRENT_TRANSACTION)) THEN
             INSERT INTO BUSCAS_MUDANCA (TABELA, TRANSACAO, VERSAO)
                 VALUES ('CADASTRO', CURRENT_TRANSACTION, NEXT VALUE FOR GEN_BUSCAS_MUDANCA);
+        IF (NOT INSERTING AND NOT EXISTS(SELECT 1 FROM BUSCAS_CHAVE WHERE TABELA = 'CADASTRO'
+            AND TRANSACAO = CURRENT_TRANSACTION AND CHAVE = OLD.CODCLI)) THEN
+            INSERT INTO BUSCAS_CHAVE (TABELA, TRANSACAO, CHAVE) VALUES ('CADASTRO', CURRENT_TRANSACTION, OLD.CODCLI);
+        IF (NOT DELETING AND NOT EXISTS(SELECT 1 FROM BUSCAS_CHAVE WHERE TABELA = 'CADASTRO'
+            AND TRANSACAO = CURRENT_TRANSACTION AND CHAVE = NEW.CODCLI)) THEN
+            INSERT INTO BUSCAS_CHAVE (TABELA, TRANSACAO, CHAVE) VALUES ('CADASTRO', CURRENT_TRANSACTION, NEW.CODCLI);
     END
 END^
 
@@ -710,6 +732,12 @@ BEGIN
         IF (NOT EXISTS(SELECT 1 FROM BUSCAS_MUDANCA WHERE TABELA = 'PRODUTOS' AND TRANSACAO = CURRENT_TRANSACTION)) THEN
             INSERT INTO BUSCAS_MUDANCA (TABELA, TRANSACAO, VERSAO)
                 VALUES ('PRODUTOS', CURRENT_TRANSACTION, NEXT VALUE FOR GEN_BUSCAS_MUDANCA);
+        IF (NOT INSERTING AND NOT EXISTS(SELECT 1 FROM BUSCAS_CHAVE WHERE TABELA = 'PRODUTOS'
+            AND TRANSACAO = CURRENT_TRANSACTION AND CHAVE = OLD.COD_PRODUTOS)) THEN
+            INSERT INTO BUSCAS_CHAVE (TABELA, TRANSACAO, CHAVE) VALUES ('PRODUTOS', CURRENT_TRANSACTION, OLD.COD_PRODUTOS);
+        IF (NOT DELETING AND NOT EXISTS(SELECT 1 FROM BUSCAS_CHAVE WHERE TABELA = 'PRODUTOS'
+            AND TRANSACAO = CURRENT_TRANSACTION AND CHAVE = NEW.COD_PRODUTOS)) THEN
+            INSERT INTO BUSCAS_CHAVE (TABELA, TRANSACAO, CHAVE) VALUES ('PRODUTOS', CURRENT_TRANSACTION, NEW.COD_PRODUTOS);
     END
 END^
 

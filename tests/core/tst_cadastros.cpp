@@ -164,6 +164,42 @@ QStringList fotoDasBuscas(BuscasCadastro &buscas, const QString &texto)
     return foto;
 }
 
+// What the register statements list for `texto` in `tr`, as fotoDasBuscas writes it.
+QStringList fotoDosComandos(IBTransaction &tr, const QString &texto)
+{
+    QStringList foto;
+    IBQuery q(tr);
+    const auto anotar = [&](const char *nome, const char *chave, const std::vector<const char *> &campos) {
+        foto << QString::fromLatin1(nome);
+        for (; !q.Eof(); q.Next()) {
+            QStringList valores;
+            for (const char *c : campos)
+                valores << q.FieldByName(c).AsString();
+            foto << QString::number(q.FieldByName(chave).AsInteger()) + QLatin1Char('|') +
+                        valores.join(QLatin1Char('|'));
+        }
+    };
+    PesquisaCliente(q, texto, QStringLiteral("C"));
+    anotar("clientes", "CODCLI", {"NOME", "UF", "CGCCPF"});
+    PesquisaCliente(q, texto, QStringLiteral("T"));
+    anotar("transportadoras", "CODCLI", {"NOME", "UF", "CGCCPF"});
+    PesquisaProduto(q, texto);
+    anotar("produtos", "COD_PRODUTOS", {"REFERENCIA", "NOME"});
+    PesquisaProdutoReferencia(q, texto);
+    anotar("referencias", "COD_PRODUTOS", {"REFERENCIA", "NOME"});
+    PesquisaEmitente(q, texto);
+    anotar("emitentes", "COD_SINTEGRA_INFO", {"NOME_CONTRIBUINTE", "UF", "CGC"});
+    return foto;
+}
+
+// Whether any search of `buscas` answered pending.
+bool algumaPendente(BuscasCadastro &buscas, const QString &texto)
+{
+    return buscas.clientes.pesquisar(texto, QStringLiteral("C")).pendente() ||
+           buscas.produtosPorNome.pesquisar(texto).pendente() ||
+           buscas.produtosPorReferencia.pesquisar(texto).pendente() || buscas.emitentes.pesquisar(texto).pendente();
+}
+
 // Waits (in the test only) until no load of `buscas` runs.
 bool cargasTerminadas(const BuscasCadastro &buscas)
 {
@@ -922,21 +958,44 @@ private slots:
         registrosDeBusca(b);
         BuscasCadastro sincronas(&b.tr);
         BuscasCadastro buscas(&b.tr, true);
-        const QStringList antes = fotoDasBuscas(buscas, texto);
+        // Before the names are held the search is pending and says so once they are.
+        int avisos = 0;
+        const ResultadoBusca antes = buscas.clientes.pesquisar(texto, QStringLiteral("C"), [&] { ++avisos; });
+        QVERIFY(antes.pendente());
+        QVERIFY(antes.vazio());
         QCOMPARE(buscas.clientes.linhasCarregadas(), 0);
-        QCOMPARE(buscas.produtosPorNome.linhasCarregadas(), 0);
-        QCOMPARE(antes, fotoDasBuscas(sincronas, texto));
-        QVERIFY(cargasTerminadas(buscas));
+        QTRY_COMPARE(avisos, 1);
         const QStringList depois = fotoDasBuscas(buscas, texto);
         QVERIFY(buscas.clientes.linhasCarregadas() > 0);
+        QVERIFY(cargasTerminadas(buscas));
+        QVERIFY(!algumaPendente(buscas, texto));
         QVERIFY(buscas.produtosPorReferencia.linhasCarregadas() > 0);
         QVERIFY(buscas.emitentes.linhasCarregadas() > 0);
-        QCOMPARE(depois, antes);
+        QCOMPARE(fotoDasBuscas(buscas, texto), fotoDasBuscas(sincronas, texto));
+        QCOMPARE(fotoDasBuscas(buscas, texto), fotoDosComandos(b.tr, texto));
+        QCOMPARE(avisos, 1);
     }
 
-    // A change of another connection, or of this one, is found by the very
-    // next search (by the statement, the names held being older) and by the
-    // searches after the names are loaded again.
+    // Only the last search asked while loading is told, on this thread.
+    void pendingSearchTellsTheLastAsker()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        BuscasCadastro buscas(&b.tr, true);
+        QStringList avisos;
+        QVERIFY(buscas.produtosPorNome.pesquisar(QStringLiteral("c"), {}, [&] { avisos << "c"; }).pendente());
+        QVERIFY(buscas.produtosPorNome.pesquisar(QStringLiteral("ca"), {}, [&] { avisos << "ca"; }).pendente());
+        QTRY_VERIFY(!avisos.isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(avisos, QStringList{QStringLiteral("ca")});
+        QCOMPARE(nomesListados(buscas.produtosPorNome.pesquisar(QStringLiteral("ca"))),
+                 QStringList({QStringLiteral("Caneta azul"), QStringLiteral("CANETA PRETA"),
+                              QStringLiteral("Caderno escolar")}));
+    }
+
+    // Once the names are held, a change of another connection, or of this
+    // one, is found by the very next search, which reads only the changed
+    // rows again: never pending, the names held follow the register.
     void backgroundSearchesFindEveryChangeAtOnce()
     {
         Banco b;
@@ -951,24 +1010,19 @@ private slots:
         OutraEstacao outra(b);
         outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Carla Moreira', 'BA')"));
         const QStringList achado{QStringLiteral("Carla Moreira")};
-        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C"))), achado);
-        QCOMPARE(buscas.clientes.linhasCarregadas(), clientes);
-        QVERIFY(cargasTerminadas(buscas));
-        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C"))), achado);
+        ResultadoBusca r = buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C"));
+        QVERIFY(!r.pendente());
+        QCOMPARE(nomesListados(r), achado);
         QCOMPARE(buscas.clientes.linhasCarregadas(), clientes + 1);
+        QVERIFY(!buscas.clientes.carregando());
 
         outra.executar(QStringLiteral("update CADASTRO set NOME = 'Carla Moreira Dias', UF = 'SE' "
                                       "where NOME = 'Carla Moreira'"));
-        for (int vez = 0; vez < 2; ++vez) {
-            const ResultadoBusca r = buscas.clientes.pesquisar(QStringLiteral("dias"), QStringLiteral("C"));
-            QCOMPARE(nomesListados(r), QStringList{QStringLiteral("Carla Moreira Dias")});
-            QCOMPARE(r.linhas(0, 1, {QStringLiteral("UF")}).at(0).valores, QStringList{QStringLiteral("SE")});
-            QVERIFY(cargasTerminadas(buscas));
-        }
+        r = buscas.clientes.pesquisar(QStringLiteral("dias"), QStringLiteral("C"));
+        QCOMPARE(nomesListados(r), QStringList{QStringLiteral("Carla Moreira Dias")});
+        QCOMPARE(r.linhas(0, 1, {QStringLiteral("UF")}).at(0).valores, QStringList{QStringLiteral("SE")});
 
         outra.executar(QStringLiteral("delete from CADASTRO where NOME = 'Carla Moreira Dias'"));
-        QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C")).total(), 0);
-        QVERIFY(cargasTerminadas(buscas));
         QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C")).total(), 0);
         QCOMPARE(buscas.clientes.linhasCarregadas(), clientes);
 
@@ -977,18 +1031,126 @@ private slots:
         IBQuery nosso(b.tr);
         nosso.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values ('Grampeador 26/6', 'GRA-1')"));
         nosso.ExecSQL();
-        for (int vez = 0; vez < 2; ++vez) {
-            QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("grampeador")).total(), 1);
-            QCOMPARE(buscas.produtosPorReferencia.pesquisar(QStringLiteral("gra-")).total(), 1);
-            QVERIFY(cargasTerminadas(buscas));
-        }
-        b.tr.CommitRetaining();
-        for (int vez = 0; vez < 2; ++vez) {
-            QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("grampeador")).total(), 1);
-            QVERIFY(cargasTerminadas(buscas));
-        }
         QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("grampeador")).total(), 1);
-        QVERIFY(buscas.produtosPorNome.linhasCarregadas() > 0);
+        QCOMPARE(buscas.produtosPorReferencia.pesquisar(QStringLiteral("gra-")).total(), 1);
+        b.tr.CommitRetaining();
+        QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("grampeador")).total(), 1);
+        QVERIFY(!buscas.produtosPorNome.carregando());
+        QCOMPARE(fotoDasBuscas(buscas, QStringLiteral("a")), fotoDosComandos(b.tr, QStringLiteral("a")));
+    }
+
+    // Changes of other connections, each kind of them, committed in any
+    // order: after each commit the next search lists exactly what the
+    // statements list, from the names held (never pending) and row by row.
+    // A transaction that took its change number first but commits last is
+    // found all the same; names equal to others take the statements' place
+    // among them.
+    void changesAreAppliedRowByRowInAnyOrderOfCommit()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        BuscasCadastro buscas(&b.tr, true);
+        buscas.carregarTodas();
+        QVERIFY(cargasTerminadas(buscas));
+        const QStringList textos = {QStringLiteral("a"), QStringLiteral("silva"), QStringLiteral("lima"),
+                                    QStringLiteral("can"), QStringLiteral("zz")};
+        const auto confere = [&](const char *passo) {
+            for (const QString &t : textos) {
+                QVERIFY2(!algumaPendente(buscas, t), passo);
+                QVERIFY2(fotoDasBuscas(buscas, t) == fotoDosComandos(b.tr, t), passo);
+            }
+            QVERIFY2(!buscas.carregando(), passo);
+        };
+        confere("loaded");
+
+        OutraEstacao primeira(b), segunda(b);
+        IBTransaction lenta(&primeira.db), rapida(&segunda.db);
+        lenta.StartTransaction();
+        rapida.StartTransaction();
+        IBQuery l(lenta), r(rapida);
+        // The slow one changes first (the lower number) and commits last.
+        l.setSQL(QStringLiteral("update CADASTRO set NOME = 'Maria da Silva' where NOME = 'Paulo Lima'"));
+        l.ExecSQL();
+        l.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values ('Canivete', 'CAN-77')"));
+        l.ExecSQL();
+        r.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Maria da Silva', 'SE')"));
+        r.ExecSQL();
+        r.setSQL(QStringLiteral("delete from PRODUTOS where REFERENCIA = 'CAN-01'"));
+        r.ExecSQL();
+        confere("none committed");
+        rapida.Commit();
+        confere("the later one committed");
+        lenta.Commit();
+        confere("the earlier one committed last");
+
+        const char *const mudancas[] = {
+            "update CADASTRO set UF = 'AM', CGCCPF = '9' where NOME = 'ana paula lima'",
+            "update CADASTRO set TIPO = 'T' where NOME = 'Silva_Filho'",
+            "update CADASTRO set NOME = NULL where NOME = 'JOÃO SILVEIRA'",
+            "update CADASTRO set NOME = 'Lima Nova' where NOME is null",
+            "insert into CADASTRO (TIPO, NOME) values ('C', 'maria da silva')",
+            "insert into CADASTRO (TIPO, NOME) values ('C', 'Maria da Silva  ')",
+            "update CADASTRO set NOME = 'Maria da Silva' where NOME = 'Conceição Araújo'",
+            "delete from CADASTRO where NOME = 'Maria da Silva' and UF = 'SE'",
+            "update PRODUTOS set REFERENCIA = NULL where REFERENCIA = 'can_02'",
+            "update PRODUTOS set COD_PRODUTOS = 500 where REFERENCIA = 'CAN-77'",
+            "update SINTEGRA_INFO set NOME_CONTRIBUINTE = 'Aaa Silva' where CGC = '2'",
+            "insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, UF, CGC) values ('Zeta Lima', 'BA', '3')",
+        };
+        for (const char *m : mudancas) {
+            primeira.executar(QString::fromUtf8(m));
+            confere(m);
+        }
+    }
+
+    // This connection's own changes are listed at once, and no longer once
+    // rolled back.
+    void ownRolledBackChangesGo()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        BuscasCadastro buscas(&b.tr, true);
+        buscas.carregarTodas();
+        QVERIFY(cargasTerminadas(buscas));
+        IBQuery nosso(b.tr);
+        nosso.setSQL(QStringLiteral("update CADASTRO set NOME = 'Paulo Lima Souza' where NOME = 'Paulo Lima'"));
+        nosso.ExecSQL();
+        nosso.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Lima Temporária')"));
+        nosso.ExecSQL();
+        QCOMPARE(fotoDasBuscas(buscas, QStringLiteral("lima")), fotoDosComandos(b.tr, QStringLiteral("lima")));
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
+                 QStringList({QStringLiteral("Lima Temporária"), QStringLiteral("Paulo Lima Souza"),
+                              QStringLiteral("ana paula lima")}));
+        b.tr.RollbackRetaining();
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
+                 QStringList({QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
+        QCOMPARE(fotoDasBuscas(buscas, QStringLiteral("a")), fotoDosComandos(b.tr, QStringLiteral("a")));
+    }
+
+    // Change rows folded away before this search applied them: the names
+    // are loaded whole again (pending meanwhile), and list what the
+    // statements list.
+    void changesFoldedAwayUnseenLoadAgain()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        BuscasCadastro buscas(&b.tr, true);
+        buscas.carregarTodas();
+        QVERIFY(cargasTerminadas(buscas));
+        QVERIFY(!algumaPendente(buscas, QStringLiteral("lima")));
+        OutraEstacao outra(b);
+        outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Carla Lima')"));
+        // Another workstation folds them (its rows older than any running transaction).
+        outra.executar(
+            QStringLiteral("insert into BUSCAS_MUDANCA (TABELA, TRANSACAO, VERSAO) "
+                           "select 'CADASTRO', 0, sum(VERSAO) from BUSCAS_MUDANCA where TABELA = 'CADASTRO'"));
+        outra.executar(QStringLiteral("delete from BUSCAS_MUDANCA where TABELA = 'CADASTRO' and TRANSACAO <> 0"));
+        outra.executar(QStringLiteral("delete from BUSCAS_CHAVE where TABELA = 'CADASTRO'"));
+        QVERIFY(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C")).pendente());
+        QVERIFY(cargasTerminadas(buscas));
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
+                 QStringList(
+                     {QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
     }
 
     // Destroying the searches while their thread loads stops it and waits
@@ -1006,7 +1168,8 @@ private slots:
             buscas->carregarTodas();
             QVERIFY(buscas->produtosPorNome.carregando());
             QThread::msleep(ulong(espera));
-            QCOMPARE(buscas->produtosPorNome.pesquisar(QStringLiteral("produto 1999")).total(), 11);
+            const ResultadoBusca r = buscas->produtosPorNome.pesquisar(QStringLiteral("produto 1999"));
+            QVERIFY(r.pendente() || r.total() == 11);
             buscas.reset();
         }
         QCOMPARE(b.valor(QStringLiteral("select count(*) from PRODUTOS where NOME like 'Produto %'")),

@@ -265,24 +265,32 @@ private slots:
     }
 
     // A database made before the register searches kept a change signature
-    // gets its table, sequence and triggers: inserting or deleting a row and
-    // changing a searched or listed column then move that register's
-    // signature, a change to any other column moves none.
+    // gets its tables, sequence and triggers (the scripts run twice change
+    // nothing more): inserting or deleting a row and changing a searched or
+    // listed column then move that register's signature and record the keys
+    // changed (old and new), a change to any other column does neither.
     void assinaturaDasBuscas_data()
     {
         QTest::addColumn<QString>("comando");
         QTest::addColumn<QString>("tabela");
         QTest::addColumn<bool>("move");
-        const auto linha = [](const char *nome, const char *comando, const char *tabela, bool move) {
-            QTest::newRow(nome) << QString::fromUtf8(comando) << QString::fromLatin1(tabela) << move;
+        QTest::addColumn<QString>("chaves"); // recorded, in order; "*" a new row's
+        const auto linha = [](const char *nome, const char *comando, const char *tabela, bool move,
+                              const char *chaves = nullptr) {
+            QTest::newRow(nome) << QString::fromUtf8(comando) << QString::fromLatin1(tabela) << move
+                                << QString::fromLatin1(chaves ? chaves : (move ? "1000" : ""));
         };
-        linha("customer inserted", "insert into CADASTRO (TIPO, NOME) values ('C', 'Cliente Novo')", "CADASTRO", true);
+        linha("customer inserted", "insert into CADASTRO (TIPO, NOME) values ('C', 'Cliente Novo')", "CADASTRO", true,
+              "*");
+        linha("customer key changed", "update CADASTRO set CODCLI = 1001 where CODCLI = 1000", "CADASTRO", true,
+              "1000,1001");
         linha("customer renamed", "update CADASTRO set NOME = 'Outro Nome' where CODCLI = 1000", "CADASTRO", true);
         linha("customer becomes carrier", "update CADASTRO set TIPO = 'T' where CODCLI = 1000", "CADASTRO", true);
         linha("customer deleted", "delete from CADASTRO where CODCLI = 1000", "CADASTRO", true);
         linha("customer phone", "update CADASTRO set FONE = '7133334444' where CODCLI = 1000", "CADASTRO", false);
         linha("customer document", "update CADASTRO set CGCCPF = '52998224725' where CODCLI = 1000", "CADASTRO", true);
-        linha("product inserted", "insert into PRODUTOS (NOME, REFERENCIA) values ('Caneta', 'C1')", "PRODUTOS", true);
+        linha("product inserted", "insert into PRODUTOS (NOME, REFERENCIA) values ('Caneta', 'C1')", "PRODUTOS", true,
+              "*");
         linha("product reference", "update PRODUTOS set REFERENCIA = 'X9' where COD_PRODUTOS = 1000", "PRODUTOS", true);
         linha("product price", "update PRODUTOS set PRC_VENDA = 2 where COD_PRODUTOS = 1000", "PRODUTOS", false);
         linha("product among customers", "insert into PRODUTOS (NOME) values ('Lápis')", "CADASTRO", false);
@@ -297,21 +305,26 @@ private slots:
         QFETCH(QString, comando);
         QFETCH(QString, tabela);
         QFETCH(bool, move);
+        QFETCH(QString, chaves);
         Programa p;
         for (const char *c :
              {"drop trigger SINTEGRA_INFO_BUSCAS", "drop trigger CADASTRO_BUSCAS", "drop trigger PRODUTOS_BUSCAS",
-              "drop table BUSCAS_MUDANCA", "drop sequence GEN_BUSCAS_MUDANCA"})
+              "drop table BUSCAS_MUDANCA", "drop table BUSCAS_CHAVE", "drop sequence GEN_BUSCAS_MUDANCA"})
             p.executar(QString::fromLatin1(c));
         for (const char *c : {"insert into CADASTRO (CODCLI, TIPO, NOME) values (1000, 'C', 'Cliente Antigo')",
                               "insert into PRODUTOS (COD_PRODUTOS, NOME, REFERENCIA) values (1000, 'Régua', 'R1')",
                               "insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE) values (1000, 'Nome')"})
             p.executar(QString::fromUtf8(c));
 
-        QVERIFY(p.colocar(QStringLiteral("202612130014.sql")));
-        Atualizacao::Atualizador a;
-        const Atualizacao::ResultadoScripts r = a.ExecutarScripts(p.db, nullptr);
-        QVERIFY2(r.ok(), qPrintable(r.descricaoFalhas()));
-        QCOMPARE(r.aplicados, QStringList{QStringLiteral("202612130014.sql")});
+        const QStringList scripts = {QStringLiteral("202612130014.sql"), QStringLiteral("202612130015.sql")};
+        for (int vez = 0; vez < 2; ++vez) {
+            for (const QString &s : scripts)
+                QVERIFY(p.colocar(s));
+            Atualizacao::Atualizador a;
+            const Atualizacao::ResultadoScripts r = a.ExecutarScripts(p.db, nullptr);
+            QVERIFY2(r.ok(), qPrintable(r.descricaoFalhas()));
+            QCOMPARE(r.aplicados, scripts);
+        }
 
         const QString assinatura = QStringLiteral("select count(*) || '/' || coalesce(sum(VERSAO), 0) from "
                                                   "BUSCAS_MUDANCA where TABELA = '%1'")
@@ -319,6 +332,13 @@ private slots:
         const QString antes = p.valor(assinatura);
         p.executar(comando);
         QCOMPARE(p.valor(assinatura) != antes, move);
+        QString gravadas = p.valor(QStringLiteral("select coalesce(list(CHAVE, ','), '') from (select CHAVE from "
+                                                  "BUSCAS_CHAVE where TABELA = '%1' order by CHAVE)")
+                                       .arg(tabela));
+        if (chaves == QLatin1String("*") && !gravadas.isEmpty() && !gravadas.contains(QLatin1Char(',')) &&
+            gravadas != QLatin1String("1000"))
+            gravadas = chaves;
+        QCOMPARE(gravadas, chaves);
         QVERIFY(p.sd.d.unexpected().isEmpty());
     }
 };

@@ -1,6 +1,8 @@
 #include "JanelaTeste.h"
 
+#include "core/cadastros/BuscaCadastro.h"
 #include "core/startup/ConexaoInicio.h"
+#include "core/startup/ConsultasJanela.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -40,7 +42,9 @@ void JanelaTeste::mostrar()
 
 bool JanelaTeste::ativada()
 {
-    if (QTest::qWaitFor([&] { return w->ativacaoConcluida(); }))
+    // The searches answer at once from the names held, which load on their
+    // own thread as the window shows.
+    if (QTest::qWaitFor([&] { return w->ativacaoConcluida() && !w->consultas().buscas->carregando(); }))
         return true;
     qWarning("the window did not finish its first display");
     return false;

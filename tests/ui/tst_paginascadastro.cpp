@@ -7,6 +7,7 @@
 #include "JanelaTeste.h"
 
 #include "core/startup/EstadoPrincipal.h"
+#include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 #include "support/ScriptedDialogs.h"
@@ -408,6 +409,35 @@ private slots:
         j.sd.d.queueText(logo);
         QVERIFY(j.clicar("sBitBtn7"));
         QCOMPARE(j.texto("sEdit77"), logo);
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
+    // After another workstation changed more rows than are read again one by
+    // one, the names load whole on their own thread: the text typed meanwhile
+    // waits without holding the window, and the list then shows the register
+    // statement's rows, in its order.
+    void customerSearchWaitsForTheLoad()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnCliente"));
+        IBDatabase outra;
+        outra.setDatabaseName(j.dm.IBDatabase1.DatabaseName());
+        outra.Params() = j.dm.IBDatabase1.Params();
+        outra.Open();
+        executeCommitted(outra, QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) select first 3000 'C', "
+                                               "'Cliente ' || (10000 - row_number() over ()) || "
+                                               "iif(mod(row_number() over (), 7) = 0, ' Silva', ''), 'BA' "
+                                               "from RDB$TYPES a cross join RDB$TYPES b"));
+        j.digitar("sEdit14", QStringLiteral("silva"));
+        auto *grade = j.c<QTableView>("DBGrid2");
+        QTRY_VERIFY(grade->model()->rowCount() > 0);
+        QVERIFY(j.c("sPanel6")->isVisible());
+        const std::vector<Linha> esperadas = j.linhas(SqlCadastro, QStringLiteral("%silva%"), QStringLiteral("C"));
+        QCOMPARE(esperadas.size(), size_t(428));
+        QCOMPARE(grade->model()->rowCount(), 50);
+        for (int i = 0; i < grade->model()->rowCount(); ++i)
+            QCOMPARE(grade->model()->index(i, 0).data().toString(), esperadas[size_t(i)].at(QStringLiteral("NOME")));
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 

@@ -5,17 +5,29 @@
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 
+#include <QObject>
 #include <QStringView>
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
+#include <unordered_set>
 
 namespace {
 
 // Past this many signature rows of one register, those of ended transactions are folded away.
 constexpr qint64 LimiteMudancas = 500;
+// Past this many changed rows the names are loaded whole again instead of row by row.
+constexpr size_t LimiteReleitura = 2000;
+// Rows read by key in one statement.
+constexpr int ChavesPorLeitura = 50;
+// Registers loaded at the same time, each by a thread with a connection of its own.
+constexpr size_t MaximoDeThreads = 3;
 
 const DefinicaoBusca Emitentes = {"SINTEGRA_INFO", "COD_SINTEGRA_INFO", "NOME_CONTRIBUINTE",
                                   nullptr,         "NOME_CONTRIBUINTE", "NOME_CONTRIBUINTE, UF, CGC"};
@@ -28,6 +40,11 @@ const DefinicaoBusca ProdutosPorReferencia = {"PRODUTOS", "COD_PRODUTOS", "REFER
 QString texto(const char *s)
 {
     return QString::fromLatin1(s);
+}
+
+bool ordemPelaChave(const DefinicaoBusca &definicao)
+{
+    return std::strcmp(definicao.ordem, definicao.chave) == 0;
 }
 
 // One character of LIKE: a UTF-16 unit, or a surrogate pair.
@@ -65,61 +82,92 @@ bool like(QStringView s, QStringView padrao)
     return p == padrao.size();
 }
 
-// Folds away the signature rows of the transactions that have ended (every
-// workstation then loads its names once more). When another workstation is
-// folding at the same moment, this one leaves it to that one.
-void dobrarMudancas(IBDatabase *db)
+// Where a text column's index keeps a value (UTF8, its own collation): trailing
+// blanks left out, then code point by code point, a text before any longer one
+// it begins. UTF-16 units above the surrogates come before the pairs.
+int compararComoIndice(QStringView a, QStringView b)
 {
-    if (!db)
-        return;
-    IBTransaction tr(db);
-    tr.setLockTimeout(1);
-    try {
-        tr.StartTransaction();
-        IBQuery q(tr);
-        q.setSQL(QStringLiteral(
-            "delete from BUSCAS_MUDANCA where TRANSACAO < (select MON$OLDEST_ACTIVE from MON$DATABASE)"));
-        q.ExecSQL();
-        tr.Commit();
-    } catch (const DbError &) {
-        // Rolled back with `tr`; the rows stay until the next reload.
-    }
+    while (!a.isEmpty() && a.back() == u' ')
+        a.chop(1);
+    while (!b.isEmpty() && b.back() == u' ')
+        b.chop(1);
+    const auto peso = [](char16_t c) -> int {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            return c + 0x2000;
+        return c >= 0xE000 ? c - 0x800 : c;
+    };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return peso(a[i].unicode()) < peso(b[i].unicode()) ? -1 : 1;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// The record number in a row's RDB$DB_KEY (relation, then the number, low byte
+// first): rows of equal names follow it in the name index.
+quint64 numeroDoRegistro(const SqlValue &v)
+{
+    if (const qint64 *n = std::get_if<qint64>(&v))
+        return quint64(*n);
+    const QByteArray *b = std::get_if<QByteArray>(&v);
+    if (!b || b->size() < 8)
+        return 0;
+    const auto u = [&](int i) { return quint64(quint8(b->at(i))); };
+    return u(4) | u(5) << 8 | u(6) << 16 | u(7) << 24 | u(2) << 32 | u(3) << 40;
+}
+
+QString comoTexto(const SqlValue &v)
+{
+    const QString *s = std::get_if<QString>(&v);
+    return s ? *s : QString();
 }
 
 } // namespace
 
-// The shown columns of every row held, in list order: per column its texts
-// one after the other and where each begins.
-struct ExibicaoBusca {
-    QStringList colunas;
-    std::vector<int> chaves;
-    std::vector<QString> textos;
-    std::vector<std::vector<qsizetype>> inicios; // per column: one per row, and the end
+// Texts one after the other and where each begins.
+struct TextosBusca {
+    QString texto;
+    std::vector<qsizetype> inicios{0}; // one per text, and the end
 
-    QString valor(int coluna, size_t linha) const
+    QStringView valor(size_t i) const { return QStringView(texto).sliced(inicios[i], inicios[i + 1] - inicios[i]); }
+    void anexar(QStringView s)
     {
-        const std::vector<qsizetype> &i = inicios[size_t(coluna)];
-        return textos[size_t(coluna)].mid(i[linha], i[linha + 1] - i[linha]);
+        texto += s;
+        inicios.push_back(texto.size());
+    }
+    // The texts `de` to `ate` - 1 of `outros`.
+    void anexar(const TextosBusca &outros, size_t de, size_t ate)
+    {
+        if (de >= ate)
+            return;
+        const qsizetype deslocamento = texto.size() - outros.inicios[de];
+        texto += QStringView(outros.texto).sliced(outros.inicios[de], outros.inicios[ate] - outros.inicios[de]);
+        for (size_t i = de + 1; i <= ate; ++i)
+            inicios.push_back(outros.inicios[i] + deslocamento);
+    }
+    void reservar(size_t linhas, qsizetype caracteres)
+    {
+        inicios.reserve(linhas + 1);
+        texto.reserve(caracteres);
     }
 };
 
-// The change signature names were loaded under: the count and sum of the
-// committed changes (with this transaction's own, when it loaded them), and
-// this transaction's own count.
-struct AssinaturaBusca {
-    qint64 contagem = -1, soma = -1, proprias = -1;
-    bool operator==(const AssinaturaBusca &) const = default;
-};
-
-// What is held of one register: its texts one after the other (a NUL between
-// two), where each begins, and each row's key and kind, in list order.
-struct MemoriaBusca {
-    AssinaturaBusca assinatura;
-    QString textos;
-    std::vector<qsizetype> inicios; // one per row, and the end
-    std::vector<quint8> grupos;     // index into nomesGrupo
-    std::shared_ptr<ExibicaoBusca> exibicao;
+// The rows held of one register, in list order: each row's key, record
+// number, kind (index into nomesGrupo), its searched text upper-cased with a
+// NUL after it, and the shown columns. Never changed once shared: changes make
+// a new one.
+struct LinhasBusca {
+    QStringList colunas;        // the shown columns, upper case
+    int colunaDaOrdem = -1;     // the shown column the list is ordered by; -1: by key
+    bool ordemConhecida = true; // the order below is the database's, so rows can be placed in it
+    std::vector<int> chaves;
+    std::vector<quint64> registros;
+    std::vector<quint8> grupos;
     QStringList nomesGrupo;
+    TextosBusca busca;
+    std::vector<TextosBusca> exibidas;
+
+    size_t tamanho() const { return chaves.size(); }
 
     quint8 grupo(const QString &valor)
     {
@@ -130,6 +178,75 @@ struct MemoriaBusca {
         }
         return quint8(std::min<qsizetype>(i, 255));
     }
+
+    // The rows `de` to `ate` - 1 of `outras`, whose kinds this one already names.
+    void anexar(const LinhasBusca &outras, size_t de, size_t ate)
+    {
+        if (de >= ate)
+            return;
+        chaves.insert(chaves.end(), outras.chaves.begin() + qsizetype(de), outras.chaves.begin() + qsizetype(ate));
+        registros.insert(registros.end(), outras.registros.begin() + qsizetype(de),
+                         outras.registros.begin() + qsizetype(ate));
+        grupos.insert(grupos.end(), outras.grupos.begin() + qsizetype(de), outras.grupos.begin() + qsizetype(ate));
+        busca.anexar(outras.busca, de, ate);
+        for (size_t k = 0; k < exibidas.size(); ++k)
+            exibidas[k].anexar(outras.exibidas[k], de, ate);
+    }
+
+    // Row `i` against the row with `chave`, `registro` and order text `valor`, in list order.
+    int comparar(size_t i, int chave, quint64 registro, QStringView valor) const
+    {
+        if (colunaDaOrdem >= 0) {
+            if (const int c = compararComoIndice(exibidas[size_t(colunaDaOrdem)].valor(i), valor))
+                return c;
+            return registros[i] < registro ? -1 : (registros[i] > registro ? 1 : 0);
+        }
+        return chaves[i] < chave ? -1 : (chaves[i] > chave ? 1 : 0);
+    }
+};
+
+// One row as read from the database: key, record number, upper-cased searched
+// text, kind and shown columns (the statement's columns in that order).
+struct LinhaLida {
+    int chave = 0;
+    quint64 registro = 0;
+    QString busca, grupo;
+    std::vector<QString> valores;
+
+    explicit LinhaLida(std::vector<SqlValue> &&l)
+        : chave(int(std::get<qint64>(l[0]))), registro(numeroDoRegistro(l[1])), busca(comoTexto(l[2])),
+          grupo(comoTexto(l[3]))
+    {
+        valores.reserve(l.size() - 4);
+        for (size_t k = 4; k < l.size(); ++k)
+            valores.push_back(comoTexto(l[k]));
+    }
+    QStringView valorDaOrdem(int coluna) const
+    {
+        return coluna >= 0 ? QStringView(valores[size_t(coluna)]) : QStringView();
+    }
+};
+
+// The change signature: count and sum of VERSAO of the register's rows in
+// BUSCAS_MUDANCA as this transaction sees them, this transaction's own count
+// of changes and its number.
+struct AssinaturaBusca {
+    qint64 contagem = -1, soma = -1, proprias = -1, transacao = -1;
+    bool operator==(const AssinaturaBusca &) const = default;
+};
+
+// What the names held were brought up to date with.
+struct EstadoBusca {
+    AssinaturaBusca assinatura;
+    std::map<qint64, qint64> transacoes; // the committed transactions applied (TRANSACAO -> VERSAO)
+    qint64 dobradas = 0;                 // the sum of VERSAO folded away, as last read
+    qint64 transacaoPropria = -1;        // the transaction `chavesProprias` were read in
+    std::set<int> chavesProprias;        // rows read with that transaction's own changes
+};
+
+struct MemoriaBusca {
+    std::shared_ptr<const LinhasBusca> linhas;
+    EstadoBusca estado;
 };
 
 namespace {
@@ -137,10 +254,10 @@ namespace {
 QString sqlAssinatura()
 {
     return QStringLiteral("select (select count(*) from BUSCAS_MUDANCA where TABELA = :TABELA), "
-                          "(select sum(VERSAO) from BUSCAS_MUDANCA where TABELA = :TABELA), "
+                          "(select coalesce(sum(VERSAO), 0) from BUSCAS_MUDANCA where TABELA = :TABELA), "
                           "UPPER(CAST(:TEXTO AS VARCHAR(8191))), "
-                          "CAST(COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', :CONTEXTO), '0') AS BIGINT) "
-                          "from RDB$DATABASE");
+                          "CAST(COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', :CONTEXTO), '0') AS BIGINT), "
+                          "CURRENT_TRANSACTION from RDB$DATABASE");
 }
 
 // The signature of `definicao`'s register and `textoDigitado` upper-cased
@@ -159,97 +276,397 @@ AssinaturaBusca lerAssinatura(IBQuery &a, const DefinicaoBusca &definicao, const
     if (padrao)
         *padrao = a.Fields(2).AsString();
     r.proprias = a.Fields(3).AsLargeInt();
+    r.transacao = a.Fields(4).AsLargeInt();
     a.Close();
     return r;
 }
 
-// The statement of the shown columns, key first, of the rows with a name.
-QString sqlLista(const DefinicaoBusca &definicao, bool comTextoEGrupo, const QString &filtro)
+// The register's rows of BUSCAS_MUDANCA: the transactions (the row of
+// transaction 0 holds what was folded away) and the signature they make.
+struct MudancasLidas {
+    std::map<qint64, qint64> transacoes;
+    qint64 dobradas = 0, contagem = 0, soma = 0;
+};
+
+QString sqlMudancas()
 {
-    QString sql = QStringLiteral("select %1").arg(texto(definicao.chave));
-    if (comTextoEGrupo)
-        sql += QStringLiteral(", UPPER(%1), %2")
-                   .arg(texto(definicao.coluna), definicao.grupo ? texto(definicao.grupo) : QStringLiteral("''"));
-    sql += QStringLiteral(", ") + texto(definicao.colunas);
-    sql += QStringLiteral(" from %1 where %2 <> 0 and %3 is not null")
-               .arg(texto(definicao.tabela), texto(definicao.chave), texto(definicao.coluna));
-    sql += filtro;
-    sql += QStringLiteral(" order by %1").arg(texto(definicao.ordem));
-    return sql;
+    return QStringLiteral("select TRANSACAO, VERSAO from BUSCAS_MUDANCA where TABELA = :TABELA");
 }
 
-QString comoTexto(const SqlValue &v)
+MudancasLidas lerMudancas(IBQuery &q, const DefinicaoBusca &definicao)
 {
-    const QString *s = std::get_if<QString>(&v);
-    return s ? *s : QString();
+    q.Close();
+    q.ParamByName("TABELA").AsString(texto(definicao.tabela));
+    q.Open();
+    MudancasLidas m;
+    for (const std::vector<SqlValue> &l : q.TakeRows()) {
+        const qint64 transacao = std::get<qint64>(l[0]);
+        const qint64 versao = std::get<qint64>(l[1]);
+        ++m.contagem;
+        m.soma += versao;
+        if (transacao == 0)
+            m.dobradas = versao;
+        else
+            m.transacoes[transacao] = versao;
+    }
+    q.Close();
+    return m;
 }
 
-// The shown columns of `linhas`, whose shown values begin at column `primeira`.
-std::shared_ptr<ExibicaoBusca> exibicaoDe(const DefinicaoBusca &definicao,
-                                          const std::vector<std::vector<SqlValue>> &linhas, size_t primeira)
+// One more key than are read again one by one is enough to know there are too many.
+QString sqlChaves()
 {
-    auto exibicao = std::make_shared<ExibicaoBusca>();
+    return QStringLiteral("select first %1 CHAVE from BUSCAS_CHAVE where TABELA = :TABELA and TRANSACAO = :TRANSACAO")
+        .arg(LimiteReleitura + 1);
+}
+
+// The keys `transacao` changed in the register (past LimiteReleitura, not all of them).
+void lerChaves(IBQuery &q, const DefinicaoBusca &definicao, qint64 transacao, std::set<int> &chaves)
+{
+    q.Close();
+    q.ParamByName("TABELA").AsString(texto(definicao.tabela));
+    q.ParamByName("TRANSACAO").AsInteger(transacao);
+    q.Open();
+    for (const std::vector<SqlValue> &l : q.TakeRows())
+        chaves.insert(int(std::get<qint64>(l[0])));
+    q.Close();
+}
+
+// Key, record number (the key's order needs none), upper-cased text, kind and
+// the shown columns of the rows with a name, key 0 never.
+QString sqlColunas(const DefinicaoBusca &definicao)
+{
+    return QStringLiteral("select %1, %2, UPPER(%3), %4, %5 from %6 where %1 <> 0 and %3 is not null")
+        .arg(texto(definicao.chave), ordemPelaChave(definicao) ? QStringLiteral("0") : QStringLiteral("RDB$DB_KEY"),
+             texto(definicao.coluna), definicao.grupo ? texto(definicao.grupo) : QStringLiteral("''"),
+             texto(definicao.colunas), texto(definicao.tabela));
+}
+
+QString sqlLista(const DefinicaoBusca &definicao)
+{
+    return sqlColunas(definicao) + QStringLiteral(" order by %1").arg(texto(definicao.ordem));
+}
+
+QString sqlPorChave(const DefinicaoBusca &definicao)
+{
+    QStringList parametros;
+    for (int i = 0; i < ChavesPorLeitura; ++i)
+        parametros << QStringLiteral(":C%1").arg(i);
+    return sqlColunas(definicao) + QStringLiteral(" and %1 in (%2)").arg(texto(definicao.chave), parametros.join(u','));
+}
+
+// The rows of `chaves` as they now stand (the deleted ones and those without
+// a name are missing).
+std::vector<LinhaLida> lerPorChave(IBQuery &q, const std::set<int> &chaves)
+{
+    std::vector<LinhaLida> lidas;
+    const std::vector<int> todas(chaves.begin(), chaves.end());
+    for (size_t i = 0; i < todas.size(); i += ChavesPorLeitura) {
+        q.Close();
+        for (int k = 0; k < ChavesPorLeitura; ++k)
+            q.ParamByName(QStringLiteral("C%1").arg(k))
+                .AsInteger(i + size_t(k) < todas.size() ? todas[i + size_t(k)] : 0);
+        q.Open();
+        for (std::vector<SqlValue> &l : q.TakeRows())
+            lidas.emplace_back(std::move(l));
+        q.Close();
+    }
+    return lidas;
+}
+
+std::shared_ptr<LinhasBusca> linhasVazias(const DefinicaoBusca &definicao)
+{
+    auto m = std::make_shared<LinhasBusca>();
     for (const QString &nome : texto(definicao.colunas).split(QLatin1Char(',')))
-        exibicao->colunas << nome.trimmed().toUpper();
-    const size_t nColunas = size_t(exibicao->colunas.size());
-    exibicao->textos.resize(nColunas);
-    exibicao->inicios.resize(nColunas);
-    exibicao->chaves.reserve(linhas.size());
-    for (auto &i : exibicao->inicios)
-        i.reserve(linhas.size() + 1);
-    for (const auto &l : linhas) {
-        exibicao->chaves.push_back(int(std::get<qint64>(l[0])));
-        for (size_t k = 0; k < nColunas; ++k) {
-            exibicao->inicios[k].push_back(exibicao->textos[k].size());
-            exibicao->textos[k] += comoTexto(l[primeira + k]);
+        m->colunas << nome.trimmed().toUpper();
+    m->exibidas.resize(size_t(m->colunas.size()));
+    if (!ordemPelaChave(definicao)) {
+        m->colunaDaOrdem = int(m->colunas.indexOf(texto(definicao.ordem).toUpper()));
+        // Ordered by a column not held: rows cannot be placed, only replaced.
+        m->ordemConhecida = m->colunaDaOrdem >= 0;
+    }
+    return m;
+}
+
+void anexarLida(LinhasBusca &m, const LinhaLida &l)
+{
+    m.chaves.push_back(l.chave);
+    m.registros.push_back(l.registro);
+    m.grupos.push_back(m.grupo(l.grupo));
+    m.busca.texto += l.busca;
+    m.busca.texto += QChar(0);
+    m.busca.inicios.push_back(m.busca.texto.size());
+    for (size_t k = 0; k < m.exibidas.size(); ++k)
+        m.exibidas[k].anexar(l.valores[k]);
+}
+
+// `a` against `b` in list order (see LinhasBusca::comparar).
+int compararLidas(const LinhaLida &a, const LinhaLida &b, int coluna)
+{
+    if (coluna >= 0) {
+        if (const int c = compararComoIndice(a.valorDaOrdem(coluna), b.valorDaOrdem(coluna)))
+            return c;
+        return a.registro < b.registro ? -1 : (a.registro > b.registro ? 1 : 0);
+    }
+    return a.chave < b.chave ? -1 : (a.chave > b.chave ? 1 : 0);
+}
+
+// Whether this program puts the rows in the list's order exactly as the
+// database does: by the key, or by a column of one index of its own in UTF8
+// with its default collation (code points, then record numbers).
+bool ordemReproduzivel(IBTransaction &tr, const DefinicaoBusca &definicao)
+{
+    if (ordemPelaChave(definicao))
+        return true;
+    IBQuery q(tr);
+    q.setSQL(QStringLiteral(
+        "select f.RDB$CHARACTER_SET_ID, coalesce(r.RDB$COLLATION_ID, f.RDB$COLLATION_ID, 0), "
+        "(select count(*) from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+        "where i.RDB$RELATION_NAME = r.RDB$RELATION_NAME and s.RDB$FIELD_NAME = r.RDB$FIELD_NAME "
+        "and i.RDB$SEGMENT_COUNT = 1 and coalesce(i.RDB$INDEX_INACTIVE, 0) = 0) "
+        "from RDB$RELATION_FIELDS r join RDB$FIELDS f on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
+        "where r.RDB$RELATION_NAME = :TABELA and r.RDB$FIELD_NAME = :COLUNA"));
+    q.ParamByName("TABELA").AsString(texto(definicao.tabela));
+    q.ParamByName("COLUNA").AsString(texto(definicao.ordem));
+    q.Open();
+    constexpr qint64 Utf8 = 4;
+    return !q.Eof() && q.Fields(0).AsLargeInt() == Utf8 && q.Fields(1).AsLargeInt() == 0 &&
+           q.Fields(2).AsLargeInt() > 0;
+}
+
+// The rows of the list, in its order: sorted here when `ordenarAqui` (the
+// table read as it lies, much faster than along the name index), else as the
+// statement's ORDER BY reads them, which is then checked against the order
+// rows are placed in afterwards; where the two disagree, changed rows can only
+// replace rows in their place.
+std::shared_ptr<LinhasBusca> lerLista(IBQuery &q, const DefinicaoBusca &definicao, bool ordenarAqui)
+{
+    q.Close();
+    q.Open();
+    std::vector<LinhaLida> lidas;
+    {
+        std::vector<std::vector<SqlValue>> linhas = q.TakeRows();
+        q.Close();
+        lidas.reserve(linhas.size());
+        for (std::vector<SqlValue> &l : linhas)
+            lidas.emplace_back(std::move(l));
+    }
+    std::shared_ptr<LinhasBusca> m = linhasVazias(definicao);
+    std::vector<size_t> ordem(lidas.size());
+    for (size_t i = 0; i < ordem.size(); ++i)
+        ordem[i] = i;
+    if (ordenarAqui)
+        std::sort(ordem.begin(), ordem.end(),
+                  [&](size_t a, size_t b) { return compararLidas(lidas[a], lidas[b], m->colunaDaOrdem) < 0; });
+    qsizetype tamanhoBusca = 0;
+    std::vector<qsizetype> tamanhos(m->exibidas.size(), 0);
+    for (const LinhaLida &l : lidas) {
+        tamanhoBusca += l.busca.size() + 1;
+        for (size_t k = 0; k < tamanhos.size(); ++k)
+            tamanhos[k] += l.valores[k].size();
+    }
+    m->chaves.reserve(lidas.size());
+    m->registros.reserve(lidas.size());
+    m->grupos.reserve(lidas.size());
+    m->busca.reservar(lidas.size(), tamanhoBusca);
+    for (size_t k = 0; k < tamanhos.size(); ++k)
+        m->exibidas[k].reservar(lidas.size(), tamanhos[k]);
+    for (const size_t i : ordem) {
+        const LinhaLida &lida = lidas[i];
+        if (!ordenarAqui && m->ordemConhecida && m->tamanho() > 0 &&
+            m->comparar(m->tamanho() - 1, lida.chave, lida.registro, lida.valorDaOrdem(m->colunaDaOrdem)) >= 0)
+            m->ordemConhecida = false;
+        anexarLida(*m, lida);
+    }
+    return m;
+}
+
+// `velhas` with the rows of `chaves` as `lidas` hold them now: rows missing
+// from `lidas` go, the others take their place in list order. Null when a
+// row would move and the order is not known.
+std::shared_ptr<LinhasBusca> aplicar(const LinhasBusca &velhas, const std::set<int> &chaves,
+                                     const std::vector<LinhaLida> &lidas)
+{
+    const size_t n = velhas.tamanho();
+    const int coluna = velhas.colunaDaOrdem;
+    std::unordered_set<int> relidas(chaves.begin(), chaves.end());
+    std::vector<size_t> removidas;
+    for (size_t i = 0; i < n; ++i)
+        if (relidas.count(velhas.chaves[i]))
+            removidas.push_back(i);
+
+    struct Insercao {
+        size_t antes; // the old row it goes before
+        const LinhaLida *linha;
+    };
+    std::vector<Insercao> insercoes;
+    insercoes.reserve(lidas.size());
+    for (const LinhaLida &l : lidas) {
+        const QStringView valor = l.valorDaOrdem(coluna);
+        if (velhas.ordemConhecida) {
+            size_t de = 0, ate = n;
+            while (de < ate) {
+                const size_t meio = de + (ate - de) / 2;
+                if (velhas.comparar(meio, l.chave, l.registro, valor) < 0)
+                    de = meio + 1;
+                else
+                    ate = meio;
+            }
+            insercoes.push_back({de, &l});
+            continue;
+        }
+        // Back into its own place, when it was there and its order value stayed.
+        const auto onde =
+            std::find_if(removidas.begin(), removidas.end(), [&](size_t i) { return velhas.chaves[i] == l.chave; });
+        if (onde == removidas.end() || velhas.registros[*onde] != l.registro ||
+            (coluna >= 0 && velhas.exibidas[size_t(coluna)].valor(*onde) != valor))
+            return nullptr;
+        insercoes.push_back({*onde, &l});
+    }
+    std::sort(insercoes.begin(), insercoes.end(), [&](const Insercao &a, const Insercao &b) {
+        if (a.antes != b.antes)
+            return a.antes < b.antes;
+        if (coluna >= 0) {
+            if (const int c = compararComoIndice(a.linha->valorDaOrdem(coluna), b.linha->valorDaOrdem(coluna)))
+                return c < 0;
+            return a.linha->registro < b.linha->registro;
+        }
+        return a.linha->chave < b.linha->chave;
+    });
+
+    auto novas = std::make_shared<LinhasBusca>();
+    novas->colunas = velhas.colunas;
+    novas->colunaDaOrdem = velhas.colunaDaOrdem;
+    novas->ordemConhecida = velhas.ordemConhecida;
+    novas->nomesGrupo = velhas.nomesGrupo;
+    novas->exibidas.resize(velhas.exibidas.size());
+    const size_t total = n - removidas.size() + insercoes.size();
+    novas->chaves.reserve(total);
+    novas->registros.reserve(total);
+    novas->grupos.reserve(total);
+    novas->busca.reservar(total, velhas.busca.texto.size() + 64);
+    for (size_t k = 0; k < novas->exibidas.size(); ++k)
+        novas->exibidas[k].reservar(total, velhas.exibidas[k].texto.size() + 64);
+    size_t atual = 0, insercao = 0, remocao = 0;
+    for (;;) {
+        size_t proxima = n;
+        if (insercao < insercoes.size())
+            proxima = std::min(proxima, insercoes[insercao].antes);
+        if (remocao < removidas.size())
+            proxima = std::min(proxima, removidas[remocao]);
+        novas->anexar(velhas, atual, proxima);
+        atual = proxima;
+        while (insercao < insercoes.size() && insercoes[insercao].antes == atual)
+            anexarLida(*novas, *insercoes[insercao++].linha);
+        if (atual == n)
+            break;
+        if (remocao < removidas.size() && removidas[remocao] == atual) {
+            ++remocao;
+            ++atual;
         }
     }
-    for (size_t k = 0; k < nColunas; ++k)
-        exibicao->inicios[k].push_back(exibicao->textos[k].size());
-    return exibicao;
+    return novas;
 }
 
-// Loads the names of `definicao` with `carga` (the list statement with the
-// texts and kinds), stamped with `assinatura`, read before it.
-std::shared_ptr<MemoriaBusca> carregarMemoria(IBQuery &carga, const DefinicaoBusca &definicao,
-                                              const AssinaturaBusca &assinatura)
+// Folds away the signature rows of the transactions that have ended, adding
+// their VERSAO to the register's row of transaction 0, so the sum stays and a
+// search that had not applied one of them sees the difference. One
+// workstation folds at a time: the row of transaction 0 is locked first, and
+// another workstation folding at the same moment leaves it to that one.
+void dobrarMudancas(IBDatabase *db)
 {
-    carga.Close();
-    carga.Open();
-    const std::vector<std::vector<SqlValue>> linhas = carga.TakeRows();
-    carga.Close();
-    auto m = std::make_shared<MemoriaBusca>();
-    m->exibicao = exibicaoDe(definicao, linhas, 3);
-    qsizetype tamanho = 0;
-    for (const auto &l : linhas)
-        tamanho += comoTexto(l[1]).size() + 1;
-    m->textos.reserve(tamanho);
-    m->inicios.reserve(linhas.size() + 1);
-    m->grupos.reserve(linhas.size());
-    for (const auto &l : linhas) {
-        m->inicios.push_back(m->textos.size());
-        m->textos += comoTexto(l[1]);
-        m->textos += QChar(0);
-        m->grupos.push_back(m->grupo(comoTexto(l[2])));
+    if (!db)
+        return;
+    IBTransaction tr(db);
+    tr.setLockTimeout(1);
+    try {
+        tr.StartTransaction();
+        IBQuery q(tr);
+        q.setSQL(QStringLiteral("select MON$OLDEST_ACTIVE from MON$DATABASE"));
+        q.Open();
+        const qint64 limite = q.Fields(0).AsLargeInt();
+        q.Close();
+        q.setSQL(QStringLiteral("select distinct TABELA from BUSCAS_MUDANCA"));
+        q.Open();
+        QStringList tabelas;
+        for (const std::vector<SqlValue> &l : q.TakeRows())
+            tabelas << comoTexto(l[0]);
+        q.Close();
+        IBQuery trava(tr), soma(tr), escrita(tr);
+        trava.setSQL(
+            QStringLiteral("select VERSAO from BUSCAS_MUDANCA where TABELA = :TABELA and TRANSACAO = 0 with lock"));
+        soma.setSQL(QStringLiteral("select coalesce(sum(VERSAO), 0) from BUSCAS_MUDANCA "
+                                   "where TABELA = :TABELA and TRANSACAO <> 0 and TRANSACAO < :LIMITE"));
+        for (const QString &tabela : tabelas) {
+            trava.ParamByName("TABELA").AsString(tabela);
+            trava.Open();
+            const bool existe = !trava.Eof();
+            const qint64 dobradas = existe ? trava.Fields(0).AsLargeInt() : 0;
+            trava.Close();
+            soma.ParamByName("TABELA").AsString(tabela);
+            soma.ParamByName("LIMITE").AsInteger(limite);
+            soma.Open();
+            const qint64 somadas = soma.Fields(0).AsLargeInt();
+            soma.Close();
+            escrita.setSQL(existe ? QStringLiteral("update BUSCAS_MUDANCA set VERSAO = :VERSAO "
+                                                   "where TABELA = :TABELA and TRANSACAO = 0")
+                                  : QStringLiteral("insert into BUSCAS_MUDANCA (TABELA, TRANSACAO, VERSAO) "
+                                                   "values (:TABELA, 0, :VERSAO)"));
+            escrita.ParamByName("TABELA").AsString(tabela);
+            escrita.ParamByName("VERSAO").AsInteger(dobradas + somadas);
+            escrita.ExecSQL();
+            for (const char *tabelaDeMudancas : {"BUSCAS_CHAVE", "BUSCAS_MUDANCA"}) {
+                escrita.setSQL(QStringLiteral("delete from %1 where TABELA = :TABELA and TRANSACAO <> 0 "
+                                              "and TRANSACAO < :LIMITE")
+                                   .arg(QLatin1String(tabelaDeMudancas)));
+                escrita.ParamByName("TABELA").AsString(tabela);
+                escrita.ParamByName("LIMITE").AsInteger(limite);
+                escrita.ExecSQL();
+            }
+        }
+        tr.Commit();
+    } catch (const DbError &) {
+        // Rolled back with `tr`; the rows stay until the next fold.
     }
-    m->inicios.push_back(m->textos.size());
-    m->assinatura = assinatura;
-    return m;
+}
+
+// The names of `definicao` read whole in `tr`, with the changes they hold:
+// BUSCAS_MUDANCA is read before the rows, so the rows are never older than
+// what they are said to hold.
+MemoriaBusca carregarInteira(IBTransaction &tr, const DefinicaoBusca &definicao)
+{
+    IBQuery mudancas(tr);
+    mudancas.setSQL(sqlMudancas());
+    MudancasLidas m = lerMudancas(mudancas, definicao);
+    const bool ordenarAqui = ordemReproduzivel(tr, definicao);
+    IBQuery lista(tr);
+    lista.setSQL(ordenarAqui ? sqlColunas(definicao) : sqlLista(definicao));
+    MemoriaBusca r;
+    r.linhas = lerLista(lista, definicao, ordenarAqui);
+    r.estado.transacoes = std::move(m.transacoes);
+    r.estado.dobradas = m.dobradas;
+    r.estado.assinatura.contagem = m.contagem;
+    r.estado.assinatura.soma = m.soma;
+    return r;
 }
 
 // Where one search's load meets the thread that does it.
 struct VagaCarga {
-    bool pedida = false;                        // asked for, not yet ended
-    std::shared_ptr<const MemoriaBusca> pronta; // loaded, not yet taken
+    bool pedida = false;                // asked for, not yet ended
+    bool falhou = false;                // the thread cannot load it: loads run in the search's transaction
+    std::optional<MemoriaBusca> pronta; // loaded, not yet taken
+    std::function<void()> aviso;        // called on the searches' thread once it ended (touched only there)
 };
 
 } // namespace
 
-// The thread that loads the names, with its own connection to the database,
-// one register after the other in the order asked.
+// The threads that load the names, each with its own connection to the
+// database, up to three registers at a time in the order asked (a load a
+// search waits for goes first); they also fold the change rows away when a
+// search asks for it.
 class CargaBuscas {
 public:
-    explicit CargaBuscas(IBDatabase *principal)
+    explicit CargaBuscas(IBDatabase *principal) : m_receptor(std::make_unique<QObject>())
     {
         if (principal) {
             m_nome = principal->DatabaseName();
@@ -259,22 +676,48 @@ public:
 
     ~CargaBuscas() { parar(); }
 
-    void pedir(const DefinicaoBusca &definicao, const std::shared_ptr<VagaCarga> &vaga)
+    // False when the thread cannot load it (the search then loads it itself).
+    bool pedir(const DefinicaoBusca &definicao, const std::shared_ptr<VagaCarga> &vaga)
     {
         std::lock_guard trava(m_trava);
-        if (m_nome.isEmpty() || m_parar || m_falhou || vaga->pedida)
-            return;
+        if (m_nome.isEmpty() || m_parar || m_falhou || vaga->falhou)
+            return false;
+        if (vaga->pedida) {
+            // Still waiting its turn: it goes first, a search waits for it.
+            const auto p = std::find_if(m_fila.begin(), m_fila.end(), [&](const Pedido &f) { return f.vaga == vaga; });
+            if (p != m_fila.end() && p != m_fila.begin()) {
+                Pedido esta = std::move(*p);
+                m_fila.erase(p);
+                m_fila.push_front(std::move(esta));
+            }
+            return true;
+        }
         vaga->pedida = true;
         m_fila.push_back({&definicao, vaga});
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { executar(); });
-        m_sinal.notify_one();
+        iniciar();
+        return true;
     }
 
-    std::shared_ptr<const MemoriaBusca> tomar(VagaCarga &vaga)
+    // False when the threads cannot fold (the search then folds itself).
+    bool dobrar()
     {
         std::lock_guard trava(m_trava);
-        return std::move(vaga.pronta);
+        if (m_nome.isEmpty() || m_parar || m_falhou)
+            return false;
+        if (!m_dobraPedida) {
+            m_dobraPedida = true;
+            m_fila.push_back({nullptr, nullptr});
+            iniciar();
+        }
+        return true;
+    }
+
+    std::optional<MemoriaBusca> tomar(VagaCarga &vaga)
+    {
+        std::lock_guard trava(m_trava);
+        std::optional<MemoriaBusca> r = std::move(vaga.pronta);
+        vaga.pronta.reset();
+        return r;
     }
 
     bool pedida(const VagaCarga &vaga)
@@ -290,15 +733,49 @@ public:
             m_parar = true;
         }
         m_sinal.notify_one();
-        if (m_thread.joinable())
-            m_thread.join();
+        m_sinal.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+        m_threads.clear();
     }
 
 private:
     struct Pedido {
-        const DefinicaoBusca *definicao;
+        const DefinicaoBusca *definicao; // null: fold the change rows
         std::shared_ptr<VagaCarga> vaga;
     };
+
+    void iniciar()
+    {
+        if (m_threads.size() < MaximoDeThreads && m_fila.size() > m_livres)
+            m_threads.emplace_back([this] { executar(); });
+        m_sinal.notify_one();
+    }
+
+    // Tells the searches' thread that `vaga`'s load ended (once the receiver,
+    // which lives there, is gone, nothing is called).
+    void avisar(const std::shared_ptr<VagaCarga> &vaga)
+    {
+        QMetaObject::invokeMethod(
+            m_receptor.get(),
+            [vaga] {
+                if (std::function<void()> f = std::exchange(vaga->aviso, {}))
+                    f();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Under m_trava: the loads asked for end without names.
+    void desistirDaFila(bool falhou)
+    {
+        for (Pedido &p : m_fila)
+            if (p.vaga) {
+                p.vaga->pedida = false;
+                p.vaga->falhou = p.vaga->falhou || falhou;
+                avisar(p.vaga);
+            }
+        m_fila.clear();
+    }
 
     void executar()
     {
@@ -308,97 +785,98 @@ private:
             db.Params() = m_parametros;
             db.Open();
         } catch (...) {
-            // The searches go on with their statements.
+            // The searches load in their own transactions.
             std::lock_guard trava(m_trava);
             m_falhou = true;
-            for (Pedido &p : m_fila)
-                p.vaga->pedida = false;
-            m_fila.clear();
+            desistirDaFila(true);
             return;
         }
         for (;;) {
             Pedido p;
             {
                 std::unique_lock trava(m_trava);
+                ++m_livres;
                 m_sinal.wait(trava, [this] { return m_parar || !m_fila.empty(); });
+                --m_livres;
                 if (m_parar)
                     break;
                 p = std::move(m_fila.front());
                 m_fila.pop_front();
             }
-            std::shared_ptr<MemoriaBusca> m;
+            if (!p.definicao) {
+                dobrarMudancas(&db);
+                std::lock_guard trava(m_trava);
+                m_dobraPedida = false;
+                continue;
+            }
+            std::optional<MemoriaBusca> m;
             try {
                 m = carregar(db, *p.definicao);
             } catch (...) {
-                // Nothing held; a later search asks again.
+                // This register is loaded by its search from now on.
             }
             std::lock_guard trava(m_trava);
             if (m)
                 p.vaga->pronta = std::move(m);
+            else
+                p.vaga->falhou = true;
             p.vaga->pedida = false;
+            avisar(p.vaga);
         }
         std::lock_guard trava(m_trava);
-        for (Pedido &p : m_fila)
-            p.vaga->pedida = false;
-        m_fila.clear();
+        desistirDaFila(false);
     }
 
-    // The signature is read before the names, so the names are never older
-    // than the signature they carry: a change committed in between moves the
-    // signature the window reads and the names are loaded once more.
-    static std::shared_ptr<MemoriaBusca> carregar(IBDatabase &db, const DefinicaoBusca &definicao)
+    static MemoriaBusca carregar(IBDatabase &db, const DefinicaoBusca &definicao)
     {
         IBTransaction tr(&db);
         tr.StartTransaction();
-        IBQuery a(tr);
-        a.setSQL(sqlAssinatura());
-        AssinaturaBusca assinatura = lerAssinatura(a, definicao, QString(), nullptr);
-        if (assinatura.contagem > LimiteMudancas) {
-            dobrarMudancas(&db);
-            assinatura = lerAssinatura(a, definicao, QString(), nullptr);
+        {
+            IBQuery a(tr);
+            a.setSQL(sqlAssinatura());
+            if (lerAssinatura(a, definicao, QString(), nullptr).contagem > LimiteMudancas)
+                dobrarMudancas(&db);
         }
-        IBQuery c(tr);
-        c.setSQL(sqlLista(definicao, true, {}));
-        std::shared_ptr<MemoriaBusca> m = carregarMemoria(c, definicao, assinatura);
+        MemoriaBusca m = carregarInteira(tr, definicao);
         tr.Commit();
         return m;
     }
 
+    std::unique_ptr<QObject> m_receptor;
     QString m_nome;
     QStringList m_parametros;
     std::mutex m_trava;
     std::condition_variable m_sinal;
     std::deque<Pedido> m_fila;
-    bool m_parar = false, m_falhou = false;
-    std::thread m_thread;
+    bool m_parar = false, m_falhou = false, m_dobraPedida = false;
+    std::vector<std::thread> m_threads;
+    size_t m_livres = 0; // threads waiting for work
 };
 
 struct BuscaCadastro::Dados {
-    std::shared_ptr<const MemoriaBusca> memoria;
+    std::shared_ptr<const LinhasBusca> linhas;
+    EstadoBusca estado;
     std::shared_ptr<VagaCarga> vaga = std::make_shared<VagaCarga>();
-    IBQuery assinatura, carga, pesquisa;
+    IBQuery assinatura, mudancas, chaves, porChave;
 };
 
 BuscaCadastro::BuscaCadastro(IBTransaction *transacao, const DefinicaoBusca &definicao,
                              std::shared_ptr<CargaBuscas> carga)
     : m_transacao(transacao), m_definicao(definicao), m_carga(std::move(carga)), d(std::make_unique<Dados>())
 {
-    d->assinatura.setTransaction(transacao);
+    for (IBQuery *q : {&d->assinatura, &d->mudancas, &d->chaves, &d->porChave})
+        q->setTransaction(transacao);
     d->assinatura.setSQL(sqlAssinatura());
-    d->carga.setTransaction(transacao);
-    d->carga.setSQL(sqlLista(definicao, true, {}));
-    d->pesquisa.setTransaction(transacao);
-    QString filtro = QStringLiteral(" and UPPER(%1) like :PADRAO").arg(texto(definicao.coluna));
-    if (definicao.grupo)
-        filtro += QStringLiteral(" and %1 = :GRUPO").arg(texto(definicao.grupo));
-    d->pesquisa.setSQL(sqlLista(definicao, false, filtro));
+    d->mudancas.setSQL(sqlMudancas());
+    d->chaves.setSQL(sqlChaves());
+    d->porChave.setSQL(sqlPorChave(definicao));
 }
 
 BuscaCadastro::~BuscaCadastro() = default;
 
 int BuscaCadastro::linhasCarregadas() const
 {
-    return d->memoria ? int(d->memoria->exibicao->chaves.size()) : 0;
+    return d->linhas ? int(d->linhas->tamanho()) : 0;
 }
 
 bool BuscaCadastro::carregando() const
@@ -408,77 +886,119 @@ bool BuscaCadastro::carregando() const
 
 void BuscaCadastro::precarregar()
 {
-    if (m_carga && !d->memoria)
+    if (m_carga && !d->linhas)
         m_carga->pedir(m_definicao, d->vaga);
 }
 
-ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QString &grupo)
+ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QString &grupo,
+                                        std::function<void()> quandoPronta)
 {
     QString padrao;
-    AssinaturaBusca assinatura = lerAssinatura(d->assinatura, m_definicao, textoDigitado, &padrao);
-
+    const AssinaturaBusca assinatura = lerAssinatura(d->assinatura, m_definicao, textoDigitado, &padrao);
     if (m_carga) {
-        if (std::shared_ptr<const MemoriaBusca> pronta = m_carga->tomar(*d->vaga))
-            d->memoria = std::move(pronta);
-        // Names loaded elsewhere never hold this transaction's own changes;
-        // while it has some its count and sum differ from theirs.
-        const bool valida = d->memoria && d->memoria->assinatura.contagem == assinatura.contagem &&
-                            d->memoria->assinatura.soma == assinatura.soma;
-        if (!valida) {
-            m_carga->pedir(m_definicao, d->vaga);
-            return pesquisarNoBanco(padrao, grupo);
+        if (std::optional<MemoriaBusca> pronta = m_carga->tomar(*d->vaga)) {
+            d->linhas = std::move(pronta->linhas);
+            d->estado = std::move(pronta->estado);
         }
-        return pesquisarNaMemoria(padrao, grupo);
     }
-
-    if (!d->memoria || !(assinatura == d->memoria->assinatura)) {
-        if (assinatura.contagem > LimiteMudancas) {
-            dobrarMudancas(m_transacao ? m_transacao->DefaultDatabase() : nullptr);
-            assinatura = lerAssinatura(d->assinatura, m_definicao, textoDigitado, &padrao);
+    if (!d->linhas || (!(assinatura == d->estado.assinatura) && !atualizar(assinatura))) {
+        d->linhas.reset();
+        if (m_carga && m_carga->pedir(m_definicao, d->vaga)) {
+            d->vaga->aviso = std::move(quandoPronta);
+            ResultadoBusca r;
+            r.m_pendente = true;
+            return r;
         }
-        d->memoria = carregarMemoria(d->carga, m_definicao, assinatura);
+        carregarAqui(assinatura);
     }
     return pesquisarNaMemoria(padrao, grupo);
 }
 
-ResultadoBusca BuscaCadastro::pesquisarNoBanco(const QString &padrao, const QString &grupo)
+// Brings the names held up to the changes of every transaction committed
+// since (in whatever order they committed) and of this one, reading only
+// their rows. False when they must be loaded whole: a transaction this search
+// never applied was folded away, or too many rows changed.
+bool BuscaCadastro::atualizar(const AssinaturaBusca &assinatura)
 {
-    IBQuery &q = d->pesquisa;
-    q.Close();
-    q.ParamByName("PADRAO").AsString(QLatin1Char('%') + padrao + QLatin1Char('%'));
-    if (m_definicao.grupo)
-        q.ParamByName("GRUPO").AsString(grupo);
-    q.Open();
-    const std::vector<std::vector<SqlValue>> linhas = q.TakeRows();
-    q.Close();
-    auto todas = std::make_shared<std::vector<int>>(linhas.size());
-    for (size_t i = 0; i < linhas.size(); ++i)
-        (*todas)[i] = int(i);
-    ResultadoBusca r;
-    r.m_exibicao = exibicaoDe(m_definicao, linhas, 1);
-    r.m_linhas = std::move(todas);
-    return r;
+    EstadoBusca &e = d->estado;
+    const MudancasLidas m = lerMudancas(d->mudancas, m_definicao);
+    qint64 sumidas = 0;
+    for (const auto &[transacao, versao] : e.transacoes)
+        if (!m.transacoes.count(transacao))
+            sumidas += versao;
+    if (m.dobradas - e.dobradas != sumidas)
+        return false;
+    // The rows read with this transaction's own changes are read again: it
+    // may have ended since, committed or rolled back.
+    std::set<int> chaves = e.chavesProprias;
+    std::set<int> proprias;
+    for (const auto &[transacao, versao] : m.transacoes) {
+        if (transacao == assinatura.transacao)
+            lerChaves(d->chaves, m_definicao, transacao, proprias);
+        else if (!e.transacoes.count(transacao))
+            lerChaves(d->chaves, m_definicao, transacao, chaves);
+        if (chaves.size() + proprias.size() > LimiteReleitura)
+            return false;
+    }
+    chaves.insert(proprias.begin(), proprias.end());
+    if (!chaves.empty()) {
+        std::shared_ptr<LinhasBusca> novas = aplicar(*d->linhas, chaves, lerPorChave(d->porChave, chaves));
+        if (!novas)
+            return false;
+        d->linhas = std::move(novas);
+    }
+    e.transacoes = m.transacoes;
+    e.transacoes.erase(assinatura.transacao);
+    e.dobradas = m.dobradas;
+    e.assinatura = {m.contagem, m.soma, assinatura.proprias, assinatura.transacao};
+    e.transacaoPropria = assinatura.transacao;
+    e.chavesProprias = std::move(proprias);
+    if (m.contagem > LimiteMudancas && !(m_carga && m_carga->dobrar()))
+        dobrarMudancas(m_transacao ? m_transacao->DefaultDatabase() : nullptr);
+    return true;
+}
+
+// Loads the names whole in this transaction, with its own changes.
+void BuscaCadastro::carregarAqui(const AssinaturaBusca &assinatura)
+{
+    if (assinatura.contagem > LimiteMudancas)
+        dobrarMudancas(m_transacao ? m_transacao->DefaultDatabase() : nullptr);
+    MemoriaBusca m = carregarInteira(*m_transacao, m_definicao);
+    EstadoBusca &e = m.estado;
+    std::set<int> proprias;
+    if (e.transacoes.erase(assinatura.transacao))
+        lerChaves(d->chaves, m_definicao, assinatura.transacao, proprias);
+    e.assinatura.proprias = assinatura.proprias;
+    e.assinatura.transacao = assinatura.transacao;
+    e.transacaoPropria = assinatura.transacao;
+    e.chavesProprias = std::move(proprias);
+    d->linhas = std::move(m.linhas);
+    d->estado = std::move(e);
 }
 
 ResultadoBusca BuscaCadastro::pesquisarNaMemoria(const QString &padrao, const QString &grupo) const
 {
-    const MemoriaBusca &m = *d->memoria;
+    const LinhasBusca &m = *d->linhas;
     // Only rows of the asked kind; a kind nobody has matches nothing.
     int grupoPedido = -1;
     if (m_definicao.grupo) {
         grupoPedido = int(m.nomesGrupo.indexOf(grupo));
-        if (grupoPedido < 0)
-            return {};
+        if (grupoPedido < 0) {
+            ResultadoBusca r;
+            r.m_memoria = d->linhas;
+            return r;
+        }
     }
     const auto doGrupo = [&](size_t linha) { return grupoPedido < 0 || m.grupos[linha] == grupoPedido; };
 
     auto achadas = std::make_shared<std::vector<int>>();
-    const QStringView todos(m.textos);
-    const size_t n = m.exibicao->chaves.size();
+    const QStringView todos(m.busca.texto);
+    const std::vector<qsizetype> &inicios = m.busca.inicios;
+    const size_t n = m.tamanho();
     if (padrao.contains(u'%') || padrao.contains(u'_')) {
         const QString completo = QLatin1Char('%') + padrao + QLatin1Char('%');
         for (size_t i = 0; i < n; ++i)
-            if (doGrupo(i) && like(todos.sliced(m.inicios[i], m.inicios[i + 1] - m.inicios[i] - 1), completo))
+            if (doGrupo(i) && like(todos.sliced(inicios[i], inicios[i + 1] - inicios[i] - 1), completo))
                 achadas->push_back(int(i));
     } else if (padrao.isEmpty()) {
         for (size_t i = 0; i < n; ++i)
@@ -488,8 +1008,8 @@ ResultadoBusca BuscaCadastro::pesquisarNaMemoria(const QString &padrao, const QS
         // Each hit names the row it falls in; the search goes on from the next row.
         qsizetype de = 0;
         while ((de = todos.indexOf(padrao, de)) >= 0) {
-            const auto depois = std::upper_bound(m.inicios.begin(), m.inicios.end(), de);
-            const size_t linha = size_t(depois - m.inicios.begin()) - 1;
+            const auto depois = std::upper_bound(inicios.begin(), inicios.end(), de);
+            const size_t linha = size_t(depois - inicios.begin()) - 1;
             if (doGrupo(linha))
                 achadas->push_back(int(linha));
             de = *depois;
@@ -497,14 +1017,14 @@ ResultadoBusca BuscaCadastro::pesquisarNaMemoria(const QString &padrao, const QS
     }
 
     ResultadoBusca r;
-    r.m_exibicao = m.exibicao;
+    r.m_memoria = d->linhas;
     r.m_linhas = std::move(achadas);
     return r;
 }
 
 int ResultadoBusca::chave(int i) const
 {
-    return m_exibicao->chaves[size_t((*m_linhas)[size_t(i)])];
+    return m_memoria->chaves[size_t((*m_linhas)[size_t(i)])];
 }
 
 std::vector<ResultadoBusca::Linha> ResultadoBusca::linhas(int inicio, int quantas, const QStringList &campos) const
@@ -515,13 +1035,13 @@ std::vector<ResultadoBusca::Linha> ResultadoBusca::linhas(int inicio, int quanta
         return resultado;
     std::vector<int> colunas;
     for (const QString &campo : campos)
-        colunas.push_back(int(m_exibicao->colunas.indexOf(campo.toUpper())));
+        colunas.push_back(int(m_memoria->colunas.indexOf(campo.toUpper())));
     resultado.reserve(size_t(fim - inicio));
     for (int i = inicio; i < fim; ++i) {
         const size_t linha = size_t((*m_linhas)[size_t(i)]);
-        Linha l{m_exibicao->chaves[linha], {}};
+        Linha l{m_memoria->chaves[linha], {}};
         for (const int c : colunas)
-            l.valores << (c >= 0 ? m_exibicao->valor(c, linha) : QString());
+            l.valores << (c >= 0 ? m_memoria->exibidas[size_t(c)].valor(linha).toString() : QString());
         resultado.push_back(std::move(l));
     }
     return resultado;
@@ -547,4 +1067,10 @@ void BuscasCadastro::carregarTodas()
 {
     for (BuscaCadastro *b : {&clientes, &produtosPorNome, &produtosPorReferencia, &emitentes})
         b->precarregar();
+}
+
+bool BuscasCadastro::carregando() const
+{
+    return clientes.carregando() || produtosPorNome.carregando() || produtosPorReferencia.carregando() ||
+           emitentes.carregando();
 }

@@ -2,11 +2,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class IBTransaction;
 class CargaBuscas;
+struct AssinaturaBusca;
 
 // How one register is searched by one column: the rows whose column, upper-cased
 // by the database, matches "%" + typed text + "%" (LIKE, so a typed "%" or "_"
@@ -21,13 +23,16 @@ struct DefinicaoBusca {
     const char *colunas; // the columns the lists show, held in memory too
 };
 
-struct ExibicaoBusca;
+struct LinhasBusca;
 
 // The rows a search found, in order, with the columns the lists show, as they
-// were when the names were last loaded.
+// were when the names were last brought up to date. A pending result holds no
+// rows yet: the names are being loaded on another thread (see
+// BuscaCadastro::pesquisar).
 class ResultadoBusca {
 public:
     ResultadoBusca() = default;
+    bool pendente() const { return m_pendente; }
     bool vazio() const { return total() == 0; }
     int total() const { return m_linhas ? int(m_linhas->size()) : 0; }
     int chave(int i) const;
@@ -41,25 +46,36 @@ public:
 
 private:
     friend class BuscaCadastro;
-    std::shared_ptr<const ExibicaoBusca> m_exibicao;
-    std::shared_ptr<const std::vector<int>> m_linhas; // rows of m_exibicao
+    std::shared_ptr<const LinhasBusca> m_memoria;
+    std::shared_ptr<const std::vector<int>> m_linhas; // rows of m_memoria
+    bool m_pendente = false;
 };
 
 // One register column held in memory for searching as the user types: the
-// keys, the upper-cased texts and the shown columns, in list order, loaded once
-// and loaded again only when the register changed. Every insert, delete, and change of the
-// searched column moves the register's change signature: triggers count it in
-// the writing transaction's context and, once per transaction, insert a row
-// into BUSCAS_MUDANCA, which the other workstations see when it commits. Each
-// search reads the signature with one small query (which also upper-cases the
-// typed text the way the database does) and reloads when it moved. A search
-// then costs a scan of the texts in memory instead of a scan of the table, and
-// its list no query at all.
+// keys, the upper-cased texts and the shown columns, in list order. A search
+// costs a scan of the texts in memory instead of a scan of the table, and its
+// list no query at all.
 //
-// Given a `CargaBuscas`, the names are loaded on its thread instead (through a
-// connection of its own) and the search never waits for them: until the names
-// held match the signature this transaction reads, it answers with the
-// register's statement in this transaction, as exact and only slower.
+// The names are loaded whole once and then kept up to date row by row. Every
+// insert, delete, and change of a searched or listed column is recorded by
+// triggers: once per writing transaction a row in BUSCAS_MUDANCA (table,
+// transaction, a new VERSAO) and once per changed key a row in BUSCAS_CHAVE
+// (table, transaction, key). Each search reads the register's change
+// signature with one small query (which also upper-cases the typed text the way
+// the database does); when it moved, the search reads the transactions listed
+// in BUSCAS_MUDANCA, and for those it has not applied yet (whatever their order
+// of commit) reads their keys and those rows again, by key. Its own
+// transaction's changes are read the same way and read again once it ended, so
+// a rollback is seen too. Rows of ended transactions folded away are summed
+// into the row of transaction 0: when the sum folded does not match the rows
+// this search had applied, or too many rows changed, the names are loaded
+// whole again.
+//
+// Given a `CargaBuscas`, whole loads run on its thread (through a connection of
+// its own) and the search never waits for them: until the names are held it
+// answers with a pending result and calls `quandoPronta` on this thread once
+// they are, so the caller searches again. Without one, whole loads run in this
+// transaction.
 class BuscaCadastro {
 public:
     BuscaCadastro(IBTransaction *transacao, const DefinicaoBusca &definicao,
@@ -69,8 +85,13 @@ public:
     BuscaCadastro &operator=(const BuscaCadastro &) = delete;
 
     // The rows whose column contains `texto` in any letter case (of kind
-    // `grupo` when given), in list order. Throws DbError when the database fails.
-    ResultadoBusca pesquisar(const QString &texto, const QString &grupo = {});
+    // `grupo` when given), in list order: exactly the rows, order and columns
+    // of the register statement in this transaction. Pending (no rows) only
+    // with a CargaBuscas while the names are loaded on its thread; then
+    // `quandoPronta`, when given, is called on this thread as they are held
+    // (only the last one asked for is called; none after the searches are
+    // destroyed). Throws DbError when the database fails.
+    ResultadoBusca pesquisar(const QString &texto, const QString &grupo = {}, std::function<void()> quandoPronta = {});
     // How many rows are held (0 before the first search).
     int linhasCarregadas() const;
     // Whether a load on the other thread was asked for and has not ended
@@ -81,7 +102,8 @@ public:
 
 private:
     struct Dados;
-    ResultadoBusca pesquisarNoBanco(const QString &padrao, const QString &grupo);
+    bool atualizar(const AssinaturaBusca &assinatura);
+    void carregarAqui(const AssinaturaBusca &assinatura);
     ResultadoBusca pesquisarNaMemoria(const QString &padrao, const QString &grupo) const;
     IBTransaction *m_transacao;
     const DefinicaoBusca &m_definicao;
@@ -101,6 +123,8 @@ struct BuscasCadastro {
     BuscasCadastro &operator=(const BuscasCadastro &) = delete;
     // Asks for every register's names now (as the window shows).
     void carregarTodas();
+    // Whether any of them is still being loaded on the other thread.
+    bool carregando() const;
 
 private:
     std::shared_ptr<CargaBuscas> m_carga;

@@ -146,8 +146,15 @@ void PaginaCliente::sEdit14Change()
 void PaginaCliente::PesquisaCliente()
 {
     lista->soltar();
-    const ResultadoBusca r = m_janela->consultas().buscas->clientes.pesquisar(sEdit14->text(), tipo());
+    // Until the names are held the list waits; the search runs again then, if the text is still the same.
+    const QString texto = sEdit14->text();
+    const ResultadoBusca r = m_janela->consultas().buscas->clientes.pesquisar(texto, tipo(), [this, texto] {
+        if (sEdit14->text() == texto)
+            protegido([&] { sEdit14Change(); });
+    });
     lista->carregar(r);
+    if (r.pendente())
+        lista->esconder();
     if (!r.vazio() && m_janela->paginaAtual() == TForm2::PaginaCliente)
         lista->mostrar();
 }

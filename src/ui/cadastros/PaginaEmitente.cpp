@@ -189,8 +189,15 @@ void PaginaEmitente::sEdit1Change()
 void PaginaEmitente::PesquisaEmitente()
 {
     lista->soltar();
-    const ResultadoBusca r = m_janela->consultas().buscas->emitentes.pesquisar(sEdit1->text());
+    // Until the names are held the list waits; the search runs again then, if the text is still the same.
+    const QString texto = sEdit1->text();
+    const ResultadoBusca r = m_janela->consultas().buscas->emitentes.pesquisar(texto, QString(), [this, texto] {
+        if (sEdit1->text() == texto)
+            protegido([&] { sEdit1Change(); });
+    });
     lista->carregar(r);
+    if (r.pendente())
+        lista->esconder();
     if (!r.vazio() && m_janela->paginaAtual() == TForm2::PaginaEmitente)
         lista->mostrar();
 }

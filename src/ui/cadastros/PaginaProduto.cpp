@@ -107,8 +107,15 @@ void PaginaProduto::buscaMudou(QLineEdit *edit)
 void PaginaProduto::PesquisaProduto()
 {
     lista->soltar();
-    const ResultadoBusca r = m_janela->consultas().buscas->produtosPorNome.pesquisar(sEdit28->text());
+    // Until the names are held the list waits; the search runs again then, if the text is still the same.
+    const QString texto = sEdit28->text();
+    const ResultadoBusca r = m_janela->consultas().buscas->produtosPorNome.pesquisar(texto, QString(), [this, texto] {
+        if (sEdit28->text() == texto)
+            protegido([&] { buscaMudou(sEdit28); });
+    });
     lista->carregar(r);
+    if (r.pendente())
+        lista->esconder();
     if (!r.vazio() && m_janela->paginaAtual() == TForm2::PaginaProduto)
         lista->mostrar();
 }
@@ -116,8 +123,15 @@ void PaginaProduto::PesquisaProduto()
 void PaginaProduto::PesquisaProdutoReferencia()
 {
     lista->soltar();
-    const ResultadoBusca r = m_janela->consultas().buscas->produtosPorReferencia.pesquisar(sEdit26->text());
+    const QString texto = sEdit26->text();
+    const ResultadoBusca r =
+        m_janela->consultas().buscas->produtosPorReferencia.pesquisar(texto, QString(), [this, texto] {
+            if (sEdit26->text() == texto)
+                protegido([&] { buscaMudou(sEdit26); });
+        });
     lista->carregar(r);
+    if (r.pendente())
+        lista->esconder();
     if (!r.vazio() && m_janela->paginaAtual() == TForm2::PaginaProduto)
         lista->mostrar();
 }

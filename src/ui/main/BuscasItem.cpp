@@ -76,7 +76,13 @@ void BuscasItem::posicionarCfop()
 void BuscasItem::PesquisaProdutoReferenciaNFE()
 {
     listaProdutos->soltar();
-    const ResultadoBusca r = m_janela->consultas().buscas->produtosPorReferencia.pesquisar(sEdit22->text());
+    // Until the names are held the list waits; the search runs again then, if the text is still the same.
+    const QString texto = sEdit22->text();
+    const ResultadoBusca r =
+        m_janela->consultas().buscas->produtosPorReferencia.pesquisar(texto, QString(), [this, texto] {
+            if (sEdit22->text() == texto && ligadas())
+                protegido([&] { PesquisaProdutoReferenciaNFE(); });
+        });
     listaProdutos->carregar(r);
     if (!r.vazio() && naPaginaDeProdutos())
         listaProdutos->mostrar();
@@ -88,8 +94,16 @@ void BuscasItem::PesquisaProdutoNFE()
 {
     ConsultasJanela &c = m_janela->consultas();
     listaProdutos->soltar();
-    const ResultadoBusca r = c.buscas->produtosPorNome.pesquisar(sEdit31->text());
+    const QString texto = sEdit31->text();
+    const ResultadoBusca r = c.buscas->produtosPorNome.pesquisar(texto, QString(), [this, texto] {
+        if (sEdit31->text() == texto && ligadas())
+            protegido([&] { PesquisaProdutoNFE(); });
+    });
     listaProdutos->carregar(r);
+    if (r.pendente()) {
+        listaProdutos->esconder();
+        return;
+    }
     // A description that matches nothing still shows the (empty) list, so the
     // user sees that the register has no such product.
     const bool registroTemProdutos = !r.vazio() || (c.qryProNfe.Active() && !c.qryProNfe.IsEmpty());

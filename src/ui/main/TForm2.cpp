@@ -107,13 +107,15 @@ void TForm2::showEvent(QShowEvent *event)
         return;
     m_mostrado = true;
     FormShow();
+    // The searches' names load on their own thread and connection from now,
+    // beside the window's first display.
+    if (bancoConectado())
+        protegido([&] { consultas().carregarBuscas(); });
     // The one-time work runs once the window is on screen, never again at later activations.
     QTimer::singleShot(0, this, [this] {
         protegido([&] { FormActivate(); });
-        if (bancoConectado()) {
-            consultas().carregarBuscas();
+        if (bancoConectado())
             aquecerTransmissao(transacaoDaLista());
-        }
     });
 }
 

@@ -474,7 +474,14 @@ void PaginaCabecalho::buscar(QLineEdit *edit, ListaResultados *lista, BuscaCadas
         lista->soltar();
     } else {
         lista->soltar();
-        const ResultadoBusca r = busca.pesquisar(edit->text(), tipo);
+        // Until the names are held the list waits; the search runs again
+        // then, if the edit still holds the same text.
+        const QString texto = edit->text();
+        const ResultadoBusca r =
+            busca.pesquisar(texto, tipo, [this, edit, lista, &busca, tipo, subPagina, largura, texto] {
+                if (edit->text() == texto)
+                    protegido([&] { buscar(edit, lista, busca, tipo, subPagina, largura); });
+            });
         lista->carregar(r);
         if (!r.vazio() && m_nfe->sPageControl3->currentIndex() == subPagina)
             lista->mostrar();
