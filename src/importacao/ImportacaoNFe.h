@@ -13,6 +13,7 @@
 #include <vector>
 
 class IBDatabase;
+class IXMLNode;
 
 // Import of an NF-e file (root `NFe`, or the `NFe` of a distribution file
 // `nfeProc`) into a new invoice.
@@ -87,7 +88,7 @@ ImportacaoNFe LerImportacaoNFe(const QString &arquivo);
 // that breaks one, naming the element with its position
 // ("NFe/infNFe/det[12]/prod/qCom") and the rule. Empty elements are left to
 // the reading (an empty amount counts as 0).
-void ConferirLeiauteImportacao(const QByteArray &conteudo);
+void ConferirLeiauteImportacao(const IXMLNode &infNFe);
 // Why `valor` is not a value of the layout's type `tipo` ("TDec_1302",
 // "TDec_1104v", "TUf", "TData"... one of TiposLeiauteImportacao()), or a
 // value the invoice cannot keep; empty when it fits.
