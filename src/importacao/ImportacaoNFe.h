@@ -113,9 +113,13 @@ struct ResultadoImportacao {
     // documents, address, phone, registrations) is the register's row, not the file's.
     bool emitenteDoCadastro = false;
     QString nomeEmitente; // as the invoice names it
+    // The recipient was already registered: the invoice's recipient block
+    // (name, document, address, phone, registration, e-mail) is its row.
+    bool clienteDoCadastro = false;
+    QString nomeCliente; // as the invoice names it
 };
 
-// What the user is told after an import: the issuer's source, and when the
+// What the user is told after an import: the parties' source, and when the
 // invoice's NF-e will differ from the file, the items and values left out.
 // Empty when there is nothing to tell.
 QString AvisoImportacao(const ResultadoImportacao &r);

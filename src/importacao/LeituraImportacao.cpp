@@ -273,7 +273,8 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida, QStringList
     // The taxable unit is the commercial one in the invoice, and every item counts in the total.
     const auto igual = [&](const char *tributavel, const char *comercial, bool numero) {
         const QString a = prod.texto(tributavel), b = prod.texto(comercial);
-        const bool mesmo = numero ? prod.decimal(tributavel) == prod.decimal(comercial) : a == b;
+        // The same text is the same number; different texts may be too ("2.0" and "2.00").
+        const bool mesmo = a == b || (numero && prod.decimal(tributavel) == prod.decimal(comercial));
         if (!mesmo)
             alterados << QStringLiteral("prod/%1 (\"%2\"; a nota usa %3, \"%4\")")
                              .arg(QLatin1String(tributavel), a, QLatin1String(comercial), b);
