@@ -210,27 +210,34 @@ void parteItens(QTextStream &out, const QTemporaryDir &pasta, int rodadas)
 {
     const QString arquivo = gravarArquivo(pasta, QStringLiteral("nfe990.xml"),
                                           documento(Itens, QStringLiteral("REF"), QStringLiteral("99888777000166")));
-    std::vector<double> leituras, gravacoes, totais;
+    std::vector<double> leituras, gravacoes, totais, cpuLeituras, cpuGravacoes;
     for (int r = 0; r < rodadas; ++r) {
         IBDatabase db;
         abrir(db, pasta.filePath(QStringLiteral("bench%1.gdb").arg(r)));
         QElapsedTimer t;
+        const double cpuInicio = cpuMs();
         t.start();
         ImportacaoNFe dados = LerImportacaoNFe(arquivo);
         const qint64 lido = t.nsecsElapsed();
+        const double cpuLido = cpuMs();
         const ResultadoImportacao res =
             AplicarImportacaoNFe(db, std::move(dados), pasta.filePath(QStringLiteral("NFe")), 1);
         const qint64 fim = t.nsecsElapsed();
+        const double cpuFim = cpuMs();
         if (res.itensImportados != Itens || res.produtosNovos != Itens)
             throw std::runtime_error("the 990-item import did not store every item");
         leituras.push_back(double(lido) / 1e6);
         gravacoes.push_back(double(fim - lido) / 1e6);
         totais.push_back(double(fim) / 1e6);
+        cpuLeituras.push_back(cpuLido - cpuInicio);
+        cpuGravacoes.push_back(cpuFim - cpuLido);
     }
     out << "1. NF-e de " << Itens << " itens (" << QFile(arquivo).size() / 1024 << " KiB), " << rodadas
         << " rodadas, banco novo em cada uma\n"
-        << "   leitura e conferência (mediana): " << mediana(leituras) << " ms\n"
-        << "   cadastros e nota gravados (mediana): " << mediana(gravacoes) << " ms\n"
+        << "   leitura e conferência (mediana): " << mediana(leituras) << " ms (CPU " << mediana(cpuLeituras)
+        << " ms)\n"
+        << "   cadastros e nota gravados (mediana): " << mediana(gravacoes) << " ms (CPU " << mediana(cpuGravacoes)
+        << " ms)\n"
         << "   importação completa (mediana): " << mediana(totais) << " ms (meta: menos de 200 ms)\n"
         << "   pico de memória do processo: " << picoMemoriaKb() << " KiB\n";
 }

@@ -202,6 +202,36 @@ void emitenteDoCadastro(IBTransaction &t, int codEmitente, CamposNota &pagina)
     pagina.insert(QStringLiteral("CRT_EMITENTE"), qint64(q.FieldByName(QStringLiteral("CRT")).AsInteger()));
 }
 
+// The recipient block of the invoice from the customer's register row, when
+// the recipient was found there: the address comes from the row (through
+// the header's save), and so do the name, document, registration, phone and
+// e-mail, so that the invoice never mixes the register with the file.
+void clienteDoCadastro(IBTransaction &t, int codCliente, CamposNota &pagina)
+{
+    IBQuery q(t);
+    q.setSQL(
+        QStringLiteral("select NOME, CGCCPF, INSCEST, FONE, EMAIL, INDIE_CLIENTE from CADASTRO where CODCLI = :C"));
+    q.ParamByName("C").AsInteger(codCliente);
+    q.Open();
+    if (q.IsEmpty())
+        throw ErroImportacao(
+            QStringLiteral("O destinatário da nota não foi encontrado no cadastro: nada foi importado."));
+    const char *const colunas[][2] = {
+        {"NOME_DESTINATARIO", "NOME"},
+        {"IE_DESTINATARIO", "INSCEST"},
+        {"FONE_DESTINATARIO", "FONE"},
+        {"EMAIL_DESTINATARIO", "EMAIL"},
+    };
+    for (const auto &[nota, cadastro] : colunas)
+        pagina.insert(QLatin1String(nota), q.FieldByName(QLatin1String(cadastro)).AsString());
+    // As the customer page shows them: the digits of the document, the indicator's code.
+    pagina.insert(QStringLiteral("CNPJ_DESTINATARIO"),
+                  DocumentoSoDigitos(q.FieldByName(QStringLiteral("CGCCPF")).AsString()));
+    pagina.insert(
+        QStringLiteral("INDIE_DESTINATARIO"),
+        qint64(CodigoIndicadorIE(PosicaoIndicadorIE(q.FieldByName(QStringLiteral("INDIE_CLIENTE")).AsInteger()))));
+}
+
 // Asks once whether to register the products of `itens`, naming the first
 // ones; true on Yes.
 bool cadastrarProdutos(const std::vector<ItemImportado *> &itens)
@@ -256,6 +286,10 @@ QString AvisoImportacao(const ResultadoImportacao &r)
         partes << QStringLiteral("O emitente \"%1\" já está cadastrado: a nota usa os dados do cadastro (nome, "
                                  "documentos, endereço, telefone e inscrições), não os do arquivo.")
                       .arg(r.nomeEmitente);
+    if (r.clienteDoCadastro)
+        partes << QStringLiteral("O destinatário \"%1\" já está cadastrado: a nota usa os dados do cadastro (nome, "
+                                 "documento, endereço, telefone, inscrição e e-mail), não os do arquivo.")
+                      .arg(r.nomeCliente);
     if (!r.recusados.isEmpty() || !r.naoLevados.isEmpty())
         partes << QStringLiteral("A NF-e gerada desta nota será diferente do arquivo: a nota não leva os itens e "
                                  "valores abaixo.");
@@ -390,7 +424,8 @@ ResultadoImportacao AplicarImportacaoNFe(IBDatabase &banco, ImportacaoNFe dados,
         GravarNovoCliente(insercaoCadastro, c);
         return gravarComChave(insercaoCadastro, "CODCLI");
     };
-    if (r.codCliente == 0) {
+    const bool clienteNovo = r.codCliente == 0;
+    if (clienteNovo) {
         r.codCliente = gravarCadastro(dados.destinatario);
         r.clientesNovos = 1;
     }
@@ -418,6 +453,11 @@ ResultadoImportacao AplicarImportacaoNFe(IBDatabase &banco, ImportacaoNFe dados,
     emitenteDoCadastro(t, r.codEmitente, g.pagina);
     r.emitenteDoCadastro = !emitenteNovo;
     r.nomeEmitente = SqlText::toText(g.pagina.value(QStringLiteral("NOME_EMITENTE")));
+    if (!clienteNovo) {
+        clienteDoCadastro(t, r.codCliente, g.pagina);
+        r.clienteDoCadastro = true;
+        r.nomeCliente = SqlText::toText(g.pagina.value(QStringLiteral("NOME_DESTINATARIO")));
+    }
     definirTotais(g.pagina, itens, dados.frete, dados.seguro);
     r.codPedidos = Notas::gravarCabecalho(t, g);
     {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class IBDatabase;
+class IXMLNode;
 
 // Import of an NF-e file (root `NFe`, or the `NFe` of a distribution file
 // `nfeProc`) into a new invoice.
@@ -87,7 +88,7 @@ ImportacaoNFe LerImportacaoNFe(const QString &arquivo);
 // that breaks one, naming the element with its position
 // ("NFe/infNFe/det[12]/prod/qCom") and the rule. Empty elements are left to
 // the reading (an empty amount counts as 0).
-void ConferirLeiauteImportacao(const QByteArray &conteudo);
+void ConferirLeiauteImportacao(const IXMLNode &infNFe);
 // Why `valor` is not a value of the layout's type `tipo` ("TDec_1302",
 // "TDec_1104v", "TUf", "TData"... one of TiposLeiauteImportacao()), or a
 // value the invoice cannot keep; empty when it fits.
@@ -112,9 +113,13 @@ struct ResultadoImportacao {
     // documents, address, phone, registrations) is the register's row, not the file's.
     bool emitenteDoCadastro = false;
     QString nomeEmitente; // as the invoice names it
+    // The recipient was already registered: the invoice's recipient block
+    // (name, document, address, phone, registration, e-mail) is its row.
+    bool clienteDoCadastro = false;
+    QString nomeCliente; // as the invoice names it
 };
 
-// What the user is told after an import: the issuer's source, and when the
+// What the user is told after an import: the parties' source, and when the
 // invoice's NF-e will differ from the file, the items and values left out.
 // Empty when there is nothing to tell.
 QString AvisoImportacao(const ResultadoImportacao &r);

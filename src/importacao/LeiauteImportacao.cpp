@@ -1,8 +1,9 @@
 #include "importacao/ImportacaoNFe.h"
 
+#include "platform/xml/XmlNode.h"
+
 #include <QHash>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 
 #include <limits>
 #include <vector>
@@ -272,6 +273,41 @@ bool casaPadrao(const char *padrao, const QString &valor)
     return it->match(valor).hasMatch();
 }
 
+// The common forms of a decimal type, recognised without the expression:
+// digits without a leading zero, within the type's digits before the point,
+// and the type's places after it ("123.45"); when the type admits zero, also
+// "0." and its places ("0.68"). Every pattern of TiposDecimais holds these
+// forms, so a value recognised here matches the pattern; anything else is
+// left to the pattern.
+bool casaSemExpressao(const TipoDecimal &t, const QString &valor)
+{
+    const qsizetype n = valor.size();
+    const QChar *c = valor.constData();
+    const auto digito = [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); };
+    qsizetype i = 0;
+    while (i < n && digito(c[i]))
+        ++i;
+    if (i == 0)
+        return false;
+    if (c[0] == QLatin1Char('0')) {
+        if (i != 1 || !t.aceitaZero || i == n) // "0" alone, and what only the pattern says, go to it
+            return false;
+    } else if (i > t.inteiros) {
+        return false;
+    }
+    if (i == n)
+        return true;
+    if (c[i] != QLatin1Char('.'))
+        return false;
+    const qsizetype lugares = n - i - 1;
+    if (lugares < t.decimaisMin || lugares > t.decimaisMax)
+        return false;
+    for (qsizetype k = i + 1; k < n; ++k)
+        if (!digito(c[k]))
+            return false;
+    return true;
+}
+
 QString casas(int n)
 {
     return n == 1 ? QStringLiteral("1 casa decimal") : QStringLiteral("%1 casas decimais").arg(n);
@@ -343,7 +379,7 @@ ErroImportacao recusa(const QString &caminho, const QString &valor, const QStrin
 QString ProblemaTipoLeiaute(const QString &tipo, const QString &valor)
 {
     if (const TipoDecimal *d = tipoDecimal(tipo)) {
-        if (!casaPadrao(d->padrao, valor))
+        if (!casaSemExpressao(*d, valor) && !casaPadrao(d->padrao, valor))
             return motivoDecimal(*d, valor);
         return limiteDoPrograma(tipo, valor);
     }
@@ -382,10 +418,8 @@ QList<QPair<QString, QString>> ElementosLeiauteImportacao()
     return e;
 }
 
-void ConferirLeiauteImportacao(const QByteArray &conteudo)
+void ConferirLeiauteImportacao(const IXMLNode &infNFe)
 {
-    static const QString NsNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
-    const QHash<QString, QString> &tipos = tiposDosElementos();
     static const QHash<QString, int> textos = [] {
         QHash<QString, int> h;
         for (const TextoLimitado &t : Textos)
@@ -399,36 +433,21 @@ void ConferirLeiauteImportacao(const QByteArray &conteudo)
         return h;
     }();
 
-    struct Aberto {
-        qsizetype tamanhoCaminho, tamanhoExibido;
-        QHash<QString, int> filhos; // occurrences of each child so far
-    };
-    QXmlStreamReader x(conteudo);
-    std::vector<Aberto> pilha; // elements open under infNFe
-    QString caminho;           // without positions: "det/prod/qCom"
-    QString exibido;           // as the message names it: "NFe/infNFe/det[12]/prod/qCom"
-    QString texto;
-    bool dentro = false;
-    while (!x.atEnd()) {
-        const auto token = x.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (!dentro) {
-                if (x.name() == QLatin1String("infNFe") && x.namespaceUri() == NsNFe) {
-                    dentro = true;
-                    pilha.push_back({0, 0, {}});
-                    caminho.clear();
-                    exibido = QStringLiteral("NFe/infNFe");
-                }
-                continue;
-            }
-            const QString nome = x.name().toString();
-            const int vez = ++pilha.back().filhos[nome];
+    // One walk over the elements below infNFe, with the path of the open one.
+    class Conferencia final : public XmlElementWalker {
+    public:
+        void Open(QStringView nome, QStringView) override
+        {
             pilha.push_back({caminho.size(), exibido.size(), {}});
             if (!caminho.isEmpty())
                 caminho += QLatin1Char('/');
             caminho += nome;
-            exibido += QLatin1Char('/') + nome;
+            exibido += QLatin1Char('/');
+            exibido += nome;
             if (const Repeticao *r = repeticoes.value(caminho)) {
+                // Counted per parent element, as the layout counts them.
+                Aberto &pai = pilha.size() > 1 ? pilha[pilha.size() - 2] : raiz;
+                const int vez = ++pai.repetidos[nome.toString()];
                 exibido += QStringLiteral("[%1]").arg(vez);
                 if (vez > r->maximo)
                     throw ErroImportacao(
@@ -437,13 +456,10 @@ void ConferirLeiauteImportacao(const QByteArray &conteudo)
                             .arg(r->maximo)
                             .arg(QString::fromUtf8(r->nome), exibido.left(exibido.lastIndexOf(QLatin1Char('[')))));
             }
-            texto.clear();
-        } else if (token == QXmlStreamReader::Characters && dentro) {
-            texto += x.text();
-        } else if (token == QXmlStreamReader::EndElement && dentro) {
-            if (pilha.size() == 1)
-                break; // the end of infNFe
-            if (pilha.back().filhos.isEmpty() && !texto.isEmpty()) {
+        }
+        void Close(bool folha, const QString &texto) override
+        {
+            if (folha && !texto.isEmpty()) {
                 if (const auto t = tipos.constFind(caminho); t != tipos.constEnd()) {
                     if (const QString motivo = ProblemaTipoLeiaute(t.value(), texto); !motivo.isEmpty())
                         throw recusa(exibido, texto, motivo);
@@ -458,7 +474,18 @@ void ConferirLeiauteImportacao(const QByteArray &conteudo)
             caminho.truncate(pilha.back().tamanhoCaminho);
             exibido.truncate(pilha.back().tamanhoExibido);
             pilha.pop_back();
-            texto.clear();
         }
-    }
+
+    private:
+        struct Aberto {
+            qsizetype tamanhoCaminho, tamanhoExibido;
+            QHash<QString, int> repetidos; // occurrences of each repeated child so far
+        };
+        const QHash<QString, QString> &tipos = tiposDosElementos();
+        Aberto raiz{0, 0, {}};                          // infNFe
+        std::vector<Aberto> pilha;                      // elements open under infNFe
+        QString caminho;                                // without positions: "det/prod/qCom"
+        QString exibido = QStringLiteral("NFe/infNFe"); // as the message names it: "NFe/infNFe/det[12]/prod/qCom"
+    } conferencia;
+    infNFe.WalkElements(conferencia);
 }

@@ -44,20 +44,16 @@ public:
     const QString &caminho() const { return m_caminho; }
     const No &no() const { return m_no; }
 
-    Grupo filho(const char *nome) const
-    {
-        const QString n = QLatin1String(nome);
-        return Grupo(m_no ? m_no->FindChildNode(n) : nullptr, m_caminho + QLatin1Char('/') + n);
-    }
+    Grupo filho(const char *nome) const { return Grupo(acha(nome), caminhoDe(nome)); }
     QString caminhoDe(const char *nome) const { return m_caminho + QLatin1Char('/') + QLatin1String(nome); }
 
     // Text as the file has it; empty when absent.
     QString texto(const char *nome) const
     {
-        const Grupo g = filho(nome);
-        return g.m_no ? g.m_no->Text() : QString();
+        const No n = acha(nome);
+        return n ? n->Text() : QString();
     }
-    bool tem(const char *nome) const { return filho(nome).existe(); }
+    bool tem(const char *nome) const { return acha(nome) != nullptr; }
     QString obrigatorio(const char *nome) const
     {
         const QString t = texto(nome);
@@ -107,6 +103,9 @@ public:
     }
 
 private:
+    // The child element, without making its path (only a message needs it).
+    No acha(const char *nome) const { return m_no ? m_no->FindChildNode(nome) : nullptr; }
+
     No m_no;
     QString m_caminho;
 };
@@ -274,7 +273,8 @@ QString lerItem(const Grupo &det, int posicao, ItemImportado &saida, QStringList
     // The taxable unit is the commercial one in the invoice, and every item counts in the total.
     const auto igual = [&](const char *tributavel, const char *comercial, bool numero) {
         const QString a = prod.texto(tributavel), b = prod.texto(comercial);
-        const bool mesmo = numero ? prod.decimal(tributavel) == prod.decimal(comercial) : a == b;
+        // The same text is the same number; different texts may be too ("2.0" and "2.00").
+        const bool mesmo = a == b || (numero && prod.decimal(tributavel) == prod.decimal(comercial));
         if (!mesmo)
             alterados << QStringLiteral("prod/%1 (\"%2\"; a nota usa %3, \"%4\")")
                              .arg(QLatin1String(tributavel), a, QLatin1String(comercial), b);
@@ -512,55 +512,22 @@ bool temValor(const QString &texto)
 // Walks infNFe of the file and names, under `nomesItens` (the name of each
 // det taken, empty for a det left out whole), every value the invoice does not keep:
 // the outermost group when nothing under it is kept, the element otherwise.
-QStringList valoresNaoLevados(const QByteArray &arquivo, const std::vector<QString> &nomesItens)
+QStringList valoresNaoLevados(const IXMLNode &infNFe, const std::vector<QString> &nomesItens)
 {
     static const QSet<QString> levados = caminhosLevados();
     static const QSet<QString> prefixos = prefixosLevados(levados);
-    static const QString NsNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
-    QStringList saida;
-    QSet<QString> nomeados;
-    QXmlStreamReader x(arquivo);
-    QStringList pilha;               // under infNFe
-    QString caminhoAtual;            // pilha joined by "/"
-    std::vector<qsizetype> tamanhos; // caminhoAtual's length before each open element
-    std::vector<bool> temFilho;      // per open element
-    bool dentro = false;
-    int item = -1;
-    // Repeated groups of which the invoice keeps the first ones.
-    QHash<QString, int> ocorrencias;
-    const QHash<QString, int> limite = {
-        {QStringLiteral("transp/vol"), 1}, {QStringLiteral("transp/reboque"), 2}, {QStringLiteral("autXML"), 1}};
-    QString texto;
-    const auto nomear = [&](const QString &dono, const QString &caminho) {
-        const QString linha = dono + caminho;
-        if (!nomeados.contains(linha)) {
-            nomeados.insert(linha);
-            saida << linha;
-        }
-    };
-    while (!x.atEnd()) {
-        const auto token = x.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (!dentro) {
-                if (x.name() == QLatin1String("infNFe") && x.namespaceUri() == NsNFe) {
-                    dentro = true;
-                    pilha.clear();
-                    caminhoAtual.clear();
-                    tamanhos.clear();
-                    temFilho.clear();
-                }
-                continue;
-            }
-            if (!temFilho.empty())
-                temFilho.back() = true;
-            pilha << x.name().toString();
+
+    class Busca final : public XmlElementWalker {
+    public:
+        explicit Busca(const std::vector<QString> &nomes) : nomesItens(nomes) {}
+
+        void Open(QStringView nome, QStringView) override
+        {
             tamanhos.push_back(caminhoAtual.size());
             if (!caminhoAtual.isEmpty())
                 caminhoAtual += QLatin1Char('/');
-            caminhoAtual += pilha.back();
-            temFilho.push_back(false);
-            texto.clear();
-            if (pilha.size() == 1 && pilha.front() == QLatin1String("det"))
+            caminhoAtual += nome;
+            if (tamanhos.size() == 1 && nome == QLatin1String("det"))
                 ++item;
             const QString &caminho = caminhoAtual;
             if (const auto it = limite.constFind(caminho); it != limite.constEnd()) {
@@ -568,23 +535,22 @@ QStringList valoresNaoLevados(const QByteArray &arquivo, const std::vector<QStri
                 if (n > it.value())
                     nomear(QStringLiteral("NFe/infNFe/"), QStringLiteral("%1 (%2ª ocorrência)").arg(caminho).arg(n));
             }
-        } else if (token == QXmlStreamReader::Characters && dentro) {
-            texto += x.text();
-        } else if (token == QXmlStreamReader::EndElement && dentro) {
-            if (pilha.isEmpty()) {
-                dentro = false; // the end of infNFe
-                continue;
-            }
+        }
+
+        void Close(bool folha, const QString &texto) override
+        {
             const QString &caminho = caminhoAtual;
             // Most leaves are kept: only the others are looked at further.
-            if (!temFilho.back() && !levados.contains(caminho) && temValor(texto)) {
-                const bool doItem = pilha.front() == QLatin1String("det");
+            if (folha && !levados.contains(caminho) && temValor(texto)) {
+                // The first element of the path, and the first two.
+                const QString primeiro = caminho.left(tamanhos.size() > 1 ? tamanhos[1] : caminho.size());
+                const QString primeiros = caminho.left(tamanhos.size() > 2 ? tamanhos[2] : caminho.size());
+                const bool doItem = primeiro == QLatin1String("det");
                 const QString dono =
                     doItem ? (item >= 0 && size_t(item) < nomesItens.size() ? nomesItens[size_t(item)] : QString())
                            : QStringLiteral("NFe/infNFe/");
                 const bool ignorado = doItem && dono.isEmpty(); // an item left out whole is named as such
-                const QString primeiro = pilha.front();
-                const auto it = limite.constFind(pilha.mid(0, 2).join(QLatin1Char('/')));
+                const auto it = limite.constFind(primeiros);
                 const bool alemDoLimite = it != limite.constEnd() && ocorrencias.value(it.key()) > it.value();
                 const bool alemDoPrimeiroAut = primeiro == QLatin1String("autXML") && ocorrencias.value(primeiro) > 1;
                 if (!ignorado && !alemDoLimite && !alemDoPrimeiroAut) {
@@ -601,14 +567,34 @@ QStringList valoresNaoLevados(const QByteArray &arquivo, const std::vector<QStri
                     nomear(doItem ? dono + QStringLiteral(": ") : dono, doItem ? chave.mid(4) : chave);
                 }
             }
-            pilha.removeLast();
             caminhoAtual.truncate(tamanhos.back());
             tamanhos.pop_back();
-            temFilho.pop_back();
-            texto.clear();
         }
-    }
-    return saida;
+
+        QStringList saida;
+
+    private:
+        void nomear(const QString &dono, const QString &caminho)
+        {
+            const QString linha = dono + caminho;
+            if (!nomeados.contains(linha)) {
+                nomeados.insert(linha);
+                saida << linha;
+            }
+        }
+
+        const std::vector<QString> &nomesItens;
+        QSet<QString> nomeados;
+        QString caminhoAtual;            // of the open element, under infNFe: "det/prod/cProd"
+        std::vector<qsizetype> tamanhos; // caminhoAtual's length before each open element
+        int item = -1;
+        // Repeated groups of which the invoice keeps the first ones.
+        QHash<QString, int> ocorrencias;
+        const QHash<QString, int> limite = {
+            {QStringLiteral("transp/vol"), 1}, {QStringLiteral("transp/reboque"), 2}, {QStringLiteral("autXML"), 1}};
+    } busca(nomesItens);
+    infNFe.WalkElements(busca);
+    return busca.saida;
 }
 
 // ---- the whole document
@@ -985,7 +971,7 @@ void conferirForma(const QString &arquivo, const QByteArray &conteudo, bool inte
         throw recusa(QStringLiteral("o nfeProc não traz o elemento NFe"));
 }
 
-void lerDocumento(const std::shared_ptr<IXMLTNFe> &nfe, const QByteArray &conteudo, ImportacaoNFe &r)
+void lerDocumento(const std::shared_ptr<IXMLTNFe> &nfe, ImportacaoNFe &r)
 {
     const Grupo raiz(nfe, QStringLiteral("NFe"));
     const Grupo inf = raiz.filho("infNFe");
@@ -1048,7 +1034,7 @@ void lerDocumento(const std::shared_ptr<IXMLTNFe> &nfe, const QByteArray &conteu
         detsLevados.push_back(det);
     }
     conferirSomas(r.itens, r.frete, r.seguro);
-    r.naoLevados = valoresNaoLevados(conteudo, nomes) + alterados +
+    r.naoLevados = valoresNaoLevados(*inf.no(), nomes) + alterados +
                    valoresAlterados(inf, r.itens, detsLevados, r.recusados.isEmpty());
 }
 
@@ -1086,9 +1072,10 @@ ImportacaoNFe LerImportacaoNFe(const QString &arquivo)
                                             "importado.")
                                  .arg(arquivo));
     }
-    ConferirLeiauteImportacao(conteudo);
+    if (const auto inf = nfe->FindChildNode(QStringLiteral("infNFe")))
+        ConferirLeiauteImportacao(*inf);
     try {
-        lerDocumento(nfe, conteudo, r);
+        lerDocumento(nfe, r);
     } catch (const std::overflow_error &) {
         // Values within the layout whose products the invoice's sums cannot
         // hold: the freight, insurance, discounts and other expenses of

@@ -1374,6 +1374,66 @@ private slots:
         QVERIFY(perguntas[0].text.contains("Produto não cadastrado, gostaria de cadastrar automático?"));
     }
 
+    // A registered recipient: the invoice's recipient block is its register
+    // row, whole (name, document, registration, phone, e-mail and address,
+    // none of the file's), and the user is told so; a new one is the file's.
+    void destinatarioDoCadastro()
+    {
+        CenarioGeracao cenario;
+        chavesDepoisDosFixos(cenario.banco);
+        QTemporaryDir dir;
+        cenario.banco.executar(
+            "insert into CADASTRO (TIPO, NOME, CGCCPF, INSCEST, INDIE_CLIENTE, FONE, EMAIL, ENDERECO, NRO, BAIRRO, "
+            "CEP, CIDADE, UF, COD_UF, COD_CIDADE, PAIS, COD_PAIS) values ('C', 'Cliente do Cadastro Ltda', "
+            "'99.888.777/0001-66', '', 9, '8140040000', 'compras@cadastro.example', 'Rua do Cadastro', '7', "
+            "'Derby', '52010000', 'Recife', 'PE', 26, 2611606, 'BRASIL', 1058);");
+        const QString codigo =
+            cenario.banco.valor("select CODCLI from CADASTRO where NOME = 'Cliente do Cadastro Ltda'");
+        Documento d;
+        cenario.dialogos.d.queueButton(Dialogs::Yes);
+        const ResultadoImportacao r = importar(cenario.banco, gravar(dir, "nfe.xml", d.xml()), cenario.pasta.path());
+        QCOMPARE(QString::number(r.codCliente), codigo);
+        QCOMPARE(r.clientesNovos, 0);
+        QVERIFY(r.clienteDoCadastro);
+        QVERIFY2(AvisoImportacao(r).contains(
+                     "O destinatário \"Cliente do Cadastro Ltda\" já está cadastrado: a nota usa os dados do cadastro"),
+                 qPrintable(AvisoImportacao(r)));
+        const auto nota = [&](const char *coluna) {
+            return cenario.banco.valor(
+                QString("select %1 from PEDIDOS where COD_PEDIDOS = %2").arg(coluna).arg(r.codPedidos));
+        };
+        const std::pair<const char *, const char *> esperados[] = {
+            {"NOME_DESTINATARIO", "Cliente do Cadastro Ltda"},
+            {"CNPJ_DESTINATARIO", "99888777000166"},
+            {"IE_DESTINATARIO", ""},
+            {"INDIE_DESTINATARIO", "9"},
+            {"FONE_DESTINATARIO", "8140040000"},
+            {"EMAIL_DESTINATARIO", "compras@cadastro.example"},
+            {"ENDERECO_DESTINATARIO", "Rua do Cadastro"},
+            {"NRO_DESTINATARIO", "7"},
+            {"BAIRRO_DESTINATARIO", "Derby"},
+        };
+        for (const auto &[coluna, valor] : esperados)
+            QVERIFY2(nota(coluna) == QString::fromUtf8(valor), qPrintable(QString("%1: %2").arg(coluna, nota(coluna))));
+        QCOMPARE(nota("COD_CLI_DESTINATARIO"), codigo);
+
+        // Another recipient, new: its block is the file's, and nothing is said of it.
+        Documento outro;
+        outro.destDoc = "<CNPJ>12345678000195</CNPJ>";
+        outro.chave = "29260411222333000181550010000000161123456781";
+        const ResultadoImportacao n =
+            importar(cenario.banco, gravar(dir, "outro.xml", outro.xml()), cenario.pasta.path());
+        QCOMPARE(n.clientesNovos, 1);
+        QVERIFY(!n.clienteDoCadastro);
+        QVERIFY2(!AvisoImportacao(n).contains("O destinatário"), qPrintable(AvisoImportacao(n)));
+        QCOMPARE(cenario.banco.valor(
+                     QString("select NOME_DESTINATARIO from PEDIDOS where COD_PEDIDOS = %1").arg(n.codPedidos)),
+                 QString("Cliente Importado SA"));
+        QCOMPARE(cenario.banco.valor(
+                     QString("select FONE_DESTINATARIO from PEDIDOS where COD_PEDIDOS = %1").arg(n.codPedidos)),
+                 QString("8133334444"));
+    }
+
     // Registers of thousands of rows: the parties are found by their
     // documents' digits and the products by their codes through indexes,
     // without reading any register row by row; the matches are the ones

@@ -2,6 +2,7 @@
 
 #include "platform/db/IBQuery.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -84,8 +85,15 @@ void SalvarPedidosItens(IBTransaction &transacao, int codPedidos, std::vector<It
                u":ICMSSN_MODBCST, :ICMSSN_PREDBCST, :ICMSSN_PMVAST, :ICMSSN_VBCST, :ICMSSN_PICMSST, :ICMSSN_VICMSST, "
                u":VALOR_OUTROS, :CEST) "
                u"returning COD_PEDIDOS_ITENS");
-    // Parameters by position in the text above, looked up once.
-    auto p = [&ins](const char16_t *nome) -> IBParam & { return ins.ParamByName(QStringView(nome)); };
+    // Parameters looked up by name once, then by the address of the name
+    // (the statement's text, and so its parameters, stay the same for every row).
+    QHash<const char16_t *, IBParam *> parametros;
+    auto p = [&](const char16_t *nome) -> IBParam & {
+        IBParam *&parametro = parametros[nome];
+        if (!parametro)
+            parametro = &ins.ParamByName(QStringView(nome));
+        return *parametro;
+    };
     for (size_t i = 0; i < itens.size(); ++i) {
         ItemPedido &it = itens[i];
         p(u"COD_PEDIDOS").AsInteger(codPedidos);

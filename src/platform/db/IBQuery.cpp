@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <optional>
+
 using namespace Firebird;
 
 namespace {
@@ -35,6 +37,37 @@ QByteArray widenSearchPatterns(const QByteArray &sql)
     return text.toUtf8();
 }
 
+// The code of one character of a text view of any encoding (a byte of UTF-8).
+char32_t codigoDoCaractere(QChar c)
+{
+    return c.unicode();
+}
+char32_t codigoDoCaractere(QLatin1Char c)
+{
+    return uchar(c.toLatin1());
+}
+char32_t codigoDoCaractere(char c)
+{
+    return uchar(c);
+}
+
+// An ASCII name equals a stored (upper-case) parameter name, letter case aside.
+bool mesmoNomeAscii(QAnyStringView nome, const QString &guardado)
+{
+    return nome.visit([&](auto v) {
+        if (v.size() != guardado.size())
+            return false;
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            char32_t c = codigoDoCaractere(v[i]);
+            if (c >= U'a' && c <= U'z')
+                c -= U'a' - U'A';
+            if (c != guardado[i].unicode())
+                return false;
+        }
+        return true;
+    });
+}
+
 } // namespace
 
 struct IBQuery::Impl {
@@ -42,6 +75,7 @@ struct IBQuery::Impl {
     QString sql;
     PositionalSql positional;
     bool parsed = false;
+    std::optional<QString> parsedSql;             // the text the parameters below were made for
     std::vector<std::unique_ptr<IBParam>> params; // one per distinct name, in order of first use
     std::vector<int> paramOfPosition;             // index into params of each "?", -1 when unnamed
 
@@ -75,6 +109,14 @@ void IBQuery::Impl::parse()
 {
     if (parsed)
         return;
+    if (parsedSql && *parsedSql == sql) {
+        // The same text set again (a statement run once per row): the same
+        // parameters, every one NULL again as a new text's would be.
+        for (auto &p : params)
+            p->Clear();
+        parsed = true;
+        return;
+    }
     positional = toPositional(sql);
     params.clear();
     paramOfPosition.clear();
@@ -93,6 +135,7 @@ void IBQuery::Impl::parse()
         }
         paramOfPosition.push_back(index);
     }
+    parsedSql = sql;
     parsed = true;
 }
 
@@ -240,6 +283,18 @@ QString IBQuery::SQL() const
 IBParam &IBQuery::ParamByName(QAnyStringView name)
 {
     d->parse();
+    // Names are ASCII in practice: compared as they come, without a copy.
+    const bool ascii = name.visit([](auto v) {
+        for (qsizetype i = 0; i < v.size(); ++i)
+            if (codigoDoCaractere(v[i]) >= 0x80)
+                return false;
+        return true;
+    });
+    if (ascii) {
+        for (auto &p : d->params)
+            if (mesmoNomeAscii(name, p->Name()))
+                return *p;
+    }
     const QString wanted = name.toString().toUpper();
     for (auto &p : d->params)
         if (p->Name() == wanted)

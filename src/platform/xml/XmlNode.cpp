@@ -5,6 +5,7 @@
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlInternal.h"
 
+#include <QHash>
 #include <cstring>
 #include <libxml/dict.h>
 #include <libxml/tree.h>
@@ -307,7 +308,13 @@ std::shared_ptr<IXMLNode> TXMLNode::ChildNode(const QString &name)
 
 std::shared_ptr<IXMLNode> TXMLNode::FindChildNode(const QString &name)
 {
-    return askFor<IXMLNode>(findChildObject(name.toUtf8().constData(), nullptr));
+    const Utf8 utf8(name);
+    return askFor<IXMLNode>(findChildObject(chars(utf8.get()), nullptr));
+}
+
+std::shared_ptr<IXMLNode> TXMLNode::FindChildNode(const char *name)
+{
+    return askFor<IXMLNode>(findChildObject(name, nullptr));
 }
 
 bool TXMLNode::HasChildNodes() const
@@ -331,6 +338,57 @@ std::shared_ptr<IXMLNode> TXMLNode::ParentNode()
     if (!parent || parent->type != XML_ELEMENT_NODE)
         return nullptr;
     return askFor<IXMLNode>(m_document->objectFor(parent));
+}
+
+void TXMLNode::WalkElements(XmlElementWalker &walker) const
+{
+    // Names and namespaces are few and repeat: each is made a text once per walk.
+    QHash<const xmlChar *, QString> texts;
+    const auto textOf = [&](const xmlChar *s) -> QString {
+        auto it = texts.constFind(s);
+        if (it == texts.constEnd())
+            it = texts.insert(s, text(s));
+        return it.value();
+    };
+    QByteArray content;
+    QString empty;
+    const xmlNode *node = m_element->children;
+    while (node) {
+        if (node->type == XML_ELEMENT_NODE) {
+            const QString name = textOf(node->name);
+            const QString ns = node->ns ? textOf(node->ns->href) : empty;
+            walker.Open(name, ns);
+            const xmlNode *first = node->children;
+            while (first && first->type != XML_ELEMENT_NODE)
+                first = first->next;
+            if (first) {
+                node = first; // into the first child element
+                continue;
+            }
+            // A leaf: its text and CDATA content.
+            content.clear();
+            for (const xmlNode *t = node->children; t; t = t->next)
+                if ((t->type == XML_TEXT_NODE || t->type == XML_CDATA_SECTION_NODE) && t->content)
+                    content.append(chars(t->content));
+            walker.Close(true, content.isEmpty() ? empty : QString::fromUtf8(content));
+        }
+        // The next element after `node`, closing the elements it leaves.
+        for (;;) {
+            const xmlNode *next = node->next;
+            while (next && next->type != XML_ELEMENT_NODE)
+                next = next->next;
+            if (next) {
+                node = next;
+                break;
+            }
+            node = node->parent;
+            if (node == m_element || !node) {
+                node = nullptr;
+                break;
+            }
+            walker.Close(false, empty);
+        }
+    }
 }
 
 std::shared_ptr<IXMLDocument> TXMLNode::OwnerDocument()

@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 #include <memory>
 #include <memory_resource>
@@ -53,6 +54,19 @@ public:
     virtual std::shared_ptr<class IXMLNode> DocumentElement() = 0;
 };
 
+// A walk over the elements below one element, in document order, for passes
+// that look at every value of a document without making node objects.
+class XmlElementWalker {
+public:
+    virtual ~XmlElementWalker() = default;
+    // An element opens: its local name and namespace URI (empty when none).
+    virtual void Open(QStringView localName, QStringView namespaceUri) = 0;
+    // The element last opened closes. `leaf`: it has no child element; its
+    // text is then the content of its text and CDATA nodes, joined (comments
+    // and processing instructions left out), and empty otherwise.
+    virtual void Close(bool leaf, const QString &text) = 0;
+};
+
 class IXMLNode {
 public:
     virtual ~IXMLNode() = default;
@@ -80,6 +94,8 @@ public:
     virtual std::shared_ptr<IXMLNode> ChildNode(const QString &name) = 0;
     // The same lookup without creation: null when absent.
     virtual std::shared_ptr<IXMLNode> FindChildNode(const QString &name) = 0;
+    // The same lookup by a UTF-8 name, which is not copied.
+    virtual std::shared_ptr<IXMLNode> FindChildNode(const char *name) = 0;
     virtual bool HasChildNodes() const = 0;
     // Number of child element nodes.
     virtual int ChildElementCount() const = 0;
@@ -88,6 +104,9 @@ public:
     virtual std::shared_ptr<IXMLDocument> OwnerDocument() = 0;
     // This element and its content as UTF-8 markup.
     virtual QByteArray XML() const = 0;
+    // Walks the elements below this one (not this one), opening and closing
+    // each in document order.
+    virtual void WalkElements(XmlElementWalker &walker) const = 0;
 };
 
 // Count, node at an index, clear, delete at an index, remove a node.
@@ -152,11 +171,13 @@ public:
     bool HasAttribute(const QString &name) const override;
     std::shared_ptr<IXMLNode> ChildNode(const QString &name) override;
     std::shared_ptr<IXMLNode> FindChildNode(const QString &name) override;
+    std::shared_ptr<IXMLNode> FindChildNode(const char *name) override;
     bool HasChildNodes() const override;
     int ChildElementCount() const override;
     std::shared_ptr<IXMLNode> ParentNode() override;
     std::shared_ptr<IXMLDocument> OwnerDocument() override;
     QByteArray XML() const override;
+    void WalkElements(XmlElementWalker &walker) const override;
 
     // The element table of the binding class (empty for a plain node).
     virtual const XmlBindingRows &BindingRows() const;

@@ -313,6 +313,34 @@ private slots:
         QCOMPARE(q.FieldByName("TRANSP_NOME").AsInteger(), 0); // an empty text reads as no number
     }
 
+    // A statement run once per row sets the same text again and again: each
+    // time its parameters start NULL, as a new text's do, whatever the last
+    // row set; names match in any case and in every kind of text.
+    void theSameTextSetAgainStartsWithNullParameters()
+    {
+        Fixture f;
+        IBQuery q(f.tr);
+        const auto definir = [&q] {
+            q.setSQL("INSERT INTO PEDIDOS (STATUS, TRANSP_NOME)");
+            q.addSQL("VALUES (:STATUS, :TRANSP_NOME) RETURNING STATUS, TRANSP_NOME");
+        };
+        definir();
+        q.ParamByName(QLatin1String("status")).AsInteger(5);
+        q.ParamByName(u"Transp_Nome").AsString("primeira");
+        q.ExecSQL();
+        QCOMPARE(q.FieldByName("STATUS").AsInteger(), 5);
+        definir();
+        q.ParamByName(QStringView(u"TRANSP_NOME")).AsString("segunda");
+        q.ExecSQL();
+        QVERIFY(q.FieldByName("STATUS").IsNull());
+        QCOMPARE(q.FieldByName("TRANSP_NOME").AsString(), QString("segunda"));
+        // Without a new text the values stay for the next run.
+        q.ExecSQL();
+        QCOMPARE(q.FieldByName("TRANSP_NOME").AsString(), QString("segunda"));
+        QCOMPARE(errorOf([&] { q.ParamByName("STATUS_"); }).kind(), DbError::Kind::Usage);
+        QCOMPARE(errorOf([&] { q.ParamByName(QString::fromUtf8("STATUS\xC3\xA7")); }).kind(), DbError::Kind::Usage);
+    }
+
     void fixedTextKeepsItsWidth()
     {
         Fixture f;

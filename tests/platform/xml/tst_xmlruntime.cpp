@@ -61,6 +61,7 @@ private slots:
     void attributesAreCreatedEmpty();
     void textOfAComplexElementFails();
     void textIsStoredRawAndEscapedOnSave();
+    void walkOpensAndClosesEveryElementBelowInOrder();
     void aChildIsTheSameObjectEachTime();
     void listsAreLiveViews();
     void listIgnoresOtherElementsAndCountsOnlyItems();
@@ -143,6 +144,58 @@ void TestXmlRuntime::textIsStoredRawAndEscapedOnSave()
     ide->OwnerDocument()->SaveToFile(file);
     QCOMPARE(AbrirDocumentoNFe(file)->Get_infNFe()->Get_ide()->Get_natOp(), text);
     QVERIFY(readAll(file).contains("A\xC3\xA7\xC3\xA3o &amp; &lt;servi\xC3\xA7o&gt;"));
+}
+
+// A pass over every value of a loaded document: each element below the one
+// walked, in document order, with its namespace; a leaf's text is its text
+// and CDATA joined, entities read, comments left out; nothing is created.
+void TestXmlRuntime::walkOpensAndClosesEveryElementBelowInOrder()
+{
+    const QByteArray xml = nfeOpen + "<infNFe Id=\"x\">\n  <ide><cUF>35</cUF>"
+                                     "<natOp>A &amp; <!-- no --><![CDATA[<B>]]> &#233;<?pi x?>!</natOp><vazio/></ide>\n"
+                                     "  <o:outro xmlns:o=\"urn:outro\"><o:folha> t </o:folha></o:outro>\n"
+                                     "  <det nItem=\"1\"><prod><cProd>1</cProd></prod></det></infNFe></NFe>";
+    const auto document = TXMLDocument::LoadFromXML(xml, "doc.xml");
+    const auto infNFe = document->DocumentElement()->FindChildNode("infNFe");
+    QVERIFY(infNFe);
+    class Registro final : public XmlElementWalker {
+    public:
+        void Open(QStringView name, QStringView ns) override
+        {
+            events << QStringLiteral("<%1 %2>").arg(name, ns.isEmpty() ? QStringLiteral("-") : ns.toString());
+        }
+        void Close(bool leaf, const QString &text) override
+        {
+            events << (leaf ? QStringLiteral("leaf \"%1\"").arg(text) : QStringLiteral("/") + text);
+        }
+        QStringList events;
+    } walk;
+    infNFe->WalkElements(walk);
+    const QString nfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+    const QStringList expected = {QStringLiteral("<ide %1>").arg(nfe),
+                                  QStringLiteral("<cUF %1>").arg(nfe),
+                                  "leaf \"35\"",
+                                  QStringLiteral("<natOp %1>").arg(nfe),
+                                  QString::fromUtf8("leaf \"A & <B> \xC3\xA9!\""),
+                                  QStringLiteral("<vazio %1>").arg(nfe),
+                                  "leaf \"\"",
+                                  "/",
+                                  "<outro urn:outro>",
+                                  "<folha urn:outro>",
+                                  "leaf \" t \"",
+                                  "/",
+                                  QStringLiteral("<det %1>").arg(nfe),
+                                  QStringLiteral("<prod %1>").arg(nfe),
+                                  QStringLiteral("<cProd %1>").arg(nfe),
+                                  "leaf \"1\"",
+                                  "/",
+                                  "/"};
+    QCOMPARE(walk.events, expected);
+    // A leaf walked gives nothing; the document is as it was.
+    Registro folha;
+    infNFe->FindChildNode("ide")->FindChildNode("cUF")->WalkElements(folha);
+    QVERIFY(folha.events.isEmpty());
+    QCOMPARE(document->SaveToXML(), TXMLDocument::LoadFromXML(xml, "doc.xml")->SaveToXML());
 }
 
 void TestXmlRuntime::aChildIsTheSameObjectEachTime()
