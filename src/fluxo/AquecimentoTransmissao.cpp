@@ -17,6 +17,7 @@
 
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -56,8 +57,19 @@ void aquecerForaDaJanela(const Preparo &p)
 {
     try {
         const std::optional<CertMaterial> certificado = certificadoSemPerguntar(p.padrao, p.pastaCertificados, p.agora);
-        if (certificado)
+        if (certificado) {
             assinarPequena(*certificado);
+            // OpenSSL makes an RSA key's blinding values for the thread that
+            // signs with it first, and another set, shared by every other
+            // thread, at the first signature from one of those: a signature
+            // from a second thread makes the set the window's thread will use.
+            std::thread([&certificado] {
+                try {
+                    assinarPequena(*certificado);
+                } catch (...) {
+                }
+            }).join();
+        }
         const CertificadoCliente cliente{certificado ? certificado->leafAndChainPem() : QByteArray(),
                                          certificado ? certificado->privateKeyPem() : QByteArray()};
         prepararHttps(certificado ? &cliente : nullptr, p.raizes);

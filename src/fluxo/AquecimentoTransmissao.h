@@ -6,8 +6,10 @@ class IBTransaction;
 // user waits, made ahead once the window is on screen:
 //  - on a thread of its own: OpenSSL's and xmlsec's start-up, the default
 //    certificate read and decoded (only when that needs nobody: no picker,
-//    no password), a small NF-e signed in memory with it, curl, the trusted
-//    roots and a TLS handshake held in memory with that certificate;
+//    no password), a small NF-e signed in memory with it (from that thread
+//    and from a second one, so that the key's blinding for every thread but
+//    the first is made too), curl, the trusted roots and a TLS handshake
+//    held in memory with that certificate;
 //  - on the caller's thread, at once (a few milliseconds, some 40 for an
 //    invoice of a thousand items): the workflow's statements prepared on the
 //    window's connection, and the newest invoice (when it has at most 1,000

@@ -7,6 +7,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlIO.h>
 
 namespace libxml {
 
@@ -16,6 +17,7 @@ struct Libera {
     void operator()(xmlChar *p) const { xmlFree(p); }
     void operator()(xmlParserCtxt *p) const { xmlFreeParserCtxt(p); }
     void operator()(xmlBuffer *p) const { xmlBufferFree(p); }
+    void operator()(xmlOutputBuffer *p) const { xmlOutputBufferClose(p); }
 };
 
 using DocPtr = std::unique_ptr<xmlDoc, Libera>;
@@ -23,5 +25,6 @@ using NodePtr = std::unique_ptr<xmlNode, Libera>;
 using CharPtr = std::unique_ptr<xmlChar, Libera>;
 using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, Libera>;
 using BufferPtr = std::unique_ptr<xmlBuffer, Libera>;
+using OutputBufferPtr = std::unique_ptr<xmlOutputBuffer, Libera>;
 
 } // namespace libxml

@@ -3,6 +3,8 @@
 #include "platform/db/IBQuery.h"
 #include "transmission/geracao/ErroGeracao.h"
 
+#include <utility>
+
 namespace {
 
 constexpr qsizetype NomeCurto = 64;
@@ -46,9 +48,29 @@ void Registro::Colunas::acrescentar(const QString &nomeMaiusculo, int posicao)
 
 std::shared_ptr<Registro::Colunas> Registro::colunasDe(const IBQuery &consulta)
 {
+    // The indexes made before, by the columns' names as the query gives them:
+    // a statement read again gives the same columns, and its index is not
+    // made again. An index is never changed once made (definir copies it).
+    constexpr size_t IndicesGuardados = 16;
+    static thread_local std::vector<std::pair<QStringList, std::shared_ptr<Colunas>>> feitos;
+    const int quantas = consulta.FieldCount();
+    for (const auto &[nomes, colunas] : feitos) {
+        bool iguais = nomes.size() == quantas;
+        for (int i = 0; iguais && i < quantas; ++i)
+            iguais = consulta.Fields(i).FieldName() == nomes[i];
+        if (iguais)
+            return colunas;
+    }
     auto colunas = std::make_shared<Colunas>();
-    for (int i = 0; i < consulta.FieldCount(); ++i)
-        colunas->acrescentar(consulta.Fields(i).FieldName().toUpper(), i);
+    QStringList nomes;
+    nomes.reserve(quantas);
+    for (int i = 0; i < quantas; ++i) {
+        nomes << consulta.Fields(i).FieldName();
+        colunas->acrescentar(nomes.back().toUpper(), i);
+    }
+    if (feitos.size() == IndicesGuardados)
+        feitos.erase(feitos.begin());
+    feitos.emplace_back(std::move(nomes), colunas);
     return colunas;
 }
 

@@ -7,7 +7,21 @@
 
 #include <QLocale>
 
+#include <cstring>
+
 namespace {
+
+// The first `padrao` in `texto` from `de` on, or -1, found by glibc's memmem,
+// which goes through the document of a thousand items that is measured on
+// every generation at a fraction of QByteArray's search.
+qsizetype achar(QByteArrayView texto, const char *padrao, qsizetype de = 0)
+{
+    if (de < 0 || de > texto.size())
+        return -1;
+    const size_t tamanho = std::strlen(padrao);
+    const void *p = memmem(texto.data() + de, size_t(texto.size() - de), padrao, tamanho);
+    return p ? qsizetype(static_cast<const char *>(p) - texto.data()) : -1;
+}
 
 QString kb(qsizetype bytes)
 {
@@ -48,8 +62,8 @@ qsizetype tamanhoMensagemAutorizacao(qsizetype bytesNFe, const QString &versao)
 MedidaNFe medirNFe(const QByteArray &documento, qsizetype assinatura)
 {
     MedidaNFe m;
-    const qsizetype inicio = documento.indexOf("<NFe");
-    const qsizetype fim = inicio < 0 ? -1 : documento.indexOf("</NFe>", inicio);
+    const qsizetype inicio = achar(documento, "<NFe");
+    const qsizetype fim = inicio < 0 ? -1 : achar(documento, "</NFe>", inicio);
     if (fim < 0)
         return m;
     m.encontrada = true;
@@ -57,11 +71,11 @@ MedidaNFe medirNFe(const QByteArray &documento, qsizetype assinatura)
     m.bytesNFe = nfe.size() + qsizetype(sizeof("</NFe>") - 1) + assinatura;
     if (nfe.contains('\n') || nfe.contains('\r'))
         m.bytesNFe += comoLinhasCrLf(nfe.toByteArray(), false).size() - nfe.size();
-    const qsizetype primeiro = nfe.indexOf("<det ");
+    const qsizetype primeiro = achar(nfe, "<det ");
     const qsizetype ultimo = nfe.lastIndexOf("</det>");
     if (primeiro >= 0 && ultimo > primeiro) {
         m.bytesItens = ultimo + qsizetype(sizeof("</det>") - 1) - primeiro;
-        for (qsizetype p = primeiro; p >= 0 && p < ultimo; p = nfe.indexOf("<det ", p + 1))
+        for (qsizetype p = primeiro; p >= 0 && p < ultimo; p = achar(nfe, "<det ", p + 1))
             ++m.itens;
     }
     return m;

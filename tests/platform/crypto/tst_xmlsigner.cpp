@@ -139,6 +139,46 @@ private slots:
         QCOMPARE(QByteArray::fromBase64(m.captured("cert").toLatin1()), derOf("a.crt"));
     }
 
+    // What the canonical form of the signed element must get right beyond
+    // plain NF-e text: the xmlsec1 command, which canonicalises on its own,
+    // accepts each signature.
+    void awkwardContentStillVerifies_data()
+    {
+        QTest::addColumn<QByteArray>("rootExtra");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("escaped text") << QByteArray() << QByteArray("<xProd>A &amp; B &lt;C&gt; \"d\" 'e'</xProd>");
+        QTest::newRow("carriage return, tab and escapes in attributes")
+            << QByteArray()
+            << QByteArray("<xProd a=\"x&#9;y&#10;z&#13;&quot;&lt;&amp;\">um&#13;\ndois\ttr\xc3\xaas</xProd>");
+        QTest::newRow("non-ASCII text") << QByteArray()
+                                        << QByteArray(
+                                               "<xNome>A\xc3\xa7\xc3\xa3o S\xc3\xa3o Paulo \xe2\x82\xac</xNome>");
+        QTest::newRow("prefix declared on the root")
+            << QByteArray(" xmlns:x=\"urn:x\"") << QByteArray("<x:extra x:a=\"1\">v</x:extra>");
+        QTest::newRow("unused prefix on the root") << QByteArray(" xmlns:y=\"urn:y\"") << QByteArray("<a>1</a>");
+        QTest::newRow("xml:lang on the root") << QByteArray(" xml:lang=\"pt-BR\"") << QByteArray("<a>1</a>");
+        QTest::newRow("comment, processing instruction, CDATA")
+            << QByteArray() << QByteArray("<!-- nota --><?pi x?><obs><![CDATA[a<b & c]]></obs>");
+        QTest::newRow("empty elements and attribute order")
+            << QByteArray() << QByteArray("<vazio/><b z=\"1\" a=\"2\" m=\"\"/>");
+        QTest::newRow("default namespace undone inside")
+            << QByteArray() << QByteArray("<semNs xmlns=\"\"><c>t</c></semNs>");
+    }
+    void awkwardContentStillVerifies()
+    {
+        QFETCH(QByteArray, rootExtra);
+        QFETCH(QByteArray, content);
+        const QByteArray input = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NFe "
+                                 "xmlns=\"http://www.portalfiscal.inf.br/nfe\"" +
+                                 rootExtra +
+                                 "><infNFe Id=\"NFe35260412345678000195550010000000011000000015\" versao=\"4.00\">" +
+                                 content + "</infNFe></NFe>\n";
+        const QByteArray signedDoc = signBytes(input, m_a);
+        QVERIFY(!signedDoc.isEmpty());
+        const Xmlsec1Check check = xmlsec1Verify(saveTemp(QStringLiteral("estranho.xml"), signedDoc));
+        QVERIFY2(check.ok, qPrintable(check.output));
+    }
+
     void chainInFileStillGivesOnlyTheLeaf()
     {
         const CertMaterial chain = materialOf("empresa-cadeia.pfx");
