@@ -11,7 +11,9 @@
 // work does not count; the files go to memory, so nothing waits on a disk).
 // One line per size, medians of the steady-state calls:
 //   items=990 ours_ms=… libxmlsec_ms=… ratio=… first_call_ms=… first_ratio=… ours_peak_mb=… libxmlsec_peak_mb=…
-// The invoice has its number already, so that every call does the same work.
+// Every call is a press on a new invoice: before each one (outside its time)
+// the invoice loses its number and key again, so that every call numbers it
+// (homologation counter in the settings file), writes its key and commits.
 // first_call_ms is the first generation + signing of the process, after the
 // warm-up the window runs once it shows (aquecerTransmissao; "--frio" leaves
 // it out); first_ratio is it over ours_ms. Nothing is trimmed or reset between
@@ -224,7 +226,7 @@ int medirTamanho(int itens, int chamadas, bool frio)
     QTemporaryDir pasta(pastaTemporaria());
     setProgramFolder(pasta.path());
     if (!writeFileAtomically(pasta.filePath(QStringLiteral("QmNFeConfig.ini")),
-                             "[NFe]\nAmbieteDestino=1\nProx_NF_Hom=1\n"))
+                             "[NFe]\nAmbieteDestino=1\nProx_NF_Hom=4321\n"))
         return 1;
     // The store of the benchmark certificates, with empresa-a.pfx (no password) as the default.
     const QString pastaCertificados = QStringLiteral(VO_BENCH_CERTS_DIR "/p12");
@@ -251,11 +253,20 @@ int medirTamanho(int itens, int chamadas, bool frio)
     copiarLinha(tr, QStringLiteral("FORMA_PAGAMENTO"), QStringLiteral("COD_FORMA_PAGAMENTO"), 1, 200,
                 {{QStringLiteral("COD_PEDIDOS"), SqlValue(qint64(200))}});
     inserirItens(tr, 200, itens);
-    // Numbered already, so that the first call does the work of the later ones.
-    IBQuery numerar(tr);
-    numerar.setSQL(u"update PEDIDOS set NUM_NF = '4321' where COD_PEDIDOS = 200");
-    numerar.ExecSQL();
     tr.Commit();
+    // Every measured call presses "Transmitir" on a new invoice: before it (and
+    // outside its time) the invoice is given back its unnumbered state, with no
+    // number, key or numeric code, so that each call numbers it, writes its key
+    // and commits, as a real press does. The homologation counter starts at
+    // 4321, so that the numbers keep four digits and the documents one size.
+    auto renovar = [&] {
+        RetainingGuard passo(tr);
+        IBQuery q(tr);
+        q.setSQL(u"update PEDIDOS set NUM_NF = null, CHAVE_NFE = null, COD_NF = null, COD_DV = null "
+                 u"where COD_PEDIDOS = 200");
+        q.ExecSQL();
+        passo.Commit();
+    };
 
     const QString pastaMes = pasta.filePath(QStringLiteral("NFe/042026"));
     const QString pastaAssinar = pastaMes + QStringLiteral("/1. Assinar");
@@ -282,6 +293,7 @@ int medirTamanho(int itens, int chamadas, bool frio)
     }
 
     double primeira = 0;
+    renovar();
     const long basePrimeira = iniciarMedida();
     if (!nossa(true, primeira)) {
         std::fprintf(stderr, "generation or signing failed (%d items)\n", itens);
@@ -311,6 +323,7 @@ int medirTamanho(int itens, int chamadas, bool frio)
     std::vector<double> nossos, deles, picosNossos, picosDeles;
     auto medirNossa = [&] {
         double ms = 0;
+        renovar();
         const long base = iniciarMedida();
         if (!nossa(false, ms))
             return false;

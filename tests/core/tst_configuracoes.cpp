@@ -132,6 +132,35 @@ private slots:
         QCOMPARE(readAll(path), before);
     }
 
+    void keyRemovedByAnotherProgramIsWrittenAgain()
+    {
+        TempProgramFolder pasta;
+        ScopedDialogs sd;
+        const QString path = CreateIniFile();
+        // Old enough to be re-used between calls.
+        const qint64 umaHoraAtras = QDateTime::currentSecsSinceEpoch() - 3600;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.setFileTime(QDateTime::fromSecsSinceEpoch(umaHoraAtras), QFileDevice::FileModificationTime));
+        }
+        const QByteArray completo = readAll(path);
+        CreateIniFile();
+        QCOMPARE(readAll(path), completo);
+        // Another program (or workstation) drops a key, rewriting the file in place.
+        QByteArray semChave = completo;
+        semChave.replace("SerieNF=001\n", "");
+        QVERIFY(semChave != completo);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(semChave);
+        }
+        CreateIniFile();
+        QCOMPARE(IniFile(path).ReadString(QStringLiteral("NFe"), QStringLiteral("SerieNF"), {}), QStringLiteral("001"));
+        QVERIFY(readAll(path).contains("SerieNF=001"));
+    }
+
     void unwritableFolderIsReportedAndLogged()
     {
         TempProgramFolder pasta;

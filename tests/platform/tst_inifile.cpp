@@ -6,12 +6,29 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const QString S = QStringLiteral("S");
+
+// Sets the file's modification time to `segundos` seconds and `ns` nanoseconds
+// since the epoch, as a write that long ago would have left it.
+// Rewrites the file in place (same inode), as an editor saving over it would.
+void escrever(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+void definirModificacao(const QString &path, qint64 segundos, long ns)
+{
+    const timespec tempos[2] = {{time_t(segundos), ns}, {time_t(segundos), ns}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), tempos, 0) == 0);
+}
 
 } // namespace
 
@@ -298,6 +315,62 @@ private slots:
         IniFile(p).WriteString(S, QStringLiteral("k"), QStringLiteral("3"));
         QCOMPARE(readAll(bak), original);
         QFile::remove(bak);
+    }
+
+    // An opened file is parsed once and re-used while it stays the same file;
+    // every way another program (or this one) can change it is seen, and the
+    // file is read again.
+    void aFileChangedOnDiskIsReadAgain_data()
+    {
+        QTest::addColumn<bool>("antigo"); // last modified an hour before it is first read
+        QTest::addColumn<QString>("mudanca");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("rewritten in place, same size") << true << "mesmo tamanho"
+                                                       << "new1";
+        QTest::newRow("rewritten in place, other size") << true << "outro tamanho"
+                                                        << "newer";
+        QTest::newRow("replaced by a file of the same size and time") << true << "substituido"
+                                                                      << "new1";
+        QTest::newRow("written through IniFile") << true << "IniFile"
+                                                 << "new1";
+        // A write within the same tick of the kernel's clock, of the same size,
+        // leaves the identity unchanged: a file read just after it was
+        // written is not re-used.
+        QTest::newRow("rewritten just after it was read, same size and time") << false << "mesmo tamanho e hora"
+                                                                              << "new1";
+    }
+
+    void aFileChangedOnDiskIsReadAgain()
+    {
+        QFETCH(bool, antigo);
+        QFETCH(QString, mudanca);
+        QFETCH(QString, esperado);
+        // A file of its own per row: a row's file rewritten in place with the
+        // size and time of the last row's would keep its identity.
+        const QString p = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".ini"));
+        escrever(p, "[S]\nk=old1\n");
+        const qint64 umaHoraAtras = QDateTime::currentSecsSinceEpoch() - 3600;
+        if (antigo)
+            definirModificacao(p, umaHoraAtras, 123456789);
+        struct stat antes {};
+        QCOMPARE(::stat(QFile::encodeName(p).constData(), &antes), 0);
+        // Read twice, as the program does: the second read may be the re-used one.
+        QCOMPARE(IniFile(p).ReadString(S, QStringLiteral("k"), {}), QStringLiteral("old1"));
+        QCOMPARE(IniFile(p).ReadString(S, QStringLiteral("k"), {}), QStringLiteral("old1"));
+
+        if (mudanca == QLatin1String("IniFile")) {
+            IniFile(p).WriteString(S, QStringLiteral("k"), QStringLiteral("new1"));
+        } else if (mudanca == QLatin1String("substituido")) {
+            const QString outro = p + QStringLiteral(".novo");
+            escrever(outro, "[S]\nk=new1\n");
+            definirModificacao(outro, antes.st_mtim.tv_sec, antes.st_mtim.tv_nsec);
+            QVERIFY(::rename(QFile::encodeName(outro).constData(), QFile::encodeName(p).constData()) == 0);
+        } else {
+            escrever(p, mudanca == QLatin1String("outro tamanho") ? "[S]\nk=newer\n" : "[S]\nk=new1\n");
+            if (mudanca == QLatin1String("mesmo tamanho e hora"))
+                definirModificacao(p, antes.st_mtim.tv_sec, antes.st_mtim.tv_nsec);
+        }
+        QCOMPARE(IniFile(p).ReadString(S, QStringLiteral("k"), {}), esperado);
     }
 
     void unwritableFileThrows()

@@ -7,9 +7,10 @@ class IniFile;
 
 // The settings file "QmNFeConfig.ini" in the program folder.
 //
-// Nothing is cached: every operation that needs a setting calls CreateIniFile
-// (which writes any missing key with its default), opens the file and reads the
-// keys it needs, each with a fallback of its own.
+// Every operation that needs a setting calls CreateIniFile (which writes any
+// missing key with its default), opens the file and reads the keys it needs,
+// each with a fallback of its own. IniFile re-uses what it parsed while the
+// file on disk stays unchanged, so this costs a stat, not a read, per opening.
 
 // The program folder with a trailing separator.
 QString CaminhoAplicacao();

@@ -67,6 +67,21 @@ RunMemory<QString, ReadCertificate> &readCertificates()
     return certificates;
 }
 
+// The certificate names of each folder listed during this run, used as long as
+// the folder is still the one listed (same identity: adding, removing or
+// renaming a file changes its modification time); a folder changed just
+// before it was listed is listed again next time.
+struct FolderListing {
+    IdentidadeArquivo identity;
+    QStringList files;
+};
+
+RunMemory<QString, FolderListing> &folderListings()
+{
+    static RunMemory<QString, FolderListing> listings;
+    return listings;
+}
+
 bool isPkcs12Name(const QString &name)
 {
     return name.endsWith(QLatin1String(".pfx"), Qt::CaseInsensitive) ||
@@ -102,12 +117,22 @@ QString CertStore::defaultFolder()
 CertStore::CertStore(const QString &folder) : d(std::make_unique<Impl>())
 {
     d->folder = QDir::cleanPath(folder);
-    const QDir dir(d->folder);
-    for (const QString &name : dir.entryList(QDir::Files, QDir::Unsorted))
-        if (isPkcs12Name(name))
-            d->files << name;
-    std::sort(d->files.begin(), d->files.end(),
-              [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+    const std::optional<IdentidadeArquivo> identity = identidadeArquivo(d->folder);
+    std::optional<FolderListing> known = identity ? folderListings().find(d->folder) : std::nullopt;
+    if (known && known->identity == *identity) {
+        d->files = std::move(known->files);
+    } else {
+        const QDir dir(d->folder);
+        for (const QString &name : dir.entryList(QDir::Files, QDir::Unsorted))
+            if (isPkcs12Name(name))
+                d->files << name;
+        std::sort(d->files.begin(), d->files.end(),
+                  [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+        // An empty listing is not kept: a folder that could not be read lists
+        // empty, and making it readable does not change its identity.
+        if (!d->files.isEmpty() && identity && identidadeEstavel(*identity) && identidadeArquivo(d->folder) == identity)
+            folderListings().keep(d->folder, {*identity, d->files});
+    }
     d->entries.resize(static_cast<size_t>(d->files.size()));
 }
 

@@ -4,9 +4,11 @@
 #include "platform/system/TextFile.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QUtf8StringView>
+#include <mutex>
 
 namespace {
 
@@ -71,7 +73,29 @@ IniFile::IniFile(const QString &path) : m_path(path)
 
 void IniFile::load()
 {
+    // The settings file is opened by every operation that needs a setting,
+    // several times per press of a button. While it stays the same file on disk
+    // (same device, inode, size and modification time to the nanosecond) its
+    // parsed lines are re-used instead of read and decoded again: one stat
+    // instead of opening and reading it. A change by another program or
+    // workstation (an editor, a rename over it, a write) gives another identity
+    // and the file is read again; a file modified just before it was read is
+    // not kept (identidadeEstavel). Only files read whole are kept, keyed by path;
+    // the program reads a handful of paths, so the table is emptied rather than
+    // aged. Locked: the window's warm-up reads settings from a second thread.
+    static std::mutex lidosMutex;
+    static QHash<QString, std::pair<IdentidadeArquivo, IniFile>> lidos;
+    constexpr qsizetype MaisLidos = 16;
+
     m_lines.clear();
+    if (const std::optional<IdentidadeArquivo> agora = identidadeArquivo(m_path)) {
+        const std::lock_guard<std::mutex> trava(lidosMutex);
+        const auto it = lidos.constFind(m_path);
+        if (it != lidos.cend() && it->first == *agora) {
+            *this = it->second;
+            return;
+        }
+    }
     const QFileInfo info(m_path);
     m_existed = info.exists() || info.isSymLink();
     if (!m_existed)
@@ -130,6 +154,13 @@ void IniFile::load()
         line.text = decodeLine(line.original);
         m_lines.push_back(std::move(line));
     }
+
+    if (!identidadeEstavel(lido->identidade))
+        return;
+    const std::lock_guard<std::mutex> trava(lidosMutex);
+    if (lidos.size() >= MaisLidos)
+        lidos.clear();
+    lidos.insert(m_path, {lido->identidade, *this});
 }
 
 QByteArray IniFile::serialize() const

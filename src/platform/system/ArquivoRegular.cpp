@@ -3,6 +3,7 @@
 #include <QFile>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,4 +101,16 @@ std::optional<IdentidadeArquivo> identidadeArquivo(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
     return identidadeDe(st);
+}
+
+bool identidadeEstavel(const IdentidadeArquivo &identidade)
+{
+    // A tick is at most 10 ms (HZ 100); ten of them leave room for a writer
+    // whose clock lags this one slightly.
+    constexpr qint64 MargemNs = 100 * 1000 * 1000;
+    timespec agora{};
+    ::clock_gettime(CLOCK_REALTIME, &agora);
+    const qint64 agoraNs = qint64(agora.tv_sec) * 1000000000 + agora.tv_nsec;
+    // A time in the future (another machine's clock) is not stable either.
+    return agoraNs - identidade.modificadoNs >= MargemNs;
 }

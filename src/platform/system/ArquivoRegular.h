@@ -38,3 +38,10 @@ std::optional<ArquivoLido> lerArquivoRegular(const QString &path, qint64 limite 
 
 // The identity of the file at `path` now; nullopt when there is none.
 std::optional<IdentidadeArquivo> identidadeArquivo(const QString &path);
+
+// Whether a later write to the file is sure to change its identity: its
+// modification time is older than a few ticks of the coarse clock the kernel
+// stamps writes with. Two writes of the same size within one tick keep the
+// same identity, so what was read from a file changed just now is not kept
+// for re-use; it is read again the next time.
+bool identidadeEstavel(const IdentidadeArquivo &identidade);

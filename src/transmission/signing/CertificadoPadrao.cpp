@@ -1,20 +1,25 @@
 #include "transmission/signing/CertificadoPadrao.h"
 
+#include "platform/system/ArquivoRegular.h"
 #include "platform/system/ProgramFolder.h"
 #include "platform/system/TextFile.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QRegularExpression>
+#include <optional>
 
 QString arquivoCertificadoPadrao()
 {
     return programFolder() + QStringLiteral("/DefCertificado.res");
 }
 
-CertificadoPadrao lerCertificadoPadrao()
+namespace {
+
+CertificadoPadrao lerArquivo(const QString &caminho)
 {
     CertificadoPadrao out;
-    QFile file(arquivoCertificadoPadrao());
+    QFile file(caminho);
     if (!file.exists())
         return out;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -35,6 +40,39 @@ CertificadoPadrao lerCertificadoPadrao()
     out.estado = CertificadoPadrao::Estado::Lido;
     out.posicao = posicao;
     out.sha256 = linhas.value(1).trimmed().toUpper();
+    return out;
+}
+
+} // namespace
+
+CertificadoPadrao lerCertificadoPadrao()
+{
+    // Read on every signature: while the file stays the one read (same
+    // identity) what was read from it is used again. Kept for the run only,
+    // for one path (tests move the program folder).
+    struct Lido {
+        QString caminho;
+        IdentidadeArquivo identidade;
+        CertificadoPadrao conteudo;
+    };
+    static QMutex mutex;
+    static std::optional<Lido> lido;
+
+    const QString caminho = arquivoCertificadoPadrao();
+    const std::optional<IdentidadeArquivo> antes = identidadeArquivo(caminho);
+    if (antes) {
+        const QMutexLocker trava(&mutex);
+        if (lido && lido->caminho == caminho && lido->identidade == *antes)
+            return lido->conteudo;
+    }
+    CertificadoPadrao out = lerArquivo(caminho);
+    // Only a file read whole: one that could not be opened may become readable
+    // without changing its identity.
+    if (out.estado == CertificadoPadrao::Estado::Lido && antes && identidadeEstavel(*antes) &&
+        identidadeArquivo(caminho) == antes) {
+        const QMutexLocker trava(&mutex);
+        lido = Lido{caminho, *antes, out};
+    }
     return out;
 }
 
