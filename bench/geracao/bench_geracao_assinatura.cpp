@@ -13,7 +13,8 @@
 //   items=990 ours_ms=… libxmlsec_ms=… ratio=… first_call_ms=… first_ratio=… ours_peak_mb=… libxmlsec_peak_mb=…
 // Every call is a press on a new invoice: before each one (outside its time)
 // the invoice loses its number and key again, so that every call numbers it
-// (homologation counter in the settings file), writes its key and commits.
+// (the issuer's next number, from the database: production numbering), writes
+// its key and commits.
 // first_call_ms is the first generation + signing of the process, after the
 // warm-up the window runs once it shows (aquecerTransmissao; "--frio" leaves
 // it out); first_ratio is it over ours_ms. Nothing is trimmed or reset between
@@ -27,6 +28,7 @@
 //   build/bench/bin/bench_geracao_assinatura [--frio]             every size: 1, 41, 990, 2000
 //   build/bench/bin/bench_geracao_assinatura [--frio] ITEMS [CALLS]
 
+#include "core/settings/Configuracoes.h"
 #include "fluxo/AquecimentoTransmissao.h"
 #include "fluxo/FluxoNFe.h"
 #include "platform/crypto/CertStore.h"
@@ -44,6 +46,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -225,8 +228,7 @@ int medirTamanho(int itens, int chamadas, bool frio)
 {
     QTemporaryDir pasta(pastaTemporaria());
     setProgramFolder(pasta.path());
-    if (!writeFileAtomically(pasta.filePath(QStringLiteral("QmNFeConfig.ini")),
-                             "[NFe]\nAmbieteDestino=1\nProx_NF_Hom=4321\n"))
+    if (!writeFileAtomically(pasta.filePath(QStringLiteral("QmNFeConfig.ini")), "[NFe]\nAmbieteDestino=0\n"))
         return 1;
     // The store of the benchmark certificates, with empresa-a.pfx (no password) as the default.
     const QString pastaCertificados = QStringLiteral(VO_BENCH_CERTS_DIR "/p12");
@@ -244,6 +246,12 @@ int medirTamanho(int itens, int chamadas, bool frio)
         return 1;
     }
 
+    // As on a workstation, the settings are complete and were written well
+    // before a press (files changed within the last tenth of a second are
+    // read again on every use).
+    CreateIniFile();
+    QThread::msleep(200);
+
     IBDatabase db;
     db.Params() << QStringLiteral("user_name=SYSDBA");
     abrirBancoSemeado(db, pasta.filePath(QStringLiteral("bench.fdb")));
@@ -257,8 +265,9 @@ int medirTamanho(int itens, int chamadas, bool frio)
     // Every measured call presses "Transmitir" on a new invoice: before it (and
     // outside its time) the invoice is given back its unnumbered state, with no
     // number, key or numeric code, so that each call numbers it, writes its key
-    // and commits, as a real press does. The homologation counter starts at
-    // 4321, so that the numbers keep four digits and the documents one size.
+    // and commits, as a real press does. Production numbering (AmbieteDestino
+    // 0): the number comes from the database, as for the invoices a business
+    // issues; homologation would also rewrite the settings file's counter.
     auto renovar = [&] {
         RetainingGuard passo(tr);
         IBQuery q(tr);
