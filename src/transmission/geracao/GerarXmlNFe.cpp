@@ -81,11 +81,13 @@ Identidade montarIdentidade(const Registro &p, const QString &documento, const Q
     return id;
 }
 
+constexpr char16_t SqlGravarIdentidade[] = u"update PEDIDOS set COD_DV = :COD_DV, CHAVE_NFE = :CHAVE_NFE, "
+                                           u"COD_NF = :COD_NF where COD_PEDIDOS = :COD_PEDIDOS";
+
 void gravarIdentidade(IBTransaction &transacao, int codPedidos, const Identidade &id)
 {
     IBQuery q(transacao);
-    q.setSQL(u"update PEDIDOS set COD_DV = :COD_DV, CHAVE_NFE = :CHAVE_NFE, COD_NF = :COD_NF "
-             u"where COD_PEDIDOS = :COD_PEDIDOS");
+    q.setSQL(SqlGravarIdentidade);
     q.ParamByName(u"COD_DV").AsString(id.digito);
     q.ParamByName(u"CHAVE_NFE").AsString(id.chave);
     q.ParamByName(u"COD_NF").AsInteger(id.codigoNumerico.toLongLong());
@@ -191,6 +193,11 @@ void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &ver
         const NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
         QByteArray bytes;
         (void)montarDocumento(contextoProvisorio(nota, ambiente == 0 ? 0 : 1), versaoXml, bytes);
+        // The statements that number a new invoice and write its key.
+        PrepararNumeracao(transacao);
+        IBQuery q(transacao);
+        q.setSQL(QStringView(SqlGravarIdentidade));
+        q.Prepare();
     } catch (...) {
     }
 }

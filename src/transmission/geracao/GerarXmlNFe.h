@@ -66,6 +66,7 @@ bool GravarNFeGerada(const NFeGerada &gerada, const QByteArray *bytes = nullptr)
 
 // Reads invoice `codPedidos` and builds its document in memory as the
 // generation does, without numbering it, writing anything or telling the
-// user anything: the statements, pages and code of a generation made ready
-// ahead of the user's first one. Never throws.
+// user anything: the statements (those that number the invoice and write its
+// key too, prepared only), pages and code of a generation made ready ahead of
+// the user's first one. Never throws.
 void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &versaoXml);

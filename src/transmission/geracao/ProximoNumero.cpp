@@ -20,10 +20,21 @@ constexpr int AmbienteHomologacao = 2;
 // The longest a process waits for the homologation counter's lock file.
 constexpr int EsperaMaximaContadorMs = 30000;
 
+// The statements of the numbering, prepared ahead by PrepararNumeracao.
+constexpr char16_t SqlGravarNumero[] = u"update PEDIDOS set NUM_NF = :NUM_NF where COD_PEDIDOS = :COD_PEDIDOS";
+constexpr char16_t SqlEmitentes[] = u"select COD_SINTEGRA_INFO, CGC from SINTEGRA_INFO order by COD_SINTEGRA_INFO";
+constexpr char16_t SqlProximoNumero[] =
+    u"update SINTEGRA_INFO set NUM_PROX_NF = MAXVALUE(COALESCE(NUM_PROX_NF, 1), 1) + 1 "
+    u"where COD_SINTEGRA_INFO = :COD_SINTEGRA_INFO returning NUM_PROX_NF";
+constexpr char16_t SqlLerNota[] = u"select COD_EMITENTE, SERIE_NF from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS";
+constexpr char16_t SqlNumerosHomologacao[] =
+    u"select NUM_NF, CNPJ_EMITENTE, SERIE_NF from PEDIDOS "
+    u"where TP_AMB = :TP_AMB and NUM_NF is not null and COD_PEDIDOS <> :COD_PEDIDOS";
+
 void gravarNumero(IBTransaction &transacao, int codPedidos, qint64 numero)
 {
     IBQuery q(transacao);
-    q.setSQL(u"update PEDIDOS set NUM_NF = :NUM_NF where COD_PEDIDOS = :COD_PEDIDOS");
+    q.setSQL(SqlGravarNumero);
     q.ParamByName(u"NUM_NF").AsInteger(numero);
     q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
     q.ExecSQL();
@@ -34,7 +45,7 @@ void gravarNumero(IBTransaction &transacao, int codPedidos, qint64 numero)
 int emitenteDoDocumento(IBTransaction &transacao, const QString &documento, int codEmitente)
 {
     IBQuery q(transacao);
-    q.setSQL(u"select COD_SINTEGRA_INFO, CGC from SINTEGRA_INFO order by COD_SINTEGRA_INFO");
+    q.setSQL(SqlEmitentes);
     q.Open();
     int primeiro = 0;
     for (; !q.Eof(); q.Next()) {
@@ -58,8 +69,7 @@ int emitenteDoDocumento(IBTransaction &transacao, const QString &documento, int 
 qint64 proximoNumeroDoEmitente(IBTransaction &transacao, int emitente)
 {
     IBQuery q(transacao);
-    q.setSQL(u"update SINTEGRA_INFO set NUM_PROX_NF = MAXVALUE(COALESCE(NUM_PROX_NF, 1), 1) + 1 "
-             u"where COD_SINTEGRA_INFO = :COD_SINTEGRA_INFO returning NUM_PROX_NF");
+    q.setSQL(SqlProximoNumero);
     qint64 numero = 0;
     repetirEmConflito([&] {
         q.ParamByName(u"COD_SINTEGRA_INFO").AsInteger(emitente);
@@ -86,7 +96,7 @@ struct NotaNumerada {
 NotaNumerada lerNota(IBTransaction &transacao, int codPedidos)
 {
     IBQuery q(transacao);
-    q.setSQL(u"select COD_EMITENTE, SERIE_NF from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS");
+    q.setSQL(SqlLerNota);
     q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
     q.Open();
     if (q.Eof())
@@ -105,7 +115,7 @@ void travarNumeracaoHomologacao(IBTransaction &transacao, const QString &documen
     int emitente = 0;
     if (!documento.isEmpty()) {
         IBQuery q(transacao);
-        q.setSQL(u"select COD_SINTEGRA_INFO, CGC from SINTEGRA_INFO order by COD_SINTEGRA_INFO");
+        q.setSQL(SqlEmitentes);
         for (q.Open(); !q.Eof() && emitente == 0; q.Next())
             if (documentoLimpo(q.FieldByName(u"CGC").AsString().trimmed()) == documento)
                 emitente = q.FieldByName(u"COD_SINTEGRA_INFO").AsInteger();
@@ -124,8 +134,7 @@ qint64 primeiroNumeroLivre(IBTransaction &transacao, qint64 inicio, const QStrin
                            int codPedidos)
 {
     IBQuery q(transacao);
-    q.setSQL(u"select NUM_NF, CNPJ_EMITENTE, SERIE_NF from PEDIDOS "
-             u"where TP_AMB = :TP_AMB and NUM_NF is not null and COD_PEDIDOS <> :COD_PEDIDOS");
+    q.setSQL(SqlNumerosHomologacao);
     q.ParamByName(u"TP_AMB").AsInteger(AmbienteHomologacao);
     q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
     QSet<qint64> usados;
@@ -202,4 +211,15 @@ QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmi
     }
     comando.Commit();
     return QString::number(numero);
+}
+
+void PrepararNumeracao(IBTransaction &transacao)
+{
+    // Each query gives its prepared statement back to the connection's cache
+    // when it goes.
+    for (const char16_t *texto : {SqlGravarNumero, SqlEmitentes, SqlProximoNumero, SqlLerNota, SqlNumerosHomologacao}) {
+        IBQuery q(transacao);
+        q.setSQL(QStringView(texto));
+        q.Prepare();
+    }
 }

@@ -36,3 +36,8 @@ class IBTransaction;
 // by another workstation: see ConflitoEstacoes.h), DbError or IniFileError.
 QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmitente, int codPedidos,
                            int codEmitente = 0);
+
+// Prepares the statements ObterProximoNumero runs (in either environment),
+// without running them: the first number of the run is then given without
+// preparing them. Throws DbError.
+void PrepararNumeracao(IBTransaction &transacao);
