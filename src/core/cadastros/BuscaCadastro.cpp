@@ -28,6 +28,8 @@ constexpr size_t LimiteReleitura = 2000;
 constexpr int ChavesPorLeitura = 50;
 // Registers loaded at the same time, each by a thread with a connection of its own.
 constexpr size_t MaximoDeThreads = 3;
+// Names left by changes kept to be written over by later ones (see BuscaCadastro::Dados).
+constexpr size_t MaximoDeReservas = 4;
 
 const DefinicaoBusca Emitentes = {"SINTEGRA_INFO", "COD_SINTEGRA_INFO", "NOME_CONTRIBUINTE",
                                   nullptr,         "NOME_CONTRIBUINTE", "NOME_CONTRIBUINTE, UF, CGC"};
@@ -891,9 +893,35 @@ private:
 
 struct BuscaCadastro::Dados {
     std::shared_ptr<LinhasBusca> linhas;
-    // The names before the last change (or a copy made by the load), written
-    // over by the next change once no result holds them any more.
-    std::shared_ptr<LinhasBusca> reserva;
+    // Names before the changes applied (or the copy made by the load), written
+    // over by a later change once no result holds them any more: those some
+    // result still holds (costing no memory of their own while it does) and
+    // one free at most.
+    std::vector<std::shared_ptr<LinhasBusca>> reservas;
+    std::shared_ptr<LinhasBusca> tomarReserva()
+    {
+        const auto livre = std::find_if(reservas.begin(), reservas.end(),
+                                        [](const std::shared_ptr<LinhasBusca> &r) { return r.use_count() == 1; });
+        if (livre == reservas.end())
+            return nullptr;
+        std::shared_ptr<LinhasBusca> r = std::move(*livre);
+        reservas.erase(livre);
+        return r;
+    }
+    void guardarReserva(std::shared_ptr<LinhasBusca> r)
+    {
+        if (r)
+            reservas.insert(reservas.begin(), std::move(r));
+        bool umaLivre = false;
+        std::erase_if(reservas, [&](const std::shared_ptr<LinhasBusca> &p) {
+            if (p.use_count() != 1)
+                return false;
+            return std::exchange(umaLivre, true);
+        });
+        // Each list holds one result: more held than that are let go to their holders.
+        if (reservas.size() > MaximoDeReservas)
+            reservas.resize(MaximoDeReservas);
+    }
     EstadoBusca estado;
     std::shared_ptr<VagaCarga> vaga = std::make_shared<VagaCarga>();
     IBQuery assinatura, mudancas, chaves, porChave;
@@ -937,13 +965,14 @@ ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QStr
     if (m_carga) {
         if (std::optional<MemoriaBusca> pronta = m_carga->tomar(*d->vaga)) {
             d->linhas = std::move(pronta->linhas);
-            d->reserva = std::move(pronta->reserva);
+            d->reservas.clear();
+            d->guardarReserva(std::move(pronta->reserva));
             d->estado = std::move(pronta->estado);
         }
     }
     if (!d->linhas || (!(assinatura == d->estado.assinatura) && !atualizar(assinatura))) {
         d->linhas.reset();
-        d->reserva.reset();
+        d->reservas.clear();
         if (m_carga && m_carga->pedir(m_definicao, d->vaga)) {
             d->vaga->aviso = std::move(quandoPronta);
             ResultadoBusca r;
@@ -983,16 +1012,12 @@ bool BuscaCadastro::atualizar(const AssinaturaBusca &assinatura)
     }
     chaves.insert(proprias.begin(), proprias.end());
     if (!chaves.empty()) {
-        // The memory of the names before the last change is written over,
-        // unless a result still shows them.
-        std::shared_ptr<LinhasBusca> reserva = std::exchange(d->reserva, nullptr);
-        if (reserva.use_count() != 1)
-            reserva.reset();
+        // Written over the memory of names some change left, one no result shows.
         std::shared_ptr<LinhasBusca> novas =
-            aplicar(*d->linhas, chaves, lerPorChave(d->porChave, chaves), std::move(reserva));
+            aplicar(*d->linhas, chaves, lerPorChave(d->porChave, chaves), d->tomarReserva());
         if (!novas)
             return false;
-        d->reserva = std::exchange(d->linhas, std::move(novas));
+        d->guardarReserva(std::exchange(d->linhas, std::move(novas)));
     }
     e.transacoes = m.transacoes;
     e.transacoes.erase(assinatura.transacao);
@@ -1020,7 +1045,8 @@ void BuscaCadastro::carregarAqui(const AssinaturaBusca &assinatura)
     e.transacaoPropria = assinatura.transacao;
     e.chavesProprias = std::move(proprias);
     d->linhas = std::move(m.linhas);
-    d->reserva = std::move(m.reserva);
+    d->reservas.clear();
+    d->guardarReserva(std::move(m.reserva));
     d->estado = std::move(e);
 }
 
