@@ -169,8 +169,8 @@ template <typename T> T comFolga(T n)
 
 // The rows held of one register, in list order: each row's key, record
 // number, kind (index into nomesGrupo), its searched text upper-cased with a
-// NUL after it, and the shown columns. Never changed once shared: changes make
-// a new one.
+// NUL after it, and the shown columns. Never changed while a result holds
+// it: changes are written into another one.
 struct LinhasBusca {
     QStringList colunas;        // the shown columns, upper case
     int colunaDaOrdem = -1;     // the shown column the list is ordered by; -1: by key
