@@ -1039,6 +1039,37 @@ private slots:
         QCOMPARE(fotoDasBuscas(buscas, QStringLiteral("a")), fotoDosComandos(b.tr, QStringLiteral("a")));
     }
 
+    // Changes are written over the memory of names earlier changes left: a
+    // result still held keeps listing what it found, while the memory of
+    // those let go is used again.
+    void heldResultsKeepTheirRowsThroughLaterChanges()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        BuscasCadastro buscas(&b.tr, true);
+        buscas.carregarTodas();
+        QVERIFY(cargasTerminadas(buscas));
+        OutraEstacao outra(b);
+        const QString lima = QStringLiteral("lima");
+        const QString tipo = QStringLiteral("C");
+        std::vector<std::pair<ResultadoBusca, QStringList>> guardados;
+        const ResultadoBusca primeiro = buscas.clientes.pesquisar(lima, tipo);
+        guardados.emplace_back(primeiro, nomesListados(primeiro));
+        for (int i = 0; i < 8; ++i) {
+            outra.executar(
+                QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Lima Nova %1', 'BA')").arg(i));
+            const ResultadoBusca r = buscas.clientes.pesquisar(lima, tipo);
+            QVERIFY(!r.pendente());
+            QCOMPARE(r.total(), guardados.front().second.size() + i + 1);
+            // Every other result is let go at once.
+            if (i % 2 == 0)
+                guardados.emplace_back(r, nomesListados(r));
+        }
+        for (const auto &[r, nomes] : guardados)
+            QCOMPARE(nomesListados(r), nomes);
+        QCOMPARE(fotoDasBuscas(buscas, lima), fotoDosComandos(b.tr, lima));
+    }
+
     // Changes of other connections, each kind of them, committed in any
     // order: after each commit the next search lists exactly what the
     // statements list, from the names held (never pending) and row by row.

@@ -28,6 +28,8 @@ constexpr size_t LimiteReleitura = 2000;
 constexpr int ChavesPorLeitura = 50;
 // Registers loaded at the same time, each by a thread with a connection of its own.
 constexpr size_t MaximoDeThreads = 3;
+// Names left by changes kept to be written over by later ones (see BuscaCadastro::Dados).
+constexpr size_t MaximoDeReservas = 4;
 
 const DefinicaoBusca Emitentes = {"SINTEGRA_INFO", "COD_SINTEGRA_INFO", "NOME_CONTRIBUINTE",
                                   nullptr,         "NOME_CONTRIBUINTE", "NOME_CONTRIBUINTE, UF, CGC"};
@@ -150,12 +152,25 @@ struct TextosBusca {
         inicios.reserve(linhas + 1);
         texto.reserve(caracteres);
     }
+    // No texts, the memory kept (QString::clear would free it).
+    void esvaziar()
+    {
+        texto.truncate(0);
+        inicios.assign(1, 0);
+    }
 };
+
+// Room for `n` and some more, so that the rows a few changes add fit in the
+// memory already held.
+template <typename T> T comFolga(T n)
+{
+    return n + n / 32 + 64;
+}
 
 // The rows held of one register, in list order: each row's key, record
 // number, kind (index into nomesGrupo), its searched text upper-cased with a
-// NUL after it, and the shown columns. Never changed once shared: changes make
-// a new one.
+// NUL after it, and the shown columns. Never changed while a result holds
+// it: changes are written into another one.
 struct LinhasBusca {
     QStringList colunas;        // the shown columns, upper case
     int colunaDaOrdem = -1;     // the shown column the list is ordered by; -1: by key
@@ -191,6 +206,31 @@ struct LinhasBusca {
         busca.anexar(outras.busca, de, ate);
         for (size_t k = 0; k < exibidas.size(); ++k)
             exibidas[k].anexar(outras.exibidas[k], de, ate);
+    }
+
+    // Empty, with the columns, order and kinds of `outras` and room for `linhas`
+    // rows of about its size. The memory this one holds is kept: writing into
+    // it costs no page faults, which on some machines cost more than copying
+    // every row (a whole copy of 100,000 rows into new memory takes thousands).
+    void recomecarComo(const LinhasBusca &outras, size_t linhas)
+    {
+        colunas = outras.colunas;
+        colunaDaOrdem = outras.colunaDaOrdem;
+        ordemConhecida = outras.ordemConhecida;
+        nomesGrupo = outras.nomesGrupo;
+        chaves.clear();
+        registros.clear();
+        grupos.clear();
+        busca.esvaziar();
+        exibidas.resize(outras.exibidas.size());
+        for (TextosBusca &t : exibidas)
+            t.esvaziar();
+        chaves.reserve(comFolga(linhas));
+        registros.reserve(comFolga(linhas));
+        grupos.reserve(comFolga(linhas));
+        busca.reservar(comFolga(linhas), comFolga(outras.busca.texto.size()));
+        for (size_t k = 0; k < exibidas.size(); ++k)
+            exibidas[k].reservar(comFolga(linhas), comFolga(outras.exibidas[k].texto.size()));
     }
 
     // Row `i` against the row with `chave`, `registro` and order text `valor`, in list order.
@@ -245,7 +285,10 @@ struct EstadoBusca {
 };
 
 struct MemoriaBusca {
-    std::shared_ptr<const LinhasBusca> linhas;
+    std::shared_ptr<LinhasBusca> linhas;
+    // Memory the next change is written into (see LinhasBusca::recomecarComo),
+    // already touched by the thread that loaded the names.
+    std::shared_ptr<LinhasBusca> reserva;
     EstadoBusca estado;
 };
 
@@ -482,10 +525,11 @@ std::shared_ptr<LinhasBusca> lerLista(IBQuery &q, const DefinicaoBusca &definica
 }
 
 // `velhas` with the rows of `chaves` as `lidas` hold them now: rows missing
-// from `lidas` go, the others take their place in list order. Null when a
-// row would move and the order is not known.
+// from `lidas` go, the others take their place in list order. Written into
+// `reserva` when given (nothing else may hold it). Null when a row would move
+// and the order is not known.
 std::shared_ptr<LinhasBusca> aplicar(const LinhasBusca &velhas, const std::set<int> &chaves,
-                                     const std::vector<LinhaLida> &lidas)
+                                     const std::vector<LinhaLida> &lidas, std::shared_ptr<LinhasBusca> reserva)
 {
     const size_t n = velhas.tamanho();
     const int coluna = velhas.colunaDaOrdem;
@@ -534,19 +578,8 @@ std::shared_ptr<LinhasBusca> aplicar(const LinhasBusca &velhas, const std::set<i
         return a.linha->chave < b.linha->chave;
     });
 
-    auto novas = std::make_shared<LinhasBusca>();
-    novas->colunas = velhas.colunas;
-    novas->colunaDaOrdem = velhas.colunaDaOrdem;
-    novas->ordemConhecida = velhas.ordemConhecida;
-    novas->nomesGrupo = velhas.nomesGrupo;
-    novas->exibidas.resize(velhas.exibidas.size());
-    const size_t total = n - removidas.size() + insercoes.size();
-    novas->chaves.reserve(total);
-    novas->registros.reserve(total);
-    novas->grupos.reserve(total);
-    novas->busca.reservar(total, velhas.busca.texto.size() + 64);
-    for (size_t k = 0; k < novas->exibidas.size(); ++k)
-        novas->exibidas[k].reservar(total, velhas.exibidas[k].texto.size() + 64);
+    std::shared_ptr<LinhasBusca> novas = reserva ? std::move(reserva) : std::make_shared<LinhasBusca>();
+    novas->recomecarComo(velhas, n - removidas.size() + insercoes.size());
     size_t atual = 0, insercao = 0, remocao = 0;
     for (;;) {
         size_t proxima = n;
@@ -643,6 +676,11 @@ MemoriaBusca carregarInteira(IBTransaction &tr, const DefinicaoBusca &definicao)
     lista.setSQL(ordenarAqui ? sqlColunas(definicao) : sqlLista(definicao));
     MemoriaBusca r;
     r.linhas = lerLista(lista, definicao, ordenarAqui);
+    // The memory of the first change, touched here (on the loading thread)
+    // by a copy of the rows, so that change costs the searches no page faults.
+    r.reserva = std::make_shared<LinhasBusca>();
+    r.reserva->recomecarComo(*r.linhas, r.linhas->tamanho());
+    r.reserva->anexar(*r.linhas, 0, r.linhas->tamanho());
     r.estado.transacoes = std::move(m.transacoes);
     r.estado.dobradas = m.dobradas;
     r.estado.assinatura.contagem = m.contagem;
@@ -854,7 +892,36 @@ private:
 };
 
 struct BuscaCadastro::Dados {
-    std::shared_ptr<const LinhasBusca> linhas;
+    std::shared_ptr<LinhasBusca> linhas;
+    // Names before the changes applied (or the copy made by the load), written
+    // over by a later change once no result holds them any more: those some
+    // result still holds (costing no memory of their own while it does) and
+    // one free at most.
+    std::vector<std::shared_ptr<LinhasBusca>> reservas;
+    std::shared_ptr<LinhasBusca> tomarReserva()
+    {
+        const auto livre = std::find_if(reservas.begin(), reservas.end(),
+                                        [](const std::shared_ptr<LinhasBusca> &r) { return r.use_count() == 1; });
+        if (livre == reservas.end())
+            return nullptr;
+        std::shared_ptr<LinhasBusca> r = std::move(*livre);
+        reservas.erase(livre);
+        return r;
+    }
+    void guardarReserva(std::shared_ptr<LinhasBusca> r)
+    {
+        if (r)
+            reservas.insert(reservas.begin(), std::move(r));
+        bool umaLivre = false;
+        std::erase_if(reservas, [&](const std::shared_ptr<LinhasBusca> &p) {
+            if (p.use_count() != 1)
+                return false;
+            return std::exchange(umaLivre, true);
+        });
+        // Each list holds one result: more held than that are let go to their holders.
+        if (reservas.size() > MaximoDeReservas)
+            reservas.resize(MaximoDeReservas);
+    }
     EstadoBusca estado;
     std::shared_ptr<VagaCarga> vaga = std::make_shared<VagaCarga>();
     IBQuery assinatura, mudancas, chaves, porChave;
@@ -898,11 +965,14 @@ ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QStr
     if (m_carga) {
         if (std::optional<MemoriaBusca> pronta = m_carga->tomar(*d->vaga)) {
             d->linhas = std::move(pronta->linhas);
+            d->reservas.clear();
+            d->guardarReserva(std::move(pronta->reserva));
             d->estado = std::move(pronta->estado);
         }
     }
     if (!d->linhas || (!(assinatura == d->estado.assinatura) && !atualizar(assinatura))) {
         d->linhas.reset();
+        d->reservas.clear();
         if (m_carga && m_carga->pedir(m_definicao, d->vaga)) {
             d->vaga->aviso = std::move(quandoPronta);
             ResultadoBusca r;
@@ -942,10 +1012,12 @@ bool BuscaCadastro::atualizar(const AssinaturaBusca &assinatura)
     }
     chaves.insert(proprias.begin(), proprias.end());
     if (!chaves.empty()) {
-        std::shared_ptr<LinhasBusca> novas = aplicar(*d->linhas, chaves, lerPorChave(d->porChave, chaves));
+        // Written over the memory of names some change left, one no result shows.
+        std::shared_ptr<LinhasBusca> novas =
+            aplicar(*d->linhas, chaves, lerPorChave(d->porChave, chaves), d->tomarReserva());
         if (!novas)
             return false;
-        d->linhas = std::move(novas);
+        d->guardarReserva(std::exchange(d->linhas, std::move(novas)));
     }
     e.transacoes = m.transacoes;
     e.transacoes.erase(assinatura.transacao);
@@ -973,6 +1045,8 @@ void BuscaCadastro::carregarAqui(const AssinaturaBusca &assinatura)
     e.transacaoPropria = assinatura.transacao;
     e.chavesProprias = std::move(proprias);
     d->linhas = std::move(m.linhas);
+    d->reservas.clear();
+    d->guardarReserva(std::move(m.reserva));
     d->estado = std::move(e);
 }
 
