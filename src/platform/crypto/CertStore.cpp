@@ -3,45 +3,16 @@
 #include "platform/crypto/Pkcs12File.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/system/ArquivoRegular.h"
+#include "platform/system/RunMemory.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QHash>
-#include <QMutex>
 #include <QStandardPaths>
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-// What this run remembers of the certificate files, for every store of the
-// run and from any thread; kept in memory only, never written anywhere.
-template <class Key, class Value> class RunMemory {
-public:
-    std::optional<Value> find(const Key &key)
-    {
-        QMutexLocker lock(&m_mutex);
-        const auto it = m_values.constFind(key);
-        if (it == m_values.cend())
-            return std::nullopt;
-        return *it;
-    }
-    void keep(const Key &key, Value value)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_values.insert(key, std::move(value));
-    }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_values.clear();
-    }
-
-private:
-    QMutex m_mutex;
-    QHash<Key, Value> m_values;
-};
 
 // Passwords that opened a file during this run, by the SHA-256 of the file's
 // bytes (a replaced file is asked again; a renamed one is not).

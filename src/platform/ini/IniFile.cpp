@@ -1,14 +1,13 @@
 #include "platform/ini/IniFile.h"
 
 #include "platform/system/ArquivoRegular.h"
+#include "platform/system/RunMemory.h"
 #include "platform/system/TextFile.h"
 
 #include <QFileInfo>
-#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QUtf8StringView>
-#include <mutex>
 
 namespace {
 
@@ -82,17 +81,15 @@ void IniFile::load()
     // and the file is read again; a file modified just before it was read is
     // not kept (identidadeEstavel). Only files read whole are kept, keyed by path;
     // the program reads a handful of paths, so the table is emptied rather than
-    // aged. Locked: the window's warm-up reads settings from a second thread.
-    static std::mutex lidosMutex;
-    static QHash<QString, std::pair<IdentidadeArquivo, IniFile>> lidos;
+    // aged. Shared by threads: the window's warm-up reads settings from a second one.
+    static RunMemory<QString, std::pair<IdentidadeArquivo, IniFile>> lidos;
     constexpr qsizetype MaisLidos = 16;
 
     m_lines.clear();
     if (const std::optional<IdentidadeArquivo> agora = identidadeArquivo(m_path)) {
-        const std::lock_guard<std::mutex> trava(lidosMutex);
-        const auto it = lidos.constFind(m_path);
-        if (it != lidos.cend() && it->first == *agora) {
-            *this = it->second;
+        std::optional<std::pair<IdentidadeArquivo, IniFile>> conhecido = lidos.find(m_path);
+        if (conhecido && conhecido->first == *agora) {
+            *this = std::move(conhecido->second);
             return;
         }
     }
@@ -157,10 +154,7 @@ void IniFile::load()
 
     if (!identidadeEstavel(lido->identidade))
         return;
-    const std::lock_guard<std::mutex> trava(lidosMutex);
-    if (lidos.size() >= MaisLidos)
-        lidos.clear();
-    lidos.insert(m_path, {lido->identidade, *this});
+    lidos.keepAtMost(MaisLidos, m_path, {lido->identidade, *this});
 }
 
 QByteArray IniFile::serialize() const

@@ -2,10 +2,10 @@
 
 #include "platform/system/ArquivoRegular.h"
 #include "platform/system/ProgramFolder.h"
+#include "platform/system/RunMemory.h"
 #include "platform/system/TextFile.h"
 
 #include <QFile>
-#include <QMutex>
 #include <QRegularExpression>
 #include <optional>
 
@@ -48,31 +48,22 @@ CertificadoPadrao lerArquivo(const QString &caminho)
 CertificadoPadrao lerCertificadoPadrao()
 {
     // Read on every signature: while the file stays the one read (same
-    // identity) what was read from it is used again. Kept for the run only,
-    // for one path (tests move the program folder).
-    struct Lido {
-        QString caminho;
-        IdentidadeArquivo identidade;
-        CertificadoPadrao conteudo;
-    };
-    static QMutex mutex;
-    static std::optional<Lido> lido;
+    // identity) what was read from it is used again, for the run only.
+    static RunMemory<QString, std::pair<IdentidadeArquivo, CertificadoPadrao>> lidos;
 
     const QString caminho = arquivoCertificadoPadrao();
     const std::optional<IdentidadeArquivo> antes = identidadeArquivo(caminho);
     if (antes) {
-        const QMutexLocker trava(&mutex);
-        if (lido && lido->caminho == caminho && lido->identidade == *antes)
-            return lido->conteudo;
+        std::optional<std::pair<IdentidadeArquivo, CertificadoPadrao>> conhecido = lidos.find(caminho);
+        if (conhecido && conhecido->first == *antes)
+            return std::move(conhecido->second);
     }
     CertificadoPadrao out = lerArquivo(caminho);
     // Only a file read whole: one that could not be opened may become readable
     // without changing its identity.
     if (out.estado == CertificadoPadrao::Estado::Lido && antes && identidadeEstavel(*antes) &&
-        identidadeArquivo(caminho) == antes) {
-        const QMutexLocker trava(&mutex);
-        lido = Lido{caminho, *antes, out};
-    }
+        identidadeArquivo(caminho) == antes)
+        lidos.keep(caminho, {*antes, out});
     return out;
 }
 
