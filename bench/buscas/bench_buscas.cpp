@@ -212,6 +212,26 @@ int main(int argc, char **argv)
             leitura.Close();
             out << "customer rows read by the database layer: " << lidas << " rows in " << ms(t) << " ms ("
                 << ms(t) * 1000 / double(std::max<size_t>(lidas, 1)) << " us a row)\n";
+            // The same rows read in place (ReadRows), every column as the
+            // names' load reads it, then fetched with no column read: the
+            // engine and the fetch alone, what any reading costs at least.
+            QString textos;
+            qint64 soma = 0;
+            t.restart();
+            const qsizetype noLugar = leitura.ReadRows([&](const IBRow &l) {
+                soma += l.AsLargeInt(0) + l.Bytes(1).size() + l.Bytes(3).size();
+                textos.truncate(0);
+                l.AppendString(2, textos);
+                for (int c = 4; c < l.FieldCount(); ++c)
+                    l.AppendString(c, textos);
+            });
+            out << "customer rows read in place by the database layer: " << noLugar << " rows in " << ms(t) << " ms ("
+                << ms(t) * 1000 / double(std::max<qsizetype>(noLugar, 1)) << " us a row)\n";
+            t.restart();
+            const qsizetype buscadas = leitura.ReadRows([](const IBRow &) {});
+            out << "customer rows fetched, no column read: " << buscadas << " rows in " << ms(t) << " ms ("
+                << ms(t) * 1000 / double(std::max<qsizetype>(buscadas, 1)) << " us a row)\n";
+            Q_UNUSED(soma);
         }
         BuscasCadastro buscas(&dm.IBTransaction1);
         t.start();

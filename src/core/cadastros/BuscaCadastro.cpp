@@ -99,23 +99,40 @@ int compararComoIndice(QStringView a, QStringView b)
         return c >= 0xE000 ? c - 0x800 : c;
     };
     const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return peso(a[i].unicode()) < peso(b[i].unicode()) ? -1 : 1;
+    const char16_t *pa = a.utf16();
+    const char16_t *pb = b.utf16();
+    qsizetype i = 0;
+    // Four units at a time past the part they share (a load sorts 100,000 names).
+    for (; i + 4 <= n; i += 4) {
+        quint64 x, y;
+        std::memcpy(&x, pa + i, sizeof x);
+        std::memcpy(&y, pb + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    for (; i < n; ++i)
+        if (pa[i] != pb[i])
+            return peso(pa[i]) < peso(pb[i]) ? -1 : 1;
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 // The record number in a row's RDB$DB_KEY (relation, then the number, low byte
 // first): rows of equal names follow it in the name index.
+quint64 numeroDoRegistro(QByteArrayView b)
+{
+    if (b.size() < 8)
+        return 0;
+    const auto u = [&](int i) { return quint64(quint8(b[i])); };
+    return u(4) | u(5) << 8 | u(6) << 16 | u(7) << 24 | u(2) << 32 | u(3) << 40;
+}
+
+// The same from the value read (0 where the list is ordered by the key).
 quint64 numeroDoRegistro(const SqlValue &v)
 {
     if (const qint64 *n = std::get_if<qint64>(&v))
         return quint64(*n);
     const QByteArray *b = std::get_if<QByteArray>(&v);
-    if (!b || b->size() < 8)
-        return 0;
-    const auto u = [&](int i) { return quint64(quint8(b->at(i))); };
-    return u(4) | u(5) << 8 | u(6) << 16 | u(7) << 24 | u(2) << 32 | u(3) << 40;
+    return b ? numeroDoRegistro(QByteArrayView(*b)) : 0;
 }
 
 QString comoTexto(const SqlValue &v)
@@ -253,13 +270,13 @@ struct LinhaLida {
     QString busca, grupo;
     std::vector<QString> valores;
 
-    explicit LinhaLida(std::vector<SqlValue> &&l)
-        : chave(int(std::get<qint64>(l[0]))), registro(numeroDoRegistro(l[1])), busca(comoTexto(l[2])),
-          grupo(comoTexto(l[3]))
+    explicit LinhaLida(const IBRow &l)
+        : chave(int(l.AsLargeInt(0))), registro(numeroDoRegistro(l.Value(1))), busca(l.AsString(2)),
+          grupo(l.AsString(3))
     {
-        valores.reserve(l.size() - 4);
-        for (size_t k = 4; k < l.size(); ++k)
-            valores.push_back(comoTexto(l[k]));
+        valores.reserve(size_t(l.FieldCount() - 4));
+        for (int k = 4; k < l.FieldCount(); ++k)
+            valores.push_back(l.AsString(k));
     }
     QStringView valorDaOrdem(int coluna) const
     {
@@ -409,10 +426,7 @@ std::vector<LinhaLida> lerPorChave(IBQuery &q, const std::set<int> &chaves)
         for (int k = 0; k < ChavesPorLeitura; ++k)
             q.ParamByName(QStringLiteral("C%1").arg(k))
                 .AsInteger(i + size_t(k) < todas.size() ? todas[i + size_t(k)] : 0);
-        q.Open();
-        for (std::vector<SqlValue> &l : q.TakeRows())
-            lidas.emplace_back(std::move(l));
-        q.Close();
+        q.ReadRows([&](const IBRow &l) { lidas.emplace_back(l); });
     }
     return lidas;
 }
@@ -443,17 +457,6 @@ void anexarLida(LinhasBusca &m, const LinhaLida &l)
         m.exibidas[k].anexar(l.valores[k]);
 }
 
-// `a` against `b` in list order (see LinhasBusca::comparar).
-int compararLidas(const LinhaLida &a, const LinhaLida &b, int coluna)
-{
-    if (coluna >= 0) {
-        if (const int c = compararComoIndice(a.valorDaOrdem(coluna), b.valorDaOrdem(coluna)))
-            return c;
-        return a.registro < b.registro ? -1 : (a.registro > b.registro ? 1 : 0);
-    }
-    return a.chave < b.chave ? -1 : (a.chave > b.chave ? 1 : 0);
-}
-
 // Whether this program puts the rows in the list's order exactly as the
 // database does: by the key, or by a column of one index of its own in UTF8
 // with its default collation (code points, then record numbers).
@@ -477,51 +480,124 @@ bool ordemReproduzivel(IBTransaction &tr, const DefinicaoBusca &definicao)
            q.Fields(2).AsLargeInt() > 0;
 }
 
-// The rows of the list, in its order: sorted here when `ordenarAqui` (the
+// Appends each row the list's statement reads (key, record number, upper-cased
+// text, kind, shown columns: see sqlColunas) to the names, straight from the
+// row as fetched.
+class LeituraDaLista {
+public:
+    LeituraDaLista(LinhasBusca &linhas, bool ordemPelaChave) : m(linhas), registroPelaChave(ordemPelaChave) {}
+
+    void operator()(const IBRow &l)
+    {
+        m.chaves.push_back(int(l.AsLargeInt(0)));
+        m.registros.push_back(registroPelaChave ? quint64(l.AsLargeInt(1)) : numeroDoRegistro(l.Bytes(1)));
+        m.grupos.push_back(grupo(l.Bytes(3)));
+        l.AppendString(2, m.busca.texto);
+        m.busca.texto += QChar(0);
+        m.busca.inicios.push_back(m.busca.texto.size());
+        for (size_t k = 0; k < m.exibidas.size(); ++k) {
+            TextosBusca &t = m.exibidas[k];
+            l.AppendString(int(k) + 4, t.texto);
+            t.inicios.push_back(t.texto.size());
+        }
+    }
+
+private:
+    // The kinds met so far by their bytes (a few at most), each with its index.
+    quint8 grupo(QByteArrayView bytes)
+    {
+        for (size_t i = 0; i < bytesGrupos.size(); ++i)
+            if (bytesGrupos[i] == bytes)
+                return indicesGrupos[i];
+        bytesGrupos.push_back(bytes.toByteArray());
+        indicesGrupos.push_back(m.grupo(QString::fromUtf8(bytes)));
+        return indicesGrupos.back();
+    }
+
+    LinhasBusca &m;
+    const bool registroPelaChave;
+    std::vector<QByteArray> bytesGrupos;
+    std::vector<quint8> indicesGrupos;
+};
+
+// The names of the list, in its order: sorted here when `ordenarAqui` (the
 // table read as it lies, much faster than along the name index), else as the
 // statement's ORDER BY reads them, which is then checked against the order
 // rows are placed in afterwards; where the two disagree, changed rows can only
-// replace rows in their place.
-std::shared_ptr<LinhasBusca> lerLista(IBQuery &q, const DefinicaoBusca &definicao, bool ordenarAqui)
+// replace rows in their place. The rows are read into memory the load's
+// second copy (`reserva`) then takes: while loading, nothing but the two
+// copies the names keep anyway is held.
+void lerLista(IBQuery &q, const DefinicaoBusca &definicao, bool ordenarAqui, MemoriaBusca &r)
 {
+    std::shared_ptr<LinhasBusca> lidas = linhasVazias(definicao);
     q.Close();
-    q.Open();
-    std::vector<LinhaLida> lidas;
-    {
-        std::vector<std::vector<SqlValue>> linhas = q.TakeRows();
-        q.Close();
-        lidas.reserve(linhas.size());
-        for (std::vector<SqlValue> &l : linhas)
-            lidas.emplace_back(std::move(l));
+    q.ReadRows(LeituraDaLista(*lidas, ordemPelaChave(definicao)));
+    const size_t n = lidas->tamanho();
+    const int coluna = lidas->colunaDaOrdem;
+    const auto valorDaOrdem = [&](size_t i) {
+        return coluna >= 0 ? lidas->exibidas[size_t(coluna)].valor(i) : QStringView();
+    };
+    std::vector<quint32> ordem(n);
+    for (size_t i = 0; i < n; ++i)
+        ordem[i] = quint32(i);
+    if (ordenarAqui && coluna >= 0) {
+        // By the order text (as LinhasBusca::comparar), each row's text found
+        // once: the rows apart from the names, so the sort touches less memory.
+        struct Chave {
+            const char16_t *texto;
+            quint32 tamanho, linha;
+        };
+        std::vector<Chave> chaves(n);
+        for (size_t i = 0; i < n; ++i) {
+            const QStringView v = valorDaOrdem(i);
+            chaves[i] = {v.utf16(), quint32(v.size()), quint32(i)};
+        }
+        std::sort(chaves.begin(), chaves.end(), [&](const Chave &a, const Chave &b) {
+            if (const int c = compararComoIndice(QStringView(a.texto, a.tamanho), QStringView(b.texto, b.tamanho)))
+                return c < 0;
+            return lidas->registros[a.linha] < lidas->registros[b.linha];
+        });
+        for (size_t i = 0; i < n; ++i)
+            ordem[i] = chaves[i].linha;
+    } else if (ordenarAqui) {
+        // The table as it lies is mostly in key order already.
+        const auto pelaChave = [&](quint32 a, quint32 b) { return lidas->chaves[a] < lidas->chaves[b]; };
+        if (!std::is_sorted(ordem.begin(), ordem.end(), pelaChave))
+            std::sort(ordem.begin(), ordem.end(), pelaChave);
+    } else {
+        for (size_t i = 1; i < n && lidas->ordemConhecida; ++i)
+            if (lidas->comparar(i - 1, lidas->chaves[i], lidas->registros[i], valorDaOrdem(i)) >= 0)
+                lidas->ordemConhecida = false;
     }
-    std::shared_ptr<LinhasBusca> m = linhasVazias(definicao);
-    std::vector<size_t> ordem(lidas.size());
-    for (size_t i = 0; i < ordem.size(); ++i)
-        ordem[i] = i;
-    if (ordenarAqui)
-        std::sort(ordem.begin(), ordem.end(),
-                  [&](size_t a, size_t b) { return compararLidas(lidas[a], lidas[b], m->colunaDaOrdem) < 0; });
-    qsizetype tamanhoBusca = 0;
-    std::vector<qsizetype> tamanhos(m->exibidas.size(), 0);
-    for (const LinhaLida &l : lidas) {
-        tamanhoBusca += l.busca.size() + 1;
-        for (size_t k = 0; k < tamanhos.size(); ++k)
-            tamanhos[k] += l.valores[k].size();
+
+    // The names held: exactly the room they take.
+    auto m = std::make_shared<LinhasBusca>();
+    m->colunas = lidas->colunas;
+    m->colunaDaOrdem = lidas->colunaDaOrdem;
+    m->ordemConhecida = lidas->ordemConhecida;
+    m->nomesGrupo = lidas->nomesGrupo;
+    m->exibidas.resize(lidas->exibidas.size());
+    m->chaves.reserve(n);
+    m->registros.reserve(n);
+    m->grupos.reserve(n);
+    m->busca.reservar(n, lidas->busca.texto.size());
+    for (size_t k = 0; k < m->exibidas.size(); ++k)
+        m->exibidas[k].reservar(n, lidas->exibidas[k].texto.size());
+    // Runs of rows already in order are copied at once.
+    for (size_t i = 0; i < n;) {
+        size_t fim = i + 1;
+        while (fim < n && ordem[fim] == ordem[fim - 1] + 1)
+            ++fim;
+        m->anexar(*lidas, ordem[i], ordem[fim - 1] + 1);
+        i = fim;
     }
-    m->chaves.reserve(lidas.size());
-    m->registros.reserve(lidas.size());
-    m->grupos.reserve(lidas.size());
-    m->busca.reservar(lidas.size(), tamanhoBusca);
-    for (size_t k = 0; k < tamanhos.size(); ++k)
-        m->exibidas[k].reservar(lidas.size(), tamanhos[k]);
-    for (const size_t i : ordem) {
-        const LinhaLida &lida = lidas[i];
-        if (!ordenarAqui && m->ordemConhecida && m->tamanho() > 0 &&
-            m->comparar(m->tamanho() - 1, lida.chave, lida.registro, lida.valorDaOrdem(m->colunaDaOrdem)) >= 0)
-            m->ordemConhecida = false;
-        anexarLida(*m, lida);
-    }
-    return m;
+
+    // The memory of the first change, touched here (on the loading thread)
+    // by a copy of the rows, so that change costs the searches no page faults.
+    lidas->recomecarComo(*m, n);
+    lidas->anexar(*m, 0, n);
+    r.linhas = std::move(m);
+    r.reserva = std::move(lidas);
 }
 
 // `velhas` with the rows of `chaves` as `lidas` hold them now: rows missing
@@ -675,12 +751,7 @@ MemoriaBusca carregarInteira(IBTransaction &tr, const DefinicaoBusca &definicao)
     IBQuery lista(tr);
     lista.setSQL(ordenarAqui ? sqlColunas(definicao) : sqlLista(definicao));
     MemoriaBusca r;
-    r.linhas = lerLista(lista, definicao, ordenarAqui);
-    // The memory of the first change, touched here (on the loading thread)
-    // by a copy of the rows, so that change costs the searches no page faults.
-    r.reserva = std::make_shared<LinhasBusca>();
-    r.reserva->recomecarComo(*r.linhas, r.linhas->tamanho());
-    r.reserva->anexar(*r.linhas, 0, r.linhas->tamanho());
+    lerLista(lista, definicao, ordenarAqui, r);
     r.estado.transacoes = std::move(m.transacoes);
     r.estado.dobradas = m.dobradas;
     r.estado.assinatura.contagem = m.contagem;

@@ -1,6 +1,7 @@
 #include "platform/db/IBQuery.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/IBPrivate.h"
 
 #include <cmath>
 #include <limits>
@@ -35,7 +36,11 @@ QString IBField::AsString() const
 
 qint64 IBField::AsLargeInt() const
 {
-    const SqlValue &v = Value();
+    return fieldAsLargeInt(m_name, Value());
+}
+
+qint64 fieldAsLargeInt(const QString &name, const SqlValue &v)
+{
     if (std::holds_alternative<std::monostate>(v))
         return 0;
     if (auto i = std::get_if<qint64>(&v))
@@ -54,7 +59,7 @@ qint64 IBField::AsLargeInt() const
     }
     if (auto dbl = std::get_if<double>(&v); dbl && std::isfinite(*dbl) && std::fabs(*dbl) < 9.2e18)
         return std::llround(*dbl);
-    badField(m_name, v, QStringLiteral("número inteiro"));
+    badField(name, v, QStringLiteral("número inteiro"));
 }
 
 int IBField::AsInteger() const

@@ -11,6 +11,10 @@
 
 #include <vector>
 
+// A field's value read as an integer, as IBField::AsLargeInt and
+// IBRow::AsLargeInt read it (`name` for the error).
+qint64 fieldAsLargeInt(const QString &name, const SqlValue &v);
+
 struct IBDatabase::Impl {
     QString name;
     QStringList params{QStringLiteral("lc_ctype=UTF8")};

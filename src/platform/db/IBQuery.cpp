@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <cstring>
 #include <optional>
 
 using namespace Firebird;
@@ -518,6 +519,46 @@ std::vector<std::vector<SqlValue>> IBQuery::TakeRows()
     return taken;
 }
 
+qsizetype IBQuery::ReadRows(const std::function<void(const IBRow &)> &visit)
+{
+    Prepare();
+    if (d->prepared->outSlots.empty())
+        throw DbError(DbError::Kind::Usage,
+                      QStringLiteral("ReadRows lê apenas consultas (SELECT).\nComando: %1").arg(compactSql(d->sql)));
+    d->closeCursor();
+    ITransaction *tra = IBAccess::activeHandle(d->requireTransaction());
+    std::vector<unsigned char> in = d->inputMessage(tra);
+    // The cursor is closed however the reading ends.
+    struct Closing {
+        Impl *d;
+        ~Closing() { d->closeCursor(); }
+    } closing{d.get()};
+    fbapi::Status st;
+    try {
+        d->cursor.reset(d->prepared->statement->openCursor(&st, tra, d->prepared->inMeta.get(), in.data(),
+                                                           d->prepared->outMeta.get(), 0));
+    } catch (const FbException &e) {
+        d->fail(e, QStringLiteral("Erro ao abrir a consulta"));
+    }
+    d->active = true;
+    d->rowsAffected = -1;
+    const IBRow row(d.get());
+    qsizetype visited = 0;
+    for (;;) {
+        // The cursor is gone when the visitor closed the query or ended its transaction.
+        bool fetched = false;
+        try {
+            fetched = d->cursor && d->cursor->fetchNext(&st, d->outBuffer.data()) == IStatus::RESULT_OK;
+        } catch (const FbException &e) {
+            d->fail(e, QStringLiteral("Erro ao ler o resultado da consulta"));
+        }
+        if (!fetched)
+            return visited;
+        visit(row);
+        ++visited;
+    }
+}
+
 const IBField *IBQuery::FindField(QAnyStringView name) const
 {
     const auto it = d->fieldIndex.constFind(name.toString().toUpper());
@@ -577,4 +618,164 @@ void IBQuery::transactionGone()
 {
     releaseStatement();
     d->transaction = nullptr;
+}
+
+// ---- IBRow: the fetched message read in place
+
+namespace {
+
+template <typename T> T readAt(const unsigned char *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The bytes of the first `characters` characters of UTF-8 `bytes` (a CHAR
+// arrives padded with blanks to its width in bytes, four a character).
+qsizetype utf8Prefix(const char *bytes, qsizetype size, qsizetype characters)
+{
+    qsizetype i = 0;
+    for (; i < size; ++i)
+        if ((uchar(bytes[i]) & 0xC0) != 0x80 && characters-- == 0)
+            break;
+    return i;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    qsizetype n = bytes.size();
+    quint64 any = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 w;
+        std::memcpy(&w, p, sizeof w);
+        any |= w;
+    }
+    for (; n > 0; ++p, --n)
+        any |= uchar(*p);
+    return (any & 0x8080808080808080ull) == 0;
+}
+
+// The bytes of a text column that is read directly, or nullopt when it is
+// read through its value (other types; a CHAR of a character set other than
+// UTF-8 or OCTETS).
+std::optional<QByteArrayView> directBytes(const codec::Slot &s, const unsigned char *message)
+{
+    const unsigned char *p = message + s.offset;
+    if (s.type == SQL_VARYING)
+        return QByteArrayView(reinterpret_cast<const char *>(p + 2), readAt<ISC_USHORT>(p));
+    if (s.type != SQL_TEXT)
+        return std::nullopt;
+    const auto *bytes = reinterpret_cast<const char *>(p);
+    if (s.charset == fbapi::CharsetOctets)
+        return QByteArrayView(bytes, qsizetype(s.length));
+    if (s.charset != fbapi::CharsetUtf8)
+        return std::nullopt;
+    // QString::fromUtf8 drops a leading byte order mark, so it is no character of the text.
+    const qsizetype bom = s.length >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    return QByteArrayView(
+        bytes, bom + utf8Prefix(bytes + bom, qsizetype(s.length) - bom, s.length / fbapi::bytesPerChar(s.charset)));
+}
+
+bool isText(const codec::Slot &s)
+{
+    return (s.type == SQL_VARYING || s.type == SQL_TEXT) && s.charset != fbapi::CharsetOctets;
+}
+
+} // namespace
+
+const codec::Slot &IBRow::slot(int column) const
+{
+    if (column < 0 || size_t(column) >= d->prepared->outSlots.size())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("O resultado não tem o campo de número %1.").arg(column));
+    return d->prepared->outSlots[size_t(column)];
+}
+
+int IBRow::FieldCount() const
+{
+    return int(d->prepared->outSlots.size());
+}
+
+bool IBRow::IsNull(int column) const
+{
+    return readAt<short>(d->outBuffer.data() + slot(column).nullOffset) != 0;
+}
+
+SqlValue IBRow::Value(int column) const
+{
+    const codec::Slot &s = slot(column);
+    IBTransaction &transaction = d->requireTransaction();
+    const codec::BlobAccess blobs{IBAccess::attachment(IBAccess::database(transaction)),
+                                  IBAccess::activeHandle(transaction)};
+    try {
+        return codec::decode(s, d->outBuffer.data(), blobs);
+    } catch (const FbException &e) {
+        d->fail(e, QStringLiteral("Erro ao ler o campo %1").arg(s.name));
+    }
+}
+
+qint64 IBRow::AsLargeInt(int column) const
+{
+    const codec::Slot &s = slot(column);
+    const unsigned char *message = d->outBuffer.data();
+    if (readAt<short>(message + s.nullOffset))
+        return 0;
+    if (s.scale == 0) {
+        const unsigned char *p = message + s.offset;
+        switch (s.type) {
+        case SQL_SHORT:
+            return readAt<qint16>(p);
+        case SQL_LONG:
+            return readAt<qint32>(p);
+        case SQL_INT64:
+            return readAt<qint64>(p);
+        default:
+            break;
+        }
+    }
+    return fieldAsLargeInt(s.name, Value(column));
+}
+
+QString IBRow::AsString(int column) const
+{
+    const codec::Slot &s = slot(column);
+    const unsigned char *message = d->outBuffer.data();
+    if (readAt<short>(message + s.nullOffset))
+        return QString();
+    if (isText(s))
+        if (const std::optional<QByteArrayView> bytes = directBytes(s, message))
+            return QString::fromUtf8(*bytes);
+    return SqlText::toText(Value(column));
+}
+
+void IBRow::AppendString(int column, QString &to) const
+{
+    const codec::Slot &s = slot(column);
+    const unsigned char *message = d->outBuffer.data();
+    if (readAt<short>(message + s.nullOffset))
+        return;
+    if (isText(s))
+        if (const std::optional<QByteArrayView> bytes = directBytes(s, message)) {
+            if (isAscii(*bytes))
+                to.append(QLatin1StringView(bytes->data(), bytes->size()));
+            else
+                to.append(QString::fromUtf8(*bytes));
+            return;
+        }
+    to.append(AsString(column));
+}
+
+QByteArrayView IBRow::Bytes(int column) const
+{
+    const codec::Slot &s = slot(column);
+    const unsigned char *message = d->outBuffer.data();
+    if (s.type == SQL_VARYING || s.type == SQL_TEXT) {
+        if (readAt<short>(message + s.nullOffset))
+            return {};
+        if (const std::optional<QByteArrayView> bytes = directBytes(s, message))
+            return *bytes;
+        return QByteArrayView(reinterpret_cast<const char *>(message + s.offset), qsizetype(s.length));
+    }
+    throw DbError(DbError::Kind::Usage, QStringLiteral("O campo %1 não é texto nem binário.").arg(s.name));
 }

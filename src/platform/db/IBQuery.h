@@ -3,12 +3,18 @@
 #include "platform/db/SqlValue.h"
 
 #include <QAnyStringView>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class IBQuery;
+class IBRow;
+namespace codec {
+struct Slot;
+}
 class IBTransaction;
 
 // A parameter of a statement, set by name before the statement runs
@@ -129,6 +135,15 @@ public:
     // order, keeping none of them: for readers that copy every row anyway.
     // The query is at its end afterwards (Eof).
     std::vector<std::vector<SqlValue>> TakeRows();
+    // Runs the SELECT as Open does and hands each row of the result to
+    // `visit`, in order, read in place (IBRow): no value is made for a field
+    // until the visitor asks for it, and texts and integers are read straight
+    // from the fetched bytes. For readers of many rows that keep them in their
+    // own form (a register's names loaded whole). No row is kept; the query is
+    // closed afterwards, also when `visit` throws (the exception goes on).
+    // `visit` must not use this query; should it close the query, or end its
+    // transaction, no further row is read. Returns how many rows were visited.
+    qsizetype ReadRows(const std::function<void(const IBRow &)> &visit);
 
     const IBField &FieldByName(QAnyStringView name) const;
     const IBField *FindField(QAnyStringView name) const;
@@ -137,6 +152,7 @@ public:
 
 private:
     friend class IBField;
+    friend class IBRow;
     friend struct IBAccess;
     const SqlValue &currentValue(int index) const;
     void transactionEnded();
@@ -145,4 +161,36 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> d;
+};
+
+// One row of a query being read by IBQuery::ReadRows, read where the client
+// library fetched it: every column reads exactly as IBField reads it, but a
+// text or integer column is read directly, without a value (SqlValue) made
+// for it, and the fields not asked for cost nothing. Valid only during the
+// call that hands it over. A column number out of range throws DbError
+// (Usage), as IBQuery::Fields does.
+class IBRow {
+public:
+    int FieldCount() const;
+    bool IsNull(int column) const;
+    // As IBField::AsLargeInt; integer columns without decimals are read directly.
+    qint64 AsLargeInt(int column) const;
+    // As IBField::AsString; text columns are made from their UTF-8 directly.
+    QString AsString(int column) const;
+    // AsString(column) appended to `to`, without a QString of its own when
+    // the text is ASCII.
+    void AppendString(int column, QString &to) const;
+    // The stored bytes of a CHAR, VARCHAR or binary column (such as
+    // RDB$DB_KEY), valid during the visit: UTF-8 for a text (a CHAR without
+    // the padding past its characters), as stored for OCTETS; empty for NULL.
+    // Throws DbError (Usage) for a column of another type.
+    QByteArrayView Bytes(int column) const;
+    // The value as IBField::Value holds it, made for this call.
+    SqlValue Value(int column) const;
+
+private:
+    friend class IBQuery;
+    explicit IBRow(const IBQuery::Impl *query) : d(query) {}
+    const codec::Slot &slot(int column) const;
+    const IBQuery::Impl *d;
 };

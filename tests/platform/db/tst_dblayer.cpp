@@ -537,6 +537,156 @@ private slots:
         QVERIFY(q.TakeRows().empty());
     }
 
+    // A row read in place (ReadRows) reads every column as the fields of the
+    // same row read it: integers, texts in UTF-8 of one to four bytes a
+    // character, trailing blanks, CHAR padding, NULL, empty texts, a byte
+    // order mark, and the other types through their values. Bytes gives the
+    // UTF-8 of a text and the record's key as stored.
+    void rowsReadInPlaceReadAsTheFields_data()
+    {
+        QTest::addColumn<QVariant>("texto"); // a null QVariant stores NULL
+        QTest::addColumn<QVariant>("numero");
+        QTest::newRow("ascii") << QVariant("Maria Silva") << QVariant(qint64(42));
+        QTest::newRow("accents") << QVariant("João Antônio") << QVariant(qint64(-7));
+        QTest::newRow("four-byte characters")
+            << QVariant(QString::fromUtf8("\xF0\x9D\x84\x9E ç\xF0\x9D\x84\x9E")) << QVariant(qint64(9000000000));
+        QTest::newRow("trailing blanks") << QVariant("ab   ") << QVariant(qint64(0));
+        QTest::newRow("empty") << QVariant("") << QVariant(qint64(1));
+        QTest::newRow("byte order mark") << QVariant(QChar(0xFEFF) + QString("x")) << QVariant(qint64(2));
+        QTest::newRow("nulls") << QVariant() << QVariant();
+    }
+
+    void rowsReadInPlaceReadAsTheFields()
+    {
+        QFETCH(QVariant, texto);
+        QFETCH(QVariant, numero);
+        Fixture f;
+        IBQuery q(f.tr);
+        q.setSQL("create table LIDAS (K integer not null, S smallint, I integer, B bigint, V varchar(20), "
+                 "C char(12), N numeric(10, 2), D date, O varchar(8) character set octets)");
+        q.ExecSQL();
+        f.tr.Commit();
+        q.setSQL("insert into LIDAS values (1, :S, :I, :B, :V, :C, :N, :D, :O)");
+        if (numero.isValid()) {
+            const qint64 n = numero.toLongLong();
+            q.ParamByName("S").AsInteger(n % 30000);
+            q.ParamByName("I").AsInteger(n % 2000000000);
+            q.ParamByName("B").AsInteger(n);
+            q.ParamByName("N").AsDecimal(Decimal(n % 100000, 0));
+            q.ParamByName("D").AsDate(QDate(2024, 2, 29));
+            q.ParamByName("O").setValue(QByteArray("\x01\x02z\x7f"));
+        }
+        if (texto.isValid()) {
+            q.ParamByName("V").AsString(texto.toString());
+            q.ParamByName("C").AsString(texto.toString());
+        }
+        q.ExecSQL();
+        // The columns a register's names are loaded with, and the other types.
+        q.setSQL("select K, S, I, B, V, C, UPPER(V), '', 0, N, D, O, RDB$DB_KEY from LIDAS");
+
+        // Each column as text, integer (or the error) and value.
+        const auto descrever = [](bool nulo, const std::function<QString()> &comoTexto,
+                                  const std::function<qint64()> &inteiro, const SqlValue &valor) {
+            QString n;
+            try {
+                n = QString::number(inteiro());
+            } catch (const DbError &e) {
+                n = QStringLiteral("error %1").arg(int(e.kind()));
+            }
+            return QStringLiteral("null %1 | text \"%2\" | integer %3 | value %4 \"%5\"")
+                .arg(int(nulo))
+                .arg(comoTexto(), n)
+                .arg(valor.index())
+                .arg(SqlText::toText(valor));
+        };
+        QStringList esperado;
+        q.Open();
+        for (int c = 0; c < q.FieldCount(); ++c) {
+            const IBField &campo = q.Fields(c);
+            esperado << descrever(
+                campo.IsNull(), [&] { return campo.AsString(); }, [&] { return campo.AsLargeInt(); }, campo.Value());
+        }
+        const QString textoC = q.Fields(5).AsString();
+        const QString textoN = q.Fields(9).AsString();
+        const SqlValue dbKey = q.Fields(12).Value();
+        q.Close();
+
+        QStringList lido;
+        QByteArray bytesV, bytesC, bytesO, bytesKey;
+        QString anexado = QStringLiteral("antes|");
+        const qsizetype linhas = q.ReadRows([&](const IBRow &l) {
+            QCOMPARE(l.FieldCount(), 13);
+            for (int c = 0; c < l.FieldCount(); ++c)
+                lido << descrever(
+                    l.IsNull(c), [&] { return l.AsString(c); }, [&] { return l.AsLargeInt(c); }, l.Value(c));
+            bytesV = l.Bytes(4).toByteArray();
+            bytesC = l.Bytes(5).toByteArray();
+            bytesO = l.Bytes(11).toByteArray();
+            bytesKey = l.Bytes(12).toByteArray();
+            l.AppendString(5, anexado);
+            l.AppendString(9, anexado);
+            QCOMPARE(errorOf([&] { l.Bytes(0); }).kind(), DbError::Kind::Usage);
+            QCOMPARE(errorOf([&] { l.AsString(13); }).kind(), DbError::Kind::Usage);
+        });
+        QCOMPARE(linhas, qsizetype(1));
+        QCOMPARE(lido, esperado);
+        QVERIFY(!q.Active());
+
+        // A text's bytes as stored; a CHAR's up to its width in characters,
+        // read as its field reads it.
+        const QByteArray utf8 = texto.toString().toUtf8();
+        QCOMPARE(bytesV, utf8);
+        QVERIFY(bytesC.startsWith(utf8));
+        QCOMPARE(bytesC.mid(utf8.size()).count(' '), bytesC.size() - utf8.size());
+        QCOMPARE(QString::fromUtf8(bytesC), textoC);
+        QCOMPARE(bytesO, numero.isValid() ? QByteArray("\x01\x02z\x7f") : QByteArray());
+        QCOMPARE(bytesKey, std::get<QByteArray>(dbKey));
+        QCOMPARE(bytesKey.size(), 8);
+        QCOMPARE(anexado, "antes|" + textoC + textoN);
+    }
+
+    // ReadRows visits the rows in order with the statement's parameters and
+    // closes the query however the visit ends: after the last row, when the
+    // visitor throws (the exception goes on) and when the visitor closes the
+    // query (no row is read after). The query opens again afterwards.
+    void readRowsVisitsInOrderAndAlwaysCloses()
+    {
+        Fixture f;
+        IBQuery q(f.tr);
+        q.setSQL("select COD_UF_IBGE, DESC_UF from UF where COD_UF_IBGE >= :C order by COD_UF_IBGE");
+        q.ParamByName("C").AsInteger(50);
+        QStringList ufs;
+        QCOMPARE(q.ReadRows([&](const IBRow &l) { ufs << l.AsString(1) + QString::number(l.AsLargeInt(0)); }),
+                 qsizetype(5));
+        QCOMPARE(ufs, QStringList({"MS50", "MT51", "GO52", "DF53", "EX99"}));
+        QVERIFY(!q.Active());
+
+        int vistas = 0;
+        try {
+            q.ReadRows([&](const IBRow &) {
+                if (++vistas == 2)
+                    throw std::runtime_error("visitor failed");
+            });
+            QFAIL("the visitor's exception was lost");
+        } catch (const std::runtime_error &) {
+        }
+        QCOMPARE(vistas, 2);
+        QVERIFY(!q.Active());
+
+        vistas = 0;
+        QCOMPARE(q.ReadRows([&](const IBRow &) {
+            if (++vistas == 3)
+                q.Close();
+        }),
+                 qsizetype(3));
+        QVERIFY(!q.Active());
+
+        q.Open();
+        QCOMPARE(q.FieldByName("DESC_UF").AsString(), QString("MS"));
+        q.setSQL("update UF set DESC_UF = DESC_UF where 1 = 0");
+        QCOMPARE(errorOf([&] { q.ReadRows([](const IBRow &) {}); }).kind(), DbError::Kind::Usage);
+    }
+
     void commandRollsBackOnFailure()
     {
         Fixture f;
