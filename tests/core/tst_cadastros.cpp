@@ -839,6 +839,56 @@ private slots:
         QCOMPARE(chavesDoResultado(buscas.emitentes.pesquisar(texto)), chavesDaConsulta(q, "COD_SINTEGRA_INFO"));
     }
 
+    // A whole load sorts the names here as the name index holds them (code
+    // point by code point without trailing blanks, equal names by record
+    // number): long shared beginnings, equal names, trailing blanks, letters
+    // past the surrogates and beyond the basic plane, an empty name. Loaded
+    // in this transaction or on the searches' thread, the list is the
+    // statement's, row for row.
+    void wholeLoadKeepsTheIndexOrder()
+    {
+        Banco b;
+        IBQuery q(b.tr);
+        const char *const nomes[] = {
+            "Maria da Silva Santoz",
+            "Maria da Silva Santos",
+            "maria da silva santos",
+            "Maria da Silva Santos ",
+            "Maria da Silva Santo",
+            "\xF0\x9D\x84\x9E Clave",
+            "Maria da Silva Santos",
+            "\xEE\x80\x80 Privado",
+            "\xEF\xBF\xBD Troca",
+            "\xED\x9F\xBF Antes",
+            "",
+            " Espaço",
+            "Zé",
+            "ZE",
+            "Maria da Silva SantosA",
+            "Maria da Silva Santos  ",
+            "Maria da Silva Santos",
+            "Maria da Silva Sant\xC3\xB3s",
+        };
+        q.setSQL("insert into CADASTRO (TIPO, NOME, UF) values ('C', :NOME, 'BA')");
+        for (const char *n : nomes) {
+            q.ParamByName("NOME").AsString(QString::fromUtf8(n));
+            b.executar(q);
+        }
+        for (const bool emSegundoPlano : {false, true}) {
+            BuscasCadastro buscas(&b.tr, emSegundoPlano);
+            buscas.carregarTodas();
+            QVERIFY(cargasTerminadas(buscas));
+            for (const QString texto : {"", "maria da silva santos", "a", "\xF0\x9D\x84\x9E"}) {
+                PesquisaCliente(q, texto, "C");
+                const std::vector<int> esperado = chavesDaConsulta(q, "CODCLI");
+                const ResultadoBusca r = buscas.clientes.pesquisar(texto, "C");
+                QVERIFY(!r.pendente());
+                QVERIFY(!esperado.empty());
+                QCOMPARE(chavesDoResultado(r), esperado);
+            }
+        }
+    }
+
     // A row another workstation inserts is found by the next search once it
     // is committed (not before), and so is a row it deletes no longer; this
     // connection's own saves are found at once.
