@@ -543,22 +543,22 @@ void lerLista(IBQuery &q, const DefinicaoBusca &definicao, bool ordenarAqui, Mem
     if (ordenarAqui && coluna >= 0) {
         // By the order text (as LinhasBusca::comparar), each row's text found
         // once: the rows apart from the names, so the sort touches less memory.
-        struct Chave {
+        struct TextoDaOrdem {
             const char16_t *texto;
             quint32 tamanho, linha;
         };
-        std::vector<Chave> chaves(n);
+        std::vector<TextoDaOrdem> textos(n);
         for (size_t i = 0; i < n; ++i) {
             const QStringView v = valorDaOrdem(i);
-            chaves[i] = {v.utf16(), quint32(v.size()), quint32(i)};
+            textos[i] = {v.utf16(), quint32(v.size()), quint32(i)};
         }
-        std::sort(chaves.begin(), chaves.end(), [&](const Chave &a, const Chave &b) {
+        std::sort(textos.begin(), textos.end(), [&](const TextoDaOrdem &a, const TextoDaOrdem &b) {
             if (const int c = compararComoIndice(QStringView(a.texto, a.tamanho), QStringView(b.texto, b.tamanho)))
                 return c < 0;
             return lidas->registros[a.linha] < lidas->registros[b.linha];
         });
         for (size_t i = 0; i < n; ++i)
-            ordem[i] = chaves[i].linha;
+            ordem[i] = textos[i].linha;
     } else if (ordenarAqui) {
         // The table as it lies is mostly in key order already.
         const auto pelaChave = [&](quint32 a, quint32 b) { return lidas->chaves[a] < lidas->chaves[b]; };
