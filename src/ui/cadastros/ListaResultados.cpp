@@ -32,14 +32,31 @@ void ModeloConsulta::carregar(IBQuery &consulta)
 
 void ModeloConsulta::carregar(const ResultadoBusca &resultado)
 {
-    beginResetModel();
-    m_linhas.clear();
-    m_chaves.clear();
+    QVector<QStringList> linhas;
+    QVector<int> chaves;
     m_consulta = nullptr;
     m_resultado = resultado;
     m_lidosDoResultado = 0;
-    ler(Lote, m_linhas, m_chaves);
-    endResetModel();
+    ler(Lote, linhas, chaves);
+    // The rows the grid shows are replaced where they are: no reset, which
+    // would lay out the whole grid and its header again at each key.
+    const int antes = int(m_linhas.size());
+    const int depois = int(linhas.size());
+    if (depois < antes) {
+        beginRemoveRows(QModelIndex(), depois, antes - 1);
+        m_linhas.resize(depois);
+        m_chaves.resize(depois);
+        endRemoveRows();
+    }
+    if (depois > antes)
+        beginInsertRows(QModelIndex(), antes, depois - 1);
+    m_linhas = std::move(linhas);
+    m_chaves = std::move(chaves);
+    if (depois > antes)
+        endInsertRows();
+    if (const int mudadas = std::min(antes, depois); mudadas > 0)
+        emit dataChanged(index(0, 0), index(mudadas - 1, columnCount() - 1), {Qt::DisplayRole, Qt::ToolTipRole});
+    emit recomecou();
 }
 
 void ModeloConsulta::soltar()
@@ -161,13 +178,18 @@ ListaResultados::ListaResultados(QWidget *pagina, const char *nomePainel, const 
     }
     modelo = new ModeloConsulta(doModelo, campoChave, this);
     grade->setModel(modelo);
-    for (int i = 0; i < m_larguras.size(); ++i)
-        if (m_larguras[i] > 0)
-            grade->setColumnWidth(i, m_larguras[i]);
-    // A new search starts on its first row.
-    connect(modelo, &QAbstractItemModel::modelReset, grade, [this] {
+    aplicarLarguras();
+    // A new search starts on its first row, at the top.
+    const auto noInicio = [this] {
         if (modelo->rowCount() > 0)
             grade->setCurrentIndex(modelo->index(0, 0));
+        grade->scrollToTop();
+    };
+    connect(modelo, &ModeloConsulta::recomecou, grade, noInicio);
+    // A reset lays the header out anew, with its default widths.
+    connect(modelo, &QAbstractItemModel::modelReset, grade, [this, noInicio] {
+        aplicarLarguras();
+        noInicio();
     });
     connect(grade, &QAbstractItemView::doubleClicked, this, &ListaResultados::escolhida);
     grade->installEventFilter(this);
@@ -194,7 +216,13 @@ void ListaResultados::posicionar(QWidget *edit, int largura, int deslocamentoX, 
     int y = canto.y() + deslocamentoY;
     if (y + h > area.height())
         y = canto.y() - h >= 0 ? canto.y() - h : std::max(0, area.height() - h);
-    painel->setGeometry(x, y, w, h);
+    // Unchanged (each key of a search), nothing is laid out again.
+    if (painel->geometry() != QRect(x, y, w, h))
+        painel->setGeometry(x, y, w, h);
+}
+
+void ListaResultados::aplicarLarguras()
+{
     for (int i = 0; i < m_larguras.size(); ++i)
         if (m_larguras[i] > 0)
             grade->setColumnWidth(i, m_larguras[i]);
@@ -202,6 +230,11 @@ void ListaResultados::posicionar(QWidget *edit, int largura, int deslocamentoX, 
 
 void ListaResultados::mostrar()
 {
+    // Already shown above the page's other widgets (each key of a search),
+    // raising it again would only paint it whole once more.
+    QWidget *pai = painel->parentWidget();
+    if (!painel->isHidden() && pai && pai->children().constLast() == painel)
+        return;
     painel->show();
     painel->raise();
 }

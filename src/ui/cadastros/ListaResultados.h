@@ -44,6 +44,10 @@ public:
 
     static constexpr int Lote = 50;
 
+signals:
+    // A search's rows replaced the list's (without a reset of the model).
+    void recomecou();
+
 private:
     bool lendo() const;
     void ler(int quantas, QVector<QStringList> &linhas, QVector<int> &chaves);
@@ -105,6 +109,7 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
+    void aplicarLarguras();
     static constexpr int AlturaPainel = 250;
     QVector<int> m_larguras;
 };
