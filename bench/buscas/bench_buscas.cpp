@@ -403,8 +403,9 @@ int main(int argc, char **argv)
         QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("sbtnNFe")), "click");
         QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("btnNovo")), "click");
         janela.findChild<QTabWidget *>(QStringLiteral("sPageControl3"))->setCurrentIndex(3);
-        // What the new invoice queued (its lookups filled) runs before the first key, not among the keys.
-        QCoreApplication::processEvents();
+        // What the new invoice queued (its lookups filled, the form painted)
+        // runs before the first key, as it does before a user's first key.
+        QTest::qWait(200);
         out << "-- item form\n";
         digitar(janela, nullptr, "sEdit31", QStringLiteral("caneta azu"), 0, "item form, names held");
         digitar(janela, nullptr, "sEdit31", QStringLiteral("wwwwwwwwww"), 0, "item form, names held");

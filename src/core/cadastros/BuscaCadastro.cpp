@@ -126,6 +126,22 @@ QString comoTexto(const SqlValue &v)
 
 } // namespace
 
+// Room for `n` and some more, so that the rows a few changes add fit in the
+// memory already held.
+template <typename T> T comFolga(T n)
+{
+    return n + n / 32 + 64;
+}
+
+// Room for `n` in `v`, taken (with some more) only when what it holds is too
+// small: memory written over again must not move to new pages for a few rows
+// more, which a reserve of a larger size than it holds would do every time.
+template <typename V> void reservarAoMenos(V &v, qsizetype n)
+{
+    if (qsizetype(v.capacity()) < n)
+        v.reserve(comFolga(n));
+}
+
 // Texts one after the other and where each begins.
 struct TextosBusca {
     QString texto;
@@ -147,10 +163,13 @@ struct TextosBusca {
         for (size_t i = de + 1; i <= ate; ++i)
             inicios.push_back(outros.inicios[i] + deslocamento);
     }
+    // Room for `linhas` texts of `caracteres` in all (see reservarAoMenos):
+    // the copy a load makes is written over by a later change, which must
+    // not need new memory for the rows it adds.
     void reservar(size_t linhas, qsizetype caracteres)
     {
-        inicios.reserve(linhas + 1);
-        texto.reserve(caracteres);
+        reservarAoMenos(inicios, qsizetype(linhas) + 1);
+        reservarAoMenos(texto, caracteres);
     }
     // No texts, the memory kept (QString::clear would free it).
     void esvaziar()
@@ -159,13 +178,6 @@ struct TextosBusca {
         inicios.assign(1, 0);
     }
 };
-
-// Room for `n` and some more, so that the rows a few changes add fit in the
-// memory already held.
-template <typename T> T comFolga(T n)
-{
-    return n + n / 32 + 64;
-}
 
 // The rows held of one register, in list order: each row's key, record
 // number, kind (index into nomesGrupo), its searched text upper-cased with a
@@ -225,12 +237,12 @@ struct LinhasBusca {
         exibidas.resize(outras.exibidas.size());
         for (TextosBusca &t : exibidas)
             t.esvaziar();
-        chaves.reserve(comFolga(linhas));
-        registros.reserve(comFolga(linhas));
-        grupos.reserve(comFolga(linhas));
-        busca.reservar(comFolga(linhas), comFolga(outras.busca.texto.size()));
+        reservarAoMenos(chaves, qsizetype(linhas));
+        reservarAoMenos(registros, qsizetype(linhas));
+        reservarAoMenos(grupos, qsizetype(linhas));
+        busca.reservar(linhas, outras.busca.texto.size());
         for (size_t k = 0; k < exibidas.size(); ++k)
-            exibidas[k].reservar(comFolga(linhas), comFolga(outras.exibidas[k].texto.size()));
+            exibidas[k].reservar(linhas, outras.exibidas[k].texto.size());
     }
 
     // Row `i` against the row with `chave`, `registro` and order text `valor`, in list order.
