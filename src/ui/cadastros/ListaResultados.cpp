@@ -85,6 +85,11 @@ void ModeloConsulta::ler(int quantas, QVector<QStringList> &linhas, QVector<int>
             chaves << l.chave;
         }
         m_lidosDoResultado = std::min(m_resultado.total(), m_lidosDoResultado + quantas);
+        // Every row read: the names are not needed any more.
+        if (m_lidosDoResultado == m_resultado.total()) {
+            m_resultado = ResultadoBusca();
+            m_lidosDoResultado = 0;
+        }
         return;
     }
     for (int i = 0; i < quantas && lendo(); ++i) {
