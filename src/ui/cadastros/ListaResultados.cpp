@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 ModeloConsulta::ModeloConsulta(QVector<Coluna> colunas, const char *campoChave, QObject *parent)
     : QAbstractTableModel(parent), m_colunas(std::move(colunas)), m_campoChave(QLatin1String(campoChave))
@@ -66,6 +67,14 @@ void ModeloConsulta::soltar()
     m_lidosDoResultado = 0;
 }
 
+bool ModeloConsulta::largarResultado()
+{
+    const bool faltavam = m_lidosDoResultado < m_resultado.total();
+    m_resultado = ResultadoBusca();
+    m_lidosDoResultado = 0;
+    return faltavam;
+}
+
 bool ModeloConsulta::lendo() const
 {
     if (m_lidosDoResultado < m_resultado.total())
@@ -86,10 +95,8 @@ void ModeloConsulta::ler(int quantas, QVector<QStringList> &linhas, QVector<int>
         }
         m_lidosDoResultado = std::min(m_resultado.total(), m_lidosDoResultado + quantas);
         // Every row read: the names are not needed any more.
-        if (m_lidosDoResultado == m_resultado.total()) {
-            m_resultado = ResultadoBusca();
-            m_lidosDoResultado = 0;
-        }
+        if (m_lidosDoResultado == m_resultado.total())
+            largarResultado();
         return;
     }
     for (int i = 0; i < quantas && lendo(); ++i) {
@@ -198,6 +205,7 @@ ListaResultados::ListaResultados(QWidget *pagina, const char *nomePainel, const 
     });
     connect(grade, &QAbstractItemView::doubleClicked, this, &ListaResultados::escolhida);
     grade->installEventFilter(this);
+    painel->installEventFilter(this);
     painel->resize(400, AlturaPainel);
     painel->hide();
 }
@@ -247,6 +255,9 @@ void ListaResultados::mostrar()
 void ListaResultados::esconder()
 {
     painel->hide();
+    // Hidden while its page was (no hide event then).
+    if (m_reabrir && modelo->largarResultado())
+        m_cortada = true;
 }
 
 bool ListaResultados::visivel() const
@@ -277,6 +288,18 @@ void ListaResultados::desistirPara(QLineEdit *edit)
 
 bool ListaResultados::eventFilter(QObject *objeto, QEvent *evento)
 {
+    if (objeto == painel && m_reabrir) {
+        if (evento->type() == QEvent::Hide && modelo->largarResultado())
+            m_cortada = true;
+        else if (evento->type() == QEvent::Show && std::exchange(m_cortada, false))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (painel->isVisible())
+                        m_reabrir();
+                },
+                Qt::QueuedConnection);
+    }
     if (objeto == grade && evento->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent *>(evento)->key();
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
