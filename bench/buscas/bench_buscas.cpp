@@ -419,10 +419,19 @@ int main(int argc, char **argv)
             mudar();
             digitar(janela, c.botao, c.edit, QString::fromLatin1(c.texto), 0, "after a change elsewhere");
         }
+        // The product page's list left open on a found text (its rows not
+        // all read) while the item form searches the same names.
+        digitar(janela, "sbtnProduto", "sEdit28", QStringLiteral("caneta azu"), 0, "names held, list left open");
         // The item form of a new invoice.
         QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("sbtnNFe")), "click");
         QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("btnNovo")), "click");
         janela.findChild<QTabWidget *>(QStringLiteral("sPageControl3"))->setCurrentIndex(3);
+        QTest::qWait(50);
+        // "Incluir": the item form, empty.
+        QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("sButton9")), "click");
+        // What the new invoice queued (its lookups filled, the form painted)
+        // runs before the first key, as it does before a user's first key.
+        QTest::qWait(200);
         out << "-- item form\n";
         digitar(janela, nullptr, "sEdit31", QStringLiteral("caneta azu"), 0, "item form, names held");
         digitar(janela, nullptr, "sEdit31", QStringLiteral("wwwwwwwwww"), 0, "item form, names held");

@@ -889,6 +889,111 @@ private slots:
         }
     }
 
+    // Each key searches only the rows the previous key found when its text
+    // extends the previous one over the same names and kind; wherever that
+    // could go wrong every search still lists exactly what the statement
+    // lists. Steps: "C:" / "T:" / "X:" the customers of that kind (X: a kind
+    // nobody has), "P:" products by description, "R:" by reference, then the
+    // text typed; "!" a statement another workstation commits, "=" one run in
+    // this connection's transaction, not committed.
+    void typingSearchesOnlyWhatThePreviousKeyFound_data()
+    {
+        QTest::addColumn<QStringList>("passos");
+        const auto linha = [](const char *nome, std::initializer_list<const char *> passos) {
+            QStringList l;
+            for (const char *p : passos)
+                l << QString::fromUtf8(p);
+            QTest::newRow(nome) << l;
+        };
+        linha("typed on", {"C:s", "C:si", "C:sil", "C:silv", "C:silva", "C:silva ", "P:c", "P:ca", "P:can"});
+        linha("wildcards", {"C:s", "C:s_", "C:s_l", "C:s_lv", "C:s_lva", "C:%", "C:%l", "C:%li%", "C:%li%a", "R:c",
+                            "R:ca", "R:can", "R:can_", "R:can_0", "R:can_02"});
+        linha("a literal text, then wildcards", {"C:a", "C:a%", "C:a%o", "C:a%o_", "P:la", "P:lap%", "P:lap%2"});
+        linha("a typed percent",
+              {"C:1", "C:10", "C:100", "C:100%", "C:100% ", "C:100% a", "R:lap", "R:lap%", "R:lap%1"});
+        linha("text shortened", {"C:silve", "C:silv", "C:sil", "C:si", "C:sil", "C:silva", "C:silv", "C:sil "});
+        linha("text replaced", {"C:lima", "C:joão", "C:joão ", "C:ana", "C:paulo", "C:lima"});
+        linha("the same text again", {"C:lima", "C:lima", "T:lima", "T:lima", "C:lima"});
+        linha("kind switched", {"C:l", "T:li", "C:lim", "T:lima", "C:lima", "X:l", "X:li", "C:li", "T:li"});
+        linha("names changed elsewhere between keys",
+              {"C:lim", "!update CADASTRO set NOME = 'Limeira Souza' where NOME = 'Maria da Silva'", "C:lime",
+               "!insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Carla Limeira', 'BA')", "C:limei",
+               "!delete from CADASTRO where NOME = 'Limeira Souza'", "C:limeir",
+               "!update CADASTRO set TIPO = 'T' where NOME = 'Carla Limeira'", "C:limeira", "T:limeira",
+               "!update PRODUTOS set NOME = 'Caneta azul clara' where REFERENCIA = 'can_02'", "P:caneta a",
+               "!update PRODUTOS set NOME = 'Lápis' where REFERENCIA = 'CAN-01'", "P:caneta az"});
+        linha("names changed here between keys",
+              {"C:pa", "=update CADASTRO set NOME = 'Pablo Lima' where NOME = 'ana paula lima'", "C:pab",
+               "=update CADASTRO set NOME = 'Abel Souza' where NOME = 'Paulo Lima'", "C:pabl",
+               "=insert into CADASTRO (TIPO, NOME) values ('C', 'Pablo Neruda')", "C:pablo", "C:pablo "});
+        // Upper-cased by the database, a few characters become two or more.
+        linha("upper-casing that changes the length",
+              {"!insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Oﬃcina Straße ŉorte', 'BA')", "C:o", "C:oﬃ",
+               "C:oﬃc", "C:oﬃcina", "C:s", "C:str", "C:straß", "C:straße", "C:strasse", "C:ŉ", "C:ŉo", "C:ŉorte",
+               "C:ss", "C:ß", "C:ßß"});
+        linha("nothing found, then more typed", {"C:zz", "C:zzz", "C:zz", "C:z", "P:zz", "P:zzz"});
+    }
+
+    void typingSearchesOnlyWhatThePreviousKeyFound()
+    {
+        QFETCH(QStringList, passos);
+        Banco b;
+        registrosDeBusca(b);
+        OutraEstacao outra(b);
+        BuscasCadastro buscas(&b.tr);
+        IBQuery q(b.tr);
+        const QStringList clientes = {QStringLiteral("NOME"), QStringLiteral("UF"), QStringLiteral("CGCCPF")};
+        const QStringList produtos = {QStringLiteral("REFERENCIA"), QStringLiteral("NOME")};
+        // The result's rows and their shown columns, as the statement's are written below.
+        const auto foto = [](const ResultadoBusca &r, const QStringList &campos) {
+            QStringList f;
+            for (const ResultadoBusca::Linha &l : r.linhas(0, r.total(), campos))
+                f << QString::number(l.chave) + QLatin1Char('|') + l.valores.join(QLatin1Char('|'));
+            return f;
+        };
+        const auto fotoDaConsulta = [&](const char *chave, const QStringList &campos) {
+            QStringList f;
+            for (; !q.Eof(); q.Next()) {
+                QStringList valores;
+                for (const QString &c : campos)
+                    valores << q.FieldByName(c).AsString();
+                f << QString::number(q.FieldByName(chave).AsInteger()) + QLatin1Char('|') +
+                         valores.join(QLatin1Char('|'));
+            }
+            return f;
+        };
+        for (const QString &passo : passos) {
+            const QString resto = passo.mid(passo.startsWith(u'!') || passo.startsWith(u'=') ? 1 : 2);
+            const QByteArray nome = passo.toUtf8();
+            if (passo.startsWith(u'!')) {
+                outra.executar(resto);
+                continue;
+            }
+            if (passo.startsWith(u'=')) {
+                IBQuery nossa(b.tr);
+                nossa.setSQL(resto);
+                nossa.ExecSQL(); // not committed: this transaction's own change
+                continue;
+            }
+            QStringList achado, esperado;
+            const QChar qual = passo.at(0);
+            if (qual == u'P' || qual == u'R') {
+                BuscaCadastro &busca = qual == u'P' ? buscas.produtosPorNome : buscas.produtosPorReferencia;
+                achado = foto(busca.pesquisar(resto), produtos);
+                if (qual == u'P')
+                    PesquisaProduto(q, resto);
+                else
+                    PesquisaProdutoReferencia(q, resto);
+                esperado = fotoDaConsulta("COD_PRODUTOS", produtos);
+            } else {
+                achado = foto(buscas.clientes.pesquisar(resto, QString(qual)), clientes);
+                PesquisaCliente(q, resto, QString(qual));
+                esperado = fotoDaConsulta("CODCLI", clientes);
+            }
+            QVERIFY2(achado == esperado, nome.constData());
+        }
+    }
+
     // A row another workstation inserts is found by the next search once it
     // is committed (not before), and so is a row it deletes no longer; this
     // connection's own saves are found at once.

@@ -327,6 +327,57 @@ private slots:
         QCOMPARE(j.mensagens(), QStringList());
     }
 
+    // The item form's product list left open while another sub-page shows
+    // lets go of its search's names (it had rows still unread): back on the
+    // items it is searched again, so it lists the register as it now stands
+    // (a product another workstation added meanwhile too) and reads on as it
+    // scrolls; a list emptied meanwhile is not searched again.
+    void listaDeProdutosPesquisadaDeNovoAoVoltar()
+    {
+        Digitacao j;
+        j.cenario.banco.executar(QStringLiteral(
+            "insert into PRODUTOS (COD_PRODUTOS, NOME, REFERENCIA, NCM, APR_UND, PRC_VENDA) select first 120 "
+            "1000 + row_number() over (), 'Lapiseira ' || (1000 + row_number() over ()), "
+            "'L-' || row_number() over (), '96081000', 'UN', 1 "
+            "from RDB$TYPES a cross join RDB$TYPES b"));
+        j.novaNota();
+        QVERIFY(j.clicar("sButton9"));
+        j.w->resize(1366, 740);
+        const int itens = j.c<QTabWidget>("sPageControl3")->currentIndex();
+        j.digitar("sEdit31", QStringLiteral("lapiseira"));
+        QTRY_VERIFY(j.visivel("sPanel16"));
+        QTableView *grade = j.grade("DBGrid6");
+        QAbstractItemModel *modelo = grade->model();
+        QCOMPARE(modelo->rowCount(), 50);
+
+        j.aba(1);
+        QVERIFY(!j.visivel("sPanel16"));
+        j.cenario.banco.executar(
+            QStringLiteral("insert into PRODUTOS (COD_PRODUTOS, NOME, REFERENCIA, NCM, APR_UND, PRC_VENDA) "
+                           "values (2000, 'Lapiseira 1000', 'L-0', '96081000', 'UN', 1)"));
+        j.aba(itens);
+        QVERIFY(j.visivel("sPanel16"));
+        // Hidden, it could not read on; searched again, it can.
+        QTRY_VERIFY(modelo->canFetchMore(QModelIndex()));
+        // In the key's order: the product added last comes last.
+        const auto nome = [](int i) { return QStringLiteral("Lapiseira %1").arg(i < 120 ? 1001 + i : 1000); };
+        grade->scrollToBottom();
+        QTRY_COMPARE(modelo->rowCount(), 100);
+        grade->scrollToBottom();
+        QTRY_COMPARE(modelo->rowCount(), 121);
+        for (int i = 0; i < modelo->rowCount(); ++i)
+            QCOMPARE(modelo->index(i, 1).data().toString(), nome(i));
+
+        // Emptied while away (the form's own clearing), the list hides as it comes back.
+        j.digitar("sEdit31", QStringLiteral("lapiseira 1"));
+        QTRY_VERIFY(j.visivel("sPanel16"));
+        j.aba(1);
+        j.c<QLineEdit>("sEdit31")->clear();
+        j.aba(itens);
+        QTRY_VERIFY(!j.visivel("sPanel16"));
+        QCOMPARE(j.mensagens(), QStringList());
+    }
+
     // Reference and description name one product: typing one empties the
     // other, the pick fills both without a new search, and typing over a
     // picked product undoes the pick. Esc in the list empties the

@@ -14,6 +14,7 @@
 #include "support/TestEnv.h"
 #include "support/db/TestDatabase.h"
 #include "transmission/geracao/NumeroAleatorio.h"
+#include "ui/cadastros/ListaResultados.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -438,6 +439,70 @@ private slots:
         QCOMPARE(grade->model()->rowCount(), 50);
         for (int i = 0; i < grade->model()->rowCount(); ++i)
             QCOMPARE(grade->model()->index(i, 0).data().toString(), esperadas[size_t(i)].at(QStringLiteral("NOME")));
+        QVERIFY(j.sd.d.unexpected().isEmpty());
+    }
+
+    // Each key replaces the list's rows where they are (the model is not
+    // reset): whatever the list held before (more rows, fewer, none, rows
+    // read past the first page, scrolled down), it shows the statement's
+    // first page for the text, its first row current and at the top, and
+    // scrolling down reads on in the statement's order.
+    void customerListFollowsEachKey()
+    {
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.clicar("sbtnCliente"));
+        IBDatabase outra;
+        outra.setDatabaseName(j.dm.IBDatabase1.DatabaseName());
+        outra.Params() = j.dm.IBDatabase1.Params();
+        outra.Open();
+        executeCommitted(outra, QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) select first 180 'C', "
+                                               "'Cliente ' || (1000 + row_number() over ()) || "
+                                               "iif(mod(row_number() over (), 7) = 0, ' Silva', ''), 'BA' "
+                                               "from RDB$TYPES a cross join RDB$TYPES b"));
+        auto *edit = j.c<QLineEdit>("sEdit14");
+        auto *grade = j.c<QTableView>("DBGrid2");
+        QAbstractItemModel *modelo = grade->model();
+        const auto confere = [&](int lidas) -> QString {
+            const QString texto = edit->text();
+            const std::vector<Linha> esperadas =
+                j.linhas(SqlCadastro, QLatin1Char('%') + texto + QLatin1Char('%'), QStringLiteral("C"));
+            const int linhas = std::min(lidas, int(esperadas.size()));
+            if (!QTest::qWaitFor([&] { return modelo->rowCount() == linhas; }))
+                return QStringLiteral("\"%1\": %2 rows, not %3").arg(texto).arg(modelo->rowCount()).arg(linhas);
+            for (int i = 0; i < modelo->rowCount(); ++i)
+                if (modelo->index(i, 0).data().toString() != esperadas[size_t(i)].at(QStringLiteral("NOME")))
+                    return QStringLiteral("\"%1\", row %2: %3")
+                        .arg(texto)
+                        .arg(i)
+                        .arg(modelo->index(i, 0).data().toString());
+            if (modelo->rowCount() > 0 && lidas == ModeloConsulta::Lote &&
+                (grade->currentIndex().row() != 0 || grade->rowAt(0) != 0))
+                return QStringLiteral("\"%1\": not on its first row").arg(texto);
+            return QString();
+        };
+        struct Passo {
+            const char *teclas; // typed on; "<" erases the last character
+            int lidas;          // rows the list holds then
+        };
+        const Passo passos[] = {{"cliente", 50}, {"", 100},      {" 10", 50},   {"0", 9},  {"<<", 50},
+                                {"9", 50},       {"x", 0},       {"<", 50},     {"", 100}, {"<<<", 50},
+                                {"_", 50},       {"%silva", 25}, {"<<<<<<", 50}};
+        for (const Passo &p : passos) {
+            const QString teclas = QString::fromLatin1(p.teclas);
+            if (teclas.isEmpty()) {
+                // Scrolled to the end: the next rows are read.
+                grade->scrollToBottom();
+                QTest::qWait(1);
+            }
+            for (const QChar ch : teclas) {
+                if (ch == u'<')
+                    QTest::keyClick(edit, Qt::Key_Backspace);
+                else
+                    QTest::keyClick(edit, ch.toLatin1());
+            }
+            QCOMPARE(confere(p.lidas), QString());
+        }
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 

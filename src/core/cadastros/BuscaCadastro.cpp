@@ -143,6 +143,22 @@ QString comoTexto(const SqlValue &v)
 
 } // namespace
 
+// Room for `n` and some more, so that the rows a few changes add fit in the
+// memory already held.
+template <typename T> T comFolga(T n)
+{
+    return n + n / 32 + 64;
+}
+
+// Room for `n` in `v`, taken (with some more) only when what it holds is too
+// small: memory written over again must not move to new pages for a few rows
+// more, which a reserve of a larger size than it holds would do every time.
+template <typename V> void reservarAoMenos(V &v, qsizetype n)
+{
+    if (qsizetype(v.capacity()) < n)
+        v.reserve(comFolga(n));
+}
+
 // Texts one after the other and where each begins.
 struct TextosBusca {
     QString texto;
@@ -164,10 +180,13 @@ struct TextosBusca {
         for (size_t i = de + 1; i <= ate; ++i)
             inicios.push_back(outros.inicios[i] + deslocamento);
     }
+    // Room for `linhas` texts of `caracteres` in all (see reservarAoMenos):
+    // the copy a load makes is written over by a later change, which must
+    // not need new memory for the rows it adds.
     void reservar(size_t linhas, qsizetype caracteres)
     {
-        inicios.reserve(linhas + 1);
-        texto.reserve(caracteres);
+        reservarAoMenos(inicios, qsizetype(linhas) + 1);
+        reservarAoMenos(texto, caracteres);
     }
     // No texts, the memory kept (QString::clear would free it).
     void esvaziar()
@@ -176,13 +195,6 @@ struct TextosBusca {
         inicios.assign(1, 0);
     }
 };
-
-// Room for `n` and some more, so that the rows a few changes add fit in the
-// memory already held.
-template <typename T> T comFolga(T n)
-{
-    return n + n / 32 + 64;
-}
 
 // The rows held of one register, in list order: each row's key, record
 // number, kind (index into nomesGrupo), its searched text upper-cased with a
@@ -242,12 +254,12 @@ struct LinhasBusca {
         exibidas.resize(outras.exibidas.size());
         for (TextosBusca &t : exibidas)
             t.esvaziar();
-        chaves.reserve(comFolga(linhas));
-        registros.reserve(comFolga(linhas));
-        grupos.reserve(comFolga(linhas));
-        busca.reservar(comFolga(linhas), comFolga(outras.busca.texto.size()));
+        reservarAoMenos(chaves, qsizetype(linhas));
+        reservarAoMenos(registros, qsizetype(linhas));
+        reservarAoMenos(grupos, qsizetype(linhas));
+        busca.reservar(linhas, outras.busca.texto.size());
         for (size_t k = 0; k < exibidas.size(); ++k)
-            exibidas[k].reservar(comFolga(linhas), comFolga(outras.exibidas[k].texto.size()));
+            exibidas[k].reservar(linhas, outras.exibidas[k].texto.size());
     }
 
     // Row `i` against the row with `chave`, `registro` and order text `valor`, in list order.
@@ -994,6 +1006,15 @@ struct BuscaCadastro::Dados {
             reservas.resize(MaximoDeReservas);
     }
     EstadoBusca estado;
+    // The last search answered from `linhas` as they still are: a text that
+    // begins with its text, of the same kind, matches only rows it found (the
+    // pattern is "%" + text + "%", wildcards included), so only those are
+    // scanned. Forgotten whenever `linhas` may have changed.
+    struct UltimaBusca {
+        QString padrao;
+        int grupo = -1;
+        std::shared_ptr<const std::vector<int>> linhas;
+    } ultima;
     std::shared_ptr<VagaCarga> vaga = std::make_shared<VagaCarga>();
     IBQuery assinatura, mudancas, chaves, porChave;
 };
@@ -1033,14 +1054,20 @@ ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QStr
 {
     QString padrao;
     const AssinaturaBusca assinatura = lerAssinatura(d->assinatura, m_definicao, textoDigitado, &padrao);
+    bool tomada = false;
     if (m_carga) {
         if (std::optional<MemoriaBusca> pronta = m_carga->tomar(*d->vaga)) {
             d->linhas = std::move(pronta->linhas);
             d->reservas.clear();
             d->guardarReserva(std::move(pronta->reserva));
             d->estado = std::move(pronta->estado);
+            tomada = true;
         }
     }
+    // The names held change only below, and only when the signature moved
+    // (or nothing is held): then the last search says nothing of them.
+    if (tomada || !d->linhas || !(assinatura == d->estado.assinatura))
+        d->ultima = {};
     if (!d->linhas || (!(assinatura == d->estado.assinatura) && !atualizar(assinatura))) {
         d->linhas.reset();
         d->reservas.clear();
@@ -1121,16 +1148,16 @@ void BuscaCadastro::carregarAqui(const AssinaturaBusca &assinatura)
     d->estado = std::move(e);
 }
 
-ResultadoBusca BuscaCadastro::pesquisarNaMemoria(const QString &padrao, const QString &grupo) const
+ResultadoBusca BuscaCadastro::pesquisarNaMemoria(const QString &padrao, const QString &grupo)
 {
     const LinhasBusca &m = *d->linhas;
+    ResultadoBusca r;
     // Only rows of the asked kind; a kind nobody has matches nothing.
     int grupoPedido = -1;
     if (m_definicao.grupo) {
         grupoPedido = int(m.nomesGrupo.indexOf(grupo));
         if (grupoPedido < 0) {
-            ResultadoBusca r;
-            r.m_memoria = d->linhas;
+            d->ultima = {};
             return r;
         }
     }
@@ -1139,31 +1166,49 @@ ResultadoBusca BuscaCadastro::pesquisarNaMemoria(const QString &padrao, const QS
     auto achadas = std::make_shared<std::vector<int>>();
     const QStringView todos(m.busca.texto);
     const std::vector<qsizetype> &inicios = m.busca.inicios;
+    // Row `i`'s text, without the NUL that ends it.
+    const auto textoDaLinha = [&](size_t i) { return todos.sliced(inicios[i], inicios[i + 1] - inicios[i] - 1); };
     const size_t n = m.tamanho();
-    if (padrao.contains(u'%') || padrao.contains(u'_')) {
-        const QString completo = QLatin1Char('%') + padrao + QLatin1Char('%');
+    const bool curinga = padrao.contains(u'%') || padrao.contains(u'_');
+    const QString completo = curinga ? QLatin1Char('%') + padrao + QLatin1Char('%') : QString();
+    const Dados::UltimaBusca &ultima = d->ultima;
+    // A NUL typed would match across rows in the whole scan below: such a text is always scanned whole.
+    if (ultima.linhas && ultima.grupo == grupoPedido && padrao.startsWith(ultima.padrao) &&
+        !padrao.contains(QChar(0))) {
+        achadas->reserve(ultima.linhas->size());
+        for (const int linha : *ultima.linhas) {
+            const QStringView s = textoDaLinha(size_t(linha));
+            if (curinga ? like(s, completo) : s.contains(padrao))
+                achadas->push_back(linha);
+        }
+    } else if (curinga) {
         for (size_t i = 0; i < n; ++i)
-            if (doGrupo(i) && like(todos.sliced(inicios[i], inicios[i + 1] - inicios[i] - 1), completo))
+            if (doGrupo(i) && like(textoDaLinha(i), completo))
                 achadas->push_back(int(i));
     } else if (padrao.isEmpty()) {
         for (size_t i = 0; i < n; ++i)
             if (doGrupo(i))
                 achadas->push_back(int(i));
     } else {
-        // Each hit names the row it falls in; the search goes on from the next row.
+        // Each hit names the row it falls in (hits only move forward, so
+        // does the row); the search goes on from the next row.
         qsizetype de = 0;
+        size_t linha = 0;
         while ((de = todos.indexOf(padrao, de)) >= 0) {
-            const auto depois = std::upper_bound(inicios.begin(), inicios.end(), de);
-            const size_t linha = size_t(depois - inicios.begin()) - 1;
+            while (inicios[linha + 1] <= de)
+                ++linha;
             if (doGrupo(linha))
                 achadas->push_back(int(linha));
-            de = *depois;
+            de = inicios[++linha];
         }
     }
 
-    ResultadoBusca r;
-    r.m_memoria = d->linhas;
-    r.m_linhas = std::move(achadas);
+    d->ultima = {padrao, grupoPedido, achadas};
+    // A result without rows holds no names: the memory it would keep is free for the next change.
+    if (!achadas->empty()) {
+        r.m_memoria = d->linhas;
+        r.m_linhas = std::move(achadas);
+    }
     return r;
 }
 

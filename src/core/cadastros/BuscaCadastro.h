@@ -104,7 +104,7 @@ private:
     struct Dados;
     bool atualizar(const AssinaturaBusca &assinatura);
     void carregarAqui(const AssinaturaBusca &assinatura);
-    ResultadoBusca pesquisarNaMemoria(const QString &padrao, const QString &grupo) const;
+    ResultadoBusca pesquisarNaMemoria(const QString &padrao, const QString &grupo);
     IBTransaction *m_transacao;
     const DefinicaoBusca &m_definicao;
     std::shared_ptr<CargaBuscas> m_carga;

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 ModeloConsulta::ModeloConsulta(QVector<Coluna> colunas, const char *campoChave, QObject *parent)
     : QAbstractTableModel(parent), m_colunas(std::move(colunas)), m_campoChave(QLatin1String(campoChave))
@@ -32,14 +33,31 @@ void ModeloConsulta::carregar(IBQuery &consulta)
 
 void ModeloConsulta::carregar(const ResultadoBusca &resultado)
 {
-    beginResetModel();
-    m_linhas.clear();
-    m_chaves.clear();
+    QVector<QStringList> linhas;
+    QVector<int> chaves;
     m_consulta = nullptr;
     m_resultado = resultado;
     m_lidosDoResultado = 0;
-    ler(Lote, m_linhas, m_chaves);
-    endResetModel();
+    ler(Lote, linhas, chaves);
+    // The rows the grid shows are replaced where they are: no reset, which
+    // would lay out the whole grid and its header again at each key.
+    const int antes = int(m_linhas.size());
+    const int depois = int(linhas.size());
+    if (depois < antes) {
+        beginRemoveRows(QModelIndex(), depois, antes - 1);
+        m_linhas.resize(depois);
+        m_chaves.resize(depois);
+        endRemoveRows();
+    }
+    if (depois > antes)
+        beginInsertRows(QModelIndex(), antes, depois - 1);
+    m_linhas = std::move(linhas);
+    m_chaves = std::move(chaves);
+    if (depois > antes)
+        endInsertRows();
+    if (const int mudadas = std::min(antes, depois); mudadas > 0)
+        emit dataChanged(index(0, 0), index(mudadas - 1, columnCount() - 1), {Qt::DisplayRole, Qt::ToolTipRole});
+    emit recomecou();
 }
 
 void ModeloConsulta::soltar()
@@ -47,6 +65,14 @@ void ModeloConsulta::soltar()
     m_consulta = nullptr;
     m_resultado = ResultadoBusca();
     m_lidosDoResultado = 0;
+}
+
+bool ModeloConsulta::largarResultado()
+{
+    const bool faltavam = m_lidosDoResultado < m_resultado.total();
+    m_resultado = ResultadoBusca();
+    m_lidosDoResultado = 0;
+    return faltavam;
 }
 
 bool ModeloConsulta::lendo() const
@@ -68,6 +94,9 @@ void ModeloConsulta::ler(int quantas, QVector<QStringList> &linhas, QVector<int>
             chaves << l.chave;
         }
         m_lidosDoResultado = std::min(m_resultado.total(), m_lidosDoResultado + quantas);
+        // Every row read: the names are not needed any more.
+        if (m_lidosDoResultado == m_resultado.total())
+            largarResultado();
         return;
     }
     for (int i = 0; i < quantas && lendo(); ++i) {
@@ -161,16 +190,22 @@ ListaResultados::ListaResultados(QWidget *pagina, const char *nomePainel, const 
     }
     modelo = new ModeloConsulta(doModelo, campoChave, this);
     grade->setModel(modelo);
-    for (int i = 0; i < m_larguras.size(); ++i)
-        if (m_larguras[i] > 0)
-            grade->setColumnWidth(i, m_larguras[i]);
-    // A new search starts on its first row.
-    connect(modelo, &QAbstractItemModel::modelReset, grade, [this] {
+    aplicarLarguras();
+    // A new search starts on its first row, at the top.
+    const auto noInicio = [this] {
         if (modelo->rowCount() > 0)
             grade->setCurrentIndex(modelo->index(0, 0));
+        grade->scrollToTop();
+    };
+    connect(modelo, &ModeloConsulta::recomecou, grade, noInicio);
+    // A reset lays the header out anew, with its default widths.
+    connect(modelo, &QAbstractItemModel::modelReset, grade, [this, noInicio] {
+        aplicarLarguras();
+        noInicio();
     });
     connect(grade, &QAbstractItemView::doubleClicked, this, &ListaResultados::escolhida);
     grade->installEventFilter(this);
+    painel->installEventFilter(this);
     painel->resize(400, AlturaPainel);
     painel->hide();
 }
@@ -194,7 +229,13 @@ void ListaResultados::posicionar(QWidget *edit, int largura, int deslocamentoX, 
     int y = canto.y() + deslocamentoY;
     if (y + h > area.height())
         y = canto.y() - h >= 0 ? canto.y() - h : std::max(0, area.height() - h);
-    painel->setGeometry(x, y, w, h);
+    // Unchanged (each key of a search), nothing is laid out again.
+    if (painel->geometry() != QRect(x, y, w, h))
+        painel->setGeometry(x, y, w, h);
+}
+
+void ListaResultados::aplicarLarguras()
+{
     for (int i = 0; i < m_larguras.size(); ++i)
         if (m_larguras[i] > 0)
             grade->setColumnWidth(i, m_larguras[i]);
@@ -202,6 +243,11 @@ void ListaResultados::posicionar(QWidget *edit, int largura, int deslocamentoX, 
 
 void ListaResultados::mostrar()
 {
+    // Already shown above the page's other widgets (each key of a search),
+    // raising it again would only paint it whole once more.
+    QWidget *pai = painel->parentWidget();
+    if (!painel->isHidden() && pai && pai->children().constLast() == painel)
+        return;
     painel->show();
     painel->raise();
 }
@@ -209,6 +255,9 @@ void ListaResultados::mostrar()
 void ListaResultados::esconder()
 {
     painel->hide();
+    // Hidden while its page was (no hide event then).
+    if (m_reabrir && modelo->largarResultado())
+        m_cortada = true;
 }
 
 bool ListaResultados::visivel() const
@@ -239,6 +288,18 @@ void ListaResultados::desistirPara(QLineEdit *edit)
 
 bool ListaResultados::eventFilter(QObject *objeto, QEvent *evento)
 {
+    if (objeto == painel && m_reabrir) {
+        if (evento->type() == QEvent::Hide && modelo->largarResultado())
+            m_cortada = true;
+        else if (evento->type() == QEvent::Show && std::exchange(m_cortada, false))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (painel->isVisible())
+                        m_reabrir();
+                },
+                Qt::QueuedConnection);
+    }
     if (objeto == grade && evento->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent *>(evento)->key();
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class IBQuery;
 class QFrame;
@@ -33,6 +34,8 @@ public:
     void carregar(const ResultadoBusca &resultado);
     // Stops reading: the query is about to hold something else. The rows read stay.
     void soltar();
+    // Lets go of the search's names (the rows read stay); true when rows were left unread.
+    bool largarResultado();
     int chave(int linha) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -43,6 +46,10 @@ public:
     void fetchMore(const QModelIndex &parent) override;
 
     static constexpr int Lote = 50;
+
+signals:
+    // A search's rows replaced the list's (without a reset of the model).
+    void recomecou();
 
 private:
     bool lendo() const;
@@ -77,9 +84,26 @@ public:
     QTableView *grade;
     ModeloConsulta *modelo;
 
-    void carregar(IBQuery &consulta) { modelo->carregar(consulta); }
-    void carregar(const ResultadoBusca &resultado) { modelo->carregar(resultado); }
-    void soltar() { modelo->soltar(); }
+    void carregar(IBQuery &consulta)
+    {
+        m_cortada = false;
+        modelo->carregar(consulta);
+    }
+    void carregar(const ResultadoBusca &resultado)
+    {
+        m_cortada = false;
+        modelo->carregar(resultado);
+    }
+    void soltar()
+    {
+        m_cortada = false;
+        modelo->soltar();
+    }
+    // While the panel is hidden (its page too), the list lets go of its
+    // search's names, so that the changes made meanwhile are written over
+    // memory no list holds; when it shows again with rows it had not read,
+    // `pesquisar` (queued) runs its search again.
+    void aoReabrir(std::function<void()> pesquisar) { m_reabrir = std::move(pesquisar); }
     // Key of the grid's current row; 0 when the grid has none.
     int chaveAtual() const;
     // Under `edit`: `deslocamentoX` right of its left edge, `deslocamentoY`
@@ -105,6 +129,9 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
+    void aplicarLarguras();
     static constexpr int AlturaPainel = 250;
     QVector<int> m_larguras;
+    std::function<void()> m_reabrir;
+    bool m_cortada = false; // hidden with rows unread, its names let go
 };

@@ -105,6 +105,13 @@ PaginaCliente::PaginaCliente(TForm2 *janela, QWidget *tab) : QObject(janela), sT
     connect(sEdit14, &QLineEdit::textChanged, this, [this] { protegido([&] { sEdit14Change(); }); });
     sEdit14->installEventFilter(this);
     connect(lista, &ListaResultados::escolhida, this, [this] { protegido([&] { DBGrid2DblClick(); }); });
+    // Searched again as left; emptied meanwhile, the list just hides.
+    lista->aoReabrir([this] {
+        if (sEdit14->text().isEmpty())
+            lista->esconder();
+        else
+            protegido([&] { sEdit14Change(); });
+    });
     connect(lista, &ListaResultados::cancelada, this, [this] { protegido([&] { DBGrid2Esc(); }); });
     connect(sDBLookupComboBox4, &QComboBox::currentIndexChanged, this,
             [this] { protegido([&] { sDBLookupComboBox4Click(); }); });

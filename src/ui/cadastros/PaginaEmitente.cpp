@@ -151,6 +151,13 @@ PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab) : QObject(janela), 
     connect(sEdit1, &QLineEdit::textChanged, this, [this] { protegido([&] { sEdit1Change(); }); });
     sEdit1->installEventFilter(this);
     connect(lista, &ListaResultados::escolhida, this, [this] { protegido([&] { DBGrid1DblClick(); }); });
+    // Searched again as left; emptied meanwhile, the list just hides.
+    lista->aoReabrir([this] {
+        if (sEdit1->text().isEmpty())
+            lista->esconder();
+        else
+            protegido([&] { sEdit1Change(); });
+    });
     connect(lista, &ListaResultados::cancelada, this, [this] { protegido([&] { DBGrid1Esc(); }); });
     connect(ComboUFEmi, &QComboBox::currentIndexChanged, this, [this] { protegido([&] { ComboUFEmiClick(); }); });
     connect(sCheckBox2, &QCheckBox::clicked, this, [this](bool m) { protegido([&] { sCheckBox2Click(m); }); });

@@ -68,6 +68,20 @@ PaginaProduto::PaginaProduto(TForm2 *janela, QWidget *tab) : QObject(janela), sT
         busca->installEventFilter(this);
     }
     connect(lista, &ListaResultados::escolhida, this, [this] { protegido([&] { DBGrid5DblClick(); }); });
+    // Searched again by the edit that holds the text (the other one is
+    // empty); both emptied meanwhile, the list just hides.
+    lista->aoReabrir([this] {
+        protegido([&] {
+            if (!m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
+                return;
+            if (!sEdit28->text().isEmpty())
+                PesquisaProduto();
+            else if (!sEdit26->text().isEmpty())
+                PesquisaProdutoReferencia();
+            else
+                lista->esconder();
+        });
+    });
     connect(lista, &ListaResultados::cancelada, this, [this] { protegido([&] { DBGrid5Esc(); }); });
 
     TForm2::AcoesPagina acoes;

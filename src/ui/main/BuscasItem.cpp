@@ -46,6 +46,19 @@ BuscasItem::BuscasItem(TForm2 *janela, PaginaNFe *nfe, QLineEdit *edit70)
     connect(listaProdutos, &ListaResultados::escolhida, this, [this] { protegido([this] { DBGrid6DblClick(); }); });
     connect(listaCfop, &ListaResultados::escolhida, this, [this] { protegido([this] { DBGrid8DblClick(); }); });
     connect(listaProdutos, &ListaResultados::cancelada, this, [this] { listaProdutos->desistirPara(sEdit31); });
+    // Searched again as the user left it, without undoing a pick (see buscarProduto).
+    listaProdutos->aoReabrir([this] {
+        protegido([this] {
+            if (!ligadas())
+                return;
+            if (!sEdit22->text().isEmpty())
+                PesquisaProdutoReferenciaNFE();
+            else if (!sEdit31->text().isEmpty())
+                PesquisaProdutoNFE();
+            else
+                listaProdutos->esconder();
+        });
+    });
     connect(listaCfop, &ListaResultados::cancelada, this, [this] { listaCfop->desistirPara(sEdit70); });
 }
 

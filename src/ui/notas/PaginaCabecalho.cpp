@@ -259,6 +259,9 @@ PaginaCabecalho::PaginaCabecalho(TForm2 *janela, PaginaNFe *nfe) : QObject(janel
     for (QLineEdit *e : {sEdit35, sEdit49, sEdit89})
         e->installEventFilter(this);
     connect(listaEmitente, &ListaResultados::escolhida, this, [this] { protegido([&] { DBGrid3DblClick(); }); });
+    listaEmitente->aoReabrir([this] { protegido([&] { sEdit35Change(); }); });
+    listaCliente->aoReabrir([this] { protegido([&] { sEdit49Change(); }); });
+    listaTransportadora->aoReabrir([this] { protegido([&] { sEdit89Change(); }); });
     connect(listaCliente, &ListaResultados::escolhida, this, [this] { protegido([&] { DBGrid4DblClick(); }); });
     connect(listaTransportadora, &ListaResultados::escolhida, this, [this] { protegido([&] { DBGrid7DblClick(); }); });
     connect(listaEmitente, &ListaResultados::cancelada, this, [this] { listaEmitente->desistirPara(sEdit35); });
