@@ -205,7 +205,9 @@ void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &ver
         const NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
         QByteArray bytes;
         (void)montarDocumento(contextoProvisorio(nota, ambiente == 0 ? 0 : 1), versaoXml, bytes);
-        // The statements that number a new invoice and write its key.
+        // The statements that read an invoice this one did not need, and
+        // those that number a new invoice and write its key.
+        PrepararLeituraNota(transacao);
         PrepararNumeracao(transacao);
         for (const char16_t *texto : {SqlGravarIdentidade, SqlGravarNumeroEIdentidade}) {
             IBQuery q(transacao);
