@@ -23,8 +23,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -75,8 +75,9 @@ Identidade montarIdentidade(const Registro &p, const QString &documento, const Q
         PreencherZerosEsquerda(p.texto(col("MODELO_NF")).trimmed(), 2), PreencherZerosEsquerda(serie, 3),
         PreencherZerosEsquerda(numero, 9), p.texto(col("TIPO_EMIS_NFE")).trimmed(),
         PreencherZerosEsquerda(id.codigoNumerico, 8), true);
-    static const QRegularExpression quarentaEQuatro(QStringLiteral("^[0-9]{44}$"));
-    if (!quarentaEQuatro.match(id.chave).hasMatch())
+    const bool quarentaEQuatro = id.chave.size() == 44 && std::all_of(id.chave.begin(), id.chave.end(),
+                                                                      [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!quarentaEQuatro)
         throw ErroGeracao(QStringLiteral("A chave de acesso montada \"%1\" não tem 44 dígitos: confira a UF, o CNPJ, "
                                          "o modelo, a série, o número e o tipo de emissão da nota.")
                               .arg(id.chave));
@@ -214,6 +215,12 @@ void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &ver
             q.setSQL(QStringView(texto));
             q.Prepare();
         }
+        // The first run of the statement that writes a new number costs far
+        // more than the runs after it: it runs once here on no row (every
+        // parameter NULL), which writes nothing.
+        IBQuery q(transacao);
+        q.setSQL(QStringView(SqlGravarNumeroEIdentidade));
+        q.ExecSQL();
     } catch (...) {
     }
 }
