@@ -72,6 +72,62 @@ private slots:
         QVERIFY(QFile::remove(path));
         QVERIFY(!identidadeArquivo(path));
     }
+
+    // Whole-file writes: the new bytes at the name, or nothing changed.
+    void writesAtomically_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("new file") << "nothing" << true;
+        QTest::newRow("existing file replaced, permissions kept") << "file" << true;
+        QTest::newRow("through a link") << "link" << true;
+        QTest::newRow("dangling link") << "dangling" << true;
+        QTest::newRow("no folder") << "no folder" << false;
+        QTest::newRow("a folder at the name") << "folder" << false;
+    }
+    void writesAtomically()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = before == "no folder" ? dir.filePath("missing/doc.xml") : dir.filePath("doc.xml");
+        const QString target = dir.filePath("target.xml");
+        const QByteArray name = QFile::encodeName(path);
+        if (before == "file") {
+            QVERIFY(writeFileAtomically(path, "old"));
+            QVERIFY(::chmod(name.constData(), 0640) == 0);
+        } else if (before == "link" || before == "dangling") {
+            if (before == "link")
+                QVERIFY(writeFileAtomically(target, "old"));
+            QVERIFY(QFile::link(target, path));
+        } else if (before == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        }
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+
+        QString error;
+        QCOMPARE(writeFileAtomically(path, "<novo/>", &error), written);
+        if (!written) {
+            QVERIFY(!error.isEmpty());
+            QVERIFY(!QFileInfo(path).isFile());
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+            return;
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("<novo/>"));
+        struct stat st {};
+        QVERIFY(::stat(name.constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 0777), before == "file" ? 0640 : int(0666 & ~mask));
+        if (before == "link" || before == "dangling")
+            QVERIFY(QFileInfo(path).isSymLink());
+        // No temporary file is left beside it.
+        const QStringList expected =
+            before == "link" || before == "dangling" ? QStringList{"doc.xml", "target.xml"} : QStringList{"doc.xml"};
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+                 expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestArquivoRegular)

@@ -3,7 +3,9 @@
 #include "core/log/GravarLog.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ini/IniFile.h"
+#include "platform/system/ArquivoRegular.h"
 #include "platform/system/ProgramFolder.h"
+#include "platform/system/RunMemory.h"
 
 #include <QDir>
 
@@ -76,10 +78,21 @@ QString CaminhoAplicacao()
 
 QString CreateIniFile(bool *criado)
 {
-    BusyCursor busy;
+    // A file found holding every key is not looked through again while it
+    // stays the same file on disk (device, inode, size, modification time):
+    // one stat per call instead of a search per key. A file changed by
+    // anyone since, or written just before it was looked at, is looked
+    // through again.
+    static RunMemory<QString, IdentidadeArquivo> completos;
+    constexpr qsizetype MaisCompletos = 16;
+
     const QString path = CaminhoAplicacao() + QStringLiteral("QmNFeConfig.ini");
     if (criado)
         *criado = false;
+    const std::optional<IdentidadeArquivo> antes = identidadeArquivo(path);
+    if (antes && completos.find(path) == antes)
+        return path;
+    BusyCursor busy;
     try {
         IniFile ini(path);
         // Every missing key in one write: a file missing many keys is not
@@ -105,6 +118,8 @@ QString CreateIniFile(bool *criado)
         ini.EndUpdate();
         if (criado)
             *criado = !ini.Existed();
+        if (antes && identidadeEstavel(*antes) && identidadeArquivo(path) == antes)
+            completos.keepAtMost(MaisCompletos, path, *antes);
     } catch (const std::exception &e) {
         const QString motivo = motivoGravacao(path, QString::fromUtf8(e.what()));
         avisarErroUmaVez(QStringLiteral("Erro no processo de criação de arquivo INI de Configurações Default.\r") +

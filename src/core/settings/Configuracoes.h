@@ -20,7 +20,8 @@ QString CaminhoAplicacao();
 // already been shown (once per start, with its cause) and logged; callers go
 // on with their fallbacks. All missing keys go to disk in one write. When
 // given, `criado` tells whether this call created the file (the program's
-// first start in this folder).
+// first start in this folder). A file once found with every key is not looked
+// through again while it stays the same file on disk: a stat.
 QString CreateIniFile(bool *criado = nullptr);
 
 namespace Config {

@@ -9,6 +9,11 @@ QDateTime agora()
     return g_clock ? g_clock->now() : QDateTime::currentDateTime();
 }
 
+QDateTime agoraUtc()
+{
+    return g_clock ? g_clock->now().toUTC() : QDateTime::currentDateTimeUtc();
+}
+
 void installClock(const Clock *clock)
 {
     g_clock = clock;

@@ -13,6 +13,9 @@ public:
 
 // Local date and time from the installed clock (the system clock by default).
 QDateTime agora();
+// The same instant in UTC. For comparisons with UTC times (a certificate's
+// validity): read from the system clock it needs no look at the time zone.
+QDateTime agoraUtc();
 // Installs `clock` (not owned; nullptr restores the system clock).
 void installClock(const Clock *clock);
 

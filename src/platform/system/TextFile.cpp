@@ -6,8 +6,89 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A descriptor closed when it goes.
+class Descritor {
+public:
+    explicit Descritor(int fd) : m_fd(fd) {}
+    ~Descritor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descritor(const Descritor &) = delete;
+    Descritor &operator=(const Descritor &) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+QString motivoErrno(int numero)
+{
+    return QString::fromLocal8Bit(std::strerror(numero));
+}
+
+// A new file, when nothing stands at `path`: the bytes go to an unnamed file
+// in the target's folder, reach the disk (fdatasync), and only then is the
+// file given its name, so the name never shows a partial file. This is what
+// QSaveFile does on Linux, without its looks at the target and the folder
+// first. nullopt when this way does not apply (a file, link or anything else
+// at `path`, a file system without unnamed files, no folder): the caller
+// takes the general way, which keeps an existing file's permissions and
+// writes through a link.
+std::optional<bool> gravarArquivoNovo(const QString &path, const QByteArray &bytes, QString *error)
+{
+#ifdef O_TMPFILE
+    const QByteArray nome = QFile::encodeName(path);
+    const qsizetype barra = nome.lastIndexOf('/');
+    const QByteArray pasta = barra < 0    ? QByteArrayLiteral(".")
+                             : barra == 0 ? QByteArrayLiteral("/")
+                                          : nome.left(barra);
+    Descritor arquivo(::open(pasta.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (arquivo.fd() < 0)
+        return std::nullopt;
+    const auto falha = [&](int numero) {
+        if (error)
+            *error = motivoErrno(numero);
+        return false;
+    };
+    for (qsizetype feito = 0; feito < bytes.size();) {
+        const ssize_t n = ::write(arquivo.fd(), bytes.constData() + feito, size_t(bytes.size() - feito));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return falha(n < 0 ? errno : ENOSPC);
+        feito += n;
+    }
+    if (::fdatasync(arquivo.fd()) != 0)
+        return falha(errno);
+    char proprio[64];
+    std::snprintf(proprio, sizeof proprio, "/proc/self/fd/%d", arquivo.fd());
+    if (::linkat(AT_FDCWD, proprio, AT_FDCWD, nome.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    return std::nullopt;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(bytes);
+    Q_UNUSED(error);
+    return std::nullopt;
+#endif
+}
+
+} // namespace
+
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
+    if (const std::optional<bool> novo = gravarArquivoNovo(path, bytes, error))
+        return *novo;
     QSaveFile file(path);
     // The explicit flush matters: QSaveFile::commit() does not notice a failure of
     // its own final flush (full disk, size limit) and would install a cut file.

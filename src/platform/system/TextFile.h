@@ -6,7 +6,9 @@
 
 // Whole-file writes go through a temporary file that replaces the target only
 // when everything was written, so a failure never leaves a half-written file.
-// Returns false and sets `error` (when given) on failure.
+// Returns false and sets `error` (when given) on failure. The file has reached
+// the disk (fdatasync) before it takes the name. A new file is written without
+// looking at the name first; one that replaces another keeps its permissions.
 [[nodiscard]] bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // Appends bytes to a file, creating it when missing. Returns false and sets `error` on failure.

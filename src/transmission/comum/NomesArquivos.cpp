@@ -6,6 +6,13 @@
 
 namespace {
 
+// From 1 to `maximo` ASCII digits and nothing else.
+bool soDigitos(const QString &texto, qsizetype maximo)
+{
+    return !texto.isEmpty() && texto.size() <= maximo &&
+           std::all_of(texto.begin(), texto.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 QString dia(const QDate &d)
 {
     return d.toString(QStringLiteral("ddMMyyyy"));
@@ -35,8 +42,7 @@ QString digitosApos(const QByteArray &texto, const QByteArray &antes, qsizetype 
 
 QString marcaArquivo(const IdentidadeDocumento &id)
 {
-    static const QRegularExpression digitos(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,44}")));
-    if (!digitos.match(id.chave).hasMatch())
+    if (!soDigitos(id.chave, 44))
         return {};
     return QLatin1Char('_') + id.chave + (id.ambiente == 2 ? QStringLiteral("_homologacao") : QString());
 }

@@ -22,7 +22,10 @@
 #include "transmission/signing/EscolherCertificado.h"
 
 #include <QDir>
-#include <QRegularExpression>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -72,8 +75,9 @@ Identidade montarIdentidade(const Registro &p, const QString &documento, const Q
         PreencherZerosEsquerda(p.texto(col("MODELO_NF")).trimmed(), 2), PreencherZerosEsquerda(serie, 3),
         PreencherZerosEsquerda(numero, 9), p.texto(col("TIPO_EMIS_NFE")).trimmed(),
         PreencherZerosEsquerda(id.codigoNumerico, 8), true);
-    static const QRegularExpression quarentaEQuatro(QStringLiteral("^[0-9]{44}$"));
-    if (!quarentaEQuatro.match(id.chave).hasMatch())
+    const bool quarentaEQuatro = id.chave.size() == 44 && std::all_of(id.chave.begin(), id.chave.end(),
+                                                                      [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!quarentaEQuatro)
         throw ErroGeracao(QStringLiteral("A chave de acesso montada \"%1\" não tem 44 dígitos: confira a UF, o CNPJ, "
                                          "o modelo, a série, o número e o tipo de emissão da nota.")
                               .arg(id.chave));
@@ -83,16 +87,25 @@ Identidade montarIdentidade(const Registro &p, const QString &documento, const Q
 
 constexpr char16_t SqlGravarIdentidade[] = u"update PEDIDOS set COD_DV = :COD_DV, CHAVE_NFE = :CHAVE_NFE, "
                                            u"COD_NF = :COD_NF where COD_PEDIDOS = :COD_PEDIDOS";
+// A new number with its key, in one statement and one commit.
+constexpr char16_t SqlGravarNumeroEIdentidade[] =
+    u"update PEDIDOS set NUM_NF = :NUM_NF, COD_DV = :COD_DV, CHAVE_NFE = :CHAVE_NFE, "
+    u"COD_NF = :COD_NF where COD_PEDIDOS = :COD_PEDIDOS";
 
-void gravarIdentidade(IBTransaction &transacao, int codPedidos, const Identidade &id)
+// The invoice's key, and its number when `numero` is above 0.
+void gravarIdentidade(IBTransaction &transacao, int codPedidos, const Identidade &id, qint64 numero = 0)
 {
     IBQuery q(transacao);
-    q.setSQL(SqlGravarIdentidade);
+    q.setSQL(numero > 0 ? QStringView(SqlGravarNumeroEIdentidade) : QStringView(SqlGravarIdentidade));
+    if (numero > 0)
+        q.ParamByName(u"NUM_NF").AsInteger(numero);
     q.ParamByName(u"COD_DV").AsString(id.digito);
     q.ParamByName(u"CHAVE_NFE").AsString(id.chave);
     q.ParamByName(u"COD_NF").AsInteger(id.codigoNumerico.toLongLong());
     q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
     q.ExecSQL();
+    if (q.RowsAffected() != 1)
+        throw ErroGeracao(QStringLiteral("A nota de código %1 não existe no banco de dados.").arg(codPedidos));
 }
 
 // The number a document is measured with before the invoice has one: the longest.
@@ -193,11 +206,21 @@ void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &ver
         const NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
         QByteArray bytes;
         (void)montarDocumento(contextoProvisorio(nota, ambiente == 0 ? 0 : 1), versaoXml, bytes);
-        // The statements that number a new invoice and write its key.
+        // The statements that read an invoice this one did not need, and
+        // those that number a new invoice and write its key.
+        PrepararLeituraNota(transacao);
         PrepararNumeracao(transacao);
+        for (const char16_t *texto : {SqlGravarIdentidade, SqlGravarNumeroEIdentidade}) {
+            IBQuery q(transacao);
+            q.setSQL(QStringView(texto));
+            q.Prepare();
+        }
+        // The first run of the statement that writes a new number costs far
+        // more than the runs after it: it runs once here on no row (every
+        // parameter NULL), which writes nothing.
         IBQuery q(transacao);
-        q.setSQL(QStringView(SqlGravarIdentidade));
-        q.Prepare();
+        q.setSQL(QStringView(SqlGravarNumeroEIdentidade));
+        q.ExecSQL();
     } catch (...) {
     }
 }
@@ -213,8 +236,8 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
         return {};
     }
     NFeGerada gerada;
+    // Made by the first file written into it (GravarNFeGerada).
     gerada.pastaAssinar = QDir(pastaMes).filePath(QStringLiteral("1. Assinar"));
-    QDir().mkpath(gerada.pastaAssinar);
 
     std::shared_ptr<IXMLTNFe> nfe;
     IdentidadeDocumento identidade;
@@ -234,19 +257,28 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
         const ContextoMontagem provisoria = contexto;
         auto infNFe = nfe->Get_infNFe();
 
+        // A new number and its key are written and committed together: a
+        // failure in between leaves neither (the production counter goes
+        // back with them).
+        std::optional<RetainingGuard> comando;
+        qint64 numeroNovo = 0;
         if (!numerada) {
-            numeroNotaAtual = ObterProximoNumero(transacao, documento, codPedidos, int(p.inteiro(col("COD_EMITENTE"))));
-            p.definir(col("NUM_NF"), numeroNotaAtual);
+            comando.emplace(transacao);
+            numeroNovo =
+                ReservarProximoNumero(transacao, documento, codPedidos, int(p.inteiro(col("COD_EMITENTE"))), ambiente);
+            p.definir(col("NUM_NF"), QString::number(numeroNovo));
         }
-        Identidade id;
-        id = montarIdentidade(p, documento, serie, numeroNotaAtual);
+        const QString numero = numerada ? numeroNotaAtual : QString::number(numeroNovo);
+        const Identidade id = montarIdentidade(p, documento, serie, numero);
         // A row that holds this identity already is not written again.
         if (!numerada || p.texto(col("CHAVE_NFE")).trimmed() != id.chave ||
             p.texto(col("COD_NF")) != id.codigoNumerico || p.texto(col("COD_DV")).trimmed() != id.digito) {
-            RetainingGuard comando(transacao);
-            gravarIdentidade(transacao, codPedidos, id);
-            comando.Commit();
+            if (!comando)
+                comando.emplace(transacao);
+            gravarIdentidade(transacao, codPedidos, id, numeroNovo);
+            comando->Commit();
         }
+        numeroNotaAtual = numero;
         identidade.chave = id.chave;
         contexto.chave = id.chave;
         contexto.codigoNumerico = id.codigoNumerico;
@@ -275,16 +307,22 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
 
 bool GravarNFeGerada(const NFeGerada &gerada, const QByteArray *bytes)
 {
-    try {
-        const QString caminho = QDir(gerada.pastaAssinar).filePath(gerada.nome);
-        if (!bytes) {
-            gerada.nfe->OwnerDocument()->SaveToFile(caminho);
-            return true;
+    const QString caminho = QDir(gerada.pastaAssinar).filePath(gerada.nome);
+    const auto gravar = [&] {
+        try {
+            if (!bytes) {
+                gerada.nfe->OwnerDocument()->SaveToFile(caminho);
+                return true;
+            }
+            return writeFileAtomically(caminho, *bytes);
+        } catch (...) {
+            return false;
         }
-        if (writeFileAtomically(caminho, *bytes))
-            return true;
-    } catch (...) {
-    }
+    };
+    // The month's folders are made by its first file; the files after it
+    // find them, so a press does not look for them first.
+    if (gravar() || (!QFileInfo::exists(gerada.pastaAssinar) && QDir().mkpath(gerada.pastaAssinar) && gravar()))
+        return true;
     avisar(QStringLiteral(" - Erro ao Salvar Nota Fiscal Eletrônica!"));
     return false;
 }

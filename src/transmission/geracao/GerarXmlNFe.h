@@ -14,11 +14,11 @@ class IBTransaction;
 // name (without folder) of the file written, "NFe_" + number + "_" + today as
 // "ddmmyyyy" + "_" + access key (+ "_homologacao" in that environment) +
 // ".xml" (NomeArquivoNFe, comum/NomesArquivos.h), in `pastaMes` +
-// "/1. Assinar/" (both folders are created when missing). `pastaMes` is the
+// "/1. Assinar/" (both folders are created when the file finds them missing). `pastaMes` is the
 // month folder as a file-system path.
 //
 // On the way it fixes the invoice's identity in PEDIDOS: a number when it has
-// none (ObterProximoNumero), the access key with its numeric code and check
+// none (taken as ObterProximoNumero takes it), the access key with its numeric code and check
 // digit (CHAVE_NFE, COD_NF, COD_DV). A stored key is kept while state, year
 // and month of emission, issuer, model, series, number and emission type
 // still match the invoice; otherwise the key is rebuilt with its old numeric
@@ -26,14 +26,16 @@ class IBTransaction;
 // built, or whose signed document would make an authorisation message above
 // the authorities' 500 KB (lote/TamanhoLote.h, the signature counted with the
 // certificate the default choice takes without asking, else with a generous
-// allowance), is refused before it takes a number. The identity's writes go
-// through `transacao` and are committed (CommitRetaining) at once, so they
-// stay when a later step fails; a failure before that point rolls back
-// (RollbackRetaining) what it wrote. `transacao` should hold no uncommitted
-// work of the caller.
+// allowance), is refused before it takes a number. A new number and the key
+// go through `transacao` in one statement and are committed (CommitRetaining)
+// together, at once, so they stay when a later step fails; a failure before
+// that point rolls back (RollbackRetaining) what it wrote, the production
+// counter's advance with it. `transacao` should hold no uncommitted work of
+// the caller.
 //
 // `versaoXml` is the versao of infNFe ([NFe] VersaoXML). `numeroNotaAtual`
-// receives the invoice's number as soon as it is known.
+// receives the invoice's number: a stored one as soon as it is read, a new
+// one once it is committed.
 //
 // Failure: an empty result after a plain message with the date and time in
 // front, " - Erro ao Gerar Nota Fiscal Eletrônica!" (followed, on a second
@@ -48,8 +50,8 @@ QString GerarXmlNFe(IBTransaction &transacao, int codPedidos, const QString &ver
                     QString &numeroNotaAtual);
 
 // The same generation with the document left in memory, for the signer to
-// sign it there; GravarNFeGerada writes it. The folders are created and the
-// invoice numbered as above; nothing is written into them.
+// sign it there; GravarNFeGerada writes it (making the folders when they are
+// missing). The invoice is numbered as above; nothing is written to disk.
 struct NFeGerada {
     QString nome;         // the file's name; empty when generation failed (after its message)
     QString pastaAssinar; // `pastaMes` + "/1. Assinar"

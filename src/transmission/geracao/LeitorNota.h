@@ -36,7 +36,13 @@ struct NotaGeracao {
     std::vector<Registro> pagamentos;
 };
 
-// Reads invoice `codPedidos` in `transacao` (a fixed number of statements,
-// whatever the number of items). Throws ErroGeracao when there is no such
+// Reads invoice `codPedidos` in `transacao` (at most seven statements,
+// whatever the number of items: the invoice's row tells whether it has
+// declarations, referenced documents and installments to read, so an
+// invoice with none takes three). Throws ErroGeracao when there is no such
 // invoice, DbError when the database fails.
 NotaGeracao LerNotaGeracao(IBTransaction &transacao, int codPedidos);
+
+// Prepares every statement LerNotaGeracao may run, without running them.
+// Throws DbError.
+void PrepararLeituraNota(IBTransaction &transacao);

@@ -167,28 +167,26 @@ qint64 numeroDeHomologacao(const IniFile &ini)
 
 } // namespace
 
-QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmitente, int codPedidos, int codEmitente)
+qint64 ReservarProximoNumero(IBTransaction &transacao, const QString &documentoEmitente, int codPedidos,
+                             int codEmitente, int ambiente)
 {
-    IniFile ini(CreateIniFile());
-    const int ambiente = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino");
     if (ambiente != 0 && ambiente != 1)
-        return {};
-
-    RetainingGuard comando(transacao);
+        return 0;
     qint64 numero = 0;
     if (ambiente == 1) {
         // Several processes may share the program folder and so the counter:
         // it is read, given to the invoice and advanced under a lock file
         // beside the settings file, and read fresh once the lock is held.
-        QLockFile trava(ini.FileName() + QStringLiteral(".lock"));
+        const QString arquivo = CreateIniFile();
+        QLockFile trava(arquivo + QStringLiteral(".lock"));
         if (!trava.tryLock(EsperaMaximaContadorMs))
             throw ErroGeracao(QStringLiteral("Não foi possível obter o número de homologação: o contador "
                                              "[NFe] Prox_NF_Hom está em uso por outro processo do programa "
                                              "(trava %1) há mais de %2 segundos. Nenhum número foi usado; "
                                              "tente novamente.")
-                                  .arg(ini.FileName() + QStringLiteral(".lock"))
+                                  .arg(arquivo + QStringLiteral(".lock"))
                                   .arg(EsperaMaximaContadorMs / 1000));
-        IniFile contador(ini.FileName());
+        IniFile contador(arquivo);
         const qint64 inicio = numeroDeHomologacao(contador);
         // Other workstations on the same database keep counters of their
         // own: the number is the counter's, unless an invoice of this issuer
@@ -198,7 +196,6 @@ QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmi
         numero = primeiroNumeroLivre(transacao, inicio, documentoEmitente, nota.serie, codPedidos);
         if (numero > MaiorNumeroNota)
             throw ErroGeracao(QStringLiteral("A numeração de homologação chegou ao fim (%1).").arg(numero));
-        gravarNumero(transacao, codPedidos, numero);
         // The counter advances before the commit: if writing it fails the
         // invoice keeps no number, and a failed commit only skips a number.
         contador.WriteString(QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom"), QString::number(numero + 1));
@@ -207,8 +204,18 @@ QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmi
         numero = proximoNumeroDoEmitente(transacao, emitente);
         if (numero < 1 || numero > MaiorNumeroNota)
             throw ErroGeracao(QStringLiteral("A numeração de notas do emitente chegou ao fim (%1).").arg(numero));
-        gravarNumero(transacao, codPedidos, numero);
     }
+    return numero;
+}
+
+QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmitente, int codPedidos, int codEmitente)
+{
+    const int ambiente = Config::lerInteiro(IniFile(CreateIniFile()), Config::NFe, "AmbieteDestino");
+    if (ambiente != 0 && ambiente != 1)
+        return {};
+    RetainingGuard comando(transacao);
+    const qint64 numero = ReservarProximoNumero(transacao, documentoEmitente, codPedidos, codEmitente, ambiente);
+    gravarNumero(transacao, codPedidos, numero);
     comando.Commit();
     return QString::number(numero);
 }

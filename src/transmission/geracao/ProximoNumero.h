@@ -37,6 +37,18 @@ class IBTransaction;
 QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmitente, int codPedidos,
                            int codEmitente = 0);
 
+// The number ObterProximoNumero gives, taken as it takes it for `ambiente`
+// (the [NFe] AmbieteDestino the caller read: 0 or 1, else 0 is returned and
+// nothing is taken), without writing it to the invoice and without
+// committing: the caller writes NUM_NF with whatever else belongs to it and
+// commits once, or rolls back. A rollback gives the production number back
+// (the counter's advance is undone with it); the homologation counter of the
+// settings file has advanced already, so a rollback there skips a number and
+// never hands one out twice. The issuer's row stays locked until the caller
+// ends the work. Throws as ObterProximoNumero.
+qint64 ReservarProximoNumero(IBTransaction &transacao, const QString &documentoEmitente, int codPedidos,
+                             int codEmitente, int ambiente);
+
 // Prepares the statements ObterProximoNumero runs (in either environment),
 // without running them: the first number of the run is then given without
 // preparing them. Throws DbError.

@@ -34,8 +34,10 @@ QString cst(const QString &valor)
 
 QString dataHora(const QDateTime &local)
 {
-    // A time read from the database carries no zone: it is this machine's.
-    const QDateTime momento(local.date(), local.time(), Qt::LocalTime);
+    // A time read from the database carries no zone: it is this machine's
+    // (the database layer gives it as local time already).
+    const QDateTime momento =
+        local.timeSpec() == Qt::LocalTime ? local : QDateTime(local.date(), local.time(), Qt::LocalTime);
     const int segundos = momento.offsetFromUtc();
     const int minutos = std::abs(segundos) / 60;
     return momento.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) +

@@ -65,7 +65,7 @@ ResultadoAssinatura assinarCarregado(XmlSigner &assinador)
     if (!material)
         return recusada(erro);
     const CertInfo &info = store.info(escolha.posicao);
-    if (info.expiredAt(agora())) {
+    if (info.expiredAt(agoraUtc())) {
         if (!escolha.seletorExibido)
             dialogs().showMessage(avisoValidade(&info, agora()));
         return recusada(QStringLiteral("Certificado expirado em %1.").arg(textoDataHora(info.validTo)));

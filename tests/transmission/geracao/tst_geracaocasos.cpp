@@ -405,6 +405,45 @@ private slots:
                  IniFile(arquivoFixture(fixture + "/QmNFeConfig.ini")).ReadString("NFe", "Prox_NF_Hom", ""));
     }
 
+    // A key that cannot be made once the number is taken: the number and the
+    // key are committed together, so the invoice keeps neither and the
+    // database counter goes back; the settings counter of homologation has
+    // moved on (a skipped number, never one given twice).
+    void chaveFalhaDepoisDoNumero_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("codPedidos");
+        QTest::addColumn<QString>("contadorHomologacao");
+        QTest::newRow("homologation") << caso << pedido << "16";
+        QTest::newRow("production") << "normal-producao" << 104 << "";
+    }
+    void chaveFalhaDepoisDoNumero()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, codPedidos);
+        QFETCH(QString, contadorHomologacao);
+        CenarioGeracao c(fixture);
+        // Without an emission type the key has 43 digits; the document itself is built.
+        c.banco.executar(QString("update PEDIDOS set TIPO_EMIS_NFE = null where COD_PEDIDOS = %1;").arg(codPedidos));
+        const QString contadores = "select list(NUM_PROX_NF) from SINTEGRA_INFO";
+        const QString identidade = QString("select coalesce(NUM_NF, '') || '/' || coalesce(CHAVE_NFE, '') || '/' || "
+                                           "coalesce(COD_NF, '') from PEDIDOS where COD_PEDIDOS = %1")
+                                       .arg(codPedidos);
+        const QString antes = c.banco.valor(contadores);
+        QCOMPARE(c.gerar(codPedidos), "");
+        QCOMPARE(c.mensagens().size(), 1);
+        QVERIFY2(c.mensagens().first().startsWith(falhaGerar + "\nA chave de acesso montada"),
+                 qPrintable(c.mensagens().first()));
+        QCOMPARE(c.banco.valor(identidade), "//");
+        QCOMPARE(c.banco.valor(contadores), antes);
+        QCOMPARE(c.numeroNotaAtual, "");
+        QVERIFY(arquivosGerados(c).isEmpty());
+        QCOMPARE(IniFile(CreateIniFile()).ReadString("NFe", "Prox_NF_Hom", ""),
+                 contadorHomologacao.isEmpty()
+                     ? IniFile(arquivoFixture(fixture + "/QmNFeConfig.ini")).ReadString("NFe", "Prox_NF_Hom", "")
+                     : contadorHomologacao);
+    }
+
     void ambienteInvalido()
     {
         CenarioGeracao c(caso);
