@@ -1,4 +1,5 @@
 #include "platform/system/ArquivoRegular.h"
+#include "platform/system/Descritor.h"
 
 #include <QFile>
 #include <cerrno>
@@ -19,22 +20,6 @@ IdentidadeArquivo identidadeDe(const struct stat &st)
     id.modificadoNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
     return id;
 }
-
-class Descritor {
-public:
-    explicit Descritor(int fd) : m_fd(fd) {}
-    ~Descritor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descritor(const Descritor &) = delete;
-    Descritor &operator=(const Descritor &) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::optional<ArquivoLido> falha(QString *erro, const QString &texto)
 {

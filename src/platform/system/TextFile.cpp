@@ -1,4 +1,5 @@
 #include "platform/system/TextFile.h"
+#include "platform/system/Descritor.h"
 
 #include "platform/system/ArquivoRegular.h"
 
@@ -13,23 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A descriptor closed when it goes.
-class Descritor {
-public:
-    explicit Descritor(int fd) : m_fd(fd) {}
-    ~Descritor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descritor(const Descritor &) = delete;
-    Descritor &operator=(const Descritor &) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 QString motivoErrno(int numero)
 {
