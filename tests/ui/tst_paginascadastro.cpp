@@ -95,6 +95,15 @@ struct Janela : JanelaTeste {
             q.ParamByName("TIPO").AsString(tipo);
         return registros(q);
     }
+    // `sql` run and committed through a connection of its own, as another workstation would.
+    void deOutraEstacao(const QString &sql)
+    {
+        IBDatabase outra;
+        outra.setDatabaseName(dm.IBDatabase1.DatabaseName());
+        outra.Params() = dm.IBDatabase1.Params();
+        outra.Open();
+        executeCommitted(outra, sql);
+    }
     QStringList mensagens() const { return sd.d.texts(); }
     bool vermelho(const QString &rotulo)
     {
@@ -422,14 +431,10 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         QVERIFY(j.clicar("sbtnCliente"));
-        IBDatabase outra;
-        outra.setDatabaseName(j.dm.IBDatabase1.DatabaseName());
-        outra.Params() = j.dm.IBDatabase1.Params();
-        outra.Open();
-        executeCommitted(outra, QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) select first 3000 'C', "
-                                               "'Cliente ' || (10000 - row_number() over ()) || "
-                                               "iif(mod(row_number() over (), 7) = 0, ' Silva', ''), 'BA' "
-                                               "from RDB$TYPES a cross join RDB$TYPES b"));
+        j.deOutraEstacao(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) select first 3000 'C', "
+                                        "'Cliente ' || (10000 - row_number() over ()) || "
+                                        "iif(mod(row_number() over (), 7) = 0, ' Silva', ''), 'BA' "
+                                        "from RDB$TYPES a cross join RDB$TYPES b"));
         j.digitar("sEdit14", QStringLiteral("silva"));
         auto *grade = j.c<QTableView>("DBGrid2");
         QTRY_VERIFY(grade->model()->rowCount() > 0);
@@ -452,14 +457,10 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         QVERIFY(j.clicar("sbtnCliente"));
-        IBDatabase outra;
-        outra.setDatabaseName(j.dm.IBDatabase1.DatabaseName());
-        outra.Params() = j.dm.IBDatabase1.Params();
-        outra.Open();
-        executeCommitted(outra, QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) select first 180 'C', "
-                                               "'Cliente ' || (1000 + row_number() over ()) || "
-                                               "iif(mod(row_number() over (), 7) = 0, ' Silva', ''), 'BA' "
-                                               "from RDB$TYPES a cross join RDB$TYPES b"));
+        j.deOutraEstacao(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) select first 180 'C', "
+                                        "'Cliente ' || (1000 + row_number() over ()) || "
+                                        "iif(mod(row_number() over (), 7) = 0, ' Silva', ''), 'BA' "
+                                        "from RDB$TYPES a cross join RDB$TYPES b"));
         auto *edit = j.c<QLineEdit>("sEdit14");
         auto *grade = j.c<QTableView>("DBGrid2");
         QAbstractItemModel *modelo = grade->model();
