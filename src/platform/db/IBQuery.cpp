@@ -82,10 +82,6 @@ struct IBQuery::Impl {
     std::unique_ptr<PreparedStatement> prepared;
     QByteArray preparedText;
     IAttachment *preparedOn = nullptr;
-    // The fields, each made when first asked for (by name or number) and
-    // kept while the query keeps its statement.
-    std::vector<std::unique_ptr<IBField>> fields;
-
     fbapi::ResultSetPtr cursor;
     std::vector<std::vector<SqlValue>> rows;
     // The last row fetched reads its columns from the statement's message as
@@ -645,11 +641,16 @@ const IBField &IBQuery::Fields(int index) const
 {
     if (index < 0 || index >= FieldCount())
         throw DbError(DbError::Kind::Usage, QStringLiteral("O resultado não tem o campo de número %1.").arg(index));
-    if (d->fields.empty())
-        d->fields.resize(d->prepared->outSlots.size());
-    std::unique_ptr<IBField> &field = d->fields[size_t(index)];
+    // Made once per statement; a field made for the query that held the
+    // statement before reads this one's rows from now on.
+    std::vector<std::unique_ptr<IBField>> &fields = d->prepared->fields;
+    if (fields.empty())
+        fields.resize(d->prepared->outSlots.size());
+    std::unique_ptr<IBField> &field = fields[size_t(index)];
     if (!field)
         field.reset(new IBField(this, index, d->prepared->outSlots[size_t(index)].name));
+    else
+        field->m_query = this;
     return *field;
 }
 
@@ -681,7 +682,6 @@ void IBQuery::releaseStatement()
     if (d->prepared && database && d->preparedOn && IBAccess::attachmentOf(*database) == d->preparedOn)
         IBAccess::statements(*database).give(d->preparedText, std::move(d->prepared));
     d->prepared.reset();
-    d->fields.clear();
     d->preparedText.clear();
     d->preparedOn = nullptr;
 }

@@ -5,6 +5,7 @@
 // Included only by the .cpp files of this folder.
 
 #include "platform/db/FirebirdPrivate.h"
+#include "platform/db/IBQuery.h"
 #include "platform/db/MessageCodec.h"
 
 #include <QAnyStringView>
@@ -38,6 +39,9 @@ struct PreparedStatement {
     std::vector<codec::Slot> inSlots, outSlots;
     unsigned outLength = 0;
     ColumnNames columns;
+    // The fields of its columns, each made when first asked for and lent to
+    // the query that holds the statement (IBQuery::Fields points it there).
+    std::vector<std::unique_ptr<IBField>> fields;
     // The last row fetched (or the values an ExecSQL returned) and the buffer
     // the next row is fetched into while the last one is still being read.
     std::vector<unsigned char> message, nextMessage;
