@@ -4,7 +4,6 @@
 #include "platform/db/MessageCodec.h"
 #include "platform/db/SqlParameters.h"
 
-#include <QHash>
 #include <QRegularExpression>
 
 #include <cstring>
@@ -83,12 +82,13 @@ struct IBQuery::Impl {
     std::unique_ptr<PreparedStatement> prepared;
     QByteArray preparedText;
     IAttachment *preparedOn = nullptr;
-    std::vector<std::unique_ptr<IBField>> fields;
-    QHash<QString, int> fieldIndex; // upper-case name -> first column of that name
-
     fbapi::ResultSetPtr cursor;
-    std::vector<unsigned char> outBuffer;
     std::vector<std::vector<SqlValue>> rows;
+    // The last row fetched reads its columns from the statement's message as
+    // they are asked for (the others of its values are still NULL); a row
+    // fetched after it decodes what is left first. -1: every row decoded.
+    qsizetype pendingRow = -1;
+    std::vector<char> pendingDecoded; // per column of the pending row
     qsizetype current = -1;
     bool active = false;
     bool eof = true;
@@ -101,7 +101,8 @@ struct IBQuery::Impl {
     IBTransaction &requireTransaction() const;
     void fetchAll();
     bool fetchOne();
-    std::vector<SqlValue> decode(const unsigned char *buffer);
+    std::vector<SqlValue> startRow();
+    void finishPendingRow();
     std::vector<unsigned char> inputMessage(ITransaction *tra);
     [[noreturn]] void fail(const FbException &e, const QString &what) const;
 };
@@ -144,6 +145,7 @@ void IBQuery::Impl::closeCursor()
 {
     cursor.reset();
     rows.clear();
+    pendingRow = -1;
     current = -1;
     active = false;
     eof = true;
@@ -171,8 +173,15 @@ bool IBQuery::Impl::fetchOne()
         return false;
     try {
         fbapi::Status st;
-        if (cursor->fetchNext(&st, outBuffer.data()) == IStatus::RESULT_OK) {
-            rows.push_back(decode(outBuffer.data()));
+        // Into the other buffer: the row before may still have columns to
+        // read from the one it was fetched into.
+        std::vector<unsigned char> &next = prepared->nextMessage;
+        next.resize(prepared->message.size());
+        if (cursor->fetchNext(&st, next.data()) == IStatus::RESULT_OK) {
+            finishPendingRow();
+            std::swap(prepared->message, next);
+            rows.push_back(startRow());
+            pendingRow = qsizetype(rows.size()) - 1;
             return true;
         }
     } catch (const FbException &e) {
@@ -183,20 +192,70 @@ bool IBQuery::Impl::fetchOne()
     return false;
 }
 
-std::vector<SqlValue> IBQuery::Impl::decode(const unsigned char *buffer)
+namespace {
+
+// Columns whose value is made only when it is read: those read from the
+// message alone. A blob is read at once, while its transaction is sure to be
+// the one it was fetched in; a type the layer does not read fails at once.
+bool decodedWhenRead(const codec::Slot &s)
 {
-    const codec::BlobAccess blobs{IBAccess::attachment(IBAccess::database(requireTransaction())),
-                                  IBAccess::activeHandle(requireTransaction())};
-    std::vector<SqlValue> row;
-    row.reserve(prepared->outSlots.size());
-    for (const codec::Slot &s : prepared->outSlots) {
+    switch (s.type) {
+    case SQL_VARYING:
+    case SQL_TEXT:
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_BOOLEAN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// The row just fetched into the statement's message: its blobs (and any
+// column of a type not read) decoded, the other columns left for when they
+// are read.
+std::vector<SqlValue> IBQuery::Impl::startRow()
+{
+    const std::vector<codec::Slot> &columns = prepared->outSlots;
+    std::vector<SqlValue> row(columns.size());
+    pendingDecoded.assign(columns.size(), 0);
+    std::optional<codec::BlobAccess> blobs;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const codec::Slot &s = columns[i];
+        if (decodedWhenRead(s))
+            continue;
+        if (!blobs)
+            blobs = codec::BlobAccess{IBAccess::attachment(IBAccess::database(requireTransaction())),
+                                      IBAccess::activeHandle(requireTransaction())};
         try {
-            row.push_back(codec::decode(s, buffer, blobs));
+            row[i] = codec::decode(s, prepared->message.data(), *blobs);
         } catch (const FbException &e) {
             fail(e, QStringLiteral("Erro ao ler o campo %1").arg(s.name));
         }
+        pendingDecoded[i] = 1;
     }
     return row;
+}
+
+void IBQuery::Impl::finishPendingRow()
+{
+    if (pendingRow < 0)
+        return;
+    std::vector<SqlValue> &row = rows[size_t(pendingRow)];
+    const codec::BlobAccess none{nullptr, nullptr};
+    for (size_t i = 0; i < row.size(); ++i)
+        if (!pendingDecoded[i])
+            row[i] = codec::decode(prepared->outSlots[i], prepared->message.data(), none);
+    pendingRow = -1;
 }
 
 std::vector<unsigned char> IBQuery::Impl::inputMessage(ITransaction *tra)
@@ -344,6 +403,7 @@ void IBQuery::Prepare()
             prepared->inSlots = codec::describe(prepared->inMeta.get());
             prepared->outSlots = codec::describe(prepared->outMeta.get());
             prepared->outLength = prepared->outMeta->getMessageLength(&st);
+            prepared->message.assign(prepared->outLength, 0);
         } catch (const FbException &e) {
             d->fail(e, QStringLiteral("Erro no comando SQL"));
         }
@@ -355,14 +415,8 @@ void IBQuery::Prepare()
             DbError::Kind::Usage,
             QStringLiteral("Os parâmetros do comando não foram reconhecidos.\nComando: %1").arg(compactSql(d->sql)));
     }
-    d->outBuffer.assign(d->prepared->outLength, 0);
     d->preparedText = d->positional.text;
     d->preparedOn = att;
-    for (size_t i = 0; i < d->prepared->outSlots.size(); ++i) {
-        const QString &name = d->prepared->outSlots[i].name;
-        d->fields.push_back(std::unique_ptr<IBField>(new IBField(this, int(i), name)));
-        d->fieldIndex.insert(name.toUpper(), d->fieldIndex.value(name.toUpper(), int(i)));
-    }
 }
 
 void IBQuery::Open()
@@ -425,10 +479,11 @@ void IBQuery::ExecSQL()
         const bool returns = !d->prepared->outSlots.empty();
         d->prepared->statement->execute(&st, tra, d->prepared->inMeta.get(), in.data(),
                                         returns ? d->prepared->outMeta.get() : nullptr,
-                                        returns ? d->outBuffer.data() : nullptr);
+                                        returns ? d->prepared->message.data() : nullptr);
         d->rowsAffected = int(d->prepared->statement->getAffectedRecords(&st));
         if (returns) {
-            d->rows.push_back(d->decode(d->outBuffer.data()));
+            d->rows.push_back(d->startRow());
+            d->pendingRow = 0;
             d->active = true;
             d->current = 0;
             d->eof = false;
@@ -508,6 +563,7 @@ std::vector<std::vector<SqlValue>> IBQuery::TakeRows()
     if (!d->active || d->eof)
         return taken;
     d->fetchAll();
+    d->finishPendingRow();
     const size_t from = d->current < 0 ? 0 : size_t(d->current);
     taken.reserve(d->rows.size() - from);
     for (size_t i = from; i < d->rows.size(); ++i)
@@ -548,7 +604,7 @@ qsizetype IBQuery::ReadRows(const std::function<void(const IBRow &)> &visit)
         // The cursor is gone when the visitor closed the query or ended its transaction.
         bool fetched = false;
         try {
-            fetched = d->cursor && d->cursor->fetchNext(&st, d->outBuffer.data()) == IStatus::RESULT_OK;
+            fetched = d->cursor && d->cursor->fetchNext(&st, d->prepared->message.data()) == IStatus::RESULT_OK;
         } catch (const FbException &e) {
             d->fail(e, QStringLiteral("Erro ao ler o resultado da consulta"));
         }
@@ -561,8 +617,10 @@ qsizetype IBQuery::ReadRows(const std::function<void(const IBRow &)> &visit)
 
 const IBField *IBQuery::FindField(QAnyStringView name) const
 {
-    const auto it = d->fieldIndex.constFind(name.toString().toUpper());
-    return it == d->fieldIndex.constEnd() ? nullptr : d->fields[size_t(*it)].get();
+    if (!d->prepared)
+        return nullptr;
+    const int index = d->prepared->columns.find(d->prepared->outSlots, name);
+    return index < 0 ? nullptr : &Fields(index);
 }
 
 const IBField &IBQuery::FieldByName(QAnyStringView name) const
@@ -576,14 +634,24 @@ const IBField &IBQuery::FieldByName(QAnyStringView name) const
 
 int IBQuery::FieldCount() const
 {
-    return int(d->fields.size());
+    return d->prepared ? int(d->prepared->outSlots.size()) : 0;
 }
 
 const IBField &IBQuery::Fields(int index) const
 {
-    if (index < 0 || size_t(index) >= d->fields.size())
+    if (index < 0 || index >= FieldCount())
         throw DbError(DbError::Kind::Usage, QStringLiteral("O resultado não tem o campo de número %1.").arg(index));
-    return *d->fields[size_t(index)];
+    // Made once per statement; a field made for the query that held the
+    // statement before reads this one's rows from now on.
+    std::vector<std::unique_ptr<IBField>> &fields = d->prepared->fields;
+    if (fields.empty())
+        fields.resize(d->prepared->outSlots.size());
+    std::unique_ptr<IBField> &field = fields[size_t(index)];
+    if (!field)
+        field.reset(new IBField(this, index, d->prepared->outSlots[size_t(index)].name));
+    else
+        field->m_query = this;
+    return *field;
 }
 
 const SqlValue &IBQuery::currentValue(int index) const
@@ -591,7 +659,13 @@ const SqlValue &IBQuery::currentValue(int index) const
     static const SqlValue null;
     if (!d->active || d->current < 0 || d->current >= qsizetype(d->rows.size()))
         return null;
-    return d->rows[size_t(d->current)][size_t(index)];
+    SqlValue &value = d->rows[size_t(d->current)][size_t(index)];
+    if (d->current == d->pendingRow && !d->pendingDecoded[size_t(index)]) {
+        value = codec::decode(d->prepared->outSlots[size_t(index)], d->prepared->message.data(),
+                              codec::BlobAccess{nullptr, nullptr});
+        d->pendingDecoded[size_t(index)] = 1;
+    }
+    return value;
 }
 
 void IBQuery::transactionEnded()
@@ -608,8 +682,6 @@ void IBQuery::releaseStatement()
     if (d->prepared && database && d->preparedOn && IBAccess::attachmentOf(*database) == d->preparedOn)
         IBAccess::statements(*database).give(d->preparedText, std::move(d->prepared));
     d->prepared.reset();
-    d->fields.clear();
-    d->fieldIndex.clear();
     d->preparedText.clear();
     d->preparedOn = nullptr;
 }
@@ -699,7 +771,7 @@ int IBRow::FieldCount() const
 
 bool IBRow::IsNull(int column) const
 {
-    return readAt<short>(d->outBuffer.data() + slot(column).nullOffset) != 0;
+    return readAt<short>(d->prepared->message.data() + slot(column).nullOffset) != 0;
 }
 
 SqlValue IBRow::Value(int column) const
@@ -709,7 +781,7 @@ SqlValue IBRow::Value(int column) const
     const codec::BlobAccess blobs{IBAccess::attachment(IBAccess::database(transaction)),
                                   IBAccess::activeHandle(transaction)};
     try {
-        return codec::decode(s, d->outBuffer.data(), blobs);
+        return codec::decode(s, d->prepared->message.data(), blobs);
     } catch (const FbException &e) {
         d->fail(e, QStringLiteral("Erro ao ler o campo %1").arg(s.name));
     }
@@ -718,7 +790,7 @@ SqlValue IBRow::Value(int column) const
 qint64 IBRow::AsLargeInt(int column) const
 {
     const codec::Slot &s = slot(column);
-    const unsigned char *message = d->outBuffer.data();
+    const unsigned char *message = d->prepared->message.data();
     if (readAt<short>(message + s.nullOffset))
         return 0;
     if (s.scale == 0) {
@@ -740,7 +812,7 @@ qint64 IBRow::AsLargeInt(int column) const
 QString IBRow::AsString(int column) const
 {
     const codec::Slot &s = slot(column);
-    const unsigned char *message = d->outBuffer.data();
+    const unsigned char *message = d->prepared->message.data();
     if (readAt<short>(message + s.nullOffset))
         return QString();
     if (isText(s))
@@ -752,7 +824,7 @@ QString IBRow::AsString(int column) const
 void IBRow::AppendString(int column, QString &to) const
 {
     const codec::Slot &s = slot(column);
-    const unsigned char *message = d->outBuffer.data();
+    const unsigned char *message = d->prepared->message.data();
     if (readAt<short>(message + s.nullOffset))
         return;
     if (isText(s))
@@ -769,7 +841,7 @@ void IBRow::AppendString(int column, QString &to) const
 QByteArrayView IBRow::Bytes(int column) const
 {
     const codec::Slot &s = slot(column);
-    const unsigned char *message = d->outBuffer.data();
+    const unsigned char *message = d->prepared->message.data();
     if (s.type == SQL_VARYING || s.type == SQL_TEXT) {
         if (readAt<short>(message + s.nullOffset))
             return {};

@@ -1,5 +1,7 @@
 #include "platform/db/StatementCache.h"
 
+#include <type_traits>
+
 std::unique_ptr<PreparedStatement> StatementCache::take(const QByteArray &text)
 {
     for (auto it = m_idle.rbegin(); it != m_idle.rend(); ++it) {
@@ -24,4 +26,93 @@ void StatementCache::give(const QByteArray &text, std::unique_ptr<PreparedStatem
 void StatementCache::clear()
 {
     m_idle.clear();
+}
+
+namespace {
+
+// A name's code units with ASCII letters in upper case, hashed (FNV-1a).
+// `ascii` is cleared when a unit is not ASCII: such a name is looked up by
+// its Unicode upper case instead.
+template <typename View> quint32 hashUpperAscii(View v, bool &ascii)
+{
+    quint32 h = 2166136261u;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        char32_t c;
+        if constexpr (std::is_same_v<View, QUtf8StringView>)
+            c = uchar(v.data()[i]);
+        else if constexpr (std::is_same_v<View, QLatin1StringView>)
+            c = uchar(v.data()[i]);
+        else
+            c = v[i].unicode();
+        if (c >= 0x80)
+            ascii = false;
+        else if (c >= U'a' && c <= U'z')
+            c -= U'a' - U'A';
+        h = (h ^ quint32(c)) * 16777619u;
+    }
+    return h;
+}
+
+// An ASCII name equals an upper-case name, letter case aside.
+template <typename View> bool sameUpperAscii(View v, const QString &upper)
+{
+    if (v.size() != upper.size())
+        return false;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        char32_t c;
+        if constexpr (std::is_same_v<View, QStringView>)
+            c = v[i].unicode();
+        else
+            c = uchar(v.data()[i]);
+        if (c >= U'a' && c <= U'z')
+            c -= U'a' - U'A';
+        if (c != upper[i].unicode())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ColumnNames::build(const std::vector<codec::Slot> &columns)
+{
+    std::size_t size = 8;
+    while (size < 2 * columns.size())
+        size *= 2;
+    m_table.assign(size, -1);
+    m_upper.clear();
+    m_upper.reserve(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        m_upper.push_back(columns[i].name.toUpper());
+        bool ascii = true;
+        std::size_t at = hashUpperAscii(QStringView(m_upper.back()), ascii) & (size - 1);
+        for (; m_table[at] >= 0; at = (at + 1) & (size - 1))
+            if (m_upper[std::size_t(m_table[at])] == m_upper.back())
+                break; // an earlier column of the same name is the one found
+        if (m_table[at] < 0)
+            m_table[at] = int(i);
+    }
+}
+
+int ColumnNames::find(const std::vector<codec::Slot> &columns, QAnyStringView name)
+{
+    if (m_table.empty())
+        build(columns);
+    const std::size_t mask = m_table.size() - 1;
+    bool ascii = true;
+    const quint32 hash = name.visit([&](auto v) { return hashUpperAscii(v, ascii); });
+    if (ascii) {
+        for (std::size_t at = hash & mask; m_table[at] >= 0; at = (at + 1) & mask) {
+            const QString &upper = m_upper[std::size_t(m_table[at])];
+            if (name.visit([&](auto v) { return sameUpperAscii(v, upper); }))
+                return m_table[at];
+        }
+        return -1;
+    }
+    const QString wanted = name.toString().toUpper();
+    bool unused = true;
+    for (std::size_t at = hashUpperAscii(QStringView(wanted), unused) & mask; m_table[at] >= 0; at = (at + 1) & mask)
+        if (m_upper[std::size_t(m_table[at])] == wanted)
+            return m_table[at];
+    return -1;
 }

@@ -5,20 +5,46 @@
 // Included only by the .cpp files of this folder.
 
 #include "platform/db/FirebirdPrivate.h"
+#include "platform/db/IBQuery.h"
 #include "platform/db/MessageCodec.h"
 
+#include <QAnyStringView>
 #include <QByteArray>
+#include <QString>
 #include <deque>
 #include <memory>
 #include <vector>
 
-// A prepared statement with what was read of it once.
+// The columns of a result by name, letter case aside: the first column of
+// each name. Made on the first look-up and kept with its statement, so a
+// statement run again finds its columns without building anything; a look-up
+// makes no text of its own for an ASCII name.
+class ColumnNames {
+public:
+    // The first of `columns` named `name` (case-insensitive), or -1.
+    int find(const std::vector<codec::Slot> &columns, QAnyStringView name);
+
+private:
+    void build(const std::vector<codec::Slot> &columns);
+    std::vector<QString> m_upper; // each column's name in upper case
+    std::vector<int> m_table;     // open addressing: column, or -1 for a free place
+};
+
+// A prepared statement with what was read of it once, and the buffers its
+// result is fetched into (sized for its output message).
 struct PreparedStatement {
     fbapi::StatementPtr statement;
     unsigned type = 0;
     fbapi::MetadataPtr inMeta, outMeta;
     std::vector<codec::Slot> inSlots, outSlots;
     unsigned outLength = 0;
+    ColumnNames columns;
+    // The fields of its columns, each made when first asked for and lent to
+    // the query that holds the statement (IBQuery::Fields points it there).
+    std::vector<std::unique_ptr<IBField>> fields;
+    // The last row fetched (or the values an ExecSQL returned) and the buffer
+    // the next row is fetched into while the last one is still being read.
+    std::vector<unsigned char> message, nextMessage;
 };
 
 // The idle statements of one connection, each owned by one query at a time:

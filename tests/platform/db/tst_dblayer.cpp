@@ -46,6 +46,15 @@ DbError errorOf(const std::function<void()> &f)
     return DbError(DbError::Kind::Usage, QString());
 }
 
+// The number of the column named `name` (exactly), or -1.
+int indexOf(const IBQuery &q, const QString &name)
+{
+    for (int i = 0; i < q.FieldCount(); ++i)
+        if (q.Fields(i).FieldName() == name)
+            return i;
+    return -1;
+}
+
 } // namespace
 
 class TestDbLayer : public QObject {
@@ -515,6 +524,140 @@ private slots:
         q.ParamByName("C").AsInteger(53);
         q.Open();
         QCOMPARE(q.FieldByName("DESC_UF").AsString(), QString("DF"));
+    }
+
+    // A statement run again (a new query of the same text takes the
+    // statement the last one gave back) finds its columns by name, in any
+    // letter case, and by number as the first run did, and reads every row
+    // right: after other statements ran in between, after a schema change
+    // made it prepare anew (a column added or dropped is seen), after a new
+    // connection and after CommitRetaining. The columns of a row are read in
+    // any order, before and after the rows around it were fetched, and
+    // TakeRows hands over a row whose columns were only partly read.
+    void aStatementRunAgainReadsItsFields_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<int>("columnsAdded"); // by the time of the second run
+        QTest::newRow("nothing") << "" << 0;
+        QTest::newRow("other statements") << "statements" << 0;
+        QTest::newRow("commit retaining") << "retaining" << 0;
+        QTest::newRow("column added") << "add" << 1;
+        QTest::newRow("column dropped") << "drop" << -1;
+        QTest::newRow("new connection") << "connection" << 0;
+    }
+
+    void aStatementRunAgainReadsItsFields()
+    {
+        QFETCH(QString, between);
+        QFETCH(int, columnsAdded);
+        Fixture f;
+        const auto schema = [&f](const char *statement) {
+            if (f.tr.InTransaction())
+                f.tr.Commit();
+            IBScript ddl(f.db);
+            ddl.setScript(statement);
+            ddl.ExecuteScript();
+        };
+        if (between == "drop")
+            schema("alter table PEDIDOS add EXTRA_TESTE integer;");
+        const QDateTime first(QDate(2026, 3, 1), QTime(8, 15, 30));
+        const QDateTime second(QDate(2026, 12, 31), QTime(23, 59, 59));
+        int key = 0;
+        {
+            IBQuery q(f.tr);
+            q.setSQL("INSERT INTO PEDIDOS (NUM_NF, TRANSP_NOME, DATAHORA_EMISSAO, VALOR_TOTALNF, INFADFISCO) "
+                     "VALUES (:N, :T, :D, :V, :I) RETURNING COD_PEDIDOS, DATAHORA_EMISSAO, transp_nome");
+            for (int i = 0; i < 2; ++i) {
+                q.ParamByName("N").AsInteger(101 + i);
+                q.ParamByName("T").AsString(i == 0 ? QString("primeira") : QString::fromUtf8("segunda ação"));
+                q.ParamByName("D").AsDateTime(i == 0 ? first : second);
+                q.ParamByName("V").AsDecimal(*Decimal::parse(i == 0 ? "10.5" : "20.25"));
+                q.ParamByName("I").AsString(QStringLiteral("fisco %1").arg(i));
+                q.ExecSQL();
+                // The values returned read lazily too, in any order.
+                QCOMPARE(q.FieldByName("TRANSP_NOME").AsString(),
+                         i == 0 ? QString("primeira") : QString::fromUtf8("segunda ação"));
+                QCOMPARE(q.FieldByName("datahora_emissao").AsDateTime(), i == 0 ? first : second);
+                if (i == 0)
+                    key = q.Fields(0).AsInteger();
+            }
+            f.tr.Commit();
+        }
+
+        const QString sql = "select p.*, p.NUM_NF as Numero from PEDIDOS p where COD_PEDIDOS >= :K "
+                            "order by COD_PEDIDOS";
+        const auto run = [&](int expectedColumns, bool extra) {
+            IBQuery q(f.tr);
+            q.setSQL(sql);
+            q.ParamByName("k").AsInteger(key);
+            q.Open();
+            QCOMPARE(q.FieldCount(), expectedColumns);
+            QCOMPARE(q.FindField("EXTRA_TESTE") != nullptr, extra);
+            QCOMPARE(q.FieldByName("numero").AsInteger(), 101);
+            QCOMPARE(q.Fields(expectedColumns - 1).FieldName(), QString("NUMERO"));
+            if (between == "retaining")
+                f.tr.CommitRetaining();
+            q.Next(); // the first row's other columns are read after the second is fetched
+            QCOMPARE(q.FieldByName(u"DataHora_Emissao").AsDateTime(), second);
+            QCOMPARE(q.FieldByName(QLatin1String("transp_nome")).AsString(), QString::fromUtf8("segunda ação"));
+            q.Prior();
+            QCOMPARE(q.FieldByName("DATAHORA_EMISSAO").AsDateTime(), first);
+            QCOMPARE(q.FieldByName("TRANSP_NOME").AsString(), QString("primeira"));
+            QCOMPARE(q.FieldByName("VALOR_TOTALNF").AsDecimal(), *Decimal::parse("10.5"));
+            QCOMPARE(q.FieldByName("INFADFISCO").AsString(), QString("fisco 0"));
+            const IBField &number = q.FieldByName("NUM_NF");
+            QCOMPARE(&number, q.FindField("num_nf"));
+            QCOMPARE(&number, &q.Fields(indexOf(q, "NUM_NF")));
+            q.Next();
+            QCOMPARE(number.AsInteger(), 102);
+            QCOMPARE(q.FieldByName("VALOR_TOTALNF").AsString(), QString("20.25"));
+            q.Next();
+            QVERIFY(q.Eof());
+            QCOMPARE(q.FieldByName("INFADFISCO").AsString(), QString("fisco 1"));
+            QVERIFY(q.FindField(QString::fromUtf8("NUM_NF\xC3\xA7")) == nullptr);
+            QCOMPARE(errorOf([&] { q.FieldByName("NUM_NF_"); }).kind(), DbError::Kind::Usage);
+
+            // Rows handed over whole, the first one only partly read.
+            q.Open();
+            QCOMPARE(q.FieldByName("NUM_NF").AsInteger(), 101);
+            const std::vector<std::vector<SqlValue>> rows = q.TakeRows();
+            QCOMPARE(rows.size(), size_t(2));
+            const int date = indexOf(q, "DATAHORA_EMISSAO");
+            const int name = indexOf(q, "TRANSP_NOME");
+            QCOMPARE(SqlText::toDateTime(rows[0][size_t(date)]), std::optional<QDateTime>(first));
+            QCOMPARE(SqlText::toText(rows[1][size_t(name)]), QString::fromUtf8("segunda ação"));
+        };
+
+        IBQuery count(f.tr);
+        count.setSQL("select * from PEDIDOS");
+        count.Prepare();
+        const int columns = count.FieldCount() + 1;
+        count.Close();
+        count.setTransaction(nullptr);
+        run(columns, between == "drop");
+
+        if (between == "statements") {
+            IBQuery other(f.tr);
+            other.setSQL("select DESC_UF, u.* from UF u where COD_UF_IBGE = :C");
+            other.ParamByName("C").AsInteger(35);
+            other.Open();
+            QCOMPARE(other.FieldByName("desc_uf").AsString(), QString("SP"));
+            QCOMPARE(other.FieldCount(), 3);
+            other.setSQL("INSERT INTO PEDIDOS (NUM_NF) VALUES (1) RETURNING COD_PEDIDOS");
+            other.ExecSQL();
+            const int added = other.Fields(0).AsInteger();
+            other.setSQL("delete from PEDIDOS where COD_PEDIDOS = :K");
+            other.ParamByName("K").AsInteger(added);
+            other.ExecSQL();
+        } else if (between == "add") {
+            schema("alter table PEDIDOS add EXTRA_TESTE integer;");
+        } else if (between == "drop") {
+            schema("alter table PEDIDOS drop EXTRA_TESTE;");
+        } else if (between == "connection") {
+            f.db.Close();
+            f.db.Open();
+        }
+        run(columns + columnsAdded, between == "add");
     }
 
     // TakeRows hands over the current row and the rest, and leaves the query at its end.
