@@ -2,6 +2,7 @@
 
 #include "platform/db/IBPrivate.h"
 #include "platform/db/MessageCodec.h"
+#include "platform/db/NomesAscii.h"
 #include "platform/db/SqlParameters.h"
 
 #include <QRegularExpression>
@@ -35,37 +36,6 @@ QByteArray widenSearchPatterns(const QByteArray &sql)
         return sql;
     text.replace(upperOfParameter, QStringLiteral("UPPER(CAST(? AS VARCHAR(8191)))"));
     return text.toUtf8();
-}
-
-// The code of one character of a text view of any encoding (a byte of UTF-8).
-char32_t codigoDoCaractere(QChar c)
-{
-    return c.unicode();
-}
-char32_t codigoDoCaractere(QLatin1Char c)
-{
-    return uchar(c.toLatin1());
-}
-char32_t codigoDoCaractere(char c)
-{
-    return uchar(c);
-}
-
-// An ASCII name equals a stored (upper-case) parameter name, letter case aside.
-bool mesmoNomeAscii(QAnyStringView nome, const QString &guardado)
-{
-    return nome.visit([&](auto v) {
-        if (v.size() != guardado.size())
-            return false;
-        for (qsizetype i = 0; i < v.size(); ++i) {
-            char32_t c = codigoDoCaractere(v[i]);
-            if (c >= U'a' && c <= U'z')
-                c -= U'a' - U'A';
-            if (c != guardado[i].unicode())
-                return false;
-        }
-        return true;
-    });
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "platform/db/StatementCache.h"
+#include "platform/db/NomesAscii.h"
 
-#include <type_traits>
 
 std::unique_ptr<PreparedStatement> StatementCache::take(const QByteArray &text)
 {
@@ -37,13 +37,7 @@ template <typename View> quint32 hashUpperAscii(View v, bool &ascii)
 {
     quint32 h = 2166136261u;
     for (qsizetype i = 0; i < v.size(); ++i) {
-        char32_t c;
-        if constexpr (std::is_same_v<View, QUtf8StringView>)
-            c = uchar(v.data()[i]);
-        else if constexpr (std::is_same_v<View, QLatin1StringView>)
-            c = uchar(v.data()[i]);
-        else
-            c = v[i].unicode();
+        char32_t c = codigoDoCaractere(v[i]);
         if (c >= 0x80)
             ascii = false;
         else if (c >= U'a' && c <= U'z')
@@ -51,25 +45,6 @@ template <typename View> quint32 hashUpperAscii(View v, bool &ascii)
         h = (h ^ quint32(c)) * 16777619u;
     }
     return h;
-}
-
-// An ASCII name equals an upper-case name, letter case aside.
-template <typename View> bool sameUpperAscii(View v, const QString &upper)
-{
-    if (v.size() != upper.size())
-        return false;
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        char32_t c;
-        if constexpr (std::is_same_v<View, QStringView>)
-            c = v[i].unicode();
-        else
-            c = uchar(v.data()[i]);
-        if (c >= U'a' && c <= U'z')
-            c -= U'a' - U'A';
-        if (c != upper[i].unicode())
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -104,7 +79,7 @@ int ColumnNames::find(const std::vector<codec::Slot> &columns, QAnyStringView na
     if (ascii) {
         for (std::size_t at = hash & mask; m_table[at] >= 0; at = (at + 1) & mask) {
             const QString &upper = m_upper[std::size_t(m_table[at])];
-            if (name.visit([&](auto v) { return sameUpperAscii(v, upper); }))
+            if (mesmoNomeAscii(name, upper))
                 return m_table[at];
         }
         return -1;
