@@ -1,7 +1,6 @@
 #include "platform/db/StatementCache.h"
 #include "platform/db/NomesAscii.h"
 
-
 std::unique_ptr<PreparedStatement> StatementCache::take(const QByteArray &text)
 {
     for (auto it = m_idle.rbegin(); it != m_idle.rend(); ++it) {
