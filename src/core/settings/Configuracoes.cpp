@@ -118,7 +118,7 @@ QString CreateIniFile(bool *criado)
         ini.EndUpdate();
         if (criado)
             *criado = !ini.Existed();
-        if (antes && identidadeEstavel(*antes) && identidadeArquivo(path) == antes)
+        if (podeGuardarLeitura(path, antes))
             completos.keepAtMost(MaisCompletos, path, *antes);
     } catch (const std::exception &e) {
         const QString motivo = motivoGravacao(path, QString::fromUtf8(e.what()));

@@ -101,7 +101,7 @@ CertStore::CertStore(const QString &folder) : d(std::make_unique<Impl>())
                   [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
         // An empty listing is not kept: a folder that could not be read lists
         // empty, and making it readable does not change its identity.
-        if (!d->files.isEmpty() && identity && identidadeEstavel(*identity) && identidadeArquivo(d->folder) == identity)
+        if (!d->files.isEmpty() && podeGuardarLeitura(d->folder, identity))
             folderListings().keep(d->folder, {*identity, d->files});
     }
     d->entries.resize(static_cast<size_t>(d->files.size()));

@@ -99,3 +99,8 @@ bool identidadeEstavel(const IdentidadeArquivo &identidade)
     // A time in the future (another machine's clock) is not stable either.
     return agoraNs - identidade.modificadoNs >= MargemNs;
 }
+
+bool podeGuardarLeitura(const QString &path, const std::optional<IdentidadeArquivo> &antes)
+{
+    return antes && identidadeEstavel(*antes) && identidadeArquivo(path) == antes;
+}

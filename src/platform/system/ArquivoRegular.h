@@ -45,3 +45,8 @@ std::optional<IdentidadeArquivo> identidadeArquivo(const QString &path);
 // same identity, so what was read from a file changed just now is not kept
 // for re-use; it is read again the next time.
 bool identidadeEstavel(const IdentidadeArquivo &identidade);
+
+// Whether what was read from `path` since it had identity `antes` may be kept
+// for re-use: that identity was stable and the file still has it (nothing
+// wrote to it during the read).
+bool podeGuardarLeitura(const QString &path, const std::optional<IdentidadeArquivo> &antes);

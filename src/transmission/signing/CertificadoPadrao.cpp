@@ -61,8 +61,7 @@ CertificadoPadrao lerCertificadoPadrao()
     CertificadoPadrao out = lerArquivo(caminho);
     // Only a file read whole: one that could not be opened may become readable
     // without changing its identity.
-    if (out.estado == CertificadoPadrao::Estado::Lido && antes && identidadeEstavel(*antes) &&
-        identidadeArquivo(caminho) == antes)
+    if (out.estado == CertificadoPadrao::Estado::Lido && podeGuardarLeitura(caminho, antes))
         lidos.keep(caminho, {*antes, out});
     return out;
 }
