@@ -28,6 +28,7 @@ struct IBTransaction::Impl {
     fbapi::TransactionPtr handle;
     std::vector<IBQuery *> queries; // registered by the queries themselves
     int lockTimeoutSeconds = 10;
+    bool noWait = false;
 };
 
 struct IBAccess {

@@ -54,6 +54,11 @@ void IBTransaction::setLockTimeout(int seconds)
     d->lockTimeoutSeconds = seconds < 1 ? 1 : seconds;
 }
 
+void IBTransaction::setNoWait(bool noWait)
+{
+    d->noWait = noWait;
+}
+
 IBDatabase *IBTransaction::DefaultDatabase() const
 {
     return d->database;
@@ -72,8 +77,12 @@ void IBTransaction::StartTransaction()
         tpb->insertTag(&st, isc_tpb_read_committed);
         tpb->insertTag(&st, isc_tpb_rec_version);
         tpb->insertTag(&st, isc_tpb_write);
-        tpb->insertTag(&st, isc_tpb_wait);
-        tpb->insertInt(&st, isc_tpb_lock_timeout, d->lockTimeoutSeconds);
+        if (d->noWait) {
+            tpb->insertTag(&st, isc_tpb_nowait);
+        } else {
+            tpb->insertTag(&st, isc_tpb_wait);
+            tpb->insertInt(&st, isc_tpb_lock_timeout, d->lockTimeoutSeconds);
+        }
         d->handle.reset(attachment->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st)));
     } catch (const FbException &e) {
         throw fbapi::translate(e, DbError::Kind::Statement, QStringLiteral("Não foi possível iniciar a transação"));

@@ -25,6 +25,10 @@ public:
     // How long a statement waits for a row locked by another transaction
     // (10 s unless set); takes effect when the transaction next starts.
     void setLockTimeout(int seconds);
+    // A statement that meets a row locked by another transaction fails at
+    // once (a Concurrent lock conflict) instead of waiting; takes effect when
+    // the transaction next starts.
+    void setNoWait(bool noWait);
 
     void StartTransaction();
     void Commit();

@@ -197,6 +197,30 @@ std::shared_ptr<IXMLTNFe> montarDocumento(const ContextoMontagem &contexto, cons
     return nfe;
 }
 
+// A new production number and its key written once on the invoice, in a
+// transaction of its own that never waits for a lock and is always rolled
+// back: the first press of the run then finds these writes as ready as a
+// later press does (the engine's first change of these rows and their index
+// costs several times a later one). Nothing stays, not even a lock; a row
+// another transaction holds leaves them to the first press.
+void ensaiarNumeroNovo(IBTransaction &transacao, int codPedidos, const ContextoMontagem &contexto)
+{
+    IBTransaction ensaio(transacao.DefaultDatabase());
+    ensaio.setNoWait(true);
+    try {
+        ensaio.StartTransaction();
+        const Registro &p = contexto.nota.pedido;
+        const qint64 numero =
+            EnsaiarNumeroProducao(ensaio, contexto.documentoEmitente, int(p.inteiro(col("COD_EMITENTE"))));
+        gravarIdentidade(ensaio, codPedidos,
+                         montarIdentidade(p, contexto.documentoEmitente, contexto.serie, QString::number(numero)),
+                         numero);
+    } catch (...) {
+    }
+    if (ensaio.InTransaction())
+        ensaio.Rollback();
+}
+
 } // namespace
 
 void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &versaoXml)
@@ -204,8 +228,9 @@ void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &ver
     try {
         const int ambiente = Config::lerInteiro(IniFile(CreateIniFile()), Config::NFe, "AmbieteDestino");
         const NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
+        const ContextoMontagem contexto = contextoProvisorio(nota, ambiente == 0 ? 0 : 1);
         QByteArray bytes;
-        (void)montarDocumento(contextoProvisorio(nota, ambiente == 0 ? 0 : 1), versaoXml, bytes);
+        (void)montarDocumento(contexto, versaoXml, bytes);
         // The statements that read an invoice this one did not need, and
         // those that number a new invoice and write its key.
         PrepararLeituraNota(transacao);
@@ -221,6 +246,10 @@ void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &ver
         IBQuery q(transacao);
         q.setSQL(QStringView(SqlGravarNumeroEIdentidade));
         q.ExecSQL();
+        // The homologation numbering advances the settings file's counter,
+        // which no rollback gives back: only production's is rehearsed.
+        if (ambiente == 0)
+            ensaiarNumeroNovo(transacao, codPedidos, contexto);
     } catch (...) {
     }
 }

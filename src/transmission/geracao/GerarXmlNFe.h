@@ -68,7 +68,8 @@ bool GravarNFeGerada(const NFeGerada &gerada, const QByteArray *bytes = nullptr)
 
 // Reads invoice `codPedidos` and builds its document in memory as the
 // generation does, without numbering it, writing anything or telling the
-// user anything: the statements (those that number the invoice and write its
-// key too, prepared only), pages and code of a generation made ready ahead of
-// the user's first one. Never throws.
+// user anything: the statements, pages and code of a generation made ready
+// ahead of the user's first one. In production the invoice is also numbered
+// and its key written in a transaction of its own that never waits for a
+// lock and is rolled back, so nothing of it stays. Never throws.
 void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &versaoXml);

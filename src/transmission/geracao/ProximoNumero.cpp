@@ -64,18 +64,21 @@ int emitenteDoDocumento(IBTransaction &transacao, const QString &documento, int 
     return primeiro;
 }
 
-// Reads and advances the issuer's counter in one statement, run again when
-// another workstation committed the row first.
+// Reads and advances the issuer's counter in one statement.
+qint64 avancarNumeroDoEmitente(IBQuery &q, int emitente)
+{
+    q.ParamByName(u"COD_SINTEGRA_INFO").AsInteger(emitente);
+    q.ExecSQL();
+    return q.FieldByName(u"NUM_PROX_NF").AsLargeInt() - 1;
+}
+
+// The same, run again when another workstation committed the row first.
 qint64 proximoNumeroDoEmitente(IBTransaction &transacao, int emitente)
 {
     IBQuery q(transacao);
     q.setSQL(SqlProximoNumero);
     qint64 numero = 0;
-    repetirEmConflito([&] {
-        q.ParamByName(u"COD_SINTEGRA_INFO").AsInteger(emitente);
-        q.ExecSQL();
-        numero = q.FieldByName(u"NUM_PROX_NF").AsLargeInt() - 1;
-    });
+    repetirEmConflito([&] { numero = avancarNumeroDoEmitente(q, emitente); });
     return numero;
 }
 
@@ -229,4 +232,11 @@ void PrepararNumeracao(IBTransaction &transacao)
         q.setSQL(QStringView(texto));
         q.Prepare();
     }
+}
+
+qint64 EnsaiarNumeroProducao(IBTransaction &ensaio, const QString &documentoEmitente, int codEmitente)
+{
+    IBQuery q(ensaio);
+    q.setSQL(SqlProximoNumero);
+    return avancarNumeroDoEmitente(q, emitenteDoDocumento(ensaio, documentoEmitente, codEmitente));
 }

@@ -971,6 +971,30 @@ private slots:
         QVERIFY2(linhas.last().startsWith(QStringLiteral("Comando: ")), qPrintable(e.message()));
     }
 
+    // A transaction that must never wait (a rehearsal on the window's
+    // connection) fails at once on a row another transaction holds, with a
+    // lock conflict the callers recognise, and changes the row once it is free.
+    void noWaitFailsAtOnceOnAHeldRow()
+    {
+        Fixture f;
+        IBQuery segura(f.tr);
+        segura.setSQL("update UF set DESC_UF = DESC_UF where COD_UF_IBGE = 35");
+        segura.ExecSQL();
+
+        IBTransaction semEspera(&f.db);
+        semEspera.setNoWait(true);
+        IBQuery q(semEspera);
+        q.setSQL("update UF set DESC_UF = 'SP' where COD_UF_IBGE = 35");
+        const DbError e = errorOf([&] { q.ExecSQL(); });
+        // Firebird words it as the end of a wait (the default wait is 10 s).
+        QCOMPARE(e.lockConflict(), DbError::LockConflict::Concurrent);
+
+        f.tr.Rollback();
+        q.ExecSQL();
+        QCOMPARE(q.RowsAffected(), 1);
+        semEspera.Rollback();
+    }
+
     void scriptStatements_data()
     {
         QTest::addColumn<QString>("script");

@@ -5,6 +5,7 @@
 #include "CaminhoNFe.h"
 #include "CenarioGeracao.h"
 #include "core/settings/Configuracoes.h"
+#include "platform/db/IBQuery.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/ProgramFolder.h"
 #include "support/xml/ElementTree.h"
@@ -442,6 +443,64 @@ private slots:
                  contadorHomologacao.isEmpty()
                      ? IniFile(arquivoFixture(fixture + "/QmNFeConfig.ini")).ReadString("NFe", "Prox_NF_Hom", "")
                      : contadorHomologacao);
+    }
+
+    // The warm-up's rehearsal of a production invoice numbers it and writes
+    // its key only in a transaction it rolls back: the counters, the invoice
+    // and the folder stay as they were, no row stays locked, and the first
+    // press takes the number it would have taken. While another workstation
+    // holds the issuer's row the rehearsal leaves it alone.
+    void ensaioNaoDeixaNada_data()
+    {
+        QTest::addColumn<bool>("emitenteSeguro");
+        QTest::newRow("rows free") << false;
+        QTest::newRow("issuer's row held elsewhere") << true;
+    }
+    void ensaioNaoDeixaNada()
+    {
+        QFETCH(bool, emitenteSeguro);
+        const int nota = 104;
+        QString numeroSemEnsaio;
+        {
+            CenarioGeracao semEnsaio("normal-producao");
+            QVERIFY(!semEnsaio.gerar(nota).isEmpty());
+            numeroSemEnsaio = semEnsaio.numeroNotaAtual;
+        }
+        CenarioGeracao c("normal-producao");
+        const QString contadores = "select list(NUM_PROX_NF) from SINTEGRA_INFO";
+        const QString identidade = QString("select coalesce(NUM_NF, '') || '/' || coalesce(CHAVE_NFE, '') || '/' || "
+                                           "coalesce(COD_NF, '') from PEDIDOS where COD_PEDIDOS = %1")
+                                       .arg(nota);
+        const QString contadoresAntes = c.banco.valor(contadores);
+        const QString identidadeAntes = c.banco.valor(identidade);
+
+        IBDatabase outra;
+        openEmbedded(outra, c.banco.arquivo.path());
+        IBTransaction outraEstacao(&outra);
+        outraEstacao.setNoWait(true);
+        auto mudarNaOutra = [&](const QString &sql) {
+            IBQuery q(outraEstacao);
+            q.setSQL(sql);
+            q.ExecSQL();
+        };
+        if (emitenteSeguro)
+            mudarNaOutra("update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF");
+        EnsaiarGeracao(c.banco.tr, nota, "4.00");
+        if (emitenteSeguro)
+            outraEstacao.Rollback();
+
+        QCOMPARE(c.banco.valor(contadores), contadoresAntes);
+        QCOMPARE(c.banco.valor(identidade), identidadeAntes);
+        QVERIFY(arquivosGerados(c).isEmpty());
+        QVERIFY(c.mensagens().isEmpty());
+        // Nothing held: another workstation that never waits changes both rows.
+        mudarNaOutra("update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF");
+        mudarNaOutra(QString("update PEDIDOS set NUM_NF = NUM_NF where COD_PEDIDOS = %1").arg(nota));
+        outraEstacao.Rollback();
+
+        QVERIFY(!c.gerar(nota).isEmpty());
+        QCOMPARE(c.numeroNotaAtual, numeroSemEnsaio);
+        QVERIFY(c.mensagens().isEmpty());
     }
 
     void ambienteInvalido()
