@@ -10,11 +10,15 @@
 // Times are the CPU time of the process over a call (the machine's other
 // work does not count; the files go to memory, so nothing waits on a disk).
 // One line per size, medians of the steady-state calls:
-//   items=990 ours_ms=… libxmlsec_ms=… ratio=… first_call_ms=… first_ratio=… ours_peak_mb=… libxmlsec_peak_mb=…
+//   items=990 ours_ms=… libxmlsec_ms=… ratio=… first_call_ms=… first_ratio=… after_pause_ms=… first_to_paused=…
+//   ours_peak_mb=… libxmlsec_peak_mb=…
 // Every call is a press on a new invoice: before each one (outside its time)
 // the invoice loses its number and key again, so that every call numbers it
 // (the issuer's next number, from the database: production numbering), writes
 // its key and commits.
+// after_pause_ms is the median of later calls made each after a pause of
+// 300 ms (as presses are apart), when the caches have gone cold again;
+// first_to_paused is the first call over it.
 // first_call_ms is the first generation + signing of the process, after the
 // warm-up the window runs once it shows (aquecerTransmissao; "--frio" leaves
 // it out); first_ratio is it over ours_ms. Nothing is trimmed or reset between
@@ -224,6 +228,11 @@ QString pastaTemporaria()
     return QDir::tempPath() + QStringLiteral("/bench_geracao_assinatura-XXXXXX");
 }
 
+// Later calls timed after a pause, and the pause: a user's presses are
+// seconds apart, time enough for the machine's other work to take the caches.
+constexpr int ChamadasAposPausa = 7;
+constexpr unsigned long PausaEntrePressoesMs = 300;
+
 int medirTamanho(int itens, int chamadas, bool frio)
 {
     QTemporaryDir pasta(pastaTemporaria());
@@ -359,11 +368,28 @@ int medirTamanho(int itens, int chamadas, bool frio)
     xmlSecKeyDestroy(chave);
     (void)picoPrimeira;
 
+    // Later presses as a user makes them, each after a pause: what a call
+    // costs once the caches went cold, with nothing left to make for the
+    // first time.
+    std::vector<double> aposPausa;
+    for (int i = 0; i < std::min(chamadas, ChamadasAposPausa); ++i) {
+        double ms = 0;
+        renovar();
+        QThread::msleep(PausaEntrePressoesMs);
+        if (!nossa(false, ms)) {
+            std::fprintf(stderr, "a call after a pause failed (%d items)\n", itens);
+            return 2;
+        }
+        aposPausa.push_back(ms);
+    }
+    const double pausada = mediana(aposPausa);
+
     const double a = mediana(nossos), b = mediana(deles);
     std::printf("items=%d ours_ms=%.2f libxmlsec_ms=%.2f ratio=%.2f first_call_ms=%.2f first_ratio=%.2f "
-                "ours_peak_mb=%.1f libxmlsec_peak_mb=%.1f%s\n",
-                itens, a, b, b > 0 ? a / b : 0, primeira, a > 0 ? primeira / a : 0, mediana(picosNossos),
-                mediana(picosDeles), frio ? " (no warm-up)" : "");
+                "after_pause_ms=%.2f first_to_paused=%.2f ours_peak_mb=%.1f libxmlsec_peak_mb=%.1f%s\n",
+                itens, a, b, b > 0 ? a / b : 0, primeira, a > 0 ? primeira / a : 0, pausada,
+                pausada > 0 ? primeira / pausada : 0, mediana(picosNossos), mediana(picosDeles),
+                frio ? " (no warm-up)" : "");
     std::fflush(stdout);
     return 0;
 }
