@@ -6,15 +6,16 @@
 //    search as the register statement runs it (PesquisaCliente/PesquisaProduto);
 //  - ten characters typed into the search edits of the real window
 //    (offscreen): how long each key held the window and the total, typed at
-//    once after the window shows and after another workstation's change
-//    (the statements answer while the names load on their own thread), and
-//    with the names held.
+//    once after the window shows (on a first start, and on a later one with
+//    the copy of the names the last window left on disk) and after another
+//    workstation's change, and with the names held.
 // Reports medians, slowest runs and peak memory.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bin/bench_buscas [rows] [database file]
 
 #include "core/cadastros/BuscaCadastro.h"
 #include "core/cadastros/Cliente.h"
+#include "core/cadastros/CopiaBusca.h"
 #include "core/cadastros/Produto.h"
 #include "core/startup/ConsultasJanela.h"
 #include "platform/db/IBDatabase.h"
@@ -25,6 +26,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -368,8 +370,9 @@ int main(int argc, char **argv)
             }
             QElapsedTimer desde;
             desde.start();
-            // A pending search is answered once the load ends: the list fills then.
-            while (b.carregando()) {
+            // A pending search is answered once names are there (the copy on
+            // disk handed over, or the whole load ended): the list fills then.
+            while (b.carregando() && b.linhasCarregadas() == 0) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
                 QThread::usleep(200);
             }
@@ -393,18 +396,36 @@ int main(int argc, char **argv)
                               {"sbtnCliente", "sEdit14", "qqqqqqqqqq"},
                               {"sbtnProduto", "sEdit28", "caneta azu"},
                               {"sbtnProduto", "sEdit28", "wwwwwwwwww"}};
-        // Each in a window of its own, the names loading from the moment it shows.
-        for (const int intervalo : {0, 120}) {
-            out << (intervalo ? "-- typed at 120 ms a key as soon as the window shows\n"
-                              : "-- typed at once as soon as the window shows\n");
+        // Each in a window of its own, the names loading from the moment it
+        // shows: on a first start, without a copy of the names on disk, and on
+        // a later one, with the copy the last window's loads left.
+        struct Inicio {
+            int intervalo;
+            bool comCopia;
+            const char *titulo, *quando;
+        };
+        const Inicio inicios[] = {
+            {0, false, "-- typed at once as soon as the window shows, first start (no copy on disk)",
+             "at once after showing, first start"},
+            {0, true, "-- typed at once as soon as the window shows, later start (the copy on disk)",
+             "at once after showing, later start"},
+            {120, false, "-- typed at 120 ms a key as soon as the window shows, first start",
+             "at 120 ms a key after showing"},
+        };
+        const QString copias = pastaDasCopias(programFolder());
+        for (const Inicio &inicio : inicios) {
+            out << inicio.titulo << "\n";
             for (const Caso &c : casos) {
+                if (!inicio.comCopia)
+                    QDir(copias).removeRecursively();
+                else if (QDir(copias).isEmpty())
+                    out << "   (no copy on disk)\n";
                 TForm2 janela;
                 QElapsedTimer mostrada;
                 mostrada.start();
                 mostrarJanela(janela);
                 out << "   (window up in " << ms(mostrada) << " ms)\n";
-                digitar(janela, c.botao, c.edit, QString::fromLatin1(c.texto), intervalo,
-                        intervalo ? "at 120 ms a key after showing" : "at once after showing");
+                digitar(janela, c.botao, c.edit, QString::fromLatin1(c.texto), inicio.intervalo, inicio.quando);
             }
         }
         TForm2 janela;

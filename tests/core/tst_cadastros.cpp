@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -1447,8 +1448,8 @@ private slots:
 
     // The copy on disk holds every field of the names and the state they
     // were brought up to (changes committed and a sum folded away), is the
-    // owner's alone, is not written again for the same state, and is named
-    // apart for another register or another database.
+    // owner's alone, and is named apart for another register or another
+    // database.
     void copyOnDiskKeepsEveryField()
     {
         Banco b;
@@ -1470,7 +1471,7 @@ private slots:
             const LinhasBusca &l = *m.linhas;
             QVERIFY(l.tamanho() > 3);
             const QString arquivo = caminhoDaCopia(pasta.path(), identidade.conexao, *definicao);
-            QCOMPARE(gravarCopia(arquivo, *definicao, identidade, l, m.estado), GravacaoCopia::Gravada);
+            QVERIFY(gravarCopia(arquivo, *definicao, identidade, l, m.estado));
             const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                                     QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                                     QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -1501,7 +1502,7 @@ private slots:
             IBQuery mudancas(tr);
             mudancas.setSQL(sqlMudancas());
             QVERIFY(copiaAtual(c->estado, lerMudancas(mudancas, *definicao)));
-            QCOMPARE(gravarCopia(arquivo, *definicao, identidade, l, m.estado), GravacaoCopia::JaGravada);
+            QVERIFY(mesmoEstado(c->estado, m.estado));
         }
         // The customers' state had both: the row folded and a transaction since.
         const MemoriaBusca clientes = carregarInteira(tr, DefinicaoClientes);
@@ -1571,8 +1572,7 @@ private slots:
                 d.nasLinhas(linhas);
             QFile::remove(arquivo);
             QVERIFY2(gravarCopia(arquivo, d.outroRegistro ? DefinicaoProdutos : DefinicaoClientes,
-                                 d.identidade.conexao.isEmpty() ? identidade : d.identidade, linhas,
-                                 clientes.estado) == GravacaoCopia::Gravada,
+                                 d.identidade.conexao.isEmpty() ? identidade : d.identidade, linhas, clientes.estado),
                      d.nome);
             if (d.nosBytes) {
                 QFile f(arquivo);
@@ -1649,7 +1649,7 @@ private slots:
     // the last run's loads left (the window's searches write it), before its
     // own whole load ends: the same rows as the statement, changes committed
     // since the copy was handed over applied to it like to any names held;
-    // then the whole load replaces it.
+    // then the whole load replaces it, and its names are written to the copy.
     void restartAnswersFromTheCopy()
     {
         Banco b;
@@ -1661,7 +1661,15 @@ private slots:
             buscas.carregarTodas();
             QVERIFY(cargasTerminadas(buscas));
         }
-        QVERIFY(QFile::exists(copiaDosClientes(b)));
+        // A run that finds the copy holding what it loads leaves the file as it is.
+        const auto arquivoDaCopia = [&] {
+            struct stat s {};
+            return ::stat(QFile::encodeName(copiaDosClientes(b)).constData(), &s) == 0 ? qint64(s.st_ino) : -1;
+        };
+        const qint64 gravada = arquivoDaCopia();
+        QVERIFY(gravada >= 0);
+        Execucao::carregarEGravar(b);
+        QCOMPARE(arquivoDaCopia(), gravada);
 
         Execucao e(b, true);
         const QString lima = QStringLiteral("lima");
@@ -1688,6 +1696,16 @@ private slots:
                      clientesDaConsulta(b.tr, texto));
             QVERIFY(!e.clientes.daCopia());
         }
+        e.carga->parar();
+        QVERIFY(arquivoDaCopia() != gravada);
+        IBTransaction tr(&b.db);
+        tr.StartTransaction();
+        const std::optional<CopiaBusca> depois =
+            lerCopia(copiaDosClientes(b), DefinicaoClientes, lerIdentidade(tr, b.db.DatabaseName()));
+        QVERIFY(depois);
+        IBQuery mudancas(tr);
+        mudancas.setSQL(sqlMudancas());
+        QVERIFY(copiaAtual(depois->estado, lerMudancas(mudancas, DefinicaoClientes)));
     }
 
     // Destroying the searches while their thread loads stops it and waits

@@ -332,10 +332,9 @@ void CargaBuscas::executar()
             continue;
         }
         std::optional<MemoriaBusca> m;
-        QString arquivo;
-        IdentidadeBanco identidade;
+        DestinoCopia destino;
         try {
-            m = carregar(db, p, arquivo, identidade);
+            m = carregar(db, p, destino);
         } catch (...) {
             // This register is loaded by its search from now on.
         }
@@ -351,14 +350,14 @@ void CargaBuscas::executar()
             p.vaga->pedida = false;
             avisar(p.vaga);
         }
-        if (linhas)
-            gravarCopia(arquivo, *p.definicao, identidade, *linhas, estado);
+        if (linhas && !(destino.gravado && mesmoEstado(*destino.gravado, estado)))
+            gravarCopia(destino.arquivo, *p.definicao, destino.identidade, *linhas, estado);
     }
     std::lock_guard trava(m_trava);
     desistirDaFila(false);
 }
 
-MemoriaBusca CargaBuscas::carregar(IBDatabase &db, const Pedido &p, QString &arquivo, IdentidadeBanco &identidade)
+MemoriaBusca CargaBuscas::carregar(IBDatabase &db, const Pedido &p, DestinoCopia &destino)
 {
     const DefinicaoBusca &definicao = *p.definicao;
     IBTransaction tr(&db);
@@ -369,9 +368,10 @@ MemoriaBusca CargaBuscas::carregar(IBDatabase &db, const Pedido &p, QString &arq
         if (lerAssinatura(a, definicao, QString(), nullptr).contagem > LimiteMudancas)
             dobrarMudancas(&db);
     }
-    identidade = lerIdentidade(tr, m_nome);
-    arquivo = caminhoDaCopia(m_pasta, m_nome, definicao);
-    if (std::optional<CopiaBusca> copia = lerCopia(arquivo, definicao, identidade)) {
+    destino.identidade = lerIdentidade(tr, m_nome);
+    destino.arquivo = caminhoDaCopia(m_pasta, m_nome, definicao);
+    if (std::optional<CopiaBusca> copia = lerCopia(destino.arquivo, definicao, destino.identidade)) {
+        destino.gravado = copia->estado;
         IBQuery mudancas(tr);
         mudancas.setSQL(sqlMudancas());
         if (copiaAtual(copia->estado, lerMudancas(mudancas, definicao))) {

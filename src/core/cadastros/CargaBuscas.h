@@ -55,7 +55,8 @@ struct VagaCarga {
 // copies under the program folder as it was when these threads were made):
 // when it holds the names as the database now has them, they are handed over
 // at once, as a load's names, and the whole load runs all the same and
-// replaces them. After a whole load the names are written to the copy.
+// replaces them. After a whole load the names are written to the copy, unless
+// it held them already.
 class CargaBuscas {
 public:
     explicit CargaBuscas(IBDatabase *principal);
@@ -97,9 +98,17 @@ private:
 
     void executar();
 
-    // The whole load of `p`, after the copy on disk when it is current; the
-    // names are then written to `arquivo`, the copy of the database `identidade`.
-    MemoriaBusca carregar(IBDatabase &db, const Pedido &p, QString &arquivo, IdentidadeBanco &identidade);
+    // Where the names a load left are written: the file, the database's
+    // identity and the state the file held as the load began (none, or the
+    // file unusable: it is written).
+    struct DestinoCopia {
+        QString arquivo;
+        IdentidadeBanco identidade;
+        std::optional<EstadoBusca> gravado;
+    };
+
+    // The whole load of `p`, after the copy on disk when it is current.
+    MemoriaBusca carregar(IBDatabase &db, const Pedido &p, DestinoCopia &destino);
 
     std::unique_ptr<QObject> m_receptor;
     QString m_pasta; // of the copies on disk

@@ -151,15 +151,10 @@ bool linhasValidas(const LinhasBusca &m)
                        [&](const TextosBusca &t) { return textosValidos(t, n, false); });
 }
 
-bool mesmoEstado(const EstadoBusca &a, const EstadoBusca &b)
-{
-    return a.assinatura.contagem == b.assinatura.contagem && a.assinatura.soma == b.assinatura.soma &&
-           a.dobradas == b.dobradas && a.transacoes == b.transacoes;
-}
+} // namespace
 
-// The copy at `caminho` up to its state (`linhas` null) or whole.
-std::optional<CopiaBusca> ler(const QString &caminho, const DefinicaoBusca &definicao,
-                              const IdentidadeBanco &identidade, bool inteira)
+std::optional<CopiaBusca> lerCopia(const QString &caminho, const DefinicaoBusca &definicao,
+                                   const IdentidadeBanco &identidade)
 {
     if (!CopiasPossiveis || identidade.criacao.isEmpty())
         return std::nullopt;
@@ -187,8 +182,6 @@ std::optional<CopiaBusca> ler(const QString &caminho, const DefinicaoBusca &defi
             return std::nullopt;
         e.transacoes.emplace(transacao, versaoDela);
     }
-    if (!inteira)
-        return c;
 
     auto m = std::make_shared<LinhasBusca>();
     qint32 colunaDaOrdem = 0;
@@ -209,8 +202,6 @@ std::optional<CopiaBusca> ler(const QString &caminho, const DefinicaoBusca &defi
     c.linhas = std::move(m);
     return c;
 }
-
-} // namespace
 
 IdentidadeBanco lerIdentidade(IBTransaction &tr, const QString &conexao)
 {
@@ -239,14 +230,11 @@ QString caminhoDaCopia(const QString &pasta, const QString &conexao, const Defin
     return pasta + QLatin1Char('/') + QLatin1String(hash) + QStringLiteral(".busca");
 }
 
-GravacaoCopia gravarCopia(const QString &caminho, const DefinicaoBusca &definicao, const IdentidadeBanco &identidade,
-                          const LinhasBusca &linhas, const EstadoBusca &estado)
+bool gravarCopia(const QString &caminho, const DefinicaoBusca &definicao, const IdentidadeBanco &identidade,
+                 const LinhasBusca &linhas, const EstadoBusca &estado)
 {
     if (!CopiasPossiveis || identidade.criacao.isEmpty())
-        return GravacaoCopia::Falhou;
-    if (const std::optional<CopiaBusca> gravada = ler(caminho, definicao, identidade, false))
-        if (mesmoEstado(gravada->estado, estado))
-            return GravacaoCopia::JaGravada;
+        return false;
 
     Escrita e;
     qsizetype caracteres = linhas.busca.texto.size();
@@ -285,17 +273,15 @@ GravacaoCopia gravarCopia(const QString &caminho, const DefinicaoBusca &definica
     const QString pasta = QFileInfo(caminho).absolutePath();
     if (!QDir().mkpath(pasta) ||
         !QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        return GravacaoCopia::Falhou;
-    if (!writeFileAtomically(caminho, e.bytes) ||
-        !QFile::setPermissions(caminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return GravacaoCopia::Falhou;
-    return GravacaoCopia::Gravada;
+        return false;
+    return writeFileAtomically(caminho, e.bytes) &&
+           QFile::setPermissions(caminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-std::optional<CopiaBusca> lerCopia(const QString &caminho, const DefinicaoBusca &definicao,
-                                   const IdentidadeBanco &identidade)
+bool mesmoEstado(const EstadoBusca &a, const EstadoBusca &b)
 {
-    return ler(caminho, definicao, identidade, true);
+    return a.assinatura.contagem == b.assinatura.contagem && a.assinatura.soma == b.assinatura.soma &&
+           a.dobradas == b.dobradas && a.transacoes == b.transacoes;
 }
 
 bool copiaAtual(const EstadoBusca &copia, const MudancasLidas &agora)

@@ -45,17 +45,11 @@ struct CopiaBusca {
     EstadoBusca estado; // the signature's count and sum, the transactions applied and the sum folded
 };
 
-enum class GravacaoCopia {
-    Gravada,   // the file was written
-    JaGravada, // the file already held that state and identity: left as it was
-    Falhou,    // no folder, no room, no identity: the next start waits for its load
-};
-
 // Writes `linhas` and `estado` to `caminho` (its folder made when missing),
-// atomically and readable by the owner only, unless the file already holds
-// that same state of that same database.
-GravacaoCopia gravarCopia(const QString &caminho, const DefinicaoBusca &definicao, const IdentidadeBanco &identidade,
-                          const LinhasBusca &linhas, const EstadoBusca &estado);
+// atomically and readable by the owner only. False when it could not (no
+// folder, no room, no identity): the next start then waits for its load.
+bool gravarCopia(const QString &caminho, const DefinicaoBusca &definicao, const IdentidadeBanco &identidade,
+                 const LinhasBusca &linhas, const EstadoBusca &estado);
 
 // The copy at `caminho`, when it is of `definicao` over the database of
 // `identidade`, in this format and whole; every size and offset is checked,
@@ -63,7 +57,10 @@ GravacaoCopia gravarCopia(const QString &caminho, const DefinicaoBusca &definica
 std::optional<CopiaBusca> lerCopia(const QString &caminho, const DefinicaoBusca &definicao,
                                    const IdentidadeBanco &identidade);
 
+// Whether names brought up to `a` and to `b` are the same names: the same
+// committed changes (signature and transactions), the same sum folded away.
+bool mesmoEstado(const EstadoBusca &a, const EstadoBusca &b);
+
 // Whether a copy brought up to `copia` holds the names as the database now
-// has them (`agora`, read by lerMudancas): the same committed changes, the
-// same sum folded away.
+// has them (`agora`, read by lerMudancas).
 bool copiaAtual(const EstadoBusca &copia, const MudancasLidas &agora);
