@@ -428,6 +428,24 @@ int main(int argc, char **argv)
                 digitar(janela, c.botao, c.edit, QString::fromLatin1(c.texto), inicio.intervalo, inicio.quando);
             }
         }
+        // The customers' copy on disk read and checked, as a load reads it
+        // before its rows (the file in the page cache, as after a start).
+        {
+            static const DefinicaoBusca clientes = {"CADASTRO", "CODCLI", "NOME", "TIPO", "NOME", "NOME, UF, CGCCPF"};
+            const IdentidadeBanco identidade = lerIdentidade(dm.IBTransaction1, dm.IBDatabase1.DatabaseName());
+            const QString arquivo = caminhoDaCopia(copias, identidade.conexao, clientes);
+            Medida leitura{QStringLiteral("customers' copy on disk read and checked")};
+            size_t linhasDaCopia = 0;
+            for (int vez = 0; vez < 7; ++vez) {
+                QElapsedTimer c;
+                c.start();
+                const std::optional<CopiaBusca> copia = lerCopia(arquivo, clientes, identidade);
+                leitura.add(ms(c));
+                linhasDaCopia = copia ? copia->linhas->tamanho() : 0;
+            }
+            out << leitura.texto(40) << " (" << linhasDaCopia << " rows, " << QFileInfo(arquivo).size() / 1024
+                << " KiB)\n";
+        }
         TForm2 janela;
         mostrarJanela(janela);
         esperarCargas(janela);
