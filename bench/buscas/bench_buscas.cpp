@@ -8,7 +8,8 @@
 //    (offscreen): how long each key held the window and the total, typed at
 //    once after the window shows (on a first start, and on a later one with
 //    the copy of the names the last window left on disk) and after another
-//    workstation's change, and with the names held.
+//    workstation's change, and with the names held;
+//  - the customers' copy of the names on disk read and checked.
 // Reports medians, slowest runs and peak memory.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bin/bench_buscas [rows] [database file]
@@ -36,6 +37,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <QThread>
+#include <malloc.h>
 
 #include "JanelaBench.h"
 #include "Medida.h"
@@ -428,24 +430,6 @@ int main(int argc, char **argv)
                 digitar(janela, c.botao, c.edit, QString::fromLatin1(c.texto), inicio.intervalo, inicio.quando);
             }
         }
-        // The customers' copy on disk read and checked, as a load reads it
-        // before its rows (the file in the page cache, as after a start).
-        {
-            static const DefinicaoBusca clientes = {"CADASTRO", "CODCLI", "NOME", "TIPO", "NOME", "NOME, UF, CGCCPF"};
-            const IdentidadeBanco identidade = lerIdentidade(dm.IBTransaction1, dm.IBDatabase1.DatabaseName());
-            const QString arquivo = caminhoDaCopia(copias, identidade.conexao, clientes);
-            Medida leitura{QStringLiteral("customers' copy on disk read and checked")};
-            size_t linhasDaCopia = 0;
-            for (int vez = 0; vez < 7; ++vez) {
-                QElapsedTimer c;
-                c.start();
-                const std::optional<CopiaBusca> copia = lerCopia(arquivo, clientes, identidade);
-                leitura.add(ms(c));
-                linhasDaCopia = copia ? copia->linhas->tamanho() : 0;
-            }
-            out << leitura.texto(40) << " (" << linhasDaCopia << " rows, " << QFileInfo(arquivo).size() / 1024
-                << " KiB)\n";
-        }
         TForm2 janela;
         mostrarJanela(janela);
         esperarCargas(janela);
@@ -479,6 +463,29 @@ int main(int argc, char **argv)
         mudar();
         digitar(janela, nullptr, "sEdit31", QStringLiteral("wwwwwwwwww"), 0, "item form, after a change elsewhere");
         out << "peak memory: " << picoMemoriaKb() << " KiB\n";
+        // The customers' copy on disk read and checked, as a load reads it
+        // before its rows: the file in the page cache, the arrays copied into
+        // fresh memory as at a start (every large block mapped anew, which
+        // would change the cases above: this goes last).
+        {
+            static const DefinicaoBusca clientes = {"CADASTRO", "CODCLI", "NOME", "TIPO", "NOME", "NOME, UF, CGCCPF"};
+            const IdentidadeBanco identidade = lerIdentidade(dm.IBTransaction1, dm.IBDatabase1.DatabaseName());
+            const QString arquivo = caminhoDaCopia(copias, identidade.conexao, clientes);
+            Medida leitura{QStringLiteral("customers' copy on disk read and checked")};
+            size_t linhasDaCopia = 0;
+            mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+            mallopt(M_TRIM_THRESHOLD, 64 * 1024);
+            for (int vez = 0; vez < 7; ++vez) {
+                QElapsedTimer c;
+                c.start();
+                const std::optional<CopiaBusca> copia = lerCopia(arquivo, clientes, identidade);
+                leitura.add(ms(c));
+                linhasDaCopia = copia ? copia->linhas->tamanho() : 0;
+            }
+            out << leitura.texto(40) << " (" << linhasDaCopia << " rows, " << QFileInfo(arquivo).size() / 1024
+                << " KiB)\n";
+        }
+
         DM1 = nullptr;
     } catch (const std::exception &e) {
         out << "failed: " << e.what() << "\n";

@@ -32,13 +32,26 @@ QString textoDaDefinicao(const DefinicaoBusca &definicao)
     return sqlColunas(definicao) + QStringLiteral(" order by ") + texto(definicao.ordem);
 }
 
+// What follows each `alinhar` starts at a multiple of 8 bytes from the
+// file's start: the arrays and the texts read in place are aligned in memory.
+constexpr qint64 Alinhamento = 8;
+
 class Escrita {
 public:
     QByteArray bytes;
 
     void dados(const void *p, size_t n) { bytes.append(static_cast<const char *>(p), qsizetype(n)); }
     template <typename T> void valor(T v) { dados(&v, sizeof v); }
-    template <typename T> void vetor(const std::vector<T> &v) { dados(v.data(), v.size() * sizeof(T)); }
+    void alinhar()
+    {
+        while (bytes.size() % Alinhamento)
+            bytes.append('\0');
+    }
+    template <typename T> void vetor(const std::vector<T> &v)
+    {
+        alinhar();
+        dados(v.data(), v.size() * sizeof(T));
+    }
     void curto(const QString &s)
     {
         valor(quint32(s.size()));
@@ -54,43 +67,53 @@ public:
     {
         valor(qint64(t.texto.size()));
         vetor(t.inicios);
+        alinhar();
         dados(t.texto.constData(), size_t(t.texto.size()) * sizeof(QChar));
     }
 };
 
-// Reads the file from where it stands, never past its end: every count is
-// checked against the bytes left before anything is made that size.
+// Reads the mapped file from where it stands, never past its end: every
+// count is checked against the bytes left before anything is made that size.
+// The arrays are copied out; the searched and shown texts stay where they lie
+// (QString::fromRawData, the mapping kept by the names: LinhasBusca::origem),
+// so reading them touches no new memory.
 class Leitura {
 public:
-    explicit Leitura(QFile &f) : m_f(f), m_resto(f.size()) {}
+    Leitura(const uchar *dados, qint64 tamanho) : m_inicio(dados), m_p(dados), m_fim(dados + tamanho) {}
 
+    qint64 resto() const { return m_fim - m_p; }
     bool dados(void *p, qint64 n)
     {
-        if (n < 0 || n > m_resto || m_f.read(static_cast<char *>(p), n) != n)
+        if (n < 0 || n > resto())
             return false;
-        m_resto -= n;
+        std::memcpy(p, m_p, size_t(n));
+        m_p += n;
         return true;
     }
     template <typename T> bool valor(T &v) { return dados(&v, sizeof v); }
-    bool cabem(quint64 n, size_t tamanho) const { return n <= quint64(m_resto) / tamanho; }
+    bool alinhar()
+    {
+        const qint64 n = (Alinhamento - (m_p - m_inicio) % Alinhamento) % Alinhamento;
+        if (n > resto())
+            return false;
+        m_p += n;
+        return true;
+    }
+    bool cabem(quint64 n, size_t tamanho) const { return n <= quint64(resto()) / tamanho; }
     template <typename T> bool vetor(std::vector<T> &v, quint64 n)
     {
-        if (!cabem(n, sizeof(T)))
+        if (!alinhar() || !cabem(n, sizeof(T)))
             return false;
         v.resize(size_t(n));
         return dados(v.data(), qint64(n * sizeof(T)));
     }
-    bool texto(QString &s, quint64 n)
-    {
-        if (!cabem(n, sizeof(QChar)))
-            return false;
-        s.resize(qsizetype(n));
-        return dados(s.data(), qint64(n * sizeof(QChar)));
-    }
     bool curto(QString &s)
     {
         quint32 n = 0;
-        return valor(n) && n <= MaximoDeUmTexto && texto(s, n);
+        if (!valor(n) || n > MaximoDeUmTexto || !cabem(n, sizeof(QChar)))
+            return false;
+        s.resize(qsizetype(n));
+        return dados(s.data(), qint64(n * sizeof(QChar)));
     }
     bool curtos(QStringList &l, quint32 maximo)
     {
@@ -109,14 +132,17 @@ public:
     bool textos(TextosBusca &t, size_t linhas)
     {
         qint64 tamanho = 0;
-        return valor(tamanho) && tamanho >= 0 && vetor(t.inicios, quint64(linhas) + 1) &&
-               texto(t.texto, quint64(tamanho));
+        if (!valor(tamanho) || tamanho < 0 || !vetor(t.inicios, quint64(linhas) + 1) || !alinhar() ||
+            !cabem(quint64(tamanho), sizeof(QChar)))
+            return false;
+        t.texto = QString::fromRawData(reinterpret_cast<const QChar *>(m_p), qsizetype(tamanho));
+        m_p += tamanho * qint64(sizeof(QChar));
+        return true;
     }
-    bool noFim() const { return m_resto == 0; }
+    bool noFim() const { return m_p == m_fim; }
 
 private:
-    QFile &m_f;
-    qint64 m_resto;
+    const uchar *m_inicio, *m_p, *m_fim;
 };
 
 // Whether `t` holds `linhas` texts lying one after the other within its
@@ -158,10 +184,13 @@ std::optional<CopiaBusca> lerCopia(const QString &caminho, const DefinicaoBusca 
 {
     if (!CopiasPossiveis || identidade.criacao.isEmpty())
         return std::nullopt;
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
+    auto arquivo = std::make_shared<QFile>(caminho);
+    if (!arquivo->open(QIODevice::ReadOnly) || arquivo->size() <= 0)
         return std::nullopt;
-    Leitura l(f);
+    const uchar *mapa = arquivo->map(0, arquivo->size());
+    if (!mapa)
+        return std::nullopt;
+    Leitura l(mapa, arquivo->size());
     char marca[sizeof Marca];
     quint32 versao = 0;
     QString lida, conexao, criacao;
@@ -199,6 +228,7 @@ std::optional<CopiaBusca> lerCopia(const QString &caminho, const DefinicaoBusca 
             return std::nullopt;
     if (!l.noFim() || !linhasValidas(*m))
         return std::nullopt;
+    m->origem = std::move(arquivo);
     c.linhas = std::move(m);
     return c;
 }
