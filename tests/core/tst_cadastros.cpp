@@ -1673,21 +1673,45 @@ private slots:
 
         Execucao e(b, true);
         const QString lima = QStringLiteral("lima");
-        ResultadoBusca r = e.primeiraResposta(lima);
-        QVERIFY(!r.pendente());
+        ResultadoBusca primeira = e.primeiraResposta(lima);
+        QVERIFY(!primeira.pendente());
         QVERIFY(e.clientes.daCopia());
         QVERIFY(e.clientes.carregando());
         QCOMPARE(e.portao->entregues(), 1);
-        QCOMPARE(chavesDoResultado(r), clientesDaConsulta(b.tr, lima));
-        QCOMPARE(nomesListados(r), QStringList({QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
+        QCOMPARE(chavesDoResultado(primeira), clientesDaConsulta(b.tr, lima));
+        const QStringList achados = {QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")};
+        QCOMPARE(nomesListados(primeira), achados);
 
+        // Changes elsewhere, each written over the memory of names an earlier
+        // one left: the copy's names too, once the first answer lets go of them.
         OutraEstacao outra(b);
         outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Carla Lima', 'BA')"));
-        r = e.clientes.pesquisar(lima, QStringLiteral("C"));
+        ResultadoBusca r = e.clientes.pesquisar(lima, QStringLiteral("C"));
         QVERIFY(!r.pendente());
         QVERIFY(e.clientes.daCopia());
         QCOMPARE(nomesListados(r), QStringList({QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"),
                                                 QStringLiteral("ana paula lima")}));
+        const QStringList ufs = {QStringLiteral("SE"), QStringLiteral("AM"), QStringLiteral("PB"),
+                                 QStringLiteral("RJ"), QStringLiteral("SP"), QStringLiteral("AL")};
+        for (int i = 0; i < ufs.size(); ++i) {
+            if (i == 3) {
+                QCOMPARE(nomesListados(primeira), achados);
+                primeira = ResultadoBusca();
+            }
+            outra.executar(QStringLiteral("update CADASTRO set NOME = 'Carla Lima %1', UF = '%2' "
+                                          "where NOME starting 'Carla Lima'")
+                               .arg(i)
+                               .arg(ufs[i]));
+            for (const QString texto : {"lima", "a", "carla lima"})
+                QCOMPARE(chavesDoResultado(e.clientes.pesquisar(texto, QStringLiteral("C"))),
+                         clientesDaConsulta(b.tr, texto));
+            QVERIFY(e.clientes.daCopia());
+        }
+        QCOMPARE(e.clientes.pesquisar(QStringLiteral("carla"), QStringLiteral("C"))
+                     .linhas(0, 1, {QStringLiteral("NOME"), QStringLiteral("UF")})
+                     .at(0)
+                     .valores,
+                 QStringList({QStringLiteral("Carla Lima 5"), QStringLiteral("AL")}));
 
         e.portao->abrir();
         QVERIFY(cargaTerminada(e.clientes));
