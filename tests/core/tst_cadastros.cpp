@@ -1598,6 +1598,14 @@ private slots:
             }
             QVERIFY2(lerCopia(arquivo, DefinicaoClientes, identidade), d.nome);
         }
+        // Something else than a file where the copy goes: nothing read, nothing waited for.
+        QVERIFY(QFile::remove(arquivo));
+        QVERIFY(QDir().mkdir(arquivo));
+        QVERIFY(!lerCopia(arquivo, DefinicaoClientes, identidade));
+        QVERIFY(QDir().rmdir(arquivo));
+        QCOMPARE(::mkfifo(QFile::encodeName(arquivo).constData(), 0600), 0);
+        QVERIFY(!lerCopia(arquivo, DefinicaoClientes, identidade));
+        QVERIFY(QFile::remove(arquivo));
     }
 
     // A copy left behind by the database, by a change committed elsewhere

@@ -184,6 +184,9 @@ std::optional<CopiaBusca> lerCopia(const QString &caminho, const DefinicaoBusca 
 {
     if (!CopiasPossiveis || identidade.criacao.isEmpty())
         return std::nullopt;
+    // Only a regular file: opening a FIFO would block the loader.
+    if (!QFileInfo(caminho).isFile())
+        return std::nullopt;
     auto arquivo = std::make_shared<QFile>(caminho);
     if (!arquivo->open(QIODevice::ReadOnly) || arquivo->size() <= 0)
         return std::nullopt;
