@@ -343,10 +343,13 @@ void CargaBuscas::executar()
         const EstadoBusca estado = m ? m->estado : EstadoBusca();
         {
             std::lock_guard trava(m_trava);
-            if (m)
+            if (m) {
                 p.vaga->pronta = std::move(m);
-            else
+            } else {
+                // Names from the copy on disk never outlast their load.
+                p.vaga->pronta.reset();
                 p.vaga->falhou = true;
+            }
             p.vaga->pedida = false;
             avisar(p.vaga);
         }
