@@ -1740,6 +1740,34 @@ private slots:
         QVERIFY(copiaAtual(depois->estado, lerMudancas(mudancas, DefinicaoClientes)));
     }
 
+    // A whole load that fails after handing the copy over (its connection
+    // cut while it waits at the gate) takes the copy's names with it: the
+    // search loads in its own transaction and lists what the statement lists.
+    void copyNamesGoWhenTheirLoadFails()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        b.tr.Commit();
+        b.tr.StartTransaction();
+        Execucao::carregarEGravar(b);
+        OutraEstacao outra(b);
+        Execucao e(b, true);
+        const QString lima = QStringLiteral("lima");
+        QVERIFY(!e.primeiraResposta(lima).pendente());
+        QVERIFY(e.clientes.daCopia());
+        const QString nossa = b.valor(QStringLiteral("select CURRENT_CONNECTION from RDB$DATABASE"));
+        outra.executar(QStringLiteral("delete from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
+                                      "and MON$ATTACHMENT_ID <> CURRENT_CONNECTION and MON$ATTACHMENT_ID <> %1")
+                           .arg(nossa));
+        e.portao->abrir();
+        QVERIFY(cargaTerminada(e.clientes));
+        const ResultadoBusca r = e.clientes.pesquisar(lima, QStringLiteral("C"));
+        QVERIFY(!r.pendente());
+        QVERIFY(!e.clientes.daCopia());
+        QCOMPARE(chavesDoResultado(r), clientesDaConsulta(b.tr, lima));
+        QCOMPARE(nomesListados(r), QStringList({QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
+    }
+
     // Destroying the searches while their thread loads stops it and waits
     // for it; the connection goes on working.
     void destroyingWhileLoadingEndsCleanly()
