@@ -9,7 +9,9 @@
 // The file: an 8-byte mark, the format version (32 bits), then the register's
 // statement, the database's identity, the state the names were brought up to
 // (EstadoBusca, without what belongs to one transaction) and the names
-// (LinhasBusca) as raw little-endian arrays, the texts in UTF-16.
+// (LinhasBusca) as raw little-endian arrays, the texts in UTF-16, each array
+// and text at a multiple of 8 bytes from the start. The file is read mapped:
+// the texts are used where they lie.
 
 #include "core/cadastros/LinhasBusca.h"
 #include "core/cadastros/MudancasBusca.h"
