@@ -6,15 +6,17 @@
 //    search as the register statement runs it (PesquisaCliente/PesquisaProduto);
 //  - ten characters typed into the search edits of the real window
 //    (offscreen): how long each key held the window and the total, typed at
-//    once after the window shows and after another workstation's change
-//    (the statements answer while the names load on their own thread), and
-//    with the names held.
+//    once after the window shows (on a first start, and on a later one with
+//    the copy of the names the last window left on disk) and after another
+//    workstation's change, and with the names held;
+//  - the customers' copy of the names on disk read and checked.
 // Reports medians, slowest runs and peak memory.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bin/bench_buscas [rows] [database file]
 
 #include "core/cadastros/BuscaCadastro.h"
 #include "core/cadastros/Cliente.h"
+#include "core/cadastros/CopiaBusca.h"
 #include "core/cadastros/Produto.h"
 #include "core/startup/ConsultasJanela.h"
 #include "platform/db/IBDatabase.h"
@@ -25,6 +27,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -34,6 +37,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <QThread>
+#include <malloc.h>
 
 #include "JanelaBench.h"
 #include "Medida.h"
@@ -368,8 +372,9 @@ int main(int argc, char **argv)
             }
             QElapsedTimer desde;
             desde.start();
-            // A pending search is answered once the load ends: the list fills then.
-            while (b.carregando()) {
+            // A pending search is answered once names are there (the copy on
+            // disk handed over, or the whole load ended): the list fills then.
+            while (b.carregando() && b.linhasCarregadas() == 0) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
                 QThread::usleep(200);
             }
@@ -393,18 +398,36 @@ int main(int argc, char **argv)
                               {"sbtnCliente", "sEdit14", "qqqqqqqqqq"},
                               {"sbtnProduto", "sEdit28", "caneta azu"},
                               {"sbtnProduto", "sEdit28", "wwwwwwwwww"}};
-        // Each in a window of its own, the names loading from the moment it shows.
-        for (const int intervalo : {0, 120}) {
-            out << (intervalo ? "-- typed at 120 ms a key as soon as the window shows\n"
-                              : "-- typed at once as soon as the window shows\n");
+        // Each in a window of its own, the names loading from the moment it
+        // shows: on a first start, without a copy of the names on disk, and on
+        // a later one, with the copy the last window's loads left.
+        struct Inicio {
+            int intervalo;
+            bool comCopia;
+            const char *titulo, *quando;
+        };
+        const Inicio inicios[] = {
+            {0, false, "-- typed at once as soon as the window shows, first start (no copy on disk)",
+             "at once after showing, first start"},
+            {0, true, "-- typed at once as soon as the window shows, later start (the copy on disk)",
+             "at once after showing, later start"},
+            {120, false, "-- typed at 120 ms a key as soon as the window shows, first start",
+             "at 120 ms a key after showing"},
+        };
+        const QString copias = pastaDasCopias(programFolder());
+        for (const Inicio &inicio : inicios) {
+            out << inicio.titulo << "\n";
             for (const Caso &c : casos) {
+                if (!inicio.comCopia)
+                    QDir(copias).removeRecursively();
+                else if (QDir(copias).isEmpty())
+                    out << "   (no copy on disk)\n";
                 TForm2 janela;
                 QElapsedTimer mostrada;
                 mostrada.start();
                 mostrarJanela(janela);
                 out << "   (window up in " << ms(mostrada) << " ms)\n";
-                digitar(janela, c.botao, c.edit, QString::fromLatin1(c.texto), intervalo,
-                        intervalo ? "at 120 ms a key after showing" : "at once after showing");
+                digitar(janela, c.botao, c.edit, QString::fromLatin1(c.texto), inicio.intervalo, inicio.quando);
             }
         }
         TForm2 janela;
@@ -440,6 +463,29 @@ int main(int argc, char **argv)
         mudar();
         digitar(janela, nullptr, "sEdit31", QStringLiteral("wwwwwwwwww"), 0, "item form, after a change elsewhere");
         out << "peak memory: " << picoMemoriaKb() << " KiB\n";
+        // The customers' copy on disk read and checked, as a load reads it
+        // before its rows: the file in the page cache, the arrays copied into
+        // fresh memory as at a start (every large block mapped anew, which
+        // would change the cases above: this goes last).
+        {
+            static const DefinicaoBusca clientes = {"CADASTRO", "CODCLI", "NOME", "TIPO", "NOME", "NOME, UF, CGCCPF"};
+            const IdentidadeBanco identidade = lerIdentidade(dm.IBTransaction1, dm.IBDatabase1.DatabaseName());
+            const QString arquivo = caminhoDaCopia(copias, identidade.conexao, clientes);
+            Medida leitura{QStringLiteral("customers' copy on disk read and checked")};
+            size_t linhasDaCopia = 0;
+            mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+            mallopt(M_TRIM_THRESHOLD, 64 * 1024);
+            for (int vez = 0; vez < 7; ++vez) {
+                QElapsedTimer c;
+                c.start();
+                const std::optional<CopiaBusca> copia = lerCopia(arquivo, clientes, identidade);
+                leitura.add(ms(c));
+                linhasDaCopia = copia ? copia->linhas->tamanho() : 0;
+            }
+            out << leitura.texto(40) << " (" << linhasDaCopia << " rows, " << QFileInfo(arquivo).size() / 1024
+                << " KiB)\n";
+        }
+
         DM1 = nullptr;
     } catch (const std::exception &e) {
         out << "failed: " << e.what() << "\n";

@@ -5,8 +5,10 @@
 // private server on 127.0.0.1.
 
 #include "core/cadastros/BuscaCadastro.h"
+#include "core/cadastros/CargaBuscas.h"
 #include "core/cadastros/Cliente.h"
 #include "core/cadastros/Conferencia.h"
+#include "core/cadastros/CopiaBusca.h"
 #include "core/cadastros/Emitente.h"
 #include "core/cadastros/Municipios.h"
 #include "core/cadastros/Produto.h"
@@ -15,12 +17,20 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
+#include "platform/system/ProgramFolder.h"
+#include "platform/system/TextFile.h"
+#include "support/TestEnv.h"
 #include "support/db/TestDatabase.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -200,20 +210,114 @@ bool algumaPendente(BuscasCadastro &buscas, const QString &texto)
            buscas.produtosPorReferencia.pesquisar(texto).pendente() || buscas.emitentes.pesquisar(texto).pendente();
 }
 
+// Waits (in the test only) until no load of `busca` runs.
+bool cargaTerminada(const BuscaCadastro &busca)
+{
+    QElapsedTimer t;
+    t.start();
+    while (busca.carregando()) {
+        if (t.elapsed() > 30000)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
 // Waits (in the test only) until no load of `buscas` runs.
 bool cargasTerminadas(const BuscasCadastro &buscas)
 {
     for (const BuscaCadastro *b :
-         {&buscas.clientes, &buscas.produtosPorNome, &buscas.produtosPorReferencia, &buscas.emitentes}) {
-        QElapsedTimer t;
-        t.start();
-        while (b->carregando()) {
-            if (t.elapsed() > 30000)
-                return false;
-            QThread::msleep(5);
-        }
-    }
+         {&buscas.clientes, &buscas.produtosPorNome, &buscas.produtosPorReferencia, &buscas.emitentes})
+        if (!cargaTerminada(*b))
+            return false;
     return true;
+}
+
+// The customers' and the product descriptions' searches, defined as the window's are.
+const DefinicaoBusca DefinicaoClientes = {"CADASTRO", "CODCLI", "NOME", "TIPO", "NOME", "NOME, UF, CGCCPF"};
+const DefinicaoBusca DefinicaoProdutos = {"PRODUTOS", "COD_PRODUTOS", "NOME",
+                                          nullptr,    "COD_PRODUTOS", "REFERENCIA, NOME"};
+
+// Where the loader threads keep the customers' copy of `b`'s database.
+QString copiaDosClientes(const Banco &b)
+{
+    return caminhoDaCopia(pastaDasCopias(programFolder()), b.db.DatabaseName(), DefinicaoClientes);
+}
+
+// A gate the loader thread waits at once it handed a copy over, until it is opened.
+struct Portao {
+    std::mutex m;
+    std::condition_variable sinal;
+    bool aberto = false;
+    int copias = 0; // handed over
+
+    void passar()
+    {
+        std::unique_lock trava(m);
+        ++copias;
+        sinal.wait(trava, [this] { return aberto; });
+    }
+    void abrir()
+    {
+        {
+            std::lock_guard trava(m);
+            aberto = true;
+        }
+        sinal.notify_all();
+    }
+    int entregues()
+    {
+        std::lock_guard trava(m);
+        return copias;
+    }
+};
+
+// One run of the program's customers search, loaded by a loader thread of its
+// own; with `segurar`, a whole load after a copy handed over waits until
+// the gate opens (as it does when the run ends).
+struct Execucao {
+    std::shared_ptr<Portao> portao = std::make_shared<Portao>();
+    std::shared_ptr<CargaBuscas> carga;
+    BuscaCadastro clientes;
+
+    Execucao(Banco &b, bool segurar)
+        : carga(std::make_shared<CargaBuscas>(&b.db)), clientes(&b.tr, DefinicaoClientes, carga)
+    {
+        if (!segurar)
+            portao->abrir();
+        carga->depoisDaCopia = [p = portao](const DefinicaoBusca &) { p->passar(); };
+    }
+    ~Execucao()
+    {
+        portao->abrir();
+        carga->parar();
+    }
+    // The first answer for `texto`: pending until the names are there.
+    ResultadoBusca primeiraResposta(const QString &texto)
+    {
+        bool avisada = false;
+        if (!clientes.pesquisar(texto, QStringLiteral("C"), [&] { avisada = true; }).pendente())
+            return clientes.pesquisar(texto, QStringLiteral("C"));
+        if (!QTest::qWaitFor([&] { return avisada; }, 30000))
+            qFatal("the names were never handed over");
+        return clientes.pesquisar(texto, QStringLiteral("C"));
+    }
+    // Loads the names whole and ends, the copy written.
+    static void carregarEGravar(Banco &b)
+    {
+        Execucao e(b, false);
+        e.clientes.precarregar();
+        if (!cargaTerminada(e.clientes))
+            qFatal("the load never ended");
+    }
+};
+
+// The customers of kind C the register statement lists for `texto`, in `tr`.
+std::vector<int> clientesDaConsulta(IBTransaction &tr, const QString &texto)
+{
+    IBQuery q(tr);
+    PesquisaCliente(q, texto, QStringLiteral("C"));
+    return chavesDaConsulta(q, "CODCLI");
 }
 
 Emitente emitenteExemplo(const QString &pasta)
@@ -273,6 +377,9 @@ Cliente clienteExemplo()
 
 class TestCadastros : public QObject {
     Q_OBJECT
+    // Where the loader threads keep the copies of the names.
+    TempProgramFolder m_programa;
+
 private slots:
     void initTestCase()
     {
@@ -1337,6 +1444,328 @@ private slots:
         QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
                  QStringList(
                      {QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
+    }
+
+    // The copy on disk holds every field of the names and the state they
+    // were brought up to (changes committed and a sum folded away), is the
+    // owner's alone, and is named apart for another register or another
+    // database.
+    void copyOnDiskKeepsEveryField()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        OutraEstacao outra(b);
+        outra.executar(
+            QStringLiteral("insert into BUSCAS_MUDANCA (TABELA, TRANSACAO, VERSAO) "
+                           "select 'CADASTRO', 0, sum(VERSAO) from BUSCAS_MUDANCA where TABELA = 'CADASTRO'"));
+        outra.executar(QStringLiteral("delete from BUSCAS_MUDANCA where TABELA = 'CADASTRO' and TRANSACAO <> 0"));
+        outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('T', 'Carla Lima', 'SE')"));
+        QTemporaryDir pasta;
+        IBTransaction tr(&b.db);
+        tr.StartTransaction();
+        const IdentidadeBanco identidade = lerIdentidade(tr, b.db.DatabaseName());
+        QCOMPARE(identidade.conexao, b.db.DatabaseName());
+        QVERIFY(!identidade.criacao.isEmpty());
+        for (const DefinicaoBusca *definicao : {&DefinicaoClientes, &DefinicaoProdutos}) {
+            const MemoriaBusca m = carregarInteira(tr, *definicao);
+            const LinhasBusca &l = *m.linhas;
+            QVERIFY(l.tamanho() > 3);
+            const QString arquivo = caminhoDaCopia(pasta.path(), identidade.conexao, *definicao);
+            QVERIFY(gravarCopia(arquivo, *definicao, identidade, l, m.estado));
+            const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                    QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                    QFileDevice::WriteOther | QFileDevice::ExeOther;
+            QCOMPARE(QFile::permissions(arquivo) & outros, QFileDevice::Permissions());
+            QCOMPARE(QFile::permissions(QFileInfo(arquivo).absolutePath()) & outros, QFileDevice::Permissions());
+
+            const std::optional<CopiaBusca> c = lerCopia(arquivo, *definicao, identidade);
+            QVERIFY(c);
+            const LinhasBusca &lida = *c->linhas;
+            QCOMPARE(lida.colunas, l.colunas);
+            QCOMPARE(lida.colunaDaOrdem, l.colunaDaOrdem);
+            QCOMPARE(lida.ordemConhecida, l.ordemConhecida);
+            QCOMPARE(lida.chaves, l.chaves);
+            QCOMPARE(lida.registros, l.registros);
+            QCOMPARE(lida.grupos, l.grupos);
+            QCOMPARE(lida.nomesGrupo, l.nomesGrupo);
+            QCOMPARE(lida.busca.texto, l.busca.texto);
+            QCOMPARE(lida.busca.inicios, l.busca.inicios);
+            QCOMPARE(lida.exibidas.size(), l.exibidas.size());
+            for (size_t k = 0; k < l.exibidas.size(); ++k) {
+                QCOMPARE(lida.exibidas[k].texto, l.exibidas[k].texto);
+                QCOMPARE(lida.exibidas[k].inicios, l.exibidas[k].inicios);
+            }
+            QCOMPARE(c->estado.assinatura.contagem, m.estado.assinatura.contagem);
+            QCOMPARE(c->estado.assinatura.soma, m.estado.assinatura.soma);
+            QCOMPARE(c->estado.transacoes, m.estado.transacoes);
+            QCOMPARE(c->estado.dobradas, m.estado.dobradas);
+            IBQuery mudancas(tr);
+            mudancas.setSQL(sqlMudancas());
+            QVERIFY(copiaAtual(c->estado, lerMudancas(mudancas, *definicao)));
+            QVERIFY(mesmoEstado(c->estado, m.estado));
+        }
+        // The customers' state had both: the row folded and a transaction since.
+        const MemoriaBusca clientes = carregarInteira(tr, DefinicaoClientes);
+        QVERIFY(clientes.estado.dobradas > 0);
+        QVERIFY(!clientes.estado.transacoes.empty());
+        QVERIFY(caminhoDaCopia(pasta.path(), identidade.conexao, DefinicaoClientes) !=
+                caminhoDaCopia(pasta.path(), identidade.conexao, DefinicaoProdutos));
+        QVERIFY(caminhoDaCopia(pasta.path(), identidade.conexao, DefinicaoClientes) !=
+                caminhoDaCopia(pasta.path(), identidade.conexao + QLatin1Char('2'), DefinicaoClientes));
+    }
+
+    // A copy cut, damaged or of something else is read as no copy at all,
+    // without a crash: the search loads whole as without one, lists what the
+    // statement lists, and the copy is written anew.
+    void damagedCopiesAreIgnored()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        IBTransaction tr(&b.db);
+        tr.StartTransaction();
+        const IdentidadeBanco identidade = lerIdentidade(tr, b.db.DatabaseName());
+        const MemoriaBusca clientes = carregarInteira(tr, DefinicaoClientes);
+        const MemoriaBusca produtos = carregarInteira(tr, DefinicaoProdutos);
+        tr.Commit();
+        // Each damage: the names written so, then the file's bytes changed so,
+        // or the copy written for another database or register.
+        struct Dano {
+            const char *nome;
+            std::function<void(LinhasBusca &)> nasLinhas = {};
+            std::function<void(QByteArray &)> nosBytes = {};
+            IdentidadeBanco identidade = {};
+            bool outroRegistro = false;
+        };
+        const IdentidadeBanco outroBanco{identidade.conexao + QStringLiteral(".bak"), identidade.criacao};
+        const IdentidadeBanco refeito{identidade.conexao, QStringLiteral("2001-01-01 00:00:00.0000")};
+        const Dano danos[] = {
+            {"empty", {}, [](QByteArray &a) { a.clear(); }},
+            {"cut in the mark", {}, [](QByteArray &a) { a.truncate(5); }},
+            {"cut in the head", {}, [](QByteArray &a) { a.truncate(40); }},
+            {"cut at a third", {}, [](QByteArray &a) { a.truncate(a.size() / 3); }},
+            {"cut in half", {}, [](QByteArray &a) { a.truncate(a.size() / 2); }},
+            {"one byte short", {}, [](QByteArray &a) { a.chop(1); }},
+            {"one byte more", {}, [](QByteArray &a) { a.append('\0'); }},
+            {"another mark", {}, [](QByteArray &a) { a[0] = 'X'; }},
+            {"another version", {}, [](QByteArray &a) { a[8] = char(a[8] + 1); }},
+            {"the head overwritten", {}, [](QByteArray &a) { a.replace(12, 200, QByteArray(200, '\xFF')); }},
+            {"a text ending past the texts", [](LinhasBusca &l) { l.busca.inicios.back() += 2; }},
+            {"a text beginning past the texts",
+             [](LinhasBusca &l) { l.exibidas[1].inicios[1] = l.exibidas[1].texto.size() + 10; }},
+            {"texts going back", [](LinhasBusca &l) { std::swap(l.exibidas[0].inicios[1], l.exibidas[0].inicios[2]); }},
+            {"a searched text without its end",
+             [](LinhasBusca &l) { l.busca.texto[l.busca.inicios[1] - 1] = QLatin1Char('X'); }},
+            {"a kind out of range", [](LinhasBusca &l) { l.grupos[1] = quint8(l.nomesGrupo.size()); }},
+            {"no kind names", [](LinhasBusca &l) { l.nomesGrupo.clear(); }},
+            {"the order column out of range", [](LinhasBusca &l) { l.colunaDaOrdem = int(l.colunas.size()); }},
+            {"a shown column's texts missing", [](LinhasBusca &l) { l.exibidas.pop_back(); }},
+            {"a record number missing", [](LinhasBusca &l) { l.registros.pop_back(); }},
+            {"a kind missing", [](LinhasBusca &l) { l.grupos.pop_back(); }},
+            {"another database", {}, {}, outroBanco},
+            {"the database made anew", {}, {}, refeito},
+            {"another register", {}, {}, {}, true},
+        };
+        const QString arquivo = copiaDosClientes(b);
+        for (const Dano &d : danos) {
+            LinhasBusca linhas = d.outroRegistro ? *produtos.linhas : *clientes.linhas;
+            if (d.nasLinhas)
+                d.nasLinhas(linhas);
+            QFile::remove(arquivo);
+            QVERIFY2(gravarCopia(arquivo, d.outroRegistro ? DefinicaoProdutos : DefinicaoClientes,
+                                 d.identidade.conexao.isEmpty() ? identidade : d.identidade, linhas, clientes.estado),
+                     d.nome);
+            if (d.nosBytes) {
+                QFile f(arquivo);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QByteArray bytes = f.readAll();
+                f.close();
+                d.nosBytes(bytes);
+                QVERIFY(QFile::remove(arquivo));
+                QVERIFY(writeFileAtomically(arquivo, bytes));
+            }
+            QVERIFY2(!lerCopia(arquivo, DefinicaoClientes, identidade), d.nome);
+
+            {
+                Execucao e(b, true);
+                QVERIFY2(!e.primeiraResposta(QStringLiteral("a")).pendente(), d.nome);
+                QVERIFY2(!e.clientes.daCopia(), d.nome);
+                for (const QString texto : {"a", "lima", "zz"})
+                    QVERIFY2(chavesDoResultado(e.clientes.pesquisar(texto, QStringLiteral("C"))) ==
+                                 clientesDaConsulta(b.tr, texto),
+                             d.nome);
+                QVERIFY2(cargaTerminada(e.clientes), d.nome);
+                QVERIFY2(e.portao->entregues() == 0, d.nome);
+            }
+            QVERIFY2(lerCopia(arquivo, DefinicaoClientes, identidade), d.nome);
+        }
+        // Something else than a file where the copy goes: nothing read, nothing waited for.
+        QVERIFY(QFile::remove(arquivo));
+        QVERIFY(QDir().mkdir(arquivo));
+        QVERIFY(!lerCopia(arquivo, DefinicaoClientes, identidade));
+        QVERIFY(QDir().rmdir(arquivo));
+        QCOMPARE(::mkfifo(QFile::encodeName(arquivo).constData(), 0600), 0);
+        QVERIFY(!lerCopia(arquivo, DefinicaoClientes, identidade));
+        QVERIFY(QFile::remove(arquivo));
+    }
+
+    // A copy left behind by the database, by a change committed elsewhere
+    // since or by changes folded away since (the names themselves unchanged),
+    // is not used: the search loads whole and lists what the statement lists.
+    void copiesLeftBehindAreNotUsed_data()
+    {
+        QTest::addColumn<bool>("dobrar");
+        QTest::newRow("a change committed elsewhere") << false;
+        QTest::newRow("changes folded away") << true;
+    }
+
+    void copiesLeftBehindAreNotUsed()
+    {
+        QFETCH(bool, dobrar);
+        Banco b;
+        registrosDeBusca(b);
+        OutraEstacao outra(b);
+        outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Carla Lima', 'BA')"));
+        b.tr.Commit();
+        b.tr.StartTransaction();
+        Execucao::carregarEGravar(b);
+        IBTransaction tr(&b.db);
+        tr.StartTransaction();
+        const IdentidadeBanco identidade = lerIdentidade(tr, b.db.DatabaseName());
+        const std::optional<CopiaBusca> antes = lerCopia(copiaDosClientes(b), DefinicaoClientes, identidade);
+        tr.Commit();
+        QVERIFY(antes);
+        QVERIFY(!antes->estado.transacoes.empty());
+        if (dobrar) {
+            dobrarMudancas(&outra.db);
+            QCOMPARE(b.valor(QStringLiteral("select count(*) from BUSCAS_MUDANCA where TABELA = 'CADASTRO'")),
+                     QStringLiteral("1"));
+        } else {
+            outra.executar(QStringLiteral("update CADASTRO set NOME = 'Carla Lima Dias' where NOME = 'Carla Lima'"));
+        }
+
+        Execucao e(b, true);
+        const ResultadoBusca r = e.primeiraResposta(QStringLiteral("lima"));
+        QVERIFY(!r.pendente());
+        QVERIFY(!e.clientes.daCopia());
+        QCOMPARE(chavesDoResultado(r), clientesDaConsulta(b.tr, QStringLiteral("lima")));
+        QCOMPARE(nomesListados(r).contains(QStringLiteral("Carla Lima Dias")), !dobrar);
+        QVERIFY(cargaTerminada(e.clientes));
+        QCOMPARE(e.portao->entregues(), 0);
+    }
+
+    // The program started again over the same database answers from the copy
+    // the last run's loads left (the window's searches write it), before its
+    // own whole load ends: the same rows as the statement, changes committed
+    // since the copy was handed over applied to it like to any names held;
+    // then the whole load replaces it, and its names are written to the copy.
+    void restartAnswersFromTheCopy()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        b.tr.Commit();
+        b.tr.StartTransaction();
+        {
+            BuscasCadastro buscas(&b.tr, true);
+            buscas.carregarTodas();
+            QVERIFY(cargasTerminadas(buscas));
+        }
+        // A run that finds the copy holding what it loads leaves the file as it is.
+        const auto arquivoDaCopia = [&] {
+            struct stat s {};
+            return ::stat(QFile::encodeName(copiaDosClientes(b)).constData(), &s) == 0 ? qint64(s.st_ino) : -1;
+        };
+        const qint64 gravada = arquivoDaCopia();
+        QVERIFY(gravada >= 0);
+        Execucao::carregarEGravar(b);
+        QCOMPARE(arquivoDaCopia(), gravada);
+
+        Execucao e(b, true);
+        const QString lima = QStringLiteral("lima");
+        ResultadoBusca primeira = e.primeiraResposta(lima);
+        QVERIFY(!primeira.pendente());
+        QVERIFY(e.clientes.daCopia());
+        QVERIFY(e.clientes.carregando());
+        QCOMPARE(e.portao->entregues(), 1);
+        QCOMPARE(chavesDoResultado(primeira), clientesDaConsulta(b.tr, lima));
+        const QStringList achados = {QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")};
+        QCOMPARE(nomesListados(primeira), achados);
+
+        // Changes elsewhere, each written over the memory of names an earlier
+        // one left: the copy's names too, once the first answer lets go of them.
+        OutraEstacao outra(b);
+        outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Carla Lima', 'BA')"));
+        ResultadoBusca r = e.clientes.pesquisar(lima, QStringLiteral("C"));
+        QVERIFY(!r.pendente());
+        QVERIFY(e.clientes.daCopia());
+        QCOMPARE(nomesListados(r), QStringList({QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"),
+                                                QStringLiteral("ana paula lima")}));
+        const QStringList ufs = {QStringLiteral("SE"), QStringLiteral("AM"), QStringLiteral("PB"),
+                                 QStringLiteral("RJ"), QStringLiteral("SP"), QStringLiteral("AL")};
+        for (int i = 0; i < ufs.size(); ++i) {
+            if (i == 3) {
+                QCOMPARE(nomesListados(primeira), achados);
+                primeira = ResultadoBusca();
+            }
+            outra.executar(QStringLiteral("update CADASTRO set NOME = 'Carla Lima %1', UF = '%2' "
+                                          "where NOME starting 'Carla Lima'")
+                               .arg(i)
+                               .arg(ufs[i]));
+            for (const QString texto : {"lima", "a", "carla lima"})
+                QCOMPARE(chavesDoResultado(e.clientes.pesquisar(texto, QStringLiteral("C"))),
+                         clientesDaConsulta(b.tr, texto));
+            QVERIFY(e.clientes.daCopia());
+        }
+        QCOMPARE(e.clientes.pesquisar(QStringLiteral("carla"), QStringLiteral("C"))
+                     .linhas(0, 1, {QStringLiteral("NOME"), QStringLiteral("UF")})
+                     .at(0)
+                     .valores,
+                 QStringList({QStringLiteral("Carla Lima 5"), QStringLiteral("AL")}));
+
+        e.portao->abrir();
+        QVERIFY(cargaTerminada(e.clientes));
+        for (const QString texto : {"lima", "a", "silva", "zz"}) {
+            QCOMPARE(chavesDoResultado(e.clientes.pesquisar(texto, QStringLiteral("C"))),
+                     clientesDaConsulta(b.tr, texto));
+            QVERIFY(!e.clientes.daCopia());
+        }
+        e.carga->parar();
+        QVERIFY(arquivoDaCopia() != gravada);
+        IBTransaction tr(&b.db);
+        tr.StartTransaction();
+        const std::optional<CopiaBusca> depois =
+            lerCopia(copiaDosClientes(b), DefinicaoClientes, lerIdentidade(tr, b.db.DatabaseName()));
+        QVERIFY(depois);
+        IBQuery mudancas(tr);
+        mudancas.setSQL(sqlMudancas());
+        QVERIFY(copiaAtual(depois->estado, lerMudancas(mudancas, DefinicaoClientes)));
+    }
+
+    // A whole load that fails after handing the copy over (its connection
+    // cut while it waits at the gate) takes the copy's names with it: the
+    // search loads in its own transaction and lists what the statement lists.
+    void copyNamesGoWhenTheirLoadFails()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        b.tr.Commit();
+        b.tr.StartTransaction();
+        Execucao::carregarEGravar(b);
+        OutraEstacao outra(b);
+        Execucao e(b, true);
+        const QString lima = QStringLiteral("lima");
+        QVERIFY(!e.primeiraResposta(lima).pendente());
+        QVERIFY(e.clientes.daCopia());
+        const QString nossa = b.valor(QStringLiteral("select CURRENT_CONNECTION from RDB$DATABASE"));
+        outra.executar(QStringLiteral("delete from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
+                                      "and MON$ATTACHMENT_ID <> CURRENT_CONNECTION and MON$ATTACHMENT_ID <> %1")
+                           .arg(nossa));
+        e.portao->abrir();
+        QVERIFY(cargaTerminada(e.clientes));
+        const ResultadoBusca r = e.clientes.pesquisar(lima, QStringLiteral("C"));
+        QVERIFY(!r.pendente());
+        QVERIFY(!e.clientes.daCopia());
+        QCOMPARE(chavesDoResultado(r), clientesDaConsulta(b.tr, lima));
+        QCOMPARE(nomesListados(r), QStringList({QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
     }
 
     // Destroying the searches while their thread loads stops it and waits

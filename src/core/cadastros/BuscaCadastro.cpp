@@ -60,6 +60,9 @@ struct BuscaCadastro::Dados {
             reservas.resize(MaximoDeReservas);
     }
     EstadoBusca estado;
+    // `linhas` came from the copy on disk and the whole load that handed
+    // them over has not been taken yet.
+    bool daCopia = false;
     // The last search answered from `linhas` as they still are: a text that
     // begins with its text, of the same kind, matches only rows it found (the
     // pattern is "%" + text + "%", wildcards included), so only those are
@@ -92,6 +95,11 @@ int BuscaCadastro::linhasCarregadas() const
     return d->linhas ? int(d->linhas->tamanho()) : 0;
 }
 
+bool BuscaCadastro::daCopia() const
+{
+    return d->daCopia;
+}
+
 bool BuscaCadastro::carregando() const
 {
     return m_carga && m_carga->pedida(*d->vaga);
@@ -110,12 +118,18 @@ ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QStr
     const AssinaturaBusca assinatura = lerAssinatura(d->assinatura, m_definicao, textoDigitado, &padrao);
     bool tomada = false;
     if (m_carga) {
-        if (std::optional<MemoriaBusca> pronta = m_carga->tomar(*d->vaga)) {
+        bool emCurso = false;
+        if (std::optional<MemoriaBusca> pronta = m_carga->tomar(*d->vaga, &emCurso)) {
             d->linhas = std::move(pronta->linhas);
             d->reservas.clear();
             d->guardarReserva(std::move(pronta->reserva));
             d->estado = std::move(pronta->estado);
+            d->daCopia = pronta->daCopia;
             tomada = true;
+        } else if (d->daCopia && !emCurso) {
+            // The whole load after the copy failed: its names go with it.
+            d->linhas.reset();
+            d->daCopia = false;
         }
     }
     // The names held change only below, and only when the signature moved
@@ -125,6 +139,7 @@ ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QStr
     if (!d->linhas || (!(assinatura == d->estado.assinatura) && !atualizar(assinatura))) {
         d->linhas.reset();
         d->reservas.clear();
+        d->daCopia = false;
         if (m_carga && m_carga->pedir(m_definicao, d->vaga)) {
             d->vaga->aviso = std::move(quandoPronta);
             ResultadoBusca r;
@@ -200,6 +215,7 @@ void BuscaCadastro::carregarAqui(const AssinaturaBusca &assinatura)
     d->reservas.clear();
     d->guardarReserva(std::move(m.reserva));
     d->estado = std::move(e);
+    d->daCopia = false;
 }
 
 ResultadoBusca BuscaCadastro::pesquisarNaMemoria(const QString &padrao, const QString &grupo)

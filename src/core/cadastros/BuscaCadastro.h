@@ -75,7 +75,10 @@ private:
 // its own) and the search never waits for them: until the names are held it
 // answers with a pending result and calls `quandoPronta` on this thread once
 // they are, so the caller searches again. Without one, whole loads run in this
-// transaction.
+// transaction. The names a load leaves are also kept on disk, and the next
+// run's load hands them over before its own rows are read, when the database
+// still stands where they were left: a search answers from them (brought up
+// to date as any names held) until that load ends and replaces them.
 class BuscaCadastro {
 public:
     BuscaCadastro(IBTransaction *transacao, const DefinicaoBusca &definicao,
@@ -97,6 +100,9 @@ public:
     // Whether a load on the other thread was asked for and has not ended
     // (never with the names loaded in this transaction).
     bool carregando() const;
+    // Whether the names held were read from the copy on disk (the whole load
+    // that replaces them not yet taken).
+    bool daCopia() const;
     // Asks the other thread for the names now, when there is one and nothing is held.
     void precarregar();
 

@@ -3,6 +3,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
+#include "platform/system/ProgramFolder.h"
 
 #include <algorithm>
 
@@ -192,7 +193,8 @@ MemoriaBusca carregarInteira(IBTransaction &tr, const DefinicaoBusca &definicao)
     return r;
 }
 
-CargaBuscas::CargaBuscas(IBDatabase *principal) : m_receptor(std::make_unique<QObject>())
+CargaBuscas::CargaBuscas(IBDatabase *principal)
+    : m_receptor(std::make_unique<QObject>()), m_pasta(pastaDasCopias(programFolder()))
 {
     if (principal) {
         m_nome = principal->DatabaseName();
@@ -239,11 +241,13 @@ bool CargaBuscas::dobrar()
     return true;
 }
 
-std::optional<MemoriaBusca> CargaBuscas::tomar(VagaCarga &vaga)
+std::optional<MemoriaBusca> CargaBuscas::tomar(VagaCarga &vaga, bool *emCurso)
 {
     std::lock_guard trava(m_trava);
     std::optional<MemoriaBusca> r = std::move(vaga.pronta);
     vaga.pronta.reset();
+    if (emCurso)
+        *emCurso = vaga.pedida;
     return r;
 }
 
@@ -328,25 +332,37 @@ void CargaBuscas::executar()
             continue;
         }
         std::optional<MemoriaBusca> m;
+        DestinoCopia destino;
         try {
-            m = carregar(db, *p.definicao);
+            m = carregar(db, p, destino);
         } catch (...) {
             // This register is loaded by its search from now on.
         }
-        std::lock_guard trava(m_trava);
-        if (m)
-            p.vaga->pronta = std::move(m);
-        else
-            p.vaga->falhou = true;
-        p.vaga->pedida = false;
-        avisar(p.vaga);
+        // What the copy on disk is written from (never changed while held).
+        std::shared_ptr<const LinhasBusca> linhas = m ? m->linhas : nullptr;
+        const EstadoBusca estado = m ? m->estado : EstadoBusca();
+        {
+            std::lock_guard trava(m_trava);
+            if (m) {
+                p.vaga->pronta = std::move(m);
+            } else {
+                // Names from the copy on disk never outlast their load.
+                p.vaga->pronta.reset();
+                p.vaga->falhou = true;
+            }
+            p.vaga->pedida = false;
+            avisar(p.vaga);
+        }
+        if (linhas && !(destino.gravado && mesmoEstado(*destino.gravado, estado)))
+            gravarCopia(destino.arquivo, *p.definicao, destino.identidade, *linhas, estado);
     }
     std::lock_guard trava(m_trava);
     desistirDaFila(false);
 }
 
-MemoriaBusca CargaBuscas::carregar(IBDatabase &db, const DefinicaoBusca &definicao)
+MemoriaBusca CargaBuscas::carregar(IBDatabase &db, const Pedido &p, DestinoCopia &destino)
 {
+    const DefinicaoBusca &definicao = *p.definicao;
     IBTransaction tr(&db);
     tr.StartTransaction();
     {
@@ -354,6 +370,22 @@ MemoriaBusca CargaBuscas::carregar(IBDatabase &db, const DefinicaoBusca &definic
         a.setSQL(sqlAssinatura());
         if (lerAssinatura(a, definicao, QString(), nullptr).contagem > LimiteMudancas)
             dobrarMudancas(&db);
+    }
+    destino.identidade = lerIdentidade(tr, m_nome);
+    destino.arquivo = caminhoDaCopia(m_pasta, m_nome, definicao);
+    if (std::optional<CopiaBusca> copia = lerCopia(destino.arquivo, definicao, destino.identidade)) {
+        destino.gravado = copia->estado;
+        IBQuery mudancas(tr);
+        mudancas.setSQL(sqlMudancas());
+        if (copiaAtual(copia->estado, lerMudancas(mudancas, definicao))) {
+            {
+                std::lock_guard trava(m_trava);
+                p.vaga->pronta = MemoriaBusca{std::move(copia->linhas), nullptr, std::move(copia->estado), true};
+                avisar(p.vaga);
+            }
+            if (depoisDaCopia)
+                depoisDaCopia(definicao);
+        }
     }
     MemoriaBusca m = carregarInteira(tr, definicao);
     tr.Commit();

@@ -3,6 +3,7 @@
 // The whole loads of a register's names and the threads that run them
 // (core/cadastros only).
 
+#include "core/cadastros/CopiaBusca.h"
 #include "core/cadastros/LinhasBusca.h"
 #include "core/cadastros/MudancasBusca.h"
 
@@ -27,6 +28,9 @@ struct MemoriaBusca {
     // already touched by the thread that loaded the names.
     std::shared_ptr<LinhasBusca> reserva;
     EstadoBusca estado;
+    // Read from the copy on disk (see CopiaBusca): held only until the whole
+    // load that handed it over ends.
+    bool daCopia = false;
 };
 
 // The names of `definicao` read whole in `tr`, with the changes they hold:
@@ -46,6 +50,13 @@ struct VagaCarga {
 // database, up to three registers at a time in the order asked (a load a
 // search waits for goes first); they also fold the change rows away when a
 // search asks for it.
+//
+// Each load first reads the register's copy on disk (in the folder of the
+// copies under the program folder as it was when these threads were made):
+// when it holds the names as the database now has them, they are handed over
+// at once, as a load's names, and the whole load runs all the same and
+// replaces them. After a whole load the names are written to the copy, unless
+// it held them already.
 class CargaBuscas {
 public:
     explicit CargaBuscas(IBDatabase *principal);
@@ -58,11 +69,17 @@ public:
     // False when the threads cannot fold (the search then folds itself).
     bool dobrar();
 
-    std::optional<MemoriaBusca> tomar(VagaCarga &vaga);
+    // The names loaded, when any are ready; `emCurso` (when given) tells
+    // whether a load of `vaga` still runs, read at the same moment.
+    std::optional<MemoriaBusca> tomar(VagaCarga &vaga, bool *emCurso = nullptr);
 
     bool pedida(const VagaCarga &vaga);
 
     void parar();
+
+    // Called on a loader thread once a copy on disk was handed over, before
+    // the whole load runs (set before anything is asked; tests hold the load there).
+    std::function<void(const DefinicaoBusca &)> depoisDaCopia;
 
 private:
     struct Pedido {
@@ -81,9 +98,20 @@ private:
 
     void executar();
 
-    static MemoriaBusca carregar(IBDatabase &db, const DefinicaoBusca &definicao);
+    // Where the names a load left are written: the file, the database's
+    // identity and the state the file held as the load began (none, or the
+    // file unusable: it is written).
+    struct DestinoCopia {
+        QString arquivo;
+        IdentidadeBanco identidade;
+        std::optional<EstadoBusca> gravado;
+    };
+
+    // The whole load of `p`, after the copy on disk when it is current.
+    MemoriaBusca carregar(IBDatabase &db, const Pedido &p, DestinoCopia &destino);
 
     std::unique_ptr<QObject> m_receptor;
+    QString m_pasta; // of the copies on disk
     QString m_nome;
     QStringList m_parametros;
     std::mutex m_trava;

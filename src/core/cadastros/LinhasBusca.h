@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 QString texto(const char *s);
@@ -100,6 +101,9 @@ struct LinhasBusca {
     QStringList nomesGrupo;
     TextosBusca busca;
     std::vector<TextosBusca> exibidas;
+    // What the texts lie in when they were read from the copy on disk (its
+    // file, mapped): kept while they are (see CopiaBusca).
+    std::shared_ptr<const void> origem;
 
     size_t tamanho() const { return chaves.size(); }
 
@@ -150,6 +154,8 @@ struct LinhasBusca {
         busca.reservar(linhas, outras.busca.texto.size());
         for (size_t k = 0; k < exibidas.size(); ++k)
             exibidas[k].reservar(linhas, outras.exibidas[k].texto.size());
+        // Every text is in memory of its own now.
+        origem.reset();
     }
 
     // Row `i` against the row with `chave`, `registro` and order text `valor`, in list order.
