@@ -77,11 +77,11 @@ std::shared_ptr<Registro::Colunas> Registro::colunasDe(const IBQuery &consulta)
 std::vector<Registro> Registro::daConsulta(IBQuery &consulta)
 {
     const std::shared_ptr<Colunas> colunas = colunasDe(consulta);
-    std::vector<std::vector<SqlValue>> linhas = consulta.TakeRows();
+    std::vector<IBStoredRow> linhas = consulta.TakeStoredRows();
     std::vector<Registro> registros(linhas.size());
     for (size_t i = 0; i < linhas.size(); ++i) {
         registros[i].m_colunas = colunas;
-        registros[i].m_valores = std::move(linhas[i]);
+        registros[i].m_linha = std::move(linhas[i]);
     }
     return registros;
 }
@@ -120,21 +120,27 @@ const SqlValue &Registro::valor(QAnyStringView coluna) const
     const int i = posicao(coluna);
     if (i < 0)
         throw ErroGeracao(QStringLiteral("Campo '%1' não encontrado.").arg(coluna.toString()));
-    return m_valores[size_t(i)];
+    const int proprias = m_linha.FieldCount();
+    return i < proprias ? m_linha.Value(i) : m_acrescentadas[size_t(i - proprias)];
 }
 
 void Registro::definir(QAnyStringView coluna, const SqlValue &novo)
 {
     const int i = posicao(coluna);
+    const int proprias = m_linha.FieldCount();
+    if (i >= 0 && i < proprias) {
+        m_linha.SetValue(i, novo);
+        return;
+    }
     if (i >= 0) {
-        m_valores[size_t(i)] = novo;
+        m_acrescentadas[size_t(i - proprias)] = novo;
         return;
     }
     // A column of its own: the shared index of the other rows stays as it was.
     auto colunas = std::make_shared<Colunas>(m_colunas ? *m_colunas : Colunas());
     colunas->acrescentar(coluna.toString().toUpper(), int(colunas->nomes.size()));
     m_colunas = std::move(colunas);
-    m_valores.push_back(novo);
+    m_acrescentadas.push_back(novo);
 }
 
 QString Registro::texto(QAnyStringView coluna) const
