@@ -19,9 +19,20 @@ bool sameNamespace(const char *a, const char *b)
     return std::strcmp(left, right) == 0;
 }
 
+// Names are short and siblings' names mostly differ in their first letters:
+// compared here, without a call per sibling.
+static inline bool sameName(const xmlChar *a, const char *b)
+{
+    while (*a && *a == static_cast<unsigned char>(*b)) {
+        ++a;
+        ++b;
+    }
+    return *a == static_cast<unsigned char>(*b);
+}
+
 bool nameMatches(const xmlNode *element, const char *name)
 {
-    if (std::strcmp(chars(element->name), name) == 0)
+    if (sameName(element->name, name))
         return true;
     if (!element->ns || !element->ns->prefix)
         return false;

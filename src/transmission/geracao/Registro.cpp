@@ -3,6 +3,7 @@
 #include "platform/db/IBQuery.h"
 #include "transmission/geracao/ErroGeracao.h"
 
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -34,7 +35,56 @@ bool soAscii(const QString &texto)
     return c;
 }
 
+quint64 novoNumero()
+{
+    static std::atomic<quint64> proximo{1};
+    return proximo.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The name equals the upper-case `nome` with its ASCII letters in upper case.
+bool mesmoNomeAscii(QAnyStringView coluna, const QString &nome)
+{
+    if (coluna.size() != nome.size())
+        return false;
+    const char16_t *maiusculo = reinterpret_cast<const char16_t *>(nome.utf16());
+    return coluna.visit([&](auto texto) {
+        qsizetype i = 0;
+        for (auto c : texto) {
+            const unsigned u = codigo(c);
+            if (u >= 0x80 || char16_t(u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u) != maiusculo[i++])
+                return false;
+        }
+        return true;
+    });
+}
+
+// The positions found last, by index and by where the name's text lies: the
+// same literal names are asked for every row of a statement. An entry counts
+// only when the name it is asked with is still the column's name.
+struct Lembrada {
+    quint64 numero = 0;
+    const void *nome = nullptr;
+    qsizetype tamanho = 0;
+    int posicao = -1;
+};
+constexpr size_t Lembradas = 512;
+thread_local Lembrada lembradas[Lembradas];
+
+Lembrada &lembradaDe(quint64 numero, const void *nome)
+{
+    const auto bits = quint64(reinterpret_cast<quintptr>(nome));
+    const quint64 mistura = (bits ^ (bits >> 9) ^ (numero * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+    return lembradas[(mistura >> 32) % Lembradas];
+}
+
 } // namespace
+
+Registro::Colunas::Colunas() : numero(novoNumero()) {}
+
+Registro::Colunas::Colunas(const Colunas &outro)
+    : indice(outro.indice), ascii(outro.ascii), nomes(outro.nomes), numero(novoNumero())
+{
+}
 
 void Registro::Colunas::acrescentar(const QString &nomeMaiusculo, int posicao)
 {
@@ -90,6 +140,18 @@ int Registro::posicao(QAnyStringView coluna) const
 {
     if (!m_colunas)
         return -1;
+    Lembrada &lembrada = lembradaDe(m_colunas->numero, coluna.data());
+    if (lembrada.numero == m_colunas->numero && lembrada.nome == coluna.data() && lembrada.tamanho == coluna.size() &&
+        mesmoNomeAscii(coluna, m_colunas->nomes[lembrada.posicao]))
+        return lembrada.posicao;
+    const int encontrada = procurar(coluna);
+    if (encontrada >= 0)
+        lembrada = {m_colunas->numero, coluna.data(), coluna.size(), encontrada};
+    return encontrada;
+}
+
+int Registro::procurar(QAnyStringView coluna) const
+{
     // A short ASCII name (every column of the schema) is upper-cased on the stack.
     char maiusculo[NomeCurto];
     qsizetype tamanho = 0;

@@ -47,13 +47,17 @@ public:
 
 private:
     struct Colunas {
-        QHash<QString, int> indice;   // upper-case name -> position
-        QHash<QByteArray, int> ascii; // the same, for the names in ASCII
+        Colunas();
+        Colunas(const Colunas &outro); // another index: a number of its own
+        QHash<QString, int> indice;    // upper-case name -> position
+        QHash<QByteArray, int> ascii;  // the same, for the names in ASCII
         QStringList nomes;
+        quint64 numero; // this index's own, never given to another
         void acrescentar(const QString &nomeMaiusculo, int posicao);
     };
     static std::shared_ptr<Colunas> colunasDe(const IBQuery &consulta);
     int posicao(QAnyStringView coluna) const;
+    int procurar(QAnyStringView coluna) const;
 
     std::shared_ptr<Colunas> m_colunas;
     IBStoredRow m_linha;
