@@ -4,10 +4,10 @@
 // with a test certificate (alone and wrapped into enviNFe).
 
 #include "CenarioGeracao.h"
+#include "platform/db/IBQuery.h"
 #include "support/certs/TestCerts.h"
 #include "support/xml/ElementTree.h"
 #include "support/xml/XmlSchemaCheck.h"
-#include "platform/db/IBQuery.h"
 #include "transmission/geracao/ChaveAcesso.h"
 #include "transmission/geracao/ErroGeracao.h"
 #include "transmission/geracao/Registro.h"
