@@ -4,6 +4,8 @@
 #include "transmission/geracao/ErroGeracao.h"
 
 #include <atomic>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -58,6 +60,20 @@ bool mesmoNomeAscii(QAnyStringView coluna, const QString &nome)
     });
 }
 
+// The name, in Latin-1 or UTF-8, is the ASCII `nome` byte for byte (as the
+// literal names are written).
+bool mesmoNomeLatin1(QAnyStringView coluna, const QByteArray &nome)
+{
+    if (nome.isEmpty() || coluna.size() != nome.size())
+        return false;
+    return coluna.visit([&](auto texto) {
+        if constexpr (std::is_same_v<decltype(texto), QStringView>)
+            return false;
+        else
+            return std::memcmp(texto.data(), nome.constData(), size_t(nome.size())) == 0;
+    });
+}
+
 // The positions found last, by index and by where the name's text lies: the
 // same literal names are asked for every row of a statement. An entry counts
 // only when the name it is asked with is still the column's name.
@@ -82,7 +98,7 @@ Lembrada &lembradaDe(quint64 numero, const void *nome)
 Registro::Colunas::Colunas() : numero(novoNumero()) {}
 
 Registro::Colunas::Colunas(const Colunas &outro)
-    : indice(outro.indice), ascii(outro.ascii), nomes(outro.nomes), numero(novoNumero())
+    : indice(outro.indice), ascii(outro.ascii), nomes(outro.nomes), nomesAscii(outro.nomesAscii), numero(novoNumero())
 {
 }
 
@@ -94,6 +110,7 @@ void Registro::Colunas::acrescentar(const QString &nomeMaiusculo, int posicao)
             ascii.insert(nomeMaiusculo.toLatin1(), posicao);
     }
     nomes << nomeMaiusculo;
+    nomesAscii.push_back(soAscii(nomeMaiusculo) ? nomeMaiusculo.toLatin1() : QByteArray());
 }
 
 std::shared_ptr<Registro::Colunas> Registro::colunasDe(const IBQuery &consulta)
@@ -142,7 +159,8 @@ int Registro::posicao(QAnyStringView coluna) const
         return -1;
     Lembrada &lembrada = lembradaDe(m_colunas->numero, coluna.data());
     if (lembrada.numero == m_colunas->numero && lembrada.nome == coluna.data() && lembrada.tamanho == coluna.size() &&
-        mesmoNomeAscii(coluna, m_colunas->nomes[lembrada.posicao]))
+        (mesmoNomeLatin1(coluna, m_colunas->nomesAscii[size_t(lembrada.posicao)]) ||
+         mesmoNomeAscii(coluna, m_colunas->nomes[lembrada.posicao])))
         return lembrada.posicao;
     const int encontrada = procurar(coluna);
     if (encontrada >= 0)

@@ -52,7 +52,8 @@ private:
         QHash<QString, int> indice;    // upper-case name -> position
         QHash<QByteArray, int> ascii;  // the same, for the names in ASCII
         QStringList nomes;
-        quint64 numero; // this index's own, never given to another
+        std::vector<QByteArray> nomesAscii; // each of nomes in ASCII; empty when it is not
+        quint64 numero;                     // this index's own, never given to another
         void acrescentar(const QString &nomeMaiusculo, int posicao);
     };
     static std::shared_ptr<Colunas> colunasDe(const IBQuery &consulta);
