@@ -139,7 +139,7 @@ struct TXMLDocument::Impl {
         const char *name = nullptr;
         const xmlChar *entry = nullptr;
     };
-    std::array<InternedName, 256> internedNames{};
+    std::array<InternedName, 256> internedNames{}; // by the top 8 bits of a hash of the address
 
     Impl() = default;
     Impl(const Impl &) = delete;
@@ -357,9 +357,9 @@ xmlNode *TXMLDocument::appendElement(xmlNode *parent, const char *name, const ch
         // every call.
         const xmlChar *entry = nullptr;
         if (xmlDict *dict = doc()->dict) {
-            const auto bits = reinterpret_cast<quintptr>(name);
-            Impl::InternedName &interned = d->internedNames[((bits >> 3) ^ (bits >> 11)) % d->internedNames.size()];
-            if (interned.name == name && xmlStrEqual(interned.entry, bytes(name))) {
+            const auto bits = quint64(reinterpret_cast<quintptr>(name));
+            Impl::InternedName &interned = d->internedNames[(bits * 0x9E3779B97F4A7C15ull) >> 56];
+            if (interned.name == name && sameName(interned.entry, name)) {
                 entry = interned.entry;
             } else if ((entry = xmlDictLookup(dict, bytes(name), -1))) {
                 interned = {name, entry};

@@ -19,17 +19,6 @@ bool sameNamespace(const char *a, const char *b)
     return std::strcmp(left, right) == 0;
 }
 
-// Names are short and siblings' names mostly differ in their first letters:
-// compared here, without a call per sibling.
-static inline bool sameName(const xmlChar *a, const char *b)
-{
-    while (*a && *a == static_cast<unsigned char>(*b)) {
-        ++a;
-        ++b;
-    }
-    return *a == static_cast<unsigned char>(*b);
-}
-
 bool nameMatches(const xmlNode *element, const char *name)
 {
     if (sameName(element->name, name))
