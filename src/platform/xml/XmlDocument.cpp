@@ -365,8 +365,11 @@ xmlNode *TXMLDocument::appendElement(xmlNode *parent, const char *name, const ch
                 interned = {name, entry};
             }
         }
-        element = entry ? xmlNewDocNodeEatName(doc(), parent->ns, const_cast<xmlChar *>(entry), nullptr)
-                        : xmlNewDocNode(doc(), parent->ns, bytes(name), nullptr);
+        if (!entry) {
+            element = xmlNewDocNode(doc(), parent->ns, bytes(name), nullptr);
+        } else if ((element = xmlNewNodeEatName(parent->ns, const_cast<xmlChar *>(entry)))) {
+            element->doc = doc(); // what xmlNewDocNode adds to it
+        }
     } else {
         element = xmlNewDocNode(doc(), nullptr, bytes(name), nullptr);
         xmlSetNs(element, xmlNewNs(element, bytes(ns), nullptr));
