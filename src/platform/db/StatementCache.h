@@ -52,7 +52,8 @@ struct PreparedStatement {
     // The last row fetched (or the values an ExecSQL returned) and the buffer
     // the next row is fetched into while the last one is still being read.
     std::vector<unsigned char> message, nextMessage;
-    // outSlots for the rows TakeStoredRows hands over; made on first use.
+    // outSlots again, shared with the rows TakeStoredRows hands over; made
+    // on first use.
     std::shared_ptr<const IBRowLayout> rowLayout;
 };
 
