@@ -27,6 +27,26 @@ private slots:
                                                     << "C" << -1 << "abc";
         QTest::newRow("max zero") << "abc"
                                   << "C" << 0 << "";
+        // Texts that keep every character, and texts that drop the first or
+        // the last of them.
+        QTest::newRow("text kept whole") << "PARAFUSO 3/8 X 2\" (CX)"
+                                         << "C" << 120 << "PARAFUSO 3/8 X 2\" (CX)";
+        QTest::newRow("text drops first") << "|abc"
+                                          << "C" << -1 << "abc";
+        QTest::newRow("text drops last") << "abc'"
+                                         << "C" << -1 << "abc";
+        QTest::newRow("text only dropped") << "|'|"
+                                           << "C" << -1 << "";
+        QTest::newRow("digits kept whole") << "84713012"
+                                           << "N" << 8 << "84713012";
+        QTest::newRow("digits drop first") << "-12.5"
+                                           << "N" << -1 << "12.5";
+        QTest::newRow("digits drop last") << "5102/"
+                                          << "N" << -1 << "5102";
+        QTest::newRow("digits past 255 read modulo 256")
+            << QString(300, QLatin1Char('7')) << "N" << -1 << QString(44, QLatin1Char('7'));
+        QTest::newRow("digits, 255 kept whole")
+            << QString(255, QLatin1Char('7')) << "N" << -1 << QString(255, QLatin1Char('7'));
     }
     void normalizarCampo()
     {
@@ -52,6 +72,15 @@ private slots:
         QCOMPARE(FiltrarCaracteresCurto(QStringLiteral("X"), QString(300, QLatin1Char('x'))),
                  QString(44, QLatin1Char('x')));
         QCOMPARE(FiltrarCaracteresCurto(QStringLiteral("X"), QString(255, QLatin1Char('x'))).size(), 255);
+        QCOMPARE(FiltrarCaracteresCurto(QStringLiteral("X"), QString(10, QLatin1Char('x')) + QLatin1Char('y') +
+                                                                 QString(289, QLatin1Char('x'))),
+                 QString(43, QLatin1Char('x')));
+        QCOMPARE(FiltrarCaracteresCurto(QStringLiteral("X"), QLatin1Char('y') + QString(255, QLatin1Char('x'))),
+                 QString());
+        QCOMPARE(FiltrarCaracteresCurto(QStringLiteral("X"), QLatin1Char('y') + QString(254, QLatin1Char('x'))),
+                 QString(254, QLatin1Char('x')));
+        QCOMPARE(FiltrarCaracteres(QStringLiteral("ABC"), QStringLiteral("dabc")), QStringLiteral("abc"));
+        QCOMPARE(FiltrarCaracteres(QStringLiteral("ABC"), QStringLiteral("cab")), QStringLiteral("cab"));
     }
 
     void remocoes_data()

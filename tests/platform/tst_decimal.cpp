@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 class TestDecimal : public QObject {
     Q_OBJECT
 private slots:
@@ -32,6 +34,43 @@ private slots:
         const auto d = Decimal::parse(text);
         QVERIFY2(d.has_value(), qPrintable(text));
         QCOMPARE(d->toXml(places), xml);
+    }
+
+    // The document's form at the ends of the range, signs, zero and every
+    // count of places the document writes.
+    void xmlForm_data()
+    {
+        QTest::addColumn<qint64>("units");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<int>("places");
+        QTest::addColumn<QString>("xml");
+        const qint64 maior = std::numeric_limits<qint64>::max();
+        const qint64 menor = std::numeric_limits<qint64>::min();
+        QTest::newRow("largest, no places") << maior << 0 << 0 << "9223372036854775807";
+        QTest::newRow("largest, all places") << maior << 18 << 18 << "9.223372036854775807";
+        QTest::newRow("largest, below one") << maior << 19 << 19 << "0.9223372036854775807";
+        QTest::newRow("smallest, no places") << menor << 0 << 0 << "-9223372036854775808";
+        QTest::newRow("smallest, four places") << menor << 4 << 4 << "-922337203685477.5808";
+        QTest::newRow("smallest, below one") << menor << 19 << 19 << "-0.9223372036854775808";
+        QTest::newRow("zero, no places") << qint64(0) << 2 << 0 << "0";
+        QTest::newRow("zero, two places") << qint64(0) << 0 << 2 << "0.00";
+        QTest::newRow("zero, ten places") << qint64(0) << 0 << 10 << "0.0000000000";
+        QTest::newRow("negative below a cent") << qint64(-5) << 2 << 2 << "-0.05";
+        QTest::newRow("negative rounded to zero") << qint64(-4) << 3 << 2 << "0.00";
+        QTest::newRow("negative smallest unit") << qint64(-1) << 10 << 10 << "-0.0000000001";
+        QTest::newRow("half up, no places") << qint64(25) << 1 << 0 << "3";
+        QTest::newRow("half away, negative, no places") << qint64(-25) << 1 << 0 << "-3";
+        QTest::newRow("more places than stored") << qint64(-12345) << 2 << 4 << "-123.4500";
+        QTest::newRow("integer digits as many as places") << qint64(123456) << 3 << 3 << "123.456";
+        QTest::newRow("one digit less than places") << qint64(12) << 3 << 3 << "0.012";
+    }
+    void xmlForm()
+    {
+        QFETCH(qint64, units);
+        QFETCH(int, scale);
+        QFETCH(int, places);
+        QFETCH(QString, xml);
+        QCOMPARE(Decimal(units, scale).toXml(places), xml);
     }
 
     void rejectsBadText_data()

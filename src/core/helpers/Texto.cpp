@@ -62,22 +62,37 @@ const ConjuntoLatin1 &tabelaNumerica()
 }
 
 // FiltrarCaracteres and FiltrarCaracteresCurto over any set that answers
-// contains(QChar): the caller's text, or a fixed set's table.
+// contains(QChar): the caller's text, or a fixed set's table. A text that
+// keeps every character is given back as it is, without a copy.
 template <class Conjunto> QString filtrar(const Conjunto &permitidos, const QString &texto)
 {
+    qsizetype i = 0;
+    while (i < texto.size() && permitidos.contains(maiusculaAscii(texto[i])))
+        ++i;
+    if (i == texto.size())
+        return texto;
     QString out;
     out.reserve(texto.size());
-    for (QChar c : texto)
-        if (permitidos.contains(maiusculaAscii(c)))
-            out += c;
+    out.append(QStringView(texto).left(i));
+    for (++i; i < texto.size(); ++i)
+        if (permitidos.contains(maiusculaAscii(texto[i])))
+            out += texto[i];
     return out;
 }
 
 template <class Conjunto> QString filtrarCurto(const Conjunto &permitidos, const QString &texto)
 {
+    constexpr int Maximo = 255;
     const int examinar = int(texto.size() % 256);
+    int i = 0;
+    while (i < examinar && i < Maximo && permitidos.contains(maiusculaAscii(texto[i])))
+        ++i;
+    if (i == texto.size())
+        return texto;
     QString out;
-    for (int i = 0; i < examinar && out.size() < 255; ++i)
+    out.reserve(std::min(examinar, Maximo));
+    out.append(QStringView(texto).left(i));
+    for (; i < examinar && out.size() < Maximo; ++i)
         if (permitidos.contains(maiusculaAscii(texto[i])))
             out += texto[i];
     return out;

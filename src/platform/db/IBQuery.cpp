@@ -22,6 +22,13 @@ QString compactSql(const QString &sql)
     return s;
 }
 
+template <typename T> T readAt(const unsigned char *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 // The searches match a column against "%" + typed text + "%" with
 // "... LIKE UPPER(:1)". Firebird gives that parameter the type of the column
 // on the other side, so a pattern around a text as long as the column (a
@@ -72,6 +79,8 @@ struct IBQuery::Impl {
     void fetchAll();
     bool fetchOne();
     std::vector<SqlValue> startRow();
+    const std::shared_ptr<const IBRowLayout> &rowLayout();
+    void decodeAtFetch(std::vector<SqlValue> &row, const unsigned char *message, std::vector<char> *decoded);
     void finishPendingRow();
     std::vector<unsigned char> inputMessage(ITransaction *tra);
     [[noreturn]] void fail(const FbException &e, const QString &what) const;
@@ -190,29 +199,46 @@ bool decodedWhenRead(const codec::Slot &s)
 
 } // namespace
 
+const std::shared_ptr<const IBRowLayout> &IBQuery::Impl::rowLayout()
+{
+    if (!prepared->rowLayout) {
+        auto layout = std::make_shared<IBRowLayout>();
+        layout->columns = prepared->outSlots;
+        for (size_t i = 0; i < layout->columns.size(); ++i)
+            if (!decodedWhenRead(layout->columns[i]))
+                layout->atFetch.push_back(int(i));
+        prepared->rowLayout = std::move(layout);
+    }
+    return prepared->rowLayout;
+}
+
+void IBQuery::Impl::decodeAtFetch(std::vector<SqlValue> &row, const unsigned char *message, std::vector<char> *decoded)
+{
+    const IBRowLayout &layout = *rowLayout();
+    if (layout.atFetch.empty())
+        return;
+    const codec::BlobAccess blobs{IBAccess::attachment(IBAccess::database(requireTransaction())),
+                                  IBAccess::activeHandle(requireTransaction())};
+    for (const int i : layout.atFetch) {
+        const codec::Slot &s = layout.columns[size_t(i)];
+        try {
+            row[size_t(i)] = codec::decode(s, message, blobs);
+        } catch (const FbException &e) {
+            fail(e, QStringLiteral("Erro ao ler o campo %1").arg(s.name));
+        }
+        if (decoded)
+            (*decoded)[size_t(i)] = 1;
+    }
+}
+
 // The row just fetched into the statement's message: its blobs (and any
 // column of a type not read) decoded, the other columns left for when they
 // are read.
 std::vector<SqlValue> IBQuery::Impl::startRow()
 {
-    const std::vector<codec::Slot> &columns = prepared->outSlots;
-    std::vector<SqlValue> row(columns.size());
-    pendingDecoded.assign(columns.size(), 0);
-    std::optional<codec::BlobAccess> blobs;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const codec::Slot &s = columns[i];
-        if (decodedWhenRead(s))
-            continue;
-        if (!blobs)
-            blobs = codec::BlobAccess{IBAccess::attachment(IBAccess::database(requireTransaction())),
-                                      IBAccess::activeHandle(requireTransaction())};
-        try {
-            row[i] = codec::decode(s, prepared->message.data(), *blobs);
-        } catch (const FbException &e) {
-            fail(e, QStringLiteral("Erro ao ler o campo %1").arg(s.name));
-        }
-        pendingDecoded[i] = 1;
-    }
+    std::vector<SqlValue> row(prepared->outSlots.size());
+    pendingDecoded.assign(row.size(), 0);
+    decodeAtFetch(row, prepared->message.data(), &pendingDecoded);
     return row;
 }
 
@@ -545,6 +571,90 @@ std::vector<std::vector<SqlValue>> IBQuery::TakeRows()
     return taken;
 }
 
+std::vector<IBStoredRow> IBQuery::TakeStoredRows()
+{
+    std::vector<IBStoredRow> taken;
+    if (!d->active || d->eof)
+        return taken;
+    const std::shared_ptr<const IBRowLayout> layout = d->rowLayout();
+    // The rows fetched already: the last one still reads from the
+    // statement's message, which it takes a copy of.
+    const size_t from = d->current < 0 ? 0 : size_t(d->current);
+    for (size_t i = from; i < d->rows.size(); ++i) {
+        std::vector<unsigned char> message;
+        if (qsizetype(i) == d->pendingRow)
+            message = d->prepared->message;
+        taken.push_back(IBStoredRow(layout, std::move(message), std::move(d->rows[i])));
+    }
+    d->pendingRow = -1;
+    d->rows.clear();
+    // The rest, each fetched into a message of its own that it keeps.
+    while (!d->allFetched && d->cursor) {
+        std::vector<unsigned char> message(d->prepared->message.size());
+        bool fetched = false;
+        try {
+            fbapi::Status st;
+            fetched = d->cursor->fetchNext(&st, message.data()) == IStatus::RESULT_OK;
+        } catch (const FbException &e) {
+            d->fail(e, QStringLiteral("Erro ao ler o resultado da consulta"));
+        }
+        if (!fetched) {
+            d->allFetched = true;
+            d->cursor.reset();
+            break;
+        }
+        std::vector<SqlValue> values(layout->columns.size());
+        d->decodeAtFetch(values, message.data(), nullptr);
+        taken.push_back(IBStoredRow(layout, std::move(message), std::move(values)));
+    }
+    d->current = -1;
+    d->eof = true;
+    d->bof = false;
+    return taken;
+}
+
+IBStoredRow::IBStoredRow() = default;
+IBStoredRow::~IBStoredRow() = default;
+IBStoredRow::IBStoredRow(const IBStoredRow &) = default;
+IBStoredRow &IBStoredRow::operator=(const IBStoredRow &) = default;
+IBStoredRow::IBStoredRow(IBStoredRow &&) noexcept = default;
+IBStoredRow &IBStoredRow::operator=(IBStoredRow &&) noexcept = default;
+
+IBStoredRow::IBStoredRow(std::shared_ptr<const IBRowLayout> layout, std::vector<unsigned char> message,
+                         std::vector<SqlValue> values)
+    : m_layout(std::move(layout)), m_message(std::move(message)), m_values(std::move(values))
+{
+}
+
+const SqlValue &IBStoredRow::Value(int column) const
+{
+    if (column < 0 || column >= FieldCount())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("A linha não tem a coluna %1.").arg(column));
+    SqlValue &value = m_values[size_t(column)];
+    if (!m_message.empty() && std::holds_alternative<std::monostate>(value)) {
+        const codec::Slot &slot = m_layout->columns[size_t(column)];
+        if (!readAt<short>(m_message.data() + slot.nullOffset))
+            value = codec::decode(slot, m_message.data(), codec::BlobAccess{nullptr, nullptr});
+    }
+    return value;
+}
+
+void IBStoredRow::decodeAll()
+{
+    for (int i = 0; i < FieldCount(); ++i)
+        Value(i);
+    m_message = {};
+}
+
+void IBStoredRow::SetValue(int column, const SqlValue &value)
+{
+    if (column < 0 || column >= FieldCount())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("A linha não tem a coluna %1.").arg(column));
+    // A NULL set must not read as a value not made yet.
+    decodeAll();
+    m_values[size_t(column)] = value;
+}
+
 qsizetype IBQuery::ReadRows(const std::function<void(const IBRow &)> &visit)
 {
     Prepare();
@@ -665,13 +775,6 @@ void IBQuery::transactionGone()
 // ---- IBRow: the fetched message read in place
 
 namespace {
-
-template <typename T> T readAt(const unsigned char *p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // The bytes of the first `characters` characters of UTF-8 `bytes` (a CHAR
 // arrives padded with blanks to its width in bytes, four a character).

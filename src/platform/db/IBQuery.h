@@ -12,6 +12,8 @@
 
 class IBQuery;
 class IBRow;
+class IBStoredRow;
+struct IBRowLayout;
 namespace codec {
 struct Slot;
 }
@@ -135,6 +137,10 @@ public:
     // order, keeping none of them: for readers that copy every row anyway.
     // The query is at its end afterwards (Eof).
     std::vector<std::vector<SqlValue>> TakeRows();
+    // As TakeRows, but each row is kept as it was fetched and makes a
+    // column's value only when the column is first read (IBStoredRow): for
+    // readers of wide rows (select *) that read a few of their columns.
+    std::vector<IBStoredRow> TakeStoredRows();
     // Runs the SELECT as Open does and hands each row of the result to
     // `visit`, in order, read in place (IBRow): no value is made for a field
     // until the visitor asks for it, and texts and integers are read straight
@@ -193,4 +199,38 @@ private:
     explicit IBRow(const IBQuery::Impl *query) : d(query) {}
     const codec::Slot &slot(int column) const;
     const IBQuery::Impl *d;
+};
+
+// A row handed over by IBQuery::TakeStoredRows, kept after its query is gone:
+// the bytes it was fetched as, and the values made of them so far. A column
+// reads exactly as its IBField read it; its blobs were read when the row was
+// taken, so a row reads the same after its transaction ended. Reading a
+// column the first time changes the row (it keeps the value), so a row is
+// read by one thread at a time. A column number out of range throws DbError
+// (Usage).
+class IBStoredRow {
+public:
+    IBStoredRow();
+    ~IBStoredRow();
+    IBStoredRow(const IBStoredRow &);
+    IBStoredRow &operator=(const IBStoredRow &);
+    IBStoredRow(IBStoredRow &&) noexcept;
+    IBStoredRow &operator=(IBStoredRow &&) noexcept;
+
+    int FieldCount() const { return int(m_values.size()); }
+    const SqlValue &Value(int column) const;
+    // Replaces the column's value (NULL included) for the later reads.
+    void SetValue(int column, const SqlValue &value);
+
+private:
+    friend class IBQuery;
+    IBStoredRow(std::shared_ptr<const IBRowLayout> layout, std::vector<unsigned char> message,
+                std::vector<SqlValue> values);
+    void decodeAll();
+    std::shared_ptr<const IBRowLayout> m_layout;
+    // Empty once every value is made. A value still monostate whose column
+    // is not NULL in the message is not made yet (a column read is never
+    // monostate unless NULL).
+    std::vector<unsigned char> m_message;
+    mutable std::vector<SqlValue> m_values;
 };

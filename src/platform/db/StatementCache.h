@@ -30,6 +30,13 @@ private:
     std::vector<int> m_table;     // open addressing: column, or -1 for a free place
 };
 
+// What a stored row needs of its statement to make its values: the columns'
+// slots, and the columns read when the row is taken (blobs, types not read).
+struct IBRowLayout {
+    std::vector<codec::Slot> columns;
+    std::vector<int> atFetch;
+};
+
 // A prepared statement with what was read of it once, and the buffers its
 // result is fetched into (sized for its output message).
 struct PreparedStatement {
@@ -45,6 +52,9 @@ struct PreparedStatement {
     // The last row fetched (or the values an ExecSQL returned) and the buffer
     // the next row is fetched into while the last one is still being read.
     std::vector<unsigned char> message, nextMessage;
+    // outSlots again, shared with the rows TakeStoredRows hands over; made
+    // on first use.
+    std::shared_ptr<const IBRowLayout> rowLayout;
 };
 
 // The idle statements of one connection, each owned by one query at a time:

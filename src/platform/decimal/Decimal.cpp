@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -147,14 +148,38 @@ QString Decimal::toXml(int places) const
 {
     const Decimal r = rounded(places);
     const bool neg = r.m_units < 0;
-    const quint64 mag = neg ? quint64(-(r.m_units + 1)) + 1 : quint64(r.m_units);
-    QString digits = QString::number(mag);
-    if (places > 0) {
+    quint64 mag = neg ? quint64(-(r.m_units + 1)) + 1 : quint64(r.m_units);
+    // Written from the right into a buffer on the stack: a sign, the digits
+    // of an int64 or `places` + 1 of them, the point.
+    constexpr int MaxPlaces = 40;
+    char buffer[MaxPlaces + 4];
+    if (places > MaxPlaces) {
+        QString digits = QString::number(mag);
         while (digits.size() <= places)
             digits.prepend(QLatin1Char('0'));
         digits.insert(digits.size() - places, QLatin1Char('.'));
+        return neg ? QLatin1Char('-') + digits : digits;
     }
-    return neg ? QLatin1Char('-') + digits : digits;
+    char *const end = buffer + sizeof buffer;
+    char *p = end;
+    int written = 0;
+    do {
+        *--p = char('0' + mag % 10);
+        mag /= 10;
+        ++written;
+    } while (mag != 0);
+    if (places > 0) {
+        for (; written <= places; ++written)
+            *--p = '0';
+        // The integer digits one place left, the point after them.
+        const int integerDigits = written - places;
+        std::memmove(p - 1, p, size_t(integerDigits));
+        --p;
+        p[integerDigits] = '.';
+    }
+    if (neg)
+        *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 QString Decimal::toString() const

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <array>
 #include <cstring>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
@@ -131,6 +132,14 @@ struct TXMLDocument::Impl {
     std::vector<RootRegistration> rootRegistrations;
     QString encoding;
     quint64 structureVersion = 0;
+    // The dictionary's entries of the element names appendElement was given
+    // last, by where the caller's name lies (the bindings give literals); an
+    // entry counts only while that name still reads the same.
+    struct InternedName {
+        const char *name = nullptr;
+        const xmlChar *entry = nullptr;
+    };
+    std::array<InternedName, 256> internedNames{}; // by the top 8 bits of a hash of the address
 
     Impl() = default;
     Impl(const Impl &) = delete;
@@ -344,7 +353,23 @@ xmlNode *TXMLDocument::appendElement(xmlNode *parent, const char *name, const ch
 {
     xmlNode *element = nullptr;
     if (!ns || sameNamespace(namespaceOf(parent), ns)) {
-        element = xmlNewDocNode(doc(), parent->ns, bytes(name), nullptr);
+        // As xmlNewDocNode, which looks the name up in the dictionary on
+        // every call.
+        const xmlChar *entry = nullptr;
+        if (xmlDict *dict = doc()->dict) {
+            const auto bits = quint64(reinterpret_cast<quintptr>(name));
+            Impl::InternedName &interned = d->internedNames[(bits * 0x9E3779B97F4A7C15ull) >> 56];
+            if (interned.name == name && sameName(interned.entry, name)) {
+                entry = interned.entry;
+            } else if ((entry = xmlDictLookup(dict, bytes(name), -1))) {
+                interned = {name, entry};
+            }
+        }
+        if (!entry) {
+            element = xmlNewDocNode(doc(), parent->ns, bytes(name), nullptr);
+        } else if ((element = xmlNewNodeEatName(parent->ns, const_cast<xmlChar *>(entry)))) {
+            element->doc = doc(); // what xmlNewDocNode adds to it
+        }
     } else {
         element = xmlNewDocNode(doc(), nullptr, bytes(name), nullptr);
         xmlSetNs(element, xmlNewNs(element, bytes(ns), nullptr));

@@ -30,6 +30,17 @@ inline const char *namespaceOf(const xmlNode *node)
     return node->ns ? chars(node->ns->href) : nullptr;
 }
 
+// The names are equal. Names are short and siblings' names mostly differ in
+// their first letters: compared here, without a call per sibling.
+inline bool sameName(const xmlChar *a, const char *b)
+{
+    while (*a && *a == static_cast<unsigned char>(*b)) {
+        ++a;
+        ++b;
+    }
+    return *a == static_cast<unsigned char>(*b);
+}
+
 // Namespace URIs compare exactly (letter case counts, as in XML itself); no
 // namespace equals the empty one.
 bool sameNamespace(const char *a, const char *b);

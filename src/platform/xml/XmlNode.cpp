@@ -21,7 +21,7 @@ bool sameNamespace(const char *a, const char *b)
 
 bool nameMatches(const xmlNode *element, const char *name)
 {
-    if (std::strcmp(chars(element->name), name) == 0)
+    if (sameName(element->name, name))
         return true;
     if (!element->ns || !element->ns->prefix)
         return false;

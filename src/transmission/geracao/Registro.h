@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/IBQuery.h"
 #include "platform/db/SqlValue.h"
 #include "platform/decimal/Decimal.h"
 
@@ -11,11 +12,11 @@
 #include <memory>
 #include <vector>
 
-class IBQuery;
-
 // One row read from the database, kept after its query is gone: the columns
 // by name (case-insensitive) with their values as the layer read them. Names
-// are looked up without copying them (the rows of one query share one index).
+// are looked up without copying them (the rows of one query share one index);
+// a value is made when its column is first read (IBStoredRow), so a row is
+// read by one thread at a time.
 //
 // Readers follow the database layer's rules: NULL reads as an empty text, 0
 // or no date. A column the row does not have throws ErroGeracao naming it; a
@@ -46,14 +47,20 @@ public:
 
 private:
     struct Colunas {
-        QHash<QString, int> indice;   // upper-case name -> position
-        QHash<QByteArray, int> ascii; // the same, for the names in ASCII
+        Colunas();
+        Colunas(const Colunas &outro); // another index: a number of its own
+        QHash<QString, int> indice;    // upper-case name -> position
+        QHash<QByteArray, int> ascii;  // the same, for the names in ASCII
         QStringList nomes;
+        std::vector<QByteArray> nomesAscii; // each of nomes in ASCII; empty when it is not
+        quint64 numero;                     // this index's own, never given to another
         void acrescentar(const QString &nomeMaiusculo, int posicao);
     };
     static std::shared_ptr<Colunas> colunasDe(const IBQuery &consulta);
     int posicao(QAnyStringView coluna) const;
+    int procurar(QAnyStringView coluna) const;
 
     std::shared_ptr<Colunas> m_colunas;
-    std::vector<SqlValue> m_valores;
+    IBStoredRow m_linha;
+    std::vector<SqlValue> m_acrescentadas; // columns definir added, after the row's own
 };

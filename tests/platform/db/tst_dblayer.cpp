@@ -626,6 +626,37 @@ private slots:
             const int name = indexOf(q, "TRANSP_NOME");
             QCOMPARE(SqlText::toDateTime(rows[0][size_t(date)]), std::optional<QDateTime>(first));
             QCOMPARE(SqlText::toText(rows[1][size_t(name)]), QString::fromUtf8("segunda ação"));
+
+            // Rows kept as fetched read every column as TakeRows made it, the
+            // first one partly read before, also after the transaction ended
+            // (the blob was read when the rows were taken); a value set, NULL
+            // too, is what the column reads afterwards.
+            q.Open();
+            QCOMPARE(q.FieldByName("TRANSP_NOME").AsString(), QString("primeira"));
+            const int fisco = indexOf(q, "INFADFISCO");
+            std::vector<IBStoredRow> kept = q.TakeStoredRows();
+            QVERIFY(q.Eof());
+            QVERIFY(q.TakeStoredRows().empty());
+            q.Close();
+            f.tr.Commit();
+            QCOMPARE(kept.size(), rows.size());
+            for (size_t r = 0; r < kept.size(); ++r) {
+                QCOMPARE(kept[r].FieldCount(), int(rows[r].size()));
+                for (int c = 0; c < kept[r].FieldCount(); ++c) {
+                    const SqlValue &valor = kept[r].Value(c);
+                    QCOMPARE(valor.index(), rows[r][size_t(c)].index());
+                    QCOMPARE(SqlText::toText(valor), SqlText::toText(rows[r][size_t(c)]));
+                }
+            }
+            QCOMPARE(SqlText::toText(kept[1].Value(fisco)), QString("fisco 1"));
+            IBStoredRow copia = kept[1];
+            copia.SetValue(name, std::monostate());
+            copia.SetValue(date, QString("trocada"));
+            QVERIFY(std::holds_alternative<std::monostate>(copia.Value(name)));
+            QCOMPARE(SqlText::toText(copia.Value(date)), QString("trocada"));
+            QCOMPARE(SqlText::toText(kept[1].Value(name)), QString::fromUtf8("segunda ação"));
+            QCOMPARE(errorOf([&] { kept[0].Value(kept[0].FieldCount()); }).kind(), DbError::Kind::Usage);
+            QCOMPARE(errorOf([&] { copia.SetValue(-1, qint64(1)); }).kind(), DbError::Kind::Usage);
         };
 
         IBQuery count(f.tr);

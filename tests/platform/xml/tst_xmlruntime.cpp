@@ -61,6 +61,8 @@ private slots:
     void attributesAreCreatedEmpty();
     void textOfAComplexElementFails();
     void textIsStoredRawAndEscapedOnSave();
+    void builtElementsSaveAsWritten_data();
+    void builtElementsSaveAsWritten();
     void walkOpensAndClosesEveryElementBelowInOrder();
     void aChildIsTheSameObjectEachTime();
     void listsAreLiveViews();
@@ -144,6 +146,47 @@ void TestXmlRuntime::textIsStoredRawAndEscapedOnSave()
     ide->OwnerDocument()->SaveToFile(file);
     QCOMPARE(AbrirDocumentoNFe(file)->Get_infNFe()->Get_ide()->Get_natOp(), text);
     QVERIFY(readAll(file).contains("A\xC3\xA7\xC3\xA3o &amp; &lt;servi\xC3\xA7o&gt;"));
+}
+
+// Elements made one after another, by the bindings' names and by names from
+// texts of their own (made anew for each element, so one buffer may hold
+// each of them in turn), save with their names and their texts escaped as
+// libxml2 escapes them: short texts, texts past the dictionary's and past the
+// stack buffer's lengths, non-ASCII and empty texts.
+void TestXmlRuntime::builtElementsSaveAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("ASCII") << "VENDA" << QByteArray("VENDA");
+    QTest::newRow("escapes") << "a & b < c > d \"e\" 'f' &amp;"
+                             << QByteArray("a &amp; b &lt; c &gt; d \"e\" 'f' &amp;amp;");
+    QTest::newRow("non-ASCII") << QString::fromUtf8("Ação ñ € 𝄞") << QByteArray("Ação ñ € 𝄞");
+    QTest::newRow("empty") << "" << QByteArray();
+    QTest::newRow("blank") << " " << QByteArray(" ");
+    QTest::newRow("past the dictionary's length")
+        << QString(70, QLatin1Char('x')) + "<&>" << QByteArray(70, 'x') + "&lt;&amp;&gt;";
+    QTest::newRow("past the stack buffer, non-ASCII")
+        << QString(130, QChar(0xE9)) + "&" << QString(130, QChar(0xE9)).toUtf8() + "&amp;";
+    QTest::newRow("number") << "-123.4500" << QByteArray("-123.4500");
+}
+
+void TestXmlRuntime::builtElementsSaveAsWritten()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, saved);
+    auto nfe = CriarDocumentoNFe();
+    auto ide = nfe->Get_infNFe()->Get_ide();
+    QByteArray expected;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("e%1").arg(i);
+        ide->ChildNode(name)->SetText(text + QString::number(i));
+        expected += "<" + name.toUtf8() + ">" + saved + QByteArray::number(i) + "</" + name.toUtf8() + ">";
+    }
+    ide->Set_cUF(text);
+    ide->Set_natOp(text);
+    ide->Set_cUF(text + "!"); // written again in its place
+    expected += "<cUF>" + saved + "!</cUF><natOp>" + saved + "</natOp>";
+    QCOMPARE(withoutDeclaration(body(nfe)), nfeOpen + "<infNFe><ide>" + expected + "</ide></infNFe></NFe>");
 }
 
 // A pass over every value of a loaded document: each element below the one

@@ -4,10 +4,13 @@
 // with a test certificate (alone and wrapped into enviNFe).
 
 #include "CenarioGeracao.h"
+#include "platform/db/IBQuery.h"
 #include "support/certs/TestCerts.h"
 #include "support/xml/ElementTree.h"
 #include "support/xml/XmlSchemaCheck.h"
 #include "transmission/geracao/ChaveAcesso.h"
+#include "transmission/geracao/ErroGeracao.h"
+#include "transmission/geracao/Registro.h"
 #include "transmission/lote/LoteNFe.h"
 
 #include <QDir>
@@ -133,6 +136,64 @@ private slots:
         const QStringList errosLote = schemaErrors(readAll(pastaLote + "/" + lote),
                                                    sharedPath("schemas/PL_009p_NT2024_003_v1.03/enviNFe_v4.00.xsd"));
         QVERIFY2(errosLote.isEmpty(), qPrintable(errosLote.join('\n')));
+    }
+
+    // The rows the generation reads find their columns by name whatever
+    // statement they came from: the same literal names asked of rows of
+    // statements with other column orders, alternately; names in another
+    // letter case, from a text of their own and not in ASCII; a column one row
+    // was given (definir) and the other rows do not have.
+    void registrosPorNome()
+    {
+        BancoGeracao banco;
+        const auto ler = [&](const char *sql) {
+            IBQuery q(banco.tr);
+            q.setSQL(QString::fromLatin1(sql));
+            q.Open();
+            return Registro::daConsulta(q);
+        };
+        std::vector<Registro> porCodigo = ler("select COD_UF_IBGE, DESC_UF from UF order by COD_UF_IBGE");
+        std::vector<Registro> porSigla = ler("select DESC_UF, COD_UF_IBGE, DESC_UF as SIGLA, COD_UF_IBGE as "
+                                             "NUMERO_ from UF order by COD_UF_IBGE");
+        QVERIFY(porCodigo.size() > 2);
+        QCOMPARE(porSigla.size(), porCodigo.size());
+        const QString sigla0 = std::get<QString>(porCodigo[0].valor(QLatin1StringView("DESC_UF")));
+        const QString sigla1 = std::get<QString>(porCodigo[1].valor(QLatin1StringView("DESC_UF")));
+        QCOMPARE(sigla0.size(), 2);
+        QVERIFY(sigla0 != sigla1);
+        for (int volta = 0; volta < 2; ++volta) {
+            for (size_t i = 0; i < porCodigo.size(); ++i) {
+                const Registro &a = porCodigo[i];
+                const Registro &b = porSigla[i];
+                QCOMPARE(b.texto(QLatin1StringView("DESC_UF")), a.texto(QLatin1StringView("DESC_UF")));
+                QCOMPARE(b.inteiro(QLatin1StringView("COD_UF_IBGE")), a.inteiro(QLatin1StringView("COD_UF_IBGE")));
+                QCOMPARE(b.texto(u"desc_uf"), a.texto(QString("Desc_Uf")));
+                QCOMPARE(b.texto(QLatin1StringView("SIGLA")), a.texto(QLatin1StringView("DESC_UF")));
+                QVERIFY(!a.temColuna(QLatin1StringView("SIGLA")));
+                QVERIFY(!a.temColuna(QString::fromUtf8("DESC_UFÇ")));
+            }
+        }
+        // A name kept in one buffer that changes between the reads, to
+        // another name of the same length.
+        char nome[] = "DESC_UF";
+        QCOMPARE(porCodigo.front().texto(QLatin1StringView(nome)), sigla0);
+        QCOMPARE(porSigla.front().texto(QLatin1StringView(nome)), sigla0);
+        std::memcpy(nome, "NUMERO_", 7);
+        QVERIFY(!porCodigo.front().temColuna(QLatin1StringView(nome)));
+        QCOMPARE(porSigla.front().inteiro(QLatin1StringView(nome)),
+                 porCodigo.front().inteiro(QLatin1StringView("COD_UF_IBGE")));
+        std::memcpy(nome, "numero_", 7);
+        QCOMPARE(porSigla.front().texto(QLatin1StringView(nome)),
+                 porSigla.front().texto(QLatin1StringView("COD_UF_IBGE")));
+
+        Registro &primeiro = porCodigo.front();
+        primeiro.definir(QLatin1StringView("EXTRA"), qint64(7));
+        primeiro.definir(QLatin1StringView("desc_uf"), QString("XX"));
+        QCOMPARE(primeiro.inteiro(QLatin1StringView("EXTRA")), 7);
+        QCOMPARE(primeiro.texto(QLatin1StringView("DESC_UF")), QString("XX"));
+        QCOMPARE(porCodigo[1].texto(QLatin1StringView("DESC_UF")), sigla1);
+        QVERIFY(!porCodigo[1].temColuna(QLatin1StringView("EXTRA")));
+        QVERIFY_THROWS_EXCEPTION(ErroGeracao, porCodigo[1].valor(QLatin1StringView("EXTRA")));
     }
 
     // An address number that is no number ("S/N", the registers keep it as
