@@ -1238,6 +1238,33 @@ private slots:
         QCOMPARE(avisos, 1);
     }
 
+    // The window makes its searches before it connects: their loads still
+    // run on the loader threads (the search is pending, never loaded in the
+    // window's transaction), over the connection as it stands when the first
+    // load is asked for.
+    void searchesMadeBeforeConnectingLoadInTheBackground()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        const QString texto = QStringLiteral("silva");
+        IBDatabase janela;
+        IBTransaction tr(&janela);
+        BuscasCadastro buscas(&tr, true);
+        janela.setDatabaseName(b.db.DatabaseName());
+        janela.Params() = b.db.Params();
+        janela.Open();
+        tr.StartTransaction();
+
+        int avisos = 0;
+        QVERIFY(buscas.clientes.pesquisar(texto, QStringLiteral("C"), [&] { ++avisos; }).pendente());
+        QVERIFY(buscas.clientes.carregando());
+        QTRY_COMPARE(avisos, 1);
+        (void)fotoDasBuscas(buscas, texto); // asks for the other registers too
+        QVERIFY(cargasTerminadas(buscas));
+        QVERIFY(buscas.clientes.linhasCarregadas() > 0);
+        QCOMPARE(fotoDasBuscas(buscas, texto), fotoDosComandos(tr, texto));
+    }
+
     // Only the last search asked while loading is told, on this thread.
     void pendingSearchTellsTheLastAsker()
     {

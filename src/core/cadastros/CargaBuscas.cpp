@@ -194,12 +194,17 @@ MemoriaBusca carregarInteira(IBTransaction &tr, const DefinicaoBusca &definicao)
 }
 
 CargaBuscas::CargaBuscas(IBDatabase *principal)
-    : m_receptor(std::make_unique<QObject>()), m_pasta(pastaDasCopias(programFolder()))
+    : m_receptor(std::make_unique<QObject>()), m_pasta(pastaDasCopias(programFolder())), m_principal(principal)
 {
-    if (principal) {
-        m_nome = principal->DatabaseName();
-        m_parametros = principal->Params();
+}
+
+bool CargaBuscas::conhecerBanco()
+{
+    if (m_nome.isEmpty() && m_principal && m_principal->Connected()) {
+        m_nome = m_principal->DatabaseName();
+        m_parametros = m_principal->Params();
     }
+    return !m_nome.isEmpty();
 }
 
 CargaBuscas::~CargaBuscas()
@@ -210,7 +215,7 @@ CargaBuscas::~CargaBuscas()
 bool CargaBuscas::pedir(const DefinicaoBusca &definicao, const std::shared_ptr<VagaCarga> &vaga)
 {
     std::lock_guard trava(m_trava);
-    if (m_nome.isEmpty() || m_parar || m_falhou || vaga->falhou)
+    if (!conhecerBanco() || m_parar || m_falhou || vaga->falhou)
         return false;
     if (vaga->pedida) {
         // Still waiting its turn: it goes first, a search waits for it.
@@ -231,7 +236,7 @@ bool CargaBuscas::pedir(const DefinicaoBusca &definicao, const std::shared_ptr<V
 bool CargaBuscas::dobrar()
 {
     std::lock_guard trava(m_trava);
-    if (m_nome.isEmpty() || m_parar || m_falhou)
+    if (!conhecerBanco() || m_parar || m_falhou)
         return false;
     if (!m_dobraPedida) {
         m_dobraPedida = true;

@@ -110,9 +110,15 @@ private:
     // The whole load of `p`, after the copy on disk when it is current.
     MemoriaBusca carregar(IBDatabase &db, const Pedido &p, DestinoCopia &destino);
 
+    // Under m_trava: whether the connection the threads open is known, taken
+    // from the window's as it stands when the first work is asked for (the
+    // window makes its searches before it connects).
+    bool conhecerBanco();
+
     std::unique_ptr<QObject> m_receptor;
     QString m_pasta; // of the copies on disk
-    QString m_nome;
+    IBDatabase *m_principal;
+    QString m_nome; // set once, before the first thread starts
     QStringList m_parametros;
     std::mutex m_trava;
     std::condition_variable m_sinal;
