@@ -78,8 +78,10 @@ void aquecerForaDaJanela(const Preparo &p)
 }
 
 // The most items of an invoice built ahead on the window's thread: some 40 ms
-// for a thousand, once, right after the window shows.
-constexpr qint64 ItensEnsaiados = 1000;
+// for a thousand, once, right after the window shows. A larger invoice is
+// built on its first thousand: its statements, the code and most of the
+// memory its press needs are then as ready.
+constexpr size_t ItensEnsaiados = 1000;
 
 // The workflow's statements, and the newest invoice read and built as the
 // generation would.
@@ -88,16 +90,13 @@ void ensaiarNaJanela(IBTransaction &transacao)
     try {
         prepararComandosFluxo(transacao);
         IBQuery q(transacao);
-        q.setSQL(u"select first 1 p.COD_PEDIDOS, (select count(*) from PEDIDOS_ITENS i "
-                 u"where i.COD_PEDIDOS = p.COD_PEDIDOS) from PEDIDOS p order by p.COD_PEDIDOS desc");
+        q.setSQL(u"select first 1 COD_PEDIDOS from PEDIDOS order by COD_PEDIDOS desc");
         q.Open();
         const int codPedidos = q.Eof() ? 0 : int(q.Fields(0).AsInteger());
-        const qint64 itens = q.Eof() ? 0 : q.Fields(1).AsInteger();
         q.Close();
-        // A large invoice would hold the window for a moment: its statements
-        // are prepared all the same by the first press.
-        if (codPedidos > 0 && itens <= ItensEnsaiados)
-            EnsaiarGeracao(transacao, codPedidos, Config::lerTexto(IniFile(CreateIniFile()), Config::NFe, "VersaoXML"));
+        if (codPedidos > 0)
+            EnsaiarGeracao(transacao, codPedidos, Config::lerTexto(IniFile(CreateIniFile()), Config::NFe, "VersaoXML"),
+                           ItensEnsaiados);
     } catch (...) {
     }
 }

@@ -223,11 +223,13 @@ void ensaiarNumeroNovo(IBTransaction &transacao, int codPedidos, const ContextoM
 
 } // namespace
 
-void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &versaoXml)
+void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &versaoXml, size_t maximoDeItens)
 {
     try {
         const int ambiente = Config::lerInteiro(IniFile(CreateIniFile()), Config::NFe, "AmbieteDestino");
-        const NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
+        NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
+        if (nota.itens.size() > maximoDeItens)
+            nota.itens.resize(maximoDeItens);
         const ContextoMontagem contexto = contextoProvisorio(nota, ambiente == 0 ? 0 : 1);
         QByteArray bytes;
         (void)montarDocumento(contexto, versaoXml, bytes);

@@ -449,22 +449,31 @@ private slots:
     // its key only in a transaction it rolls back: the counters, the invoice
     // and the folder stay as they were, no row stays locked, and the first
     // press takes the number it would have taken. While another workstation
-    // holds the issuer's row the rehearsal leaves it alone.
+    // holds the issuer's row the rehearsal leaves it alone. A rehearsal of
+    // the first items only leaves the press the whole invoice.
     void ensaioNaoDeixaNada_data()
     {
         QTest::addColumn<bool>("emitenteSeguro");
-        QTest::newRow("rows free") << false;
-        QTest::newRow("issuer's row held elsewhere") << true;
+        QTest::addColumn<int>("itensEnsaiados");
+        QTest::newRow("rows free") << false << 1000;
+        QTest::newRow("issuer's row held elsewhere") << true << 1000;
+        QTest::newRow("first item only") << false << 1;
     }
     void ensaioNaoDeixaNada()
     {
         QFETCH(bool, emitenteSeguro);
+        QFETCH(int, itensEnsaiados);
         const int nota = 104;
         QString numeroSemEnsaio;
+        QByteArray geradoSemEnsaio;
         {
             CenarioGeracao semEnsaio("normal-producao");
-            QVERIFY(!semEnsaio.gerar(nota).isEmpty());
+            const QString nome = semEnsaio.gerar(nota);
+            QVERIFY(!nome.isEmpty());
             numeroSemEnsaio = semEnsaio.numeroNotaAtual;
+            QFile arquivo(semEnsaio.arquivoGerado(nome));
+            QVERIFY(arquivo.open(QIODevice::ReadOnly));
+            geradoSemEnsaio = arquivo.readAll();
         }
         CenarioGeracao c("normal-producao");
         const QString contadores = "select list(NUM_PROX_NF) from SINTEGRA_INFO";
@@ -485,7 +494,7 @@ private slots:
         };
         if (emitenteSeguro)
             mudarNaOutra("update SINTEGRA_INFO set NUM_PROX_NF = NUM_PROX_NF");
-        EnsaiarGeracao(c.banco.tr, nota, "4.00");
+        EnsaiarGeracao(c.banco.tr, nota, "4.00", size_t(itensEnsaiados));
         if (emitenteSeguro)
             outraEstacao.Rollback();
 
@@ -498,9 +507,13 @@ private slots:
         mudarNaOutra(QString("update PEDIDOS set NUM_NF = NUM_NF where COD_PEDIDOS = %1").arg(nota));
         outraEstacao.Rollback();
 
-        QVERIFY(!c.gerar(nota).isEmpty());
+        const QString nome = c.gerar(nota);
+        QVERIFY(!nome.isEmpty());
         QCOMPARE(c.numeroNotaAtual, numeroSemEnsaio);
         QVERIFY(c.mensagens().isEmpty());
+        QFile arquivo(c.arquivoGerado(nome));
+        QVERIFY(arquivo.open(QIODevice::ReadOnly));
+        QCOMPARE(arquivo.readAll(), geradoSemEnsaio);
     }
 
     void ambienteInvalido()
