@@ -230,6 +230,12 @@ void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &ver
         NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
         if (nota.itens.size() > maximoDeItens)
             nota.itens.resize(maximoDeItens);
+        // The checks made before the number, whatever they find.
+        try {
+            verificarCodigosTributarios(nota);
+        } catch (...) {
+        }
+        (void)ProblemasAntesDoNumero(nota, versaoXml);
         const ContextoMontagem contexto = contextoProvisorio(nota, ambiente == 0 ? 0 : 1);
         QByteArray bytes;
         (void)montarDocumento(contexto, versaoXml, bytes);
