@@ -77,8 +77,8 @@ void aquecerForaDaJanela(const Preparo &p)
     }
 }
 
-// The most items of an invoice built ahead on the window's thread: some 40 ms
-// for a thousand, once, right after the window shows. A larger invoice is
+// The most items of an invoice built ahead on the window's thread: a thousand
+// hold it some 0.1 to 0.2 s (fresh memory included), once, right after it shows. A larger invoice is
 // built on its first thousand: its statements, the code and most of the
 // memory its press needs are then as ready.
 constexpr size_t ItensEnsaiados = 1000;
