@@ -1795,8 +1795,8 @@ private slots:
             QCOMPARE(b.valor(QStringLiteral("select count(*) from BUSCAS_MUDANCA where TABELA = 'CADASTRO'")),
                      QStringLiteral("1"));
         }
-        // The copy as the changes left it, written back after the loader
-        // alone has loaded whole (which writes it anew).
+        // The copy the last run left, written back once the loader thread
+        // asked alone below has loaded whole (which writes it anew).
         QFile f(arquivo);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray copia = f.readAll();
