@@ -301,8 +301,8 @@ int main(int argc, char **argv)
             tr.Commit();
         };
         // Another workstation inserts 10 customers and 10 products and
-        // renames 10 of each (other rows each time, moved elsewhere in the
-        // customers' list), in one transaction.
+        // renames 10 of each (other rows each time, the customers moved
+        // elsewhere in their list), in one transaction.
         int rodadas = 0;
         const auto mudarAlgumas = [&] {
             IBDatabase outra;
@@ -322,10 +322,12 @@ int main(int argc, char **argv)
                 q.ParamByName("NOME").AsString(nome);
                 q.ExecSQL();
                 const int chave = 1 + (rodada * 9973 + i * 7919) % std::max(linhas, 1);
-                q.setSQL(QStringLiteral("update CADASTRO set NOME = 'Alterado ' || NOME where CODCLI = :CHAVE"));
+                q.setSQL(QStringLiteral("update CADASTRO set NOME = :NOME where CODCLI = :CHAVE"));
+                q.ParamByName("NOME").AsString(QStringLiteral("Alterado %1 %2 Paulo Lima").arg(rodada).arg(i));
                 q.ParamByName("CHAVE").AsInteger(chave);
                 q.ExecSQL();
-                q.setSQL(QStringLiteral("update PRODUTOS set NOME = NOME || ' alterado' where COD_PRODUTOS = :CHAVE"));
+                q.setSQL(QStringLiteral("update PRODUTOS set NOME = :NOME where COD_PRODUTOS = :CHAVE"));
+                q.ParamByName("NOME").AsString(QStringLiteral("Caneta alterada %1 %2").arg(rodada).arg(i));
                 q.ParamByName("CHAVE").AsInteger(chave);
                 q.ExecSQL();
             }
