@@ -59,9 +59,9 @@ struct VagaCarga {
 // holds up to date: see atualizarLinhas), they are handed over at once, as a
 // load's names, with the state they now stand at, and the whole load runs all
 // the same and replaces them. A copy the change rows cannot bring up to date
-// (changes it never applied folded away, too many rows changed) is not handed
-// over. After a whole load the names are written to the copy, unless it held
-// them already.
+// (changes it never applied folded away, too many rows changed, a row to move
+// where the order is not known) is not handed over. After a whole load the
+// names are written to the copy, unless it held them already.
 class CargaBuscas {
 public:
     explicit CargaBuscas(IBDatabase *principal);
