@@ -6,8 +6,9 @@
 //    search as the register statement runs it (PesquisaCliente/PesquisaProduto);
 //  - ten characters typed into the search edits of the real window
 //    (offscreen): how long each key held the window and the total, typed at
-//    once after the window shows (on a first start, and on a later one with
-//    the copy of the names the last window left on disk) and after another
+//    once after the window shows (on a first start, on a later one with the
+//    copy of the names the last window left on disk, and on a later one after
+//    another workstation changed some rows since that copy) and after another
 //    workstation's change, and with the names held;
 //  - the customers' copy of the names on disk read and checked.
 // Reports medians, slowest runs and peak memory.
@@ -299,6 +300,39 @@ int main(int argc, char **argv)
             ins.ExecSQL();
             tr.Commit();
         };
+        // Another workstation inserts 10 customers and 10 products and
+        // renames 10 of each (other rows each time, the customers moved
+        // elsewhere in their list), in one transaction.
+        int rodadas = 0;
+        const auto mudarAlgumas = [&] {
+            IBDatabase outra;
+            outra.setDatabaseName(dm.IBDatabase1.DatabaseName());
+            outra.Params() = dm.IBDatabase1.Params();
+            outra.Open();
+            IBTransaction tr(&outra);
+            tr.StartTransaction();
+            IBQuery q(tr);
+            const int rodada = ++rodadas;
+            for (int i = 0; i < 10; ++i) {
+                const QString nome = QStringLiteral("Paulo Lima Caneta Azul Nova %1 %2").arg(rodada).arg(i);
+                q.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', :NOME, 'BA')"));
+                q.ParamByName("NOME").AsString(nome);
+                q.ExecSQL();
+                q.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values (:NOME, 'N-2')"));
+                q.ParamByName("NOME").AsString(nome);
+                q.ExecSQL();
+                const int chave = 1 + (rodada * 9973 + i * 7919) % std::max(linhas, 1);
+                q.setSQL(QStringLiteral("update CADASTRO set NOME = :NOME where CODCLI = :CHAVE"));
+                q.ParamByName("NOME").AsString(QStringLiteral("Alterado %1 %2 Paulo Lima").arg(rodada).arg(i));
+                q.ParamByName("CHAVE").AsInteger(chave);
+                q.ExecSQL();
+                q.setSQL(QStringLiteral("update PRODUTOS set NOME = :NOME where COD_PRODUTOS = :CHAVE"));
+                q.ParamByName("NOME").AsString(QStringLiteral("Caneta alterada %1 %2").arg(rodada).arg(i));
+                q.ParamByName("CHAVE").AsInteger(chave);
+                q.ExecSQL();
+            }
+            tr.Commit();
+        };
         // The first search after another workstation's change reads the changed rows again.
         Medida cliMudou{QStringLiteral("customer, first search after a change")};
         Medida proMudou{QStringLiteral("product, first search after a change")};
@@ -401,17 +435,25 @@ int main(int argc, char **argv)
         // Each in a window of its own, the names loading from the moment it
         // shows: on a first start, without a copy of the names on disk, and on
         // a later one, with the copy the last window's loads left.
+        // With `mudancasAntes`, another workstation changes some rows before
+        // each window (after the last window's loads wrote the copy): the
+        // copy is brought up to date from the change rows before it is
+        // handed over.
         struct Inicio {
             int intervalo;
-            bool comCopia;
+            bool comCopia, mudancasAntes;
             const char *titulo, *quando;
         };
         const Inicio inicios[] = {
-            {0, false, "-- typed at once as soon as the window shows, first start (no copy on disk)",
+            {0, false, false, "-- typed at once as soon as the window shows, first start (no copy on disk)",
              "at once after showing, first start"},
-            {0, true, "-- typed at once as soon as the window shows, later start (the copy on disk)",
+            {0, true, false, "-- typed at once as soon as the window shows, later start (the copy on disk)",
              "at once after showing, later start"},
-            {120, false, "-- typed at 120 ms a key as soon as the window shows, first start",
+            {0, true, true,
+             "-- typed at once as soon as the window shows, later start after changes elsewhere (the copy on disk, "
+             "20 customers and 20 products changed since)",
+             "at once after showing, later start after changes elsewhere"},
+            {120, false, false, "-- typed at 120 ms a key as soon as the window shows, first start",
              "at 120 ms a key after showing"},
         };
         const QString copias = pastaDasCopias(programFolder());
@@ -422,6 +464,8 @@ int main(int argc, char **argv)
                     QDir(copias).removeRecursively();
                 else if (QDir(copias).isEmpty())
                     out << "   (no copy on disk)\n";
+                if (inicio.mudancasAntes)
+                    mudarAlgumas();
                 TForm2 janela;
                 QElapsedTimer mostrada;
                 mostrada.start();

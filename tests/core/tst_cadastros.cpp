@@ -312,6 +312,53 @@ struct Execucao {
     }
 };
 
+// A loader thread of its own asked for the customers' names, and the names
+// it hands over first: the copy on disk (its whole load then held at the gate
+// until this ends), or the whole load when it hands no copy over.
+struct PrimeiraEntrega {
+    std::shared_ptr<Portao> portao = std::make_shared<Portao>();
+    std::shared_ptr<CargaBuscas> carga;
+    MemoriaBusca memoria;
+
+    explicit PrimeiraEntrega(Banco &b) : carga(std::make_shared<CargaBuscas>(&b.db))
+    {
+        carga->depoisDaCopia = [p = portao](const DefinicaoBusca &) { p->passar(); };
+        const auto vaga = std::make_shared<VagaCarga>();
+        if (!carga->pedir(DefinicaoClientes, vaga))
+            qFatal("the loader thread refused the load");
+        QElapsedTimer t;
+        t.start();
+        while (portao->entregues() == 0 && carga->pedida(*vaga)) {
+            if (t.elapsed() > 30000)
+                qFatal("nothing was ever handed over");
+            QThread::msleep(5);
+        }
+        std::optional<MemoriaBusca> m = carga->tomar(*vaga);
+        if (!m)
+            qFatal("the load failed");
+        memoria = std::move(*m);
+    }
+    ~PrimeiraEntrega()
+    {
+        portao->abrir();
+        carga->parar();
+    }
+};
+
+// Each row of `l`: key, record number, kind, searched text and shown columns.
+QStringList linhasComoTexto(const LinhasBusca &l)
+{
+    QStringList linhas;
+    for (size_t i = 0; i < l.tamanho(); ++i) {
+        QStringList campos = {QString::number(l.chaves[i]), QString::number(l.registros[i]),
+                              l.nomesGrupo.value(l.grupos[i]), l.busca.valor(i).chopped(1).toString()};
+        for (const TextosBusca &t : l.exibidas)
+            campos << t.valor(i).toString();
+        linhas << campos.join(QLatin1Char('|'));
+    }
+    return linhas;
+}
+
 // The customers of kind C the register statement lists for `texto`, in `tr`.
 std::vector<int> clientesDaConsulta(IBTransaction &tr, const QString &texto)
 {
@@ -1635,19 +1682,84 @@ private slots:
         QVERIFY(QFile::remove(arquivo));
     }
 
-    // A copy left behind by the database, by a change committed elsewhere
-    // since or by changes folded away since (the names themselves unchanged),
-    // is not used: the search loads whole and lists what the statement lists.
-    void copiesLeftBehindAreNotUsed_data()
+    // A copy left behind by other workstations' changes since is brought up
+    // to date from the change rows on the loader thread, before its whole
+    // load: what the loader hands over is what a whole load reads now (rows
+    // and state), and the search answers from it (still held at the gate)
+    // what the statement lists. Changes it never applied folded away since,
+    // or more rows changed than are read again one by one, leave it unused:
+    // the search waits for the whole load. Each row: the transactions
+    // committed elsewhere (each a list of statements), whether the change
+    // rows are folded away after them, whether the copy is used, and the
+    // names a search for a text lists.
+    void copiesLeftBehind_data()
     {
+        QTest::addColumn<QList<QStringList>>("transacoes");
         QTest::addColumn<bool>("dobrar");
-        QTest::newRow("a change committed elsewhere") << false;
-        QTest::newRow("changes folded away") << true;
+        QTest::addColumn<bool>("usada");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QStringList>("listados");
+        const QString lima = QStringLiteral("lima");
+        const auto lote = [](size_t linhas) {
+            return QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) select first %1 'C', "
+                                  "'Lote ' || row_number() over (), 'BA' from RDB$TYPES a cross join RDB$TYPES b")
+                .arg(linhas);
+        };
+        QTest::newRow("a change committed elsewhere: brought up to date")
+            << QList<QStringList>{{QStringLiteral("update CADASTRO set NOME = 'Carla Lima Dias' "
+                                                  "where NOME = 'Carla Lima'")}}
+            << false << true << lima
+            << QStringList{QStringLiteral("Carla Lima Dias"), QStringLiteral("Paulo Lima"),
+                           QStringLiteral("ana paula lima")};
+        QTest::newRow("an insert elsewhere: brought up to date")
+            << QList<QStringList>{{QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) "
+                                                  "values ('C', 'Bruna Lima', 'SE')")}}
+            << false << true << lima
+            << QStringList{QStringLiteral("Bruna Lima"), QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"),
+                           QStringLiteral("ana paula lima")};
+        QTest::newRow("a name moved in the list order: brought up to date")
+            << QList<QStringList>{{QStringLiteral("update CADASTRO set NOME = 'Abel Lima' "
+                                                  "where NOME = 'ana paula lima'")}}
+            << false << true << lima
+            << QStringList{QStringLiteral("Abel Lima"), QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima")};
+        QTest::newRow("a delete elsewhere: brought up to date")
+            << QList<QStringList>{{QStringLiteral("delete from CADASTRO where NOME = 'Paulo Lima'")}} << false << true
+            << lima << QStringList{QStringLiteral("Carla Lima"), QStringLiteral("ana paula lima")};
+        QTest::newRow("several transactions elsewhere: brought up to date")
+            << QList<QStringList>{{QStringLiteral(
+                                       "insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Bruna Lima', 'SE')"),
+                                   QStringLiteral("update CADASTRO set NOME = 'Zeca Lima' where NOME = 'Paulo Lima'")},
+                                  {QStringLiteral("delete from CADASTRO where NOME = 'Carla Lima'")},
+                                  {QStringLiteral(
+                                       "update CADASTRO set NOME = 'Lima Maria' where NOME = 'Maria da Silva'"),
+                                   QStringLiteral("update CADASTRO set TIPO = 'T' where NOME = 'ana paula lima'")}}
+            << false << true << lima
+            << QStringList{QStringLiteral("Bruna Lima"), QStringLiteral("Lima Maria"), QStringLiteral("Zeca Lima")};
+        QTest::newRow("as many rows changed as are read again: brought up to date")
+            << QList<QStringList>{{lote(LimiteReleitura)}} << false << true << QStringLiteral("lote 200")
+            << QStringList{QStringLiteral("Lote 200"), QStringLiteral("Lote 2000")};
+        QTest::newRow("more rows changed than are read again: not used")
+            << QList<QStringList>{{lote(LimiteReleitura + 1)}} << false << false << QStringLiteral("lote 200")
+            << QStringList{QStringLiteral("Lote 200"), QStringLiteral("Lote 2000"), QStringLiteral("Lote 2001")};
+        QTest::newRow("changes it applied folded away: used")
+            << QList<QStringList>{} << true << true << lima
+            << QStringList{QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"),
+                           QStringLiteral("ana paula lima")};
+        QTest::newRow("a change it never applied folded away: not used")
+            << QList<QStringList>{{QStringLiteral("update CADASTRO set NOME = 'Carla Lima Dias' "
+                                                  "where NOME = 'Carla Lima'")}}
+            << true << false << lima
+            << QStringList{QStringLiteral("Carla Lima Dias"), QStringLiteral("Paulo Lima"),
+                           QStringLiteral("ana paula lima")};
     }
 
-    void copiesLeftBehindAreNotUsed()
+    void copiesLeftBehind()
     {
+        QFETCH(QList<QStringList>, transacoes);
         QFETCH(bool, dobrar);
+        QFETCH(bool, usada);
+        QFETCH(QString, texto);
+        QFETCH(QStringList, listados);
         Banco b;
         registrosDeBusca(b);
         OutraEstacao outra(b);
@@ -1655,29 +1767,70 @@ private slots:
         b.tr.Commit();
         b.tr.StartTransaction();
         Execucao::carregarEGravar(b);
-        IBTransaction tr(&b.db);
-        tr.StartTransaction();
-        const IdentidadeBanco identidade = lerIdentidade(tr, b.db.DatabaseName());
-        const std::optional<CopiaBusca> antes = lerCopia(copiaDosClientes(b), DefinicaoClientes, identidade);
-        tr.Commit();
-        QVERIFY(antes);
-        QVERIFY(!antes->estado.transacoes.empty());
+        const QString arquivo = copiaDosClientes(b);
+        {
+            IBTransaction tr(&b.db);
+            tr.StartTransaction();
+            const std::optional<CopiaBusca> antes =
+                lerCopia(arquivo, DefinicaoClientes, lerIdentidade(tr, b.db.DatabaseName()));
+            tr.Commit();
+            QVERIFY(antes);
+            QVERIFY(!antes->estado.transacoes.empty());
+        }
+        for (const QStringList &comandos : transacoes) {
+            IBTransaction escrita(&outra.db);
+            escrita.StartTransaction();
+            IBQuery q(escrita);
+            for (const QString &c : comandos) {
+                q.setSQL(c);
+                q.ExecSQL();
+            }
+            escrita.Commit();
+        }
         if (dobrar) {
+            // Folded up to the oldest transaction running: this connection's, begun after the changes.
+            b.tr.Commit();
+            b.tr.StartTransaction();
             dobrarMudancas(&outra.db);
             QCOMPARE(b.valor(QStringLiteral("select count(*) from BUSCAS_MUDANCA where TABELA = 'CADASTRO'")),
                      QStringLiteral("1"));
-        } else {
-            outra.executar(QStringLiteral("update CADASTRO set NOME = 'Carla Lima Dias' where NOME = 'Carla Lima'"));
         }
+        // The copy the last run left, written back once the loader thread
+        // asked alone below has loaded whole (which writes it anew).
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray copia = f.readAll();
+        f.close();
+
+        {
+            IBTransaction tr(&b.db);
+            tr.StartTransaction();
+            const MemoriaBusca inteira = carregarInteira(tr, DefinicaoClientes);
+            tr.Commit();
+            PrimeiraEntrega entrega(b);
+            QCOMPARE(entrega.memoria.daCopia, usada);
+            QCOMPARE(entrega.portao->entregues(), usada ? 1 : 0);
+            QCOMPARE(linhasComoTexto(*entrega.memoria.linhas), linhasComoTexto(*inteira.linhas));
+            QVERIFY(mesmoEstado(entrega.memoria.estado, inteira.estado));
+        }
+        QVERIFY(QFile::remove(arquivo));
+        QVERIFY(writeFileAtomically(arquivo, copia));
 
         Execucao e(b, true);
-        const ResultadoBusca r = e.primeiraResposta(QStringLiteral("lima"));
+        const ResultadoBusca r = e.primeiraResposta(texto);
         QVERIFY(!r.pendente());
-        QVERIFY(!e.clientes.daCopia());
-        QCOMPARE(chavesDoResultado(r), clientesDaConsulta(b.tr, QStringLiteral("lima")));
-        QCOMPARE(nomesListados(r).contains(QStringLiteral("Carla Lima Dias")), !dobrar);
+        QCOMPARE(e.clientes.daCopia(), usada);
+        QCOMPARE(e.portao->entregues(), usada ? 1 : 0);
+        QCOMPARE(nomesListados(r), listados);
+        QCOMPARE(chavesDoResultado(r), clientesDaConsulta(b.tr, texto));
+        for (const QString outro : {"a", "lima", "silva", "zz"})
+            QCOMPARE(chavesDoResultado(e.clientes.pesquisar(outro, QStringLiteral("C"))),
+                     clientesDaConsulta(b.tr, outro));
+        QCOMPARE(e.clientes.daCopia(), usada);
+        e.portao->abrir();
         QVERIFY(cargaTerminada(e.clientes));
-        QCOMPARE(e.portao->entregues(), 0);
+        QCOMPARE(chavesDoResultado(e.clientes.pesquisar(texto, QStringLiteral("C"))), clientesDaConsulta(b.tr, texto));
+        QVERIFY(!e.clientes.daCopia());
     }
 
     // The program started again over the same database answers from the copy

@@ -153,45 +153,23 @@ ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QStr
 
 // Brings the names held up to the changes of every transaction committed
 // since (in whatever order they committed) and of this one, reading only
-// their rows. False when they must be loaded whole: a transaction this search
-// never applied was folded away, or too many rows changed.
+// their rows (see atualizarLinhas, which the loader threads also bring the
+// copy on disk up to date with). False when they must be loaded whole: a
+// transaction this search never applied was folded away, too many rows
+// changed, or a row would move and the order is not known.
 bool BuscaCadastro::atualizar(const AssinaturaBusca &assinatura)
 {
-    EstadoBusca &e = d->estado;
     const MudancasLidas m = lerMudancas(d->mudancas, m_definicao);
-    qint64 sumidas = 0;
-    for (const auto &[transacao, versao] : e.transacoes)
-        if (!m.transacoes.count(transacao))
-            sumidas += versao;
-    if (m.dobradas - e.dobradas != sumidas)
+    // Written over the memory of names some change left, one no result shows.
+    std::optional<LinhasAtualizadas> a = atualizarLinhas(d->chaves, d->porChave, m_definicao, *d->linhas, d->estado, m,
+                                                         assinatura.transacao, [this] { return d->tomarReserva(); });
+    if (!a)
         return false;
-    // The rows read with this transaction's own changes are read again: it
-    // may have ended since, committed or rolled back.
-    std::set<int> chaves = e.chavesProprias;
-    std::set<int> proprias;
-    for (const auto &[transacao, versao] : m.transacoes) {
-        if (transacao == assinatura.transacao)
-            lerChaves(d->chaves, m_definicao, transacao, proprias);
-        else if (!e.transacoes.count(transacao))
-            lerChaves(d->chaves, m_definicao, transacao, chaves);
-        if (chaves.size() + proprias.size() > LimiteReleitura)
-            return false;
-    }
-    chaves.insert(proprias.begin(), proprias.end());
-    if (!chaves.empty()) {
-        // Written over the memory of names some change left, one no result shows.
-        std::shared_ptr<LinhasBusca> novas =
-            aplicar(*d->linhas, chaves, lerPorChave(d->porChave, chaves), d->tomarReserva());
-        if (!novas)
-            return false;
-        d->guardarReserva(std::exchange(d->linhas, std::move(novas)));
-    }
-    e.transacoes = m.transacoes;
-    e.transacoes.erase(assinatura.transacao);
-    e.dobradas = m.dobradas;
-    e.assinatura = {m.contagem, m.soma, assinatura.proprias, assinatura.transacao};
-    e.transacaoPropria = assinatura.transacao;
-    e.chavesProprias = std::move(proprias);
+    if (a->linhas)
+        d->guardarReserva(std::exchange(d->linhas, std::move(a->linhas)));
+    d->estado = std::move(a->estado);
+    d->estado.assinatura.proprias = assinatura.proprias;
+    d->estado.assinatura.transacao = assinatura.transacao;
     if (m.contagem > LimiteMudancas && !(m_carga && m_carga->dobrar()))
         dobrarMudancas(m_transacao ? m_transacao->DefaultDatabase() : nullptr);
     return true;

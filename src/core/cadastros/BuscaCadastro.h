@@ -77,8 +77,10 @@ private:
 // they are, so the caller searches again. Without one, whole loads run in this
 // transaction. The names a load leaves are also kept on disk, and the next
 // run's load hands them over before its own rows are read, when the database
-// still stands where they were left: a search answers from them (brought up
-// to date as any names held) until that load ends and replaces them.
+// still stands where they were left or the change rows bring them there (the
+// rows other workstations changed since read again by key, as above, on the
+// loader's thread): a search answers from them (brought up to date as any
+// names held) until that load ends and replaces them.
 class BuscaCadastro {
 public:
     BuscaCadastro(IBTransaction *transacao, const DefinicaoBusca &definicao,

@@ -380,12 +380,19 @@ MemoriaBusca CargaBuscas::carregar(IBDatabase &db, const Pedido &p, DestinoCopia
     destino.arquivo = caminhoDaCopia(m_pasta, m_nome, definicao);
     if (std::optional<CopiaBusca> copia = lerCopia(destino.arquivo, definicao, destino.identidade)) {
         destino.gravado = copia->estado;
-        IBQuery mudancas(tr);
+        IBQuery mudancas(tr), chaves(tr), porChave(tr);
         mudancas.setSQL(sqlMudancas());
-        if (copiaAtual(copia->estado, lerMudancas(mudancas, definicao))) {
+        chaves.setSQL(sqlChaves());
+        porChave.setSQL(sqlPorChave(definicao));
+        // Changed since (by other workstations: this transaction wrote
+        // nothing), the copy is brought up to date as the names a search
+        // holds are; a current copy reads nothing more.
+        if (std::optional<LinhasAtualizadas> a = atualizarLinhas(chaves, porChave, definicao, *copia->linhas,
+                                                                 copia->estado, lerMudancas(mudancas, definicao), -1)) {
             {
                 std::lock_guard trava(m_trava);
-                p.vaga->pronta = MemoriaBusca{std::move(copia->linhas), nullptr, std::move(copia->estado), true};
+                p.vaga->pronta = MemoriaBusca{a->linhas ? std::move(a->linhas) : std::move(copia->linhas), nullptr,
+                                              std::move(a->estado), true};
                 avisar(p.vaga);
             }
             if (depoisDaCopia)

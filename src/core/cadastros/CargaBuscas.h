@@ -28,8 +28,8 @@ struct MemoriaBusca {
     // already touched by the thread that loaded the names.
     std::shared_ptr<LinhasBusca> reserva;
     EstadoBusca estado;
-    // Read from the copy on disk (see CopiaBusca): held only until the whole
-    // load that handed it over ends.
+    // Read from the copy on disk (see CopiaBusca), brought up to date when it
+    // had to be: held only until the whole load that handed it over ends.
     bool daCopia = false;
 };
 
@@ -53,10 +53,15 @@ struct VagaCarga {
 //
 // Each load first reads the register's copy on disk (in the folder of the
 // copies under the program folder as it was when these threads were made):
-// when it holds the names as the database now has them, they are handed over
-// at once, as a load's names, and the whole load runs all the same and
-// replaces them. After a whole load the names are written to the copy, unless
-// it held them already.
+// when it holds the names as the database now has them, or when the change
+// rows bring it there (other workstations' changes since, read again row by
+// row in the load's own transaction exactly as a search brings the names it
+// holds up to date: see atualizarLinhas), they are handed over at once, as a
+// load's names, with the state they now stand at, and the whole load runs all
+// the same and replaces them. A copy the change rows cannot bring up to date
+// (changes it never applied folded away, too many rows changed, a row to move
+// where the order is not known) is not handed over. After a whole load the
+// names are written to the copy, unless it held them already.
 class CargaBuscas {
 public:
     explicit CargaBuscas(IBDatabase *principal);
@@ -107,7 +112,8 @@ private:
         std::optional<EstadoBusca> gravado;
     };
 
-    // The whole load of `p`, after the copy on disk when it is current.
+    // The whole load of `p`, after the copy on disk when it is current or
+    // can be brought up to date.
     MemoriaBusca carregar(IBDatabase &db, const Pedido &p, DestinoCopia &destino);
 
     // Under m_trava: whether the connection the threads open is known, taken

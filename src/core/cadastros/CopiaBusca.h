@@ -3,8 +3,11 @@
 // The copy of a register's names kept on disk between runs (core/cadastros
 // only): written by the loader thread after a whole load, read as the next
 // load of the same register in the same database starts, and used only until
-// that load ends, and only when the database still stands where it stood
-// when the copy was written.
+// that load ends. Used as it is when the database still stands where it
+// stood when the copy was written; otherwise brought up to date from the
+// change rows (BUSCAS_MUDANCA, BUSCAS_CHAVE) when they still list every
+// change since, as the names a search holds are, and not used when they do
+// not.
 //
 // The file: an 8-byte mark, the format version (32 bits), then the register's
 // statement, the database's identity, the state the names were brought up to

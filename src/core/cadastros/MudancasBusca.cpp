@@ -198,6 +198,48 @@ std::shared_ptr<LinhasBusca> aplicar(const LinhasBusca &velhas, const std::set<i
     return novas;
 }
 
+std::optional<LinhasAtualizadas> atualizarLinhas(IBQuery &chaves, IBQuery &porChave, const DefinicaoBusca &definicao,
+                                                 const LinhasBusca &linhas, const EstadoBusca &estado,
+                                                 const MudancasLidas &agora, qint64 propria,
+                                                 const std::function<std::shared_ptr<LinhasBusca>()> &reserva)
+{
+    // What was folded away since must be exactly what had been applied of it.
+    qint64 sumidas = 0;
+    for (const auto &[transacao, versao] : estado.transacoes)
+        if (!agora.transacoes.count(transacao))
+            sumidas += versao;
+    if (agora.dobradas - estado.dobradas != sumidas)
+        return std::nullopt;
+    // The rows read with the reading transaction's own changes are read
+    // again: it may have ended since, committed or rolled back.
+    std::set<int> relidas = estado.chavesProprias;
+    std::set<int> proprias;
+    for (const auto &[transacao, versao] : agora.transacoes) {
+        if (transacao == propria)
+            lerChaves(chaves, definicao, transacao, proprias);
+        else if (!estado.transacoes.count(transacao))
+            lerChaves(chaves, definicao, transacao, relidas);
+        if (relidas.size() + proprias.size() > LimiteReleitura)
+            return std::nullopt;
+    }
+    relidas.insert(proprias.begin(), proprias.end());
+    LinhasAtualizadas r;
+    if (!relidas.empty()) {
+        r.linhas = aplicar(linhas, relidas, lerPorChave(porChave, relidas), reserva ? reserva() : nullptr);
+        if (!r.linhas)
+            return std::nullopt;
+    }
+    r.estado.assinatura = estado.assinatura;
+    r.estado.assinatura.contagem = agora.contagem;
+    r.estado.assinatura.soma = agora.soma;
+    r.estado.transacoes = agora.transacoes;
+    r.estado.transacoes.erase(propria);
+    r.estado.dobradas = agora.dobradas;
+    r.estado.transacaoPropria = propria;
+    r.estado.chavesProprias = std::move(proprias);
+    return r;
+}
+
 void dobrarMudancas(IBDatabase *db)
 {
     if (!db)

@@ -8,8 +8,10 @@
 #include "core/cadastros/LinhasBusca.h"
 
 #include <QtGlobal>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -74,6 +76,32 @@ std::vector<LinhaLida> lerPorChave(IBQuery &q, const std::set<int> &chaves);
 // and the order is not known.
 std::shared_ptr<LinhasBusca> aplicar(const LinhasBusca &velhas, const std::set<int> &chaves,
                                      const std::vector<LinhaLida> &lidas, std::shared_ptr<LinhasBusca> reserva);
+
+// Names brought up to the changes read (see atualizarLinhas).
+struct LinhasAtualizadas {
+    std::shared_ptr<LinhasBusca> linhas; // with the changed rows; null when no row changed
+    // What they now stand at: the committed transactions read (`propria`
+    // left out), the sum folded, the signature's count and sum, `propria`
+    // and the rows read with its changes. The signature's own count and
+    // transaction are left as they were.
+    EstadoBusca estado;
+};
+
+// `linhas`, brought up to `estado`, brought up to the changes `agora` lists
+// (read by lerMudancas in the transaction `chaves` and `porChave` run in),
+// reading only the rows changed since: the keys of every transaction listed
+// and not applied yet (whatever their order of commit), those of `propria`
+// (the reading transaction, -1 for none: its changes are read but not
+// counted applied, so they are read again once it ended) and the rows read
+// before with its own changes (estado.chavesProprias), each read again by key
+// and put in place. The names are written into what `reserva` gives, when it
+// gives one, and only when some row changed. Nullopt when they must be loaded
+// whole: a transaction they never applied was folded away, more than
+// LimiteReleitura rows changed, or a row would move and the order is not known.
+std::optional<LinhasAtualizadas> atualizarLinhas(IBQuery &chaves, IBQuery &porChave, const DefinicaoBusca &definicao,
+                                                 const LinhasBusca &linhas, const EstadoBusca &estado,
+                                                 const MudancasLidas &agora, qint64 propria,
+                                                 const std::function<std::shared_ptr<LinhasBusca>()> &reserva = {});
 
 // Folds away the signature rows of the transactions that have ended, adding
 // their VERSAO to the register's row of transaction 0, so the sum stays and a
