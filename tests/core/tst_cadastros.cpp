@@ -10,6 +10,7 @@
 #include "core/cadastros/Conferencia.h"
 #include "core/cadastros/CopiaBusca.h"
 #include "core/cadastros/Emitente.h"
+#include "core/cadastros/LinhasBusca.h"
 #include "core/cadastros/Municipios.h"
 #include "core/cadastros/Produto.h"
 #include "core/startup/EstadoPrincipal.h"
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -432,6 +434,38 @@ private slots:
     {
         if (remoteMode())
             qInfo("running over TCP through %s", qPrintable(testServer().host));
+    }
+
+    // The names of a large register go into fresh buffers of megabytes, written
+    // whole right after they are reserved: where the system offers huge pages
+    // on request, writing them costs a page fault every 2 MiB, not every 4 KiB
+    // (each costs some 12 µs on a virtual machine).
+    void namesBuffersTakeFewPageFaults()
+    {
+        QFile modo(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+        const QByteArray oferta = modo.open(QIODevice::ReadOnly) ? modo.readAll() : QByteArray();
+        if (!oferta.contains("[madvise]") && !oferta.contains("[always]"))
+            QSKIP("this system offers no transparent huge pages on request");
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer's shadow memory faults page by page too");
+#endif
+        const auto faltas = [] {
+            rusage r{};
+            getrusage(RUSAGE_THREAD, &r);
+            return qint64(r.ru_minflt);
+        };
+        constexpr qsizetype Caracteres = 8 << 20; // 16 MiB of UTF-16, some 4,000 small pages
+        QString texto;
+        std::vector<qint64> inteiros;
+        const qint64 antes = faltas();
+        reservarAoMenos(texto, Caracteres);
+        reservarAoMenos(inteiros, Caracteres / 4);
+        texto.fill(QLatin1Char('a'), Caracteres);
+        inteiros.assign(size_t(Caracteres / 4), 1);
+        const qint64 feitas = faltas() - antes;
+        // The ends outside whole huge pages still fault page by page.
+        QVERIFY2(feitas < 2500,
+                 qPrintable(QStringLiteral("%1 page faults for 32 MiB (8,192 small pages)").arg(feitas)));
     }
 
     // A state's municipalities are those whose code starts with the state's
@@ -1258,7 +1292,10 @@ private slots:
     // until the names are held and from memory afterwards, the same rows in
     // the same order with the same shown columns either way, and the same as
     // the register statements.
-    void backgroundSearchesAnswerAlikeBeforeAndAfterLoading_data() { searchesListWhatTheStatementsList_data(); }
+    void backgroundSearchesAnswerAlikeBeforeAndAfterLoading_data()
+    {
+        searchesListWhatTheStatementsList_data();
+    }
 
     void backgroundSearchesAnswerAlikeBeforeAndAfterLoading()
     {

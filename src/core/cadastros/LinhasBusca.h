@@ -6,6 +6,7 @@
 
 #include "core/cadastros/BuscaCadastro.h"
 #include "platform/db/IBQuery.h"
+#include "platform/system/PaginasGrandes.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,8 +47,11 @@ template <typename T> T comFolga(T n)
 // more, which a reserve of a larger size than it holds would do every time.
 template <typename V> void reservarAoMenos(V &v, qsizetype n)
 {
-    if (qsizetype(v.capacity()) < n)
+    if (qsizetype(v.capacity()) < n) {
         v.reserve(comFolga(n));
+        // Fresh memory, written whole right after: in huge pages where the system has them.
+        pedirPaginasGrandes(v.data(), size_t(v.capacity()) * sizeof(*v.data()));
+    }
 }
 
 // Texts one after the other and where each begins.
