@@ -437,9 +437,10 @@ private slots:
     }
 
     // The names of a large register go into fresh buffers of megabytes, written
-    // whole right after they are reserved: where the system offers huge pages
-    // on request, writing them costs a page fault every 2 MiB, not every 4 KiB
-    // (each costs some 12 µs on a virtual machine).
+    // whole right after they are reserved: their pages are made at once and,
+    // where the system offers them on request, as huge pages, so writing them
+    // does not fault page by page (each fault costs some 12 µs on a virtual
+    // machine).
     void namesBuffersTakeFewPageFaults()
     {
         QFile modo(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));

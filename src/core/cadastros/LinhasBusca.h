@@ -6,7 +6,7 @@
 
 #include "core/cadastros/BuscaCadastro.h"
 #include "platform/db/IBQuery.h"
-#include "platform/system/PaginasGrandes.h"
+#include "platform/system/MemoriaNova.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,8 +49,8 @@ template <typename V> void reservarAoMenos(V &v, qsizetype n)
 {
     if (qsizetype(v.capacity()) < n) {
         v.reserve(comFolga(n));
-        // Fresh memory, written whole right after: in huge pages where the system has them.
-        pedirPaginasGrandes(v.data(), size_t(v.capacity()) * sizeof(*v.data()));
+        // Fresh memory, written whole right after.
+        prepararMemoriaNova(v.data(), size_t(v.capacity()) * sizeof(*v.data()));
     }
 }
 
