@@ -1,7 +1,6 @@
 #include "core/cadastros/CopiaBusca.h"
 
-#include "platform/db/DbError.h"
-#include "platform/db/IBQuery.h"
+#include "platform/db/IBDatabase.h"
 #include "platform/db/IBTransaction.h"
 #include "platform/system/TextFile.h"
 
@@ -238,17 +237,9 @@ std::optional<CopiaBusca> lerCopia(const QString &caminho, const DefinicaoBusca 
 
 IdentidadeBanco lerIdentidade(IBTransaction &tr, const QString &conexao)
 {
-    IdentidadeBanco r{conexao, {}};
-    try {
-        IBQuery q(tr);
-        q.setSQL(QStringLiteral("select cast(MON$CREATION_DATE as varchar(64)) from MON$DATABASE"));
-        q.Open();
-        if (!q.Eof())
-            r.criacao = q.Fields(0).AsString();
-    } catch (const DbError &) {
-        // Without it no copy is trusted.
-    }
-    return r;
+    const IBDatabase *db = tr.DefaultDatabase();
+    // Without the creation date no copy is trusted.
+    return {conexao, db ? db->CreationStamp() : QString()};
 }
 
 QString pastaDasCopias(const QString &pastaDoPrograma)

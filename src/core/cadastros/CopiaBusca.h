@@ -33,9 +33,9 @@ struct IdentidadeBanco {
     bool operator==(const IdentidadeBanco &) const = default;
 };
 
-// The identity of the database `tr` runs in, opened as `conexao` (read from
-// MON$DATABASE). The creation date is empty where it cannot be read: no copy
-// is then read or written.
+// The identity of the database `tr` runs in, opened as `conexao` (its
+// creation date asked of the connection). The creation date is empty where it
+// cannot be read: no copy is then read or written.
 IdentidadeBanco lerIdentidade(IBTransaction &tr, const QString &conexao);
 
 // The folder of the copies under the program folder `pastaDoPrograma`.

@@ -181,6 +181,27 @@ bool IBDatabase::TestConnected()
     }
 }
 
+QString IBDatabase::CreationStamp() const
+{
+    if (!d->attachment)
+        return {};
+    try {
+        fbapi::Status st;
+        const unsigned char pedido[] = {isc_info_creation_date, isc_info_end};
+        unsigned char resposta[64] = {};
+        d->attachment->getInfo(&st, sizeof pedido, pedido, sizeof resposta, resposta);
+        // The item, its length (two bytes, low first), then the value.
+        if (resposta[0] != isc_info_creation_date)
+            return {};
+        const int tamanho = resposta[1] | (resposta[2] << 8);
+        if (tamanho <= 0 || 3 + tamanho > int(sizeof resposta))
+            return {};
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(resposta + 3), tamanho).toHex());
+    } catch (const FbException &) {
+        return {};
+    }
+}
+
 void shutdownFirebird()
 {
     try {

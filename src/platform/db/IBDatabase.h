@@ -45,6 +45,11 @@ public:
     void setConnected(bool connected);
     // Connected, and the database still answers (a server may have gone away).
     bool TestConnected();
+    // When the database was created, as the engine keeps it in the file's
+    // header (opaque text, equal only for the same database): asked of the
+    // connection, without the monitoring tables' snapshot. Empty when not
+    // connected or not told.
+    QString CreationStamp() const;
 
     // Creates the database file DatabaseName names (UTF8, dialect 3) and
     // leaves it connected. Fails when the file exists.

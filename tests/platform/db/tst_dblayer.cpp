@@ -10,6 +10,7 @@
 #include "platform/db/SqlParameters.h"
 #include "support/db/TestDatabase.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
@@ -1005,6 +1006,29 @@ private slots:
     // A transaction that must never wait (a rehearsal on the window's
     // connection) fails at once on a row another transaction holds, with a
     // lock conflict the callers recognise, and changes the row once it is free.
+    // The creation stamp is the database's: the same from another
+    // connection, another for a database made anew, none without a connection.
+    void creationStampTellsDatabasesApart()
+    {
+        Fixture f;
+        const QString daCopia = f.db.CreationStamp();
+        QVERIFY(!daCopia.isEmpty());
+        IBDatabase outra;
+        openEmbedded(outra, f.file.path());
+        QCOMPARE(outra.CreationStamp(), daCopia);
+
+        QTemporaryDir pasta;
+        IBDatabase nova;
+        nova.setDatabaseName(pasta.filePath("nova.fdb"));
+        nova.Params() << "user_name=SYSDBA";
+        nova.CreateDatabase();
+        QVERIFY(!nova.CreationStamp().isEmpty());
+        QVERIFY(nova.CreationStamp() != daCopia);
+
+        outra.Close();
+        QVERIFY(outra.CreationStamp().isEmpty());
+    }
+
     void noWaitFailsAtOnceOnAHeldRow()
     {
         Fixture f;
