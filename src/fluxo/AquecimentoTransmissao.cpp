@@ -78,9 +78,9 @@ void aquecerForaDaJanela(const Preparo &p)
 }
 
 // The most items of an invoice built ahead on the window's thread: a thousand
-// hold it some 0.1 to 0.2 s (fresh memory included), once, right after it shows. A larger invoice is
-// built on its first thousand: its statements, the code and most of the
-// memory its press needs are then as ready.
+// hold it some 0.1 to 0.2 s (fresh memory included), once, right after it
+// shows. A larger invoice is built on its first thousand: its statements, the
+// code and half the memory its press needs are then as ready.
 constexpr size_t ItensEnsaiados = 1000;
 
 // The workflow's statements, and the newest invoice read and built as the
