@@ -38,6 +38,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <QThread>
+#include <functional>
 #include <malloc.h>
 
 #include "JanelaBench.h"
@@ -281,30 +282,8 @@ int main(int argc, char **argv)
         for (const Medida *m : {&cliAchado, &cliFaltando, &cliDigitando, &proAchado, &proFaltando, &proDigitando})
             out << m->texto(40) << "\n";
 
-        // Another workstation saves a customer and a product.
-        int mudancas = 0;
-        const auto mudar = [&] {
-            IBDatabase outra;
-            outra.setDatabaseName(dm.IBDatabase1.DatabaseName());
-            outra.Params() = dm.IBDatabase1.Params();
-            outra.Open();
-            IBTransaction tr(&outra);
-            tr.StartTransaction();
-            IBQuery ins(tr);
-            const QString nome = QStringLiteral("Paulo Lima Caneta Azul %1").arg(++mudancas);
-            ins.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', :NOME, 'BA')"));
-            ins.ParamByName("NOME").AsString(nome);
-            ins.ExecSQL();
-            ins.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values (:NOME, 'N-1')"));
-            ins.ParamByName("NOME").AsString(nome);
-            ins.ExecSQL();
-            tr.Commit();
-        };
-        // Another workstation inserts 10 customers and 10 products and
-        // renames 10 of each (other rows each time, the customers moved
-        // elsewhere in their list), in one transaction.
-        int rodadas = 0;
-        const auto mudarAlgumas = [&] {
+        // `escrever` run in one transaction of another workstation, committed.
+        const auto naOutraEstacao = [&](const std::function<void(IBQuery &)> &escrever) {
             IBDatabase outra;
             outra.setDatabaseName(dm.IBDatabase1.DatabaseName());
             outra.Params() = dm.IBDatabase1.Params();
@@ -312,26 +291,48 @@ int main(int argc, char **argv)
             IBTransaction tr(&outra);
             tr.StartTransaction();
             IBQuery q(tr);
-            const int rodada = ++rodadas;
-            for (int i = 0; i < 10; ++i) {
-                const QString nome = QStringLiteral("Paulo Lima Caneta Azul Nova %1 %2").arg(rodada).arg(i);
-                q.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', :NOME, 'BA')"));
-                q.ParamByName("NOME").AsString(nome);
-                q.ExecSQL();
-                q.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values (:NOME, 'N-2')"));
-                q.ParamByName("NOME").AsString(nome);
-                q.ExecSQL();
-                const int chave = 1 + (rodada * 9973 + i * 7919) % std::max(linhas, 1);
-                q.setSQL(QStringLiteral("update CADASTRO set NOME = :NOME where CODCLI = :CHAVE"));
-                q.ParamByName("NOME").AsString(QStringLiteral("Alterado %1 %2 Paulo Lima").arg(rodada).arg(i));
-                q.ParamByName("CHAVE").AsInteger(chave);
-                q.ExecSQL();
-                q.setSQL(QStringLiteral("update PRODUTOS set NOME = :NOME where COD_PRODUTOS = :CHAVE"));
-                q.ParamByName("NOME").AsString(QStringLiteral("Caneta alterada %1 %2").arg(rodada).arg(i));
-                q.ParamByName("CHAVE").AsInteger(chave);
-                q.ExecSQL();
-            }
+            escrever(q);
             tr.Commit();
+        };
+        // Another workstation saves a customer and a product.
+        int mudancas = 0;
+        const auto mudar = [&] {
+            naOutraEstacao([&](IBQuery &ins) {
+                const QString nome = QStringLiteral("Paulo Lima Caneta Azul %1").arg(++mudancas);
+                ins.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', :NOME, 'BA')"));
+                ins.ParamByName("NOME").AsString(nome);
+                ins.ExecSQL();
+                ins.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values (:NOME, 'N-1')"));
+                ins.ParamByName("NOME").AsString(nome);
+                ins.ExecSQL();
+            });
+        };
+        // Another workstation inserts 10 customers and 10 products and
+        // renames 10 of each (other rows each time, the customers moved
+        // elsewhere in their list), in one transaction.
+        int rodadas = 0;
+        const auto mudarAlgumas = [&] {
+            naOutraEstacao([&](IBQuery &q) {
+                const int rodada = ++rodadas;
+                for (int i = 0; i < 10; ++i) {
+                    const QString nome = QStringLiteral("Paulo Lima Caneta Azul Nova %1 %2").arg(rodada).arg(i);
+                    q.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', :NOME, 'BA')"));
+                    q.ParamByName("NOME").AsString(nome);
+                    q.ExecSQL();
+                    q.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values (:NOME, 'N-2')"));
+                    q.ParamByName("NOME").AsString(nome);
+                    q.ExecSQL();
+                    const int chave = 1 + (rodada * 9973 + i * 7919) % std::max(linhas, 1);
+                    q.setSQL(QStringLiteral("update CADASTRO set NOME = :NOME where CODCLI = :CHAVE"));
+                    q.ParamByName("NOME").AsString(QStringLiteral("Alterado %1 %2 Paulo Lima").arg(rodada).arg(i));
+                    q.ParamByName("CHAVE").AsInteger(chave);
+                    q.ExecSQL();
+                    q.setSQL(QStringLiteral("update PRODUTOS set NOME = :NOME where COD_PRODUTOS = :CHAVE"));
+                    q.ParamByName("NOME").AsString(QStringLiteral("Caneta alterada %1 %2").arg(rodada).arg(i));
+                    q.ParamByName("CHAVE").AsInteger(chave);
+                    q.ExecSQL();
+                }
+            });
         };
         // The first search after another workstation's change reads the changed rows again.
         Medida cliMudou{QStringLiteral("customer, first search after a change")};
