@@ -78,6 +78,7 @@ struct IBQuery::Impl {
     IBTransaction &requireTransaction() const;
     void fetchAll();
     bool fetchOne();
+    bool fetchInto(unsigned char *message);
     std::vector<SqlValue> startRow();
     const std::shared_ptr<const IBRowLayout> &rowLayout();
     void decodeAtFetch(std::vector<SqlValue> &row, const unsigned char *message, std::vector<char> *decoded);
@@ -146,29 +147,39 @@ void IBQuery::Impl::fail(const FbException &e, const QString &what) const
                   base.sqlCode(), base.lockConflict());
 }
 
-bool IBQuery::Impl::fetchOne()
+// The cursor's next row into `message`. At the end (or with no cursor left)
+// false, the cursor freed on the server at once.
+bool IBQuery::Impl::fetchInto(unsigned char *message)
 {
-    if (allFetched || !cursor)
+    if (!cursor)
         return false;
     try {
         fbapi::Status st;
-        // Into the other buffer: the row before may still have columns to
-        // read from the one it was fetched into.
-        std::vector<unsigned char> &next = prepared->nextMessage;
-        next.resize(prepared->message.size());
-        if (cursor->fetchNext(&st, next.data()) == IStatus::RESULT_OK) {
-            finishPendingRow();
-            std::swap(prepared->message, next);
-            rows.push_back(startRow());
-            pendingRow = qsizetype(rows.size()) - 1;
+        if (cursor->fetchNext(&st, message) == IStatus::RESULT_OK)
             return true;
-        }
     } catch (const FbException &e) {
         fail(e, QStringLiteral("Erro ao ler o resultado da consulta"));
     }
     allFetched = true;
-    cursor.reset(); // frees the server's cursor at once
+    cursor.reset();
     return false;
+}
+
+bool IBQuery::Impl::fetchOne()
+{
+    if (allFetched)
+        return false;
+    // Into the other buffer: the row before may still have columns to read
+    // from the one it was fetched into.
+    std::vector<unsigned char> &next = prepared->nextMessage;
+    next.resize(prepared->message.size());
+    if (!fetchInto(next.data()))
+        return false;
+    finishPendingRow();
+    std::swap(prepared->message, next);
+    rows.push_back(startRow());
+    pendingRow = qsizetype(rows.size()) - 1;
+    return true;
 }
 
 namespace {
@@ -589,20 +600,10 @@ std::vector<IBStoredRow> IBQuery::TakeStoredRows()
     d->pendingRow = -1;
     d->rows.clear();
     // The rest, each fetched into a message of its own that it keeps.
-    while (!d->allFetched && d->cursor) {
+    while (!d->allFetched) {
         std::vector<unsigned char> message(d->prepared->message.size());
-        bool fetched = false;
-        try {
-            fbapi::Status st;
-            fetched = d->cursor->fetchNext(&st, message.data()) == IStatus::RESULT_OK;
-        } catch (const FbException &e) {
-            d->fail(e, QStringLiteral("Erro ao ler o resultado da consulta"));
-        }
-        if (!fetched) {
-            d->allFetched = true;
-            d->cursor.reset();
+        if (!d->fetchInto(message.data()))
             break;
-        }
         std::vector<SqlValue> values(layout->columns.size());
         d->decodeAtFetch(values, message.data(), nullptr);
         taken.push_back(IBStoredRow(layout, std::move(message), std::move(values)));
@@ -682,13 +683,7 @@ qsizetype IBQuery::ReadRows(const std::function<void(const IBRow &)> &visit)
     qsizetype visited = 0;
     for (;;) {
         // The cursor is gone when the visitor closed the query or ended its transaction.
-        bool fetched = false;
-        try {
-            fetched = d->cursor && d->cursor->fetchNext(&st, d->prepared->message.data()) == IStatus::RESULT_OK;
-        } catch (const FbException &e) {
-            d->fail(e, QStringLiteral("Erro ao ler o resultado da consulta"));
-        }
-        if (!fetched)
+        if (!d->fetchInto(d->prepared->message.data()))
             return visited;
         visit(row);
         ++visited;
