@@ -1,7 +1,9 @@
 #include "platform/decimal/Decimal.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -149,18 +151,11 @@ QString Decimal::toXml(int places) const
     const Decimal r = rounded(places);
     const bool neg = r.m_units < 0;
     quint64 mag = neg ? quint64(-(r.m_units + 1)) + 1 : quint64(r.m_units);
-    // Written from the right into a buffer on the stack: a sign, the digits
-    // of an int64 or `places` + 1 of them, the point.
-    constexpr int MaxPlaces = 40;
-    char buffer[MaxPlaces + 4];
-    if (places > MaxPlaces) {
-        QString digits = QString::number(mag);
-        while (digits.size() <= places)
-            digits.prepend(QLatin1Char('0'));
-        digits.insert(digits.size() - places, QLatin1Char('.'));
-        return neg ? QLatin1Char('-') + digits : digits;
-    }
-    char *const end = buffer + sizeof buffer;
+    // Written from the right into a buffer (on the stack for every count of
+    // places a document uses) of room for a sign, the digits of an int64 or
+    // `places` + 1 of them, and the point.
+    QVarLengthArray<char, 48> buffer(std::max(places, 20) + 4);
+    char *const end = buffer.data() + buffer.size();
     char *p = end;
     int written = 0;
     do {
