@@ -2,6 +2,7 @@
 
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBTransaction.h"
+#include "platform/system/ArquivoRegular.h"
 #include "platform/system/TextFile.h"
 
 #include <QCryptographicHash>
@@ -183,16 +184,10 @@ std::optional<CopiaBusca> lerCopia(const QString &caminho, const DefinicaoBusca 
 {
     if (!CopiasPossiveis || identidade.criacao.isEmpty())
         return std::nullopt;
-    // Only a regular file: opening a FIFO would block the loader.
-    if (!QFileInfo(caminho).isFile())
+    std::shared_ptr<const ArquivoMapeado> arquivo = mapearArquivoRegular(caminho);
+    if (!arquivo)
         return std::nullopt;
-    auto arquivo = std::make_shared<QFile>(caminho);
-    if (!arquivo->open(QIODevice::ReadOnly) || arquivo->size() <= 0)
-        return std::nullopt;
-    const uchar *mapa = arquivo->map(0, arquivo->size());
-    if (!mapa)
-        return std::nullopt;
-    Leitura l(mapa, arquivo->size());
+    Leitura l(arquivo->dados(), arquivo->tamanho());
     char marca[sizeof Marca];
     quint32 versao = 0;
     QString lida, conexao, criacao;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,23 +34,42 @@ QString razao(int codigo)
     return QString::fromLocal8Bit(std::strerror(codigo));
 }
 
+// Opened for reading non-blocking, so that opening a FIFO returns at once
+// instead of waiting for a writer (-1 when it cannot be opened).
+int abrirSemBloquear(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
+// Whether what was opened is a regular file (checked on the descriptor, not
+// the path), with its status in `st`; the reason in `erro` when it is not.
+bool regular(const Descritor &arquivo, const QString &path, struct stat &st, QString *erro)
+{
+    if (arquivo.fd() < 0) {
+        falha(erro, QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(path, razao(errno)));
+        return false;
+    }
+    if (::fstat(arquivo.fd(), &st) != 0) {
+        falha(erro, QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, razao(errno)));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        falha(erro, QStringLiteral("%1 não é um arquivo comum (é uma pasta, um dispositivo ou um canal) e "
+                                   "não foi lido.")
+                        .arg(path));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<ArquivoLido> lerArquivoRegular(const QString &path, qint64 limite, QString *erro)
 {
-    const QByteArray nome = QFile::encodeName(path);
-    // Non-blocking, so that opening a FIFO returns at once instead of waiting
-    // for a writer; the type is then checked on what was opened.
-    Descritor arquivo(::open(nome.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (arquivo.fd() < 0)
-        return falha(erro, QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(path, razao(errno)));
+    Descritor arquivo(abrirSemBloquear(path));
     struct stat st {};
-    if (::fstat(arquivo.fd(), &st) != 0)
-        return falha(erro, QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, razao(errno)));
-    if (!S_ISREG(st.st_mode))
-        return falha(erro, QStringLiteral("%1 não é um arquivo comum (é uma pasta, um dispositivo ou um canal) e "
-                                          "não foi lido.")
-                               .arg(path));
+    if (!regular(arquivo, path, st, erro))
+        return std::nullopt;
     if (st.st_size > limite)
         return falha(erro, QStringLiteral("O arquivo %1 tem %2 bytes, mais que o limite de %3 bytes de um "
                                           "documento, e não foi lido.")
@@ -78,6 +98,23 @@ std::optional<ArquivoLido> lerArquivoRegular(const QString &path, qint64 limite,
         lido.conteudo.append(bloco, qsizetype(n));
     }
     return lido;
+}
+
+ArquivoMapeado::~ArquivoMapeado()
+{
+    ::munmap(const_cast<uchar *>(m_dados), size_t(m_tamanho));
+}
+
+std::shared_ptr<const ArquivoMapeado> mapearArquivoRegular(const QString &path)
+{
+    Descritor arquivo(abrirSemBloquear(path));
+    struct stat st {};
+    if (!regular(arquivo, path, st, nullptr) || st.st_size <= 0)
+        return nullptr;
+    void *dados = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, arquivo.fd(), 0);
+    if (dados == MAP_FAILED)
+        return nullptr;
+    return std::shared_ptr<const ArquivoMapeado>(new ArquivoMapeado(static_cast<const uchar *>(dados), st.st_size));
 }
 
 std::optional<IdentidadeArquivo> identidadeArquivo(const QString &path)
