@@ -119,7 +119,9 @@ CREATE TABLE PEDIDOS (
     COD_PAIS_ENTREGA          INTEGER,
 
     /* transport; name and municipality as wide as the carrier register's,
-       kind and brand of the volumes as wide as an imported document's */
+       kind, brand and number of the volumes as wide as an imported
+       document's (the number is text, as nVol; databases made when it was an
+       integer get it from atualizacoes/202612150020.sql) */
     TRANSP_FRETE_CONTA        VARCHAR(30),
     TRANSP_NOME               VARCHAR(65),
     TRANSP_CNPJ_CPF           VARCHAR(30),
@@ -136,7 +138,7 @@ CREATE TABLE PEDIDOS (
     TRANSP_QNT                INTEGER,
     TRANSP_ESPECIE            VARCHAR(60),
     TRANSP_MARCA              VARCHAR(60),
-    TRANSP_NRO                INTEGER,
+    TRANSP_NRO                VARCHAR(60),
     TRANSP_PESO_B             NUMERIC(18,3),
     TRANSP_PESO_L             NUMERIC(18,3),
 

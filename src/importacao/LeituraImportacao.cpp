@@ -719,7 +719,7 @@ void lerCabecalho(const Grupo &inf, ImportacaoNFe &r)
     c.insert(QStringLiteral("TRANSP_QNT"), inteiroOuNada(vol, "qVol"));
     c.insert(QStringLiteral("TRANSP_ESPECIE"), vol.texto("esp"));
     c.insert(QStringLiteral("TRANSP_MARCA"), vol.texto("marca"));
-    c.insert(QStringLiteral("TRANSP_NRO"), inteiroOuNada(vol, "nVol"));
+    c.insert(QStringLiteral("TRANSP_NRO"), vol.texto("nVol"));
     c.insert(QStringLiteral("TRANSP_PESO_B"), vol.decimal("pesoB"));
     c.insert(QStringLiteral("TRANSP_PESO_L"), vol.decimal("pesoL"));
     const QString docTransp = documento(transporta, "CNPJ", "CPF");

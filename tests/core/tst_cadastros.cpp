@@ -883,7 +883,7 @@ private slots:
              {&Produto::NOME, &Produto::REFERENCIA, &Produto::EAN, &Produto::NCM, &Produto::APR_UND, &Produto::CEST})
             QCOMPARE(lido.*campo, p.*campo);
 
-        lido.PRC_VENDA = QStringLiteral("-2,5"); // a negative price passes
+        lido.PRC_VENDA = QStringLiteral("2.500"); // two thousand five hundred
         lido.ALIQUOTA_IPI.clear();               // an empty rate is 0
         GravarAlteracaoProduto(ins, lido);
         b.executar(ins);
@@ -891,7 +891,7 @@ private slots:
         PesquisaProduto(qryProdutos, QStringLiteral("ESFERO"));
         const Produto releitura = CarregarProdutoFormulario(qryProdutos);
         QCOMPARE(releitura.COD_PRODUTOS, lido.COD_PRODUTOS);
-        QCOMPARE(releitura.PRC_VENDA, QStringLiteral("-2,50"));
+        QCOMPARE(releitura.PRC_VENDA, QStringLiteral("2.500,00"));
         QCOMPARE(releitura.ALIQUOTA_IPI, QStringLiteral("0,00"));
         LocalizarProduto(qryProdutos, lido.COD_PRODUTOS);
         QCOMPARE(qryProdutos.FieldByName("REFERENCIA").AsString(), p.REFERENCIA);
@@ -907,15 +907,31 @@ private slots:
                                     << "18" << QStringList{"Valor Unit. Com."} << "";
         QTest::newRow("empty price") << ""
                                      << "18" << QStringList{"Valor Unit. Com."}
-                                     << "O valor \"\" do campo \"Valor Unit. Com.\" não é um número.";
+                                     << "O valor \"\" do campo \"Valor Unit. Com.\" não é um número: digite-o como "
+                                        "1.250,00.";
         QTest::newRow("letters in price")
             << "12x"
-            << "18" << QStringList{} << "O valor \"12x\" do campo \"Valor Unit. Com.\" não é um número.";
+            << "18" << QStringList{}
+            << "O valor \"12x\" do campo \"Valor Unit. Com.\" não é um número: digite-o como 1.250,00.";
         QTest::newRow("letters in ICMS") << "10"
                                          << "dezoito" << QStringList{}
-                                         << "O valor \"dezoito\" do campo \"ICMS (%)\" não é um número.";
-        QTest::newRow("dot decimal") << "10.5"
-                                     << "7.6" << QStringList{} << "";
+                                         << "O valor \"dezoito\" do campo \"ICMS (%)\" não é um número: digite-o "
+                                            "como 1.250,00.";
+        // One reading for every amount, the invoice pages' own: "." groups thousands.
+        QTest::newRow("thousands") << "1.250"
+                                   << "7,6" << QStringList{} << "";
+        QTest::newRow("dot decimal rate")
+            << "10,5"
+            << "7.6" << QStringList{}
+            << "O valor \"7.6\" do campo \"ICMS (%)\" não é um número: digite-o como 1.250,00.";
+        QTest::newRow("dot decimal price")
+            << "10.5"
+            << "18" << QStringList{}
+            << "O valor \"10.5\" do campo \"Valor Unit. Com.\" não é um número: digite-o como 1.250,00.";
+        QTest::newRow("negative price")
+            << "-2,50"
+            << "18" << QStringList{}
+            << "O valor \"-2,50\" do campo \"Valor Unit. Com.\" é negativo: o preço de venda é zero ou mais.";
         QTest::newRow("ten decimals") << "0,1234567891"
                                       << "18" << QStringList{} << "";
         QTest::newRow("price above what is kept")

@@ -99,6 +99,77 @@ private slots:
         QCOMPARE(obtido, esperado);
     }
 
+    // A quantity or price corrected after the bases were typed: the ICMS,
+    // IPI, PIS and COFINS bases go with the item's value, and each value
+    // with its rate (ICMS 18%, IPI 5%, PIS 1,65%, COFINS 7,6%).
+    void basesSeguemOValor_data()
+    {
+        QTest::addColumn<Campo>("campo");
+        QTest::addColumn<QString>("entrada");  // vp;q;dv;subtotal before;202
+        QTest::addColumn<QString>("bases");    // icms;ipi;pis;cofins before
+        QTest::addColumn<QString>("esperado"); // subtotal | bases | values
+        QTest::newRow("quantity 2 -> 3, bases of the item value")
+            << Campo::Quantidade << "30;3;0;60;0" << "60;60;60;60"
+            << "90.00|90.00;90.00;90.00;90.00|16.20;4.50;1.49;6.84";
+        QTest::newRow("quantity 3 -> 2, bases back down")
+            << Campo::Quantidade << "30;2;0;90;0" << "90;90;90;90"
+            << "60.00|60.00;60.00;60.00;60.00|10.80;3.00;0.99;4.56";
+        QTest::newRow("bases of the value less the discount")
+            << Campo::Quantidade << "30;3;6;60;0" << "54;60;54;54"
+            << "90.00|84.00;90.00;84.00;84.00|15.12;4.50;1.39;6.38";
+        QTest::newRow("a reduced base keeps its share")
+            << Campo::Quantidade << "30;3;0;60;0" << "24;0;60;60"
+            << "90.00|36.00;0.00;90.00;90.00|6.48;0.00;1.49;6.84";
+        QTest::newRow("unit price corrected") << Campo::ValorUnitario << "40;2;0;60;0" << "60;60;60;60"
+                                              << "80.00|80.00;80.00;80.00;80.00|14.40;4.00;1.32;6.08";
+        QTest::newRow("202: the ICMS is not the item's")
+            << Campo::Quantidade << "30;3;0;60;1" << "60;0;60;60"
+            << "90.00|60.00;0.00;90.00;90.00|10.80;0.00;1.49;6.84";
+        QTest::newRow("no item value before: bases as typed")
+            << Campo::Quantidade << "30;3;0;0;0" << "50;50;50;50"
+            << "90.00|50.00;50.00;50.00;50.00|9.00;2.50;0.83;3.80";
+        QTest::newRow("quantity with four decimals") << Campo::Quantidade << "30;2.3456;0;60;0" << "60;60;60;60"
+                                                     << "70.37|70.37;70.37;70.37;70.37|12.67;3.52;1.16;5.35";
+        QTest::newRow("another field left: bases as typed")
+            << Campo::AliquotaPis << "30;3;0;60;0" << "60;60;60;60"
+            << "90.00|60.00;60.00;60.00;60.00|10.80;3.00;0.99;4.56";
+    }
+    void basesSeguemOValor()
+    {
+        QFETCH(Campo, campo);
+        QFETCH(QString, entrada);
+        QFETCH(QString, bases);
+        QFETCH(QString, esperado);
+        const QStringList e = entrada.split(QLatin1Char(';'));
+        const QStringList b = bases.split(QLatin1Char(';'));
+        FormularioItem f;
+        f.valorUnitario = *Decimal::parseXml(e[0]);
+        f.quantidade = *Decimal::parseXml(e[1]);
+        f.valorDesconto = *Decimal::parseXml(e[2]);
+        f.subtotal = *Decimal::parseXml(e[3]);
+        f.situacao202 = e[4] == QLatin1String("1");
+        const std::array<std::pair<Decimal *, Decimal *>, 4> tributos = {
+            {{&f.baseIcms, &f.aliquotaIcms}, {&f.baseIpi, &f.aliquotaIpi}, {&f.basePis, &f.aliquotaPis},
+             {&f.baseCofins, &f.aliquotaCofins}}};
+        const char *const aliquotas[] = {"18", "5", "1.65", "7.6"};
+        for (size_t k = 0; k < tributos.size(); ++k) {
+            *tributos[k].first = *Decimal::parseXml(b[qsizetype(k)]);
+            *tributos[k].second = d(aliquotas[k]);
+        }
+        // The values as the form had them, each of its base and rate.
+        f.valorIcms = valorImposto(f.baseIcms, f.aliquotaIcms);
+        f.valorIpi = valorImposto(f.baseIpi, f.aliquotaIpi);
+        f.valorPis = valorImposto(f.basePis, f.aliquotaPis);
+        f.valorCofins = valorImposto(f.baseCofins, f.aliquotaCofins);
+        QVERIFY(calcularItem(f, campo).isEmpty());
+        const QString obtido =
+            t2(f.subtotal) + QLatin1Char('|') +
+            QStringList{t2(f.baseIcms), t2(f.baseIpi), t2(f.basePis), t2(f.baseCofins)}.join(QLatin1Char(';')) +
+            QLatin1Char('|') +
+            QStringList{t2(f.valorIcms), t2(f.valorIpi), t2(f.valorPis), t2(f.valorCofins)}.join(QLatin1Char(';'));
+        QCOMPARE(obtido, esperado);
+    }
+
     void pisCofins()
     {
         FormularioItem f;

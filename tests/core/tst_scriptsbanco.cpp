@@ -202,6 +202,41 @@ private slots:
         QVERIFY(p.sd.d.unexpected().isEmpty());
     }
 
+    // The volumes' number of a database whose column was an integer becomes
+    // the text column a new database has; a stored number reads as its
+    // digits, a null stays null, and "1 a 12" can be stored afterwards.
+    void numeroDosVolumesViraTexto()
+    {
+        Programa novo;
+        const QString tipoNovo = novo.valor(TipoDaColuna.arg(QStringLiteral("PEDIDOS"), QStringLiteral("TRANSP_NRO")));
+
+        Programa p;
+        const QStringList colunas = ordemDasColunas(p.db, QStringLiteral("PEDIDOS"));
+        p.executar(QStringLiteral("alter table PEDIDOS drop TRANSP_NRO"));
+        p.executar(QStringLiteral("alter table PEDIDOS add TRANSP_NRO INTEGER"));
+        p.executar(QStringLiteral("alter table PEDIDOS alter TRANSP_NRO position %1")
+                       .arg(colunas.indexOf(QStringLiteral("TRANSP_NRO")) + 1));
+        p.executar(QStringLiteral("insert into PEDIDOS (COD_PEDIDOS, TRANSP_NRO) values (1, 12)"));
+        p.executar(QStringLiteral("insert into PEDIDOS (COD_PEDIDOS) values (2)"));
+        QVERIFY(p.valor(TipoDaColuna.arg(QStringLiteral("PEDIDOS"), QStringLiteral("TRANSP_NRO"))) != tipoNovo);
+        QVERIFY_THROWS_EXCEPTION(DbError, p.executar(QStringLiteral("update PEDIDOS set TRANSP_NRO = '1 a 12'")));
+
+        QVERIFY(p.colocar(QStringLiteral("202612150020.sql")));
+        Atualizacao::Atualizador a;
+        const Atualizacao::ResultadoScripts r = a.ExecutarScripts(p.db, nullptr);
+        QVERIFY2(r.ok(), qPrintable(r.descricaoFalhas()));
+        QCOMPARE(r.aplicados, QStringList{QStringLiteral("202612150020.sql")});
+        QCOMPARE(p.valor(TipoDaColuna.arg(QStringLiteral("PEDIDOS"), QStringLiteral("TRANSP_NRO"))), tipoNovo);
+        QCOMPARE(ordemDasColunas(p.db, QStringLiteral("PEDIDOS")), colunas);
+        QCOMPARE(p.valor(QStringLiteral("select TRANSP_NRO from PEDIDOS where COD_PEDIDOS = 1")), QStringLiteral("12"));
+        QCOMPARE(p.valor(QStringLiteral("select coalesce(TRANSP_NRO, 'nulo') from PEDIDOS where COD_PEDIDOS = 2")),
+                 QStringLiteral("nulo"));
+        p.executar(QStringLiteral("update PEDIDOS set TRANSP_NRO = '1 a 12' where COD_PEDIDOS = 1"));
+        QCOMPARE(p.valor(QStringLiteral("select TRANSP_NRO from PEDIDOS where COD_PEDIDOS = 1")),
+                 QStringLiteral("1 a 12"));
+        QVERIFY(p.sd.d.unexpected().isEmpty());
+    }
+
     // The unit values of a database whose columns kept 4 decimals get the 10
     // a new database has, at their old place and with every stored value; a
     // run that stopped half-way (the copy made, or the old column already

@@ -903,17 +903,14 @@ private slots:
         const Banco::Contagem antes = banco.contagem();
 
         // Refused as a whole: a batch, no recipient, no item the import takes,
-        // a protocol of another key, numbers the registers cannot hold.
+        // a protocol of another key.
         QString recusa;
-        bool inteiro = true;
         if (!inf)
             recusa = raiz.name;
         else if (!filho(inf, "dest"))
             recusa = "dest";
         else if (raiz.name == "nfeProc" && valor(&raiz, "protNFe/infProt/chNFe") != atributoId(inf))
             recusa = "chNFe";
-        else if (!valor(inf, "transp/vol/nVol").isEmpty() && (valor(inf, "transp/vol/nVol").toInt(&inteiro), !inteiro))
-            recusa = "vol/nVol";
         else if (aceitos.empty())
             recusa = "Nenhum item";
         if (!recusa.isEmpty()) {
@@ -1022,6 +1019,7 @@ private slots:
         QCOMPARE(col("TRANSP_PLACA_VEICULO"), valor(inf, "transp/veicTransp/placa"));
         QCOMPARE(col("TRANSP_QNT"), valor(inf, "transp/vol/qVol"));
         QCOMPARE(col("TRANSP_ESPECIE"), valor(inf, "transp/vol/esp"));
+        QCOMPARE(col("TRANSP_NRO"), valor(inf, "transp/vol/nVol")); // text, as the document has it
         VO_COMPARE_DEC(col("TRANSP_PESO_B"), valor(inf, "transp/vol/pesoB"));
         VO_COMPARE_DEC(col("TRANSP_PESO_L"), valor(inf, "transp/vol/pesoL"));
         VO_COMPARE_DEC(col("VALOR_FRETE"), valor(inf, "total/ICMSTot/vFrete"));

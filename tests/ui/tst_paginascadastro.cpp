@@ -1022,7 +1022,8 @@ private slots:
         j.c<QLineEdit>("sCurrencyEdit3")->setText(QStringLiteral("sete"));
         j.sd.d.clear();
         QVERIFY(j.clicar("btnSalvar"));
-        QCOMPARE(j.mensagens(), QStringList{"O valor \"sete\" do campo \"COFINS (%)\" não é um número."});
+        QCOMPARE(j.mensagens(),
+                 QStringList{"O valor \"sete\" do campo \"COFINS (%)\" não é um número: digite-o como 1.250,00."});
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         j.digitar("sCurrencyEdit3", QStringLiteral("7,6"));
         j.sd.d.clear();
@@ -1047,9 +1048,18 @@ private slots:
         j.digitar("sEdit28", QStringLiteral("Lápis preto"));
         j.digitar("sEdit29", QStringLiteral("96091000"));
         j.digitar("sEdit27", QStringLiteral("CX"));
-        j.digitar("sCurrencyEdit4", QStringLiteral("-1")); // a negative price passes
+        j.digitar("sCurrencyEdit4", QStringLiteral("-1"));
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens(), QStringList{"O valor \"-1\" do campo \"Valor Unit. Com.\" é negativo: o preço de "
+                                            "venda é zero ou mais."});
+        QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
+        QCOMPARE(j.valor("select count(*) from PRODUTOS"), QStringLiteral("1"));
+        j.digitar("sCurrencyEdit4", QStringLiteral("1.250")); // a thousand two hundred and fifty
+        j.sd.d.clear();
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.valor("select PRC_VENDA from PRODUTOS where REFERENCIA = 'LAP-002'"),
+                 QStringLiteral("1250"));
         QVERIFY(j.clicar("sbtnProduto"));
         j.digitar("sEdit28", QStringLiteral("e"));
         QTRY_VERIFY(j.c("sPanel12")->isVisible());

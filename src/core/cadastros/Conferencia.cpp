@@ -25,7 +25,8 @@ std::optional<Decimal> paraDecimal(const QString &texto, bool vazioEhZero)
 {
     if (texto.trimmed().isEmpty())
         return vazioEhZero ? std::optional<Decimal>(Decimal()) : std::nullopt;
-    return Decimal::parse(texto);
+    // The one reading of an amount typed on any page: "1.250" is a thousand two hundred and fifty.
+    return Decimal::parseBrazilian(texto);
 }
 
 // A code typed as `texto` against its printed form `mascara` ("####.##.##",
@@ -98,7 +99,8 @@ QString decimal(const QString &campo, const QString &texto, bool vazioEhZero)
 {
     if (paraDecimal(texto, vazioEhZero))
         return {};
-    return QStringLiteral("O valor \"%2\" do campo \"%1\" não é um número.").arg(campo, texto);
+    return QStringLiteral("O valor \"%2\" do campo \"%1\" não é um número: digite-o como 1.250,00.")
+        .arg(campo, texto);
 }
 
 int lerInteiro(const QString &campo, const QString &texto, bool vazioEhZero)

@@ -19,7 +19,8 @@ QString somenteDigitos(const QString &campo, const QString &texto);
 QString documento(const QString &campo, const QString &texto);
 // A whole number (32-bit); `vazioEhZero` accepts the empty text as 0.
 QString inteiro(const QString &campo, const QString &texto, bool vazioEhZero);
-// A decimal number ("1.234,56", "7,6", "7.6"); `vazioEhZero` accepts the empty text as 0.
+// A decimal number in the Brazilian form ("1.234,56", "1.250", "7,6"; "7.6" is
+// refused, as the invoice pages refuse it); `vazioEhZero` accepts the empty text as 0.
 QString decimal(const QString &campo, const QString &texto, bool vazioEhZero);
 
 // The value of a text that passed `inteiro` (0 for an empty text); throws

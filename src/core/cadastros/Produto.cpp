@@ -20,10 +20,13 @@ const QString RotuloIpi = QStringLiteral("IPI (%)");
 const QString RotuloIcms = QStringLiteral("ICMS (%)");
 const QString RotuloCofins = QStringLiteral("COFINS (%)");
 
-// A readable price above what PRC_VENDA keeps; empty otherwise.
-QString precoAcimaDoLimite(const QString &texto)
+// A readable price below zero or above what PRC_VENDA keeps; empty otherwise.
+QString precoForaDosLimites(const QString &texto)
 {
-    const std::optional<Decimal> preco = Decimal::parse(texto);
+    const std::optional<Decimal> preco = Decimal::parseBrazilian(texto);
+    if (preco && preco->isNegative())
+        return QStringLiteral("O valor \"%1\" do campo \"%2\" é negativo: o preço de venda é zero ou mais.")
+            .arg(texto, RotuloPreco);
     if (!preco || *preco <= CalculoImpostos::LimiteValorUnitario)
         return {};
     return QStringLiteral("O valor \"%1\" do campo \"%2\" passa do maior preço que se pode guardar (%3).")
@@ -39,7 +42,7 @@ void definirParametros(IBQuery &q, const Produto &p)
     // NCM and CEST as their digits, whatever dots were typed (the page checks them first).
     q.ParamByName("NCM").AsString(Conferencia::ncm(p.NCM).codigo);
     q.ParamByName("APR_UND").AsString(p.APR_UND);
-    if (const QString problema = precoAcimaDoLimite(p.PRC_VENDA); !problema.isEmpty())
+    if (const QString problema = precoForaDosLimites(p.PRC_VENDA); !problema.isEmpty())
         throw std::runtime_error(problema.toStdString());
     q.ParamByName("PRC_VENDA").AsDecimal(lerDecimal(RotuloPreco, p.PRC_VENDA, false));
     q.ParamByName("ALIQUOTA_IPI").AsDecimal(lerDecimal(RotuloIpi, p.ALIQUOTA_IPI, true));
@@ -102,7 +105,7 @@ QStringList CamposFaltandoProduto(const Produto &p)
         faltam << QStringLiteral("NCM");
     if (p.APR_UND.isEmpty())
         faltam << QStringLiteral("Un. Comercial");
-    const auto preco = Decimal::parse(p.PRC_VENDA);
+    const auto preco = Decimal::parseBrazilian(p.PRC_VENDA);
     if (p.PRC_VENDA.trimmed().isEmpty() || (preco && preco->isZero()))
         faltam << RotuloPreco;
     return faltam;
@@ -121,7 +124,7 @@ QString ConferirProduto(const Produto &p)
         decimal(RotuloCofins, p.ALIQUOTA_COFINS, true),
         tamanho(QStringLiteral("Un. Comercial"), p.APR_UND, 10),
         decimal(RotuloPreco, p.PRC_VENDA, false),
-        precoAcimaDoLimite(p.PRC_VENDA),
+        precoForaDosLimites(p.PRC_VENDA),
         cest(p.CEST).problema,
     };
     for (const QString &m : problemas)

@@ -10,7 +10,7 @@ class IBQuery;
 
 // A product of the register PRODUTOS as its pages show and save it: every
 // field a text as the edits hold it; the price and the rates in the Brazilian
-// format ("1.234,56", "7,6"; "7.6" reads the same).
+// format ("1.234,56", "1.250", "7,6").
 struct Produto {
     int COD_PRODUTOS = 0; // key of a stored product; 0 for a new one
     QString NOME, REFERENCIA, EAN, NCM, APR_UND, CEST;
@@ -25,14 +25,15 @@ Produto CarregarProdutoFormulario(const IBQuery &qryProdutos);
 
 // The labels of the required fields that are missing, in the order the check
 // marks them: "Referência", "Descrição", "NCM", "Un. Comercial", "Valor Unit.
-// Com." (a price of 0; a negative one passes; one that is not a number is
+// Com." (a price of 0; a negative one, or one that is not a number, is
 // ConferirProduto's).
 QStringList CamposFaltandoProduto(const Produto &p);
 const QStringList &CamposObrigatoriosProduto();
 
 // The first value that could not be stored, as a message naming its field:
-// a price or rate that is not a number, a text longer than its column, an NCM
-// or CEST that is no such code (Conferencia::ncm, cest). An empty rate is 0.
+// a price or rate that is not a number in the Brazilian form (Conferencia::
+// decimal), a negative price, a text longer than its column, an NCM or CEST
+// that is no such code (Conferencia::ncm, cest). An empty rate is 0.
 // Empty when everything can be stored.
 QString ConferirProduto(const Produto &p);
 // The EAN's GS1 check digit (Conferencia::gtin); empty and "SEM GTIN" pass.

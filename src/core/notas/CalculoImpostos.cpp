@@ -1,6 +1,7 @@
 #include "core/notas/CalculoImpostos.h"
 
 #include <initializer_list>
+#include <vector>
 
 namespace CalculoImpostos {
 
@@ -64,6 +65,38 @@ Decimal aliquotaDoValor(const Decimal &valor, const Decimal &base, const Decimal
     return *(valor * Cem).dividedBy(base, CasasAliquota);
 }
 
+// After the quantity or the unit price changed the item's value from
+// `anterior` to f.subtotal: each base keeps its relation to that value (one
+// equal to it, or to it less the discount, stays so; any other, a reduced
+// base, keeps its share of it), and a tax with its rate in force follows its
+// base. A base of 0, or an item that had no value yet, is left as typed.
+void basesSeguemValor(FormularioItem &f, const Decimal &anterior)
+{
+    if (anterior.isZero() || anterior == f.subtotal)
+        return;
+    struct Tributo {
+        Decimal *base, *aliquota, *valor;
+    };
+    std::vector<Tributo> tributos = {{&f.baseIpi, &f.aliquotaIpi, &f.valorIpi},
+                                     {&f.basePis, &f.aliquotaPis, &f.valorPis},
+                                     {&f.baseCofins, &f.aliquotaCofins, &f.valorCofins}};
+    if (!f.situacao202)
+        tributos.insert(tributos.begin(), {&f.baseIcms, &f.aliquotaIcms, &f.valorIcms});
+    for (const Tributo &t : tributos) {
+        Decimal &base = *t.base;
+        if (base.isZero())
+            continue;
+        if (base == anterior)
+            base = f.subtotal;
+        else if (!f.valorDesconto.isZero() && base == anterior - f.valorDesconto)
+            base = f.subtotal - f.valorDesconto;
+        else
+            base = *base.multipliedAndDividedBy(f.subtotal, anterior, 2);
+        if (!t.aliquota->isZero())
+            *t.valor = valorImposto(base, *t.aliquota);
+    }
+}
+
 } // namespace
 
 bool pedeIcmsSt(const QString &situacaoIcms)
@@ -104,6 +137,7 @@ Decimal valorImposto(const Decimal &base, const Decimal &aliquota)
 
 QString calcularItem(FormularioItem &f, Campo campo)
 {
+    const Decimal subtotalAnterior = f.subtotal;
     QString aviso;
     switch (campo) {
     case Campo::Quantidade:
@@ -173,6 +207,8 @@ QString calcularItem(FormularioItem &f, Campo campo)
         break;
     }
     f.subtotal = f.quantidade.multipliedBy(valorUnitarioGuardado(f.valorUnitario), 2);
+    if (campo == Campo::Quantidade || campo == Campo::ValorUnitario)
+        basesSeguemValor(f, subtotalAnterior);
     return aviso;
 }
 

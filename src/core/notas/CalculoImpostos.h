@@ -34,6 +34,15 @@ inline Decimal valorUnitarioGuardado(const Decimal &v)
 // count of 10^-10).
 inline constexpr Decimal LimiteValorUnitario(92233720368, 2);
 
+// Quantities keep the four decimals of the NF-e's qCom and qTrib, as
+// QUANTIDADE and QTD_TRIB hold them; the item value is computed from the
+// quantity as it will be stored.
+inline constexpr int CasasQuantidade = 4;
+inline Decimal quantidadeGuardada(const Decimal &v)
+{
+    return v.rounded(CasasQuantidade);
+}
+
 // Rates (ICMS, ICMS-ST, IPI, PIS, COFINS, margins and reductions) keep the
 // places they are typed with, up to the four the NF-e takes and the columns hold.
 inline constexpr int CasasAliquota = 4;
@@ -74,7 +83,7 @@ struct FormularioItem {
     Decimal valorDesconto;    // Valor_Desc
     Decimal percDesconto;     // Perc_Desc
     Decimal valorUnitCom;     // Valor_unit_com (net of the discount)
-    Decimal subtotal;         // Subtotal
+    Decimal subtotal;         // Subtotal (in: the value before the change; out: quantity x price)
     bool situacao202 = false; // no ICMS of its own (semIcmsProprio)
     Decimal baseIcms, aliquotaIcms, valorIcms;
     Decimal baseIpi, aliquotaIpi, valorIpi;
@@ -112,6 +121,13 @@ enum class Campo {
 // or the base with a rate in force. A value left that differs from it gives
 // the rate back (valor x 100 / base, to CasasAliquota places); a value that
 // agrees with the rate leaves the rate as typed.
+//
+// A quantity or unit price corrected after the bases were typed carries the
+// ICMS, IPI, PIS and COFINS bases with the item's value: `subtotal` holds the
+// item value before the change; a base equal to it (or to it less the
+// discount) becomes the new one, any other keeps its share, and each value
+// with a rate in force follows its base. The ICMS of a situation without its
+// own ICMS (202) is left alone.
 [[nodiscard]] QString calcularItem(FormularioItem &f, Campo campo);
 
 // A tax value: base x rate / 100, brought to cents once.

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -65,7 +66,7 @@ QStringList colunasDaLinha(const ItemPedido &i)
             i.ean,
             i.ncm,
             i.unidade,
-            numeroLista(i.quantidade, 3),
+            numeroLista(i.quantidade, CasasQuantidade),
             numeroLista(i.valorUnitario, casasPreco(i.valorUnitario)),
             numeroLista(i.valorUnitCom, casasPreco(i.valorUnitCom)),
             numeroLista(i.subtotal),
@@ -114,7 +115,7 @@ ItemPedido itemDaLinha(const QTreeWidgetItem *linha)
 
 void definirQuantidade(CurrencyEdit *e, const Decimal &v)
 {
-    e->setText(v.toBrazilian(3));
+    e->setText(v.toBrazilian(CasasQuantidade));
 }
 void definirPreco(CurrencyEdit *e, const Decimal &v)
 {
@@ -123,6 +124,18 @@ void definirPreco(CurrencyEdit *e, const Decimal &v)
 void definirTaxa(CurrencyEdit *e, const Decimal &v)
 {
     e->setText(v.rounded(CasasAliquota).toBrazilian(casasTaxa(v)));
+}
+
+// The label of an amount of the item form, as the page shows it.
+QString rotuloDoValor(const CurrencyEdit *e)
+{
+    for (const QFormLayout *form : e->parentWidget()->findChildren<QFormLayout *>()) {
+        if (const auto *rotulo = qobject_cast<const QLabel *>(form->labelForField(const_cast<CurrencyEdit *>(e)))) {
+            static const QRegularExpression marcacao(QStringLiteral("<[^>]*>|\\*"));
+            return QString(rotulo->text()).remove(marcacao).trimmed();
+        }
+    }
+    return e->objectName();
 }
 
 } // namespace
@@ -256,7 +269,7 @@ ItemPedido PaginaItens::lerFormulario() const
     i.ean = sEdit34->text();
     i.ncm = Conferencia::ncm(sEdit33->text()).codigo;
     i.unidade = sEdit30->text();
-    i.quantidade = Quantidade->value().rounded(3);
+    i.quantidade = quantidadeGuardada(Quantidade->value());
     i.valorUnitario = valorUnitarioGuardado(Valor_Produto->value());
     i.valorUnitCom = valorUnitarioGuardado(Valor_unit_com->value());
     i.subtotal = Subtotal->value().rounded(2);
@@ -543,6 +556,15 @@ void PaginaItens::sButton1Click()
     }
     if (!TodosCamposPreenchidosProdutos())
         return;
+    // An amount that cannot be read is never taken as 0.
+    for (const CurrencyEdit *e : m_nfe->sPageControl9->findChildren<CurrencyEdit *>()) {
+        if (!e->legivel()) {
+            dialogs().messageBox(QStringLiteral("O valor de \"%1\" não é um número: \"%2\". Digite-o como 1.250,00.")
+                                     .arg(rotuloDoValor(e), e->text().trimmed()),
+                                 QStringLiteral("Atenção!"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
+            return;
+        }
+    }
     if (const QString problema = Conferencia::codigosDoItem(sEdit33->text(), sEdit127->text(), sEdit70->text());
         !problema.isEmpty()) {
         dialogs().messageBox(problema, QStringLiteral("Atenção!"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
@@ -659,7 +681,8 @@ void PaginaItens::Calcula_TotalItem(QWidget *campo)
         m_rotuloSubtotal->setStyleSheet(QString());
     FormularioItem f;
     f.valorUnitario = Valor_Produto->value();
-    f.quantidade = Quantidade->value();
+    f.quantidade = quantidadeGuardada(Quantidade->value());
+    f.subtotal = Subtotal->value();
     f.valorDesconto = Valor_Desc->value();
     f.percDesconto = Perc_Desc->value();
     f.valorUnitCom = Valor_unit_com->value();
@@ -699,7 +722,18 @@ void PaginaItens::Calcula_TotalItem(QWidget *campo)
         if (w == campo)
             c = campoLido;
     }
+    const std::pair<CurrencyEdit *, const Decimal *> bases[] = {
+        {Base_ICMS, &f.baseIcms}, {Base_IPI, &f.baseIpi}, {Base_PIS, &f.basePis}, {Base_COFINS, &f.baseCofins}};
+    const Decimal basesAntes[] = {f.baseIcms, f.baseIpi, f.basePis, f.baseCofins};
     const QString aviso = calcularItem(f, c);
+    // The quantity shows the decimals it is kept with.
+    if (c == Campo::Quantidade && Quantidade->legivel() && !Quantidade->text().trimmed().isEmpty())
+        definirQuantidade(Quantidade, f.quantidade);
+    // Bases that followed a corrected quantity or price.
+    for (size_t k = 0; k < std::size(bases); ++k) {
+        if (*bases[k].second != basesAntes[k])
+            bases[k].first->setValue(*bases[k].second);
+    }
     Valor_Desc->setValue(f.valorDesconto);
     Perc_Desc->setValue(f.percDesconto);
     definirPreco(Valor_unit_com, f.valorUnitCom);

@@ -132,7 +132,7 @@ const std::vector<Ligacao> &ligacoes()
         {"TRANSP_QNT", "sEdit94", Tipo::Inteiro, identidade, identidade, true},
         {"TRANSP_ESPECIE", "sEdit96", Tipo::Texto},
         {"TRANSP_MARCA", "sEdit95", Tipo::Texto},
-        {"TRANSP_NRO", "sEdit99", Tipo::Inteiro},
+        {"TRANSP_NRO", "sEdit99", Tipo::Texto},
         {"TRANSP_PESO_B", "sCurrencyEdit9", Tipo::Moeda},
         {"TRANSP_PESO_L", "sCurrencyEdit10", Tipo::Moeda},
         {"BASE_ICMS", "sCurrencyEdit20", Tipo::Moeda},
@@ -820,8 +820,6 @@ QString PaginaCabecalho::conferir() const
             Conferencia::inteiro(QStringLiteral("Quantidade (Transportadora)"), sEdit94->text().trimmed(), true);
         !p.isEmpty())
         return p;
-    if (QString p = Conferencia::inteiro(t("Número (Transportadora)"), sEdit99->text().trimmed(), true); !p.isEmpty())
-        return p;
     // An amount that cannot be read is never stored as 0.
     for (const Ligacao &l : ligacoes()) {
         if (l.tipo != Tipo::Moeda)
@@ -830,6 +828,14 @@ QString PaginaCabecalho::conferir() const
         if (e && !e->legivel())
             return t("O valor de \"%1\" não é um número: \"%2\". Digite-o como 1.250,00.")
                 .arg(nomeDoCampo(e), e->text().trimmed());
+    }
+    // The weights go into the document with three decimals, never rounded on the way.
+    for (const CurrencyEdit *peso : {sCurrencyEdit9, sCurrencyEdit10}) {
+        if (peso->value().significantPlaces() > peso->casas())
+            return t("\"%1\" aceita até %2 casas decimais: \"%3\".")
+                .arg(nomeDoCampo(peso))
+                .arg(peso->casas())
+                .arg(peso->text().trimmed());
     }
     // The document's limits: 2,000 characters for the tax authority, 5,000 for the taxpayer.
     for (const auto &[memo, limite] : {std::pair{sMemo1, 2000}, std::pair{sMemo2, 5000}}) {

@@ -310,10 +310,14 @@ void PaginaCabecalho::montarTransportadora(QWidget *pagina)
     Entrada::somenteDigitos(sEdit94);
     sEdit96 = texto("sEdit96", caixa);
     sEdit95 = texto("sEdit95", caixa);
+    // The volumes' number is text as the document's nVol ("1 a 12", "A-3").
     sEdit99 = texto("sEdit99", caixa);
-    Entrada::somenteDigitos(sEdit99);
+    sEdit99->setMaxLength(60);
+    // Weights keep the grams the document carries.
     sCurrencyEdit9 = moeda("sCurrencyEdit9", caixa);
     sCurrencyEdit10 = moeda("sCurrencyEdit10", caixa);
+    for (CurrencyEdit *peso : {sCurrencyEdit9, sCurrencyEdit10})
+        peso->setCasas(3);
     campo(g, 0, 0, QStringLiteral("Nome / Razão Social"), sEdit89, false, 2);
     campo(g, 1, 0, QStringLiteral("Placa do Veiculo"), sEdit97, false);
     campo(g, 1, 1, QStringLiteral("UF"), sComboBox3, false);

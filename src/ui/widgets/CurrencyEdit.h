@@ -4,10 +4,11 @@
 
 #include <QLineEdit>
 
-// An edit for money and rates: shows the value in the Brazilian format with
-// two decimals ("1.234,56"). The text is read in the Brazilian form first
-// ("1.250" is one thousand two hundred and fifty), then as a plain decimal
-// ("7.6"); an empty or unreadable text is 0, which legivel() tells apart.
+// An edit for money, rates, weights and quantities: shows the value in the
+// Brazilian format with its decimals ("1.234,56"; two unless setCasas says
+// otherwise, as weights keep three). The text is read in the Brazilian form
+// first ("1.250" is one thousand two hundred and fifty), then as a plain
+// decimal ("7.6"); an empty or unreadable text is 0, which legivel() tells apart.
 class CurrencyEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -19,5 +20,11 @@ public:
     }
     // Empty, or a number in the Brazilian form.
     bool legivel() const { return text().trimmed().isEmpty() || Decimal::parseBrazilian(text()).has_value(); }
-    void setValue(const Decimal &v) { setText(v.toBrazilian(2)); }
+    void setValue(const Decimal &v) { setText(v.toBrazilian(m_casas)); }
+    // The decimals setValue shows (and the column behind the edit keeps).
+    void setCasas(int casas) { m_casas = casas; }
+    int casas() const { return m_casas; }
+
+private:
+    int m_casas = 2;
 };

@@ -136,7 +136,7 @@ const QStringList &integerColumns()
             "COD_MUNFG TP_AMB TIPO_IMP_DANFE SITNFE CRT_EMITENTE COD_MUN_EMITENTE COD_UF_EMITENTE COD_PAIS_EMITENTE "
             "INDIE_DESTINATARIO COD_MUN_DESTINATARIO COD_UF_DESTINATARIO COD_PAIS_DESTINATARIO END_RETIRADA_DIF "
             "COD_MUN_RETIRADA COD_UF_RETIRADA COD_PAIS_RETIRADA END_ENTREGA_DIF COD_MUN_ENTREGA COD_UF_ENTREGA "
-            "COD_PAIS_ENTREGA TRANSP_QNT TRANSP_NRO")
+            "COD_PAIS_ENTREGA TRANSP_QNT")
             .split(' ');
     return cols;
 }
@@ -167,7 +167,9 @@ SqlValue headerValue(const QString &column, int variant)
                                                   // of a new invoice; an imported document brings the volumes' kind and
                                                   // brand with up to 60 characters.
                                                   {"TRANSP_ESPECIE", QString(60, QChar(u'é'))},
-                                                  {"TRANSP_MARCA", QString(60, QChar(u'ç'))}};
+                                                  {"TRANSP_MARCA", QString(60, QChar(u'ç'))},
+                                                  // The volumes' number is text, as nVol.
+                                                  {"TRANSP_NRO", "1 a 12"}};
     if (column == "DATAHORA_EMISSAO")
         return QString(variant ? "05/10/2018"
                                  "09:30:00"
