@@ -71,6 +71,7 @@ struct Digitacao : JanelaTeste {
         aba(0);
         escolher("sDBLookupComboBox1", 35);
         escolher("sDBLookupComboBox12", 3550308);
+        c<QComboBox>("sComboBox7")->setCurrentText(QStringLiteral("Venda"));
         aba(3);
     }
 
@@ -125,6 +126,7 @@ struct Digitacao : JanelaTeste {
         itens()->setCurrentItem(itens()->topLevelItem(0));
         cenario.dialogos.d.queueButton(Dialogs::Yes);
         emit itens()->itemDoubleClicked(itens()->topLevelItem(0), 0);
+        cenario.dialogos.d.clear();
     }
 };
 
@@ -215,7 +217,7 @@ private slots:
             j.texto("Valor_Produto", digitado);
         j.texto("Quantidade", campo == QLatin1String("Quantidade") ? digitado : QStringLiteral("2"));
         j.adicionarItem();
-        QCOMPARE(j.mensagens(), QStringList());
+        QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join(QLatin1Char('\n'))));
         QCOMPARE(j.itens()->topLevelItemCount(), 1);
         j.aba(4);
         j.digitar("sEdit94", QStringLiteral("3"));
@@ -240,7 +242,7 @@ private slots:
         }
         j.cenario.dialogos.d.clear();
         QVERIFY(j.clicar("btnSalvar"));
-        QCOMPARE(j.mensagens(), QStringList());
+        QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join(QLatin1Char('\n'))));
         QCOMPARE(j.umValor(leitura.arg(coluna, cod)), gravado);
 
         const QString gerado = j.cenario.gerar(cod.toInt());
@@ -297,7 +299,7 @@ private slots:
             QCOMPARE(j.itens()->topLevelItemCount(), 0);
             return;
         }
-        QCOMPARE(j.mensagens(), QStringList());
+        QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join(QLatin1Char('\n'))));
         j.aba(4);
         j.digitar("sEdit94", QStringLiteral("3"));
         j.digitar(nome.constData(), digitado);
@@ -325,7 +327,7 @@ private slots:
         QCOMPARE(j.texto("Valor_ICMS"), QStringLiteral("10,80"));
         j.c<QTabWidget>("sPageControl9")->setCurrentIndex(0);
         j.adicionarItem(QStringLiteral("900"), QStringLiteral("01"));
-        QCOMPARE(j.mensagens(), QStringList());
+        QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join(QLatin1Char('\n'))));
         QCOMPARE(j.p()->sCurrencyEdit20->value().toXml(2), QStringLiteral("60.00"));
 
         j.abrirItem();
@@ -338,7 +340,7 @@ private slots:
         for (const auto &[nome, valor] : esperados)
             QVERIFY2(j.texto(nome) == QLatin1String(valor), qPrintable(QString::fromUtf8(nome) + ": " + j.texto(nome)));
         QVERIFY(j.clicar("sButton1"));
-        QCOMPARE(j.mensagens(), QStringList());
+        QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join(QLatin1Char('\n'))));
         QCOMPARE(j.p()->sCurrencyEdit20->value().toXml(2), QStringLiteral("90.00"));
         QCOMPARE(j.p()->sCurrencyEdit18->value().toXml(2), QStringLiteral("16.20"));
         QCOMPARE(j.p()->sCurrencyEdit5->value().toXml(2), QStringLiteral("1.49"));
