@@ -884,7 +884,7 @@ private slots:
             QCOMPARE(lido.*campo, p.*campo);
 
         lido.PRC_VENDA = QStringLiteral("2.500"); // two thousand five hundred
-        lido.ALIQUOTA_IPI.clear();               // an empty rate is 0
+        lido.ALIQUOTA_IPI.clear();                // an empty rate is 0
         GravarAlteracaoProduto(ins, lido);
         b.executar(ins);
         QCOMPARE(b.valor("select count(*) from PRODUTOS"), QStringLiteral("1"));

@@ -109,30 +109,33 @@ private slots:
         QTest::addColumn<QString>("bases");    // icms;ipi;pis;cofins before
         QTest::addColumn<QString>("esperado"); // subtotal | bases | values
         QTest::newRow("quantity 2 -> 3, bases of the item value")
-            << Campo::Quantidade << "30;3;0;60;0" << "60;60;60;60"
+            << Campo::Quantidade << "30;3;0;60;0"
+            << "60;60;60;60"
             << "90.00|90.00;90.00;90.00;90.00|16.20;4.50;1.49;6.84";
-        QTest::newRow("quantity 3 -> 2, bases back down")
-            << Campo::Quantidade << "30;2;0;90;0" << "90;90;90;90"
-            << "60.00|60.00;60.00;60.00;60.00|10.80;3.00;0.99;4.56";
-        QTest::newRow("bases of the value less the discount")
-            << Campo::Quantidade << "30;3;6;60;0" << "54;60;54;54"
-            << "90.00|84.00;90.00;84.00;84.00|15.12;4.50;1.39;6.38";
-        QTest::newRow("a reduced base keeps its share")
-            << Campo::Quantidade << "30;3;0;60;0" << "24;0;60;60"
-            << "90.00|36.00;0.00;90.00;90.00|6.48;0.00;1.49;6.84";
-        QTest::newRow("unit price corrected") << Campo::ValorUnitario << "40;2;0;60;0" << "60;60;60;60"
+        QTest::newRow("quantity 3 -> 2, bases back down") << Campo::Quantidade << "30;2;0;90;0"
+                                                          << "90;90;90;90"
+                                                          << "60.00|60.00;60.00;60.00;60.00|10.80;3.00;0.99;4.56";
+        QTest::newRow("bases of the value less the discount") << Campo::Quantidade << "30;3;6;60;0"
+                                                              << "54;60;54;54"
+                                                              << "90.00|84.00;90.00;84.00;84.00|15.12;4.50;1.39;6.38";
+        QTest::newRow("a reduced base keeps its share") << Campo::Quantidade << "30;3;0;60;0"
+                                                        << "24;0;60;60"
+                                                        << "90.00|36.00;0.00;90.00;90.00|6.48;0.00;1.49;6.84";
+        QTest::newRow("unit price corrected") << Campo::ValorUnitario << "40;2;0;60;0"
+                                              << "60;60;60;60"
                                               << "80.00|80.00;80.00;80.00;80.00|14.40;4.00;1.32;6.08";
-        QTest::newRow("202: the ICMS is not the item's")
-            << Campo::Quantidade << "30;3;0;60;1" << "60;0;60;60"
-            << "90.00|60.00;0.00;90.00;90.00|10.80;0.00;1.49;6.84";
-        QTest::newRow("no item value before: bases as typed")
-            << Campo::Quantidade << "30;3;0;0;0" << "50;50;50;50"
-            << "90.00|50.00;50.00;50.00;50.00|9.00;2.50;0.83;3.80";
-        QTest::newRow("quantity with four decimals") << Campo::Quantidade << "30;2.3456;0;60;0" << "60;60;60;60"
+        QTest::newRow("202: the ICMS is not the item's") << Campo::Quantidade << "30;3;0;60;1"
+                                                         << "60;0;60;60"
+                                                         << "90.00|60.00;0.00;90.00;90.00|10.80;0.00;1.49;6.84";
+        QTest::newRow("no item value before: bases as typed") << Campo::Quantidade << "30;3;0;0;0"
+                                                              << "50;50;50;50"
+                                                              << "90.00|50.00;50.00;50.00;50.00|9.00;2.50;0.83;3.80";
+        QTest::newRow("quantity with four decimals") << Campo::Quantidade << "30;2.3456;0;60;0"
+                                                     << "60;60;60;60"
                                                      << "70.37|70.37;70.37;70.37;70.37|12.67;3.52;1.16;5.35";
-        QTest::newRow("another field left: bases as typed")
-            << Campo::AliquotaPis << "30;3;0;60;0" << "60;60;60;60"
-            << "90.00|60.00;60.00;60.00;60.00|10.80;3.00;0.99;4.56";
+        QTest::newRow("another field left: bases as typed") << Campo::AliquotaPis << "30;3;0;60;0"
+                                                            << "60;60;60;60"
+                                                            << "90.00|60.00;60.00;60.00;60.00|10.80;3.00;0.99;4.56";
     }
     void basesSeguemOValor()
     {
@@ -148,9 +151,10 @@ private slots:
         f.valorDesconto = *Decimal::parseXml(e[2]);
         f.subtotal = *Decimal::parseXml(e[3]);
         f.situacao202 = e[4] == QLatin1String("1");
-        const std::array<std::pair<Decimal *, Decimal *>, 4> tributos = {
-            {{&f.baseIcms, &f.aliquotaIcms}, {&f.baseIpi, &f.aliquotaIpi}, {&f.basePis, &f.aliquotaPis},
-             {&f.baseCofins, &f.aliquotaCofins}}};
+        const std::array<std::pair<Decimal *, Decimal *>, 4> tributos = {{{&f.baseIcms, &f.aliquotaIcms},
+                                                                          {&f.baseIpi, &f.aliquotaIpi},
+                                                                          {&f.basePis, &f.aliquotaPis},
+                                                                          {&f.baseCofins, &f.aliquotaCofins}}};
         const char *const aliquotas[] = {"18", "5", "1.65", "7.6"};
         for (size_t k = 0; k < tributos.size(); ++k) {
             *tributos[k].first = *Decimal::parseXml(b[qsizetype(k)]);

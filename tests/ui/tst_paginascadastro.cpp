@@ -1058,8 +1058,7 @@ private slots:
         j.sd.d.clear();
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
-        QCOMPARE(j.valor("select PRC_VENDA from PRODUTOS where REFERENCIA = 'LAP-002'"),
-                 QStringLiteral("1250"));
+        QCOMPARE(j.valor("select PRC_VENDA from PRODUTOS where REFERENCIA = 'LAP-002'"), QStringLiteral("1250"));
         QVERIFY(j.clicar("sbtnProduto"));
         j.digitar("sEdit28", QStringLiteral("e"));
         QTRY_VERIFY(j.c("sPanel12")->isVisible());

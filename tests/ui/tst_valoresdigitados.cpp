@@ -159,12 +159,12 @@ private slots:
             << "QUANTIDADE"
             << "2.3456"
             << "2,3456" << QStringList{"<qCom>2.3456</qCom>", "<qTrib>2.3456</qTrib>", "<vProd>70.37</vProd>"};
-        QTest::newRow("quantidade em milhar") << "Quantidade"
-                                              << "1.250"
-                                              << "QUANTIDADE"
-                                              << "1250"
-                                              << "1.250,0000"
-                                              << QStringList{"<qCom>1250.0000</qCom>", "<vProd>37500.00</vProd>"};
+        QTest::newRow("quantidade em milhar")
+            << "Quantidade"
+            << "1.250"
+            << "QUANTIDADE"
+            << "1250"
+            << "1.250,0000" << QStringList{"<qCom>1250.0000</qCom>", "<vProd>37500.00</vProd>"};
         QTest::newRow("valor unitário com dez casas")
             << "Valor_Produto"
             << "0,1234567891"
@@ -177,12 +177,11 @@ private slots:
             << "PRC_VENDA"
             << "1250.5"
             << "1.250,50" << QStringList{"<vUnCom>1250.50</vUnCom>", "<vProd>2501.00</vProd>"};
-        QTest::newRow("peso bruto com três casas")
-            << "sCurrencyEdit9"
-            << "12,345"
-            << "TRANSP_PESO_B"
-            << "12.345"
-            << "12,345" << QStringList{"<pesoB>12.345</pesoB>"};
+        QTest::newRow("peso bruto com três casas") << "sCurrencyEdit9"
+                                                   << "12,345"
+                                                   << "TRANSP_PESO_B"
+                                                   << "12.345"
+                                                   << "12,345" << QStringList{"<pesoB>12.345</pesoB>"};
         QTest::newRow("peso líquido em milhar") << "sCurrencyEdit10"
                                                 << "1.250,5"
                                                 << "TRANSP_PESO_L"
@@ -273,10 +272,12 @@ private slots:
         QTest::addColumn<QString>("digitado");
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("preço negativo") << "Valor_Produto"
-                                        << "-30,00" << QString::fromUtf8("Valor Un Produto (R$): não pode ser negativo.");
+                                        << "-30,00"
+                                        << QString::fromUtf8("Valor Un Produto (R$): não pode ser negativo.");
         QTest::newRow("quantidade com ponto decimal")
             << "Quantidade"
-            << "2.5" << QString::fromUtf8("O valor de \"Quantidade\" não é um número: \"2.5\". Digite-o como 1.250,00.");
+            << "2.5"
+            << QString::fromUtf8("O valor de \"Quantidade\" não é um número: \"2.5\". Digite-o como 1.250,00.");
         QTest::newRow("peso com quatro casas")
             << "sCurrencyEdit9"
             << "1,2345" << QString::fromUtf8("\"Peso Bruto\" aceita até 3 casas decimais: \"1,2345\".");
@@ -320,9 +321,9 @@ private slots:
         j.texto("Quantidade", QStringLiteral("2"));
         QCOMPARE(j.texto("Subtotal"), QStringLiteral("60,00"));
         j.c<QTabWidget>("sPageControl9")->setCurrentIndex(1);
-        for (const auto &[nome, valor] :
-             {std::pair{"Base_ICMS", "60,00"}, std::pair{"Aliquota_ICMS", "18"}, std::pair{"Base_PIS", "60,00"},
-              std::pair{"Aliquota_PIS", "1,65"}, std::pair{"Base_COFINS", "60,00"}, std::pair{"Aliquota_COFINS", "7,6"}})
+        for (const auto &[nome, valor] : {std::pair{"Base_ICMS", "60,00"}, std::pair{"Aliquota_ICMS", "18"},
+                                          std::pair{"Base_PIS", "60,00"}, std::pair{"Aliquota_PIS", "1,65"},
+                                          std::pair{"Base_COFINS", "60,00"}, std::pair{"Aliquota_COFINS", "7,6"}})
             j.texto(nome, QString::fromUtf8(valor));
         QCOMPARE(j.texto("Valor_ICMS"), QStringLiteral("10,80"));
         j.c<QTabWidget>("sPageControl9")->setCurrentIndex(0);

@@ -99,8 +99,7 @@ QString decimal(const QString &campo, const QString &texto, bool vazioEhZero)
 {
     if (paraDecimal(texto, vazioEhZero))
         return {};
-    return QStringLiteral("O valor \"%2\" do campo \"%1\" não é um número: digite-o como 1.250,00.")
-        .arg(campo, texto);
+    return QStringLiteral("O valor \"%2\" do campo \"%1\" não é um número: digite-o como 1.250,00.").arg(campo, texto);
 }
 
 int lerInteiro(const QString &campo, const QString &texto, bool vazioEhZero)

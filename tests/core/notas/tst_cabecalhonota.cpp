@@ -73,7 +73,7 @@ Notas::Gravacao novaNota()
     p["NOME_DESTINATARIO"] = QStringLiteral("Cliente SA");
     p["CNPJ_DESTINATARIO"] = QStringLiteral("99888777000166");
     p["TRANSP_QNT"] = QStringLiteral("3");
-    p["TRANSP_NRO"] = QStringLiteral("1 a 12"); // text, as the document's nVol
+    p["TRANSP_NRO"] = QStringLiteral("1 a 12");     // text, as the document's nVol
     p["VALOR_TOTALPRODUTO"] = Decimal(12345678, 4); // 1234.5678
     p["VALOR_TOTALNF"] = Decimal(12345678, 4);
     p["NUM_NF"] = QStringLiteral("77"); // a new invoice writes no number
