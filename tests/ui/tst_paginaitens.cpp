@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(j.lista()->topLevelItemCount(), 2);
         QCOMPARE(j.lista()->topLevelItem(0)->text(0), QStringLiteral("A-1")); // items in the order entered
         const QStringList a = j.linha(0);
-        QCOMPARE(a[6], QStringLiteral("10.000"));
+        QCOMPARE(a[6], QStringLiteral("10.0000")); // the quantity with the 4 decimals it keeps
         QCOMPARE(a[9], QStringLiteral("100.00"));
         QCOMPARE(a[12], QStringLiteral("18.00")); // 18% of 100.00
         QCOMPARE(a[18], QStringLiteral("0.65"));

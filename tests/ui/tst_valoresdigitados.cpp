@@ -278,6 +278,14 @@ private slots:
             << "Quantidade"
             << "2.5"
             << QString::fromUtf8("O valor de \"Quantidade\" não é um número: \"2.5\". Digite-o como 1.250,00.");
+        QTest::newRow("pagamento com ponto decimal")
+            << "sCurrencyEdit38"
+            << "12.5"
+            << QString::fromUtf8("O valor de \"Valor do Pagamento (R$)\" não é um número: \"12.5\". Digite-o como "
+                                 "1.250,00.");
+        QTest::newRow("parcela com letras")
+            << "sCurrencyEdit16"
+            << "R$ 10" << QString::fromUtf8("O valor de \"Valor\" não é um número: \"R$ 10\". Digite-o como 1.250,00.");
         QTest::newRow("peso com quatro casas")
             << "sCurrencyEdit9"
             << "1,2345" << QString::fromUtf8("\"Peso Bruto\" aceita até 3 casas decimais: \"1,2345\".");
@@ -295,6 +303,20 @@ private slots:
             j.texto("Valor_Produto", digitado);
         j.texto("Quantidade", campo == QLatin1String("Quantidade") ? digitado : QStringLiteral("2"));
         j.adicionarItem();
+        // The payment and the installment lists keep the amount for correction and add nothing.
+        for (const auto &[edit, aba, botao, lista] : {std::tuple{"sCurrencyEdit38", 5, "sBitBtn15", "sListView5"},
+                                                      std::tuple{"sCurrencyEdit16", 6, "sBitBtn10", "sListView2"}}) {
+            if (campo != QLatin1String(edit))
+                continue;
+            QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join(QLatin1Char('\n'))));
+            j.aba(aba);
+            j.texto(edit, digitado);
+            QVERIFY(j.clicar(botao));
+            QCOMPARE(j.mensagens(), QStringList{mensagem});
+            QCOMPARE(j.c<QTreeWidget>(lista)->topLevelItemCount(), 0);
+            QCOMPARE(j.texto(edit), digitado);
+            return;
+        }
         if (campo != QLatin1String("sCurrencyEdit9")) {
             QVERIFY2(j.mensagens().join('\n').contains(mensagem), qPrintable(j.mensagens().join('\n')));
             QCOMPARE(j.itens()->topLevelItemCount(), 0);

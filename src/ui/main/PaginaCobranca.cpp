@@ -339,8 +339,20 @@ bool PaginaCobranca::perguntar(const QString &t) const
 
 // ---- installments
 
+// An amount that cannot be read is named and kept for correction, never added as 0.
+bool PaginaCobranca::valorLegivel(const CurrencyEdit *e, const QString &rotulo) const
+{
+    if (e->legivel())
+        return true;
+    dialogs().showMessage(QString::fromUtf8("O valor de \"%1\" não é um número: \"%2\". Digite-o como 1.250,00.")
+                              .arg(rotulo, e->text().trimmed()));
+    return false;
+}
+
 void PaginaCobranca::sBitBtn10Click()
 {
+    if (!valorLegivel(sCurrencyEdit16, QStringLiteral("Valor")))
+        return;
     const QString data = sDateEdit3->text().trimmed();
     const QDate vencimento = QDate::fromString(data, FormatoData);
     if (!data.isEmpty() && !vencimento.isValid()) {
@@ -388,6 +400,8 @@ void PaginaCobranca::E2Click()
 
 void PaginaCobranca::sBitBtn15Click()
 {
+    if (!valorLegivel(sCurrencyEdit38, QStringLiteral("Valor do Pagamento (R$)")))
+        return;
     if (sListView5->topLevelItemCount() >= 12) {
         dialogs().showMessage(QStringLiteral("Limite de itens atingido."));
     } else {

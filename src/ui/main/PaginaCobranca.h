@@ -81,6 +81,7 @@ private:
     void montarReferenciadas(PaginaNFe *nfe);
 
     bool perguntar(const QString &texto) const;
+    bool valorLegivel(const CurrencyEdit *e, const QString &rotulo) const;
     void carregarEstados();
     void mostrar(IBTransaction &transacao, int codPedidos);
 
