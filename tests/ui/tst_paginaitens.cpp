@@ -820,7 +820,7 @@ private slots:
         j.cenario.dialogos.d.clear();
         QVERIFY(j.clicar("sButton1"));
         QCOMPARE(j.cenario.mensagens().size(), 1);
-        QVERIFY(j.cenario.mensagens()[0].startsWith(QStringLiteral("Campo(s) obrigatório(s) não prenchido(s)")));
+        QVERIFY(j.cenario.mensagens()[0].startsWith(QStringLiteral("Campo(s) obrigatório(s) não preenchido(s)")));
         j.digitar("sEdit70", QStringLiteral("5.102"));
 
         j.cenario.dialogos.d.clear();

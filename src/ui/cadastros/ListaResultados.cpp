@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -223,7 +224,7 @@ void ListaResultados::posicionar(QWidget *edit, int largura, int deslocamentoX, 
     const QRect area = pai->rect();
     // Kept inside the page: narrowed to it, moved left when it would pass its
     // right edge, and put above the edit when there is no room below.
-    const int w = std::min(largura > 0 ? largura : edit->width(), area.width());
+    const int w = std::min(std::max(largura > 0 ? largura : edit->width(), larguraColunas()), area.width());
     const int h = std::min(AlturaPainel, area.height());
     const int x = std::clamp(canto.x() + deslocamentoX, 0, std::max(0, area.width() - w));
     int y = canto.y() + deslocamentoY;
@@ -232,6 +233,16 @@ void ListaResultados::posicionar(QWidget *edit, int largura, int deslocamentoX, 
     // Unchanged (each key of a search), nothing is laid out again.
     if (painel->geometry() != QRect(x, y, w, h))
         painel->setGeometry(x, y, w, h);
+}
+
+int ListaResultados::larguraColunas() const
+{
+    int soma = 0;
+    for (int l : m_larguras)
+        soma += l;
+    const QMargins m = painel->layout()->contentsMargins();
+    return soma + m.left() + m.right() + 2 * painel->frameWidth() + 2 * grade->frameWidth() +
+           grade->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grade);
 }
 
 void ListaResultados::aplicarLarguras()

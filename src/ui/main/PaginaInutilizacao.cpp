@@ -1,6 +1,7 @@
 #include "ui/main/PaginaInutilizacao.h"
 
 #include "core/helpers/Texto.h"
+#include "core/notas/SituacaoNota.h"
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
@@ -96,6 +97,8 @@ PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *conf
                 PesquisaEmitenteInut();
         });
     });
+    for (QLineEdit *e : {sEdit83, sEdit74, sEdit64, sEdit65})
+        connect(e, &QLineEdit::textChanged, this, [this] { atualizarRotuloNota(); });
     connect(DBGrid9, &QTableWidget::cellDoubleClicked, this, [this] { protegido([&] { DBGrid9DblClick(); }); });
     // Installed after the entry convention's filter, so it sees the keys first.
     sEdit83->installEventFilter(this);
@@ -114,6 +117,14 @@ void PaginaInutilizacao::montarFormulario(PaginaConfiguracoes *config)
     QWidget *pagina = config->sTabSheet8;
     auto *layout = static_cast<QVBoxLayout *>(pagina->layout());
     auto *form = new QFormLayout;
+    rotuloNota = nomear(new QLabel(pagina), Nota);
+    QFont negrito = rotuloNota->font();
+    negrito.setBold(true);
+    rotuloNota->setFont(negrito);
+    rotuloNota->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // One line always: the fields below keep their places with or without an invoice.
+    rotuloNota->setMinimumHeight(rotuloNota->fontMetrics().height());
+    form->addRow(rotuloNota);
     const auto linha = [&](QLineEdit *&e, const char *nome, QLabel *&rotulo, const char *nomeRotulo,
                            const char *texto) {
         e = nomear(new QLineEdit(pagina), nome);
@@ -167,6 +178,7 @@ void PaginaInutilizacao::montarFormulario(PaginaConfiguracoes *config)
     sMemo7->setReadOnly(true);
     layoutRetorno->addWidget(Label48);
     layoutRetorno->addWidget(sMemo7);
+    reservarLugar(sPanel35, Label48, sMemo7);
     sPanel35->setVisible(false);
     layout->addWidget(sPanel35);
     sDBGrid4 = grade(Inutilizadas, pagina,
@@ -247,7 +259,7 @@ bool PaginaInutilizacao::TodosCamposPreenchidosInut()
         }
     }
     if (!todos)
-        dialogs().messageBox(t("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em "
+        dialogs().messageBox(t("Campo(s) obrigatório(s) não preenchido(s), verifique o preenchimento dos campos em "
                                "vermelho e tente novamente..."),
                              t("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
     return todos;
@@ -411,6 +423,13 @@ void PaginaInutilizacao::DBGrid9DblClick()
     sEdit83->setFocus();
 }
 
+void PaginaInutilizacao::atualizarRotuloNota()
+{
+    const bool daNota = !m_nota.numero.isEmpty() && sEdit83->text() == m_nota.cnpj && sEdit74->text() == m_nota.serie &&
+                        sEdit64->text() == m_nota.numero && sEdit65->text() == m_nota.numero;
+    rotuloNota->setText(daNota ? m_nota.identificacao : QString());
+}
+
 void PaginaInutilizacao::I1Click()
 {
     IBQuery &pedidos = m_janela->consultas().QryPedidos;
@@ -427,6 +446,8 @@ void PaginaInutilizacao::I1Click()
     const QString numero = pedidos.FieldByName("NUM_NF").AsString();
     const int uf = pedidos.FieldByName("COD_UF_EMITENTE").AsInteger();
     const int emitente = pedidos.FieldByName("COD_EMITENTE").AsInteger();
+    m_nota = {cnpj, serie, numero,
+              identificacaoNota(numero, serie, pedidos.FieldByName("NOME_DESTINATARIO").AsString())};
 
     m_janela->sbtnConfigClick();
     m_buscando = false;
@@ -449,4 +470,5 @@ void PaginaInutilizacao::I1Click()
         PastaArquivos = q.FieldByName("PATH_ARQUIVOS").AsString().trimmed();
     m_janela->LerConfiguracoes();
     m_buscando = true;
+    atualizarRotuloNota();
 }

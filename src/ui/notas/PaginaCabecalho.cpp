@@ -802,7 +802,7 @@ bool PaginaCabecalho::TodosCamposPreenchidosNFE()
             CamposNaoPreenchidos(m_grupoPagamento);
     }
     if (falta)
-        Cadastros::aviso(t("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em "
+        Cadastros::aviso(t("Campo(s) obrigatório(s) não preenchido(s), verifique o preenchimento dos campos em "
                            "vermelho e as abas de Emitente/Cliente, então tente novamente..."));
     return !falta;
 }
