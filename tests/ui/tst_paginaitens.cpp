@@ -328,7 +328,7 @@ private slots:
         j.texto("Quantidade", QStringLiteral("4"));
         QVERIFY(j.clicar("sButton1"));
         QCOMPARE(j.lista()->topLevelItem(0)->text(0), QStringLiteral("A-1"));
-        QCOMPARE(j.lista()->topLevelItem(0)->text(9), QStringLiteral("20.00"));
+        QCOMPARE(j.lista()->topLevelItem(0)->text(9), QStringLiteral("20,00"));
         QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("45.00"));
     }
 
