@@ -8,7 +8,9 @@
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
 #include "support/TestEnv.h"
+#include "transmission/comum/PassosComuns.h"
 #include "ui/main/PaginaEventos.h"
+#include "ui/main/PaginaNFe.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -421,6 +423,64 @@ private slots:
         QVERIFY(!painel->isVisible());
         QCOMPARE(j.w->focusWidget(), j.x("sEdit74"));
         QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
+    }
+
+    // What opens on the voiding page (the issuer pick, the authority's reply)
+    // leaves the fields and the list of voided numbers where they were.
+    void inutilizacaoParada_data()
+    {
+        QTest::addColumn<bool>("resposta"); // the reply panel; else the issuer pick
+        QTest::newRow("issuer pick") << false;
+        QTest::newRow("reply panel") << true;
+    }
+    void inutilizacaoParada()
+    {
+        QFETCH(bool, resposta);
+        CenarioEventos c(*m_sefaz);
+        Janela j(c);
+        QVERIFY(j.pronta());
+        j.w->sbtnConfigClick();
+        j.x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
+        const auto assentar = [] {
+            for (int i = 0; i < 4; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+            }
+        };
+        assentar();
+        QWidget *janela = j.w.get();
+        const auto lugares = [&] {
+            QList<QRect> r;
+            for (const char *nome : {"sEdit74", "sEdit64", "sMemo6", "sBitBtn8", "sDBGrid4"}) {
+                QWidget *w = j.x(nome);
+                r << QRect(w->mapTo(janela, QPoint(0, 0)), w->size());
+            }
+            return r;
+        };
+        const QList<QRect> antes = lugares();
+        auto *painel = j.x<QFrame>(resposta ? "sPanel35" : "sPanel25");
+        if (resposta) {
+            PainelRetorno p;
+            p.mostrar = true;
+            p.rotulo = QString::fromUtf8("Inutilização realizada com sucesso.");
+            p.linhas = QStringList{QStringLiteral("Status: 102")};
+            mostrarPainelRetorno(painel, j.x<QLabel>("Label48"), j.x<QPlainTextEdit>("sMemo7"), p);
+        } else {
+            auto *cnpj = j.x<QLineEdit>("sEdit83");
+            cnpj->setFocus();
+            QTest::keyClicks(cnpj, "345");
+        }
+        assentar();
+        QVERIFY(painel->isVisible());
+        QVERIFY(painel->parentWidget()->rect().contains(painel->geometry()));
+        QCOMPARE(lugares(), antes);
+        if (resposta)
+            painel->setVisible(false);
+        else
+            QTest::keyClick(j.x<QTableWidget>("DBGrid9"), Qt::Key_Escape);
+        assentar();
+        QVERIFY(!painel->isVisible());
+        QCOMPARE(lugares(), antes);
     }
 
     // Esc in the issuer pick empties the CNPJ and goes back to it; Esc in the

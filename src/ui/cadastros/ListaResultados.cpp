@@ -224,7 +224,7 @@ void ListaResultados::posicionar(QWidget *edit, int largura, int deslocamentoX, 
     const QRect area = pai->rect();
     // Kept inside the page: narrowed to it, moved left when it would pass its
     // right edge, and put above the edit when there is no room below.
-    const int w = std::min(std::max(largura > 0 ? largura : edit->width(), larguraColunas()), area.width());
+    const int w = std::min(largura > 0 ? largura : edit->width(), area.width());
     const int h = std::min(AlturaPainel, area.height());
     const int x = std::clamp(canto.x() + deslocamentoX, 0, std::max(0, area.width() - w));
     int y = canto.y() + deslocamentoY;

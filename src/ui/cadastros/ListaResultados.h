@@ -107,9 +107,8 @@ public:
     // Key of the grid's current row; 0 when the grid has none.
     int chaveAtual() const;
     // Under `edit`: `deslocamentoX` right of its left edge, `deslocamentoY`
-    // below its top, `largura` wide (the edit's width when 0) but never
-    // narrower than its columns (larguraColunas); always inside the page that
-    // holds the panel (above the edit when there is no room below).
+    // below its top, `largura` wide (the edit's width when 0); always inside
+    // the page that holds the panel (above the edit when there is no room below).
     void posicionar(QWidget *edit, int largura = 0, int deslocamentoX = 0, int deslocamentoY = 45);
     // The width that shows every column whole, with the vertical scroll bar.
     int larguraColunas() const;

@@ -35,6 +35,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -44,6 +45,8 @@ QString t(const char *texto)
 }
 
 constexpr int PaginaInutilizacaoIndice = 2;
+// Height of the issuer pick: its title and some eight rows.
+constexpr int AlturaEmitentes = 220;
 
 QTableWidget *grade(const char *nome, QWidget *pai, const QList<std::pair<QString, int>> &colunas)
 {
@@ -139,8 +142,10 @@ void PaginaInutilizacao::montarFormulario(PaginaConfiguracoes *config)
     layoutPick->addWidget(new QLabel(t("Emitentes"), sPanel25));
     DBGrid9 = grade(GradeEmitentes, sPanel25, {{t("Nome"), 430}, {t("CNPJ"), 150}, {t("UF"), 200}});
     layoutPick->addWidget(DBGrid9);
+    // The pick floats over the fields below the CNPJ (mostrarEmitentes): the
+    // fields and the list of voided numbers never move when it opens or closes.
+    sPanel25->setAutoFillBackground(true);
     sPanel25->setVisible(false);
-    form->addRow(sPanel25);
     linha(sEdit74, campo::Serie, Label216, rotulo::Serie, "Série");
     linha(sEdit81, campo::Modelo, Label245, rotulo::Modelo, "Mod. Doc.");
     linha(sEdit105, campo::Ano, Label246, rotulo::Ano, "Ano (2 Dígitos)");
@@ -350,9 +355,31 @@ void PaginaInutilizacao::PesquisaEmitenteInut()
         DBGrid9->setItem(linha, 1, new QTableWidgetItem(q.FieldByName("CGC").AsString()));
         DBGrid9->setItem(linha, 2, new QTableWidgetItem(q.FieldByName("UF").AsString()));
     }
-    sPanel25->setVisible(DBGrid9->rowCount() > 0);
+    if (DBGrid9->rowCount() > 0)
+        mostrarEmitentes();
+    else
+        sPanel25->setVisible(false);
     if (DBGrid9->rowCount() > 0)
         DBGrid9->selectRow(0);
+}
+
+void PaginaInutilizacao::mostrarEmitentes()
+{
+    QWidget *pagina = sPanel25->parentWidget();
+    int largura = 2 * sPanel25->frameWidth() + 2 * DBGrid9->frameWidth() +
+                  DBGrid9->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid9);
+    if (const QLayout *l = sPanel25->layout())
+        largura += l->contentsMargins().left() + l->contentsMargins().right();
+    for (int c = 0; c < DBGrid9->columnCount(); ++c)
+        largura += DBGrid9->columnWidth(c);
+    largura = std::min(largura, pagina->width());
+    const QPoint sob = sEdit83->mapTo(pagina, QPoint(0, sEdit83->height() + 2));
+    const int altura = std::min(AlturaEmitentes, pagina->height());
+    const int x = std::clamp(sob.x(), 0, std::max(0, pagina->width() - largura));
+    const int y = sob.y() + altura <= pagina->height() ? sob.y() : std::max(0, pagina->height() - altura);
+    sPanel25->setGeometry(x, y, largura, altura);
+    sPanel25->setVisible(true);
+    sPanel25->raise();
 }
 
 bool PaginaInutilizacao::eventFilter(QObject *objeto, QEvent *evento)
@@ -382,7 +409,7 @@ bool PaginaInutilizacao::sEdit83KeyDown(int tecla)
 void PaginaInutilizacao::mostrarEscolhaEmitente()
 {
     PesquisaEmitenteInut();
-    sPanel25->setVisible(true);
+    mostrarEmitentes();
     if (DBGrid9->currentRow() < 0 && DBGrid9->rowCount() > 0)
         DBGrid9->selectRow(0);
     DBGrid9->setFocus();

@@ -73,6 +73,8 @@ private:
     bool DBGrid9KeyPress(int tecla);
     // The issuer pick open on the issuers of what sEdit83 holds, the grid focused.
     void mostrarEscolhaEmitente();
+    // The pick shown over the page under sEdit83, as wide as its columns.
+    void mostrarEmitentes();
     void preencherUFs();
     TForm2 *m_janela;
     PaginaConfiguracoes *m_config;
