@@ -272,9 +272,10 @@ bool cadastrarProdutos(const std::vector<ItemImportado *> &itens)
     if (itens.size() > Nomeados)
         nomes << QStringLiteral("... e mais %1.").arg(itens.size() - Nomeados);
     const QString pergunta =
-        itens.size() == 1 ? QStringLiteral("Produto não cadastrado, gostaria de cadastrar automático?")
-                          : QStringLiteral("Produtos não cadastrados, gostaria de cadastrar automático os %1 produtos?")
-                                .arg(itens.size());
+        itens.size() == 1
+            ? QStringLiteral("Produto não cadastrado, gostaria de cadastrar automaticamente?")
+            : QStringLiteral("Produtos não cadastrados, gostaria de cadastrar automaticamente os %1 produtos?")
+                  .arg(itens.size());
     return dialogs().messageBox(nomes.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + pergunta,
                                 QStringLiteral("Atenção!"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
                                 Dialogs::Yes) == Dialogs::Yes;

@@ -1543,7 +1543,7 @@ private slots:
         QCOMPARE(perguntas[0].caption, "Atenção!");
         QVERIFY(perguntas[0].text.contains("Item 2 (P2 - Porca)"));
         QVERIFY(!perguntas[0].text.contains("P1"));
-        QVERIFY(perguntas[0].text.contains("Produto não cadastrado, gostaria de cadastrar automático?"));
+        QVERIFY(perguntas[0].text.contains("Produto não cadastrado, gostaria de cadastrar automaticamente?"));
     }
 
     // A registered recipient: the invoice's recipient block is its register
@@ -2363,9 +2363,10 @@ private slots:
         QCOMPARE(vistos.size(), size_t(1));
         QCOMPARE(vistos[0].caption, QString("Atenção!"));
         QCOMPARE(vistos[0].defaultButton, Dialogs::Yes);
-        QVERIFY2(vistos[0].text.endsWith(
-                     QString("Produtos não cadastrados, gostaria de cadastrar automático os %1 produtos?").arg(novos)),
-                 qPrintable(vistos[0].text));
+        QVERIFY2(
+            vistos[0].text.endsWith(
+                QString("Produtos não cadastrados, gostaria de cadastrar automaticamente os %1 produtos?").arg(novos)),
+            qPrintable(vistos[0].text));
         QVERIFY(!vistos[0].text.contains("(R0 -"));
         for (int k = 1; k <= novos; ++k)
             QCOMPARE(vistos[0].text.contains(QString("Item %1 (R%2 - Produto %2)").arg(k + 1).arg(k)), k <= 10);

@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.colunaItens(0), (QStringList{"PAO-001", "BOL-002", "Cab-003"}));
         QCOMPARE(j.colunaItens(25), (QStringList{"11", "12", "13"}));
-        QCOMPARE(j.colunaItens(9).at(1), QLocale().toString(250.0, 'f', 2)); // 1000 x 0.25
+        QCOMPARE(j.colunaItens(9).at(1), QStringLiteral("250,00")); // 1000 x 0.25
 
         // The second item corrected through the list keeps its place.
         j.itens()->setCurrentItem(j.itens()->topLevelItem(1));
@@ -220,7 +220,7 @@ private slots:
         j.texto("Quantidade", QStringLiteral("800"));
         QVERIFY(j.clicar("sButton1"));
         QCOMPARE(j.colunaItens(0), (QStringList{"PAO-001", "BOL-002", "Cab-003"}));
-        QCOMPARE(j.colunaItens(9).at(1), QLocale().toString(200.0, 'f', 2));
+        QCOMPARE(j.colunaItens(9).at(1), QStringLiteral("200,00"));
 
         // The third removed through the list's menu and added again.
         j.itens()->setCurrentItem(j.itens()->topLevelItem(2));
@@ -270,6 +270,34 @@ private slots:
         const QStringList erros =
             schemaErrors(readAll(arquivo), sharedPath("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd"));
         QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
+    }
+
+    // The item list writes the numbers as the item form shows them, with the
+    // decimal comma, whatever the system's locale: reopened from the list,
+    // the form shows the same texts.
+    void listaDeItensComoOFormulario()
+    {
+        Digitacao j;
+        j.novaNota();
+        QVERIFY(j.clicar("sButton9"));
+        j.escolherProduto("sEdit22", QStringLiteral("pao"));
+        j.completarItem(QStringLiteral("2,5"), QStringLiteral("5102"));
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.colunaItens(6), QStringList{QStringLiteral("2,500")});
+        QCOMPARE(j.colunaItens(7), QStringList{QStringLiteral("12,90")});
+        QCOMPARE(j.colunaItens(9), QStringList{QStringLiteral("32,25")}); // 2.5 x 12.90
+        // No number of the row is written with a point.
+        for (int col = 6; col <= 24; ++col)
+            QVERIFY2(!j.colunaItens(col).first().contains(QLatin1Char('.')),
+                     qPrintable(QStringLiteral("column %1: %2").arg(col).arg(j.colunaItens(col).first())));
+        const QString quantidade = j.colunaItens(6).first(), preco = j.colunaItens(7).first();
+
+        j.itens()->setCurrentItem(j.itens()->topLevelItem(0));
+        j.cenario.dialogos.d.queueButton(Dialogs::Yes);
+        emit j.itens()->itemDoubleClicked(j.itens()->topLevelItem(0), 0);
+        QVERIFY(j.w->editandoItem());
+        QCOMPARE(j.texto("Quantidade"), quantidade);
+        QCOMPARE(j.texto("Valor_Produto"), preco);
     }
 
     // What each search lists for a text, and whether its list shows.

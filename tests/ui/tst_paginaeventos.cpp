@@ -8,11 +8,14 @@
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
 #include "support/TestEnv.h"
+#include "transmission/comum/PassosComuns.h"
 #include "ui/main/PaginaEventos.h"
+#include "ui/main/PaginaNFe.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
 #include "ui/widgets/LookupComboBox.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -225,6 +228,95 @@ private slots:
         QVERIFY(j.w->eventoEscolhido().isEmpty());
     }
 
+    // The event sub-pages name the invoice they act on, the one selected in
+    // the list, and follow the selection.
+    void eventoNomeiaANota_data()
+    {
+        QTest::addColumn<QByteArray>("botao");
+        QTest::addColumn<QByteArray>("rotulo");
+        QTest::addColumn<int>("subPagina");
+        QTest::newRow("correction letter") << QByteArray("sBitBtn5") << QByteArray("lblNotaCarta") << 9;
+        QTest::newRow("cancellation") << QByteArray("sBitBtn6") << QByteArray("lblNotaCancelamento") << 10;
+    }
+    void eventoNomeiaANota()
+    {
+        QFETCH(QByteArray, botao);
+        QFETCH(QByteArray, rotulo);
+        QFETCH(int, subPagina);
+        CenarioEventos c(*m_sefaz);
+        c.sql(QStringLiteral(
+            "update PEDIDOS set NOME_DESTINATARIO = 'Mercado Um Ltda', DATAHORA_EMISSAO = '2026-03-02 10:00:00' "
+            "where COD_PEDIDOS = 501;"
+            "insert into PEDIDOS (COD_PEDIDOS, COD_EMITENTE, MODELO_NF, SERIE_NF, NUM_NF, CNPJ_EMITENTE, "
+            "COD_UF_EMITENTE, TP_AMB, num_Prot, nSeqEvento, STATUS, SITUACAO_NF, sitNFe, NOME_DESTINATARIO, "
+            "DATAHORA_EMISSAO) values (502, 1, '55', '2', '78', '12.345.678/0001-95', 35, 2, '135260000000078', 0, 1, "
+            "'N', 6, 'Padaria Dois Eireli', '2026-03-01 10:00:00');"));
+        Janela j(c);
+        QVERIFY(j.pronta());
+        j.paginaNFe();
+        auto *lista = j.x<QTableView>("sDBGrid1");
+        const auto clicarNaNota = [&](int cod) {
+            const ModeloListaNotas *m = j.w->listaNotas()->modelo;
+            for (int r = 0; r < m->rowCount(); ++r)
+                if (m->codPedidos(r) == cod) {
+                    const QModelIndex i = m->index(r, ModeloListaNotas::NumNf);
+                    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(i).center());
+                    return;
+                }
+            QFAIL("invoice not in the list");
+        };
+        auto *nome = j.x<QLabel>(rotulo.constData());
+        const QString um = QString::fromUtf8("NF-e Nº 77 - Série 1 - Destinatário: Mercado Um Ltda");
+        const QString dois = QString::fromUtf8("NF-e Nº 78 - Série 2 - Destinatário: Padaria Dois Eireli");
+
+        clicarNaNota(502);
+        QCOMPARE(j.w->listaNotas()->codigoSelecionado(), 502);
+        QVERIFY(j.clicarVisivel(botao.constData()));
+        QCOMPARE(j.x<QTabWidget>("sPageControl3")->currentIndex(), subPagina);
+        QVERIFY(nome->isVisible());
+        QCOMPARE(nome->text(), dois);
+
+        // Given up, another invoice chosen: the page names that one.
+        QVERIFY(j.clicar("btnCancelar"));
+        clicarNaNota(501);
+        QCOMPARE(j.w->listaNotas()->codigoSelecionado(), 501);
+        QCOMPARE(nome->text(), um);
+        QVERIFY(j.clicarVisivel(botao.constData()));
+        QVERIFY(nome->isVisible());
+        QCOMPARE(nome->text(), um);
+        QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
+    }
+
+    // "Inutilizar Nota" names the invoice on the voiding page while its
+    // fields hold that invoice's number; numbers typed by hand name none.
+    void inutilizacaoNomeiaANota()
+    {
+        CenarioEventos c(*m_sefaz);
+        c.sql("insert into PEDIDOS (COD_PEDIDOS, COD_EMITENTE, MODELO_NF, SERIE_NF, NUM_NF, CNPJ_EMITENTE, STATUS, "
+              "COD_UF_EMITENTE, NOME_DESTINATARIO, DATAHORA_EMISSAO) values (610, 1, '55', '1', '10', "
+              "'12.345.678/0001-95', 0, 35, 'Mercado Dez Ltda', '2030-01-01 10:00:00');");
+        Janela j(c);
+        QVERIFY(j.pronta());
+        j.paginaNFe();
+        auto *lista = j.x<QTableView>("sDBGrid1");
+        QCOMPARE(j.w->listaNotas()->codigoSelecionado(), 610);
+        auto *inutilizar = lista->findChild<QAction *>(QStringLiteral("I1"));
+        QVERIFY(inutilizar && inutilizar->isEnabled());
+        inutilizar->trigger();
+        QCOMPARE(j.x<QTabWidget>("sPageControl4")->currentIndex(), 2);
+        auto *nome = j.x<QLabel>("lblNotaInutilizacao");
+        QVERIFY(nome->isVisible());
+        const QString dez = QString::fromUtf8("NF-e Nº 10 - Série 1 - Destinatário: Mercado Dez Ltda");
+        QCOMPARE(nome->text(), dez);
+        j.x<QLineEdit>("sEdit65")->setText("12");
+        QCOMPARE(nome->text(), QString());
+        j.x<QLineEdit>("sEdit65")->setText("10");
+        QCOMPARE(nome->text(), dez);
+        j.x<QLineEdit>("sEdit74")->setText("2");
+        QCOMPARE(nome->text(), QString());
+        QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
+    }
+
     // A rejected event shows on the panel in red and stores nothing.
     void rejeicao()
     {
@@ -331,6 +423,64 @@ private slots:
         QVERIFY(!painel->isVisible());
         QCOMPARE(j.w->focusWidget(), j.x("sEdit74"));
         QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
+    }
+
+    // What opens on the voiding page (the issuer pick, the authority's reply)
+    // leaves the fields and the list of voided numbers where they were.
+    void inutilizacaoParada_data()
+    {
+        QTest::addColumn<bool>("resposta"); // the reply panel; else the issuer pick
+        QTest::newRow("issuer pick") << false;
+        QTest::newRow("reply panel") << true;
+    }
+    void inutilizacaoParada()
+    {
+        QFETCH(bool, resposta);
+        CenarioEventos c(*m_sefaz);
+        Janela j(c);
+        QVERIFY(j.pronta());
+        j.w->sbtnConfigClick();
+        j.x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
+        const auto assentar = [] {
+            for (int i = 0; i < 4; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+            }
+        };
+        assentar();
+        QWidget *janela = j.w.get();
+        const auto lugares = [&] {
+            QList<QRect> r;
+            for (const char *nome : {"sEdit74", "sEdit64", "sMemo6", "sBitBtn8", "sDBGrid4"}) {
+                QWidget *w = j.x(nome);
+                r << QRect(w->mapTo(janela, QPoint(0, 0)), w->size());
+            }
+            return r;
+        };
+        const QList<QRect> antes = lugares();
+        auto *painel = j.x<QFrame>(resposta ? "sPanel35" : "sPanel25");
+        if (resposta) {
+            PainelRetorno p;
+            p.mostrar = true;
+            p.rotulo = QString::fromUtf8("Inutilização realizada com sucesso.");
+            p.linhas = QStringList{QStringLiteral("Status: 102")};
+            mostrarPainelRetorno(painel, j.x<QLabel>("Label48"), j.x<QPlainTextEdit>("sMemo7"), p);
+        } else {
+            auto *cnpj = j.x<QLineEdit>("sEdit83");
+            cnpj->setFocus();
+            QTest::keyClicks(cnpj, "345");
+        }
+        assentar();
+        QVERIFY(painel->isVisible());
+        QVERIFY(painel->parentWidget()->rect().contains(painel->geometry()));
+        QCOMPARE(lugares(), antes);
+        if (resposta)
+            painel->setVisible(false);
+        else
+            QTest::keyClick(j.x<QTableWidget>("DBGrid9"), Qt::Key_Escape);
+        assentar();
+        QVERIFY(!painel->isVisible());
+        QCOMPARE(lugares(), antes);
     }
 
     // Esc in the issuer pick empties the CNPJ and goes back to it; Esc in the

@@ -203,16 +203,16 @@ private slots:
         QCOMPARE(j.lista()->topLevelItemCount(), 2);
         QCOMPARE(j.lista()->topLevelItem(0)->text(0), QStringLiteral("A-1")); // items in the order entered
         const QStringList a = j.linha(0);
-        QCOMPARE(a[6], QStringLiteral("10.0000")); // the quantity with the 4 decimals it keeps
-        QCOMPARE(a[9], QStringLiteral("100.00"));
-        QCOMPARE(a[12], QStringLiteral("18.00")); // 18% of 100.00
-        QCOMPARE(a[18], QStringLiteral("0.65"));
-        QCOMPARE(a[22], QStringLiteral("2.00")); // rate of a 2.00 discount on 100.00
-        QCOMPARE(a[8], QStringLiteral("9.80"));  // net unit value
+        QCOMPARE(a[6], QStringLiteral("10,0000")); // the quantity with the 4 decimals it keeps
+        QCOMPARE(a[9], QStringLiteral("100,00"));
+        QCOMPARE(a[12], QStringLiteral("18,00")); // 18% of 100.00
+        QCOMPARE(a[18], QStringLiteral("0,65"));
+        QCOMPARE(a[22], QStringLiteral("2,00")); // rate of a 2.00 discount on 100.00
+        QCOMPARE(a[8], QStringLiteral("9,80"));  // net unit value
         QCOMPARE(a[45], QStringLiteral("0100300"));
-        QCOMPARE(j.linha(1)[9], QStringLiteral("37.04"));  // 3 x 12.345 -> 37.035 -> 37.04
-        QCOMPARE(j.linha(1)[7], QStringLiteral("12.345")); // the price with its decimals
-        QCOMPARE(a[7], QStringLiteral("10.00"));
+        QCOMPARE(j.linha(1)[9], QStringLiteral("37,04"));  // 3 x 12.345 -> 37.035 -> 37.04
+        QCOMPARE(j.linha(1)[7], QStringLiteral("12,345")); // the price with its decimals
+        QCOMPARE(a[7], QStringLiteral("10,00"));
 
         // 100 + 37.04 + IPI 5 - discount 2 = 140.04, plus other expenses 1.00
         QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("141.04"));
@@ -328,7 +328,7 @@ private slots:
         j.texto("Quantidade", QStringLiteral("4"));
         QVERIFY(j.clicar("sButton1"));
         QCOMPARE(j.lista()->topLevelItem(0)->text(0), QStringLiteral("A-1"));
-        QCOMPARE(j.lista()->topLevelItem(0)->text(9), QStringLiteral("20.00"));
+        QCOMPARE(j.lista()->topLevelItem(0)->text(9), QStringLiteral("20,00"));
         QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("45.00"));
     }
 
@@ -570,16 +570,16 @@ private slots:
         j.adicionar(501, QStringLiteral("A-1"), QStringLiteral("1000"), QStringLiteral("0,125"), false);
         j.adicionar(502, QStringLiteral("B-2"), QStringLiteral("3"), QStringLiteral("2"), false);
         QVERIFY2(j.cenario.mensagens().isEmpty(), qPrintable(j.cenario.mensagens().join('\n')));
-        QCOMPARE(j.linha(0)[7], QStringLiteral("0.125"));
-        QCOMPARE(j.linha(0)[9], QStringLiteral("125.00"));
-        QCOMPARE(j.linha(1)[7], QStringLiteral("2.00"));
+        QCOMPARE(j.linha(0)[7], QStringLiteral("0,125"));
+        QCOMPARE(j.linha(0)[9], QStringLiteral("125,00"));
+        QCOMPARE(j.linha(1)[7], QStringLiteral("2,00"));
         j.gravar();
         QCOMPARE(j.cenario.banco.valor(QStringLiteral("select PRC_VENDA || '/' || VALOR_UNTRIB || '/' || SUBTOTAL from "
                                                       "PEDIDOS_ITENS where REF_PRODUTOS = 'A-1'")),
                  QStringLiteral("0.1250000000/0.1250000000/125.0000"));
         j.p()->mostrarItens({});
         j.carregar();
-        QCOMPARE(j.linha(0)[7], QStringLiteral("0.125"));
+        QCOMPARE(j.linha(0)[7], QStringLiteral("0,125"));
 
         j.lista()->setCurrentItem(j.lista()->topLevelItem(0));
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
@@ -588,18 +588,18 @@ private slots:
         j.texto("Quantidade", QStringLiteral("2000"));
         QCOMPARE(xml(j.p()->Subtotal), QStringLiteral("250.00"));
         QVERIFY(j.clicar("sButton1"));
-        QCOMPARE(j.linha(0)[7], QStringLiteral("0.125"));
-        QCOMPARE(j.linha(0)[9], QStringLiteral("250.00"));
+        QCOMPARE(j.linha(0)[7], QStringLiteral("0,125"));
+        QCOMPARE(j.linha(0)[9], QStringLiteral("250,00"));
         QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("256.00"));
 
         // Prices of five and of ten decimals are kept whole, and the item is
         // priced at them.
         j.adicionar(503, QStringLiteral("C-3"), QStringLiteral("1000"), QStringLiteral("0,12345"), false);
-        QCOMPARE(j.linha(2)[7], QStringLiteral("0.12345"));
-        QCOMPARE(j.linha(2)[9], QStringLiteral("123.45"));
+        QCOMPARE(j.linha(2)[7], QStringLiteral("0,12345"));
+        QCOMPARE(j.linha(2)[9], QStringLiteral("123,45"));
         j.adicionar(504, QStringLiteral("D-4"), QStringLiteral("3"), QStringLiteral("0,3333333333"), false);
-        QCOMPARE(j.linha(3)[7], QStringLiteral("0.3333333333"));
-        QCOMPARE(j.linha(3)[9], QStringLiteral("1.00"));
+        QCOMPARE(j.linha(3)[7], QStringLiteral("0,3333333333"));
+        QCOMPARE(j.linha(3)[9], QStringLiteral("1,00"));
 
         // A price the database cannot keep is refused when the item is added.
         j.cenario.dialogos.d.clear();
@@ -699,7 +699,7 @@ private slots:
         QVERIFY(j.clicar("sButton1"));
         QVERIFY2(j.cenario.mensagens().isEmpty(), qPrintable(j.cenario.mensagens().join('\n')));
         QCOMPARE(j.lista()->topLevelItemCount(), 1);
-        QCOMPARE(j.linha(0)[17], QStringLiteral("1.6533"));
+        QCOMPARE(j.linha(0)[17], QStringLiteral("1,6533"));
         // 7.23 + ST 1.53 + IPI 0.36
         QCOMPARE(xml(j.p()->sCurrencyEdit19), QStringLiteral("1.53"));
         QCOMPARE(xml(j.p()->sCurrencyEdit24), QStringLiteral("10.12"));
@@ -820,7 +820,7 @@ private slots:
         j.cenario.dialogos.d.clear();
         QVERIFY(j.clicar("sButton1"));
         QCOMPARE(j.cenario.mensagens().size(), 1);
-        QVERIFY(j.cenario.mensagens()[0].startsWith(QStringLiteral("Campo(s) obrigatório(s) não prenchido(s)")));
+        QVERIFY(j.cenario.mensagens()[0].startsWith(QStringLiteral("Campo(s) obrigatório(s) não preenchido(s)")));
         j.digitar("sEdit70", QStringLiteral("5.102"));
 
         j.cenario.dialogos.d.clear();

@@ -851,7 +851,7 @@ private slots:
         j.item("sComboBox14", 0); // the empty first item counts as missing
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens().size(), 1);
-        QVERIFY(j.mensagens()[0].startsWith(QString::fromUtf8("Campo(s) obrigatório(s) não prenchido(s)")));
+        QVERIFY(j.mensagens()[0].startsWith(QString::fromUtf8("Campo(s) obrigatório(s) não preenchido(s)")));
         for (const char *nome :
              {"sEdit61", "sComboBox14", "sDBLookupComboBox1", "sComboBox7", "sDBLookupComboBox12", "sEdit35", "sEdit41",
               "sEdit37", "sComboBox6", "sEdit73", "sEdit49", "sEdit48", "sComboBox22"})

@@ -279,7 +279,7 @@ private slots:
         j.digitar("sEdit9", QString()); // no number is refused by the check
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens().last(),
-                 QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em "
+                 QStringLiteral("Campo(s) obrigatório(s) não preenchido(s), verifique o preenchimento dos campos em "
                                 "vermelho e tente novamente..."));
         QVERIFY(j.vermelho(QStringLiteral("Número")));
         QVERIFY(!j.vermelho(QStringLiteral("Bairro")));
@@ -1015,7 +1015,7 @@ private slots:
         j.digitar("sCurrencyEdit4", QStringLiteral("0"));
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(),
-                 QStringList{"Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em "
+                 QStringList{"Campo(s) obrigatório(s) não preenchido(s), verifique o preenchimento dos campos em "
                              "negrito e tente novamente..."});
         QVERIFY(j.vermelho(QStringLiteral("Valor Unit. Com.")));
         j.digitar("sCurrencyEdit4", QStringLiteral("2,35"));

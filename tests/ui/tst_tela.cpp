@@ -31,6 +31,7 @@
 #include "ui/forms/TFSplash.h"
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/PaginaNFe.h"
+#include "ui/notas/ModeloListaNotas.h"
 #include "ui/notas/TFormPesquisa.h"
 #include "ui/report/PreviewRelatorio.h"
 #include "ui/widgets/Tela.h"
@@ -166,6 +167,10 @@ struct JanelaComNotas : JanelaTeste {
             q.ParamByName(u"DEST").AsString(QStringLiteral("Destinatário de Exemplo %1 Comércio Ltda").arg(i));
             q.ExecSQL();
         }
+        // A customer whose name and CNPJ fill their columns of the invoice's customer search.
+        q.setSQL(QStringLiteral("insert into CADASTRO (CODCLI, TIPO, NOME, CGCCPF, UF, COD_UF) values (7, 'C', "
+                                "'CLIENTE DE EXEMPLO COMERCIO E DISTRIBUICAO LTDA', '99.888.777/0001-66', 'PE', 26)"));
+        q.ExecSQL();
         g.Commit();
     }
     ~JanelaComNotas() { w.reset(); }
@@ -435,6 +440,142 @@ private slots:
                                 .arg(visto.bottom())
                                 .arg(rolagem->viewport()->height())));
         quadro->setVisible(false);
+    }
+
+    // The return panel showing and going never moves the invoice list: the
+    // row under the mouse before is the row under it after, and a click on
+    // a row (which hides the panel) selects the row that was under it.
+    void listaParadaComPainel_data()
+    {
+        QTest::addColumn<int>("subPagina");    // of the invoice pages under the list
+        QTest::addColumn<bool>("listaNoFim");  // the list scrolled to its last rows
+        QTest::addColumn<bool>("paginaNoFim"); // the page scrolled to its end, with the panel shown
+        for (int sub : {0, 7})
+            for (bool lista : {false, true})
+                for (bool pagina : {false, true})
+                    QTest::addRow("sub-page %d, list %s, page %s", sub, lista ? "at its end" : "at its top",
+                                  pagina ? "at its end" : "at its top")
+                        << sub << lista << pagina;
+    }
+    void listaParadaComPainel()
+    {
+        QFETCH(int, subPagina);
+        QFETCH(bool, listaNoFim);
+        QFETCH(bool, paginaNoFim);
+        JanelaComNotas &j = *m_janela;
+        QVERIFY(j.clicar("sbtnNFe"));
+        j.aba(QStringLiteral("sPageControl3"), subPagina);
+        j.assentar();
+        auto *grade = j.x<QTableView>("sDBGrid1");
+        auto *painel = j.x<QFrame>("sPanel30");
+        QVERIFY(!painel->isVisible());
+        QVERIFY(grade->model()->rowCount() >= 12);
+        QScrollBar *barra = j.rolagem()->verticalScrollBar();
+        if (listaNoFim)
+            grade->scrollToBottom();
+        j.assentar();
+
+        // The middle of each row of the list in sight, in window coordinates.
+        QWidget *janela = j.w.get();
+        QWidget *vista = j.rolagem()->viewport();
+        const auto pontosDaLista = [&] {
+            QList<QPoint> pontos;
+            for (int r = 0; r < grade->model()->rowCount(); ++r) {
+                const int y = grade->rowViewportPosition(r) + grade->rowHeight(r) / 2;
+                const QPoint naGrade(grade->columnViewportPosition(ModeloListaNotas::NomeDestinatario) + 10, y);
+                const QPoint naJanela = grade->viewport()->mapTo(janela, naGrade);
+                if (y > 0 && y < grade->viewport()->height() &&
+                    vista->rect().contains(vista->mapFrom(janela, naJanela)))
+                    pontos << naJanela;
+            }
+            return pontos;
+        };
+        const auto linhasSob = [&](const QList<QPoint> &pontos) {
+            QList<int> linhas;
+            for (const QPoint &p : pontos)
+                linhas << grade->indexAt(grade->viewport()->mapFrom(janela, p)).row();
+            return linhas;
+        };
+        QList<QPoint> pontos = pontosDaLista();
+        QVERIFY2(pontos.size() >= 3, qPrintable(QStringLiteral("%1 rows in sight").arg(pontos.size())));
+        QList<int> antes = linhasSob(pontos);
+
+        // The panel appears (as after "Transmitir").
+        PainelRetorno retorno;
+        retorno.mostrar = true;
+        retorno.rotulo = QStringLiteral("Lote Processado");
+        retorno.linhas = QStringList{QStringLiteral("Status: 100"), QStringLiteral("Autorizado o uso da NF-e")};
+        j.nfe()->MostrarRetorno(retorno);
+        j.assentar();
+        QVERIFY(painel->isVisible());
+        QCOMPARE(linhasSob(pontos), antes);
+
+        // The user scrolls the page as far as it goes, then looks at the list again.
+        if (paginaNoFim) {
+            barra->setValue(barra->maximum());
+            j.assentar();
+            pontos = pontosDaLista();
+            if (pontos.size() < 2) {
+                barra->setValue(0);
+                QSKIP("the list is out of sight with the page at its end");
+            }
+            antes = linhasSob(pontos);
+        }
+
+        // A click on a row other than the selected one: the selection hides the panel.
+        const int atual = grade->currentIndex().row();
+        qsizetype alvo = 0;
+        while (alvo < pontos.size() && antes[alvo] == atual)
+            ++alvo;
+        QVERIFY(alvo < pontos.size());
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->viewport()->mapFrom(janela, pontos[alvo]));
+        j.assentar();
+        QVERIFY(!painel->isVisible());
+        QCOMPARE(grade->currentIndex().row(), antes[alvo]);
+        QCOMPARE(linhasSob(pontos), antes);
+        barra->setValue(0);
+    }
+
+    // The customer search of the invoice at 1366 pixels: every column of its
+    // list shows its title whole and lies in sight, and the short columns
+    // (UF, CPF/CNPJ) their texts whole too (a long name may run past its column).
+    void listaDeClientesDaNota()
+    {
+        JanelaComNotas &j = *m_janela;
+        QVERIFY(j.clicar("sbtnNFe"));
+        QVERIFY(j.clicar("btnNovo"));
+        j.aba(QStringLiteral("sPageControl3"), 2);
+        j.assentar();
+        j.digitar("sEdit49", QStringLiteral("cliente de exemplo"));
+        auto *painel = j.x<QFrame>("sPanel10");
+        QTRY_VERIFY(painel->isVisible());
+        j.assentar();
+        auto *grade = j.x<QTableView>("DBGrid4");
+        QCOMPARE(grade->model()->rowCount(), 1);
+        QVERIFY(painel->parentWidget()->rect().contains(painel->geometry()));
+        QStringList cortadas;
+        QHeaderView *titulos = grade->horizontalHeader();
+        for (int c = 0; c < grade->model()->columnCount(); ++c) {
+            const QString titulo = grade->model()->headerData(c, Qt::Horizontal).toString();
+            const QString texto = grade->model()->index(0, c).data().toString();
+            int precisa = larguraTexto(QFontMetrics(titulos->font()), titulo, titulos->style());
+            if (c > 0)
+                precisa = std::max(precisa, larguraTexto(grade->fontMetrics(), texto, grade->style()));
+            const int fim = grade->columnViewportPosition(c) + grade->columnWidth(c);
+            if (grade->columnWidth(c) < precisa || fim > grade->viewport()->width())
+                cortadas << QStringLiteral("%1: %2 wide, %3 needed, ends at %4 of %5")
+                                .arg(titulo)
+                                .arg(grade->columnWidth(c))
+                                .arg(precisa)
+                                .arg(fim)
+                                .arg(grade->viewport()->width());
+        }
+        QVERIFY2(cortadas.isEmpty(), qPrintable(cortadas.join(QStringLiteral("; "))));
+        QTest::keyClick(grade, Qt::Key_Escape);
+        QVERIFY(!painel->isVisible());
+        j.sd.d.queueButton(Dialogs::Yes);
+        QVERIFY(j.clicar("btnCancelar"));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
     }
 
     // The program's other windows on their own.

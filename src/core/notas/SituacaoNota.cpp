@@ -55,3 +55,14 @@ QString textoTotalNota(bool zero, const QString &valorFormatado)
 {
     return zero ? QStringLiteral("Total da Nota: R$  -  ") : QStringLiteral("Total da Nota: R$ ") + valorFormatado;
 }
+
+QString identificacaoNota(const QString &numero, const QString &serie, const QString &destinatario)
+{
+    const QString n = numero.trimmed();
+    QString texto = n.isEmpty() ? QString::fromUtf8("NF-e sem número") : QString::fromUtf8("NF-e Nº ") + n;
+    if (const QString s = serie.trimmed(); !s.isEmpty())
+        texto += QString::fromUtf8(" - Série ") + s;
+    if (const QString d = destinatario.trimmed(); !d.isEmpty())
+        texto += QString::fromUtf8(" - Destinatário: ") + d;
+    return texto;
+}

@@ -20,3 +20,8 @@ QString textoTipoDocumento(int tpNf);
 
 // The invoice total labels of the items and payment pages.
 QString textoTotalNota(bool zero, const QString &valorFormatado);
+
+// The invoice a page acts on, named as the clerk finds it in the list:
+// "NF-e Nº 6 - Série 1 - Destinatário: NOME". An invoice without a number
+// reads "NF-e sem número"; an empty recipient is left out.
+QString identificacaoNota(const QString &numero, const QString &serie, const QString &destinatario);

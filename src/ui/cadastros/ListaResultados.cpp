@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -232,6 +233,16 @@ void ListaResultados::posicionar(QWidget *edit, int largura, int deslocamentoX, 
     // Unchanged (each key of a search), nothing is laid out again.
     if (painel->geometry() != QRect(x, y, w, h))
         painel->setGeometry(x, y, w, h);
+}
+
+int ListaResultados::larguraColunas() const
+{
+    int soma = 0;
+    for (int l : m_larguras)
+        soma += l;
+    const QMargins m = painel->layout()->contentsMargins();
+    return soma + m.left() + m.right() + 2 * painel->frameWidth() + 2 * grade->frameWidth() +
+           grade->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grade);
 }
 
 void ListaResultados::aplicarLarguras()

@@ -110,6 +110,8 @@ public:
     // below its top, `largura` wide (the edit's width when 0); always inside
     // the page that holds the panel (above the edit when there is no room below).
     void posicionar(QWidget *edit, int largura = 0, int deslocamentoX = 0, int deslocamentoY = 45);
+    // The width that shows every column whole, with the vertical scroll bar.
+    int larguraColunas() const;
     void mostrar();
     void esconder();
     bool visivel() const;

@@ -298,7 +298,7 @@ void PaginaCliente::mostrar(const Cliente &c)
 bool PaginaCliente::TodosCamposPreenchidosCli(const Cliente &c)
 {
     return marcarObrigatorios(m_rotulos, CamposObrigatoriosCliente(), CamposFaltandoCliente(c),
-                              QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento "
+                              QStringLiteral("Campo(s) obrigatório(s) não preenchido(s), verifique o preenchimento "
                                              "dos campos em negrito e tente novamente..."));
 }
 

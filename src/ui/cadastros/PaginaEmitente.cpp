@@ -363,7 +363,7 @@ void PaginaEmitente::mostrar(const Emitente &e)
 bool PaginaEmitente::TodosCamposPreenchidosEmi(const Emitente &e)
 {
     return marcarObrigatorios(m_rotulos, CamposObrigatoriosEmitente(), CamposFaltandoEmitente(e),
-                              QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento "
+                              QStringLiteral("Campo(s) obrigatório(s) não preenchido(s), verifique o preenchimento "
                                              "dos campos em vermelho e tente novamente..."));
 }
 

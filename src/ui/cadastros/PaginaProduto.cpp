@@ -243,7 +243,7 @@ void PaginaProduto::mostrar(const Produto &p)
 bool PaginaProduto::TodosCamposPreenchidosPro(const Produto &p)
 {
     return marcarObrigatorios(m_rotulos, CamposObrigatoriosProduto(), CamposFaltandoProduto(p),
-                              QStringLiteral("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento "
+                              QStringLiteral("Campo(s) obrigatório(s) não preenchido(s), verifique o preenchimento "
                                              "dos campos em negrito e tente novamente..."));
 }
 

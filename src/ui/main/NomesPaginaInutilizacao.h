@@ -28,6 +28,7 @@ inline constexpr auto Uf = "Label250";
 inline constexpr auto Justificativa = "Label251";
 } // namespace rotulo
 
+inline constexpr auto Nota = "lblNotaInutilizacao"; // the invoice of "Inutilizar Nota": number, series, recipient
 inline constexpr auto PainelEmitentes = "sPanel25"; // the issuer pick: "Emitentes"
 inline constexpr auto GradeEmitentes = "DBGrid9";   // "Nome", "CNPJ", "UF"
 inline constexpr auto Inutilizar = "sBitBtn8";      // "Inutilizar"

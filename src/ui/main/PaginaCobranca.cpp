@@ -21,7 +21,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -31,10 +30,11 @@ namespace {
 
 const QString FormatoData = QStringLiteral("dd/MM/yyyy");
 
+// Amounts in the lists as the fields show them: the decimal comma, no grouping.
 QString valorLista(const Decimal &v)
 {
     QString t = v.toXml(2);
-    return t.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return t.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 template <typename T> T registroDaLinha(const QTreeWidgetItem *linha)

@@ -72,6 +72,19 @@ void preencher(QTableWidget *g, IBQuery &q, std::initializer_list<const char *> 
     }
 }
 
+// The line naming the invoice at the top of an event sub-page.
+QLabel *rotuloNota(const char *nome, QWidget *pai)
+{
+    auto *l = nomear(new QLabel(pai), nome);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // One line always: the sub-page keeps its layout with or without an invoice.
+    l->setMinimumHeight(l->fontMetrics().height());
+    return l;
+}
+
 } // namespace
 
 using namespace NomesPaginaEventos;
@@ -109,10 +122,12 @@ void PaginaEventos::montarCarta(PaginaNFe *nfe)
                       {t("Data do Evento"), 150},
                       {t("Nº Protocolo Evento"), 150}});
     layoutCarta->insertWidget(0, sDBGrid2);
+    rotuloNotaCarta = rotuloNota(carta::Nota, pagina);
+    layoutCarta->insertWidget(0, rotuloNotaCarta);
     sMemo3 = nomear(new QPlainTextEdit(pagina), carta::Texto, 0);
     Entrada::limitarMemo(sMemo3, 1000);
-    layoutCarta->insertWidget(1, sMemo3);
-    layoutCarta->insertWidget(2, new QLabel(t("Obs.: Mínimo de 15 a máximo de 1000 caracteres."), pagina));
+    layoutCarta->insertWidget(2, sMemo3);
+    layoutCarta->insertWidget(3, new QLabel(t("Obs.: Mínimo de 15 a máximo de 1000 caracteres."), pagina));
     grupoCondicoes = new QGroupBox(t("Condições de Uso da Carta de Correção"), pagina);
     auto *layoutCondicoes = new QVBoxLayout(grupoCondicoes);
     for (QLabel *l : {nfe->sLabel72, nfe->sLabel45, nfe->sLabel71, nfe->sLabel38, nfe->sLabel39}) {
@@ -138,6 +153,8 @@ void PaginaEventos::montarCancelamento(PaginaNFe *nfe)
     auto *layoutCanc = static_cast<QVBoxLayout *>(canc->layout());
     sDBGrid3 = grade(cancelamento::Eventos, canc,
                      {{t("Descrição Evento"), 200}, {t("Data do Evento"), 150}, {t("Nº Protocolo Evento"), 150}});
+    rotuloNotaCancelamento = rotuloNota(cancelamento::Nota, canc);
+    layoutCanc->addWidget(rotuloNotaCancelamento);
     layoutCanc->addWidget(sDBGrid3);
     layoutCanc->addWidget(new QLabel(t("Justificativa"), canc));
     sMemo5 = nomear(new QPlainTextEdit(canc), cancelamento::Justificativa, 0);
@@ -295,6 +312,12 @@ void PaginaEventos::ImprimirCancelamento()
 {
     IBTransaction &tr = m_janela->transacaoDaLista();
     ::ImprimirCancelamento(tr, m_janela->pedidoSelecionado(), PastaArquivos);
+}
+
+void PaginaEventos::mostrarNota(const QString &identificacao)
+{
+    rotuloNotaCarta->setText(identificacao);
+    rotuloNotaCancelamento->setText(identificacao);
 }
 
 void PaginaEventos::sButton11Click()

@@ -52,6 +52,8 @@ public:
     QPlainTextEdit *sMemo3, *sMemo5;    // the correction's text; "Justificativa"
     QPushButton *sButton11, *sButton12; // "Imprimir Carta de Correção"; "Imprimir Cancelamento"
     QGroupBox *grupoCondicoes;
+    // The invoice each sub-page acts on (the list's selected row).
+    QLabel *rotuloNotaCarta, *rotuloNotaCancelamento;
     // The letter chosen in sDBGrid2 for printing (its COD_EVENTO_NFE; 0: none).
     int cartaSelecionada = 0;
 
@@ -66,6 +68,8 @@ public slots:
     void sDBGrid2CellClick();
     void sButton11Click();
     void sButton12Click();
+    // The invoice selected in the list, named on both sub-pages (empty: none).
+    void mostrarNota(const QString &identificacao);
 
 private:
     // The layout of the two sub-pages.

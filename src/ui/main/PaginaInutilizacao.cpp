@@ -1,6 +1,7 @@
 #include "ui/main/PaginaInutilizacao.h"
 
 #include "core/helpers/Texto.h"
+#include "core/notas/SituacaoNota.h"
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
@@ -34,6 +35,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +45,8 @@ QString t(const char *texto)
 }
 
 constexpr int PaginaInutilizacaoIndice = 2;
+// Height of the issuer pick: its title and some eight rows.
+constexpr int AlturaEmitentes = 220;
 
 QTableWidget *grade(const char *nome, QWidget *pai, const QList<std::pair<QString, int>> &colunas)
 {
@@ -96,6 +100,8 @@ PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *conf
                 PesquisaEmitenteInut();
         });
     });
+    for (QLineEdit *e : {sEdit83, sEdit74, sEdit64, sEdit65})
+        connect(e, &QLineEdit::textChanged, this, [this] { atualizarRotuloNota(); });
     connect(DBGrid9, &QTableWidget::cellDoubleClicked, this, [this] { protegido([&] { DBGrid9DblClick(); }); });
     // Installed after the entry convention's filter, so it sees the keys first.
     sEdit83->installEventFilter(this);
@@ -114,6 +120,14 @@ void PaginaInutilizacao::montarFormulario(PaginaConfiguracoes *config)
     QWidget *pagina = config->sTabSheet8;
     auto *layout = static_cast<QVBoxLayout *>(pagina->layout());
     auto *form = new QFormLayout;
+    rotuloNota = nomear(new QLabel(pagina), Nota);
+    QFont negrito = rotuloNota->font();
+    negrito.setBold(true);
+    rotuloNota->setFont(negrito);
+    rotuloNota->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // One line always: the fields below keep their places with or without an invoice.
+    rotuloNota->setMinimumHeight(rotuloNota->fontMetrics().height());
+    form->addRow(rotuloNota);
     const auto linha = [&](QLineEdit *&e, const char *nome, QLabel *&rotulo, const char *nomeRotulo,
                            const char *texto) {
         e = nomear(new QLineEdit(pagina), nome);
@@ -128,8 +142,10 @@ void PaginaInutilizacao::montarFormulario(PaginaConfiguracoes *config)
     layoutPick->addWidget(new QLabel(t("Emitentes"), sPanel25));
     DBGrid9 = grade(GradeEmitentes, sPanel25, {{t("Nome"), 430}, {t("CNPJ"), 150}, {t("UF"), 200}});
     layoutPick->addWidget(DBGrid9);
+    // The pick floats over the fields below the CNPJ (mostrarEmitentes): the
+    // fields and the list of voided numbers never move when it opens or closes.
+    sPanel25->setAutoFillBackground(true);
     sPanel25->setVisible(false);
-    form->addRow(sPanel25);
     linha(sEdit74, campo::Serie, Label216, rotulo::Serie, "Série");
     linha(sEdit81, campo::Modelo, Label245, rotulo::Modelo, "Mod. Doc.");
     linha(sEdit105, campo::Ano, Label246, rotulo::Ano, "Ano (2 Dígitos)");
@@ -167,6 +183,7 @@ void PaginaInutilizacao::montarFormulario(PaginaConfiguracoes *config)
     sMemo7->setReadOnly(true);
     layoutRetorno->addWidget(Label48);
     layoutRetorno->addWidget(sMemo7);
+    reservarLugar(sPanel35, Label48, sMemo7);
     sPanel35->setVisible(false);
     layout->addWidget(sPanel35);
     sDBGrid4 = grade(Inutilizadas, pagina,
@@ -247,7 +264,7 @@ bool PaginaInutilizacao::TodosCamposPreenchidosInut()
         }
     }
     if (!todos)
-        dialogs().messageBox(t("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em "
+        dialogs().messageBox(t("Campo(s) obrigatório(s) não preenchido(s), verifique o preenchimento dos campos em "
                                "vermelho e tente novamente..."),
                              t("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
     return todos;
@@ -338,9 +355,31 @@ void PaginaInutilizacao::PesquisaEmitenteInut()
         DBGrid9->setItem(linha, 1, new QTableWidgetItem(q.FieldByName("CGC").AsString()));
         DBGrid9->setItem(linha, 2, new QTableWidgetItem(q.FieldByName("UF").AsString()));
     }
-    sPanel25->setVisible(DBGrid9->rowCount() > 0);
+    if (DBGrid9->rowCount() > 0)
+        mostrarEmitentes();
+    else
+        sPanel25->setVisible(false);
     if (DBGrid9->rowCount() > 0)
         DBGrid9->selectRow(0);
+}
+
+void PaginaInutilizacao::mostrarEmitentes()
+{
+    QWidget *pagina = sPanel25->parentWidget();
+    int largura = 2 * sPanel25->frameWidth() + 2 * DBGrid9->frameWidth() +
+                  DBGrid9->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid9);
+    if (const QLayout *l = sPanel25->layout())
+        largura += l->contentsMargins().left() + l->contentsMargins().right();
+    for (int c = 0; c < DBGrid9->columnCount(); ++c)
+        largura += DBGrid9->columnWidth(c);
+    largura = std::min(largura, pagina->width());
+    const QPoint sob = sEdit83->mapTo(pagina, QPoint(0, sEdit83->height() + 2));
+    const int altura = std::min(AlturaEmitentes, pagina->height());
+    const int x = std::clamp(sob.x(), 0, std::max(0, pagina->width() - largura));
+    const int y = sob.y() + altura <= pagina->height() ? sob.y() : std::max(0, pagina->height() - altura);
+    sPanel25->setGeometry(x, y, largura, altura);
+    sPanel25->setVisible(true);
+    sPanel25->raise();
 }
 
 bool PaginaInutilizacao::eventFilter(QObject *objeto, QEvent *evento)
@@ -370,7 +409,7 @@ bool PaginaInutilizacao::sEdit83KeyDown(int tecla)
 void PaginaInutilizacao::mostrarEscolhaEmitente()
 {
     PesquisaEmitenteInut();
-    sPanel25->setVisible(true);
+    mostrarEmitentes();
     if (DBGrid9->currentRow() < 0 && DBGrid9->rowCount() > 0)
         DBGrid9->selectRow(0);
     DBGrid9->setFocus();
@@ -411,6 +450,13 @@ void PaginaInutilizacao::DBGrid9DblClick()
     sEdit83->setFocus();
 }
 
+void PaginaInutilizacao::atualizarRotuloNota()
+{
+    const bool daNota = !m_nota.numero.isEmpty() && sEdit83->text() == m_nota.cnpj && sEdit74->text() == m_nota.serie &&
+                        sEdit64->text() == m_nota.numero && sEdit65->text() == m_nota.numero;
+    rotuloNota->setText(daNota ? m_nota.identificacao : QString());
+}
+
 void PaginaInutilizacao::I1Click()
 {
     IBQuery &pedidos = m_janela->consultas().QryPedidos;
@@ -427,6 +473,8 @@ void PaginaInutilizacao::I1Click()
     const QString numero = pedidos.FieldByName("NUM_NF").AsString();
     const int uf = pedidos.FieldByName("COD_UF_EMITENTE").AsInteger();
     const int emitente = pedidos.FieldByName("COD_EMITENTE").AsInteger();
+    m_nota = {cnpj, serie, numero,
+              identificacaoNota(numero, serie, pedidos.FieldByName("NOME_DESTINATARIO").AsString())};
 
     m_janela->sbtnConfigClick();
     m_buscando = false;
@@ -449,4 +497,5 @@ void PaginaInutilizacao::I1Click()
         PastaArquivos = q.FieldByName("PATH_ARQUIVOS").AsString().trimmed();
     m_janela->LerConfiguracoes();
     m_buscando = true;
+    atualizarRotuloNota();
 }

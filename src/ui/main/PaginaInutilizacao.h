@@ -32,6 +32,9 @@ public:
     // The captions of the fields above, in that order (Label249 "Serviço
     // Solicitado" of the settings, Label250 "UF", Label251 "Justificativa").
     QLabel *Label93, *Label216, *Label245, *Label246, *Label247, *Label248, *Label249, *Label250, *Label251;
+    // The invoice "Inutilizar Nota" brought here, while the fields still hold
+    // its issuer, series and number; empty for numbers typed by hand.
+    QLabel *rotuloNota;
     QPushButton *sBitBtn8;  // "Inutilizar"
     QTableWidget *sDBGrid4; // the numbers voided
     // The issuer pick under the CNPJ edit.
@@ -70,11 +73,19 @@ private:
     bool DBGrid9KeyPress(int tecla);
     // The issuer pick open on the issuers of what sEdit83 holds, the grid focused.
     void mostrarEscolhaEmitente();
+    // The pick shown over the page under sEdit83, as wide as its columns.
+    void mostrarEmitentes();
     void preencherUFs();
     TForm2 *m_janela;
     PaginaConfiguracoes *m_config;
     PaginaNFe *m_nfe;
     bool m_buscando = true;
+    // The invoice the fields were filled from, and the label naming it while
+    // they still hold it.
+    struct NotaInutilizada {
+        QString cnpj, serie, numero, identificacao;
+    } m_nota;
+    void atualizarRotuloNota();
     // The CNPJ of the issuer picked (or of the invoice being voided): Enter in
     // sEdit83 then moves on instead of opening the pick again.
     QString m_cnpjEscolhido;

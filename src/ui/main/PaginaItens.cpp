@@ -39,11 +39,12 @@ using namespace CalculoImpostos;
 
 namespace {
 
-// Numbers in the list: fixed decimals, the user's decimal separator, no grouping.
+// Numbers in the list as the item form shows them: fixed decimals and the
+// decimal comma (whatever the system's locale), no grouping.
 QString numeroLista(const Decimal &v, int casas = 2)
 {
     QString t = v.toXml(casas);
-    return t.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return t.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 // A unit price shows every decimal it has, two at least.
@@ -520,7 +521,7 @@ bool PaginaItens::TodosCamposPreenchidosProdutos()
     }
     if (algum)
         dialogs().messageBox(
-            QString::fromUtf8("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos "
+            QString::fromUtf8("Campo(s) obrigatório(s) não preenchido(s), verifique o preenchimento dos "
                               "campos em vermelho, os campos de Cliente e a aba de Pagamento e então "
                               "tente novamente..."),
             QStringLiteral("Atenção!"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -70,6 +71,7 @@ PaginaNFe::PaginaNFe(TForm2 *janela, QTabWidget *sPageControl2) : QObject(janela
     sMemo4->setReadOnly(true);
     retorno->addWidget(Label182);
     retorno->addWidget(sMemo4);
+    reservarLugar(sPanel30, Label182, sMemo4);
     sPanel30->setVisible(false);
     layout->addWidget(sPanel30);
     Label166 = nomear(new QLabel(sTabNFe), retorno::Aviso, 0);
@@ -246,6 +248,21 @@ void PaginaNFe::sPageControl7Change(bool notaNova)
         sPageControl7->setCurrentIndex(0);
     }
     sButton1->setEnabled(sPageControl7->currentWidget() != sTabSheet21);
+}
+
+void reservarLugar(QFrame *painel, QLabel *rotulo, QPlainTextEdit *memo)
+{
+    // The reply's lines in a memo of a fixed height (it scrolls), under its
+    // heading; the heading keeps its line while hidden.
+    memo->setFixedHeight(LinhasPainelRetorno * memo->fontMetrics().lineSpacing() + 2 * memo->frameWidth() +
+                         int(2 * memo->document()->documentMargin()));
+    memo->setSizePolicy(memo->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    for (QWidget *w : std::initializer_list<QWidget *>{painel, rotulo}) {
+        QSizePolicy p = w->sizePolicy();
+        p.setVerticalPolicy(QSizePolicy::Fixed);
+        p.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(p);
+    }
 }
 
 void mostrarPainelRetorno(QFrame *painel, QLabel *rotulo, QPlainTextEdit *memo, const PainelRetorno &p)

@@ -95,6 +95,15 @@ signals:
     void abaProdutosTrocada();
 };
 
+// Lines of a reply a return panel shows without scrolling.
+inline constexpr int LinhasPainelRetorno = 5;
+
+// A return panel keeps its place in the page while hidden, at one height
+// whatever it shows: the controls around it (the invoice list above it,
+// the voided numbers below it) never move when a reply appears or goes, so
+// the row under the mouse stays the row the user aimed at.
+void reservarLugar(QFrame *painel, QLabel *rotulo, QPlainTextEdit *memo);
+
 // A reply on a return panel: the label and the memo in green or red, and the
 // panel shown; nothing when the reply is not to be shown.
 void mostrarPainelRetorno(QFrame *painel, QLabel *rotulo, QPlainTextEdit *memo, const PainelRetorno &p);

@@ -214,6 +214,7 @@ void TForm2::ligarComandos()
     // What the pages report the toolbar can do.
     connect(m_listaNotas, &ListaNotas::estadoComandosAlterado, this, &TForm2::aplicarEstadoBarra);
     connect(m_eventos, &PaginaEventos::estadoComandosAlterado, this, &TForm2::aplicarEstadoBarra);
+    connect(m_listaNotas, &ListaNotas::notaSelecionadaMudou, m_eventos, &PaginaEventos::mostrarNota);
     connect(m_cadastros, &PaginaCadastros::estadoComandosAlterado, this, &TForm2::aplicarEstadoBarra);
     connect(TSalva_Nota, &QTimer::timeout, this, [this] { TSalva_NotaTimer(); });
     connect(sPageControl2->tabBar(), &QTabBar::tabBarClicked, this,

@@ -1,6 +1,7 @@
 #include "ui/notas/ListaNotas.h"
 
 #include "core/notas/PesquisasNota.h"
+#include "core/notas/SituacaoNota.h"
 #include "core/startup/ConsultasJanela.h"
 #include "platform/db/IBQuery.h"
 #include "ui/main/Guarda.h"
@@ -130,6 +131,7 @@ void ListaNotas::semNota()
     m_cabecalho->esvaziar();
     aplicar(EstadoComandos{});
     m_nfe->esconderAbasEventos();
+    emit notaSelecionadaMudou(QString());
 }
 
 void ListaNotas::mostrarNota(int codPedidos)
@@ -197,6 +199,9 @@ void ListaNotas::MostrarNotas()
     const int cod = modelo->codPedidos(linha);
     m_cabecalho->CarregarNotaFormulario(cod);
     aplicar(estadoDaLinha(linha));
+    emit notaSelecionadaMudou(identificacaoNota(SqlText::toText(modelo->valor(linha, "NUM_NF")),
+                                                SqlText::toText(modelo->valor(linha, "SERIE_NF")),
+                                                SqlText::toText(modelo->valor(linha, "NOME_DESTINATARIO"))));
 
     // Event sub-pages: the correction letters sent, the cancellation.
     IBQuery &eventos = m_janela->consultas().qryCarta_Pesquisa;

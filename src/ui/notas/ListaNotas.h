@@ -55,6 +55,9 @@ public:
 signals:
     // The toolbar's commands for the selected invoice, by its state.
     void estadoComandosAlterado(const EstadoBarra &estado);
+    // The invoice the commands act on, named for the pages that show it
+    // (identificacaoNota); empty when the list has none.
+    void notaSelecionadaMudou(const QString &identificacao);
 
 private:
     void selecaoMudou();

@@ -47,6 +47,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 #include <tuple>
 
@@ -503,9 +504,15 @@ void PaginaCabecalho::sEdit35Change()
     buscar(sEdit35, listaEmitente, m_janela->consultas().buscas->emitentes, QString(), 1, sEdit35->width() + 200);
 }
 
+int PaginaCabecalho::larguraClientes() const
+{
+    // As wide as the name edit, and never so narrow that the CPF/CNPJ is cut.
+    return std::max(sEdit49->width(), listaCliente->larguraColunas());
+}
+
 void PaginaCabecalho::sEdit49Change()
 {
-    buscar(sEdit49, listaCliente, m_janela->consultas().buscas->clientes, QStringLiteral("C"), 2, 0);
+    buscar(sEdit49, listaCliente, m_janela->consultas().buscas->clientes, QStringLiteral("C"), 2, larguraClientes());
 }
 
 void PaginaCabecalho::sEdit89Change()
@@ -520,7 +527,9 @@ bool PaginaCabecalho::teclaDeBusca(QObject *edit, int tecla)
     if (!ListaResultados::teclaDaLista(tecla))
         return false;
     ListaResultados *l = edit == sEdit35 ? listaEmitente : edit == sEdit49 ? listaCliente : listaTransportadora;
-    l->posicionar(static_cast<QWidget *>(edit), edit == sEdit35 ? sEdit35->width() + 200 : 0);
+    l->posicionar(static_cast<QWidget *>(edit), edit == sEdit35   ? sEdit35->width() + 200
+                                                : edit == sEdit49 ? larguraClientes()
+                                                                  : 0);
     return l->entrar();
 }
 
@@ -802,7 +811,7 @@ bool PaginaCabecalho::TodosCamposPreenchidosNFE()
             CamposNaoPreenchidos(m_grupoPagamento);
     }
     if (falta)
-        Cadastros::aviso(t("Campo(s) obrigatório(s) não prenchido(s), verifique o preenchimento dos campos em "
+        Cadastros::aviso(t("Campo(s) obrigatório(s) não preenchido(s), verifique o preenchimento dos campos em "
                            "vermelho e as abas de Emitente/Cliente, então tente novamente..."));
     return !falta;
 }

@@ -126,6 +126,8 @@ private:
     void escolherDaLista(ListaResultados *lista, QLineEdit *edit, bool (PaginaCabecalho::*escolher)(int));
     void sEdit35Change();
     void sEdit49Change();
+    // Width of the customer list: the name edit's, or its columns' when wider.
+    int larguraClientes() const;
     void sEdit89Change();
     bool teclaDeBusca(QObject *edit, int tecla);
     void DBGrid3DblClick();

@@ -232,7 +232,7 @@ void PaginaCabecalho::montarEmitente(QWidget *pagina)
     sEdit125 = texto("sEdit125", endereco, 4, 14);
     campo(ge, 0, 0, QStringLiteral("Logradouro"), sEdit42, true);
     campo(ge, 0, 1, t("Número"), sEdit44, true);
-    campo(ge, 1, 0, QStringLiteral("Complemeto"), sEdit43, false);
+    campo(ge, 1, 0, QStringLiteral("Complemento"), sEdit43, false);
     campo(ge, 1, 1, QStringLiteral("Bairro"), sEdit45, true);
     campo(ge, 2, 0, t("País"), sDBLookupComboBox6, true);
     campo(ge, 2, 1, QStringLiteral("UF"), sDBLookupComboBox7, true);
