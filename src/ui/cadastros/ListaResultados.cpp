@@ -279,6 +279,17 @@ bool ListaResultados::entrar()
     return true;
 }
 
+bool ListaResultados::teclaNoEdit(int tecla)
+{
+    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+        if (!visivel() || chaveAtual() == 0)
+            return false;
+        emit escolhida();
+        return true;
+    }
+    return teclaDaLista(tecla) && entrar();
+}
+
 void ListaResultados::desistirPara(QLineEdit *edit)
 {
     edit->setFocus();

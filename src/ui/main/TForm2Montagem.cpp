@@ -21,6 +21,7 @@
 #include "ui/widgets/Tag.h"
 #include "ui/widgets/Tela.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
@@ -222,6 +223,14 @@ void TForm2::ligarComandos()
     m_focoSubPaginas = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *depois) {
         if (m_nfe->dentroDasSubPaginas(depois) && !m_nfe->dentroDasSubPaginas(antes))
             protegido([&] { m_nfe->sPageControl3Enter(); });
+    });
+    // A control reached from the keyboard comes into view, so nothing on a
+    // page needs the wheel; a click keeps the page where it is (the user
+    // clicked on what was in view), and lists are never moved for their focus.
+    connect(qApp, &QApplication::focusChanged, this, [rolagem](QWidget *, QWidget *depois) {
+        if (depois && rolagem->isAncestorOf(depois) && QGuiApplication::mouseButtons() == Qt::NoButton &&
+            !qobject_cast<QAbstractItemView *>(depois))
+            mostrarNaRolagem(depois);
     });
     connect(m_nfe, &PaginaNFe::subPaginaTrocada, this, [this] {
         if (m_nfe->dentroDasSubPaginas(QApplication::focusWidget()))

@@ -521,7 +521,7 @@ bool PaginaCabecalho::teclaDeBusca(QObject *edit, int tecla)
         return false;
     ListaResultados *l = edit == sEdit35 ? listaEmitente : edit == sEdit49 ? listaCliente : listaTransportadora;
     l->posicionar(static_cast<QWidget *>(edit), edit == sEdit35 ? sEdit35->width() + 200 : 0);
-    return l->entrar();
+    return l->teclaNoEdit(tecla);
 }
 
 bool PaginaCabecalho::eventFilter(QObject *objeto, QEvent *evento)
