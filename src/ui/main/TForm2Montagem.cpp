@@ -21,7 +21,6 @@
 #include "ui/widgets/Tag.h"
 #include "ui/widgets/Tela.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
@@ -114,6 +113,8 @@ void TForm2::montarJanela()
     rolagem->setObjectName(QStringLiteral("rolagemPaginas"));
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);
+    // The pages' controls take the focus, not the frame that scrolls them.
+    rolagem->setFocusPolicy(Qt::NoFocus);
     sPageControl2 = new QTabWidget;
     sPageControl2->setObjectName(QLatin1String(moldura::Paginas));
     rolagem->setWidget(sPageControl2);
@@ -224,13 +225,12 @@ void TForm2::ligarComandos()
         if (m_nfe->dentroDasSubPaginas(depois) && !m_nfe->dentroDasSubPaginas(antes))
             protegido([&] { m_nfe->sPageControl3Enter(); });
     });
-    // A control reached from the keyboard comes into view, so nothing on a
-    // page needs the wheel; a click keeps the page where it is (the user
-    // clicked on what was in view), and lists are never moved for their focus.
+    // A control reached from the keyboard comes into view (a list by its
+    // current row), so nothing on a page needs the wheel; a click keeps the
+    // page where it is: the user clicked on what was in view.
     connect(qApp, &QApplication::focusChanged, this, [rolagem](QWidget *, QWidget *depois) {
-        if (depois && rolagem->isAncestorOf(depois) && QGuiApplication::mouseButtons() == Qt::NoButton &&
-            !qobject_cast<QAbstractItemView *>(depois))
-            mostrarNaRolagem(depois);
+        if (depois && rolagem->isAncestorOf(depois) && QGuiApplication::mouseButtons() == Qt::NoButton)
+            mostrarNaRolagem(depois, parteEmFoco(depois));
     });
     connect(m_nfe, &PaginaNFe::subPaginaTrocada, this, [this] {
         if (m_nfe->dentroDasSubPaginas(QApplication::focusWidget()))
