@@ -281,13 +281,17 @@ bool ListaResultados::entrar()
 
 bool ListaResultados::teclaNoEdit(int tecla)
 {
-    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-        if (!visivel() || chaveAtual() == 0)
-            return false;
-        emit escolhida();
-        return true;
-    }
+    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter)
+        return escolherDestacada();
     return teclaDaLista(tecla) && entrar();
+}
+
+bool ListaResultados::escolherDestacada()
+{
+    if (!visivel() || chaveAtual() == 0)
+        return false;
+    emit escolhida();
+    return true;
 }
 
 void ListaResultados::desistirPara(QLineEdit *edit)
