@@ -345,7 +345,7 @@ private slots:
     // 768 screen: the place of the operation chosen by typing, issuer and
     // customer picked from their lists with Enter, each item through its form
     // with Enter from field to field (its tax pages opening as the way reaches
-    // them), the payment, and "Salvar" reached with Shift+Tab. Every control
+    // them), the payment, and "Salvar" reached with Tab. Every control
     // the focus reaches is in view, so no wheel is needed.
     void notaSoComTeclado()
     {
@@ -454,9 +454,8 @@ private slots:
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.c<QTreeWidget>("sListView5")->topLevelItemCount(), 1);
 
-        // "Salvar": back past the invoice pages' tabs to the toolbar.
-        QVERIFY(j.paraAPagina(5));
-        QVERIFY(j.ate("btnSalvar", Qt::Key_Backtab));
+        // "Salvar": Tab goes on past the page's last controls to the toolbar.
+        QVERIFY(j.ate("btnSalvar"));
         j.tecla(Qt::Key_Space);
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.w->modo(), TForm2::Modo::Browse);

@@ -172,6 +172,9 @@ void TForm2::montarJanela()
     m_atualizacao = new ComandosAtualizacao(this, m_config);
     m_importarXml = new ComandoImportarXml(this);
     sPageControl2->tabBar()->setVisible(false);
+    // A hidden tab bar taking the focus would hold Tab where it is: the
+    // window would pass the focus to it, and nothing can focus it.
+    sPageControl2->tabBar()->setFocusPolicy(Qt::NoFocus);
     // Each page scrolls only as far as it reaches, and a page switched to
     // shows its top, not the place the last page was scrolled to.
     for (QTabWidget *abas : findChildren<QTabWidget *>())
