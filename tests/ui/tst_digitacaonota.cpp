@@ -14,12 +14,15 @@
 #include "ui/main/PaginaItens.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
+#include "ui/widgets/Tela.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -152,6 +155,72 @@ struct Digitacao : JanelaTeste {
 
     // The first row of a one-column select, read by another transaction.
     QString umValor(const QString &sql) { return cenario.banco.valor(sql); }
+
+    // ---- the keyboard alone
+
+    // The object name of the control with the focus.
+    static QString focado()
+    {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f->objectName() : QStringLiteral("<nenhum>");
+    }
+    // One key to the control with the focus, as the keyboard sends it; the
+    // control then focused must be whole in view (no wheel to reach it).
+    void tecla(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QWidget *f = QApplication::focusWidget();
+        QVERIFY(f);
+        QTest::keyClick(f, Qt::Key(k), m);
+        conferirEmVista();
+    }
+    void teclar(const QString &t)
+    {
+        QWidget *f = QApplication::focusWidget();
+        QVERIFY(f);
+        // A list takes letters typed in quick succession as one search (the
+        // previous item's "102" and this one's would make "102102").
+        if (qobject_cast<QComboBox *>(f))
+            QTest::qWait(QApplication::keyboardInputInterval() + 10);
+        QTest::keyClicks(f, t);
+        conferirEmVista();
+    }
+    void conferirEmVista()
+    {
+        // As the window stands once the key's work is done and laid out.
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        auto *rolagem = c<QScrollArea>("rolagemPaginas");
+        QWidget *f = QApplication::focusWidget();
+        if (!f || !rolagem->isAncestorOf(f))
+            return;
+        const QRect parte = parteEmFoco(f);
+        const QRect onde(f->mapTo(rolagem->viewport(), parte.topLeft()), parte.size());
+        if (!rolagem->viewport()->rect().contains(onde))
+            foraDeVista << f->objectName();
+    }
+    // Presses `k` until the control `nome` has the focus; false after 60 presses.
+    bool ate(const char *nome, int k = Qt::Key_Tab)
+    {
+        const Qt::KeyboardModifiers m = k == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+        for (int i = 0; i < 60 && focado() != QLatin1String(nome); ++i)
+            tecla(k, m);
+        return focado() == QLatin1String(nome);
+    }
+    // Shift+Tab back to the tabs of the invoice pages, then Right until page `pagina`.
+    bool paraAPagina(int pagina)
+    {
+        auto *paginas = c<QTabWidget>("sPageControl3");
+        for (int i = 0; i < 60 && QApplication::focusWidget() != paginas->tabBar(); ++i)
+            tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+        if (QApplication::focusWidget() != paginas->tabBar())
+            return false;
+        while (paginas->currentIndex() < pagina)
+            tecla(Qt::Key_Right);
+        return paginas->currentIndex() == pagina;
+    }
+    // Controls that had the focus out of view.
+    QStringList foraDeVista;
 };
 
 QString assinar(const QString &arquivo)
@@ -272,6 +341,218 @@ private slots:
         QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
     }
 
+    // A 3-item invoice typed with the keyboard alone in a window of a 1366 x
+    // 768 screen: the place of the operation chosen by typing, issuer and
+    // customer picked from their lists with Enter, each item through its form
+    // with Enter from field to field (its tax pages opening as the way reaches
+    // them), the payment, and "Salvar" reached with Tab. Every control
+    // the focus reaches is in view, so no wheel is needed.
+    void notaSoComTeclado()
+    {
+        Digitacao j;
+        QVERIFY(j.pronta());
+        // The client area of a maximized window on a 1366 x 768 screen with a taskbar.
+        j.w->resize(1366, 698);
+        QVERIFY(j.clicar("sbtnNFe"));
+        QVERIFY(j.clicar("btnNovo"));
+        auto *paginas = j.c<QTabWidget>("sPageControl3");
+        QCOMPARE(QApplication::focusWidget(), paginas->tabBar());
+
+        QVERIFY(j.ate("sDBLookupComboBox1"));
+        j.teclar(QStringLiteral("SP"));
+        QVERIFY(j.ate("sDBLookupComboBox12"));
+        j.teclar(QStringLiteral("campinas"));
+        QCOMPARE(j.c<LookupComboBox>("sDBLookupComboBox12")->keyValue().toInt(), 3509502);
+
+        QVERIFY(j.paraAPagina(1));
+        QVERIFY(j.ate("sEdit35"));
+        j.teclar(QStringLiteral("padaria"));
+        QTRY_VERIFY(j.visivel("sPanel8"));
+        const QString emitente = j.coluna("DBGrid3", 0).value(0);
+        j.tecla(Qt::Key_Return);
+        QVERIFY(!j.visivel("sPanel8"));
+        QCOMPARE(j.texto("sEdit35"), emitente);
+
+        QVERIFY(j.paraAPagina(2));
+        QVERIFY(j.ate("sEdit49"));
+        j.teclar(QStringLiteral("bom preco"));
+        QTRY_VERIFY(j.visivel("sPanel10"));
+        j.tecla(Qt::Key_Down);
+        QCOMPARE(j.focado(), QStringLiteral("DBGrid4"));
+        j.tecla(Qt::Key_Return);
+        QCOMPARE(CodigoClienteAtual, 5);
+
+        QVERIFY(j.paraAPagina(3));
+        QVERIFY(j.ate("sButton9"));
+        struct Item {
+            const char *edit; // where the product is searched
+            const char *busca;
+            int setas; // Down presses: 0 picks with Enter in the edit, else in the list
+            int produto;
+            const char *quantidade;
+        };
+        const Item itens[] = {
+            {"sEdit22", "pao", 0, 11, "2,5"},
+            {"sEdit31", "fuba", 1, 12, "1000"},
+            {"sEdit22", "cab-", 0, 13, "1"},
+        };
+        for (const Item &item : itens) {
+            // "Incluir" with Enter: the form opens on its first field.
+            j.tecla(Qt::Key_Return);
+            QCOMPARE(j.focado(), QStringLiteral("sEdit22"));
+            QVERIFY(j.ate(item.edit));
+            j.teclar(QString::fromLatin1(item.busca));
+            QTRY_VERIFY(j.visivel("sPanel16"));
+            for (int i = 0; i < item.setas; ++i)
+                j.tecla(Qt::Key_Down);
+            j.tecla(Qt::Key_Return);
+            QVERIFY(!j.visivel("sPanel16"));
+            QCOMPARE(CodigoProdutoAtual, item.produto);
+            // Enter goes on from field to field; the CFOP is picked from its list.
+            QVERIFY(j.ate("sEdit70", Qt::Key_Return));
+            j.teclar(QStringLiteral("5102"));
+            QTRY_VERIFY(j.visivel("sPanel21"));
+            j.tecla(Qt::Key_Return);
+            QCOMPARE(j.texto("sEdit70"), QStringLiteral("5102"));
+            j.tecla(Qt::Key_Return);
+            QCOMPARE(j.focado(), QStringLiteral("Quantidade"));
+            j.teclar(QString::fromLatin1(item.quantidade));
+            QVERIFY(j.ate("sComboBox5", Qt::Key_Return));
+            j.tecla(Qt::Key_Down);
+            QCOMPARE(j.c<QComboBox>("sComboBox5")->currentIndex(), 0);
+            // Past "Origem" the way goes on to the tax pages.
+            j.tecla(Qt::Key_Return);
+            QCOMPARE(j.focado(), QStringLiteral("sDBLookupComboBox14"));
+            QCOMPARE(j.c<QTabWidget>("sPageControl9")->currentIndex(), 1);
+            QCOMPARE(j.c<QTabWidget>("sPageControl10")->currentIndex(), 0);
+            j.teclar(QStringLiteral("102"));
+            QVERIFY(j.ate("sDBLookupComboBox16", Qt::Key_Return));
+            QCOMPARE(j.c<QTabWidget>("sPageControl10")->currentIndex(), 1);
+            j.teclar(QStringLiteral("49"));
+            QVERIFY(j.ate("sDBLookupComboBox17", Qt::Key_Return));
+            j.teclar(QStringLiteral("49"));
+            QVERIFY(j.ate("sButton1", Qt::Key_Return));
+            // "Adicionar" with Enter; "Incluir" takes the focus for the next item.
+            j.tecla(Qt::Key_Return);
+            QCOMPARE(j.mensagens(), QStringList());
+            QCOMPARE(j.focado(), QStringLiteral("sButton9"));
+        }
+        QCOMPARE(j.colunaItens(25), (QStringList{"11", "12", "13"}));
+        const Decimal total = j.p()->sCurrencyEdit12->value();
+        QCOMPARE(total.toXml(2), QStringLiteral("300.75")); // 32.25 + 250.00 + 18.50
+
+        // A cash payment of the whole invoice.
+        QVERIFY(j.paraAPagina(5));
+        QVERIFY(j.ate("sComboBox29"));
+        j.teclar(QStringLiteral("0"));
+        QVERIFY(j.ate("sComboBox12"));
+        j.teclar(QStringLiteral("01"));
+        QVERIFY(j.ate("sCurrencyEdit38"));
+        j.teclar(total.toBrazilian(2));
+        QVERIFY(j.ate("sBitBtn15"));
+        j.tecla(Qt::Key_Space);
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.c<QTreeWidget>("sListView5")->topLevelItemCount(), 1);
+
+        // "Salvar": Tab goes on past the page's last controls to the toolbar.
+        QVERIFY(j.ate("btnSalvar"));
+        j.tecla(Qt::Key_Space);
+        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
+        const QString cod = j.umValor(QStringLiteral("select max(COD_PEDIDOS) from PEDIDOS"));
+        QCOMPARE(j.umValor(QStringLiteral("select list(COD_PRODUTOS || ':' || NUM_ITEM || ':' || CFOP || ':' || "
+                                          "cast(QUANTIDADE as numeric(18,3)) || ':' || S_TRIB || ':' || CST_PIS || "
+                                          "':' || CST_COFINS || ':' || ORIGEM_MERCADORIA, ' ') from (select * "
+                                          "from PEDIDOS_ITENS where COD_PEDIDOS = %1 order by NUM_ITEM)")
+                               .arg(cod)),
+                 QStringLiteral("11:1:5102:2.500:102:49:49:0 12:2:5102:1000.000:102:49:49:0 "
+                                "13:3:5102:1.000:102:49:49:0"));
+        QCOMPARE(j.umValor(QStringLiteral(
+                               "select COD_MUNFG || ':' || COD_CLI_DESTINATARIO from PEDIDOS where COD_PEDIDOS = %1")
+                               .arg(cod)),
+                 QStringLiteral("3509502:5"));
+        QVERIFY2(j.foraDeVista.isEmpty(), qPrintable(j.foraDeVista.join(", ")));
+    }
+
+    // Enter in a search edit picks the row highlighted in its list: the first
+    // one as the search shows it, or the one the arrows moved to; the list
+    // closes and Enter then moves on from the filled edit.
+    void enterEscolheALinhaDestacada_data()
+    {
+        QTest::addColumn<int>("pagina");
+        QTest::addColumn<QByteArray>("edit");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("setas");
+        QTest::addColumn<QByteArray>("painel");
+        QTest::addColumn<QString>("escolhido");
+        QTest::newRow("referência, a primeira")
+            << 3 << QByteArray("sEdit22") << "ab" << 0 << QByteArray("sPanel16") << "13";
+        QTest::newRow("referência, a segunda")
+            << 3 << QByteArray("sEdit22") << "ab" << 2 << QByteArray("sPanel16") << "14";
+        QTest::newRow("descrição") << 3 << QByteArray("sEdit31") << "FUBA" << 0 << QByteArray("sPanel16") << "12";
+        QTest::newRow("CFOP") << 3 << QByteArray("sEdit70") << "510" << 2 << QByteArray("sPanel21") << "5102";
+        QTest::newRow("cliente") << 2 << QByteArray("sEdit49") << "bom" << 0 << QByteArray("sPanel10") << "5";
+    }
+    void enterEscolheALinhaDestacada()
+    {
+        QFETCH(int, pagina);
+        QFETCH(QByteArray, edit);
+        QFETCH(QString, texto);
+        QFETCH(int, setas);
+        QFETCH(QByteArray, painel);
+        QFETCH(QString, escolhido);
+        Digitacao j;
+        j.novaNota();
+        CodigoClienteAtual = 0;
+        if (pagina == 3) {
+            QVERIFY(j.clicar("sButton9"));
+            if (edit == "sEdit70")
+                j.escolherProduto("sEdit22", QStringLiteral("pao"));
+        }
+        j.aba(pagina);
+        j.digitar(edit.constData(), texto);
+        QTRY_VERIFY(j.visivel(painel.constData()));
+        for (int i = 0; i < setas; ++i)
+            j.tecla(Qt::Key_Down);
+        j.tecla(Qt::Key_Return);
+        QVERIFY(!j.visivel(painel.constData()));
+        const QString valor = edit == "sEdit70"   ? j.texto("sEdit70")
+                              : edit == "sEdit49" ? QString::number(CodigoClienteAtual)
+                                                  : QString::number(CodigoProdutoAtual);
+        QCOMPARE(valor, escolhido);
+        // The list stays closed: Enter now moves on to the next field.
+        const QString depoisDaEscolha = j.focado();
+        j.tecla(Qt::Key_Return);
+        QVERIFY(!j.visivel(painel.constData()));
+        QVERIFY2(j.focado() != depoisDaEscolha, qPrintable(depoisDaEscolha));
+        QCOMPARE(j.mensagens(), QStringList());
+    }
+
+    // An item taken back for correction opens as a new one does, on the
+    // product's data and the ICMS page, whatever pages were open when it was
+    // added; the focus is on its first field.
+    void itemEditadoAbreNaPrimeiraAba()
+    {
+        Digitacao j;
+        j.novaNota();
+        QVERIFY(j.clicar("sButton9"));
+        j.escolherProduto("sEdit22", QStringLiteral("pao"));
+        j.c<QTabWidget>("sPageControl9")->setCurrentIndex(1);
+        j.c<QTabWidget>("sPageControl10")->setCurrentIndex(4);
+        j.completarItem(QStringLiteral("2"), QStringLiteral("5102"));
+        QCOMPARE(j.itens()->topLevelItemCount(), 1);
+
+        j.itens()->setCurrentItem(j.itens()->topLevelItem(0));
+        j.cenario.dialogos.d.queueButton(Dialogs::Yes);
+        emit j.itens()->itemDoubleClicked(j.itens()->topLevelItem(0), 0);
+        QVERIFY(j.w->editandoItem());
+        QCOMPARE(j.c<QTabWidget>("sPageControl7")->currentIndex(), 1);
+        QCOMPARE(j.c<QTabWidget>("sPageControl9")->currentIndex(), 0);
+        QCOMPARE(j.c<QTabWidget>("sPageControl10")->currentIndex(), 0);
+        QCOMPARE(j.focado(), QStringLiteral("sEdit22"));
+        QCOMPARE(j.texto("sEdit22"), QStringLiteral("PAO-001"));
+    }
+
     // The item list writes the numbers as the item form shows them, with the
     // decimal comma, whatever the system's locale: reopened from the list,
     // the form shows the same texts.
@@ -283,7 +564,7 @@ private slots:
         j.escolherProduto("sEdit22", QStringLiteral("pao"));
         j.completarItem(QStringLiteral("2,5"), QStringLiteral("5102"));
         QCOMPARE(j.mensagens(), QStringList());
-        QCOMPARE(j.colunaItens(6), QStringList{QStringLiteral("2,500")});
+        QCOMPARE(j.colunaItens(6), QStringList{QStringLiteral("2,5000")});
         QCOMPARE(j.colunaItens(7), QStringList{QStringLiteral("12,90")});
         QCOMPARE(j.colunaItens(9), QStringList{QStringLiteral("32,25")}); // 2.5 x 12.90
         // No number of the row is written with a point.

@@ -623,7 +623,9 @@ private slots:
         j.digitar("sEdit14", QStringLiteral("preço"));
         QTRY_VERIFY(j.c("sPanel6")->isVisible());
         QCOMPARE(j.c<QTableView>("DBGrid2")->model()->index(0, 2).data().toString(), QStringLiteral("11444777000161"));
-        j.escolherNaGrade("DBGrid2");
+        // Enter in the name picks the row the list highlights.
+        QTest::keyClick(j.c("sEdit14"), Qt::Key_Return);
+        QVERIFY(!j.c("sPanel6")->isVisible());
         const std::pair<const char *, QString> campos[] = {{"sEdit14", "Mercado Bom Preço Ltda"},
                                                            {"sEdit10", "11444777000161"},
                                                            {"sEdit24", "7130001000"},
@@ -1070,7 +1072,8 @@ private slots:
         j.digitar("sEdit26", QStringLiteral("can"));
         QCOMPARE(j.texto("sEdit28"), QString());
         QCOMPARE(j.c<QTableView>("DBGrid5")->model()->rowCount(), 1);
-        j.escolherNaGrade("DBGrid5");
+        // Enter in the reference picks the row the list highlights.
+        QTest::keyClick(j.c("sEdit26"), Qt::Key_Return);
         QVERIFY(!j.c("sPanel12")->isVisible());
         const std::pair<const char *, QString> campos[] = {{"sEdit26", "CAN-001"},
                                                            {"sEdit28", "Caneta esferográfica azul"},

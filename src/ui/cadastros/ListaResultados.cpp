@@ -290,6 +290,21 @@ bool ListaResultados::entrar()
     return true;
 }
 
+bool ListaResultados::teclaNoEdit(int tecla)
+{
+    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter)
+        return escolherDestacada();
+    return teclaDaLista(tecla) && entrar();
+}
+
+bool ListaResultados::escolherDestacada()
+{
+    if (!visivel() || chaveAtual() == 0)
+        return false;
+    emit escolhida();
+    return true;
+}
+
 void ListaResultados::desistirPara(QLineEdit *edit)
 {
     edit->setFocus();

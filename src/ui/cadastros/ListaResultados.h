@@ -120,6 +120,13 @@ public:
     // any other key, or when the list has no rows.
     static bool teclaDaLista(int tecla);
     bool entrar();
+    // A list key in the search edit: Enter picks the row highlighted in the
+    // shown list; Down or Up moves into the list (entrar). False when the key
+    // is left to the edit: Enter with the list hidden or without a row moves on.
+    bool teclaNoEdit(int tecla);
+    // Enter in the search edit: with the list shown, its highlighted row is
+    // picked (true); otherwise nothing happens (false).
+    bool escolherDestacada();
     // Esc in the grid: the list hides and the edit, emptied, takes the focus back.
     void desistirPara(QLineEdit *edit);
 

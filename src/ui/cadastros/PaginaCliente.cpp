@@ -172,6 +172,9 @@ bool PaginaCliente::sEdit14KeyDown(int tecla)
         return false;
     if (tecla != Qt::Key_Down && tecla != Qt::Key_Up && tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
         return false;
+    // Enter picks the row the shown list highlights.
+    if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && lista->escolherDestacada())
+        return true;
     lista->posicionar(sEdit14);
     lista->mostrar();
     lista->grade->setFocus();

@@ -215,6 +215,9 @@ bool PaginaEmitente::sEdit1KeyDown(int tecla)
         return false;
     if (tecla != Qt::Key_Down && tecla != Qt::Key_Up && tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
         return false;
+    // Enter picks the row the shown list highlights.
+    if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && lista->escolherDestacada())
+        return true;
     lista->posicionar(sEdit1);
     lista->mostrar();
     lista->grade->setFocus();

@@ -154,6 +154,9 @@ bool PaginaProduto::buscaKeyDown(int tecla)
 {
     if (tecla != Qt::Key_Down && tecla != Qt::Key_Up && tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
         return false;
+    // Enter picks the row the shown list highlights.
+    if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && lista->escolherDestacada())
+        return true;
     lista->posicionar(sEdit26, 900);
     lista->mostrar();
     lista->grade->setFocus();

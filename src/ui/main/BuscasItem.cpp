@@ -189,13 +189,13 @@ bool BuscasItem::teclaDeBusca(QObject *edit, int tecla)
 {
     if (!ligadas() || !ListaResultados::teclaDaLista(tecla))
         return false;
-    // Nothing to move into: the key keeps its ordinary meaning (Enter moves on).
+    // Nothing to pick or move into: the key keeps its ordinary meaning (Enter moves on).
     if (edit == sEdit70) {
         posicionarCfop();
-        return listaCfop->entrar();
+        return listaCfop->teclaNoEdit(tecla);
     }
     posicionarProdutos();
-    return listaProdutos->entrar();
+    return listaProdutos->teclaNoEdit(tecla);
 }
 
 bool BuscasItem::eventFilter(QObject *objeto, QEvent *evento)

@@ -11,9 +11,11 @@ struct Produto;
 
 // The searches of the item form: the product by reference (sEdit22) or by
 // description (sEdit31) into the list sPanel16/DBGrid6, and the CFOP (sEdit70)
-// into sPanel21/DBGrid8. Typing searches, Down, Up or Enter moves into the
-// list, a double click or Enter picks the row and Esc gives up. Only what the
-// user types searches: the form's own fills never start one.
+// into sPanel21/DBGrid8. Typing searches and shows the list with its first
+// row highlighted; Enter in the edit picks the highlighted row, Down or Up
+// moves into the list, where a double click or Enter picks the row and Esc
+// gives up. Only what the user types searches: the form's own fills never
+// start one.
 class BuscasItem : public QObject {
     Q_OBJECT
 public:

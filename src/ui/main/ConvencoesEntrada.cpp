@@ -1,11 +1,15 @@
 #include "ui/main/ConvencoesEntrada.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QVariant>
 #include <QWidget>
 
@@ -13,9 +17,114 @@ namespace {
 
 enum class Filtro { Nenhum, Digitos, DigitosELetras };
 
-// The next (or previous) control in the window's tab order that can take the focus.
+// The page of a tab widget that `w` is, or null.
+QTabWidget *abasDaPagina(QWidget *w)
+{
+    auto *pilha = qobject_cast<QStackedWidget *>(w->parentWidget());
+    return pilha ? qobject_cast<QTabWidget *>(pilha->parentWidget()) : nullptr;
+}
+
+// A form laid out over tab pages, walked in reading order: Tab, Enter, Esc
+// and Backtab go from field to field, opening the page of the next one.
+class Percurso final : public QObject {
+public:
+    Percurso(const QList<QWidget *> &campos, QObject *dono) : QObject(dono)
+    {
+        for (QWidget *c : campos)
+            m_campos << c;
+    }
+
+    // Moves from `de` to the next (previous) field that can take the focus;
+    // false when `de` is not on the way or nothing follows on it.
+    bool mover(QWidget *de, bool adiante)
+    {
+        int i = indice(de);
+        if (i < 0)
+            return false;
+        for (i += adiante ? 1 : -1; i >= 0 && i < m_campos.size(); i += adiante ? 1 : -1) {
+            QWidget *alvo = m_campos[i];
+            if (!alvo || !alcancavel(alvo))
+                continue;
+            abrirPaginas(alvo);
+            alvo->setFocus(adiante ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+        return false;
+    }
+
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        auto *w = static_cast<QWidget *>(o);
+        const int tecla = k->key();
+        if (tecla == Qt::Key_Tab || tecla == Qt::Key_Backtab) {
+            const bool adiante = tecla == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier);
+            return mover(w, adiante);
+        }
+        // A button of the form is pressed with Enter as with the space bar.
+        if (auto *botao = qobject_cast<QAbstractButton *>(w)) {
+            if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+                botao->click();
+                return true;
+            }
+            if (tecla == Qt::Key_Escape)
+                return mover(w, false);
+        }
+        return false;
+    }
+
+private:
+    int indice(QWidget *w) const
+    {
+        for (int i = 0; i < m_campos.size(); ++i)
+            if (m_campos[i] && (m_campos[i] == w || m_campos[i]->focusProxy() == w))
+                return i;
+        return -1;
+    }
+
+    // Enabled, taking the focus by Tab, and shown once the pages above it
+    // are opened: a page whose tab is hidden or disabled is out of the way.
+    static bool alcancavel(QWidget *w)
+    {
+        if (!w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            return false;
+        for (QWidget *x = w; x && !x->isWindow(); x = x->parentWidget()) {
+            if (QTabWidget *abas = abasDaPagina(x)) {
+                const int i = abas->indexOf(x);
+                if (i < 0 || !abas->isTabVisible(i) || !abas->isTabEnabled(i))
+                    return false;
+            } else if (x->isHidden()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static void abrirPaginas(QWidget *w)
+    {
+        for (QWidget *x = w; x && !x->isWindow(); x = x->parentWidget())
+            if (QTabWidget *abas = abasDaPagina(x); abas && abas->currentWidget() != x)
+                abas->setCurrentWidget(x);
+    }
+
+    QList<QPointer<QWidget>> m_campos;
+};
+
+Percurso *percursoDe(QWidget *w)
+{
+    return dynamic_cast<Percurso *>(w->property("percurso").value<QObject *>());
+}
+
+// The next (or previous) control in the window's tab order that can take the
+// focus; on a form walked in reading order, the next field of the form.
 void moverFoco(QWidget *w, bool adiante)
 {
+    if (Percurso *p = percursoDe(w); p && p->mover(w, adiante))
+        return;
     QWidget *proximo = w;
     for (;;) {
         proximo = adiante ? proximo->nextInFocusChain() : proximo->previousInFocusChain();
@@ -110,6 +219,22 @@ public:
     }
 };
 
+class FiltroEnter final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int tecla = static_cast<QKeyEvent *>(e)->key();
+        if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
+            return false;
+        static_cast<QAbstractButton *>(o)->click();
+        return true;
+    }
+};
+
 void instalarMovimento(QWidget *w, Filtro filtro)
 {
     // An editable list takes its keys through its line edit.
@@ -163,6 +288,29 @@ void padrao(QWidget *w)
 {
     focoAqua(w);
     moverComEnterEsc(w);
+}
+
+void percurso(const QList<QWidget *> &campos, QObject *dono)
+{
+    auto *p = new Percurso(campos, dono);
+    QWidget *anterior = nullptr;
+    for (QWidget *c : campos) {
+        if (anterior)
+            QWidget::setTabOrder(anterior, c);
+        anterior = c;
+        c->setProperty("percurso", QVariant::fromValue<QObject *>(p));
+        if (QWidget *proxy = c->focusProxy())
+            proxy->setProperty("percurso", QVariant::fromValue<QObject *>(p));
+        if (!qobject_cast<QAbstractButton *>(c) && !c->property("filtroMovimento").value<QObject *>())
+            moverComEnterEsc(c);
+        // Read before the control's own keys and its movement's.
+        c->installEventFilter(p);
+    }
+}
+
+void enterPressiona(QAbstractButton *botao)
+{
+    botao->installEventFilter(new FiltroEnter(botao));
 }
 
 void apagarComDelete(QComboBox *lookup)

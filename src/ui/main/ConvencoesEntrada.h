@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 
+class QAbstractButton;
 class QComboBox;
 class QLabel;
+class QObject;
 class QPlainTextEdit;
 class QWidget;
 
@@ -23,6 +26,15 @@ void somenteDigitos(QWidget *w);
 void digitosELetras(QWidget *w);
 // focoAqua and moverComEnterEsc: what most edits and combos carry.
 void padrao(QWidget *w);
+// The fields of a form laid out over tab pages, in reading order: that is
+// their tab order, and Tab, Enter (Backtab, Esc) go to the next (previous)
+// field that can take the focus, opening the tab pages it lies on; hidden
+// fields, disabled ones and those of hidden tabs are passed over. Edits and
+// lists of the way move with Enter and Esc; a button of the way is pressed
+// with Enter. `dono` keeps the way.
+void percurso(const QList<QWidget *> &campos, QObject *dono);
+// Enter presses the button, as the space bar does.
+void enterPressiona(QAbstractButton *botao);
 // Delete or Backspace in a lookup takes its value away (no entry chosen).
 void apagarComDelete(QComboBox *lookup);
 // The memo keeps at most `limite` characters, whatever is typed or pasted into

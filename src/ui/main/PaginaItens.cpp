@@ -148,6 +148,21 @@ PaginaItens::PaginaItens(TForm2 *janela, PaginaNFe *nfe) : QObject(janela), m_ja
     montarTributos(nfe);
     montarTotais(nfe);
     modoLista();
+    // The form is walked in the order it reads, the tax pages after the
+    // product's data, and "Adicionar" last: a whole item from the keyboard.
+    const QList<QWidget *> dadosProduto{sEdit22,   sEdit31,      sEdit34,       sEdit33,        sEdit127, sEdit30,
+                                        sEdit70,   Quantidade,   Valor_Produto, Valor_unit_com, Subtotal, Valor_Desc,
+                                        Perc_Desc, Valor_Outros, Valor_TotTrib, sComboBox5};
+    const QList<QWidget *> icms{sDBLookupComboBox14, sComboBox19,     Base_ICMS,       Aliquota_ICMS,
+                                Valor_ICMS,          sComboBox24,     sCurrencyEdit36, sCurrencyEdit37,
+                                Base_ICMSST,         Aliquota_ICMSST, Valor_ICMSST};
+    const QList<QWidget *> pisCofins{sDBLookupComboBox16, Base_PIS,    Aliquota_PIS,    Valor_PIS,
+                                     sDBLookupComboBox17, Base_COFINS, Aliquota_COFINS, Valor_COFINS};
+    const QList<QWidget *> ipiEImportacao{sDBLookupComboBox15, sEdit120,        sEdit6,          Base_IPI,
+                                          Aliquota_IPI,        Valor_IPI,       sCurrencyEdit35, sCurrencyEdit34,
+                                          sCurrencyEdit32,     sCurrencyEdit33, nfe->sButton1,   nfe->sButton10};
+    Entrada::percurso(dadosProduto + icms + pisCofins + ipiEImportacao, this);
+    Entrada::enterPressiona(sButton9);
 
     // The items are the first rows the invoice's save writes after its header.
     janela->partesDaNota().registrar(ParteNota{
@@ -602,6 +617,8 @@ void PaginaItens::sButton1Click()
     m_temOriginal = false;
     limparFormulario();
     modoLista();
+    // The next item starts from "Incluir".
+    sButton9->setFocus();
 }
 
 void PaginaItens::sButton10Click()
@@ -623,6 +640,7 @@ void PaginaItens::sButton10Click()
     }
     modoLista();
     limparFormulario();
+    sButton9->setFocus();
 }
 
 void PaginaItens::sListView1DblClick()
@@ -635,6 +653,9 @@ void PaginaItens::sListView1DblClick()
     // Filling the form starts no search: the searches follow only what the user types.
     limparFormulario();
     modoFormulario();
+    // The item opens as a new one does: on the product's data and the ICMS page.
+    m_nfe->sPageControl9->setCurrentIndex(0);
+    m_nfe->sPageControl10->setCurrentIndex(0);
     m_original = itemDaLinha(linha);
     m_posicaoOriginal = sListView1->indexOfTopLevelItem(linha);
     m_temOriginal = true;
@@ -644,6 +665,7 @@ void PaginaItens::sListView1DblClick()
     aplicarSituacaoIcms();
     Resumo();
     abrirValores();
+    sEdit22->setFocus();
 }
 
 void PaginaItens::E1Click()

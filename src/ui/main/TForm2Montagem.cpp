@@ -113,6 +113,8 @@ void TForm2::montarJanela()
     rolagem->setObjectName(QStringLiteral("rolagemPaginas"));
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);
+    // The pages' controls take the focus, not the frame that scrolls them.
+    rolagem->setFocusPolicy(Qt::NoFocus);
     sPageControl2 = new QTabWidget;
     sPageControl2->setObjectName(QLatin1String(moldura::Paginas));
     rolagem->setWidget(sPageControl2);
@@ -170,6 +172,9 @@ void TForm2::montarJanela()
     m_atualizacao = new ComandosAtualizacao(this, m_config);
     m_importarXml = new ComandoImportarXml(this);
     sPageControl2->tabBar()->setVisible(false);
+    // A hidden tab bar taking the focus would hold Tab where it is: the
+    // window would pass the focus to it, and nothing can focus it.
+    sPageControl2->tabBar()->setFocusPolicy(Qt::NoFocus);
     // Each page scrolls only as far as it reaches, and a page switched to
     // shows its top, not the place the last page was scrolled to.
     for (QTabWidget *abas : findChildren<QTabWidget *>())
@@ -223,6 +228,13 @@ void TForm2::ligarComandos()
     m_focoSubPaginas = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *depois) {
         if (m_nfe->dentroDasSubPaginas(depois) && !m_nfe->dentroDasSubPaginas(antes))
             protegido([&] { m_nfe->sPageControl3Enter(); });
+    });
+    // A control reached from the keyboard comes into view (a list by its
+    // current row), so nothing on a page needs the wheel; a click keeps the
+    // page where it is: the user clicked on what was in view.
+    connect(qApp, &QApplication::focusChanged, this, [rolagem](QWidget *, QWidget *depois) {
+        if (depois && rolagem->isAncestorOf(depois) && QGuiApplication::mouseButtons() == Qt::NoButton)
+            mostrarNaRolagem(depois, parteEmFoco(depois));
     });
     connect(m_nfe, &PaginaNFe::subPaginaTrocada, this, [this] {
         if (m_nfe->dentroDasSubPaginas(QApplication::focusWidget()))

@@ -530,7 +530,7 @@ bool PaginaCabecalho::teclaDeBusca(QObject *edit, int tecla)
     l->posicionar(static_cast<QWidget *>(edit), edit == sEdit35   ? sEdit35->width() + 200
                                                 : edit == sEdit49 ? larguraClientes()
                                                                   : 0);
-    return l->entrar();
+    return l->teclaNoEdit(tecla);
 }
 
 bool PaginaCabecalho::eventFilter(QObject *objeto, QEvent *evento)

@@ -101,6 +101,39 @@ void mostrarNaRolagem(QWidget *w)
             area->ensureWidgetVisible(w, 0, 8);
 }
 
+void mostrarNaRolagem(QWidget *w, const QRect &parte)
+{
+    if (!w || !w->isVisible())
+        return;
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(p);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(w))
+            continue;
+        const QRect r(w->mapTo(area->widget(), parte.topLeft()), parte.size());
+        const QRect vista(-area->widget()->pos(), area->viewport()->size());
+        if (!vista.contains(r))
+            area->ensureVisible(r.center().x(), r.center().y(), r.width() / 2, r.height() / 2 + 8);
+    }
+}
+
+QRect parteEmFoco(const QWidget *w)
+{
+    const auto *lista = qobject_cast<const QAbstractItemView *>(w);
+    if (!lista)
+        return w->rect();
+    // The header above the rows comes with them.
+    const int topo = lista->viewport()->mapTo(lista, QPoint(0, 0)).y();
+    const QRect linha = lista->visualRect(lista->currentIndex());
+    if (linha.isValid() && lista->viewport()->rect().intersects(linha)) {
+        const QRect r(lista->viewport()->mapTo(lista, linha.topLeft()), linha.size());
+        return QRect(0, std::min(topo, r.top()), lista->width(), r.bottom() - std::min(topo, r.top()) + 1)
+            .intersected(lista->rect());
+    }
+    return QRect(0, 0, lista->width(), std::min(lista->height(), topo + 3 * lista->fontMetrics().height() + 12));
+}
+
 void tamanhoPelaPaginaAtual(QTabWidget *abas)
 {
     const auto ajustar = [abas] {

@@ -35,8 +35,14 @@ void rolarParaTopo(QScrollArea *area);
 
 // Brings `w` into view in every scroll area it lies in, the innermost first.
 // Layouts waiting to run are run first, so a control just shown is found at
-// its new place.
+// its new place. With `parte` (in w's coordinates), only that part of it.
 void mostrarNaRolagem(QWidget *w);
+void mostrarNaRolagem(QWidget *w, const QRect &parte);
+
+// The part of a control that must be seen when it has the focus: the whole
+// control, but for a list or grid its current row (its first rows when it has
+// none), which is where the keys act.
+QRect parteEmFoco(const QWidget *w);
 
 // The tab widget takes the size of its current page only (by default it is as
 // large as its largest page, so every page would scroll as far as the
