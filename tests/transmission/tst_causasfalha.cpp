@@ -24,7 +24,7 @@ namespace {
 const QString Verifique = "Verifique e tente novamente...";
 const QString ErroTransmissao = "-2 - Erro durante a transmissao";
 const QString ErroTransmissaoDireta = "-1 - Erro durante a transmissão";
-const QString ErroAssinatura = "-1 - Erro durante processo de assinatura na Vestrandor.dll.";
+const QString ErroAssinatura = "-1 - Erro na assinatura digital do XML.";
 const QByteArray TextoPedidoStatus =
     "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
     "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
@@ -67,6 +67,8 @@ void conferirMensagem(const QString &texto, const QString &primeira, const QStri
     // Our text in Portuguese, never the library's in its place, nor last.
     QVERIFY2(!linhas[1].contains("Operation") && !linhas[1].contains("SSL"), qPrintable(texto));
     QVERIFY2(!linhas.last().startsWith("Detalhe: "), qPrintable(texto));
+    // What failed is said plainly, not as a program library's name.
+    QVERIFY2(!texto.contains(".dll", Qt::CaseInsensitive), qPrintable(texto));
 }
 
 // The direct way's transport box: the same form as the others, with its own
