@@ -294,7 +294,7 @@ private slots:
                "Verifique e tente novamente...";
         QTest::newRow("expired certificate at signing")
             << QJsonObject{} << true << 1
-            << "-1 - Erro durante processo de assinatura na Vestrandor.dll.\rCausa: Certificado expirado em "
+            << "-1 - Erro na assinatura digital do XML.\rCausa: Certificado expirado em "
                "31/12/2020 21:00:00.\rVerifique e tente novamente...";
     }
     void falhaComCausa()

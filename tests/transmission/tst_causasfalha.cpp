@@ -23,8 +23,8 @@ namespace {
 
 const QString Verifique = "Verifique e tente novamente...";
 const QString ErroTransmissao = "-2 - Erro durante a transmissao";
-const QString Excecao = "Exception disparada durante transmissão. Mensagem: ";
-const QString ErroAssinatura = "-1 - Erro durante processo de assinatura na Vestrandor.dll.";
+const QString ErroTransmissaoDireta = "-1 - Erro durante a transmissão";
+const QString ErroAssinatura = "-1 - Erro na assinatura digital do XML.";
 const QByteArray TextoPedidoStatus =
     "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
     "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
@@ -64,19 +64,18 @@ void conferirMensagem(const QString &texto, const QString &primeira, const QStri
                  qPrintable(texto));
     if (!ultima.isEmpty())
         QCOMPARE(linhas.last(), ultima);
-    // Our text in Portuguese, never the library's in its place.
+    // Our text in Portuguese, never the library's in its place, nor last.
     QVERIFY2(!linhas[1].contains("Operation") && !linhas[1].contains("SSL"), qPrintable(texto));
+    QVERIFY2(!linhas.last().startsWith("Detalhe: "), qPrintable(texto));
+    // What failed is said plainly, not as a program library's name.
+    QVERIFY2(!texto.contains(".dll", Qt::CaseInsensitive), qPrintable(texto));
 }
 
-// The direct way's transport box: its own text with the message after
-// "Mensagem: ", the library's text on the line below.
+// The direct way's transport box: the same form as the others, with its own
+// first line.
 void conferirDireta(const QString &texto, const QString &causa, const QString &detalhe)
 {
-    const QStringList linhas = texto.split('\r');
-    QVERIFY2(linhas.first().startsWith(Excecao) && linhas.first().contains(causa), qPrintable(texto));
-    if (!detalhe.isEmpty())
-        QVERIFY2(linhas.size() == 2 && linhas[1].startsWith("Detalhe: ") && linhas[1].contains(detalhe),
-                 qPrintable(texto));
+    conferirMensagem(texto, ErroTransmissaoDireta, causa, detalhe, Verifique);
 }
 
 } // namespace
@@ -211,7 +210,7 @@ private slots:
             QVERIFY(r.isEmpty());
             QCOMPARE(amb.dialogos.d.shown().back().kind, "showMessage");
             conferirMensagem(mensagemDoPasso("ConsultarRecibo"), "Erro durante a transmissao", causaEnvio, detalheEnvio,
-                             QString());
+                             Verifique);
             amb.dialogos.d.clear();
             if (QTest::currentTestFailed())
                 return;

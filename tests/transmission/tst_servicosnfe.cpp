@@ -197,9 +197,12 @@ private slots:
         QTest::addColumn<bool>("inutilizacao");
         QTest::addColumn<QString>("texto");
         QTest::newRow("unknown state") << 99 << 2 << 0 << false
-                                       << "-4 ERRO: Valor do parâmetro iUF desconhecido pela Calimbrux.dll\r\n";
+                                       << "-4 ERRO: A UF de código 99 não tem serviço de NF-e da SEFAZ no ambiente 2: "
+                                          "escolha a UF em que o emitente está inscrito e tente novamente.\r\n";
         QTest::newRow("unknown environment")
-            << 35 << 3 << 0 << false << "-3 ERRO: Valor do parâmetro iTipo desconhecido pela Calimbrux.dll\r\n";
+            << 35 << 3 << 0 << false
+            << "-3 ERRO: O ambiente 3 não existe: escolha o ambiente 1 (Produção) ou 2 (Homologação) e tente "
+               "novamente.\r\n";
         QTest::newRow("national environment has no status service")
             << 91 << 2 << 0 << false
             << Excecao + "O serviço NFeStatusServico4 não tem endereço para a UF 91, o ambiente 2 e o modo de "

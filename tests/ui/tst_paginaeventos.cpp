@@ -530,6 +530,71 @@ private slots:
         QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
     }
 
+    // A "Testar Status" that fails says in Portuguese what failed and what to
+    // do: a state or an environment without service, a service that does not
+    // answer in time (a short time-out against the double holding its answer),
+    // the file-to-file way and the direct way of São Paulo. The library's
+    // text is only the detail line, never the end of the message; no program
+    // library is named; the display stays hidden.
+    void statusComFalha_data()
+    {
+        QTest::addColumn<QString>("uf");
+        QTest::addColumn<int>("ambiente"); // index of "Ambiente de Destino:"
+        QTest::addColumn<bool>("espera");  // the double holds its answer past the time-out
+        QTest::addColumn<QStringList>("partes");
+        QTest::addColumn<bool>("detalhe"); // curl's own text on a line of its own
+        QTest::newRow("state without service") << "CO" << 1 << false
+                                               << QStringList{"A UF de código -1 não tem serviço de NF-e da SEFAZ",
+                                                              "escolha a UF em que o emitente está inscrito"}
+                                               << false;
+        QTest::newRow("no environment chosen")
+            << "BA" << -1 << false
+            << QStringList{"O ambiente 0 não existe", "escolha o ambiente 1 (Produção) ou 2 (Homologação)"} << false;
+        const QStringList tempo{"Tempo limite esgotado na comunicação com https://", "o servidor não respondeu a tempo",
+                                "Verifique a conexão com a internet e tente novamente em alguns minutos."};
+        QTest::newRow("time-out, file to file") << "BA" << 1 << true << tempo << true;
+        QTest::newRow("time-out, direct way (SP)") << "SP" << 1 << true << tempo << true;
+    }
+    void statusComFalha()
+    {
+        QFETCH(QString, uf);
+        QFETCH(int, ambiente);
+        QFETCH(bool, espera);
+        QFETCH(QStringList, partes);
+        QFETCH(bool, detalhe);
+        CenarioEventos c(*m_sefaz);
+        Janela j(c);
+        j.w->sbtnConfigClick();
+        j.x<QComboBox>("sComboBox9")->setCurrentText(uf);
+        QCOMPARE(j.x<QComboBox>("sComboBox9")->currentText(), uf);
+        j.x<QComboBox>("sComboBox15")->setCurrentIndex(ambiente);
+        const qsizetype antes = m_sefaz->exchanges().size();
+        if (espera) {
+            m_sefaz->queue("NFeStatusServico4", QJsonObject{{"transport", "stall"}, {"seconds", 4}});
+            qputenv("VO_WS_TEMPO_TOTAL", "1");
+        }
+        const bool clicado = j.clicarVisivel("sButton2");
+        qunsetenv("VO_WS_TEMPO_TOTAL");
+        QVERIFY(clicado);
+
+        const auto &mostrados = c.amb.dialogos.d.shown();
+        QCOMPARE(int(mostrados.size()), 1);
+        const QString texto = mostrados.front().text;
+        for (const QString &p : partes)
+            QVERIFY2(texto.contains(p), qPrintable(texto));
+        QVERIFY2(!texto.contains(".dll", Qt::CaseInsensitive) && !texto.contains("iUF") && !texto.contains("iTipo") &&
+                     !texto.contains("Exception"),
+                 qPrintable(texto));
+        const QStringList linhas = texto.split('\r');
+        QVERIFY2(!linhas.last().startsWith("Detalhe: ") && !linhas.last().contains("timed out"), qPrintable(texto));
+        QCOMPARE(linhas.filter("timed out").size(), detalhe ? 1 : 0);
+        if (detalhe)
+            QVERIFY2(linhas.filter("timed out").first().startsWith("Detalhe: "), qPrintable(texto));
+        for (const char *nome : {"sLabel14", "sImage3", "sImage4"})
+            QVERIFY2(!j.x(nome)->isVisible(), nome);
+        QCOMPARE(m_sefaz->exchanges().size() > antes, espera);
+    }
+
     // "Novo" and "Cancelar" on the issuer page leave the status test and the voiding controls usable.
     void foraDosGrupos()
     {

@@ -349,7 +349,7 @@ private slots:
         auto digitada = j.pagina();
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
-        QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
+        QVERIFY(j.w->modo() == TForm2::Modo::Browse);
 
         const auto linhas = j.pedidos();
         QCOMPARE(linhas.size(), size_t(1));
@@ -914,7 +914,7 @@ private slots:
         QVERIFY(j.clicar("btnCancelar"));
         QCOMPARE(j.mensagens(), mudanca.isEmpty() ? QStringList() : QStringList{"Descartar a nota digitada?"});
         QVERIFY(j.sd.d.allAnswersUsed());
-        QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
+        QVERIFY(j.w->modo() == TForm2::Modo::Browse);
         QCOMPARE(j.texto("sEdit96"), QString());
         QVERIFY(!j.c("sEdit96")->isEnabled());
         QVERIFY(!j.c("btnSalvar")->isEnabled());
@@ -943,10 +943,12 @@ private slots:
         QVERIFY(j.novaNota());
         j.aba(5);
         auto *grupo = j.c<QGroupBox>("sGroupBox42");
+        auto *lembrete = j.c<QLabel>("sLabelCartao");
         QVERIFY(!grupo->isEnabled());
+        QVERIFY(lembrete->text().isEmpty());
         j.item("sComboBox12", 3); // open before, so that a closing shows
         QVERIFY(grupo->isEnabled());
-        const QString lembrete = QString::fromUtf8("Não esqueça de preencher os Dados do Cartão ao lado");
+        const QString texto = QString::fromUtf8("Não esqueça de preencher os Dados do Cartão ao lado");
         for (const char *combo : {"sComboBox12", "sComboBox29"}) {
             j.sd.d.clear();
             if (combo == QLatin1String("sComboBox12"))
@@ -954,12 +956,70 @@ private slots:
             else
                 j.item(combo, 1); // the form's choice reads the means chosen
             QVERIFY2(grupo->isEnabled() == cartao, combo);
-            QCOMPARE(j.mensagens(), cartao ? QStringList{lembrete} : QStringList());
-            if (cartao) {
-                QCOMPARE(j.sd.d.shown().back().caption, QStringLiteral("Atenção!"));
-                QCOMPARE(j.sd.d.shown().back().buttons, Dialogs::Buttons(Dialogs::Ok));
-            }
+            // A line of the page, never a box that would take the keys typed next.
+            QCOMPARE(lembrete->text(), cartao ? texto : QString());
+            QVERIFY(lembrete->isVisible());
+            QVERIFY2(j.sd.d.shown().empty(), qPrintable(j.mensagens().join(" | ")));
         }
+        // The payment added, the group closes and the reminder goes with it.
+        QVERIFY(j.clicar("sBitBtn15"));
+        QVERIFY(!grupo->isEnabled());
+        QVERIFY(lembrete->text().isEmpty());
+    }
+
+    // A card payment typed with the keyboard alone, as a clerk does: the means
+    // chosen with the arrow keys (passing over other card means), Tab, the
+    // value, the card data, "Adicionar". Every key reaches its field and the
+    // value typed is the payment's.
+    void pagamentoComCartaoPeloTeclado_data()
+    {
+        QTest::addColumn<bool>("valorAntes"); // the value typed before the means is chosen
+        QTest::addColumn<int>("descidas");    // Down presses from no item
+        QTest::addColumn<QString>("codigo");
+        QTest::newRow("credit card, then the value") << false << 4 << "03";
+        QTest::newRow("debit card, over credit, then the value") << false << 5 << "04";
+        QTest::newRow("value first, then credit card") << true << 4 << "03";
+    }
+    void pagamentoComCartaoPeloTeclado()
+    {
+        QFETCH(bool, valorAntes);
+        QFETCH(int, descidas);
+        QFETCH(QString, codigo);
+        Janela j;
+        QVERIFY(j.pronta());
+        QVERIFY(j.novaNota());
+        j.aba(5);
+        j.sd.d.clear();
+        auto *meio = j.c<QComboBox>("sComboBox12");
+        auto *valor = j.c<QLineEdit>("sCurrencyEdit38");
+        if (valorAntes) {
+            valor->setFocus();
+            QTest::keyClicks(valor, "150,75");
+        }
+        meio->setFocus();
+        for (int i = 0; i < descidas; ++i)
+            QTest::keyClick(meio, Qt::Key_Down);
+        QCOMPARE(meio->currentText().left(2), codigo);
+        QVERIFY(j.c("sGroupBox42")->isEnabled());
+        if (!valorAntes) {
+            QTest::keyClick(meio, Qt::Key_Tab);
+            QCOMPARE(j.w->focusWidget(), valor);
+            QTest::keyClicks(valor, "150,75");
+        }
+        QCOMPARE(valor->text(), QStringLiteral("150,75"));
+        j.item("sComboBox25", 2);
+        j.digitar("sEdit23", QStringLiteral("12345678000190"));
+        j.item("sComboBox26", 1);
+        j.digitar("sEdit121", QStringLiteral("AUT77"));
+        QVERIFY(j.clicar("sBitBtn15"));
+        QVERIFY2(j.sd.d.shown().empty(), qPrintable(j.mensagens().join(" | ")));
+        auto *lista = j.c<QTreeWidget>("sListView5");
+        QCOMPARE(lista->topLevelItemCount(), 1);
+        const QTreeWidgetItem *linha = lista->topLevelItem(0);
+        QCOMPARE(linha->text(2), QLocale().toString(150.75, 'f', 2));
+        QCOMPARE(linha->text(7), codigo);
+        QCOMPARE(linha->text(4), QStringLiteral("12345678000190"));
+        QCOMPARE(linha->text(6), QStringLiteral("AUT77"));
     }
 
     // Delete or Backspace in the referenced document's state takes the state away.
@@ -1015,7 +1075,7 @@ private slots:
             QVERIFY(j.clicar("btnEditar"));
             QVERIFY(j.clicar("btnSalvar"));
             QCOMPARE(j.mensagens(), QStringList());
-            QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
+            QVERIFY(j.w->modo() == TForm2::Modo::Browse);
             QVERIFY(!j.c("sEdit2")->isEnabled()); // the issuer's group was closed
         } else {
             QVERIFY(j.clicar("sbtnConfig"));
@@ -1061,6 +1121,70 @@ private slots:
         depois["NOME_DESTINATARIO"] = antes.at("NOME_DESTINATARIO"); // the name typed for the search
         QVERIFY(depois == antes);
         QCOMPARE(CodigoClienteAtual, 5);
+    }
+
+    // The customer is taken only by a pick: a name typed over the picked (or
+    // loaded) one is refused at "Salvar", naming the field, and nothing is
+    // stored; picking a customer again lets the invoice be saved.
+    void clienteSoPorEscolha_data()
+    {
+        QTest::addColumn<bool>("editar");      // over a stored invoice in "Editar", else a new one
+        QTest::addColumn<QString>("digitado"); // typed into the customer's name
+        QTest::addColumn<bool>("recusado");
+        QTest::newRow("new, another name") << false << "Fulano de Tal" << true;
+        QTest::newRow("new, a part of the picked name") << false << "Cliente Modelo" << true;
+        QTest::newRow("new, the picked name typed again") << false << "Cliente Modelo SA" << false;
+        QTest::newRow("Editar, another name") << true << "Fulano de Tal" << true;
+        QTest::newRow("Editar, the stored name typed again") << true << "Cliente Modelo SA" << false;
+    }
+    void clienteSoPorEscolha()
+    {
+        QFETCH(bool, editar);
+        QFETCH(QString, digitado);
+        QFETCH(bool, recusado);
+        Janela j;
+        QVERIFY(j.pronta());
+        digitarNota(j);
+        if (editar) {
+            QVERIFY(j.clicar("btnSalvar"));
+            QCOMPARE(j.mensagens(), QStringList());
+            QVERIFY(j.clicar("btnEditar"));
+        }
+        const auto antes = j.pedidos();
+        j.aba(2);
+        j.digitar("sEdit49", digitado);
+        QTest::keyClick(j.c("sEdit49"), Qt::Key_Tab); // leaves the field without picking
+        j.sd.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        if (!recusado) {
+            QCOMPARE(j.mensagens(), QStringList());
+            QVERIFY(j.w->modo() == TForm2::Modo::Browse);
+            QCOMPARE(j.pedidos().back()["NOME_DESTINATARIO"], QStringLiteral("Cliente Modelo SA"));
+            return;
+        }
+        QCOMPARE(j.mensagens().size(), 1);
+        const QString m = j.mensagens().first();
+        QVERIFY2(m.contains("\"" + digitado + "\"") && m.contains("\"Nome/Razão Social\"") &&
+                     m.contains("escolha o cliente na lista"),
+                 qPrintable(m));
+        QVERIFY(j.w->modo() == (editar ? TForm2::Modo::Editar : TForm2::Modo::Novo));
+        QCOMPARE(j.c<QTabWidget>("sPageControl3")->currentIndex(), 2);
+        QVERIFY(j.vermelho("sEdit49"));
+        QCOMPARE(j.w->focusWidget(), j.c("sEdit49"));
+        QVERIFY(j.pedidos() == antes); // nothing stored, nor changed
+
+        // A pick makes the name, document and code one customer's again.
+        j.digitar("sEdit49", QStringLiteral("MODELO"));
+        QTRY_VERIFY(j.c("sPanel10")->isVisible());
+        j.escolherNaGrade("DBGrid4");
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens().size(), 1);
+        QVERIFY(j.w->modo() == TForm2::Modo::Browse);
+        const auto depois = j.pedidos();
+        QCOMPARE(depois.size(), size_t(1));
+        QCOMPARE(depois[0].at("NOME_DESTINATARIO"), QStringLiteral("Cliente Modelo SA"));
+        QCOMPARE(depois[0].at("CNPJ_DESTINATARIO"), QStringLiteral("99888777000166"));
+        QCOMPARE(depois[0].at("COD_CLI_DESTINATARIO"), QStringLiteral("5"));
     }
 
     // The header's municipality lists are in Portuguese alphabetical order:

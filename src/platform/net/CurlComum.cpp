@@ -177,7 +177,9 @@ QString motivoErro(CURLcode rc, const QString &url, std::chrono::milliseconds te
 {
     switch (rc) {
     case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("Tempo limite esgotado na comunicação com %1 (conexão %2 s, total %3 s)")
+        return QStringLiteral("Tempo limite esgotado na comunicação com %1 (conexão %2 s, total %3 s): o servidor "
+                              "não respondeu a tempo. Verifique a conexão com a internet e tente novamente em alguns "
+                              "minutos.")
             .arg(url, segundos(tempoConexao), segundos(tempoTotal));
     case CURLE_COULDNT_RESOLVE_HOST:
         return QStringLiteral("Servidor não encontrado: %1").arg(url);

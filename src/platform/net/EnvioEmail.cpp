@@ -420,7 +420,9 @@ ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &me
             QStringLiteral("O servidor de e-mail %1 recusou a conexão ou não responde (%2).").arg(onde, causa));
     case CURLE_OPERATION_TIMEDOUT:
         return falha(F::Conexao,
-                     QStringLiteral("O servidor de e-mail %1 não respondeu a tempo (%2).").arg(onde, causa));
+                     QStringLiteral("O servidor de e-mail %1 não respondeu a tempo (%2). Verifique a conexão com a "
+                                    "internet e o servidor e a porta de e-mail nas configurações, e tente novamente.")
+                         .arg(onde, causa));
     case CURLE_USE_SSL_FAILED:
         return falha(F::SemTls, QStringLiteral("O servidor de e-mail %1 não oferece conexão segura (STARTTLS); a "
                                                "senha não é enviada sem ela.")

@@ -30,17 +30,15 @@ void mostrarFalha(const QString &resposta)
     const CausaFalha causa = causaDaResposta(resposta);
     switch (codigo) {
     case -4:
-        caixaAtencao(QStringLiteral("Valor do parâmetro iUF desconhecido"), QString());
-        break;
     case -3:
-        caixaAtencao(QStringLiteral("Valor do parâmetro iTipo desconhecido"), QString());
+        // The state or the environment chosen has no service: the cause says which and what to choose.
+        caixaAtencao(causa.causa, QString());
         break;
     case -1:
         // The cause as the layer wrote it, before folding took its accents;
-        // the library's own text on the line below.
-        caixaAtencao(textoComCausa(QStringLiteral("Exception disparada durante transmissão. Mensagem: ") + causa.causa,
-                                   CausaFalha{QString(), causa.detalhe}),
-                     QString());
+        // the library's own text only as its detail.
+        caixaFalha(QStringLiteral("-1 - Erro durante a transmissão"), causa,
+                   QStringLiteral("Verifique e tente novamente..."));
         break;
     case -2:
         caixaFalha(QStringLiteral("-2 - Erro durante a transmissao"), causa,

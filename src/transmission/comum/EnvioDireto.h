@@ -18,10 +18,9 @@ bool usaEnvioDireto(int uf);
 // RemoverAcentos, on one line; that text is left in `memo` (when given) and
 // written to `saida` without byte-order mark, and the result is true. An
 // error text is folded as it stands, left and written the same way, and shows
-// its box with the cause under the box's own text ("Valor do parâmetro iUF
-// desconhecido", "Valor do parâmetro iTipo desconhecido", "Exception
-// disparada durante transmissão. Mensagem: ..." or the transmission error);
-// the result is false. Throws std::runtime_error when the request cannot be
+// its box: the cause alone for a state or an environment without service,
+// else the box's own text, the cause, the library's text as detail and what
+// to do; the result is false. Throws std::runtime_error when the request cannot be
 // read or the reply cannot be written.
 bool enviarDireto(const std::function<QString(const QByteArray &)> &chamada, const QString &nomeResposta,
                   const QString &entrada, const QString &saida, QString *memo);

@@ -150,7 +150,8 @@ void ConsultarRecibo(const QString &arquivoConsulta, const QString &pastaEntrada
             causa));
         break;
     case ErroNaTransmissao:
-        dialogs().showMessage(textoComCausa(QStringLiteral("Erro durante a transmissao"), causa));
+        dialogs().showMessage(textoComCausa(QStringLiteral("Erro durante a transmissao"), causa,
+                                            QStringLiteral("Verifique e tente novamente...")));
         break;
     case ArquivoEntradaInexistente:
         dialogs().showMessage(textoComCausa(QStringLiteral("Arquivo xml inexistente"), causa));

@@ -116,8 +116,8 @@ ResultadoAssinatura assinar(const QString &caminho)
 
 void caixaRecusa(const QString &motivo)
 {
-    caixaFalha(QStringLiteral("-1 - Erro durante processo de assinatura na Vestrandor.dll."),
-               CausaFalha{motivo, QString()}, QStringLiteral("Verifique e tente novamente..."));
+    caixaFalha(QStringLiteral("-1 - Erro na assinatura digital do XML."), CausaFalha{motivo, QString()},
+               QStringLiteral("Verifique e tente novamente..."));
 }
 
 } // namespace

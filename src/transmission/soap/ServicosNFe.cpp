@@ -109,9 +109,16 @@ QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, in
     ServicosWeb ws;
     const int rc = SelecionarWebServices(uf, ambiente, contingenciaDoModoTransmissao(modoTransmissao), ws);
     if (rc == WsAmbienteDesconhecido)
-        return QStringLiteral("-3 ERRO: Valor do parâmetro iTipo desconhecido pela Calimbrux.dll").toUtf8();
+        return QStringLiteral("-3 ERRO: O ambiente %1 não existe: escolha o ambiente 1 (Produção) ou 2 "
+                              "(Homologação) e tente novamente.")
+            .arg(ambiente)
+            .toUtf8();
     if (rc == WsUfDesconhecida)
-        return QStringLiteral("-4 ERRO: Valor do parâmetro iUF desconhecido pela Calimbrux.dll").toUtf8();
+        return QStringLiteral("-4 ERRO: A UF de código %1 não tem serviço de NF-e da SEFAZ no ambiente %2: escolha "
+                              "a UF em que o emitente está inscrito e tente novamente.")
+            .arg(uf)
+            .arg(ambiente)
+            .toUtf8();
     const EntradaServico &entrada = ws[servico];
     if (entrada.endereco.isEmpty())
         return (PrefixoExcecao + QStringLiteral("O serviço %1 não tem endereço para a UF %2, o ambiente %3 e o modo "

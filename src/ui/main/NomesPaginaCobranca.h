@@ -6,17 +6,18 @@ namespace NomesPaginaCobranca {
 
 // "Pagamento"
 namespace pagamento {
-inline constexpr auto Detalhe = "sGroupBoxPagamento"; // "Detalhamento do Pagamento"
-inline constexpr auto Forma = "sComboBox29";          // "Forma de Pagamento"
-inline constexpr auto Meio = "sComboBox12";           // "Meio de Pagamento"
-inline constexpr auto Valor = "sCurrencyEdit38";      // "Valor do Pagamento (R$)"
-inline constexpr auto Cartao = "sGroupBox42";         // "Dados do Cartão"
-inline constexpr auto TipoIntegracao = "sComboBox25"; // "Tipo de Integração "
-inline constexpr auto Credenciadora = "sEdit23";      // "CNPJ Credenciadora (Cartão Crédito/Débito)"
-inline constexpr auto Bandeira = "sComboBox26";       // "Bandeira do Cartão"
-inline constexpr auto Autorizacao = "sEdit121";       // "Número de autorização da operação cartão"
-inline constexpr auto Adicionar = "sBitBtn15";        // "Adicionar"
-inline constexpr auto Excluir = "MenuItem2";          // the list's "Excluir Item"
+inline constexpr auto Detalhe = "sGroupBoxPagamento";  // "Detalhamento do Pagamento"
+inline constexpr auto Forma = "sComboBox29";           // "Forma de Pagamento"
+inline constexpr auto Meio = "sComboBox12";            // "Meio de Pagamento"
+inline constexpr auto Valor = "sCurrencyEdit38";       // "Valor do Pagamento (R$)"
+inline constexpr auto Cartao = "sGroupBox42";          // "Dados do Cartão"
+inline constexpr auto LembreteCartao = "sLabelCartao"; // the card data reminder
+inline constexpr auto TipoIntegracao = "sComboBox25";  // "Tipo de Integração "
+inline constexpr auto Credenciadora = "sEdit23";       // "CNPJ Credenciadora (Cartão Crédito/Débito)"
+inline constexpr auto Bandeira = "sComboBox26";        // "Bandeira do Cartão"
+inline constexpr auto Autorizacao = "sEdit121";        // "Número de autorização da operação cartão"
+inline constexpr auto Adicionar = "sBitBtn15";         // "Adicionar"
+inline constexpr auto Excluir = "MenuItem2";           // the list's "Excluir Item"
 } // namespace pagamento
 
 // "Cobrança"

@@ -18,8 +18,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -169,6 +171,10 @@ void PaginaCobranca::montarPagamento(PaginaNFe *nfe)
     sComboBox12->addItem(QString());
     sComboBox12->addItems(MeiosPagamento());
     sCurrencyEdit38 = campo(new CurrencyEdit(detalhe), pagamento::Valor, fp, QStringLiteral("Valor do Pagamento (R$)"));
+    // The reminder keeps its line when empty, so nothing below it moves.
+    sLabelCartao = nomear(new QLabel(detalhe), pagamento::LembreteCartao);
+    sLabelCartao->setMinimumHeight(sLabelCartao->fontMetrics().height());
+    fp->addRow(sLabelCartao);
     sGroupBox42 = nomear(new QGroupBox(QString::fromUtf8("Dados do Cartão"), detalhe), pagamento::Cartao, 4);
     auto *fc = new QFormLayout(sGroupBox42);
     sComboBox25 =
@@ -192,6 +198,7 @@ void PaginaCobranca::montarPagamento(PaginaNFe *nfe)
     sEdit121->setMaxLength(14);
     fp->addRow(sGroupBox42);
     sGroupBox42->setEnabled(false);
+    sGroupBox42->installEventFilter(this);
     sBitBtn15 = nomear(new QPushButton(QStringLiteral("Adicionar"), detalhe), pagamento::Adicionar, 4);
     fp->addRow(sBitBtn15);
     static_cast<QVBoxLayout *>(pag->layout())->insertWidget(1, detalhe);
@@ -289,11 +296,18 @@ void PaginaCobranca::montarReferenciadas(PaginaNFe *nfe)
 
 void PaginaCobranca::sComboBox12Click()
 {
-    const bool cartao = pagamentoComCartao(sComboBox12->currentText());
-    sGroupBox42->setEnabled(cartao);
-    if (cartao)
-        dialogs().messageBox(QString::fromUtf8("Não esqueça de preencher os Dados do Cartão ao lado"),
-                             QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+    sGroupBox42->setEnabled(pagamentoComCartao(sComboBox12->currentText()));
+}
+
+bool PaginaCobranca::eventFilter(QObject *objeto, QEvent *evento)
+{
+    // Whoever opens or closes the card group (a choice of the means, a new
+    // invoice, "Adicionar", the page's mode), the reminder follows it.
+    if (objeto == sGroupBox42 && evento->type() == QEvent::EnabledChange)
+        sLabelCartao->setText(sGroupBox42->isEnabled()
+                                  ? QString::fromUtf8("Não esqueça de preencher os Dados do Cartão ao lado")
+                                  : QString());
+    return QObject::eventFilter(objeto, evento);
 }
 
 std::vector<Duplicata> PaginaCobranca::duplicatas() const

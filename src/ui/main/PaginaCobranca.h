@@ -11,6 +11,7 @@ class LookupComboBox;
 class PaginaNFe;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -47,8 +48,10 @@ public:
     void sBitBtn15Click(); // payment "Adicionar"
     void sListView5DblClick();
     void MenuItem2Click();
-    // A payment's means or form chosen: the card group opens, with a reminder,
-    // only for a card payment.
+    // A payment's means or form chosen: the card group opens only for a card
+    // payment, and while it is open a reminder beside it asks for the card
+    // data. The reminder is a line of the page, never a box: the keys typed
+    // next (the payment's value) go to the field that has the focus.
     void sComboBox12Click();
     void sButton7Click(); // referenced document "Adicionar"
     void sListView10DblClick();
@@ -65,6 +68,7 @@ public:
     QComboBox *sComboBox29, *sComboBox12, *sComboBox25, *sComboBox26;
     CurrencyEdit *sCurrencyEdit38; // "Valor do Pagamento (R$)"
     QGroupBox *sGroupBox42;        // "Dados do Cartão"
+    QLabel *sLabelCartao;          // the reminder, shown while the card group is open
     // "CNPJ Credenciadora (Cartão Crédito/Débito)", "Número de autorização da operação cartão"
     QLineEdit *sEdit23, *sEdit121;
     QPushButton *sBitBtn15;   // "Adicionar" (payment)
@@ -73,6 +77,9 @@ public:
     QLineEdit *sEdit113, *sEdit114, *sEdit115, *sEdit116, *sEdit117, *sEdit128;
     LookupComboBox *sDBLookupComboBox20; // "UF"
     QPushButton *sButton7;               // "Adicionar" (referenced document)
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     // The layout, one sub-page each.

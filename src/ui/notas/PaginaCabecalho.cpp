@@ -636,6 +636,7 @@ bool PaginaCabecalho::escolherCliente(int cod)
     }
     m_carregando = antes;
     CodigoClienteAtual = c.CODCLI;
+    m_clienteEscolhido = sEdit49->text();
     return true;
 }
 
@@ -755,6 +756,7 @@ void PaginaCabecalho::NovoNfe()
     m_janela->definirCodigoPedidoAtual(0);
     CodigoEmitenteAtual = 0;
     CodigoClienteAtual = 0;
+    m_clienteEscolhido.clear();
     m_carregando = false;
 }
 
@@ -864,6 +866,24 @@ QString PaginaCabecalho::conferir() const
     return {};
 }
 
+bool PaginaCabecalho::conferirClienteEscolhido()
+{
+    // The customer's code, document and address come from the pick; a name
+    // typed over them would go into the NF-e with another customer's data.
+    if (sEdit49->text() == m_clienteEscolhido)
+        return true;
+    if (QLabel *l = m_rotulos.value(sEdit49))
+        CamposNaoPreenchidos(l);
+    m_nfe->sPageControl3->setCurrentIndex(2);
+    Cadastros::aviso(t("O cliente \"%1\" não foi escolhido na lista de clientes. Em \"%2\" (aba Dados Cliente), "
+                       "digite parte do nome e escolha o cliente na lista (Enter ou duplo clique); um cliente que "
+                       "ainda não existe deve ser cadastrado antes na página de clientes.")
+                         .arg(sEdit49->text().trimmed(), nomeDoCampo(sEdit49)));
+    if (sEdit49->isEnabled())
+        sEdit49->setFocus();
+    return false;
+}
+
 QString PaginaCabecalho::nomeDoCampo(const QWidget *controle) const
 {
     const QLabel *rotulo = m_rotulos.value(controle);
@@ -911,6 +931,8 @@ void PaginaCabecalho::gravar(bool nova)
         m_nfe->sPageControl3->setCurrentIndex(0);
         return;
     }
+    if (!conferirClienteEscolhido())
+        return;
     if (const QString problema = conferir(); !problema.isEmpty()) {
         Cadastros::aviso(problema);
         return;
@@ -976,6 +998,7 @@ void PaginaCabecalho::CarregarNotaFormulario(int codPedidos)
         l->esconder();
     mostrarCabecalho(campos);
     m_carregando = false;
+    m_clienteEscolhido = sEdit49->text();
     m_codPedidos = codPedidos;
     m_janela->definirCodigoPedidoAtual(codPedidos);
     const auto codigo = [&](const char *coluna) { return inteiro(campos.value(QLatin1String(coluna))).value_or(0); };
@@ -1007,6 +1030,7 @@ void PaginaCabecalho::esvaziar()
     for (ListaResultados *l : {listaEmitente, listaCliente, listaTransportadora})
         l->esconder();
     m_carregando = false;
+    m_clienteEscolhido.clear();
     m_codPedidos = 0;
     m_janela->definirCodigoPedidoAtual(0);
     if (IBTransaction *transacao = m_janela->consultas().QryPedidos.Transaction())

@@ -139,6 +139,9 @@ private:
     void gravar(bool nova);
     void voltarParaVisualizacao(int codPedidos);
     QString conferir() const;
+    // The customer's name is the one a pick (or the load) put there; false,
+    // with the field marked and a message, when it was typed instead.
+    bool conferirClienteEscolhido();
     // The caption a field is known by on the pages ("Valor do Frete"), for messages.
     QString nomeDoCampo(const QWidget *controle) const;
     QLineEdit *texto(const char *nome, QWidget *pai, int tag = 4, int maximo = 0);
@@ -153,4 +156,7 @@ private:
     QLabel *m_rotuloPagamento = nullptr;
     int m_codPedidos = 0;
     bool m_carregando = false;
+    // The customer's name as the last pick or load put it in sEdit49: a name
+    // typed over it names no customer of the register.
+    QString m_clienteEscolhido;
 };

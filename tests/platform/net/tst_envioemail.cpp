@@ -187,6 +187,8 @@ private slots:
         r = enviarEmail(lento, m_mensagem);
         QVERIFY2(r.falha == F::Conexao, qPrintable(r.erro));
         QVERIFY2(r.erro.contains("não respondeu a tempo"), qPrintable(r.erro));
+        // What to do comes last, after curl's own text.
+        QVERIFY2(r.erro.endsWith("e tente novamente."), qPrintable(r.erro));
         QVERIFY(relogio.elapsed() < 10000);
     }
 

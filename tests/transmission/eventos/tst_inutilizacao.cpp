@@ -197,7 +197,9 @@ private slots:
         QVERIFY(memo.startsWith("-1 ERRO: Exception disparada durante transmissao. Mensagem: "));
         const QStringList t = c.amb.dialogos.d.texts();
         QCOMPARE(t.size(), 2);
-        QVERIFY(t[0].startsWith("Exception disparada durante transmissão. Mensagem: "));
+        QVERIFY2(t[0].startsWith("-1 - Erro durante a transmissão\rCausa: ") &&
+                     t[0].endsWith("\rVerifique e tente novamente..."),
+                 qPrintable(t[0]));
         QCOMPARE(t[1], "Erro Transmitir a inutilização...\rVerifique e tente novamente...");
         QCOMPARE(c.contar("INUTILIZACAO_NF"), 0);
     }

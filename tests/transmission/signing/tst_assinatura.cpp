@@ -23,7 +23,7 @@ const QString kAgora = "10/04/2026 10:00:00";
 // The -1 box, with why the document was not signed on its second line.
 QString menosUm(const QString &causa)
 {
-    return "box[Atenção!] -1 - Erro durante processo de assinatura na Vestrandor.dll.\rCausa: " + causa +
+    return "box[Atenção!] -1 - Erro na assinatura digital do XML.\rCausa: " + causa +
            "\rVerifique e tente novamente...";
 }
 const QString kMenosUm = menosUm("*");
