@@ -8,35 +8,41 @@
 
 namespace {
 
+enum class Tipo {
+    Texto,     // compared as typed, without blanks at the ends
+    Documento, // compared by its letters and digits: "11.222.333/0001-81" is 11222333000181
+    Codigo,    // a whole number
+};
+
 struct CampoEmitente {
     const char *cadastro; // SINTEGRA_INFO
     const char *nota;     // PEDIDOS
     const char *rotulo;   // the caption the user knows it by
-    bool numerico;
+    Tipo tipo;
 };
 
 // In the order of the issuer page.
 constexpr CampoEmitente Campos[] = {
-    {"NOME_CONTRIBUINTE", "NOME_EMITENTE", "Nome/Razão Social", false},
-    {"NOME_FANTASIA", "NOME_FANTASIA_EMITENTE", "Nome Fantasia", false},
-    {"CGC", "CNPJ_EMITENTE", "CNPJ", false},
-    {"INSC_EST", "IE_EMITENTE", "Insc. Est.", false},
-    {"INSC_MUNICIPAL", "IM_EMITENTE", "Insc. Municipal", false},
-    {"CNAE", "CNAE_EMITENTE", "CNAE", false},
-    {"CRT", "CRT_EMITENTE", "Regime Tributário", true},
-    {"LOGRADOURO", "ENDERECO_EMITENTE", "Logradouro", false},
-    {"NRO", "NRO_EMITENTE", "Número", false},
-    {"COMPLEMENTO", "COMPLEMENTO_EMITENTE", "Complemento", false},
-    {"BAIRRO", "BAIRRO_EMITENTE", "Bairro", false},
-    {"CEP", "CEP_EMITENTE", "CEP", false},
-    {"MUNICIPIO", "CIDADE_EMITENTE", "Município", false},
-    {"COD_MUNICIPIO", "COD_MUN_EMITENTE", "Município", true},
-    {"UF", "UF_EMITENTE", "UF", false},
-    {"COD_UF", "COD_UF_EMITENTE", "UF", true},
-    {"PAIS", "PAIS_EMITENTE", "País", false},
-    {"COD_PAIS", "COD_PAIS_EMITENTE", "País", true},
-    {"TELEFONE", "FONE_EMITENTE", "Telefone", false},
-    {"EMAIL", "EMAIL_EMITENTE", "E-Mail", false},
+    {"NOME_CONTRIBUINTE", "NOME_EMITENTE", "Nome/Razão Social", Tipo::Texto},
+    {"NOME_FANTASIA", "NOME_FANTASIA_EMITENTE", "Nome Fantasia", Tipo::Texto},
+    {"CGC", "CNPJ_EMITENTE", "CNPJ", Tipo::Documento},
+    {"INSC_EST", "IE_EMITENTE", "Insc. Est.", Tipo::Documento},
+    {"INSC_MUNICIPAL", "IM_EMITENTE", "Insc. Municipal", Tipo::Documento},
+    {"CNAE", "CNAE_EMITENTE", "CNAE", Tipo::Documento},
+    {"CRT", "CRT_EMITENTE", "Regime Tributário", Tipo::Codigo},
+    {"LOGRADOURO", "ENDERECO_EMITENTE", "Logradouro", Tipo::Texto},
+    {"NRO", "NRO_EMITENTE", "Número", Tipo::Texto},
+    {"COMPLEMENTO", "COMPLEMENTO_EMITENTE", "Complemento", Tipo::Texto},
+    {"BAIRRO", "BAIRRO_EMITENTE", "Bairro", Tipo::Texto},
+    {"CEP", "CEP_EMITENTE", "CEP", Tipo::Documento},
+    {"MUNICIPIO", "CIDADE_EMITENTE", "Município", Tipo::Texto},
+    {"COD_MUNICIPIO", "COD_MUN_EMITENTE", "Município", Tipo::Codigo},
+    {"UF", "UF_EMITENTE", "UF", Tipo::Texto},
+    {"COD_UF", "COD_UF_EMITENTE", "UF", Tipo::Codigo},
+    {"PAIS", "PAIS_EMITENTE", "País", Tipo::Texto},
+    {"COD_PAIS", "COD_PAIS_EMITENTE", "País", Tipo::Codigo},
+    {"TELEFONE", "FONE_EMITENTE", "Telefone", Tipo::Documento},
+    {"EMAIL", "EMAIL_EMITENTE", "E-Mail", Tipo::Texto},
 };
 
 QString semPontuacao(QString documento)
@@ -45,6 +51,15 @@ QString semPontuacao(QString documento)
     documento.remove(QLatin1Char('-'));
     documento.remove(QLatin1Char('/'));
     return documento;
+}
+
+QString letrasEDigitos(const QString &texto)
+{
+    QString r;
+    for (const QChar c : texto)
+        if (c.isLetterOrNumber())
+            r += c.toUpper();
+    return r;
 }
 
 } // namespace
@@ -69,17 +84,21 @@ QStringList AtualizarEmitenteDaNota(IBTransaction &transacao, Registro &pedido)
         const IBField &f = cadastro.FieldByName(QLatin1String(c.cadastro));
         SqlValue valor;
         bool igual;
-        if (c.numerico) {
+        if (c.tipo == Tipo::Codigo) {
             // A register without the code leaves the invoice's own.
             if (f.IsNull())
                 continue;
             valor = qint64(f.AsInteger());
             igual = !pedido.vazio(QLatin1String(c.nota)) && pedido.inteiro(QLatin1String(c.nota)) == f.AsInteger();
         } else {
-            QString texto = f.AsString();
+            QString texto = f.AsString().trimmed();
+            const QString daNota = pedido.texto(QLatin1String(c.nota)).trimmed();
+            if (c.tipo == Tipo::Documento)
+                igual = letrasEDigitos(daNota) == letrasEDigitos(texto);
+            else
+                igual = daNota == texto;
             if (qstrcmp(c.cadastro, "CGC") == 0)
                 texto = semPontuacao(texto);
-            igual = pedido.texto(QLatin1String(c.nota)).trimmed() == texto.trimmed();
             valor = texto;
         }
         if (igual)
