@@ -19,6 +19,7 @@
 #include "printing/email/EmailNota.h"
 #include "transmission/comum/ConflitoEstacoes.h"
 #include "transmission/comum/RespostaArquivo.h"
+#include "transmission/geracao/EmitenteAtual.h"
 #include "transmission/geracao/GerarXmlNFe.h"
 #include "transmission/lote/LoteNFe.h"
 #include "transmission/signing/Assinatura.h"
@@ -194,7 +195,8 @@ void definirDataHora(IBParam &p, const QString &texto)
 
 void prepararComandosFluxo(IBTransaction &transacao)
 {
-    std::vector<QString> textos{QString::fromUtf16(SqlNota), QString::fromUtf16(SqlLog),
+    std::vector<QString> textos{QString::fromUtf16(SqlNota),
+                                QString::fromUtf16(SqlLog),
                                 QString::fromUtf16(SqlContingencia),
                                 QStringLiteral("select sitNFe from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
                                 QStringLiteral("select CHAVE_NFE from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
@@ -351,13 +353,16 @@ int FluxoNFe::pressionar(int codPedidos, QString &numeroNotaAtual)
         m_versao = Config::lerTexto(ini, Config::NFe, "VersaoXML");
         ambiente = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino") + 1;
     }
-    // A document generated for the other environment is never sent: before
-    // it goes out the invoice is generated again for the settings' one (its
-    // number and address with it). Once sent, the invoice is followed in
-    // the environment it went to.
-    const bool outroAmbiente = (n->tpAmb == 1 || n->tpAmb == 2) && n->tpAmb != ambiente;
-    if (outroAmbiente && n->sitNFe >= 1 && n->sitNFe <= 3)
-        n->sitNFe = 0;
+    // A document generated for the other environment, or with issuer data
+    // the issuer register has corrected since, is never sent: before it goes
+    // out the invoice is generated again (for the settings' environment, its
+    // number and address with it; with the issuer's current data). Once
+    // sent, the invoice is followed in the environment it went to.
+    if (n->sitNFe >= 1 && n->sitNFe <= 3) {
+        const bool outroAmbiente = (n->tpAmb == 1 || n->tpAmb == 2) && n->tpAmb != ambiente;
+        if (outroAmbiente || EmitenteDaNotaMudou(m_transacao, codPedidos))
+            n->sitNFe = 0;
+    }
     switch (n->sitNFe) {
     case 0:
         if (entrarEmContingencia())

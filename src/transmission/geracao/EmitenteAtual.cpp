@@ -4,7 +4,7 @@
 #include "platform/db/IBTransaction.h"
 #include "transmission/geracao/Registro.h"
 
-#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -64,10 +64,20 @@ QString letrasEDigitos(const QString &texto)
 
 } // namespace
 
-QStringList AtualizarEmitenteDaNota(IBTransaction &transacao, Registro &pedido)
+namespace {
+
+struct Diferenca {
+    const CampoEmitente *campo;
+    SqlValue valor; // the register's
+};
+
+// The fields of the issuer copy of `pedido` that differ from the register's
+// row COD_EMITENTE, with the register's values; none when the row is gone.
+std::vector<Diferenca> diferencas(IBTransaction &transacao, const Registro &pedido)
 {
+    std::vector<Diferenca> r;
     if (!pedido.temColuna(u"COD_EMITENTE") || pedido.vazio(u"COD_EMITENTE"))
-        return {};
+        return r;
     IBQuery cadastro(transacao);
     cadastro.setSQL(u"select NOME_CONTRIBUINTE, NOME_FANTASIA, CGC, INSC_EST, INSC_MUNICIPAL, CNAE, CRT, "
                     u"LOGRADOURO, NRO, COMPLEMENTO, BAIRRO, CEP, MUNICIPIO, COD_MUNICIPIO, UF, COD_UF, PAIS, "
@@ -75,11 +85,7 @@ QStringList AtualizarEmitenteDaNota(IBTransaction &transacao, Registro &pedido)
     cadastro.ParamByName(u"COD").AsInteger(pedido.inteiro(u"COD_EMITENTE"));
     cadastro.Open();
     if (cadastro.Eof())
-        return {};
-
-    QStringList rotulos;
-    QString atribuicoes;
-    std::vector<std::pair<const CampoEmitente *, SqlValue>> novos;
+        return r;
     for (const CampoEmitente &c : Campos) {
         const IBField &f = cadastro.FieldByName(QLatin1String(c.cadastro));
         SqlValue valor;
@@ -101,30 +107,54 @@ QStringList AtualizarEmitenteDaNota(IBTransaction &transacao, Registro &pedido)
                 texto = semPontuacao(texto);
             valor = texto;
         }
-        if (igual)
-            continue;
-        if (!rotulos.contains(QString::fromUtf8(c.rotulo)))
-            rotulos << QString::fromUtf8(c.rotulo);
-        if (!atribuicoes.isEmpty())
-            atribuicoes += QStringLiteral(", ");
-        atribuicoes += QStringLiteral("%1 = :%1").arg(QLatin1String(c.nota));
-        novos.emplace_back(&c, std::move(valor));
+        if (!igual)
+            r.push_back({&c, std::move(valor)});
     }
-    cadastro.Close();
+    return r;
+}
+
+} // namespace
+
+QStringList AtualizarEmitenteDaNota(IBTransaction &transacao, Registro &pedido)
+{
+    const std::vector<Diferenca> novos = diferencas(transacao, pedido);
     if (novos.empty())
         return {};
-
+    QStringList rotulos;
+    QString atribuicoes;
+    for (const Diferenca &d : novos) {
+        if (!rotulos.contains(QString::fromUtf8(d.campo->rotulo)))
+            rotulos << QString::fromUtf8(d.campo->rotulo);
+        if (!atribuicoes.isEmpty())
+            atribuicoes += QStringLiteral(", ");
+        atribuicoes += QStringLiteral("%1 = :%1").arg(QLatin1String(d.campo->nota));
+    }
     IBQuery q(transacao);
     q.setSQL(QStringLiteral("update PEDIDOS set %1 where COD_PEDIDOS = :COD_PEDIDOS").arg(atribuicoes));
-    for (const auto &[c, valor] : novos) {
-        IBParam &p = q.ParamByName(QLatin1String(c->nota));
-        if (const auto *n = std::get_if<qint64>(&valor))
+    for (const Diferenca &d : novos) {
+        IBParam &p = q.ParamByName(QLatin1String(d.campo->nota));
+        if (const auto *n = std::get_if<qint64>(&d.valor))
             p.AsInteger(*n);
         else
-            p.AsString(std::get<QString>(valor));
-        pedido.definir(QLatin1String(c->nota), valor);
+            p.AsString(std::get<QString>(d.valor));
+        pedido.definir(QLatin1String(d.campo->nota), d.valor);
     }
     q.ParamByName(u"COD_PEDIDOS").AsInteger(pedido.inteiro(u"COD_PEDIDOS"));
     q.ExecSQL();
     return rotulos;
+}
+
+bool EmitenteDaNotaMudou(IBTransaction &transacao, int codPedidos)
+{
+    QString colunas = QStringLiteral("COD_PEDIDOS, COD_EMITENTE");
+    for (const CampoEmitente &c : Campos)
+        colunas += QStringLiteral(", ") + QLatin1String(c.nota);
+    IBQuery q(transacao);
+    q.setSQL(QStringLiteral("select %1 from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS").arg(colunas));
+    q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
+    q.Open();
+    if (q.Eof())
+        return false;
+    const std::vector<Registro> linhas = Registro::daConsulta(q);
+    return !diferencas(transacao, linhas.front()).empty();
 }

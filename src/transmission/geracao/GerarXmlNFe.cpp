@@ -96,8 +96,7 @@ constexpr char16_t SqlGravarNumeroEIdentidade[] =
 
 // The invoice's key, and its number when `numero` is above 0 with the
 // environment `tpAmb` (1 production, 2 homologation) it was taken in.
-void gravarIdentidade(IBTransaction &transacao, int codPedidos, const Identidade &id, qint64 numero = 0,
-                      int tpAmb = 0)
+void gravarIdentidade(IBTransaction &transacao, int codPedidos, const Identidade &id, qint64 numero = 0, int tpAmb = 0)
 {
     IBQuery q(transacao);
     q.setSQL(numero > 0 ? QStringView(SqlGravarNumeroEIdentidade) : QStringView(SqlGravarIdentidade));
