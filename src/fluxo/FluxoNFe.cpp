@@ -19,6 +19,7 @@
 #include "printing/email/EmailNota.h"
 #include "transmission/comum/ConflitoEstacoes.h"
 #include "transmission/comum/RespostaArquivo.h"
+#include "transmission/geracao/EmitenteAtual.h"
 #include "transmission/geracao/GerarXmlNFe.h"
 #include "transmission/lote/LoteNFe.h"
 #include "transmission/signing/Assinatura.h"
@@ -58,7 +59,7 @@ QString avisoParalisado(const QString &cStat)
 // The statements of every press, prepared ahead by prepararComandosFluxo.
 const char16_t *const SqlNota =
     u"select p.STATUS, p.SITUACAO_NF, p.sitNFe, p.NUM_NF, p.COD_EMITENTE, p.COD_UF_EMITENTE, p.CHAVE_NFE, "
-    u"p.XML, p.XML_ASSINATURA, p.XML_LOTE, p.XML_TRANSMISSAO, p.TIPO_EMIS_NFE, p.DHCONT, p.XJUST, "
+    u"p.XML, p.XML_ASSINATURA, p.XML_LOTE, p.XML_TRANSMISSAO, p.TIPO_EMIS_NFE, p.DHCONT, p.XJUST, p.TP_AMB, "
     u"s.PATH_ARQUIVOS, "
     u"(select count(*) from PEDIDOS_ITENS i where i.COD_PEDIDOS = p.COD_PEDIDOS) as ITENS "
     u"from PEDIDOS p left join SINTEGRA_INFO s on s.COD_SINTEGRA_INFO = p.COD_EMITENTE "
@@ -67,6 +68,8 @@ const char16_t *const SqlLog =
     u" INSERT INTO LOGNFE (COD_PEDIDOS, VERSAODLL, FNC_NFE, nNF, STATUS_TRANSMISSAO, STATUS_RETORNO, "
     u"XML_TRANSMISSAO, XML_RETORNO, DATAHORA) VALUES (:COD_PEDIDOS, :VERSAODLL, :FNC_NFE, :nNF, "
     u":STATUS_TRANSMISSAO, :STATUS_RETORNO, :XML_TRANSMISSAO, :XML_RETORNO, :DATAHORA) ";
+const char16_t *const SqlEnvio =
+    u"select CHAVE_NFE, COD_UF_EMITENTE, TP_AMB from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS";
 const char16_t *const SqlContingencia =
     u"UPDATE PEDIDOS SET DHCONT = :DHCONT, XJUST = :XJUST WHERE COD_PEDIDOS = :COD_PEDIDOS ";
 const char *const ColunasDosPassos[] = {"XML",          "XML_ASSINATURA", "XML_LOTE", "XML_TRANSMISSAO",
@@ -192,10 +195,12 @@ void definirDataHora(IBParam &p, const QString &texto)
 
 void prepararComandosFluxo(IBTransaction &transacao)
 {
-    std::vector<QString> textos{QString::fromUtf16(SqlNota), QString::fromUtf16(SqlLog),
+    std::vector<QString> textos{QString::fromUtf16(SqlNota),
+                                QString::fromUtf16(SqlLog),
                                 QString::fromUtf16(SqlContingencia),
                                 QStringLiteral("select sitNFe from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
-                                QStringLiteral("select CHAVE_NFE from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS")};
+                                QStringLiteral("select CHAVE_NFE from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
+                                QString::fromUtf16(SqlEnvio)};
     for (const char *coluna : ColunasDosPassos)
         textos.push_back(sqlPasso(coluna));
     // Each query gives its prepared statement back to the connection's cache when it goes.
@@ -245,6 +250,7 @@ struct FluxoNFe::Nota {
     int codEmitente = 0;
     int codUf = 0;
     int tpEmis = 0;
+    int tpAmb = 0;    // the environment its document was generated in (1 or 2; 0 when unknown)
     QDateTime dhCont; // invalid when none is stored
     QString numNf, situacaoNf, chave, raiz, xJust;
     QString xml, xmlAssinatura, xmlLote, xmlTransmissao;
@@ -315,6 +321,7 @@ int FluxoNFe::pressionar(int codPedidos, QString &numeroNotaAtual)
     n->tpEmis = q.FieldByName(u"TIPO_EMIS_NFE").AsInteger();
     n->dhCont = q.FieldByName(u"DHCONT").AsDateTime();
     n->xJust = q.FieldByName(u"XJUST").AsString();
+    n->tpAmb = q.FieldByName(u"TP_AMB").AsInteger();
     const QString pasta = q.FieldByName(u"PATH_ARQUIVOS").AsString();
     const int itens = q.FieldByName(u"ITENS").AsInteger();
     q.Close();
@@ -340,9 +347,21 @@ int FluxoNFe::pressionar(int codPedidos, QString &numeroNotaAtual)
 
     m_nota = n;
     m_mes = mesArquivo(agora().date());
+    int ambiente = 0;
     {
         const IniFile ini(CreateIniFile());
         m_versao = Config::lerTexto(ini, Config::NFe, "VersaoXML");
+        ambiente = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino") + 1;
+    }
+    // A document generated for the other environment, or with issuer data
+    // the issuer register has corrected since, is never sent: before it goes
+    // out the invoice is generated again (for the settings' environment, its
+    // number and address with it; with the issuer's current data). Once
+    // sent, the invoice is followed in the environment it went to.
+    if (n->sitNFe >= 1 && n->sitNFe <= 3) {
+        const bool outroAmbiente = (n->tpAmb == 1 || n->tpAmb == 2) && n->tpAmb != ambiente;
+        if (outroAmbiente || EmitenteDaNotaMudou(m_transacao, codPedidos))
+            n->sitNFe = 0;
     }
     switch (n->sitNFe) {
     case 0:
@@ -400,12 +419,18 @@ EnvioNFe FluxoNFe::envio() const
     e.ambiente = Config::lerInteiro(ini, Config::NFe, "AmbieteDestino") + 1;
     e.modoTransmissao = Config::lerInteiro(ini, Config::NFe, "ModoTransmissao");
     e.detalhado = Config::lerBooleano(ini, Config::NFe, "RetornoDetalhado");
-    // Fresh from the row: the generation of this press may have just made it.
+    // Fresh from the row: the generation of this press may have just made
+    // them (the key, the issuer's state and the environment it was generated
+    // in, which the batch and its receipt go to).
     IBQuery q(m_transacao);
-    q.setSQL(u"select CHAVE_NFE from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS");
+    q.setSQL(SqlEnvio);
     q.ParamByName(u"COD_PEDIDOS").AsInteger(m_nota->codPedidos);
     q.Open();
     e.chave = q.FieldByName(u"CHAVE_NFE").AsString().trimmed();
+    if (const int uf = q.FieldByName(u"COD_UF_EMITENTE").AsInteger(); uf > 0)
+        e.uf = uf;
+    if (const int tpAmb = q.FieldByName(u"TP_AMB").AsInteger(); tpAmb == 1 || tpAmb == 2)
+        e.ambiente = tpAmb;
     return e;
 }
 

@@ -129,6 +129,10 @@ struct JanelaComBanco : JanelaTeste {
         q.ParamByName(u"O").AsDecimal(pi->sCurrencyEdit48->value());
         q.ParamByName(u"NF").AsDecimal(pi->sCurrencyEdit12->value());
         q.ExecSQL();
+        // The issuer's regime comes from its register when the invoice is generated.
+        IBQuery emitente(t);
+        emitente.setSQL(u"update SINTEGRA_INFO set CRT = 3 where COD_SINTEGRA_INFO = 1");
+        emitente.ExecSQL();
         g.Commit();
     }
     // One payment in cash of `valor`, entered on its page.

@@ -15,6 +15,7 @@
 #include "support/certs/TestCerts.h"
 #include "support/sefaz/SefazDouble.h"
 #include "support/xml/XmlSchemaCheck.h"
+#include "transmission/geracao/EmitenteAtual.h"
 #include "ui/main/PaginaTransmissao.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
@@ -77,6 +78,20 @@ struct Janela : JanelaFluxo {
             return lista->currentIndex().row() == linha;
         }
         return false;
+    }
+    // The list's "Ambiente" cell of invoice `codPedidos` (empty when the list does not hold it).
+    QString ambienteNaLista(int codPedidos)
+    {
+        auto *modelo = qobject_cast<ModeloListaNotas *>(x<QTableView>("sDBGrid1")->model());
+        for (int linha = 0; modelo; ++linha) {
+            while (linha >= modelo->rowCount() && modelo->canFetchMore({}))
+                modelo->fetchMore({});
+            if (linha >= modelo->rowCount())
+                break;
+            if (modelo->codPedidos(linha) == codPedidos)
+                return modelo->index(linha, ModeloListaNotas::Ambiente).data().toString();
+        }
+        return {};
     }
     // "Deletar Nota" from the list's pop-up menu, opened on the selected row.
     void deletarNota()
@@ -666,6 +681,128 @@ private slots:
         QCOMPARE(c.valor("select count(*) from EVENTO_NFE"), "0");
         QCOMPARE(c.coluna("STATUS", copia), "1");
         QCOMPARE(c.coluna("SITUACAO_NF", 101).trimmed(), "N");
+    }
+    // An invoice saved in one environment and sent after the settings
+    // switched to the other goes out in the settings' environment: the
+    // document's tpAmb, its number's counter and the service address agree,
+    // and the user is told. A number taken in the other environment (a
+    // first press whose batch was rejected) is replaced; a production number
+    // so left unused is named for voiding. The list shows the environment.
+    void ambienteDasConfiguracoes_data()
+    {
+        QTest::addColumn<int>("salvaEm");        // TP_AMB the invoice was saved with
+        QTest::addColumn<bool>("numeradaAntes"); // a first press, in that environment, numbered it (batch rejected)
+        QTest::addColumn<int>("enviadaEm");      // TP_AMB of the settings at the last press
+        QTest::addColumn<QString>("numero");     // NUM_NF it goes out with
+        QTest::addColumn<QString>("aviso");
+        const QString deHomParaProd = "foi salva em homologação e será emitida em produção, o ambiente de destino "
+                                      "das configurações.";
+        QTest::newRow("saved in homologation, pending, sent in production") << 2 << false << 1 << "1"
+                                                                            << "A nota " + deHomParaProd;
+        QTest::newRow("numbered in homologation, sent in production")
+            << 2 << true << 1 << "1"
+            << "A nota Nº 15 " + deHomParaProd +
+                   " O número 15 é da numeração de homologação: a nota recebe um novo número de produção.";
+        QTest::newRow("numbered in production, sent in homologation")
+            << 1 << true << 2 << "15"
+            << QString("A nota Nº 1 foi salva em produção e será emitida em homologação, o ambiente de destino das "
+                       "configurações. O número 1 é da numeração de produção: a nota recebe um novo número de "
+                       "homologação. O número 1 de produção fica sem uso e deve ser inutilizado.");
+    }
+    void ambienteDasConfiguracoes()
+    {
+        QFETCH(int, salvaEm);
+        QFETCH(bool, numeradaAntes);
+        QFETCH(int, enviadaEm);
+        QFETCH(QString, numero);
+        QFETCH(QString, aviso);
+        CenarioFluxo c;
+        c.sql(QString("update PEDIDOS set TP_AMB = %1 where COD_PEDIDOS = 101;").arg(salvaEm));
+        c.configurar("AmbieteDestino", QString::number(salvaEm - 1));
+        Janela j(c, *m_sefaz);
+        j.selecionarNota(101);
+        QCOMPARE(j.ambienteNaLista(101), salvaEm == 1 ? "Produção" : "Homologação");
+        if (numeradaAntes) {
+            m_sefaz->queue(autorizacaoServico(), QJsonObject{{"cStat", "225"}});
+            c.dialogos().queueButton(Dialogs::No); // error report
+            j.transmitir();
+            QCOMPARE(c.coluna("sitNFe"), "2");
+            QCOMPARE(c.coluna("NUM_NF"), salvaEm == 1 ? "1" : "15");
+            c.dialogos().clear();
+        }
+
+        c.configurar("AmbieteDestino", QString::number(enviadaEm - 1));
+        const qsizetype antes = m_sefaz->exchanges().size();
+        c.dialogos().queueButton(Dialogs::No); // print
+        c.dialogos().queueButton(Dialogs::No); // mail
+        j.transmitir();
+        QVERIFY2(c.dialogos().unexpected().isEmpty(), qPrintable(c.dialogos().texts().join(" | ")));
+        QCOMPARE(c.dialogos().texts().value(0), aviso);
+        QCOMPARE(c.coluna("STATUS"), "1");
+        QCOMPARE(c.coluna("sitNFe"), "6");
+        QCOMPARE(c.coluna("NUM_NF"), numero);
+        QCOMPARE(c.coluna("TP_AMB"), QString::number(enviadaEm));
+
+        // The document, its number and the addresses it went to are of one environment.
+        const QString documento = QString::fromUtf8(readAll(caminhoLocal(c.pastaArquivos(), c.coluna("XML"))));
+        QVERIFY(documento.contains(QString("<tpAmb>%1</tpAmb>").arg(enviadaEm)));
+        QVERIFY(documento.contains("<nNF>" + numero + "</nNF>"));
+        const QList<QJsonObject> trocas = m_sefaz->exchanges().mid(antes);
+        QVERIFY(!trocas.isEmpty());
+        for (const QJsonObject &t : trocas) {
+            QCOMPARE(t["environment"].toString(), QString::number(enviadaEm));
+            QVERIFY2(t["errors"].toArray().isEmpty(),
+                     qPrintable(QJsonDocument(t["errors"].toArray()).toJson(QJsonDocument::Compact)));
+        }
+        // The counter of the environment it went out in gave the number.
+        if (enviadaEm == 1)
+            QCOMPARE(c.valor("select NUM_PROX_NF from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"), "2");
+        QCOMPARE(j.ambienteNaLista(101), enviadaEm == 1 ? "Produção" : "Homologação");
+    }
+
+    // An issuer corrected in its register after the invoice took its number
+    // (the first press's batch rejected): the next press generates the
+    // invoice again with the issuer's current data, under the same number,
+    // and says so; the invoice keeps the corrected copy.
+    void emitenteCorrigidoDepoisDoNumero()
+    {
+        CenarioFluxo c;
+        Janela j(c, *m_sefaz);
+        m_sefaz->queue(autorizacaoServico(), QJsonObject{{"cStat", "225"}});
+        c.dialogos().queueButton(Dialogs::No); // error report
+        j.transmitir();
+        QCOMPARE(c.coluna("sitNFe"), "2");
+        QCOMPARE(c.coluna("NUM_NF"), "15");
+        const QString chave = c.coluna("CHAVE_NFE");
+
+        c.sql("update SINTEGRA_INFO set LOGRADOURO = 'Avenida dos Pinheiros', NRO = '77', "
+              "TELEFONE = '(11) 4444-5555' where COD_SINTEGRA_INFO = 1;");
+        c.dialogos().clear();
+        c.dialogos().queueButton(Dialogs::No); // print
+        c.dialogos().queueButton(Dialogs::No); // mail
+        j.transmitir();
+        QVERIFY2(c.dialogos().unexpected().isEmpty(), qPrintable(c.dialogos().texts().join(" | ")));
+        QCOMPARE(c.dialogos().texts().value(0),
+                 "A nota foi gerada com os dados atuais do cadastro do emitente (alterados desde que ela foi salva): "
+                 "Logradouro, Número, Telefone.");
+        QCOMPARE(c.coluna("STATUS"), "1");
+        QCOMPARE(c.coluna("NUM_NF"), "15");
+        QCOMPARE(c.coluna("CHAVE_NFE"), chave);
+        QCOMPARE(c.coluna("ENDERECO_EMITENTE"), "Avenida dos Pinheiros");
+        const QString documento = QString::fromUtf8(readAll(caminhoLocal(c.pastaArquivos(), c.coluna("XML"))));
+        QVERIFY(documento.contains("<xLgr>Avenida dos Pinheiros</xLgr><nro>77</nro>"));
+        QVERIFY(documento.contains("<fone>1144445555</fone>"));
+        const QJsonObject autorizacao = [&] {
+            QJsonObject r;
+            for (const QJsonObject &t : m_sefaz->exchanges())
+                if (t["service"] == autorizacaoServico())
+                    r = t;
+            return r;
+        }();
+        QVERIFY(autorizacao["errors"].toArray().isEmpty());
+
+        // The invoice's copy is current now: nothing more to bring up to date.
+        QVERIFY(!EmitenteDaNotaMudou(c.tr(), 101));
     }
 };
 

@@ -13,6 +13,7 @@
 #include "transmission/comum/NomesArquivos.h"
 #include "transmission/geracao/ChaveAcesso.h"
 #include "transmission/geracao/ConferenciaNota.h"
+#include "transmission/geracao/EmitenteAtual.h"
 #include "transmission/geracao/ErroGeracao.h"
 #include "transmission/geracao/MontagemNFe.h"
 #include "transmission/geracao/NumeroAleatorio.h"
@@ -87,18 +88,22 @@ Identidade montarIdentidade(const Registro &p, const QString &documento, const Q
 
 constexpr char16_t SqlGravarIdentidade[] = u"update PEDIDOS set COD_DV = :COD_DV, CHAVE_NFE = :CHAVE_NFE, "
                                            u"COD_NF = :COD_NF where COD_PEDIDOS = :COD_PEDIDOS";
-// A new number with its key, in one statement and one commit.
+// A new number with its key and the environment the number belongs to, in
+// one statement and one commit.
 constexpr char16_t SqlGravarNumeroEIdentidade[] =
-    u"update PEDIDOS set NUM_NF = :NUM_NF, COD_DV = :COD_DV, CHAVE_NFE = :CHAVE_NFE, "
+    u"update PEDIDOS set NUM_NF = :NUM_NF, TP_AMB = :TP_AMB, COD_DV = :COD_DV, CHAVE_NFE = :CHAVE_NFE, "
     u"COD_NF = :COD_NF where COD_PEDIDOS = :COD_PEDIDOS";
 
-// The invoice's key, and its number when `numero` is above 0.
-void gravarIdentidade(IBTransaction &transacao, int codPedidos, const Identidade &id, qint64 numero = 0)
+// The invoice's key, and its number when `numero` is above 0 with the
+// environment `tpAmb` (1 production, 2 homologation) it was taken in.
+void gravarIdentidade(IBTransaction &transacao, int codPedidos, const Identidade &id, qint64 numero = 0, int tpAmb = 0)
 {
     IBQuery q(transacao);
     q.setSQL(numero > 0 ? QStringView(SqlGravarNumeroEIdentidade) : QStringView(SqlGravarIdentidade));
-    if (numero > 0)
+    if (numero > 0) {
         q.ParamByName(u"NUM_NF").AsInteger(numero);
+        q.ParamByName(u"TP_AMB").AsInteger(tpAmb);
+    }
     q.ParamByName(u"COD_DV").AsString(id.digito);
     q.ParamByName(u"CHAVE_NFE").AsString(id.chave);
     q.ParamByName(u"COD_NF").AsInteger(id.codigoNumerico.toLongLong());
@@ -218,11 +223,61 @@ void ensaiarNumeroNovo(IBTransaction &transacao, int codPedidos, const ContextoM
             EnsaiarNumeroProducao(ensaio, contexto.documentoEmitente, int(p.inteiro(col("COD_EMITENTE"))));
         gravarIdentidade(ensaio, codPedidos,
                          montarIdentidade(p, contexto.documentoEmitente, contexto.serie, QString::number(numero)),
-                         numero);
+                         numero, contexto.codigoAmbiente);
     } catch (...) {
     }
     if (ensaio.InTransaction())
         ensaio.Rollback();
+}
+
+QString nomeAmbiente(qint64 tpAmb)
+{
+    return tpAmb == 1 ? QStringLiteral("produção") : QStringLiteral("homologação");
+}
+
+// An invoice not yet authorised goes out as things stand when it is
+// generated: in the environment of the settings (`ambiente`, 0 production, 1
+// homologation), with a number of that environment's numbering, and with the
+// issuer's data of the register. `p` is brought to that (a number of the
+// other environment is dropped, so that the invoice takes a new one with its
+// key); the issuer's data are written and committed at once. Returns what the
+// user is told, empty when nothing changed.
+QString ajustarAoAtual(IBTransaction &transacao, Registro &p, int ambiente)
+{
+    QStringList avisos;
+    const qint64 tpAmb = ambiente + 1;
+    const qint64 salvo = p.vazio(col("TP_AMB")) ? 0 : p.inteiro(col("TP_AMB"));
+    if ((salvo == 1 || salvo == 2) && salvo != tpAmb) {
+        const QString numero = p.texto(col("NUM_NF")).trimmed();
+        QString aviso = QStringLiteral("A nota%1 foi salva em %2 e será emitida em %3, o ambiente de destino "
+                                       "das configurações.")
+                            .arg(numero.isEmpty() ? QString() : QStringLiteral(" Nº ") + numero, nomeAmbiente(salvo),
+                                 nomeAmbiente(tpAmb));
+        if (!numero.isEmpty()) {
+            aviso += QStringLiteral(" O número %1 é da numeração de %2: a nota recebe um novo número de %3.")
+                         .arg(numero, nomeAmbiente(salvo), nomeAmbiente(tpAmb));
+            if (salvo == 1)
+                aviso += QStringLiteral(" O número %1 de produção fica sem uso e deve ser inutilizado.").arg(numero);
+            p.definir(col("NUM_NF"), SqlValue{});
+        }
+        avisos << aviso;
+    }
+    p.definir(col("TP_AMB"), tpAmb);
+
+    QStringList campos;
+    try {
+        campos = AtualizarEmitenteDaNota(transacao, p);
+    } catch (...) {
+        transacao.RollbackRetaining();
+        throw;
+    }
+    if (!campos.isEmpty()) {
+        transacao.CommitRetaining();
+        avisos << QStringLiteral("A nota foi gerada com os dados atuais do cadastro do emitente (alterados desde que "
+                                 "ela foi salva): %1.")
+                      .arg(campos.join(QStringLiteral(", ")));
+    }
+    return avisos.join(QStringLiteral("\n\n"));
 }
 
 } // namespace
@@ -284,9 +339,11 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
     IdentidadeDocumento identidade;
     try {
         NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
+        Registro &p = nota.pedido;
+        if (const QString aviso = ajustarAoAtual(transacao, p, ambiente); !aviso.isEmpty())
+            dialogs().showMessage(aviso);
         verificarCodigosTributarios(nota);
         ConferirAntesDoNumero(nota, versaoXml);
-        Registro &p = nota.pedido;
 
         const bool numerada = !p.vazio(col("NUM_NF"));
         if (numerada)
@@ -318,7 +375,7 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
             p.texto(col("COD_NF")) != id.codigoNumerico || p.texto(col("COD_DV")).trimmed() != id.digito) {
             if (!comando)
                 comando.emplace(transacao);
-            gravarIdentidade(transacao, codPedidos, id, numeroNovo);
+            gravarIdentidade(transacao, codPedidos, id, numeroNovo, ambiente + 1);
             comando->Commit();
         }
         numeroNotaAtual = numero;

@@ -17,6 +17,17 @@ class IBTransaction;
 // "/1. Assinar/" (both folders are created when the file finds them missing). `pastaMes` is the
 // month folder as a file-system path.
 //
+// The invoice (never authorised, or it would not be generated) goes out as
+// things stand now: in the environment of the settings, which the document's
+// tpAmb, its number and the service address all follow, and with its issuer's
+// data as the issuer register holds them (EmitenteAtual.h, written to the
+// invoice and committed at once). An invoice saved in the other environment
+// drops a number it took there and takes one of this environment; TP_AMB is
+// written with the number. Either change is told in one plain message before
+// the checks (which environment it was saved in and goes out in, the number
+// dropped, and that a production number left unused is to be voided; the
+// issuer fields brought up to date).
+//
 // On the way it fixes the invoice's identity in PEDIDOS: a number when it has
 // none (taken as ObterProximoNumero takes it), the access key with its numeric code and check
 // digit (CHAVE_NFE, COD_NF, COD_DV). A stored key is kept while state, year

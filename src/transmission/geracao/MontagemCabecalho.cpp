@@ -46,7 +46,7 @@ void montarIde(IXMLIde &ide, const ContextoMontagem &c)
     const QString tpEmis = numero(p.texto(col("TIPO_EMIS_NFE")), 1);
     ide.Set_tpEmis(tpEmis);
     ide.Set_cDV(digitoDoc(c));
-    ide.Set_tpAmb(numero(p.texto(col("TP_AMB")), 1));
+    ide.Set_tpAmb(QString::number(c.codigoAmbiente));
     ide.Set_finNFe(numero(p.texto(col("FIN_NFE")), 1));
     ide.Set_indFinal(numero(p.texto(col("INDFINAL")), 1));
     const QString presenca = numero(p.texto(col("INDPRESS")), 1);

@@ -19,7 +19,7 @@ struct ContextoMontagem {
     QString numeroNota;     // NumeroNotaAtual
     QString serie;          // the invoice's series after N 3 ("0" when empty)
     QString documentoEmitente;
-    int codigoAmbiente = 2; // [NFe] AmbieteDestino + 1; 2 is homologation
+    int codigoAmbiente = 2; // ide's tpAmb: [NFe] AmbieteDestino + 1; 2 is homologation
 };
 
 // Column names are ASCII literals.

@@ -14,6 +14,7 @@ namespace {
 const char *const Lidas[] = {"COD_PEDIDOS",
                              "NUM_NF",
                              "SERIE_NF",
+                             "TP_AMB",
                              "TP_NF",
                              "STATUS",
                              "DATAHORA_EMISSAO",
@@ -45,6 +46,18 @@ int comoInteiro(const SqlValue &v)
     return d ? int(d->rounded(0).units()) : 0;
 }
 
+QString textoAmbiente(int tpAmb)
+{
+    switch (tpAmb) {
+    case 1:
+        return QStringLiteral("Produção");
+    case 2:
+        return QStringLiteral("Homologação");
+    default:
+        return {};
+    }
+}
+
 QColor cor(unsigned rgb)
 {
     return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
@@ -62,6 +75,7 @@ QString ModeloListaNotas::titulo(int c)
     static const char *const t[] = {"",
                                     "Número NF",
                                     "Série",
+                                    "Ambiente",
                                     "Tipo Documento",
                                     "Situação",
                                     "Data/Hora Emissão ",
@@ -79,7 +93,7 @@ QString ModeloListaNotas::titulo(int c)
 
 int ModeloListaNotas::largura(int c)
 {
-    static const int l[] = {0, 70, 50, 85, 150, 110, 250, 250, 100, 50, 130, 100, 110, 130, 0};
+    static const int l[] = {0, 70, 50, 85, 85, 150, 110, 250, 250, 100, 50, 130, 100, 110, 130, 0};
     return c >= 0 && c < QuantidadeColunas ? l[c] : 0;
 }
 
@@ -223,6 +237,8 @@ QVariant ModeloListaNotas::data(const QModelIndex &index, int role) const
             return a.texto;
         if (c == TpNf)
             return textoTipoDocumento(comoInteiro(linha[TpNf]));
+        if (c == Ambiente)
+            return textoAmbiente(comoInteiro(linha[Ambiente]));
         return SqlText::toText(linha[size_t(c)]);
     case Qt::BackgroundRole:
         if (a.fundo)

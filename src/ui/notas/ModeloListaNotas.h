@@ -12,7 +12,9 @@ class IBQuery;
 // hundred thousand invoices opens as fast as one of ten. Each row is drawn by
 // its STATUS and SITUACAO_NF (core/notas/SituacaoNota): the "Situação" cell
 // shows the state's text, the "Tipo Documento" cell the kind of document,
-// and the row takes the state's colours.
+// and the row takes the state's colours. The "Ambiente" cell names the
+// environment the invoice's number and document belong to, so homologation
+// and production invoices of the same number are told apart.
 //
 // The query's current row follows the selection (posicionar), so the
 // routines that act on "the selected invoice" read it from QryPedidos.
@@ -24,6 +26,7 @@ public:
         CodPedidos,
         NumNf,
         SerieNf,
+        Ambiente, // TP_AMB as "Produção" or "Homologação"
         TpNf,
         Status,
         DataHoraEmissao,

@@ -66,6 +66,8 @@ private slots:
         QTest::addColumn<QString>("esperado");
         const QString upd = "update PEDIDOS set %1 where COD_PEDIDOS = 101;";
         const QString updItem = "update PEDIDOS_ITENS set %1 where COD_PEDIDOS_ITENS = 1011;";
+        // The issuer's data come from its register when the invoice is generated.
+        const QString updEmitente = "update SINTEGRA_INFO set %1 where COD_SINTEGRA_INFO = 1;";
         QTest::newRow("series 001 written 1") << upd.arg("SERIE_NF = '001'") << "ide/serie"
                                               << "1";
         // Items in order of NUM_ITEM, then of key; an item without a number first.
@@ -84,10 +86,14 @@ private slots:
         // CNAE follows IM in the issuer's municipal group: an invoice stored
         // with a CNAE and no municipal registration is generated without it.
         QTest::newRow("CNAE without municipal registration left out")
-            << upd.arg("IM_EMITENTE = null, CNAE_EMITENTE = '2599399'") << "emit/CNAE"
+            << upd.arg("IM_EMITENTE = null, CNAE_EMITENTE = '2599399'") +
+                   updEmitente.arg("INSC_MUNICIPAL = null, CNAE = '2599399'")
+            << "emit/CNAE"
             << "<ausente>";
         QTest::newRow("CNAE after the municipal registration")
-            << upd.arg("IM_EMITENTE = '12345', CNAE_EMITENTE = '2599399'") << "emit/CNAE"
+            << upd.arg("IM_EMITENTE = '12345', CNAE_EMITENTE = '2599399'") +
+                   updEmitente.arg("INSC_MUNICIPAL = '12345', CNAE = '2599399'")
+            << "emit/CNAE"
             << "2599399";
         QTest::newRow("homologation names the recipient")
             << ""
@@ -154,7 +160,7 @@ private slots:
         QTest::newRow("ICMS 10 takes the simple-national ST columns when its own are empty")
             << updItem.arg("S_TRIB = '10', MODBC_ICMS = '3', ICMSSN_MODBCST = 4, ICMSSN_VBCST = 77, "
                            "ICMSSN_PICMSST = 18") +
-                   upd.arg("CRT_EMITENTE = '3'") +
+                   upd.arg("CRT_EMITENTE = '3'") + updEmitente.arg("CRT = 3") +
                    "update PEDIDOS_ITENS set S_TRIB = '00', MODBC_ICMS = '3' where COD_PEDIDOS_ITENS = 1012;"
             << "det[1]/imposto/ICMS/ICMS10/vBCST"
             << "77.00";
@@ -346,7 +352,8 @@ private slots:
                                       << "Item 2 (BOLO-010): a situação tributária do ICMS \"\" não tem grupo na NF-e "
                                          "gerada por este programa.";
         // The issuer's regime decides between CST and CSOSN.
-        const QString crt = "update PEDIDOS set CRT_EMITENTE = '%1' where COD_PEDIDOS = 101;";
+        const QString crt = "update PEDIDOS set CRT_EMITENTE = '%1' where COD_PEDIDOS = 101;"
+                            "update SINTEGRA_INFO set CRT = %1 where COD_SINTEGRA_INFO = 1;";
         QTest::newRow("CST under CRT 1") << item2.arg("S_TRIB = '00', MODBC_ICMS = '3'")
                                          << "Item 2 (BOLO-010): a situação tributária do ICMS \"00\" é um CST, mas o "
                                             "regime tributário do emitente (CRT 1) emite com CSOSN.";

@@ -390,7 +390,8 @@ private slots:
     {
         CenarioGeracao cenario("simples-homologacao");
         cenario.banco.executar("update PEDIDOS set NRO_EMITENTE = 'S/N', NRO_DESTINATARIO = 'Km 5 S/N' "
-                               "where COD_PEDIDOS = 101;");
+                               "where COD_PEDIDOS = 101;"
+                               "update SINTEGRA_INFO set NRO = 'S/N' where COD_SINTEGRA_INFO = 1;");
         const QString nome = cenario.gerar(101);
         QVERIFY2(cenario.mensagens().isEmpty(), qPrintable(cenario.mensagens().join('\n')));
         const QString arquivo = cenario.arquivoGerado(nome);
