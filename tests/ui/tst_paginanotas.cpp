@@ -1016,7 +1016,7 @@ private slots:
         auto *lista = j.c<QTreeWidget>("sListView5");
         QCOMPARE(lista->topLevelItemCount(), 1);
         const QTreeWidgetItem *linha = lista->topLevelItem(0);
-        QCOMPARE(linha->text(2), QLocale().toString(150.75, 'f', 2));
+        QCOMPARE(linha->text(2), QStringLiteral("150,75"));
         QCOMPARE(linha->text(7), codigo);
         QCOMPARE(linha->text(4), QStringLiteral("12345678000190"));
         QCOMPARE(linha->text(6), QStringLiteral("AUT77"));
