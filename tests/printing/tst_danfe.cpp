@@ -67,6 +67,8 @@ private slots:
     void paginasTextosECodigoDeBarras();
     void nadaSePerde_data();
     void nadaSePerde();
+    void caixasNaoSeSobrepoem_data();
+    void caixasNaoSeSobrepoem();
     void tiposNoMinimoDoManual_data();
     void tiposNoMinimoDoManual();
     void parametrosDoDocumento();
@@ -282,6 +284,80 @@ void TestDanfe::nadaSePerde()
         // Characters no font has are shown by their code point, never dropped.
         QVERIFY(textoPdf(pdf).contains("[U+1F600]"));
         QVERIFY(folhas > 3);
+    }
+}
+
+void TestDanfe::caixasNaoSeSobrepoem_data()
+{
+    QTest::addColumn<int>("itens");
+    QTest::newRow("3 itens") << 3;
+    QTest::newRow("40 itens") << 40;
+}
+
+// Every text at its schema maximum in wide capitals ("WWW..."), twelve
+// duplicates with 60-character numbers: no word read back from the PDF
+// (pdftotext -bbox) crosses the border of a box of its sheet, and no two
+// words lie over each other. Texts shrink to the manual's minimum and then
+// wrap, or go on in the sheets that follow, but never spill over their box.
+void TestDanfe::caixasNaoSeSobrepoem()
+{
+    VO_SKIP_WITHOUT_PDF_TOOLS();
+    QFETCH(int, itens);
+    QString erro;
+    OpcoesNota op;
+    op.itens = itens;
+    op.cobranca = op.transporte = op.maximos = true;
+    const NotaTeste nota = criarNotaTeste(m_pasta.path(), "NFe_maximos.xml", op, false, &erro);
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    const QString protocolo = "135260000012345 - 10/04/2026 10:05:00";
+    const QString pdf = m_pasta.filePath("maximos.pdf");
+    QCOMPARE(GerarArquivoPdfDanfe(nota.arquivo, {}, protocolo, pdf), QString());
+    keepArtifact(pdf, "danfe-maximos");
+
+    const auto layout = ReportLayout::load(m_programa->file("DANFE_Retrato.rav"), &erro);
+    QVERIFY2(layout, qPrintable(erro));
+    ParametrosDanfe d = MontarParametrosDanfe(AbrirDocumentoNFe(nota.arquivo), {}, protocolo);
+    PaginarDanfe(*layout, d);
+    QCOMPARE(paginasPdf(pdf), int(d.paginas.size()));
+    const QList<PalavraPdf> palavras = palavrasPdf(pdf);
+    QVERIFY(!palavras.isEmpty());
+    // Lines of one text touch (their boxes are one line height apart): a
+    // crossing counts when it goes deeper than this.
+    constexpr double folga = 0.25;
+    const auto descreve = [](const PalavraPdf &p) {
+        return QString("folha %1, \"%2\" em (%3, %4)")
+            .arg(p.pagina)
+            .arg(p.texto.left(20))
+            .arg(p.mm.left(), 0, 'f', 1)
+            .arg(p.mm.top(), 0, 'f', 1);
+    };
+    QStringList falhas;
+    for (qsizetype i = 0; i < palavras.size(); ++i) {
+        const PalavraPdf &a = palavras.at(i);
+        const ReportDefinition *def = layout->report(d.paginas.at(a.pagina - 1).report);
+        QVERIFY(def);
+        for (const ReportElement &e : def->elements) {
+            if (e.kind != ReportElement::Kind::Box)
+                continue;
+            const QRectF dentro = e.rect.adjusted(-folga, -folga, folga, folga);
+            const QRectF comum = a.mm.intersected(e.rect);
+            if (!dentro.contains(a.mm) && comum.width() > folga && comum.height() > folga)
+                falhas.append(QString("%1 cruza a caixa da linha %2").arg(descreve(a)).arg(e.sourceLine));
+        }
+        for (qsizetype j = i + 1; j < palavras.size(); ++j) {
+            const PalavraPdf &b = palavras.at(j);
+            const QRectF comum = a.mm.intersected(b.mm);
+            if (a.pagina == b.pagina && comum.width() > folga && comum.height() > folga)
+                falhas.append(QString("%1 sobre %2").arg(descreve(a), descreve(b)));
+        }
+    }
+    QVERIFY2(falhas.isEmpty(),
+             qPrintable(QString("%1 sobreposições:\n").arg(falhas.size()) + falhas.mid(0, 20).join("\n")));
+    // No duplicate is lost on the way: the end of every number is read back.
+    for (int i = 0; i < 12; ++i) {
+        const QString fim = QStringLiteral("W") + QChar(u'A' + i);
+        QVERIFY2(std::any_of(palavras.cbegin(), palavras.cend(), [&](const PalavraPdf &p) { return p.texto.endsWith(fim); }),
+                 qPrintable(fim));
     }
 }
 

@@ -82,29 +82,106 @@ double rowHeight(ReportText &fitter, const ReportBand &band, const ReportParamet
     return h;
 }
 
-// The part of a flowing text that fits `rect`, from character `start` of the
-// prepared text: its end (the text's size when the rest fits).
-qsizetype flowEnd(ReportText &fitter, const ReportElement &e, const QString &prepared, qsizetype start,
-                  const QRectF &rect)
+} // namespace
+
+// A flowing text wrapped whole at its element's width, once per document: the
+// pages cut it into parts line by line (measuring the rest of the text again
+// for every page would make a long text cost the square of its length).
+struct FlowText {
+    QString prepared;
+    FittedText lines;
+};
+
+class FlowTexts {
+public:
+    const FlowText &of(ReportText &fitter, const ReportParameters &params, const ReportElement &e)
+    {
+        const double width = std::max(0.5, e.rect.width() - 2 * kPadMm);
+        const QString key = QStringLiteral("%1|%2|%3").arg(e.param).arg(e.font).arg(width);
+        auto it = m_known.find(key);
+        if (it == m_known.end()) {
+            FlowText t;
+            t.prepared = fitter.prepare(e.font, params.value(e.param), true);
+            t.lines = fitter.wrap(e.font, t.prepared, width);
+            it = m_known.insert(key, std::make_shared<const FlowText>(std::move(t)));
+        }
+        return **it;
+    }
+
+private:
+    QHash<QString, std::shared_ptr<const FlowText>> m_known;
+};
+
+namespace {
+
+// The part of a flowing text that fits its element from character `start`:
+// its end (the text's size when the rest fits).
+qsizetype flowEnd(ReportText &fitter, const ReportElement &e, const FlowText &flow, qsizetype start)
 {
+    const QString &prepared = flow.prepared;
     if (start >= prepared.size())
         return prepared.size();
-    const FittedText fit = fitter.wrap(e.font, prepared.mid(start), innerWidth(e, rect.width()));
-    const int fits = std::max(1, int((rect.height() + 1e-6) / fit.lineHeight));
-    if (fits >= fit.lines.size())
+    const QList<TextLine> &lines = flow.lines.lines;
+    const int fits = std::max(1, int((e.rect.height() + 1e-6) / flow.lines.lineHeight));
+    // Every part but the first starts where a line of the whole text starts.
+    const auto line = std::lower_bound(lines.cbegin(), lines.cend(), start,
+                                       [](const TextLine &l, qsizetype at) { return l.start < at; });
+    if (line != lines.cend() && line->start == start) {
+        const qsizetype index = line - lines.cbegin();
+        return index + fits >= lines.size() ? prepared.size() : lines.at(index + fits).start;
+    }
+    // A part begun by an element of another width: wrapped from there.
+    const FittedText rest = fitter.wrap(e.font, prepared.mid(start), innerWidth(e, e.rect.width()));
+    if (fits >= rest.lines.size())
         return prepared.size();
-    return start + fit.lines.at(fits).start;
+    return start + rest.lines.at(fits).start;
 }
 
-int listCapacity(const ReportElement &e)
+// One entry of a list on a page: its number and its place.
+struct ListCell {
+    int n = 0;
+    QRectF rect;
+};
+
+// The entries of list `e` a page shows from entry `first` + 1: row by row,
+// `columns` entries a row, a row whose entry takes several lines as tall as
+// they need (the list's row height otherwise), as many rows as fit the list's height (one
+// at least).
+QList<ListCell> listCells(ReportText &fitter, const ReportElement &e, const ReportParameters &params, int first,
+                          int pageNumber, int pageCount)
 {
-    return std::max(1, int(e.rect.height() / e.rowHeight + 1e-6)) * e.columns;
+    QList<ListCell> cells;
+    const double cellWidth = e.rect.width() / e.columns;
+    double top = e.rect.y();
+    for (int n = first + 1;; n += e.columns) {
+        QList<ListCell> row;
+        double h = e.rowHeight;
+        for (int c = 0; c < e.columns; ++c) {
+            const QString name = expandParameter(e.param, n + c, pageNumber, pageCount);
+            if (!params.contains(name))
+                break;
+            const FittedText fit =
+                fitElement(fitter, e, params.value(name), QRectF(0, 0, cellWidth, e.rowHeight));
+            if (fit.lines.size() > 1)
+                h = std::max(h, fit.height() + 2 * kRowPadMm);
+            row.append(ListCell{n + c, QRectF(e.rect.x() + c * cellWidth, top, cellWidth, 0)});
+        }
+        if (row.isEmpty() || (!cells.isEmpty() && top + h > e.rect.bottom() + 1e-6))
+            break;
+        for (ListCell &cell : row)
+            cell.rect.setHeight(h);
+        cells += row;
+        top += h;
+        if (row.size() < e.columns)
+            break;
+    }
+    return cells;
 }
 
 // Walks page `index` element by element, row bands and lists expanded.
 template <class Visit>
-void walkPage(ReportText &fitter, const ReportLayout &layout, const ReportParameters &params, const ReportPage &page,
-              int pageNumber, int pageCount, Visit &&visit)
+void walkPage(ReportText &fitter, FlowTexts &flows, const ReportLayout &layout, const ReportParameters &params,
+              const ReportPage &page, int pageNumber, int pageCount, Visit &&visit)
 {
     const ReportDefinition *def = layout.report(page.report);
     if (!def)
@@ -123,27 +200,19 @@ void walkPage(ReportText &fitter, const ReportLayout &layout, const ReportParame
     };
     for (const ReportElement &e : def->elements) {
         if (e.kind == ReportElement::Kind::Field && !e.flow.isEmpty()) {
-            const QString prepared = fitter.prepare(e.font, resolve(e, 1), true);
+            const FlowText &flow = flows.of(fitter, params, e);
             const qsizetype start = page.flowStart.value(e.flow, 0);
-            const qsizetype end = flowEnd(fitter, e, prepared, start, e.rect);
-            visit(Item{&e, e.rect, prepared.mid(start, end - start)});
+            const qsizetype end = flowEnd(fitter, e, flow, start);
+            visit(Item{&e, e.rect, flow.prepared.mid(start, end - start)});
             continue;
         }
         if (e.kind != ReportElement::Kind::List) {
             visit(Item{&e, e.rect, resolve(e, 1)});
             continue;
         }
-        const int capacity = listCapacity(e);
         const int first = e.flow.isEmpty() ? 0 : int(page.flowStart.value(e.flow, 0));
-        const double cellWidth = e.rect.width() / e.columns;
-        for (int slot = 0; slot < capacity; ++slot) {
-            const QString name = expandParameter(e.param, first + slot + 1, pageNumber, pageCount);
-            if (!params.contains(name))
-                break;
-            const QRectF cell(e.rect.x() + (slot % e.columns) * cellWidth,
-                              e.rect.y() + (slot / e.columns) * e.rowHeight, cellWidth, e.rowHeight);
-            visit(Item{&e, cell, params.value(name)});
-        }
+        for (const ListCell &cell : listCells(fitter, e, params, first, pageNumber, pageCount))
+            visit(Item{&e, cell.rect, params.value(expandParameter(e.param, cell.n, pageNumber, pageCount))});
     }
     for (const ReportBand &band : def->bands) {
         const int rows = growing(band) ? int(page.rowHeights.size()) : band.count;
@@ -214,7 +283,7 @@ public:
             top = inner.bottom() - block;
         else if (e.align & Qt::AlignVCenter)
             top = inner.top() + (inner.height() - block) / 2;
-        top = std::max(top, inner.top() - 0.3); // a block taller than its box starts at its top
+        top = std::max(top, inner.top()); // a block taller than its box starts at its top
         GlyphBatch &batch = this->batch(e.font, fit.pointSize);
         if (!batch.font.isValid())
             return;
@@ -349,11 +418,23 @@ ReportDocument::ReportDocument(ReportLayout layout, ReportParameters parameters,
 {
 }
 
+ReportDocument::~ReportDocument() = default;
+ReportDocument::ReportDocument(ReportDocument &&) noexcept = default;
+ReportDocument &ReportDocument::operator=(ReportDocument &&) noexcept = default;
+
+FlowTexts &ReportDocument::flows() const
+{
+    if (!m_flows)
+        m_flows = std::make_unique<FlowTexts>();
+    return *m_flows;
+}
+
 QList<ReportPage> ReportDocument::paginate(const ReportLayout &layout, const ReportParameters &parameters,
                                            const ReportSequence &sequence)
 {
     const std::shared_ptr<ReportText> text = ReportText::shared(layout);
     ReportText &fitter = *text;
+    FlowTexts flows;
     QList<ReportPage> pages;
     int row = 1;
     // Flow id -> where its next page begins, and where it ends.
@@ -407,11 +488,12 @@ QList<ReportPage> ReportDocument::paginate(const ReportLayout &layout, const Rep
                 while (parameters.contains(expandParameter(e.param, int(count) + 1, 0, 0)))
                     ++count;
                 size.insert(e.flow, count);
-                next.insert(e.flow, std::min(count, start + listCapacity(e)));
+                const qsizetype shown = start < count ? listCells(fitter, e, parameters, int(start), 0, 0).size() : 0;
+                next.insert(e.flow, std::min(count, start + shown));
             } else {
-                const QString prepared = fitter.prepare(e.font, parameters.value(e.param), true);
-                size.insert(e.flow, prepared.size());
-                next.insert(e.flow, flowEnd(fitter, e, prepared, start, e.rect));
+                const FlowText &flow = flows.of(fitter, parameters, e);
+                size.insert(e.flow, flow.prepared.size());
+                next.insert(e.flow, flowEnd(fitter, e, flow, start));
             }
             progress = progress || next.value(e.flow) > start;
         }
@@ -489,7 +571,7 @@ void ReportDocument::drawPage(int index, ReportCanvas &canvas) const
     if (index < 0 || index >= m_pages.size())
         return;
     Painter out(canvas, *m_text, m_deviceFonts);
-    walkPage(*m_text, m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
+    walkPage(*m_text, flows(), m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
         const ReportElement &e = *item.element;
         switch (e.kind) {
         case ReportElement::Kind::Text:
@@ -581,7 +663,7 @@ QStringList ReportDocument::pageTexts(int index) const
     QStringList texts;
     if (index < 0 || index >= m_pages.size())
         return texts;
-    walkPage(*m_text, m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
+    walkPage(*m_text, flows(), m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
         const auto kind = item.element->kind;
         if ((kind == ReportElement::Kind::Text || kind == ReportElement::Kind::Field ||
              kind == ReportElement::Kind::List) &&

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QPainter;
+class FlowTexts;
 class ReportCanvas;
 class ReportText;
 
@@ -58,6 +59,9 @@ struct ReportSequence {
 class ReportDocument {
 public:
     ReportDocument(ReportLayout layout, ReportParameters parameters, QList<ReportPage> pages);
+    ~ReportDocument();
+    ReportDocument(ReportDocument &&) noexcept;
+    ReportDocument &operator=(ReportDocument &&) noexcept;
 
     // The pages that show all `sequence.rows` rows and every flow whole:
     // rows as tall as their texts need, as many per page as fit, flows
@@ -100,6 +104,8 @@ private:
     QImage image(const QString &path, const QSizeF &mm) const;
     const Code128Bars &barcode(const QString &text) const;
     void drawWatermark(ReportCanvas &canvas) const;
+    // The flowing texts of the document, each wrapped once.
+    FlowTexts &flows() const;
 
     ReportLayout m_layout;
     ReportParameters m_parameters;
@@ -110,4 +116,5 @@ private:
     mutable QHash<quint64, QRawFont> m_deviceFonts;
     mutable QHash<QString, Code128Bars> m_barcodes;
     mutable QRawFont m_watermarkFont;
+    mutable std::unique_ptr<FlowTexts> m_flows;
 };
