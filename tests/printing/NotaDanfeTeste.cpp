@@ -262,10 +262,10 @@ NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const Opcoes
         enderDest->Set_xBairro(w(60));
         enderDest->Set_xMun(w(60));
         enderDest->Set_fone(QString(14, u'9'));
-        for (auto definir : {&IXMLICMSTot::Set_vBC, &IXMLICMSTot::Set_vICMS, &IXMLICMSTot::Set_vBCST,
-                             &IXMLICMSTot::Set_vST, &IXMLICMSTot::Set_vProd, &IXMLICMSTot::Set_vFrete,
-                             &IXMLICMSTot::Set_vSeg, &IXMLICMSTot::Set_vDesc, &IXMLICMSTot::Set_vIPI,
-                             &IXMLICMSTot::Set_vOutro, &IXMLICMSTot::Set_vNF})
+        for (auto definir :
+             {&IXMLICMSTot::Set_vBC, &IXMLICMSTot::Set_vICMS, &IXMLICMSTot::Set_vBCST, &IXMLICMSTot::Set_vST,
+              &IXMLICMSTot::Set_vProd, &IXMLICMSTot::Set_vFrete, &IXMLICMSTot::Set_vSeg, &IXMLICMSTot::Set_vDesc,
+              &IXMLICMSTot::Set_vIPI, &IXMLICMSTot::Set_vOutro, &IXMLICMSTot::Set_vNF})
             ((*tot).*definir)(nove);
         for (int i = 0; i < dets->Count(); ++i) {
             auto prod = dets->Get_Item(i)->Get_prod();
@@ -307,6 +307,9 @@ NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const Opcoes
             dup->Set_dVenc(QStringLiteral("2026-12-31"));
             dup->Set_vDup(nove);
         }
+        // Words of sixty capitals, as long as the fields hold.
+        adic->Set_infCpl(textoLongo(w(60) + u' ', 5000));
+        adic->Set_infAdFisco(textoLongo(w(60) + u' ', 2000));
     }
     nfe->OwnerDocument()->SaveToFile(r.arquivo);
 

@@ -28,7 +28,7 @@ struct OpcoesNota {
     // Every text the DANFE shows at its schema maximum in wide capitals
     // ("WWW..."): names, addresses, registrations, the nature of operation,
     // carrier and volume texts, codes and descriptions, and twelve
-    // duplicates whose nDup holds 60 characters.
+    // duplicates whose nDup holds 60 characters, infCpl and infAdFisco whole.
     bool maximos = false;
 };
 

@@ -356,8 +356,9 @@ void TestDanfe::caixasNaoSeSobrepoem()
     // No duplicate is lost on the way: the end of every number is read back.
     for (int i = 0; i < 12; ++i) {
         const QString fim = QStringLiteral("W") + QChar(u'A' + i);
-        QVERIFY2(std::any_of(palavras.cbegin(), palavras.cend(), [&](const PalavraPdf &p) { return p.texto.endsWith(fim); }),
-                 qPrintable(fim));
+        QVERIFY2(
+            std::any_of(palavras.cbegin(), palavras.cend(), [&](const PalavraPdf &p) { return p.texto.endsWith(fim); }),
+            qPrintable(fim));
     }
 }
 

@@ -45,6 +45,10 @@ struct Item {
     const ReportElement *element;
     QRectF rect;
     QString text;
+    // The part of a flowing text: its lines as the whole text was broken
+    // (broken again on its own, a word cut at the page's end could break
+    // otherwise and the part take another line).
+    std::shared_ptr<const FittedText> lines = {};
 };
 
 bool growing(const ReportBand &band)
@@ -137,6 +141,25 @@ qsizetype flowEnd(ReportText &fitter, const ReportElement &e, const FlowText &fl
     return start + rest.lines.at(fits).start;
 }
 
+// The lines of a flowing text in [start, end) as a text of their own; null
+// when the part does not begin at a line of the whole text.
+std::shared_ptr<const FittedText> flowPart(const FlowText &flow, qsizetype start, qsizetype end)
+{
+    const QList<TextLine> &lines = flow.lines.lines;
+    auto line = std::lower_bound(lines.cbegin(), lines.cend(), start,
+                                 [](const TextLine &l, qsizetype at) { return l.start < at; });
+    if (line == lines.cend() || line->start != start)
+        return nullptr;
+    auto part = std::make_shared<FittedText>();
+    part->text = flow.prepared.mid(start, end - start);
+    part->pointSize = flow.lines.pointSize;
+    part->lineHeight = flow.lines.lineHeight;
+    part->ascent = flow.lines.ascent;
+    for (; line != lines.cend() && line->start < end; ++line)
+        part->lines.append({line->start - start, std::min(line->end, end) - start});
+    return part;
+}
+
 // One entry of a list on a page: its number and its place.
 struct ListCell {
     int n = 0;
@@ -160,8 +183,7 @@ QList<ListCell> listCells(ReportText &fitter, const ReportElement &e, const Repo
             const QString name = expandParameter(e.param, n + c, pageNumber, pageCount);
             if (!params.contains(name))
                 break;
-            const FittedText fit =
-                fitElement(fitter, e, params.value(name), QRectF(0, 0, cellWidth, e.rowHeight));
+            const FittedText fit = fitElement(fitter, e, params.value(name), QRectF(0, 0, cellWidth, e.rowHeight));
             if (fit.lines.size() > 1)
                 h = std::max(h, fit.height() + 2 * kRowPadMm);
             row.append(ListCell{n + c, QRectF(e.rect.x() + c * cellWidth, top, cellWidth, 0)});
@@ -203,7 +225,7 @@ void walkPage(ReportText &fitter, FlowTexts &flows, const ReportLayout &layout, 
             const FlowText &flow = flows.of(fitter, params, e);
             const qsizetype start = page.flowStart.value(e.flow, 0);
             const qsizetype end = flowEnd(fitter, e, flow, start);
-            visit(Item{&e, e.rect, flow.prepared.mid(start, end - start)});
+            visit(Item{&e, e.rect, flow.prepared.mid(start, end - start), flowPart(flow, start, end)});
             continue;
         }
         if (e.kind != ReportElement::Kind::List) {
@@ -271,11 +293,11 @@ public:
         return m_grid ? std::max(1.0, at(widthMm)) : widthMm * m_k;
     }
 
-    void text(const ReportElement &e, const QRectF &mm, const QString &value)
+    void text(const ReportElement &e, const QRectF &mm, const QString &value, const FittedText *lines = nullptr)
     {
         if (value.isEmpty())
             return;
-        const FittedText fit = fitElement(m_fitter, e, value, mm);
+        const FittedText fit = lines ? *lines : fitElement(m_fitter, e, value, mm);
         const QRectF inner = mm.adjusted(kPadMm, 0, -kPadMm, 0);
         const double block = fit.height();
         double top = inner.top();
@@ -571,43 +593,44 @@ void ReportDocument::drawPage(int index, ReportCanvas &canvas) const
     if (index < 0 || index >= m_pages.size())
         return;
     Painter out(canvas, *m_text, m_deviceFonts);
-    walkPage(*m_text, flows(), m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
-        const ReportElement &e = *item.element;
-        switch (e.kind) {
-        case ReportElement::Kind::Text:
-        case ReportElement::Kind::Field:
-        case ReportElement::Kind::List:
-            out.text(e, item.rect, item.text);
-            break;
-        case ReportElement::Kind::Box:
-            canvas.rect(out.device(item.rect), out.width(e.lineWidth), e.fill);
-            break;
-        case ReportElement::Kind::Line: {
-            const double dy = item.rect.top() - e.rect.top();
-            canvas.line(
-                QLineF(out.at(e.line.x1()), out.at(e.line.y1() + dy), out.at(e.line.x2()), out.at(e.line.y2() + dy)),
-                out.width(e.lineWidth));
-            break;
-        }
-        case ReportElement::Kind::Image: {
-            if (item.text.isEmpty())
-                break;
-            const QImage img = image(item.text, item.rect.size());
-            if (img.isNull())
-                break;
-            const QRectF r = out.device(item.rect);
-            const QSizeF size = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
-            canvas.image(QRectF(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2, size.width(),
-                                size.height()),
-                         img);
-            break;
-        }
-        case ReportElement::Kind::Barcode:
-            if (!item.text.isEmpty())
-                out.barcode(item.rect, barcode(item.text));
-            break;
-        }
-    });
+    walkPage(*m_text, flows(), m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(),
+             [&](const Item &item) {
+                 const ReportElement &e = *item.element;
+                 switch (e.kind) {
+                 case ReportElement::Kind::Text:
+                 case ReportElement::Kind::Field:
+                 case ReportElement::Kind::List:
+                     out.text(e, item.rect, item.text, item.lines.get());
+                     break;
+                 case ReportElement::Kind::Box:
+                     canvas.rect(out.device(item.rect), out.width(e.lineWidth), e.fill);
+                     break;
+                 case ReportElement::Kind::Line: {
+                     const double dy = item.rect.top() - e.rect.top();
+                     canvas.line(QLineF(out.at(e.line.x1()), out.at(e.line.y1() + dy), out.at(e.line.x2()),
+                                        out.at(e.line.y2() + dy)),
+                                 out.width(e.lineWidth));
+                     break;
+                 }
+                 case ReportElement::Kind::Image: {
+                     if (item.text.isEmpty())
+                         break;
+                     const QImage img = image(item.text, item.rect.size());
+                     if (img.isNull())
+                         break;
+                     const QRectF r = out.device(item.rect);
+                     const QSizeF size = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
+                     canvas.image(QRectF(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2,
+                                         size.width(), size.height()),
+                                  img);
+                     break;
+                 }
+                 case ReportElement::Kind::Barcode:
+                     if (!item.text.isEmpty())
+                         out.barcode(item.rect, barcode(item.text));
+                     break;
+                 }
+             });
     out.flush();
     if (!m_watermark.isEmpty())
         drawWatermark(canvas);
@@ -663,13 +686,14 @@ QStringList ReportDocument::pageTexts(int index) const
     QStringList texts;
     if (index < 0 || index >= m_pages.size())
         return texts;
-    walkPage(*m_text, flows(), m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
-        const auto kind = item.element->kind;
-        if ((kind == ReportElement::Kind::Text || kind == ReportElement::Kind::Field ||
-             kind == ReportElement::Kind::List) &&
-            !item.text.isEmpty())
-            texts.append(item.text);
-    });
+    walkPage(*m_text, flows(), m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(),
+             [&](const Item &item) {
+                 const auto kind = item.element->kind;
+                 if ((kind == ReportElement::Kind::Text || kind == ReportElement::Kind::Field ||
+                      kind == ReportElement::Kind::List) &&
+                     !item.text.isEmpty())
+                     texts.append(item.text);
+             });
     if (!m_watermark.isEmpty())
         texts.append(m_watermark);
     return texts;
