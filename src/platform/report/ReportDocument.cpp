@@ -23,6 +23,9 @@ namespace {
 
 // A logo is a small picture; a larger file is refused before it is decoded.
 constexpr qint64 kMaxImageBytes = 20 * 1024 * 1024;
+// A larger picture is refused before it is decoded (its pixels alone would
+// take 256 MB).
+constexpr int kMaxImagePixels = 8000;
 // Images are printed at this resolution at most.
 constexpr double kImageDpi = 300;
 // Scaled images kept for the next documents.
@@ -543,6 +546,32 @@ bool ReportDocument::check(QString *error) const
     return true;
 }
 
+QString reportImageProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return QStringLiteral("o arquivo não existe");
+    if (info.size() > kMaxImageBytes)
+        return QStringLiteral("o arquivo tem %1 MB, mais que os %2 MB que uma imagem do relatório pode ter")
+            .arg(QString::number(double(info.size()) / (1024 * 1024), 'f', 1).replace(u'.', u','))
+            .arg(kMaxImageBytes / (1024 * 1024));
+    QImageReader reader(path);
+    if (!reader.canRead())
+        return QStringLiteral("o arquivo não é uma imagem que o programa leia (PNG, JPEG, BMP ou GIF)");
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return QStringLiteral("o arquivo não é uma imagem que o programa leia (PNG, JPEG, BMP ou GIF)");
+    if (size.width() > kMaxImagePixels || size.height() > kMaxImagePixels)
+        return QStringLiteral("a imagem tem %1 x %2 pontos, mais que os %3 x %3 que uma imagem do relatório pode ter")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(kMaxImagePixels);
+    // A damaged file can have a sound header: read it whole.
+    if (reader.read().isNull())
+        return QStringLiteral("a imagem está danificada e não pôde ser lida (%1)").arg(reader.errorString());
+    return {};
+}
+
 QImage ReportDocument::image(const QString &path, const QSizeF &mm) const
 {
     // Kept per file (and its date and size) and place: a logo is read and
@@ -563,11 +592,10 @@ QImage ReportDocument::image(const QString &path, const QSizeF &mm) const
             return *it;
     }
     QImage img;
-    if (info.isFile() && info.size() <= kMaxImageBytes) {
+    if (reportImageProblem(path).isEmpty()) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
-        if (reader.size().isValid() && reader.size().width() <= 8000 && reader.size().height() <= 8000)
-            img = reader.read();
+        img = reader.read();
     }
     // The PDF keeps an image at its own resolution, compressed anew in every
     // document: a photo-sized logo is brought down to what print shows.

@@ -21,6 +21,14 @@ class FlowTexts;
 class ReportCanvas;
 class ReportText;
 
+// Why the image file `path` cannot be printed, in words for the user ("o
+// arquivo não existe", "o arquivo não é uma imagem que o programa leia (PNG,
+// JPEG, BMP ou GIF)", a damaged picture, a file or a picture larger than a
+// report takes); empty
+// when it can. The same rules decide what an image element shows: an image
+// with a cause is left out of the page.
+QString reportImageProblem(const QString &path);
+
 // Named text parameters. A parameter that was never set shows as an empty text.
 class ReportParameters {
 public:
