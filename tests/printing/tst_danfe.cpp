@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -874,13 +875,45 @@ void TestDanfe::comandoImprimir()
              QStringList{"Caminho do Arquivo XML inválido. Selecione um arquivo XML de NFe válido"});
     QVERIFY(recorder.titles.isEmpty());
 
-    // No logo file: said, and the DANFE is made without one, with the protocol text.
-    dialogos.d.clear();
-    QCOMPARE(Imprimir(banco.tr, cod, m_pasta.path()), QString());
-    QCOMPARE(dialogos.d.texts(), QStringList{"Nenhuma Logo selecionada."});
-    QCOMPARE(recorder.titles, QStringList{"DANFE"});
-    QVERIFY(recorder.firstPageTexts.contains("135260000012345 - 10/04/2026 10:05:00"));
-    QVERIFY(!banco.pdfPath(cod).isEmpty());
+    // A logo that cannot be used is named with its cause at every print, and
+    // the DANFE is made without it, with the protocol text; an issuer without
+    // a logo prints without a word (its register page said so once, at the
+    // save), and so does one with a usable logo.
+    const auto usarLogo = [&](const QString &caminho) {
+        IBQuery q(banco.tr);
+        q.setSQL(u"UPDATE SINTEGRA_INFO SET LOGO_PATH = :LOGO");
+        q.ParamByName(u"LOGO").AsString(caminho);
+        q.ExecSQL();
+        banco.tr.CommitRetaining();
+    };
+    const auto aviso = [](const QString &caminho, const QString &causa) {
+        return QString("Não foi possível ler o arquivo do logo para DANFE \"%1\": %2. O documento será gerado sem "
+                       "logo; para usá-lo, escolha outro arquivo em \"Logo para DANFE\" na página Emitente.")
+            .arg(caminho, causa);
+    };
+    QFile texto(m_pasta.filePath("texto.png"));
+    QVERIFY(texto.open(QIODevice::WriteOnly) && texto.write("isto não é uma imagem") > 0);
+    texto.close();
+    QImage imagem(60, 30, QImage::Format_RGB32);
+    imagem.fill(Qt::darkBlue);
+    QVERIFY(imagem.save(m_pasta.filePath("logo.png")));
+    const QList<std::pair<QString, QStringList>> casos = {
+        {m_pasta.filePath("sem-logo.png"), {aviso(m_pasta.filePath("sem-logo.png"), "o arquivo não existe")}},
+        {texto.fileName(),
+         {aviso(texto.fileName(), "o arquivo não é uma imagem que o programa leia (PNG, JPEG, BMP ou GIF)")}},
+        {QString(), {}},
+        {m_pasta.filePath("logo.png"), {}},
+    };
+    for (const auto &[caminho, mensagens] : casos) {
+        usarLogo(caminho);
+        dialogos.d.clear();
+        recorder.titles.clear();
+        QCOMPARE(Imprimir(banco.tr, cod, m_pasta.path()), QString());
+        QCOMPARE(dialogos.d.texts(), mensagens);
+        QCOMPARE(recorder.titles, QStringList{"DANFE"});
+        QVERIFY(recorder.firstPageTexts.contains("135260000012345 - 10/04/2026 10:05:00"));
+        QVERIFY(!banco.pdfPath(cod).isEmpty());
+    }
 
     // A DANFE that cannot be made reaches the user with its cause.
     dialogos.d.clear();
