@@ -290,9 +290,12 @@ void TestDanfe::nadaSePerde()
 
 void TestDanfe::caixasNaoSeSobrepoem_data()
 {
+    QTest::addColumn<QString>("layoutArquivo");
     QTest::addColumn<int>("itens");
-    QTest::newRow("3 itens") << 3;
-    QTest::newRow("40 itens") << 40;
+    QTest::newRow("DANFE, 3 itens") << "DANFE_Retrato.rav" << 3;
+    QTest::newRow("DANFE, 40 itens") << "DANFE_Retrato.rav" << 40;
+    QTest::newRow("carta de correção") << "CartaCorrecao.rav" << 0;
+    QTest::newRow("cancelamento") << "Cancelamento.rav" << 0;
 }
 
 // Every text at its schema maximum in wide capitals ("WWW..."), twelve
@@ -300,26 +303,61 @@ void TestDanfe::caixasNaoSeSobrepoem_data()
 // (pdftotext -bbox) crosses the border of a box of its sheet, and no two
 // words lie over each other. Texts shrink to the manual's minimum and then
 // wrap, or go on in the sheets that follow, but never spill over their box.
+// The printed events get their columns' and the layout's longest texts.
 void TestDanfe::caixasNaoSeSobrepoem()
 {
     VO_SKIP_WITHOUT_PDF_TOOLS();
+    QFETCH(QString, layoutArquivo);
     QFETCH(int, itens);
     QString erro;
-    OpcoesNota op;
-    op.itens = itens;
-    op.cobranca = op.transporte = op.maximos = true;
-    const NotaTeste nota = criarNotaTeste(m_pasta.path(), "NFe_maximos.xml", op, false, &erro);
-    QVERIFY2(erro.isEmpty(), qPrintable(erro));
-    const QString protocolo = "135260000012345 - 10/04/2026 10:05:00";
-    const QString pdf = m_pasta.filePath("maximos.pdf");
-    QCOMPARE(GerarArquivoPdfDanfe(nota.arquivo, {}, protocolo, pdf), QString());
-    keepArtifact(pdf, "danfe-maximos");
-
-    const auto layout = ReportLayout::load(m_programa->file("DANFE_Retrato.rav"), &erro);
+    const auto layout = ReportLayout::load(m_programa->file(layoutArquivo), &erro);
     QVERIFY2(layout, qPrintable(erro));
-    ParametrosDanfe d = MontarParametrosDanfe(AbrirDocumentoNFe(nota.arquivo), {}, protocolo);
-    PaginarDanfe(*layout, d);
-    QCOMPARE(paginasPdf(pdf), int(d.paginas.size()));
+    const QString pdf = m_pasta.filePath("maximos.pdf");
+    QStringList relatorios; // of each sheet
+    const bool danfe = itens > 0;
+    if (danfe) {
+        OpcoesNota op;
+        op.itens = itens;
+        op.cobranca = op.transporte = op.maximos = true;
+        const NotaTeste nota = criarNotaTeste(m_pasta.path(), "NFe_maximos.xml", op, false, &erro);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        const QString protocolo = "135260000012345 - 10/04/2026 10:05:00";
+        QCOMPARE(GerarArquivoPdfDanfe(nota.arquivo, {}, protocolo, pdf), QString());
+        ParametrosDanfe d = MontarParametrosDanfe(AbrirDocumentoNFe(nota.arquivo), {}, protocolo);
+        PaginarDanfe(*layout, d);
+        for (const ReportPage &pagina : std::as_const(d.paginas))
+            relatorios.append(pagina.report);
+    } else {
+        // The invoice row's columns (65 characters), the correction (1,000)
+        // and the justification (255), the reply's texts.
+        const auto w = [](int n) { return QString(n, u'W'); };
+        ReportParameters p;
+        // The texts the program writes itself, at their longest.
+        p.SetParam("Ambiente", "2 - Homologação");
+        p.SetParam("Versao", "1.00");
+        p.SetParam("Versao_Detalhes", "1.00");
+        p.SetParam("Data_Evento", "2026-04-10T10:05:00-03:00");
+        p.SetParam("Data_Aut", "2026-04-10T10:05:00-03:00");
+        p.SetParam("Tipo_Evento", "110110 - Carta de Correção");
+        p.SetParam("Desc_Evento", "Carta de Correção");
+        p.SetParam("Seq_Evento", "20");
+        p.SetParam("Nome", w(65));
+        p.SetParam("End_Cab", QStringList{w(65), w(65), w(65), w(65), w(65)}.join(" - ") +
+                                  " - SP CEP: 99999999 FONE: 99999999999999");
+        p.SetParam("chave_acesso", QString(44, u'9'));
+        p.SetParam("Org_Rec", "24 - RIO GRANDE DO NORTE");
+        p.SetParam("Id_Evento", "ID110110" + QString(44, u'9') + "99");
+        p.SetParam("CNPJCPF", "99.999.999/9999-99");
+        p.SetParam("Men_Aut", "135 - " + w(255));
+        p.SetParam("Protocolo", QString(15, u'9'));
+        p.SetParam("Texto_Carta", w(layoutArquivo == u"CartaCorrecao.rav" ? 1000 : 255));
+        p.SetParam("Cond_Uso", w(900));
+        const ReportDocument documento(*layout, p, {ReportPage{QStringLiteral("Report1"), 1}});
+        QVERIFY2(writeReportPdf(documento, pdf, &erro), qPrintable(erro));
+        relatorios.append(QStringLiteral("Report1"));
+    }
+    keepArtifact(pdf, "danfe-maximos/" + QFileInfo(layoutArquivo).baseName() + QString::number(itens));
+    QCOMPARE(paginasPdf(pdf), int(relatorios.size()));
     const QList<PalavraPdf> palavras = palavrasPdf(pdf);
     QVERIFY(!palavras.isEmpty());
     // Lines of one text touch (their boxes are one line height apart): a
@@ -335,7 +373,7 @@ void TestDanfe::caixasNaoSeSobrepoem()
     QStringList falhas;
     for (qsizetype i = 0; i < palavras.size(); ++i) {
         const PalavraPdf &a = palavras.at(i);
-        const ReportDefinition *def = layout->report(d.paginas.at(a.pagina - 1).report);
+        const ReportDefinition *def = layout->report(relatorios.at(a.pagina - 1));
         QVERIFY(def);
         for (const ReportElement &e : def->elements) {
             if (e.kind != ReportElement::Kind::Box)
@@ -355,7 +393,7 @@ void TestDanfe::caixasNaoSeSobrepoem()
     QVERIFY2(falhas.isEmpty(),
              qPrintable(QString("%1 sobreposições:\n").arg(falhas.size()) + falhas.mid(0, 20).join("\n")));
     // No duplicate is lost on the way: the end of every number is read back.
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; danfe && i < 12; ++i) {
         const QString fim = QStringLiteral("W") + QChar(u'A' + i);
         QVERIFY2(
             std::any_of(palavras.cbegin(), palavras.cend(), [&](const PalavraPdf &p) { return p.texto.endsWith(fim); }),
