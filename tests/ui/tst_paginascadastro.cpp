@@ -458,10 +458,11 @@ private slots:
         j.sd.d.clear();
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens().size(), 1);
-        QVERIFY2(j.mensagens().first().startsWith(
-                     QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": a imagem está danificada")
-                         .arg(danificada.fileName())),
-                 qPrintable(j.mensagens().first()));
+        QVERIFY2(
+            j.mensagens().first().startsWith(
+                QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": a imagem está danificada")
+                    .arg(danificada.fileName())),
+            qPrintable(j.mensagens().first()));
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         j.c<QLineEdit>("sEdit77")->clear();
 

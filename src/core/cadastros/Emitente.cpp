@@ -211,7 +211,8 @@ QString AvisoLogoImpressao(const QString &logo)
 QString PrepararArquivosEmitente(const Emitente &e)
 {
     if (const QString problema = ProblemaLogoEmitente(e.LOGO_PATH); !problema.isEmpty())
-        return QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": %2.").arg(e.LOGO_PATH, problema);
+        return QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": %2.")
+            .arg(e.LOGO_PATH, problema);
     const QString pasta = e.PATH_ARQUIVOS;
     const QFileInfo info(pasta);
     if (info.exists() && !info.isDir())
