@@ -170,9 +170,9 @@ struct ListCell {
 };
 
 // The entries of list `e` a page shows from entry `first` + 1: row by row,
-// `columns` entries a row, a row whose entry takes several lines as tall as
-// they need (the list's row height otherwise), as many rows as fit the list's height (one
-// at least).
+// `columns` entries a row, as many rows as fit the list's height (one at
+// least). A row is `rowheight` tall, or as tall as the lines of an entry
+// that breaks into several need.
 QList<ListCell> listCells(ReportText &fitter, const ReportElement &e, const ReportParameters &params, int first,
                           int pageNumber, int pageCount)
 {
