@@ -24,6 +24,7 @@
 #include "support/db/TestDatabase.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
@@ -734,7 +735,22 @@ private slots:
                      .arg(e.LOGO_PATH));
         e.LOGO_PATH = dir.path(); // a folder is no logo
         QVERIFY(PrepararArquivosEmitente(e).startsWith(QStringLiteral("Não foi possível ler o arquivo do logo")));
+        // A file that is no picture, or one too large, would print no logo.
         e.LOGO_PATH = arquivo.fileName();
+        QCOMPARE(PrepararArquivosEmitente(e),
+                 QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": o arquivo não é uma imagem "
+                                "que o programa leia (PNG, JPEG, BMP ou GIF).")
+                     .arg(e.LOGO_PATH));
+        QImage alta(1, 8001, QImage::Format_Mono);
+        alta.fill(0);
+        e.LOGO_PATH = dir.filePath(QStringLiteral("alta.png"));
+        QVERIFY(alta.save(e.LOGO_PATH));
+        QVERIFY(PrepararArquivosEmitente(e).endsWith(QStringLiteral("a imagem tem 1 x 8001 pontos, mais que os 8000 x "
+                                                                    "8000 que uma imagem do relatório pode ter.")));
+        QImage logo(40, 20, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        e.LOGO_PATH = dir.filePath(QStringLiteral("logo.jpg"));
+        QVERIFY(logo.save(e.LOGO_PATH));
         QCOMPARE(PrepararArquivosEmitente(e), QString());
     }
 

@@ -174,9 +174,8 @@ private slots:
         e.c.dialogos().queueButton(Dialogs::Yes); // mail
         QCOMPARE(e.pressionar(), 6);
         QVERIFY2(e.c.dialogos().unexpected().isEmpty(), qPrintable(e.c.dialogos().texts().join(" | ")));
-        QCOMPARE(e.c.dialogos().texts(),
-                 (QStringList{"104: Lote processado", "Deseja imprimir a Nota Fiscal?", "Nenhuma Logo selecionada.",
-                              "Deseja enviar a Nota por E-Mail?"}));
+        QCOMPARE(e.c.dialogos().texts(), (QStringList{"104: Lote processado", "Deseja imprimir a Nota Fiscal?",
+                                                      "Deseja enviar a Nota por E-Mail?"}));
         QVERIFY(e.seg.chamadas.contains("email"));
 
         const QList<QJsonObject> trocas = m_sefaz->exchanges().mid(antes);

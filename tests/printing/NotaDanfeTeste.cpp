@@ -239,6 +239,78 @@ NotaTeste criarNotaTeste(const QString &pasta, const QString &nome, const Opcoes
 
         emitente->Set_IM(QStringLiteral("12345678"));
     }
+    if (op.maximos) {
+        const auto w = [](int n) { return QString(n, u'W'); };
+        const QString nove = QStringLiteral("9999999999999.99");
+        ide->Set_natOp(w(60));
+        emitente->Set_xNome(w(60));
+        emitente->Set_xFant(w(60));
+        ender->Set_xLgr(w(60));
+        ender->Set_nro(w(60));
+        ender->Set_xCpl(w(60));
+        ender->Set_xBairro(w(60));
+        ender->Set_xMun(w(60));
+        ender->Set_fone(QString(14, u'9'));
+        emitente->Set_IE(QString(14, u'9'));
+        emitente->Set_IEST(QString(14, u'9'));
+        emitente->Set_IM(w(15));
+        dest->Set_xNome(w(60));
+        dest->Set_IE(QString(14, u'9'));
+        enderDest->Set_xLgr(w(60));
+        enderDest->Set_nro(w(60));
+        enderDest->Set_xCpl(w(60));
+        enderDest->Set_xBairro(w(60));
+        enderDest->Set_xMun(w(60));
+        enderDest->Set_fone(QString(14, u'9'));
+        for (auto definir :
+             {&IXMLICMSTot::Set_vBC, &IXMLICMSTot::Set_vICMS, &IXMLICMSTot::Set_vBCST, &IXMLICMSTot::Set_vST,
+              &IXMLICMSTot::Set_vProd, &IXMLICMSTot::Set_vFrete, &IXMLICMSTot::Set_vSeg, &IXMLICMSTot::Set_vDesc,
+              &IXMLICMSTot::Set_vIPI, &IXMLICMSTot::Set_vOutro, &IXMLICMSTot::Set_vNF})
+            ((*tot).*definir)(nove);
+        for (int i = 0; i < dets->Count(); ++i) {
+            auto prod = dets->Get_Item(i)->Get_prod();
+            prod->Set_cProd(w(60));
+            prod->Set_xProd(w(120));
+            prod->Set_uCom(w(6));
+            prod->Set_qCom(QStringLiteral("99999999999.9999"));
+            // The widest unit price the amounts hold (18 digits).
+            prod->Set_vUnCom(QStringLiteral("99999999.9999999999"));
+            prod->Set_vProd(nove);
+        }
+        auto t = transp->Get_transporta();
+        t->Set_xNome(w(60));
+        t->Set_xEnder(w(60));
+        t->Set_xMun(w(60));
+        t->Set_IE(QString(14, u'9'));
+        t->Set_UF("SP");
+        transp->Get_veicTransp()->Set_placa(w(7));
+        transp->Get_veicTransp()->Set_RNTC(w(20));
+        transp->Get_veicTransp()->Set_UF("SP");
+        auto vol = transp->Get_vol()->Count() ? transp->Get_vol()->Get_Item(0) : transp->Get_vol()->Add();
+        vol->Set_qVol(QString(15, u'9'));
+        vol->Set_esp(w(60));
+        vol->Set_marca(w(60));
+        vol->Set_nVol(w(60));
+        vol->Set_pesoL(QStringLiteral("999999999999.999"));
+        vol->Set_pesoB(QStringLiteral("999999999999.999"));
+        auto cobr = inf->Get_cobr();
+        auto fat = cobr->Get_fat();
+        fat->Set_nFat(w(60));
+        fat->Set_vOrig(nove);
+        fat->Set_vDesc(nove);
+        fat->Set_vLiq(nove);
+        while (cobr->Get_dup()->Count() < 12)
+            cobr->Get_dup()->Add();
+        for (int i = 0; i < cobr->Get_dup()->Count(); ++i) {
+            auto dup = cobr->Get_dup()->Get_Item(i);
+            dup->Set_nDup(w(59) + QChar(u'A' + int(i)));
+            dup->Set_dVenc(QStringLiteral("2026-12-31"));
+            dup->Set_vDup(nove);
+        }
+        // Words of sixty capitals, as long as the fields hold.
+        adic->Set_infCpl(textoLongo(w(60) + u' ', 5000));
+        adic->Set_infAdFisco(textoLongo(w(60) + u' ', 2000));
+    }
     nfe->OwnerDocument()->SaveToFile(r.arquivo);
 
     if (assinar)

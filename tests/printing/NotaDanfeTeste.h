@@ -25,6 +25,11 @@ struct OpcoesNota {
     // 5,000-character infCpl and a 2,000-character infAdFisco, long district,
     // municipality, nature of operation and volume texts.
     bool hostil = false;
+    // Every text the DANFE shows at its schema maximum in wide capitals
+    // ("WWW..."): names, addresses, registrations, the nature of operation,
+    // carrier and volume texts, codes and descriptions, and twelve
+    // duplicates whose nDup holds 60 characters, infCpl and infAdFisco whole.
+    bool maximos = false;
 };
 
 struct NotaTeste {

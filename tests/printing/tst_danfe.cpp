@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -67,6 +68,8 @@ private slots:
     void paginasTextosECodigoDeBarras();
     void nadaSePerde_data();
     void nadaSePerde();
+    void caixasNaoSeSobrepoem_data();
+    void caixasNaoSeSobrepoem();
     void tiposNoMinimoDoManual_data();
     void tiposNoMinimoDoManual();
     void parametrosDoDocumento();
@@ -282,6 +285,119 @@ void TestDanfe::nadaSePerde()
         // Characters no font has are shown by their code point, never dropped.
         QVERIFY(textoPdf(pdf).contains("[U+1F600]"));
         QVERIFY(folhas > 3);
+    }
+}
+
+void TestDanfe::caixasNaoSeSobrepoem_data()
+{
+    QTest::addColumn<QString>("layoutArquivo");
+    QTest::addColumn<int>("itens");
+    QTest::newRow("DANFE, 3 itens") << "DANFE_Retrato.rav" << 3;
+    QTest::newRow("DANFE, 40 itens") << "DANFE_Retrato.rav" << 40;
+    QTest::newRow("carta de correção") << "CartaCorrecao.rav" << 0;
+    QTest::newRow("cancelamento") << "Cancelamento.rav" << 0;
+}
+
+// Every text at its schema maximum in wide capitals ("WWW..."), twelve
+// duplicates with 60-character numbers: no word read back from the PDF
+// (pdftotext -bbox) crosses the border of a box of its sheet, and no two
+// words lie over each other. Texts shrink to the manual's minimum and then
+// wrap, or go on in the sheets that follow, but never spill over their box.
+// The printed events get their columns' and the layout's longest texts.
+void TestDanfe::caixasNaoSeSobrepoem()
+{
+    VO_SKIP_WITHOUT_PDF_TOOLS();
+    QFETCH(QString, layoutArquivo);
+    QFETCH(int, itens);
+    QString erro;
+    const auto layout = ReportLayout::load(m_programa->file(layoutArquivo), &erro);
+    QVERIFY2(layout, qPrintable(erro));
+    const QString pdf = m_pasta.filePath("maximos.pdf");
+    QStringList relatorios; // of each sheet
+    const bool danfe = itens > 0;
+    if (danfe) {
+        OpcoesNota op;
+        op.itens = itens;
+        op.cobranca = op.transporte = op.maximos = true;
+        const NotaTeste nota = criarNotaTeste(m_pasta.path(), "NFe_maximos.xml", op, false, &erro);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        const QString protocolo = "135260000012345 - 10/04/2026 10:05:00";
+        QCOMPARE(GerarArquivoPdfDanfe(nota.arquivo, {}, protocolo, pdf), QString());
+        ParametrosDanfe d = MontarParametrosDanfe(AbrirDocumentoNFe(nota.arquivo), {}, protocolo);
+        PaginarDanfe(*layout, d);
+        for (const ReportPage &pagina : std::as_const(d.paginas))
+            relatorios.append(pagina.report);
+    } else {
+        // The invoice row's columns (65 characters), the correction (1,000)
+        // and the justification (255), the reply's texts.
+        const auto w = [](int n) { return QString(n, u'W'); };
+        ReportParameters p;
+        // The texts the program writes itself, at their longest.
+        p.SetParam("Ambiente", "2 - Homologação");
+        p.SetParam("Versao", "1.00");
+        p.SetParam("Versao_Detalhes", "1.00");
+        p.SetParam("Data_Evento", "2026-04-10T10:05:00-03:00");
+        p.SetParam("Data_Aut", "2026-04-10T10:05:00-03:00");
+        p.SetParam("Tipo_Evento", "110110 - Carta de Correção");
+        p.SetParam("Desc_Evento", "Carta de Correção");
+        p.SetParam("Seq_Evento", "20");
+        p.SetParam("Nome", w(65));
+        p.SetParam("End_Cab", QStringList{w(65), w(65), w(65), w(65), w(65)}.join(" - ") +
+                                  " - SP CEP: 99999999 FONE: 99999999999999");
+        p.SetParam("chave_acesso", QString(44, u'9'));
+        p.SetParam("Org_Rec", "24 - RIO GRANDE DO NORTE");
+        p.SetParam("Id_Evento", "ID110110" + QString(44, u'9') + "99");
+        p.SetParam("CNPJCPF", "99.999.999/9999-99");
+        p.SetParam("Men_Aut", "135 - " + w(255));
+        p.SetParam("Protocolo", QString(15, u'9'));
+        p.SetParam("Texto_Carta", w(layoutArquivo == u"CartaCorrecao.rav" ? 1000 : 255));
+        p.SetParam("Cond_Uso", w(900));
+        const ReportDocument documento(*layout, p, {ReportPage{QStringLiteral("Report1"), 1}});
+        QVERIFY2(writeReportPdf(documento, pdf, &erro), qPrintable(erro));
+        relatorios.append(QStringLiteral("Report1"));
+    }
+    keepArtifact(pdf, "danfe-maximos/" + QFileInfo(layoutArquivo).baseName() + QString::number(itens));
+    QCOMPARE(paginasPdf(pdf), int(relatorios.size()));
+    const QList<PalavraPdf> palavras = palavrasPdf(pdf);
+    QVERIFY(!palavras.isEmpty());
+    // Lines of one text touch (their boxes are one line height apart): a
+    // crossing counts when it goes deeper than this.
+    constexpr double folga = 0.25;
+    const auto descreve = [](const PalavraPdf &p) {
+        return QString("folha %1, \"%2\" em (%3, %4)")
+            .arg(p.pagina)
+            .arg(p.texto.left(20))
+            .arg(p.mm.left(), 0, 'f', 1)
+            .arg(p.mm.top(), 0, 'f', 1);
+    };
+    QStringList falhas;
+    for (qsizetype i = 0; i < palavras.size(); ++i) {
+        const PalavraPdf &a = palavras.at(i);
+        const ReportDefinition *def = layout->report(relatorios.at(a.pagina - 1));
+        QVERIFY(def);
+        for (const ReportElement &e : def->elements) {
+            if (e.kind != ReportElement::Kind::Box)
+                continue;
+            const QRectF dentro = e.rect.adjusted(-folga, -folga, folga, folga);
+            const QRectF comum = a.mm.intersected(e.rect);
+            if (!dentro.contains(a.mm) && comum.width() > folga && comum.height() > folga)
+                falhas.append(QString("%1 cruza a caixa da linha %2").arg(descreve(a)).arg(e.sourceLine));
+        }
+        for (qsizetype j = i + 1; j < palavras.size(); ++j) {
+            const PalavraPdf &b = palavras.at(j);
+            const QRectF comum = a.mm.intersected(b.mm);
+            if (a.pagina == b.pagina && comum.width() > folga && comum.height() > folga)
+                falhas.append(QString("%1 sobre %2").arg(descreve(a), descreve(b)));
+        }
+    }
+    QVERIFY2(falhas.isEmpty(),
+             qPrintable(QString("%1 sobreposições:\n").arg(falhas.size()) + falhas.mid(0, 20).join("\n")));
+    // No duplicate is lost on the way: the end of every number is read back.
+    for (int i = 0; danfe && i < 12; ++i) {
+        const QString fim = QStringLiteral("W") + QChar(u'A' + i);
+        QVERIFY2(
+            std::any_of(palavras.cbegin(), palavras.cend(), [&](const PalavraPdf &p) { return p.texto.endsWith(fim); }),
+            qPrintable(fim));
     }
 }
 
@@ -797,13 +913,45 @@ void TestDanfe::comandoImprimir()
              QStringList{"Caminho do Arquivo XML inválido. Selecione um arquivo XML de NFe válido"});
     QVERIFY(recorder.titles.isEmpty());
 
-    // No logo file: said, and the DANFE is made without one, with the protocol text.
-    dialogos.d.clear();
-    QCOMPARE(Imprimir(banco.tr, cod, m_pasta.path()), QString());
-    QCOMPARE(dialogos.d.texts(), QStringList{"Nenhuma Logo selecionada."});
-    QCOMPARE(recorder.titles, QStringList{"DANFE"});
-    QVERIFY(recorder.firstPageTexts.contains("135260000012345 - 10/04/2026 10:05:00"));
-    QVERIFY(!banco.pdfPath(cod).isEmpty());
+    // A logo that cannot be used is named with its cause at every print, and
+    // the DANFE is made without it, with the protocol text; an issuer without
+    // a logo prints without a word (its register page said so once, at the
+    // save), and so does one with a usable logo.
+    const auto usarLogo = [&](const QString &caminho) {
+        IBQuery q(banco.tr);
+        q.setSQL(u"UPDATE SINTEGRA_INFO SET LOGO_PATH = :LOGO");
+        q.ParamByName(u"LOGO").AsString(caminho);
+        q.ExecSQL();
+        banco.tr.CommitRetaining();
+    };
+    const auto aviso = [](const QString &caminho, const QString &causa) {
+        return QString("Não foi possível ler o arquivo do logo para DANFE \"%1\": %2. O documento será gerado sem "
+                       "logo; para usá-lo, escolha outro arquivo em \"Logo para DANFE\" na página Emitente.")
+            .arg(caminho, causa);
+    };
+    QFile texto(m_pasta.filePath("texto.png"));
+    QVERIFY(texto.open(QIODevice::WriteOnly) && texto.write("isto não é uma imagem") > 0);
+    texto.close();
+    QImage imagem(60, 30, QImage::Format_RGB32);
+    imagem.fill(Qt::darkBlue);
+    QVERIFY(imagem.save(m_pasta.filePath("logo.png")));
+    const QList<std::pair<QString, QStringList>> casos = {
+        {m_pasta.filePath("sem-logo.png"), {aviso(m_pasta.filePath("sem-logo.png"), "o arquivo não existe")}},
+        {texto.fileName(),
+         {aviso(texto.fileName(), "o arquivo não é uma imagem que o programa leia (PNG, JPEG, BMP ou GIF)")}},
+        {QString(), {}},
+        {m_pasta.filePath("logo.png"), {}},
+    };
+    for (const auto &[caminho, mensagens] : casos) {
+        usarLogo(caminho);
+        dialogos.d.clear();
+        recorder.titles.clear();
+        QCOMPARE(Imprimir(banco.tr, cod, m_pasta.path()), QString());
+        QCOMPARE(dialogos.d.texts(), mensagens);
+        QCOMPARE(recorder.titles, QStringList{"DANFE"});
+        QVERIFY(recorder.firstPageTexts.contains("135260000012345 - 10/04/2026 10:05:00"));
+        QVERIFY(!banco.pdfPath(cod).isEmpty());
+    }
 
     // A DANFE that cannot be made reaches the user with its cause.
     dialogos.d.clear();

@@ -115,13 +115,14 @@ private slots:
                                   "/Cancelamento/Cancelamento_PDF/CCe_NF_77_" +
                                   c.amb.relogio.now().addMonths(-1).toString("ddMMyyyy") + "_1" + c.marca() + ".pdf"));
 
-        // The command: no logo is said and the PDF is made all the same.
+        // The command: an issuer without a logo prints without a word (its
+        // register page said it at the save) and the PDF is made all the same.
         c.amb.dialogos.d.clear();
         QCOMPARE(ImprimirCarta(c.banco.tr, r1.codEventoNfe, c.pastaArquivos()), QString());
-        QCOMPARE(c.amb.dialogos.d.texts(), QStringList{"Nenhuma Logo selecionada."});
+        QCOMPARE(c.amb.dialogos.d.texts(), QStringList{});
         c.amb.dialogos.d.clear();
         QCOMPARE(ImprimirCancelamento(c.banco.tr, 501, c.pastaArquivos()), QString());
-        QCOMPARE(c.amb.dialogos.d.texts(), QStringList{"Nenhuma Logo selecionada."});
+        QCOMPARE(c.amb.dialogos.d.texts(), QStringList{});
     }
 
     void falhas()

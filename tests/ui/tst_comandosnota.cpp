@@ -67,11 +67,12 @@ void TestComandosNota::imprimirNota()
     QCOMPARE(c.w->paginaCabecalho()->codigoCarregado(), 701);
     QVERIFY(controle<QPushButton>(&*c.w, "sBitBtn4")->isEnabled());
 
-    // Yes: the issuer has no logo, said once; the DANFE is shown and its PDF stored.
+    // Yes: the issuer has no logo, which its register page said at the save
+    // and printing does not repeat; the DANFE is shown and its PDF stored.
     c.dialogos.d.clear();
     c.dialogos.d.queueButton(Dialogs::Yes);
     imprimir(c);
-    QCOMPARE(c.dialogos.d.texts(), (QStringList{kPerguntaNota, "Nenhuma Logo selecionada."}));
+    QCOMPARE(c.dialogos.d.texts(), (QStringList{kPerguntaNota}));
     QCOMPARE(c.relatorios.titulos, QStringList{"DANFE"});
     const QString pdf = c.valor("select PDF_PATH from PEDIDOS where COD_PEDIDOS = 701");
     // The row stores the older name without the key; the PDF's name gets it.

@@ -236,7 +236,7 @@ private slots:
 
         QVERIFY2(c.dialogos().unexpected().isEmpty(), qPrintable(c.dialogos().texts().join(" | ")));
         QCOMPARE(c.dialogos().texts(), (QStringList{"104: Lote processado", "Deseja imprimir a Nota Fiscal?",
-                                                    "Nenhuma Logo selecionada.", "Deseja enviar a Nota por E-Mail?"}));
+                                                    "Deseja enviar a Nota por E-Mail?"}));
         QCOMPARE(emails, QStringList{"101"});
         QCOMPARE(c.coluna("sitNFe"), "6");
         QCOMPARE(c.coluna("STATUS"), "1");

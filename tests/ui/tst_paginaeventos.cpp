@@ -113,7 +113,7 @@ private slots:
         emit cartas->cellClicked(0, 1);
         c.amb.dialogos.d.clear();
         QVERIFY(j.clicarVisivel("sButton11"));
-        QCOMPARE(c.amb.dialogos.d.texts(), QStringList{"Nenhuma Logo selecionada."});
+        QCOMPARE(c.amb.dialogos.d.texts(), QStringList{}); // no logo: said at the issuer's save, not here
         QVERIFY(QFileInfo::exists(
             c.pastaMes("CartaCorrecao/Carta_PDF/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".pdf")));
         j.paginaNFe();

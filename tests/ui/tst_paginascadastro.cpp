@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -133,6 +134,16 @@ struct EmitenteTela {
     QString serie = QStringLiteral("1");
 };
 
+// A small picture a DANFE can show, written to `caminho` (its format by the name).
+QString logoValido(const QString &caminho)
+{
+    QImage imagem(60, 30, QImage::Format_RGB32);
+    imagem.fill(Qt::darkBlue);
+    if (!imagem.save(caminho))
+        qFatal("cannot write %s", qPrintable(caminho));
+    return caminho;
+}
+
 void preencherEmitente(Janela &j, const EmitenteTela &e, const QString &pasta, const QString &logo)
 {
     j.digitar("sEdit1", e.nome);
@@ -194,7 +205,7 @@ private slots:
 
         EmitenteTela e;
         const QString pasta = j.pasta.file(QStringLiteral("NFE/Exemplo")); // not there yet
-        const QString logo = arquivo(j.pasta.file(QStringLiteral("logo.bmp")), "BM logo");
+        const QString logo = logoValido(j.pasta.file(QStringLiteral("logo.bmp")));
         preencherEmitente(j, e, pasta, logo);
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
@@ -415,9 +426,44 @@ private slots:
                    .arg(simples));
         j.c<QLineEdit>("sEdit118")->setText(pasta);
 
-        j.c<QLineEdit>("sEdit77")->setText(dir.filePath(QStringLiteral("sumiu.bmp")));
-        recusa(QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": o arquivo não existe.")
-                   .arg(dir.filePath(QStringLiteral("sumiu.bmp"))));
+        // A logo the DANFE could not show is named with its cause.
+        const auto logoRecusado = [&](const QString &caminho, const QString &causa) {
+            j.c<QLineEdit>("sEdit77")->setText(caminho);
+            recusa(QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": %2.").arg(caminho, causa));
+        };
+        logoRecusado(dir.filePath(QStringLiteral("sumiu.bmp")), QStringLiteral("o arquivo não existe"));
+        logoRecusado(arquivo(dir.filePath(QStringLiteral("texto.png")), "isto não é uma imagem"),
+                     QStringLiteral("o arquivo não é uma imagem que o programa leia (PNG, JPEG, BMP ou GIF)"));
+        QImage larga(9000, 2, QImage::Format_Mono);
+        larga.fill(0);
+        QVERIFY(larga.save(dir.filePath(QStringLiteral("larga.png"))));
+        logoRecusado(dir.filePath(QStringLiteral("larga.png")),
+                     QStringLiteral("a imagem tem 9000 x 2 pontos, mais que os 8000 x 8000 que uma imagem do "
+                                    "relatório pode ter"));
+        QFile grande(dir.filePath(QStringLiteral("grande.jpg")));
+        QVERIFY(grande.open(QIODevice::WriteOnly) && grande.resize(21 * 1024 * 1024));
+        grande.close();
+        logoRecusado(grande.fileName(),
+                     QStringLiteral("o arquivo tem 21,0 MB, mais que os 20 MB que uma imagem do relatório pode ter"));
+        // A picture cut short keeps a sound header.
+        QImage ruido(200, 200, QImage::Format_RGB32);
+        for (int y = 0; y < ruido.height(); ++y)
+            for (int x = 0; x < ruido.width(); ++x)
+                ruido.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x + 3 * y) % 256));
+        QVERIFY(ruido.save(dir.filePath(QStringLiteral("danificada.png"))));
+        QFile danificada(dir.filePath(QStringLiteral("danificada.png")));
+        QVERIFY(danificada.open(QIODevice::ReadWrite) && danificada.resize(danificada.size() / 2));
+        danificada.close();
+        j.c<QLineEdit>("sEdit77")->setText(danificada.fileName());
+        j.sd.d.clear();
+        QVERIFY(j.clicar("btnSalvar"));
+        QCOMPARE(j.mensagens().size(), 1);
+        QVERIFY2(
+            j.mensagens().first().startsWith(
+                QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": a imagem está danificada")
+                    .arg(danificada.fileName())),
+            qPrintable(j.mensagens().first()));
+        QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         j.c<QLineEdit>("sEdit77")->clear();
 
         // "ISENTO IE" fills the registration, which the check then accepts.
@@ -425,9 +471,10 @@ private slots:
         QCOMPARE(j.texto("sEdit4"), QStringLiteral("ISENTO"));
         QVERIFY(!j.c("sEdit4")->isEnabled());
 
+        // Saved without a logo: said once, here (the prints then say nothing).
         j.sd.d.clear();
         QVERIFY(j.clicar("btnSalvar"));
-        QCOMPARE(j.mensagens(), QStringList());
+        QCOMPARE(j.mensagens(), QStringList{QStringLiteral("Nenhuma Logo selecionada.")});
         QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
         QCOMPARE(j.valor("select CGC || '|' || INSC_EST || '|' || SERIE_NF from SINTEGRA_INFO"),
                  QStringLiteral("11222333000181|ISENTO|1"));
@@ -683,7 +730,8 @@ private slots:
         QVERIFY(j.clicar("btnNovo"));
         EmitenteTela e;
         e.numero = QStringLiteral("S/N");
-        preencherEmitente(j, e, j.pasta.file(QStringLiteral("NFE/Exemplo")), QString());
+        preencherEmitente(j, e, j.pasta.file(QStringLiteral("NFE/Exemplo")),
+                          logoValido(j.pasta.file(QStringLiteral("logo.png"))));
         QCOMPARE(j.texto("sEdit9"), QStringLiteral("S/N"));
         QVERIFY(j.clicar("btnSalvar"));
         QCOMPARE(j.mensagens(), QStringList());
@@ -760,7 +808,8 @@ private slots:
         QVERIFY(j.clicar("sbtnEmitente"));
         QVERIFY(j.clicar("btnNovo"));
         EmitenteTela e;
-        preencherEmitente(j, e, j.pasta.file(QStringLiteral("NFE/Exemplo")), QString());
+        preencherEmitente(j, e, j.pasta.file(QStringLiteral("NFE/Exemplo")),
+                          logoValido(j.pasta.file(QStringLiteral("logo.png"))));
         const auto recusa = [&](const QString &ie, const QString &uf, TForm2::Modo modo) {
             j.digitar("sEdit4", ie);
             j.sd.d.clear();
@@ -812,7 +861,8 @@ private slots:
         QVERIFY(j.clicar("btnNovo"));
         EmitenteTela e;
         e.im.clear();
-        preencherEmitente(j, e, j.pasta.file(QStringLiteral("NFE/Exemplo")), QString());
+        preencherEmitente(j, e, j.pasta.file(QStringLiteral("NFE/Exemplo")),
+                          logoValido(j.pasta.file(QStringLiteral("logo.png"))));
         const QString cadastro =
             QStringLiteral("select coalesce(INSC_MUNICIPAL, '') || '|' || coalesce(CNAE, '') from SINTEGRA_INFO");
         const auto recusa = [&](TForm2::Modo modo) {

@@ -4,6 +4,7 @@
 #include "core/cadastros/GravacaoCadastro.h"
 #include "core/helpers/Texto.h"
 #include "platform/db/IBQuery.h"
+#include "platform/report/ReportDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,21 +183,36 @@ QString ConferirCnaeEmitente(const Emitente &e)
                           "informe a inscrição municipal ou deixe o CNAE Fiscal em branco.");
 }
 
+QString ProblemaLogoEmitente(const QString &logo)
+{
+    if (logo.isEmpty())
+        return {};
+    if (!QFileInfo(logo).isFile())
+        return QStringLiteral("o arquivo não existe");
+    QFile arquivo(logo);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        return arquivo.errorString();
+    if (arquivo.size() == 0)
+        return QStringLiteral("o arquivo está vazio");
+    arquivo.close();
+    return reportImageProblem(logo);
+}
+
+QString AvisoLogoImpressao(const QString &logo)
+{
+    const QString problema = ProblemaLogoEmitente(logo);
+    if (problema.isEmpty())
+        return {};
+    return QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": %2. O documento será gerado "
+                          "sem logo; para usá-lo, escolha outro arquivo em \"Logo para DANFE\" na página Emitente.")
+        .arg(logo, problema);
+}
+
 QString PrepararArquivosEmitente(const Emitente &e)
 {
-    if (!e.LOGO_PATH.isEmpty()) {
-        QFile logo(e.LOGO_PATH);
-        QString motivo;
-        if (!QFileInfo(e.LOGO_PATH).isFile())
-            motivo = QStringLiteral("o arquivo não existe");
-        else if (!logo.open(QIODevice::ReadOnly))
-            motivo = logo.errorString();
-        else if (logo.read(1).isEmpty())
-            motivo = QStringLiteral("o arquivo está vazio");
-        if (!motivo.isEmpty())
-            return QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": %2.")
-                .arg(e.LOGO_PATH, motivo);
-    }
+    if (const QString problema = ProblemaLogoEmitente(e.LOGO_PATH); !problema.isEmpty())
+        return QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": %2.")
+            .arg(e.LOGO_PATH, problema);
     const QString pasta = e.PATH_ARQUIVOS;
     const QFileInfo info(pasta);
     if (info.exists() && !info.isDir())

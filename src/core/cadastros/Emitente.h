@@ -50,9 +50,21 @@ QString ConferirInscricaoEmitente(const Emitente &e);
 // register page's check, before anything is saved; empty when it passes.
 QString ConferirCnaeEmitente(const Emitente &e);
 
+// Why the logo file `logo` cannot go on a DANFE or an event PDF, for the
+// user: missing, unreadable, empty, not a picture the program reads, damaged,
+// or larger than a report takes (reportImageProblem). Empty when it can, and
+// when no logo is given.
+QString ProblemaLogoEmitente(const QString &logo);
+// The print commands' notice for a logo that is given but cannot be used
+// (naming the file and the cause: the document goes out without it); empty
+// for a usable logo and for none (which the register page says when the
+// issuer is saved).
+QString AvisoLogoImpressao(const QString &logo);
+
 // The issuer's files folder and logo, before anything is saved: the folder is
 // created when missing and must take files; the logo, when given, must be a
-// readable file. Returns the message for the user, or an empty text.
+// picture a DANFE can show (ProblemaLogoEmitente). Returns the message for the
+// user, or an empty text.
 QString PrepararArquivosEmitente(const Emitente &e);
 
 // Prepare the insert or the update of the issuer on `qryEmiIns` (SQL text and

@@ -23,6 +23,9 @@ namespace {
 
 // A logo is a small picture; a larger file is refused before it is decoded.
 constexpr qint64 kMaxImageBytes = 20 * 1024 * 1024;
+// A larger picture is refused before it is decoded (its pixels alone would
+// take 256 MB).
+constexpr int kMaxImagePixels = 8000;
 // Images are printed at this resolution at most.
 constexpr double kImageDpi = 300;
 // Scaled images kept for the next documents.
@@ -45,6 +48,10 @@ struct Item {
     const ReportElement *element;
     QRectF rect;
     QString text;
+    // The part of a flowing text: its lines as the whole text was broken
+    // (broken again on its own, a word cut at the page's end could break
+    // otherwise and the part take another line).
+    std::shared_ptr<const FittedText> lines = {};
 };
 
 bool growing(const ReportBand &band)
@@ -82,29 +89,124 @@ double rowHeight(ReportText &fitter, const ReportBand &band, const ReportParamet
     return h;
 }
 
-// The part of a flowing text that fits `rect`, from character `start` of the
-// prepared text: its end (the text's size when the rest fits).
-qsizetype flowEnd(ReportText &fitter, const ReportElement &e, const QString &prepared, qsizetype start,
-                  const QRectF &rect)
+} // namespace
+
+// A flowing text wrapped whole at its element's width, once per document: the
+// pages cut it into parts line by line (measuring the rest of the text again
+// for every page would make a long text cost the square of its length).
+struct FlowText {
+    QString prepared;
+    FittedText lines;
+};
+
+class FlowTexts {
+public:
+    const FlowText &of(ReportText &fitter, const ReportParameters &params, const ReportElement &e)
+    {
+        const double width = std::max(0.5, e.rect.width() - 2 * kPadMm);
+        const QString key = QStringLiteral("%1|%2|%3").arg(e.param).arg(e.font).arg(width);
+        auto it = m_known.find(key);
+        if (it == m_known.end()) {
+            FlowText t;
+            t.prepared = fitter.prepare(e.font, params.value(e.param), true);
+            t.lines = fitter.wrap(e.font, t.prepared, width);
+            it = m_known.insert(key, std::make_shared<const FlowText>(std::move(t)));
+        }
+        return **it;
+    }
+
+private:
+    QHash<QString, std::shared_ptr<const FlowText>> m_known;
+};
+
+namespace {
+
+// The part of a flowing text that fits its element from character `start`:
+// its end (the text's size when the rest fits).
+qsizetype flowEnd(ReportText &fitter, const ReportElement &e, const FlowText &flow, qsizetype start)
 {
+    const QString &prepared = flow.prepared;
     if (start >= prepared.size())
         return prepared.size();
-    const FittedText fit = fitter.wrap(e.font, prepared.mid(start), innerWidth(e, rect.width()));
-    const int fits = std::max(1, int((rect.height() + 1e-6) / fit.lineHeight));
-    if (fits >= fit.lines.size())
+    const QList<TextLine> &lines = flow.lines.lines;
+    const int fits = std::max(1, int((e.rect.height() + 1e-6) / flow.lines.lineHeight));
+    // Every part but the first starts where a line of the whole text starts.
+    const auto line = std::lower_bound(lines.cbegin(), lines.cend(), start,
+                                       [](const TextLine &l, qsizetype at) { return l.start < at; });
+    if (line != lines.cend() && line->start == start) {
+        const qsizetype index = line - lines.cbegin();
+        return index + fits >= lines.size() ? prepared.size() : lines.at(index + fits).start;
+    }
+    // A part begun by an element of another width: wrapped from there.
+    const FittedText rest = fitter.wrap(e.font, prepared.mid(start), innerWidth(e, e.rect.width()));
+    if (fits >= rest.lines.size())
         return prepared.size();
-    return start + fit.lines.at(fits).start;
+    return start + rest.lines.at(fits).start;
 }
 
-int listCapacity(const ReportElement &e)
+// The lines of a flowing text in [start, end) as a text of their own; null
+// when the part does not begin at a line of the whole text.
+std::shared_ptr<const FittedText> flowPart(const FlowText &flow, qsizetype start, qsizetype end)
 {
-    return std::max(1, int(e.rect.height() / e.rowHeight + 1e-6)) * e.columns;
+    const QList<TextLine> &lines = flow.lines.lines;
+    auto line = std::lower_bound(lines.cbegin(), lines.cend(), start,
+                                 [](const TextLine &l, qsizetype at) { return l.start < at; });
+    if (line == lines.cend() || line->start != start)
+        return nullptr;
+    auto part = std::make_shared<FittedText>();
+    part->text = flow.prepared.mid(start, end - start);
+    part->pointSize = flow.lines.pointSize;
+    part->lineHeight = flow.lines.lineHeight;
+    part->ascent = flow.lines.ascent;
+    for (; line != lines.cend() && line->start < end; ++line)
+        part->lines.append({line->start - start, std::min(line->end, end) - start});
+    return part;
+}
+
+// One entry of a list on a page: its number and its place.
+struct ListCell {
+    int n = 0;
+    QRectF rect;
+};
+
+// The entries of list `e` a page shows from entry `first` + 1: row by row,
+// `columns` entries a row, as many rows as fit the list's height (one at
+// least). A row is `rowheight` tall, or as tall as the lines of an entry
+// that breaks into several need.
+QList<ListCell> listCells(ReportText &fitter, const ReportElement &e, const ReportParameters &params, int first,
+                          int pageNumber, int pageCount)
+{
+    QList<ListCell> cells;
+    const double cellWidth = e.rect.width() / e.columns;
+    double top = e.rect.y();
+    for (int n = first + 1;; n += e.columns) {
+        QList<ListCell> row;
+        double h = e.rowHeight;
+        for (int c = 0; c < e.columns; ++c) {
+            const QString name = expandParameter(e.param, n + c, pageNumber, pageCount);
+            if (!params.contains(name))
+                break;
+            const FittedText fit = fitElement(fitter, e, params.value(name), QRectF(0, 0, cellWidth, e.rowHeight));
+            if (fit.lines.size() > 1)
+                h = std::max(h, fit.height() + 2 * kRowPadMm);
+            row.append(ListCell{n + c, QRectF(e.rect.x() + c * cellWidth, top, cellWidth, 0)});
+        }
+        if (row.isEmpty() || (!cells.isEmpty() && top + h > e.rect.bottom() + 1e-6))
+            break;
+        for (ListCell &cell : row)
+            cell.rect.setHeight(h);
+        cells += row;
+        top += h;
+        if (row.size() < e.columns)
+            break;
+    }
+    return cells;
 }
 
 // Walks page `index` element by element, row bands and lists expanded.
 template <class Visit>
-void walkPage(ReportText &fitter, const ReportLayout &layout, const ReportParameters &params, const ReportPage &page,
-              int pageNumber, int pageCount, Visit &&visit)
+void walkPage(ReportText &fitter, FlowTexts &flows, const ReportLayout &layout, const ReportParameters &params,
+              const ReportPage &page, int pageNumber, int pageCount, Visit &&visit)
 {
     const ReportDefinition *def = layout.report(page.report);
     if (!def)
@@ -123,27 +225,19 @@ void walkPage(ReportText &fitter, const ReportLayout &layout, const ReportParame
     };
     for (const ReportElement &e : def->elements) {
         if (e.kind == ReportElement::Kind::Field && !e.flow.isEmpty()) {
-            const QString prepared = fitter.prepare(e.font, resolve(e, 1), true);
+            const FlowText &flow = flows.of(fitter, params, e);
             const qsizetype start = page.flowStart.value(e.flow, 0);
-            const qsizetype end = flowEnd(fitter, e, prepared, start, e.rect);
-            visit(Item{&e, e.rect, prepared.mid(start, end - start)});
+            const qsizetype end = flowEnd(fitter, e, flow, start);
+            visit(Item{&e, e.rect, flow.prepared.mid(start, end - start), flowPart(flow, start, end)});
             continue;
         }
         if (e.kind != ReportElement::Kind::List) {
             visit(Item{&e, e.rect, resolve(e, 1)});
             continue;
         }
-        const int capacity = listCapacity(e);
         const int first = e.flow.isEmpty() ? 0 : int(page.flowStart.value(e.flow, 0));
-        const double cellWidth = e.rect.width() / e.columns;
-        for (int slot = 0; slot < capacity; ++slot) {
-            const QString name = expandParameter(e.param, first + slot + 1, pageNumber, pageCount);
-            if (!params.contains(name))
-                break;
-            const QRectF cell(e.rect.x() + (slot % e.columns) * cellWidth,
-                              e.rect.y() + (slot / e.columns) * e.rowHeight, cellWidth, e.rowHeight);
-            visit(Item{&e, cell, params.value(name)});
-        }
+        for (const ListCell &cell : listCells(fitter, e, params, first, pageNumber, pageCount))
+            visit(Item{&e, cell.rect, params.value(expandParameter(e.param, cell.n, pageNumber, pageCount))});
     }
     for (const ReportBand &band : def->bands) {
         const int rows = growing(band) ? int(page.rowHeights.size()) : band.count;
@@ -202,11 +296,11 @@ public:
         return m_grid ? std::max(1.0, at(widthMm)) : widthMm * m_k;
     }
 
-    void text(const ReportElement &e, const QRectF &mm, const QString &value)
+    void text(const ReportElement &e, const QRectF &mm, const QString &value, const FittedText *lines = nullptr)
     {
         if (value.isEmpty())
             return;
-        const FittedText fit = fitElement(m_fitter, e, value, mm);
+        const FittedText fit = lines ? *lines : fitElement(m_fitter, e, value, mm);
         const QRectF inner = mm.adjusted(kPadMm, 0, -kPadMm, 0);
         const double block = fit.height();
         double top = inner.top();
@@ -214,7 +308,7 @@ public:
             top = inner.bottom() - block;
         else if (e.align & Qt::AlignVCenter)
             top = inner.top() + (inner.height() - block) / 2;
-        top = std::max(top, inner.top() - 0.3); // a block taller than its box starts at its top
+        top = std::max(top, inner.top()); // a block taller than its box starts at its top
         GlyphBatch &batch = this->batch(e.font, fit.pointSize);
         if (!batch.font.isValid())
             return;
@@ -349,11 +443,23 @@ ReportDocument::ReportDocument(ReportLayout layout, ReportParameters parameters,
 {
 }
 
+ReportDocument::~ReportDocument() = default;
+ReportDocument::ReportDocument(ReportDocument &&) noexcept = default;
+ReportDocument &ReportDocument::operator=(ReportDocument &&) noexcept = default;
+
+FlowTexts &ReportDocument::flows() const
+{
+    if (!m_flows)
+        m_flows = std::make_unique<FlowTexts>();
+    return *m_flows;
+}
+
 QList<ReportPage> ReportDocument::paginate(const ReportLayout &layout, const ReportParameters &parameters,
                                            const ReportSequence &sequence)
 {
     const std::shared_ptr<ReportText> text = ReportText::shared(layout);
     ReportText &fitter = *text;
+    FlowTexts flows;
     QList<ReportPage> pages;
     int row = 1;
     // Flow id -> where its next page begins, and where it ends.
@@ -407,11 +513,12 @@ QList<ReportPage> ReportDocument::paginate(const ReportLayout &layout, const Rep
                 while (parameters.contains(expandParameter(e.param, int(count) + 1, 0, 0)))
                     ++count;
                 size.insert(e.flow, count);
-                next.insert(e.flow, std::min(count, start + listCapacity(e)));
+                const qsizetype shown = start < count ? listCells(fitter, e, parameters, int(start), 0, 0).size() : 0;
+                next.insert(e.flow, std::min(count, start + shown));
             } else {
-                const QString prepared = fitter.prepare(e.font, parameters.value(e.param), true);
-                size.insert(e.flow, prepared.size());
-                next.insert(e.flow, flowEnd(fitter, e, prepared, start, e.rect));
+                const FlowText &flow = flows.of(fitter, parameters, e);
+                size.insert(e.flow, flow.prepared.size());
+                next.insert(e.flow, flowEnd(fitter, e, flow, start));
             }
             progress = progress || next.value(e.flow) > start;
         }
@@ -439,6 +546,32 @@ bool ReportDocument::check(QString *error) const
     return true;
 }
 
+QString reportImageProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return QStringLiteral("o arquivo não existe");
+    if (info.size() > kMaxImageBytes)
+        return QStringLiteral("o arquivo tem %1 MB, mais que os %2 MB que uma imagem do relatório pode ter")
+            .arg(QString::number(double(info.size()) / (1024 * 1024), 'f', 1).replace(u'.', u','))
+            .arg(kMaxImageBytes / (1024 * 1024));
+    QImageReader reader(path);
+    if (!reader.canRead())
+        return QStringLiteral("o arquivo não é uma imagem que o programa leia (PNG, JPEG, BMP ou GIF)");
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return QStringLiteral("o arquivo não é uma imagem que o programa leia (PNG, JPEG, BMP ou GIF)");
+    if (size.width() > kMaxImagePixels || size.height() > kMaxImagePixels)
+        return QStringLiteral("a imagem tem %1 x %2 pontos, mais que os %3 x %3 que uma imagem do relatório pode ter")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(kMaxImagePixels);
+    // A damaged file can have a sound header: read it whole.
+    if (reader.read().isNull())
+        return QStringLiteral("a imagem está danificada e não pôde ser lida (%1)").arg(reader.errorString());
+    return {};
+}
+
 QImage ReportDocument::image(const QString &path, const QSizeF &mm) const
 {
     // Kept per file (and its date and size) and place: a logo is read and
@@ -459,11 +592,10 @@ QImage ReportDocument::image(const QString &path, const QSizeF &mm) const
             return *it;
     }
     QImage img;
-    if (info.isFile() && info.size() <= kMaxImageBytes) {
+    if (reportImageProblem(path).isEmpty()) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
-        if (reader.size().isValid() && reader.size().width() <= 8000 && reader.size().height() <= 8000)
-            img = reader.read();
+        img = reader.read();
     }
     // The PDF keeps an image at its own resolution, compressed anew in every
     // document: a photo-sized logo is brought down to what print shows.
@@ -489,43 +621,44 @@ void ReportDocument::drawPage(int index, ReportCanvas &canvas) const
     if (index < 0 || index >= m_pages.size())
         return;
     Painter out(canvas, *m_text, m_deviceFonts);
-    walkPage(*m_text, m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
-        const ReportElement &e = *item.element;
-        switch (e.kind) {
-        case ReportElement::Kind::Text:
-        case ReportElement::Kind::Field:
-        case ReportElement::Kind::List:
-            out.text(e, item.rect, item.text);
-            break;
-        case ReportElement::Kind::Box:
-            canvas.rect(out.device(item.rect), out.width(e.lineWidth), e.fill);
-            break;
-        case ReportElement::Kind::Line: {
-            const double dy = item.rect.top() - e.rect.top();
-            canvas.line(
-                QLineF(out.at(e.line.x1()), out.at(e.line.y1() + dy), out.at(e.line.x2()), out.at(e.line.y2() + dy)),
-                out.width(e.lineWidth));
-            break;
-        }
-        case ReportElement::Kind::Image: {
-            if (item.text.isEmpty())
-                break;
-            const QImage img = image(item.text, item.rect.size());
-            if (img.isNull())
-                break;
-            const QRectF r = out.device(item.rect);
-            const QSizeF size = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
-            canvas.image(QRectF(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2, size.width(),
-                                size.height()),
-                         img);
-            break;
-        }
-        case ReportElement::Kind::Barcode:
-            if (!item.text.isEmpty())
-                out.barcode(item.rect, barcode(item.text));
-            break;
-        }
-    });
+    walkPage(*m_text, flows(), m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(),
+             [&](const Item &item) {
+                 const ReportElement &e = *item.element;
+                 switch (e.kind) {
+                 case ReportElement::Kind::Text:
+                 case ReportElement::Kind::Field:
+                 case ReportElement::Kind::List:
+                     out.text(e, item.rect, item.text, item.lines.get());
+                     break;
+                 case ReportElement::Kind::Box:
+                     canvas.rect(out.device(item.rect), out.width(e.lineWidth), e.fill);
+                     break;
+                 case ReportElement::Kind::Line: {
+                     const double dy = item.rect.top() - e.rect.top();
+                     canvas.line(QLineF(out.at(e.line.x1()), out.at(e.line.y1() + dy), out.at(e.line.x2()),
+                                        out.at(e.line.y2() + dy)),
+                                 out.width(e.lineWidth));
+                     break;
+                 }
+                 case ReportElement::Kind::Image: {
+                     if (item.text.isEmpty())
+                         break;
+                     const QImage img = image(item.text, item.rect.size());
+                     if (img.isNull())
+                         break;
+                     const QRectF r = out.device(item.rect);
+                     const QSizeF size = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
+                     canvas.image(QRectF(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2,
+                                         size.width(), size.height()),
+                                  img);
+                     break;
+                 }
+                 case ReportElement::Kind::Barcode:
+                     if (!item.text.isEmpty())
+                         out.barcode(item.rect, barcode(item.text));
+                     break;
+                 }
+             });
     out.flush();
     if (!m_watermark.isEmpty())
         drawWatermark(canvas);
@@ -581,13 +714,14 @@ QStringList ReportDocument::pageTexts(int index) const
     QStringList texts;
     if (index < 0 || index >= m_pages.size())
         return texts;
-    walkPage(*m_text, m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(), [&](const Item &item) {
-        const auto kind = item.element->kind;
-        if ((kind == ReportElement::Kind::Text || kind == ReportElement::Kind::Field ||
-             kind == ReportElement::Kind::List) &&
-            !item.text.isEmpty())
-            texts.append(item.text);
-    });
+    walkPage(*m_text, flows(), m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(),
+             [&](const Item &item) {
+                 const auto kind = item.element->kind;
+                 if ((kind == ReportElement::Kind::Text || kind == ReportElement::Kind::Field ||
+                      kind == ReportElement::Kind::List) &&
+                     !item.text.isEmpty())
+                     texts.append(item.text);
+             });
     if (!m_watermark.isEmpty())
         texts.append(m_watermark);
     return texts;

@@ -17,8 +17,17 @@
 #include <memory>
 
 class QPainter;
+class FlowTexts;
 class ReportCanvas;
 class ReportText;
+
+// Why the image file `path` cannot be printed, in words for the user ("o
+// arquivo não existe", "o arquivo não é uma imagem que o programa leia (PNG,
+// JPEG, BMP ou GIF)", a damaged picture, a file or a picture larger than a
+// report takes); empty
+// when it can. The same rules decide what an image element shows: an image
+// with a cause is left out of the page.
+QString reportImageProblem(const QString &path);
 
 // Named text parameters. A parameter that was never set shows as an empty text.
 class ReportParameters {
@@ -58,6 +67,9 @@ struct ReportSequence {
 class ReportDocument {
 public:
     ReportDocument(ReportLayout layout, ReportParameters parameters, QList<ReportPage> pages);
+    ~ReportDocument();
+    ReportDocument(ReportDocument &&) noexcept;
+    ReportDocument &operator=(ReportDocument &&) noexcept;
 
     // The pages that show all `sequence.rows` rows and every flow whole:
     // rows as tall as their texts need, as many per page as fit, flows
@@ -100,6 +112,8 @@ private:
     QImage image(const QString &path, const QSizeF &mm) const;
     const Code128Bars &barcode(const QString &text) const;
     void drawWatermark(ReportCanvas &canvas) const;
+    // The flowing texts of the document, each wrapped once.
+    FlowTexts &flows() const;
 
     ReportLayout m_layout;
     ReportParameters m_parameters;
@@ -110,4 +124,5 @@ private:
     mutable QHash<quint64, QRawFont> m_deviceFonts;
     mutable QHash<QString, Code128Bars> m_barcodes;
     mutable QRawFont m_watermarkFont;
+    mutable std::unique_ptr<FlowTexts> m_flows;
 };

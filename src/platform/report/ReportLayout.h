@@ -28,9 +28,12 @@
 // `bottom`; a line at the row's `height` is drawn at the row's real bottom.
 //
 // Text never gets lost: a single-line text too wide for its field shrinks
-// down to its font's `min` size and is then broken into lines; a wrapped field
-// or a list with a `flow` id that runs out of room goes on in the element of
-// the same flow id on the next pages (see ReportDocument::paginate).
+// down to its font's `min` size and is then broken into lines (a list's row
+// then grows to hold the lines of its entries); a wrapped field or a list
+// with a `flow` id that runs out of room goes on in the element of the same
+// flow id on the next pages (see ReportDocument::paginate). Boxes do not
+// grow: a layout gives each field the room its longest text needs at the
+// `min` size.
 
 #include <QColor>
 #include <QFont>

@@ -196,12 +196,20 @@ double ReportText::lineHeightMm(int font, double pointSize)
 void ReportText::breakLines(int font, FittedText &fit, double widthMm)
 {
     const QString &s = fit.text;
+    const qsizetype n = s.size();
     QList<double> a;
     advances(font, s, a);
+    // The width of every word, read once: a word wider than a whole line is
+    // broken where the line ends rather than sent whole to the next line
+    // (which would leave most of a line empty before every long word).
+    QList<double> word(n, 0);
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        const QChar c = s.at(i);
+        word[i] = (c == u' ' || isBreak(c)) ? 0 : a.at(i) + (i + 1 < n ? word.at(i + 1) : 0);
+    }
     const double limit = widthMm / fit.pointSize + 1e-9; // in mm per point
     fit.lines.clear();
     qsizetype start = 0;
-    const qsizetype n = s.size();
     while (start <= n) {
         double w = 0;
         qsizetype i = start;
@@ -220,11 +228,12 @@ void ReportText::breakLines(int font, FittedText &fit, double widthMm)
             start = i + 1;
             continue;
         }
-        // Too wide at i: break after the last blank, or inside the word.
+        // Too wide at i: break after the last blank, or inside the word when
+        // there is none or the word would not fit a line of its own either.
         qsizetype end = i;
-        if (lastSpace > start)
+        if (lastSpace > start && word.at(lastSpace + 1) <= limit)
             end = lastSpace;
-        if (s.at(i - 1).isHighSurrogate() && end == i)
+        if (s.at(end - 1).isHighSurrogate() && end == i)
             --end;
         if (end <= start)
             end = start + 1;

@@ -1,5 +1,6 @@
 #include "printing/comandos/ImprimirNota.h"
 
+#include "core/cadastros/Emitente.h"
 #include "platform/db/IBQuery.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/system/ProgramFolder.h"
@@ -14,7 +15,7 @@ struct FonteDanfe {
     PedidoDanfe dados;
     QString arquivoNFe, logo, protocolo;
     bool semArquivo = false; // no signed file: there is nothing to print
-    bool semLogo = false;    // no logo file: printed without one
+    QString avisoLogo;       // a logo that cannot be used: printed without it
 };
 
 FonteDanfe lerFonteDanfe(IBTransaction &transacao, int codPedidos, const QString &pastaArquivos)
@@ -32,9 +33,9 @@ FonteDanfe lerFonteDanfe(IBTransaction &transacao, int codPedidos, const QString
     f.semArquivo = assinatura.isEmpty() || !QFileInfo(f.arquivoNFe).isFile();
     if (f.semArquivo)
         return f;
-    f.logo = pedido.FieldByName(u"LOGO_PATH").AsString();
-    f.semLogo = f.logo.isEmpty() || !QFileInfo(f.logo).isFile();
-    if (f.semLogo)
+    f.logo = pedido.FieldByName(u"LOGO_PATH").AsString().trimmed();
+    f.avisoLogo = AvisoLogoImpressao(f.logo);
+    if (!f.avisoLogo.isEmpty())
         f.logo.clear();
     f.protocolo = pedido.FieldByName(u"NUM_PROT").AsString() + QStringLiteral(" - ") +
                   pedido.FieldByName(u"DATAHORA_AUTORIZACAO").AsString();
@@ -58,8 +59,8 @@ QString Imprimir(IBTransaction &transacao, int codPedidos, const QString &pastaA
         dialogs().showMessage(mensagemSemArquivo());
         return mensagemSemArquivo();
     }
-    if (f.semLogo)
-        dialogs().showMessage(QStringLiteral("Nenhuma Logo selecionada."));
+    if (!f.avisoLogo.isEmpty())
+        dialogs().showMessage(f.avisoLogo);
     const QString resultado = GerarPdfDanfe(transacao, f.dados, pastaArquivos, f.arquivoNFe, f.logo, f.protocolo);
     if (!resultado.isEmpty())
         dialogs().showMessage(resultado);

@@ -1,5 +1,6 @@
 #include "printing/eventos/GerarPdfEventos.h"
 
+#include "core/cadastros/Emitente.h"
 #include "core/helpers/Texto.h"
 #include "core/settings/Configuracoes.h"
 #include "messages/Mensagens.h"
@@ -194,8 +195,8 @@ QString imprimir(Tipo tipo, IBTransaction &transacao, int codEventoNfe, const QS
     }
     QString logo = q.FieldByName(u"LOGO_PATH").AsString().trimmed();
     q.Close();
-    if (logo.isEmpty() || !QFileInfo(logo).isFile()) {
-        dialogs().showMessage(QStringLiteral("Nenhuma Logo selecionada."));
+    if (const QString aviso = AvisoLogoImpressao(logo); !aviso.isEmpty()) {
+        dialogs().showMessage(aviso);
         logo.clear();
     }
     const QString resultado = tipo == Tipo::Carta ? GerarPdfCartaCorrecao(transacao, codEventoNfe, pastaArquivos, logo)

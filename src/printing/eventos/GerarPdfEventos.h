@@ -35,7 +35,8 @@ QString GerarPdfCancelamento(IBTransaction &transacao, int codEventoNfe, const Q
 // The print commands of the event sub-pages: the letter `codEventoNfe`, or the
 // cancellation of invoice `codPedidos`. A missing reply file stops with
 // "Caminho do Arquivo XML inválido. Selecione um arquivo XML de NFe válido";
-// a missing logo says "Nenhuma Logo selecionada." and goes on without one; a
+// a logo that cannot be used is named with its cause and left out (none at all
+// is not mentioned: the register page says it when the issuer is saved); a
 // PDF that could not be made is shown with its cause. Returns the routine's
 // result (or the first message's text).
 QString ImprimirCarta(IBTransaction &transacao, int codEventoNfe, const QString &pastaArquivos);

@@ -5,6 +5,7 @@
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "core/startup/TDM1.h"
+#include "platform/dialogs/Dialogs.h"
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/cadastros/ListaResultados.h"
 #include "ui/cadastros/ListasReferencia.h"
@@ -441,4 +442,7 @@ void PaginaEmitente::gravar(bool novo)
     m_janela->Habilita();
     sBitBtn12->setEnabled(false);
     m_janela->ControlarComponentesDeUmTab(sTabEmitente, false);
+    // Said here, once, rather than at every DANFE the issuer prints.
+    if (e.LOGO_PATH.trimmed().isEmpty())
+        dialogs().showMessage(QStringLiteral("Nenhuma Logo selecionada."));
 }
