@@ -22,6 +22,7 @@
 #include "transmission/geracao/GerarXmlNFe.h"
 #include "transmission/lote/LoteNFe.h"
 #include "transmission/signing/Assinatura.h"
+#include "transmission/signing/EscolherCertificado.h"
 #include "transmission/soap/ServicosNFe.h"
 
 #include <QDir>
@@ -58,6 +59,7 @@ QString avisoParalisado(const QString &cStat)
 // The statements of every press, prepared ahead by prepararComandosFluxo.
 const char16_t *const SqlNota =
     u"select p.STATUS, p.SITUACAO_NF, p.sitNFe, p.NUM_NF, p.COD_EMITENTE, p.COD_UF_EMITENTE, p.CHAVE_NFE, "
+    u"p.CNPJ_EMITENTE, "
     u"p.XML, p.XML_ASSINATURA, p.XML_LOTE, p.XML_TRANSMISSAO, p.TIPO_EMIS_NFE, p.DHCONT, p.XJUST, "
     u"s.PATH_ARQUIVOS, "
     u"(select count(*) from PEDIDOS_ITENS i where i.COD_PEDIDOS = p.COD_PEDIDOS) as ITENS "
@@ -315,6 +317,7 @@ int FluxoNFe::pressionar(int codPedidos, QString &numeroNotaAtual)
     n->tpEmis = q.FieldByName(u"TIPO_EMIS_NFE").AsInteger();
     n->dhCont = q.FieldByName(u"DHCONT").AsDateTime();
     n->xJust = q.FieldByName(u"XJUST").AsString();
+    const QString cnpjEmitente = q.FieldByName(u"CNPJ_EMITENTE").AsString();
     const QString pasta = q.FieldByName(u"PATH_ARQUIVOS").AsString();
     const int itens = q.FieldByName(u"ITENS").AsInteger();
     q.Close();
@@ -339,6 +342,9 @@ int FluxoNFe::pressionar(int codPedidos, QString &numeroNotaAtual)
         return n->sitNFe;
 
     m_nota = n;
+    // Every step of the press signs and sends with the issuer's certificate,
+    // chosen once for the press.
+    ComandoCertificado comandoCertificado(cnpjEmitente);
     m_mes = mesArquivo(agora().date());
     {
         const IniFile ini(CreateIniFile());

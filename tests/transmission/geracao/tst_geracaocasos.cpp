@@ -486,7 +486,8 @@ private slots:
         QFETCH(QString, motivo);
         CenarioGeracao c(fixture);
         c.banco.executar(sql);
-        const QString contadores = "select list(NUM_PROX_NF) from SINTEGRA_INFO";
+        const QString contadores = "select (select list(NUM_PROX_NF) from SINTEGRA_INFO) || '/' || "
+                                   "coalesce((select list(PROX_NF) from NUMERACAO_HOMOLOGACAO), '') from RDB$DATABASE";
         const QString identidade = QString("select coalesce(NUM_NF, '') || '/' || coalesce(CHAVE_NFE, '') from "
                                            "PEDIDOS where COD_PEDIDOS = %1")
                                        .arg(codPedidos);
@@ -501,8 +502,6 @@ private slots:
         QVERIFY(arquivosGerados(c).isEmpty());
         QCOMPARE(c.banco.valor(identidade), identidadeAntes);
         QCOMPARE(c.banco.valor(contadores), antes);
-        QCOMPARE(IniFile(CreateIniFile()).ReadString("NFe", "Prox_NF_Hom", ""),
-                 IniFile(arquivoFixture(fixture + "/QmNFeConfig.ini")).ReadString("NFe", "Prox_NF_Hom", ""));
     }
 
     // The warm-up's rehearsal of a production invoice numbers it and writes
@@ -536,7 +535,8 @@ private slots:
             geradoSemEnsaio = arquivo.readAll();
         }
         CenarioGeracao c("normal-producao");
-        const QString contadores = "select list(NUM_PROX_NF) from SINTEGRA_INFO";
+        const QString contadores = "select (select list(NUM_PROX_NF) from SINTEGRA_INFO) || '/' || "
+                                   "coalesce((select list(PROX_NF) from NUMERACAO_HOMOLOGACAO), '') from RDB$DATABASE";
         const QString identidade = QString("select coalesce(NUM_NF, '') || '/' || coalesce(CHAVE_NFE, '') || '/' || "
                                            "coalesce(COD_NF, '') from PEDIDOS where COD_PEDIDOS = %1")
                                        .arg(nota);
@@ -589,18 +589,6 @@ private slots:
         QCOMPARE(coluna(c, "CHAVE_NFE"), "");
     }
 
-    void contadorInvalido()
-    {
-        CenarioGeracao c(caso);
-        c.configurar("Prox_NF_Hom", "15a");
-        QCOMPARE(c.gerar(pedido), "");
-        QCOMPARE(c.mensagens().size(), 1);
-        QVERIFY2(c.mensagens().first().startsWith(falhaGerar + "\n"), qPrintable(c.mensagens().first()));
-        QVERIFY(arquivosGerados(c).isEmpty());
-        QCOMPARE(coluna(c, "NUM_NF"), "");
-        QCOMPARE(coluna(c, "CHAVE_NFE"), "");
-    }
-
     // A failure while building comes before the invoice takes its number: no
     // number, no key, the counter as it was, no file.
     void falhaNaMontagem_data()
@@ -622,7 +610,7 @@ private slots:
         QCOMPARE(coluna(c, "NUM_NF"), "");
         QCOMPARE(coluna(c, "CHAVE_NFE"), "");
         QCOMPARE(c.numeroNotaAtual, "");
-        QCOMPARE(IniFile(programFolder() + "/QmNFeConfig.ini").ReadString("NFe", "Prox_NF_Hom", ""), "15");
+        QCOMPARE(c.banco.valor("select PROX_NF from NUMERACAO_HOMOLOGACAO"), "15");
     }
 
     void emissaoSemData()
