@@ -251,15 +251,16 @@ private slots:
     }
 
     // The key: fields of the invoice, its series padded, the number of the
-    // settings counter, and what happens to a stored key.
+    // issuer's counter for that series, and what happens to a stored key.
     void chaveNova()
     {
         CenarioGeracao c(caso);
         c.banco.executar("update PEDIDOS set SERIE_NF = null where COD_PEDIDOS = 101;");
         const QString nome = c.gerar(pedido);
         const ElementTree raiz = parseElementTree(readAll(c.arquivoGerado(nome)));
-        // 35 | 2604 (emission, not today) | CNPJ | 55 | 000 | 000000015 | 1 | 12345678 | digit
-        const QString semDigito = "3526041122233300018155000000000015112345678";
+        // 35 | 2604 (emission, not today) | CNPJ | 55 | 000 | 000000001 | 1 | 12345678 | digit:
+        // series 0 has no counter of its own yet and starts at 1.
+        const QString semDigito = "3526041122233300018155000000000001112345678";
         QCOMPARE(idDe(raiz), "NFe" + semDigito + CalcularDigitoChave(semDigito));
         QCOMPARE(em(raiz, "ide/serie"), "0");
         QCOMPARE(coluna(c, "COD_DV"), CalcularDigitoChave(semDigito));
