@@ -48,8 +48,8 @@ PaginaConfiguracoes::PaginaConfiguracoes(TForm2 *janela, QTabWidget *sPageContro
     sPageControl4->addTab(montarEventos(), t("Eventos NFe"));
     sPageControl4->addTab(montarInutilizacao(), t("Inutilização de NFe"));
     sPageControl4->addTab(montarBaseDeDados(), t("Base de Dados"));
-    sPageControl4->addTab(montarSobre(), t("Sobre"));
     sPageControl4->addTab(montarCertificados(), t("Certificado Digital"));
+    sPageControl4->addTab(montarSobre(), t("Sobre"));
     sPageControl2->addTab(sTabSheet7, t("Configurações"));
     // The path buttons: the window's chooser, picked by the button's group.
     for (QPushButton *b : {sBitBtn1, sBitBtn2})
@@ -227,8 +227,7 @@ void PaginaConfiguracoes::alterarCertificadoEmitente()
     const EscolhaCertificado escolha = seletor->exibirParaEmitente(store, baseCnpj(cnpj));
     if (!escolha.aceito)
         return;
-    const QString erro =
-        escolha.posicao < 0 ? escolha.erro : DefinirCertificadoEmitente(store, cnpj, escolha.posicao);
+    const QString erro = escolha.posicao < 0 ? escolha.erro : DefinirCertificadoEmitente(store, cnpj, escolha.posicao);
     if (!erro.isEmpty())
         dialogs().showMessage(erro);
     mostrarCertificados();
