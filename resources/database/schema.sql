@@ -422,6 +422,19 @@ CREATE TABLE INUTILIZACAO_NF (
     CONSTRAINT PK_INUTILIZACAO_NF PRIMARY KEY (COD_INUTILIZACAO_NF)
 );
 
+/* The next homologation number of each issuer (CNPJ without punctuation)
+   and series (as a number: "001" is series 1), advanced in the transaction
+   that gives the number to an invoice. Production numbers live in the
+   issuer's row (SINTEGRA_INFO.NUM_PROX_NF); databases made before get this
+   table, seeded from their invoices and voidings, from
+   atualizacoes/202612150040.sql. */
+CREATE TABLE NUMERACAO_HOMOLOGACAO (
+    CNPJ                      VARCHAR(14) NOT NULL,
+    SERIE                     INTEGER NOT NULL,
+    PROX_NF                   BIGINT NOT NULL,
+    CONSTRAINT PK_NUMERACAO_HOMOLOGACAO PRIMARY KEY (CNPJ, SERIE)
+);
+
 /* One row per workflow step; an audit trail without a key. */
 CREATE TABLE LOGNFE (
     COD_PEDIDOS               INTEGER,

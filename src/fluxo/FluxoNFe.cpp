@@ -23,6 +23,7 @@
 #include "transmission/geracao/GerarXmlNFe.h"
 #include "transmission/lote/LoteNFe.h"
 #include "transmission/signing/Assinatura.h"
+#include "transmission/signing/EscolherCertificado.h"
 #include "transmission/soap/ServicosNFe.h"
 
 #include <QDir>
@@ -59,6 +60,7 @@ QString avisoParalisado(const QString &cStat)
 // The statements of every press, prepared ahead by prepararComandosFluxo.
 const char16_t *const SqlNota =
     u"select p.STATUS, p.SITUACAO_NF, p.sitNFe, p.NUM_NF, p.COD_EMITENTE, p.COD_UF_EMITENTE, p.CHAVE_NFE, "
+    u"p.CNPJ_EMITENTE, "
     u"p.XML, p.XML_ASSINATURA, p.XML_LOTE, p.XML_TRANSMISSAO, p.TIPO_EMIS_NFE, p.DHCONT, p.XJUST, p.TP_AMB, "
     u"s.PATH_ARQUIVOS, "
     u"(select count(*) from PEDIDOS_ITENS i where i.COD_PEDIDOS = p.COD_PEDIDOS) as ITENS "
@@ -322,6 +324,7 @@ int FluxoNFe::pressionar(int codPedidos, QString &numeroNotaAtual)
     n->dhCont = q.FieldByName(u"DHCONT").AsDateTime();
     n->xJust = q.FieldByName(u"XJUST").AsString();
     n->tpAmb = q.FieldByName(u"TP_AMB").AsInteger();
+    const QString cnpjEmitente = q.FieldByName(u"CNPJ_EMITENTE").AsString();
     const QString pasta = q.FieldByName(u"PATH_ARQUIVOS").AsString();
     const int itens = q.FieldByName(u"ITENS").AsInteger();
     q.Close();
@@ -346,6 +349,9 @@ int FluxoNFe::pressionar(int codPedidos, QString &numeroNotaAtual)
         return n->sitNFe;
 
     m_nota = n;
+    // Every step of the press signs and sends with the issuer's certificate,
+    // chosen once for the press.
+    ComandoCertificado comandoCertificado(cnpjEmitente);
     m_mes = mesArquivo(agora().date());
     int ambiente = 0;
     {

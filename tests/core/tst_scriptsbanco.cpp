@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QtTest>
 
 namespace {
@@ -343,6 +344,64 @@ private slots:
                                   "where COD_PEDIDOS = 7")
                        .arg(justificativa));
         QCOMPARE(p.valor(QStringLiteral("select XJUST from PEDIDOS where COD_PEDIDOS = 7")), justificativa);
+        QVERIFY(p.sd.d.unexpected().isEmpty());
+    }
+
+    // A database made when one counter of the settings file numbered every
+    // issuer in homologation gets a counter per issuer and series, each
+    // starting after the largest homologation number that issuer and series
+    // used (on an invoice or in a voiding); other environments, numbers that
+    // are not numbers and counters already further on do not count. A
+    // second run changes nothing.
+    void numeracaoHomologacaoPorEmitente()
+    {
+        Programa p;
+        p.executar(QStringLiteral("drop table NUMERACAO_HOMOLOGACAO"));
+        const char *linhas[] = {
+            "insert into PEDIDOS (COD_PEDIDOS, CNPJ_EMITENTE, SERIE_NF, TP_AMB, NUM_NF) "
+            "values (1, '11.222.333/0001-81', '1', 2, '7')",
+            "insert into PEDIDOS (COD_PEDIDOS, CNPJ_EMITENTE, SERIE_NF, TP_AMB, NUM_NF) "
+            "values (2, '11222333000181', '001', 2, '000000009')",
+            "insert into PEDIDOS (COD_PEDIDOS, CNPJ_EMITENTE, SERIE_NF, TP_AMB, NUM_NF) "
+            "values (3, '11222333000181', '2', 2, '8')",
+            "insert into PEDIDOS (COD_PEDIDOS, CNPJ_EMITENTE, SERIE_NF, TP_AMB, NUM_NF) "
+            "values (4, '12.345.678/0001-95', '1', 2, '10')",
+            // Production, no number, a number that is not one: nothing.
+            "insert into PEDIDOS (COD_PEDIDOS, CNPJ_EMITENTE, SERIE_NF, TP_AMB, NUM_NF) "
+            "values (5, '12.345.678/0001-95', '1', 1, '500')",
+            "insert into PEDIDOS (COD_PEDIDOS, CNPJ_EMITENTE, SERIE_NF, TP_AMB, NUM_NF) "
+            "values (6, '12.345.678/0001-95', '1', 2, null)",
+            "insert into PEDIDOS (COD_PEDIDOS, CNPJ_EMITENTE, SERIE_NF, TP_AMB, NUM_NF) "
+            "values (7, '12.345.678/0001-95', '1', 2, '11A')",
+            // A range voided in homologation counts up to its end.
+            "insert into INUTILIZACAO_NF (CNPJ, SERIE_NF, TP_AMB, NUM_INI, NUM_FIN) "
+            "values ('12345678000195', '1', 2, '11', '14')",
+            "insert into INUTILIZACAO_NF (CNPJ, SERIE_NF, TP_AMB, NUM_INI, NUM_FIN) "
+            "values ('12345678000195', '1', 1, '600', '700')",
+        };
+        for (const char *l : linhas)
+            p.executar(QString::fromLatin1(l));
+        const QString contadores =
+            QStringLiteral("select list(CNPJ || '/' || SERIE || '=' || PROX_NF, ' ') from "
+                           "(select CNPJ, SERIE, PROX_NF from NUMERACAO_HOMOLOGACAO order by CNPJ, SERIE)");
+        for (int vez = 1; vez <= 2; ++vez) {
+            QVERIFY(p.colocar(QStringLiteral("202612150040.sql")));
+            Atualizacao::Atualizador a;
+            const Atualizacao::ResultadoScripts r = a.ExecutarScripts(p.db, nullptr);
+            QVERIFY2(r.ok(), qPrintable(QStringLiteral("run %1: %2").arg(vez).arg(r.descricaoFalhas())));
+            QCOMPARE(r.aplicados, QStringList{QStringLiteral("202612150040.sql")});
+            const QStringList obtidos = p.valor(contadores).split(QLatin1Char(' '));
+            QCOMPARE(QSet<QString>(obtidos.cbegin(), obtidos.cend()),
+                     (QSet<QString>{QStringLiteral("11222333000181/1=10"), QStringLiteral("11222333000181/2=9"),
+                                    QStringLiteral("12345678000195/1=15")}));
+        }
+        // A counter further on than the invoices is left as it is.
+        p.executar(QStringLiteral("update NUMERACAO_HOMOLOGACAO set PROX_NF = 40 where SERIE = 2"));
+        QVERIFY(p.colocar(QStringLiteral("202612150040.sql")));
+        Atualizacao::Atualizador a;
+        QVERIFY(a.ExecutarScripts(p.db, nullptr).ok());
+        QCOMPARE(p.valor(QStringLiteral("select PROX_NF from NUMERACAO_HOMOLOGACAO where SERIE = 2")),
+                 QStringLiteral("40"));
         QVERIFY(p.sd.d.unexpected().isEmpty());
     }
 

@@ -36,7 +36,7 @@ struct CenarioFluxo {
     void guardarArtefatos(const QString &teste) const;
 
     CenarioGeracao geracao{"simples-homologacao"};
-    TestCertStore certificados{QStringList{"empresa-a.pfx"}};
+    TestCertStore certificados{QStringList{"empresa-b.pfx"}}; // the issuer's company (11.222.333)
 };
 
 // A panel and follow-up recorder for the chain's hooks.

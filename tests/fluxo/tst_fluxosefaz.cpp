@@ -306,8 +306,10 @@ private slots:
         if (!autorizacao.isEmpty())
             m_sefaz->queue("NFeAutorizacao4", autorizacao);
         if (vencido) {
-            e.c.certificados.remove("empresa-a.pfx");
+            // The expired certificate is of another company: the invoice is made one of its branches'.
+            e.c.certificados.remove("empresa-b.pfx");
             e.c.certificados.add("vencido.pfx");
+            e.c.sql("update PEDIDOS set CNPJ_EMITENTE = '99.888.777/0001-00' where COD_PEDIDOS = 101;");
         }
         const qsizetype antes = m_sefaz->exchanges().size();
         QCOMPARE(e.pressionar(), sitNFe);

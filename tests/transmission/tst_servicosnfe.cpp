@@ -252,10 +252,11 @@ private slots:
         QCOMPARE(amb.dialogos.d.texts(),
                  QStringList{"ATENÇÃO: Nenhum certificado selecionado. O procedimento foi cancelado."});
         QCOMPARE(m_sefaz->exchanges().size(), antes);
-        // The direct call gives the same text.
-        seletor.s.acoes.push_back({-1, true, false}); // OK with no row
+        // OK with no row, through the direct call: the picker's one reason.
+        seletor.s.acoes.push_back({-1, true, false});
         QCOMPARE(fncNFeStatusServico(PedidoStatus, 35, 2, "4.00", 0, false, false),
-                 Excecao + "Nenhum certificado selecionado. O procedimento foi cancelado.");
+                 Excecao + "Nenhum certificado foi selecionado na lista: escolha o certificado digital do emitente e "
+                           "pressione OK.");
         QCOMPARE(m_sefaz->exchanges().size(), antes);
     }
 

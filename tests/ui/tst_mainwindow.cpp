@@ -429,7 +429,8 @@ private slots:
         QStringList titulos;
         for (int i = 0; i < abas->count(); ++i)
             titulos << abas->tabText(i);
-        QCOMPARE(titulos, QStringList({"Nota Fiscal", "Eventos NFe", "Inutilização de NFe", "Base de Dados", "Sobre"}));
+        QCOMPARE(titulos, QStringList({"Nota Fiscal", "Eventos NFe", "Inutilização de NFe", "Base de Dados",
+                                       "Certificado Digital", "Sobre"}));
         // The files-folder group is kept hidden.
         QVERIFY(!j.c("sEdit68")->isVisibleTo(&j.w));
     }

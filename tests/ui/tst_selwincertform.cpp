@@ -130,9 +130,8 @@ private slots:
             << QStringList{"ATENÇÃO: O certificado selecionado expirou. Verifique a data de validade."} << false;
         QTest::newRow("double click") << "double click row 0" << true << 0 << QStringList() << false;
         QTest::newRow("Cancel") << "row 0, Cancel" << false << 0 << QStringList() << false;
-        QTest::newRow("OK without a row")
-            << "OK" << true << -1 << QStringList{"Erro ao testar data de validade do certificado selecionado."}
-            << false;
+        // Nothing said here: the choice carries its one reason to whoever needed it.
+        QTest::newRow("OK without a row") << "OK" << true << -1 << QStringList() << false;
         QTest::newRow("ticked, then Cancel: still the default")
             << "tick, row 0, Cancel" << false << 0 << QStringList() << true;
         QTest::newRow("ticked, OK") << "tick, row 1, OK" << true << 1
@@ -172,9 +171,15 @@ private slots:
         QCOMPARE(e.escolhido(), aceito && posicao >= 0);
         QCOMPARE(sd.d.texts(), mensagens);
         QCOMPARE(QFile::exists(arquivoCertificadoPadrao()), arquivoPadrao);
-        if (arquivoPadrao)
-            QCOMPARE(readAll(arquivoCertificadoPadrao()),
-                     QByteArray::number(posicao) + "\r\n" + certs.info(posicao).sha256Hex().toLatin1() + "\r\n");
+        if (arquivoPadrao) {
+            // The default, and the default of the certificate's company.
+            const QByteArray sha = certs.info(posicao).sha256Hex().toLatin1();
+            QCOMPARE(readAll(arquivoCertificadoPadrao()), QByteArray::number(posicao) + "\r\n" + sha + "\r\nCNPJ " +
+                                                              certs.info(posicao).cnpjBase().toLatin1() + " " +
+                                                              QByteArray::number(posicao) + " " + sha + "\r\n");
+        }
+        if (aceito && posicao < 0)
+            QVERIFY(e.erro.startsWith("Nenhum certificado foi selecionado na lista"));
     }
 
     void signingAsksOnceThenUsesTheDefault()

@@ -19,6 +19,10 @@ struct CertInfo {
     QByteArray serial; // serialNumber content bytes as the certificate holds them (DER)
     QString subjectCommonName;
     QString subjectOrganization;
+    // The company's CNPJ (14 digits) when the certificate carries one
+    // (ICP-Brasil other name 2.16.76.1.3.3, else the common name's ending
+    // ":<14 digits>"); empty otherwise.
+    QString cnpj;
     QString issuerCommonName;
     QString issuerOrganization;
     QDateTime validFrom; // UTC
@@ -27,6 +31,9 @@ struct CertInfo {
     QByteArray sha1; // fingerprints of the leaf's DER bytes
     QByteArray sha256;
 
+    // The CNPJ's base, its first 8 digits (the company, whatever the branch);
+    // empty when the certificate carries no CNPJ.
+    QString cnpjBase() const { return cnpj.left(8); }
     // Upper-case hexadecimal SHA-256 fingerprint, no separators (64 characters).
     QString sha256Hex() const { return QString::fromLatin1(sha256.toHex().toUpper()); }
     // Whether `now` lies past notAfter (both compared in UTC).

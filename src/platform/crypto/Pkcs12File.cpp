@@ -103,6 +103,52 @@ bool damagedContent(PKCS12 *p12, const QByteArray &password)
     return opened || unreadable;
 }
 
+// The 14 digits of a text made only of them, else an empty text.
+QString quatorzeDigitos(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    if (t.size() != 14)
+        return {};
+    for (QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return {};
+    return t;
+}
+
+// The company's CNPJ an ICP-Brasil certificate carries: in the subject's
+// alternative name, the other name 2.16.76.1.3.3 (the CNPJ itself); else the
+// common name's ending after the last ":" ("EMPRESA LTDA:12345678000195"),
+// as the authorities' certificates are named. Empty for any other.
+QString cnpjDoCertificado(X509 *cert, const QString &commonName)
+{
+    GENERAL_NAMES *nomes = static_cast<GENERAL_NAMES *>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr));
+    QString cnpj;
+    if (nomes) {
+        ASN1_OBJECT *oidCnpj = OBJ_txt2obj("2.16.76.1.3.3", 1);
+        for (int i = 0; i < sk_GENERAL_NAME_num(nomes) && cnpj.isEmpty(); ++i) {
+            const GENERAL_NAME *nome = sk_GENERAL_NAME_value(nomes, i);
+            if (nome->type != GEN_OTHERNAME || !oidCnpj || OBJ_cmp(nome->d.otherName->type_id, oidCnpj) != 0)
+                continue;
+            const ASN1_TYPE *valor = nome->d.otherName->value;
+            if (!valor || (valor->type != V_ASN1_OCTET_STRING && valor->type != V_ASN1_PRINTABLESTRING &&
+                           valor->type != V_ASN1_UTF8STRING && valor->type != V_ASN1_IA5STRING))
+                continue;
+            const ASN1_STRING *texto = valor->value.asn1_string;
+            cnpj = quatorzeDigitos(QString::fromLatin1(reinterpret_cast<const char *>(ASN1_STRING_get0_data(texto)),
+                                                       ASN1_STRING_length(texto)));
+        }
+        ASN1_OBJECT_free(oidCnpj);
+        GENERAL_NAMES_free(nomes);
+    }
+    ERR_clear_error();
+    if (cnpj.isEmpty()) {
+        const qsizetype doisPontos = commonName.lastIndexOf(QLatin1Char(':'));
+        if (doisPontos >= 0)
+            cnpj = quatorzeDigitos(commonName.mid(doisPontos + 1));
+    }
+    return cnpj;
+}
+
 } // namespace
 
 bool describeCertificate(const QByteArray &der, CertInfo &info, QString *error)
@@ -118,6 +164,7 @@ bool describeCertificate(const QByteArray &der, CertInfo &info, QString *error)
     info.serial = serialContent(cert.get());
     info.subjectCommonName = nameEntry(subject, NID_commonName);
     info.subjectOrganization = nameEntry(subject, NID_organizationName);
+    info.cnpj = cnpjDoCertificado(cert.get(), info.subjectCommonName);
     info.issuerCommonName = nameEntry(issuer, NID_commonName);
     info.issuerOrganization = nameEntry(issuer, NID_organizationName);
     info.validFrom = utcTime(X509_get0_notBefore(cert.get()));

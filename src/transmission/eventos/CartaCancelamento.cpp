@@ -11,6 +11,7 @@
 #include "transmission/comum/ConflitoEstacoes.h"
 #include "transmission/comum/RespostaArquivo.h"
 #include "transmission/signing/Assinatura.h"
+#include "transmission/signing/EscolherCertificado.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,6 +246,12 @@ ResultadoEvento processar(Tipo tipo, IBTransaction &transacao, int codPedidos, c
         dialogs().messageBox(QStringLiteral("Não é possível emitir nova Carta Correção.\rO cota de emissão de CCe já "
                                             "foi atingida!"),
                              QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+        return resultado;
+    }
+    // The event is signed and sent with the issuer's certificate, chosen once.
+    ComandoCertificado comandoCertificado(nota.cnpjEmitente);
+    if (const QString recusa = RecusaCertificadoEmitente(nota.cnpjEmitente); !recusa.isEmpty()) {
+        dialogs().messageBox(recusa, QStringLiteral("Atenção!"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
         return resultado;
     }
     const int sequencia = tipo == Tipo::Carta ? nota.nSeqEvento + 1 : 1;

@@ -313,8 +313,7 @@ void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &ver
         IBQuery q(transacao);
         q.setSQL(QStringView(SqlGravarNumeroEIdentidade));
         q.ExecSQL();
-        // The homologation numbering advances the settings file's counter,
-        // which no rollback gives back: only production's is rehearsed.
+        // Only production's numbering is rehearsed.
         if (ambiente == 0)
             ensaiarNumeroNovo(transacao, codPedidos, contexto);
     } catch (...) {
@@ -354,6 +353,10 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
         nfe = montarDocumento(contexto, versaoXml, gerada.bytes);
         // What the authority would refuse never takes a number.
         ConferirDocumentoAntesDoNumero(nota, gerada.bytes);
+        // Signed and sent with the issuer's certificate only: another
+        // company's is refused while nothing has been numbered.
+        if (const QString recusa = RecusaCertificadoEmitente(documento); !recusa.isEmpty())
+            throw ErroGeracao(recusa);
         const ContextoMontagem provisoria = contexto;
         auto infNFe = nfe->Get_infNFe();
 

@@ -9,16 +9,15 @@
 #include "transmission/geracao/ErroGeracao.h"
 #include "transmission/geracao/Tratamentos.h"
 
-#include <QLockFile>
 #include <QSet>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
 constexpr qint64 MaiorNumeroNota = 999999999;
 // TP_AMB of an invoice made for homologation.
 constexpr int AmbienteHomologacao = 2;
-// The longest a process waits for the homologation counter's lock file.
-constexpr int EsperaMaximaContadorMs = 30000;
 
 // The statements of the numbering, prepared ahead by PrepararNumeracao.
 constexpr char16_t SqlGravarNumero[] = u"update PEDIDOS set NUM_NF = :NUM_NF where COD_PEDIDOS = :COD_PEDIDOS";
@@ -27,6 +26,11 @@ constexpr char16_t SqlProximoNumero[] =
     u"update SINTEGRA_INFO set NUM_PROX_NF = MAXVALUE(COALESCE(NUM_PROX_NF, 1), 1) + 1 "
     u"where COD_SINTEGRA_INFO = :COD_SINTEGRA_INFO returning NUM_PROX_NF";
 constexpr char16_t SqlLerNota[] = u"select COD_EMITENTE, SERIE_NF from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS";
+constexpr char16_t SqlLerContadorHomologacao[] =
+    u"select PROX_NF from NUMERACAO_HOMOLOGACAO where CNPJ = :CNPJ and SERIE = :SERIE";
+constexpr char16_t SqlGravarContadorHomologacao[] =
+    u"update or insert into NUMERACAO_HOMOLOGACAO (CNPJ, SERIE, PROX_NF) values (:CNPJ, :SERIE, :PROX_NF) "
+    u"matching (CNPJ, SERIE)";
 constexpr char16_t SqlNumerosHomologacao[] =
     u"select NUM_NF, CNPJ_EMITENTE, SERIE_NF from PEDIDOS "
     u"where TP_AMB = :TP_AMB and NUM_NF is not null and COD_PEDIDOS <> :COD_PEDIDOS";
@@ -131,41 +135,56 @@ void travarNumeracaoHomologacao(IBTransaction &transacao, const QString &documen
 }
 
 // The first number from `inicio` on that no other homologation invoice of
-// the issuer (by document) and series holds. Numbers stored with leading
-// zeros count as the same number.
-qint64 primeiroNumeroLivre(IBTransaction &transacao, qint64 inicio, const QString &documento, const QString &serie,
-                           int codPedidos)
+// the issuer (by document) and series holds; with no `inicio` (a series not
+// counted yet), the one after the largest they hold. Numbers stored with
+// leading zeros count as the same number.
+qint64 primeiroNumeroLivre(IBTransaction &transacao, std::optional<qint64> inicio, const QString &documento,
+                           const QString &serie, int codPedidos)
 {
     IBQuery q(transacao);
     q.setSQL(SqlNumerosHomologacao);
     q.ParamByName(u"TP_AMB").AsInteger(AmbienteHomologacao);
     q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
     QSet<qint64> usados;
+    qint64 maior = 0;
     for (q.Open(); !q.Eof(); q.Next()) {
         if (documentoLimpo(q.FieldByName(u"CNPJ_EMITENTE").AsString().trimmed()) != documento ||
             serieNumerada(q.FieldByName(u"SERIE_NF").AsString()) != serie)
             continue;
         bool ok = false;
         const qint64 n = q.FieldByName(u"NUM_NF").AsString().trimmed().toLongLong(&ok);
-        if (ok && n >= inicio)
-            usados.insert(n);
+        if (!ok)
+            continue;
+        usados.insert(n);
+        maior = std::max(maior, n);
     }
-    qint64 numero = inicio;
+    qint64 numero = inicio ? std::max<qint64>(*inicio, 1) : maior + 1;
     while (usados.contains(numero))
         ++numero;
     return numero;
 }
 
-qint64 numeroDeHomologacao(const IniFile &ini)
+// The issuer's and series' homologation counter, if it has one.
+std::optional<qint64> contadorHomologacao(IBTransaction &transacao, const QString &documento, const QString &serie)
 {
-    const QString texto = ini.ReadString(QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom"), QStringLiteral("1"));
-    bool ok = false;
-    const qint64 numero = texto.toLongLong(&ok);
-    if (!ok || numero < 1 || numero > MaiorNumeroNota)
-        throw ErroGeracao(QStringLiteral("O próximo número de homologação das configurações ([NFe] Prox_NF_Hom = "
-                                         "\"%1\") não é um número de nota válido.")
-                              .arg(texto));
-    return numero;
+    IBQuery q(transacao);
+    q.setSQL(SqlLerContadorHomologacao);
+    q.ParamByName(u"CNPJ").AsString(documento);
+    q.ParamByName(u"SERIE").AsInteger(serie.toInt());
+    q.Open();
+    if (q.Eof())
+        return std::nullopt;
+    return q.FieldByName(u"PROX_NF").AsLargeInt();
+}
+
+void gravarContadorHomologacao(IBTransaction &transacao, const QString &documento, const QString &serie, qint64 proximo)
+{
+    IBQuery q(transacao);
+    q.setSQL(SqlGravarContadorHomologacao);
+    q.ParamByName(u"CNPJ").AsString(documento);
+    q.ParamByName(u"SERIE").AsInteger(serie.toInt());
+    q.ParamByName(u"PROX_NF").AsInteger(proximo);
+    q.ExecSQL();
 }
 
 } // namespace
@@ -177,31 +196,17 @@ qint64 ReservarProximoNumero(IBTransaction &transacao, const QString &documentoE
         return 0;
     qint64 numero = 0;
     if (ambiente == 1) {
-        // Several processes may share the program folder and so the counter:
-        // it is read, given to the invoice and advanced under a lock file
-        // beside the settings file, and read fresh once the lock is held.
-        const QString arquivo = CreateIniFile();
-        QLockFile trava(arquivo + QStringLiteral(".lock"));
-        if (!trava.tryLock(EsperaMaximaContadorMs))
-            throw ErroGeracao(QStringLiteral("Não foi possível obter o número de homologação: o contador "
-                                             "[NFe] Prox_NF_Hom está em uso por outro processo do programa "
-                                             "(trava %1) há mais de %2 segundos. Nenhum número foi usado; "
-                                             "tente novamente.")
-                                  .arg(arquivo + QStringLiteral(".lock"))
-                                  .arg(EsperaMaximaContadorMs / 1000));
-        IniFile contador(arquivo);
-        const qint64 inicio = numeroDeHomologacao(contador);
-        // Other workstations on the same database keep counters of their
-        // own: the number is the counter's, unless an invoice of this issuer
-        // and series already holds it, read under the issuer's lock.
+        // Each issuer and series counts its own homologation numbers, in the
+        // database, under the issuer's lock: every workstation and process
+        // sharing the database takes the next one in turn, and a rollback
+        // gives it back with the invoice's.
         const NotaNumerada nota = lerNota(transacao, codPedidos);
         travarNumeracaoHomologacao(transacao, documentoEmitente, nota.codEmitente);
-        numero = primeiroNumeroLivre(transacao, inicio, documentoEmitente, nota.serie, codPedidos);
+        const std::optional<qint64> contador = contadorHomologacao(transacao, documentoEmitente, nota.serie);
+        numero = primeiroNumeroLivre(transacao, contador, documentoEmitente, nota.serie, codPedidos);
         if (numero > MaiorNumeroNota)
             throw ErroGeracao(QStringLiteral("A numeração de homologação chegou ao fim (%1).").arg(numero));
-        // The counter advances before the commit: if writing it fails the
-        // invoice keeps no number, and a failed commit only skips a number.
-        contador.WriteString(QStringLiteral("NFe"), QStringLiteral("Prox_NF_Hom"), QString::number(numero + 1));
+        gravarContadorHomologacao(transacao, documentoEmitente, nota.serie, numero + 1);
     } else {
         const int emitente = emitenteDoDocumento(transacao, documentoEmitente, codEmitente);
         numero = proximoNumeroDoEmitente(transacao, emitente);
@@ -227,7 +232,8 @@ void PrepararNumeracao(IBTransaction &transacao)
 {
     // Each query gives its prepared statement back to the connection's cache
     // when it goes.
-    for (const char16_t *texto : {SqlGravarNumero, SqlEmitentes, SqlProximoNumero, SqlLerNota, SqlNumerosHomologacao}) {
+    for (const char16_t *texto : {SqlGravarNumero, SqlEmitentes, SqlProximoNumero, SqlLerNota, SqlNumerosHomologacao,
+                                  SqlLerContadorHomologacao, SqlGravarContadorHomologacao}) {
         IBQuery q(transacao);
         q.setSQL(QStringView(texto));
         q.Prepare();

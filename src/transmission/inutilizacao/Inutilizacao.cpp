@@ -15,6 +15,7 @@
 #include "transmission/comum/NomesArquivos.h"
 #include "transmission/comum/RespostaArquivo.h"
 #include "transmission/signing/Assinatura.h"
+#include "transmission/signing/EscolherCertificado.h"
 #include "transmission/soap/ServicosNFe.h"
 
 #include <QDir>
@@ -241,6 +242,12 @@ ResultadoInutilizacao InutilizacaoNFE(IBTransaction &transacao, const PedidoInut
     QString raiz;
     if (!pastaArquivosValida(pastaArquivos, &raiz))
         return resultado;
+    // The request is signed and sent with the issuer's certificate, chosen once.
+    ComandoCertificado comandoCertificado(pedido.cnpj);
+    if (const QString recusa = RecusaCertificadoEmitente(pedido.cnpj); !recusa.isEmpty()) {
+        dialogs().messageBox(recusa, QStringLiteral("Atenção!"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
+        return resultado;
+    }
 
     const QDate hoje = agora().date();
     const QString mes = mesArquivo(hoje);

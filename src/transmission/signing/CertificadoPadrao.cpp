@@ -40,6 +40,13 @@ CertificadoPadrao lerArquivo(const QString &caminho)
     out.estado = CertificadoPadrao::Estado::Lido;
     out.posicao = posicao;
     out.sha256 = linhas.value(1).trimmed().toUpper();
+    // "CNPJ <base> <position> <SHA-256>"; a line of any other form is passed over.
+    static const QRegularExpression empresa(QStringLiteral("^CNPJ\\s+([0-9]{8})\\s+([0-9]+)\\s+([0-9A-Fa-f]{64})$"));
+    for (qsizetype i = 2; i < linhas.size(); ++i) {
+        const QRegularExpressionMatch m = empresa.match(linhas[i].trimmed());
+        if (m.hasMatch())
+            out.porCnpj.insert(m.captured(1), {m.captured(2).toInt(), m.captured(3).toUpper()});
+    }
     return out;
 }
 
@@ -66,10 +73,36 @@ CertificadoPadrao lerCertificadoPadrao()
     return out;
 }
 
-bool gravarCertificadoPadrao(int posicao, const QString &sha256, QString *erro)
+namespace {
+
+bool gravar(int posicao, const QString &sha256, const QMap<QString, CertificadoPadrao::Entrada> &empresas,
+            QString *erro)
 {
     QByteArray bytes = QByteArray::number(posicao) + "\r\n";
-    if (!sha256.isEmpty())
+    if (!sha256.isEmpty() || !empresas.isEmpty())
         bytes += sha256.toLatin1().toUpper() + "\r\n";
+    for (auto i = empresas.cbegin(); i != empresas.cend(); ++i)
+        if (!i.value().sha256.isEmpty())
+            bytes += "CNPJ " + i.key().toLatin1() + ' ' + QByteArray::number(i.value().posicao) + ' ' +
+                     i.value().sha256.toLatin1() + "\r\n";
     return writeFileAtomically(arquivoCertificadoPadrao(), bytes, erro);
+}
+
+} // namespace
+
+bool gravarCertificadoPadrao(int posicao, const QString &sha256, QString *erro, const QString &cnpjBase)
+{
+    QMap<QString, CertificadoPadrao::Entrada> empresas = lerArquivo(arquivoCertificadoPadrao()).porCnpj;
+    if (!cnpjBase.isEmpty())
+        empresas.insert(cnpjBase, {posicao, sha256.toUpper()});
+    return gravar(posicao, sha256, empresas, erro);
+}
+
+bool gravarPadraoEmpresa(const QString &cnpjBase, int posicao, const QString &sha256, QString *erro)
+{
+    CertificadoPadrao atual = lerArquivo(arquivoCertificadoPadrao());
+    atual.porCnpj.insert(cnpjBase, {posicao, sha256.toUpper()});
+    if (atual.estado != CertificadoPadrao::Estado::Lido)
+        return gravar(posicao, sha256, atual.porCnpj, erro);
+    return gravar(atual.posicao, atual.sha256, atual.porCnpj, erro);
 }

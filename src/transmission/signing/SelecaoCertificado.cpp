@@ -47,10 +47,14 @@ QString avisoValidade(const CertInfo *selecionado, const QDateTime &agora)
     return {};
 }
 
-SelecaoCertificado::SelecaoCertificado(CertStore &store) : m_store(store)
+SelecaoCertificado::SelecaoCertificado(CertStore &store, const QString &cnpjBase) : m_store(store)
 {
-    for (int i = 0; i < store.count(); ++i)
-        m_linhas << linhaCertificado(store.info(i));
+    for (int i = 0; i < store.count(); ++i) {
+        const CertInfo &info = store.info(i);
+        m_linhas << linhaCertificado(info);
+        if (m_selecionada < 0 && !cnpjBase.isEmpty() && info.readable && info.cnpjBase() == cnpjBase)
+            m_selecionada = i;
+    }
 }
 
 void SelecaoCertificado::selecionar(int linha)
@@ -66,7 +70,7 @@ const CertInfo *SelecaoCertificado::certificado() const
 void SelecaoCertificado::fechar(bool ok)
 {
     m_ok = ok;
-    if (!ok)
+    if (!ok || m_selecionada < 0)
         return;
     const QString aviso = avisoValidade(certificado(), agora());
     if (!aviso.isEmpty())
@@ -79,7 +83,9 @@ void SelecaoCertificado::encerrar()
         return;
     const CertInfo *c = certificado();
     QString erro;
-    if (!gravarCertificadoPadrao(m_selecionada, c && c->readable ? c->sha256Hex() : QString(), &erro))
+    const bool legivel = c && c->readable;
+    if (!gravarCertificadoPadrao(m_selecionada, legivel ? c->sha256Hex() : QString(), &erro,
+                                 legivel ? c->cnpjBase() : QString()))
         dialogs().messageBox(QStringLiteral("Não foi possível gravar o certificado padrão: ") + erro,
                              QStringLiteral("Atenção!"), Dialogs::Icon::Error, Dialogs::Ok, Dialogs::Ok);
 }
@@ -90,5 +96,8 @@ EscolhaCertificado SelecaoCertificado::escolha() const
     e.aceito = m_ok;
     e.posicao = m_selecionada;
     e.seletorExibido = true;
+    if (m_ok && m_selecionada < 0)
+        e.erro = QStringLiteral("Nenhum certificado foi selecionado na lista: escolha o certificado digital do "
+                                "emitente e pressione OK.");
     return e;
 }

@@ -37,7 +37,9 @@ QString avisoValidade(const CertInfo *selecionado, const QDateTime &agora);
 // events here.
 class SelecaoCertificado {
 public:
-    explicit SelecaoCertificado(CertStore &store); // reads every certificate of the store
+    // Reads every certificate of the store. With `cnpjBase` (an issuer's first
+    // 8 CNPJ digits) the first row of a certificate of that base comes selected.
+    explicit SelecaoCertificado(CertStore &store, const QString &cnpjBase = QString());
 
     const QList<LinhaCertificado> &linhas() const { return m_linhas; }
     void selecionar(int linha); // -1: none
@@ -46,10 +48,12 @@ public:
     void definirPadrao(bool marcado) { m_padrao = marcado; }
     bool padrao() const { return m_padrao; }
 
-    // The window closed; with OK the expiry check shows its message.
+    // The window closed; with OK and a row the expiry check shows its message
+    // (OK without a row is told once by whoever needed the certificate).
     void fechar(bool ok);
     // The window goes away: with the check box ticked and a row selected,
-    // "DefCertificado.res" gets that row (whether OK or Cancel closed it).
+    // "DefCertificado.res" gets that row (whether OK or Cancel closed it), as
+    // the default and as its company's default.
     void encerrar();
 
     EscolhaCertificado escolha() const;

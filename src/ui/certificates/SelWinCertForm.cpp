@@ -37,7 +37,8 @@ QPushButton *botaoNegrito(const QString &texto, const QString &nome, QWidget *pa
 
 } // namespace
 
-TfrmSelWinCert::TfrmSelWinCert(CertStore &store, QWidget *parent) : QDialog(parent), m_selecao(store)
+TfrmSelWinCert::TfrmSelWinCert(CertStore &store, QWidget *parent, const QString &cnpjBase)
+    : QDialog(parent), m_selecao(store, cnpjBase)
 {
     setObjectName(QStringLiteral("frmSelWinCert"));
     setWindowTitle(QStringLiteral("Selecione um Certificado..."));
@@ -107,6 +108,10 @@ void TfrmSelWinCert::UpdateCertificates()
         lvCerificates->addTopLevelItem(new QTreeWidgetItem(
             QStringList{l.id, l.empresaCertificada, l.empresaCertificadora, l.validoDe, l.validoAte, l.chavePrivada}));
     ajustarColunas();
+    if (QTreeWidgetItem *linha = lvCerificates->topLevelItem(m_selecao.selecionada())) {
+        lvCerificates->setCurrentItem(linha);
+        lvCerificates->scrollToItem(linha);
+    }
 }
 
 void TfrmSelWinCert::ajustarColunas()
@@ -148,6 +153,13 @@ void TfrmSelWinCert::done(int result)
 EscolhaCertificado QtSeletorCertificado::exibir(CertStore &store)
 {
     TfrmSelWinCert form(store, QApplication::activeWindow());
+    form.exec();
+    return form.escolha();
+}
+
+EscolhaCertificado QtSeletorCertificado::exibirParaEmitente(CertStore &store, const QString &cnpjBase)
+{
+    TfrmSelWinCert form(store, QApplication::activeWindow(), cnpjBase);
     form.exec();
     return form.escolha();
 }

@@ -19,7 +19,8 @@ class QTreeWidget;
 class TfrmSelWinCert : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmSelWinCert(CertStore &store, QWidget *parent = nullptr);
+    // `cnpjBase`: the issuer's CNPJ base; the row of its certificate comes selected.
+    explicit TfrmSelWinCert(CertStore &store, QWidget *parent = nullptr, const QString &cnpjBase = QString());
     ~TfrmSelWinCert() override;
 
     // The selected row's certificate, or null.
@@ -48,4 +49,5 @@ private:
 class QtSeletorCertificado final : public SeletorCertificado {
 public:
     EscolhaCertificado exibir(CertStore &store) override;
+    EscolhaCertificado exibirParaEmitente(CertStore &store, const QString &cnpjBase) override;
 };

@@ -1,5 +1,9 @@
 #include "ui/main/PaginaConfiguracoes.h"
 
+#include "platform/crypto/CertStore.h"
+#include "platform/dialogs/Dialogs.h"
+#include "transmission/signing/CertificadosEmitentes.h"
+#include "transmission/signing/EscolherCertificado.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
@@ -11,11 +15,13 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,6 +48,7 @@ PaginaConfiguracoes::PaginaConfiguracoes(TForm2 *janela, QTabWidget *sPageContro
     sPageControl4->addTab(montarEventos(), t("Eventos NFe"));
     sPageControl4->addTab(montarInutilizacao(), t("Inutilização de NFe"));
     sPageControl4->addTab(montarBaseDeDados(), t("Base de Dados"));
+    sPageControl4->addTab(montarCertificados(), t("Certificado Digital"));
     sPageControl4->addTab(montarSobre(), t("Sobre"));
     sPageControl2->addTab(sTabSheet7, t("Configurações"));
     // The path buttons: the window's chooser, picked by the button's group.
@@ -109,6 +116,8 @@ QWidget *PaginaConfiguracoes::montarNotaFiscal()
     form->addRow(sMemo9);
     sEdit119 = edit("sEdit119", transmissao);
     form->addRow(t("Nº Nota Hom.:"), sEdit119);
+    // Homologation numbers are counted per issuer and series in the database.
+    form->setRowVisible(sEdit119, false);
     layout->addWidget(transmissao);
 
     // The files folder is chosen per issuer; this group stays hidden.
@@ -144,6 +153,84 @@ QWidget *PaginaConfiguracoes::montarNotaFiscal()
     layout->addWidget(sMemo10);
     layout->addStretch();
     return pagina;
+}
+
+QWidget *PaginaConfiguracoes::montarCertificados()
+{
+    auto *pagina = nomear(new QWidget, "tabCertificados");
+    auto *layout = new QVBoxLayout(pagina);
+    layout->addWidget(new QLabel(t("Certificado digital padrão de cada emitente (pela raiz do CNPJ): as notas, "
+                                   "eventos e inutilizações de um emitente são assinados e enviados com ele."),
+                                 pagina));
+    lvCertificadosEmitentes = nomear(new QTreeWidget(pagina), "lvCertificadosEmitentes");
+    lvCertificadosEmitentes->setRootIsDecorated(false);
+    lvCertificadosEmitentes->setUniformRowHeights(true);
+    lvCertificadosEmitentes->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvCertificadosEmitentes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvCertificadosEmitentes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvCertificadosEmitentes->setHeaderLabels({t("CNPJ"), t("Emitente"), t("Certificado Padrão")});
+    lvCertificadosEmitentes->header()->resizeSection(0, 130);
+    lvCertificadosEmitentes->header()->resizeSection(1, 260);
+    layout->addWidget(lvCertificadosEmitentes, 1);
+    auto *linha = new QHBoxLayout;
+    btnCertificadoEmitente = nomear(new QPushButton(t("Alterar Certificado..."), pagina), "btnCertificadoEmitente");
+    linha->addWidget(btnCertificadoEmitente);
+    linha->addStretch();
+    layout->addLayout(linha);
+    connect(btnCertificadoEmitente, &QAbstractButton::clicked, this,
+            [this] { protegido([&] { alterarCertificadoEmitente(); }); });
+    connect(lvCertificadosEmitentes, &QTreeWidget::itemDoubleClicked, this,
+            [this] { protegido([&] { alterarCertificadoEmitente(); }); });
+    return pagina;
+}
+
+void PaginaConfiguracoes::mostrarCertificados()
+{
+    const QString selecionado = cnpjSelecionado();
+    lvCertificadosEmitentes->clear();
+    // Only what opens without a question: a password is asked when the
+    // certificate is chosen or used.
+    CertStore store;
+    store.setAskPassword(false);
+    QList<CertificadoEmitente> linhas;
+    try {
+        linhas = CertificadosDosEmitentes(m_janela->transacaoDaLista(), store);
+    } catch (const std::exception &) {
+        return; // no database: no issuers to show
+    }
+    for (const CertificadoEmitente &l : linhas) {
+        auto *item = new QTreeWidgetItem(QStringList{l.cnpj, l.nome, l.certificado});
+        item->setData(0, Qt::UserRole, l.cnpj);
+        lvCertificadosEmitentes->addTopLevelItem(item);
+        if (l.cnpj == selecionado || (selecionado.isEmpty() && lvCertificadosEmitentes->topLevelItemCount() == 1))
+            lvCertificadosEmitentes->setCurrentItem(item);
+    }
+}
+
+QString PaginaConfiguracoes::cnpjSelecionado() const
+{
+    const QTreeWidgetItem *item = lvCertificadosEmitentes->currentItem();
+    return item ? item->data(0, Qt::UserRole).toString() : QString();
+}
+
+void PaginaConfiguracoes::alterarCertificadoEmitente()
+{
+    const QString cnpj = cnpjSelecionado();
+    if (cnpj.isEmpty()) {
+        dialogs().showMessage(t("Selecione na lista o emitente cujo certificado padrão será alterado."));
+        return;
+    }
+    SeletorCertificado *seletor = seletorCertificado();
+    if (!seletor)
+        return;
+    CertStore store;
+    const EscolhaCertificado escolha = seletor->exibirParaEmitente(store, baseCnpj(cnpj));
+    if (!escolha.aceito)
+        return;
+    const QString erro = escolha.posicao < 0 ? escolha.erro : DefinirCertificadoEmitente(store, cnpj, escolha.posicao);
+    if (!erro.isEmpty())
+        dialogs().showMessage(erro);
+    mostrarCertificados();
 }
 
 QWidget *PaginaConfiguracoes::montarEventos()

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QTreeWidget;
 class QWidget;
 class RadioGroup;
 class TForm2;
@@ -63,6 +64,12 @@ public:
     QPushButton *sBitBtn13, *sBitBtn14, *sBitBtn17;
     QLabel *LinkLabel1;
 
+    // "Certificado Digital": the default certificate of each issuer.
+    QTreeWidget *lvCertificadosEmitentes;
+    QPushButton *btnCertificadoEmitente;
+    // Fills the list of issuers and their default certificates (again).
+    void mostrarCertificados();
+
     // Most memos hold at most this many characters.
     static constexpr int TamanhoMemo = 960;
     // Index of the "Base de Dados" tab of sPageControl4.
@@ -74,6 +81,10 @@ private:
     QWidget *montarInutilizacao();
     QWidget *montarBaseDeDados();
     QWidget *montarSobre(); // PaginaSobre.cpp
+    QWidget *montarCertificados();
+    QString cnpjSelecionado() const;
+    // The picker for the selected issuer; the certificate chosen becomes its default.
+    void alterarCertificadoEmitente();
     QLineEdit *edit(const char *nome, QWidget *pai);
     QPlainTextEdit *memo(const char *nome, QWidget *pai);
 

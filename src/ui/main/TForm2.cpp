@@ -370,6 +370,7 @@ void TForm2::sbtnConfigClick()
     sPanel2->setVisible(true);
     definirModo(Modo::Config);
     LerConfiguracoes();
+    m_config->mostrarCertificados();
     m_config->voltarAsPrimeirasAbas();
     btnSalvar->setEnabled(true);
     for (QPushButton *b : {btnNovo, btnEditar, btnCancelar})

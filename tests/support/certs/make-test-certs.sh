@@ -14,6 +14,9 @@
 #   vencido.pfx          leaf C, key, expired on 2021-01-01 (empty password)
 #   sem-chave.p12        leaf A without its key (empty password)
 #   sem-cn.pfx           leaf D whose subject has no common name (empty password)
+#   empresa-b.pfx        leaf B, key, empty password (a second company, CNPJ 11222333000181)
+#   empresa-san.pfx      leaf E: CNPJ 33000167000101 only in the subject's alternative name
+#                        (ICP-Brasil other name 2.16.76.1.3.3), common name without it (empty password)
 # OUTDIR/pem/: the same keys and certificates as PEM, for the command-line checkers.
 set -eu
 out=${1:?usage: make-test-certs.sh OUTDIR}
@@ -53,6 +56,11 @@ leaf() {
 leaf a 0x8001A3FF "/C=BR/ST=SP/L=Sao Paulo/O=EMPRESA TESTE LTDA/CN=EMPRESA TESTE LTDA:12345678000195"
 leaf b 0x01A3FF "/C=BR/ST=SP/O=OUTRA EMPRESA SA/CN=OUTRA EMPRESA SA:11222333000181"
 leaf d 0x0D "/C=BR/ST=RJ/O=EMPRESA SEM CN LTDA"
+cat leaf.ext > san.ext
+echo "subjectAltName=otherName:2.16.76.1.3.3;PRINTABLESTRING:33000167000101" >> san.ext
+q openssl req -newkey rsa:2048 -nodes -keyout e.key -out e.csr -subj "/C=BR/ST=RJ/O=TERCEIRA EMPRESA SA/CN=TERCEIRA EMPRESA SA"
+q openssl x509 -req -in e.csr -CA inter.crt -CAkey inter.key -set_serial 0x0E -days 3650 -sha256 \
+  -extfile san.ext -out e.crt
 
 # The expired certificate needs fixed past dates: `openssl ca` takes them.
 mkdir -p ca.db && : > ca.db/index.txt && echo 0C > ca.db/serial
@@ -97,8 +105,10 @@ q openssl pkcs12 -export -legacy -inkey a.key -in a.crt -name "empresa a" -passo
 q openssl pkcs12 -export -inkey c.key -in c.crt -name "vencido" -passout pass: -out $p/vencido.pfx
 q openssl pkcs12 -export -nokeys -in a.crt -name "sem chave" -passout pass: -out $p/sem-chave.p12
 q openssl pkcs12 -export -inkey d.key -in d.crt -name "sem cn" -passout pass: -out $p/sem-cn.pfx
+q openssl pkcs12 -export -inkey b.key -in b.crt -name "empresa b" -passout pass: -out $p/empresa-b.pfx
+q openssl pkcs12 -export -inkey e.key -in e.crt -name "empresa san" -passout pass: -out $p/empresa-san.pfx
 
-for n in root inter a b c d; do cp "$n.crt" "../pem/$n.crt"; done
-for n in a b c d; do cp "$n.key" "../pem/$n.key"; done
+for n in root inter a b c d e; do cp "$n.crt" "../pem/$n.crt"; done
+for n in a b c d e; do cp "$n.key" "../pem/$n.key"; done
 cp chain.pem ../pem/chain.pem
 touch ../stamp

@@ -257,15 +257,16 @@ private slots:
     }
 
     // The key: fields of the invoice, its series padded, the number of the
-    // settings counter, and what happens to a stored key.
+    // issuer's counter for that series, and what happens to a stored key.
     void chaveNova()
     {
         CenarioGeracao c(caso);
         c.banco.executar("update PEDIDOS set SERIE_NF = null where COD_PEDIDOS = 101;");
         const QString nome = c.gerar(pedido);
         const ElementTree raiz = parseElementTree(readAll(c.arquivoGerado(nome)));
-        // 35 | 2604 (emission, not today) | CNPJ | 55 | 000 | 000000015 | 1 | 12345678 | digit
-        const QString semDigito = "3526041122233300018155000000000015112345678";
+        // 35 | 2604 (emission, not today) | CNPJ | 55 | 000 | 000000001 | 1 | 12345678 | digit:
+        // series 0 has no counter of its own yet and starts at 1.
+        const QString semDigito = "3526041122233300018155000000000001112345678";
         QCOMPARE(idDe(raiz), "NFe" + semDigito + CalcularDigitoChave(semDigito));
         QCOMPARE(em(raiz, "ide/serie"), "0");
         QCOMPARE(coluna(c, "COD_DV"), CalcularDigitoChave(semDigito));
@@ -493,7 +494,8 @@ private slots:
         QFETCH(QString, motivo);
         CenarioGeracao c(fixture);
         c.banco.executar(sql);
-        const QString contadores = "select list(NUM_PROX_NF) from SINTEGRA_INFO";
+        const QString contadores = "select (select list(NUM_PROX_NF) from SINTEGRA_INFO) || '/' || "
+                                   "coalesce((select list(PROX_NF) from NUMERACAO_HOMOLOGACAO), '') from RDB$DATABASE";
         const QString identidade = QString("select coalesce(NUM_NF, '') || '/' || coalesce(CHAVE_NFE, '') from "
                                            "PEDIDOS where COD_PEDIDOS = %1")
                                        .arg(codPedidos);
@@ -508,8 +510,6 @@ private slots:
         QVERIFY(arquivosGerados(c).isEmpty());
         QCOMPARE(c.banco.valor(identidade), identidadeAntes);
         QCOMPARE(c.banco.valor(contadores), antes);
-        QCOMPARE(IniFile(CreateIniFile()).ReadString("NFe", "Prox_NF_Hom", ""),
-                 IniFile(arquivoFixture(fixture + "/QmNFeConfig.ini")).ReadString("NFe", "Prox_NF_Hom", ""));
     }
 
     // The warm-up's rehearsal of a production invoice numbers it and writes
@@ -543,7 +543,8 @@ private slots:
             geradoSemEnsaio = arquivo.readAll();
         }
         CenarioGeracao c("normal-producao");
-        const QString contadores = "select list(NUM_PROX_NF) from SINTEGRA_INFO";
+        const QString contadores = "select (select list(NUM_PROX_NF) from SINTEGRA_INFO) || '/' || "
+                                   "coalesce((select list(PROX_NF) from NUMERACAO_HOMOLOGACAO), '') from RDB$DATABASE";
         const QString identidade = QString("select coalesce(NUM_NF, '') || '/' || coalesce(CHAVE_NFE, '') || '/' || "
                                            "coalesce(COD_NF, '') from PEDIDOS where COD_PEDIDOS = %1")
                                        .arg(nota);
@@ -596,18 +597,6 @@ private slots:
         QCOMPARE(coluna(c, "CHAVE_NFE"), "");
     }
 
-    void contadorInvalido()
-    {
-        CenarioGeracao c(caso);
-        c.configurar("Prox_NF_Hom", "15a");
-        QCOMPARE(c.gerar(pedido), "");
-        QCOMPARE(c.mensagens().size(), 1);
-        QVERIFY2(c.mensagens().first().startsWith(falhaGerar + "\n"), qPrintable(c.mensagens().first()));
-        QVERIFY(arquivosGerados(c).isEmpty());
-        QCOMPARE(coluna(c, "NUM_NF"), "");
-        QCOMPARE(coluna(c, "CHAVE_NFE"), "");
-    }
-
     // A failure while building comes before the invoice takes its number: no
     // number, no key, the counter as it was, no file.
     void falhaNaMontagem_data()
@@ -629,7 +618,7 @@ private slots:
         QCOMPARE(coluna(c, "NUM_NF"), "");
         QCOMPARE(coluna(c, "CHAVE_NFE"), "");
         QCOMPARE(c.numeroNotaAtual, "");
-        QCOMPARE(IniFile(programFolder() + "/QmNFeConfig.ini").ReadString("NFe", "Prox_NF_Hom", ""), "15");
+        QCOMPARE(c.banco.valor("select PROX_NF from NUMERACAO_HOMOLOGACAO"), "15");
     }
 
     void emissaoSemData()

@@ -1,5 +1,5 @@
-// Invoice numbers: the homologation counter of the settings file and the
-// issuer's production counter in the database, handed out atomically.
+// Invoice numbers: the homologation counters of each issuer and series and
+// the issuer's production counter, in the database, handed out atomically.
 
 #include "BancoGeracao.h"
 #include "core/settings/Configuracoes.h"
@@ -12,12 +12,9 @@
 #include "transmission/geracao/ErroGeracao.h"
 #include "transmission/geracao/ProximoNumero.h"
 
-#include <QProcess>
 #include <QSet>
 #include <QThread>
 #include <QtTest>
-#include <cstdio>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -62,28 +59,11 @@ void gravarIni(const QString &chave, const QString &valor)
     IniFile(caminhoIni()).WriteString("NFe", chave, valor);
 }
 
-constexpr int NotasPorEstacao = 50;
-
-// One workstation of homologacaoEntreProcessos, run as a process of its own
-// on the shared program folder and a database of its own: prints the numbers
-// it was given, one a line.
-int estacaoDeHomologacao(const QString &pasta)
+// The homologation counter of the issuer 11222333000181 and series 1, empty when it has none.
+QString contadorHomologacao(BancoGeracao &b, const QString &cnpj = "11222333000181", int serie = 1)
 {
-    try {
-        setProgramFolder(pasta);
-        BancoGeracao b;
-        QString sql;
-        for (int i = 1; i <= NotasPorEstacao; ++i)
-            sql += QString("insert into PEDIDOS (COD_PEDIDOS) values (%1);\n").arg(i);
-        b.executar(sql);
-        QTextStream saida(stdout);
-        for (int i = 1; i <= NotasPorEstacao; ++i)
-            saida << ObterProximoNumero(b.tr, "", i) << '\n';
-        return 0;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
+    return b.valor(
+        QString("select PROX_NF from NUMERACAO_HOMOLOGACAO where CNPJ = '%1' and SERIE = %2").arg(cnpj).arg(serie));
 }
 
 } // namespace
@@ -91,44 +71,39 @@ int estacaoDeHomologacao(const QString &pasta)
 class TestProximoNumero : public QObject {
     Q_OBJECT
 private slots:
-    void homologacaoConsomeOContador()
+    // Each issuer and series counts its own numbers, in the database: two
+    // companies issuing in turn get no gaps in either series.
+    void homologacaoPorEmitenteESerie()
     {
         TempProgramFolder pasta;
         BancoGeracao b;
         semear(b);
-        // No settings file yet: the counter's default gives the first number.
+        b.executar("update PEDIDOS set SERIE_NF = '1' where COD_PEDIDOS <= 6;"
+                   "update PEDIDOS set SERIE_NF = '002' where COD_PEDIDOS = 7;");
+        gravarIni("Prox_NF_Hom", "41"); // the old single counter counts for nothing
         QCOMPARE(ObterProximoNumero(b.tr, "11222333000181", 1, 10), "1");
-        QCOMPARE(lerIni("Prox_NF_Hom"), "2");
-        QCOMPARE(b.valor("select NUM_NF from PEDIDOS where COD_PEDIDOS = 1"), "1");
-        QCOMPARE(ObterProximoNumero(b.tr, "11222333000181", 2, 10), "2");
-        QCOMPARE(lerIni("Prox_NF_Hom"), "3");
-        QCOMPARE(b.valor("select NUM_NF from PEDIDOS where COD_PEDIDOS = 2"), "2");
-        gravarIni("Prox_NF_Hom", "41");
-        QCOMPARE(ObterProximoNumero(b.tr, "", 3), "41");
-        QCOMPARE(lerIni("Prox_NF_Hom"), "42");
+        QCOMPARE(ObterProximoNumero(b.tr, "99888777000166", 2, 12), "1");
+        QCOMPARE(ObterProximoNumero(b.tr, "11222333000181", 3, 10), "2");
+        QCOMPARE(ObterProximoNumero(b.tr, "99888777000166", 4, 12), "2");
+        QCOMPARE(ObterProximoNumero(b.tr, "11222333000181", 5, 10), "3");
+        QCOMPARE(ObterProximoNumero(b.tr, "11222333000181", 7, 10), "1"); // series 2
+        const QStringList esperados{"1", "1", "2", "2", "3", "", "1"};
+        for (int cod = 1; cod <= 7; ++cod)
+            QCOMPARE(b.valor(QString("select NUM_NF from PEDIDOS where COD_PEDIDOS = %1").arg(cod)),
+                     esperados[cod - 1]);
+        QCOMPARE(contadorHomologacao(b), "4");
+        QCOMPARE(contadorHomologacao(b, "11222333000181", 2), "2");
+        QCOMPARE(contadorHomologacao(b, "99888777000166"), "3");
+        QCOMPARE(lerIni("Prox_NF_Hom"), "41");
+        // A number taken and rolled back (the invoice never got it) is given again.
+        {
+            RetainingGuard comando(b.tr);
+            QCOMPARE(ReservarProximoNumero(b.tr, "11222333000181", 6, 10, 1), 4);
+        }
+        QCOMPARE(contadorHomologacao(b), "4");
+        QCOMPARE(ObterProximoNumero(b.tr, "11222333000181", 6, 10), "4");
         // The production counters are not touched.
         QCOMPARE(b.valor("select NUM_PROX_NF from SINTEGRA_INFO where COD_SINTEGRA_INFO = 10"), "500");
-    }
-
-    void homologacaoContadorInvalido_data()
-    {
-        QTest::addColumn<QString>("contador");
-        QTest::newRow("letters") << "12a";
-        QTest::newRow("decimal") << "3,5";
-        QTest::newRow("zero") << "0";
-        QTest::newRow("negative") << "-4";
-        QTest::newRow("ten digits") << "1000000000";
-    }
-    void homologacaoContadorInvalido()
-    {
-        QFETCH(QString, contador);
-        TempProgramFolder pasta;
-        BancoGeracao b;
-        semear(b);
-        gravarIni("Prox_NF_Hom", contador);
-        QVERIFY_THROWS_EXCEPTION(ErroGeracao, ObterProximoNumero(b.tr, "11222333000181", 1, 10));
-        QCOMPARE(lerIni("Prox_NF_Hom"), contador);
-        QCOMPARE(b.valor("select NUM_NF from PEDIDOS where COD_PEDIDOS = 1"), "");
     }
 
     void homologacaoNotaInexistente()
@@ -136,9 +111,8 @@ private slots:
         TempProgramFolder pasta;
         BancoGeracao b;
         semear(b);
-        gravarIni("Prox_NF_Hom", "7");
         QVERIFY_THROWS_EXCEPTION(ErroGeracao, ObterProximoNumero(b.tr, "11222333000181", 999, 10));
-        QCOMPARE(lerIni("Prox_NF_Hom"), "7");
+        QCOMPARE(contadorHomologacao(b), "");
     }
 
     void producaoPorEmitente_data()
@@ -167,7 +141,7 @@ private slots:
                  QString::number(numero.toInt() + 1));
         QCOMPARE(b.valor("select NUM_NF from PEDIDOS where COD_PEDIDOS = 5"), numero);
         QCOMPARE(ObterProximoNumero(b.tr, documento, 6, codEmitente), QString::number(numero.toInt() + 1));
-        QCOMPARE(lerIni("Prox_NF_Hom"), "1");
+        QCOMPARE(b.valor("select count(*) from NUMERACAO_HOMOLOGACAO"), "0");
     }
 
     void producaoSemEmitente()
@@ -192,40 +166,48 @@ private slots:
         gravarIni("AmbieteDestino", "2");
         QCOMPARE(ObterProximoNumero(b.tr, "11222333000181", 1, 10), "");
         QCOMPARE(b.valor("select NUM_NF from PEDIDOS where COD_PEDIDOS = 1"), "");
-        QCOMPARE(lerIni("Prox_NF_Hom"), "1");
+        QCOMPARE(b.valor("select count(*) from NUMERACAO_HOMOLOGACAO"), "0");
         QCOMPARE(b.valor("select NUM_PROX_NF from SINTEGRA_INFO where COD_SINTEGRA_INFO = 10"), "500");
     }
 
-    // Four processes share one program folder, and so the homologation
-    // counter of its settings file: every number is handed out once.
-    void homologacaoEntreProcessos()
+    // Four workstations number 25 homologation invoices each of one issuer
+    // at the same time on one database: every number is handed out once,
+    // none is skipped.
+    void homologacaoConcorrenteNaoRepete()
     {
         TempProgramFolder pasta;
-        CreateIniFile();
-        gravarIni("Prox_NF_Hom", "1");
-        std::vector<std::unique_ptr<QProcess>> estacoes;
-        for (int e = 0; e < 4; ++e) {
-            auto p = std::make_unique<QProcess>();
-            QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-            ambiente.insert("VO_ESTACAO_HOMOLOGACAO", pasta.path());
-            p->setProcessEnvironment(ambiente);
-            p->start(QCoreApplication::applicationFilePath(), {});
-            estacoes.push_back(std::move(p));
-        }
+        BancoGeracao b;
+        semear(b);
+        b.executar("update PEDIDOS set CNPJ_EMITENTE = '11222333000181', SERIE_NF = '1', TP_AMB = 2;");
+        std::mutex guarda;
         QList<int> numeros;
-        for (auto &p : estacoes) {
-            QVERIFY(p->waitForFinished(120000));
-            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
-            for (const QByteArray &linha : p->readAllStandardOutput().split('\n'))
-                if (!linha.isEmpty())
-                    numeros << linha.toInt();
+        QStringList falhas;
+        std::vector<std::thread> estacoes;
+        for (int e = 0; e < 4; ++e) {
+            estacoes.emplace_back([&, e] {
+                try {
+                    IBDatabase db;
+                    openEmbedded(db, b.arquivo.path());
+                    IBTransaction tr(&db);
+                    for (int i = 0; i < 25; ++i) {
+                        const QString n = ObterProximoNumero(tr, "11222333000181", 1 + e * 25 + i, 10);
+                        std::lock_guard<std::mutex> l(guarda);
+                        numeros << n.toInt();
+                    }
+                } catch (const std::exception &ex) {
+                    std::lock_guard<std::mutex> l(guarda);
+                    falhas << QString::fromUtf8(ex.what());
+                }
+            });
         }
-        QCOMPARE(numeros.size(), 4 * NotasPorEstacao);
+        for (auto &t : estacoes)
+            t.join();
+        QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join('\n')));
         const QSet<int> distintos(numeros.cbegin(), numeros.cend());
-        QCOMPARE(distintos.size(), 4 * NotasPorEstacao);
+        QCOMPARE(distintos.size(), 100);
         QCOMPARE(*std::min_element(numeros.cbegin(), numeros.cend()), 1);
-        QCOMPARE(*std::max_element(numeros.cbegin(), numeros.cend()), 4 * NotasPorEstacao);
-        QCOMPARE(lerIni("Prox_NF_Hom"), QString::number(4 * NotasPorEstacao + 1));
+        QCOMPARE(*std::max_element(numeros.cbegin(), numeros.cend()), 100);
+        QCOMPARE(contadorHomologacao(b), "101");
     }
 
     // Workstations with program folders of their own share the database: a
@@ -233,9 +215,10 @@ private slots:
     // holds is passed over; other series, issuers and environments do not count.
     void homologacaoPulaNumerosDoBanco_data()
     {
-        QTest::addColumn<QString>("contador");
+        QTest::addColumn<QString>("contador"); // the issuer's series 1 counter; empty: none yet
         QTest::addColumn<QString>("guardadas");
         QTest::addColumn<QString>("numero");
+        QTest::newRow("nothing counted, nothing held") << "" << notaHomologacao(200, "") << "1";
         QTest::newRow("the counter's number is free") << "1" << notaHomologacao(200, "") << "1";
         QTest::newRow("held by another workstation") << "1" << notaHomologacao(200, "1") << "2";
         QTest::newRow("a run of held numbers")
@@ -243,6 +226,8 @@ private slots:
         QTest::newRow("zero padded, CNPJ without punctuation, series 001")
             << "4" << notaHomologacao(200, "000000004", "11222333000181", "001") << "5";
         QTest::newRow("held numbers below the counter") << "9" << notaHomologacao(200, "8") << "9";
+        QTest::newRow("not counted yet: after the largest held, no hole filled")
+            << "" << notaHomologacao(200, "3") + notaHomologacao(201, "7") << "8";
         QTest::newRow("another series") << "3" << notaHomologacao(200, "3", "11222333000181", "2") << "3";
         QTest::newRow("another issuer") << "3" << notaHomologacao(200, "3", "99.888.777/0001-66") << "3";
         QTest::newRow("a production invoice") << "3" << notaHomologacao(200, "3", "11222333000181", "1", 1) << "3";
@@ -258,14 +243,17 @@ private slots:
         semear(b);
         b.executar(guardadas + "update PEDIDOS set CNPJ_EMITENTE = '11222333000181', SERIE_NF = '1', TP_AMB = 2 "
                                "where COD_PEDIDOS = 1;");
-        gravarIni("Prox_NF_Hom", contador);
+        if (!contador.isEmpty())
+            b.executar(QString("insert into NUMERACAO_HOMOLOGACAO (CNPJ, SERIE, PROX_NF) "
+                               "values ('11222333000181', 1, %1);")
+                           .arg(contador));
         QCOMPARE(ObterProximoNumero(b.tr, "11222333000181", 1, 10), numero);
         QCOMPARE(b.valor("select NUM_NF from PEDIDOS where COD_PEDIDOS = 1"), numero);
-        QCOMPARE(lerIni("Prox_NF_Hom"), QString::number(numero.toInt() + 1));
+        QCOMPARE(contadorHomologacao(b), QString::number(numero.toInt() + 1));
     }
 
-    // Two workstations, each with its own program folder and so its own
-    // counter, number invoices of one issuer in turn on one database.
+    // Two workstations, each with its own program folder, number invoices
+    // of one issuer in turn on one database: the counter is the database's.
     void homologacaoDuasPastasUmBanco()
     {
         TempProgramFolder estacaoA;
@@ -281,8 +269,7 @@ private slots:
         QCOMPARE(numerar(estacaoB, 2), "2");
         QCOMPARE(numerar(estacaoB, 3), "3");
         QCOMPARE(numerar(estacaoA, 4), "4");
-        QCOMPARE(IniFile(estacaoA.file("QmNFeConfig.ini")).ReadString("NFe", "Prox_NF_Hom", ""), "5");
-        QCOMPARE(IniFile(estacaoB.file("QmNFeConfig.ini")).ReadString("NFe", "Prox_NF_Hom", ""), "4");
+        QCOMPARE(contadorHomologacao(b), "5");
     }
 
     // The number is read under the issuer's lock: while another workstation
@@ -406,9 +393,6 @@ private slots:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString estacao = qEnvironmentVariable("VO_ESTACAO_HOMOLOGACAO");
-    if (!estacao.isEmpty())
-        return estacaoDeHomologacao(estacao);
     TestProximoNumero teste;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&teste, argc, argv);

@@ -147,7 +147,8 @@ private slots:
                                           << QStringList{menosUm("Nenhum certificado selecionado.")};
         QTest::newRow("empty store, OK without a row")
             << nada << QByteArray() << -1 << nada << QByteArray("nfe.xml") << false << 1
-            << QStringList{"msg Erro ao testar data de validade do certificado selecionado.", kMenosUm};
+            << QStringList{menosUm("Nenhum certificado foi selecionado na lista: escolha o certificado digital do "
+                                   "emitente e pressione OK.")};
         QTest::newRow("wrong password") << QStringList{"empresa-senha.p12"} << QByteArray("0\r\n") << -2
                                         << QStringList{"4321"} << QByteArray("nfe.xml") << false << 0
                                         << QStringList{"pwd Informe a senha do certificado \"empresa-senha.p12\":",

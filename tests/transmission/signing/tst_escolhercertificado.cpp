@@ -206,19 +206,24 @@ private slots:
             s.encerrar();
             QVERIFY(sd.d.shown().empty());
             QVERIFY(!s.escolha().escolhido());
-            QCOMPARE(readAll(arquivoCertificadoPadrao()), "0\r\n" + certs.info(0).sha256Hex().toLatin1() + "\r\n");
+            // The default, and the default of the certificate's company.
+            const QByteArray sha = certs.info(0).sha256Hex().toLatin1();
+            QCOMPARE(readAll(arquivoCertificadoPadrao()), "0\r\n" + sha + "\r\nCNPJ 12345678 0 " + sha + "\r\n");
         }
         QFile::remove(arquivoCertificadoPadrao());
         {
-            // Ticked without a row: nothing written; OK without a row fails the check.
+            // Ticked without a row: nothing written; OK without a row says
+            // nothing here (no expiry check of nothing): the choice carries
+            // the one message, for whoever needed the certificate.
             SelecaoCertificado s(certs);
             s.selecionar(7);
             QCOMPARE(s.selecionada(), -1);
             s.definirPadrao(true);
             s.fechar(true);
             s.encerrar();
-            QCOMPARE(sd.d.texts(), QStringList{"Erro ao testar data de validade do certificado selecionado."});
+            QVERIFY(sd.d.shown().empty());
             QVERIFY(!s.escolha().escolhido());
+            QVERIFY(s.escolha().erro.startsWith("Nenhum certificado foi selecionado na lista"));
             QVERIFY(!QFile::exists(arquivoCertificadoPadrao()));
         }
         installClock(nullptr);
@@ -314,7 +319,155 @@ private slots:
         QCOMPARE(shifted.info(2).fileName, QString("sem-cn.pfx"));
         QVERIFY(sd.d.shown().empty());
     }
-};
+    // Store: 0 empresa-a.pfx (CNPJ 12.345.678/0001-95, in the common name),
+    // 1 empresa-b.pfx (11.222.333/0001-81), 2 empresa-san.pfx (33.000.167/0001-01,
+    // only in the alternative name), 3 sem-cn.pfx (no CNPJ). {n}: the
+    // fingerprint of position n.
+    void certificadoDoEmitente_data()
+    {
+        QTest::addColumn<QByteArray>("defaultFile"); // empty: absent
+        QTest::addColumn<QString>("cnpj");           // the issuer's
+        QTest::addColumn<int>("linha");              // the scripted user's row (-2: as it came)
+        QTest::addColumn<int>("preselecionada");     // -9: the picker is not shown
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("error"); // its start
+        const int comoVeio = SeletorRoteirizado::Preselecionada;
+        const QString outra = "O certificado digital escolhido (EMPRESA TESTE LTDA:12345678000195, CNPJ "
+                              "12.345.678/0001-95) é de outra empresa: o emitente da nota tem o CNPJ "
+                              "11.222.333/0001-81.";
+        QTest::newRow("no default: the issuer's row comes selected")
+            << QByteArray() << "11.222.333/0001-81" << comoVeio << 1 << 1 << "";
+        QTest::newRow("CNPJ in the alternative name only")
+            << QByteArray() << "33000167000101" << comoVeio << 2 << 2 << "";
+        QTest::newRow("the default serves another branch of its company")
+            << QByteArray("0\r\n{0}\r\n") << "12345678000276" << comoVeio << -9 << 0 << "";
+        QTest::newRow("the default of another company: picker on the issuer's")
+            << QByteArray("0\r\n{0}\r\n") << "11222333000181" << comoVeio << 1 << 1 << "";
+        QTest::newRow("one-line default of another company: picker")
+            << QByteArray("0\r\n") << "11222333000181" << comoVeio << 1 << 1 << "";
+        QTest::newRow("the company's own default beside the general one")
+            << QByteArray("0\r\n{0}\r\nCNPJ 11222333 1 {1}\r\n") << "11222333000181" << comoVeio << -9 << 1 << "";
+        QTest::newRow("the general default kept for the other company")
+            << QByteArray("0\r\n{0}\r\nCNPJ 11222333 1 {1}\r\n") << "12345678000195" << comoVeio << -9 << 0 << "";
+        QTest::newRow("a company default whose file changed: picker")
+            << QByteArray("0\r\n{0}\r\nCNPJ 11222333 1 {0}\r\n") << "11222333000181" << comoVeio << 1 << 1 << "";
+        QTest::newRow("a certificate without CNPJ serves any issuer")
+            << QByteArray("3\r\n{3}\r\n") << "11222333000181" << comoVeio << -9 << 3 << "";
+        QTest::newRow("another company's certificate picked: refused")
+            << QByteArray() << "11222333000181" << 0 << 1 << 0 << outra;
+        QTest::newRow("OK without a row: one clear reason")
+            << QByteArray() << "11222333000181" << -1 << 1 << -1 << "Nenhum certificado foi selecionado na lista";
+        QTest::newRow("an issuer with a CPF: no preselection, any certificate")
+            << QByteArray() << "52998224725" << 0 << -1 << 0 << "";
+    }
+    void certificadoDoEmitente()
+    {
+        QFETCH(QByteArray, defaultFile);
+        QFETCH(QString, cnpj);
+        QFETCH(int, linha);
+        QFETCH(int, preselecionada);
+        QFETCH(int, position);
+        QFETCH(QString, error);
+        TempProgramFolder pasta;
+        ScopedDialogs sd;
+        ScopedSeletor seletor;
+        seletor.s.acoes.push_back({linha, true, false});
+        TestCertStore store({"empresa-a.pfx", "empresa-b.pfx", "empresa-san.pfx", "sem-cn.pfx"});
+        CertStore certs;
+        QCOMPARE(certs.info(0).cnpj, QString("12345678000195"));
+        QCOMPARE(certs.info(1).cnpj, QString("11222333000181"));
+        QCOMPARE(certs.info(2).cnpj, QString("33000167000101"));
+        QCOMPARE(certs.info(3).cnpj, QString());
+        if (!defaultFile.isEmpty()) {
+            for (int i = 0; i < certs.count(); ++i)
+                defaultFile.replace(QByteArray("{") + QByteArray::number(i) + "}",
+                                    certs.info(i).sha256Hex().toLatin1());
+            escrever(pasta.file("DefCertificado.res"), defaultFile);
+        }
+        const EscolhaCertificado e = EscolherCertificado(certs, cnpj);
+        QCOMPARE(seletor.s.exibicoes, preselecionada == -9 ? 0 : 1);
+        if (preselecionada != -9)
+            QCOMPARE(seletor.s.preselecionada, preselecionada);
+        QCOMPARE(e.posicao, position);
+        QVERIFY2(error.isEmpty() ? e.erro.isEmpty() : e.erro.startsWith(error), qPrintable(e.erro));
+        QCOMPARE(e.escolhido(), error.isEmpty() && position >= 0);
+        // The picker tells nothing itself: whoever needed the certificate does, once.
+        QVERIFY(sd.d.shown().empty());
+    }
 
+    // Within one command (a press of "Transmitir") every step asks the same
+    // choice: the picker opens once, and a refusal is the same answer each time.
+    void umaEscolhaPorComando_data()
+    {
+        QTest::addColumn<int>("linha");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("recusa"); // RecusaCertificadoEmitente's start
+        QTest::newRow("OK on the issuer's") << int(SeletorRoteirizado::Preselecionada) << true << 1 << "";
+        QTest::newRow("OK without a row") << -1 << true << -1 << "Nenhum certificado foi selecionado na lista";
+        QTest::newRow("Cancel") << int(SeletorRoteirizado::Preselecionada) << false << 1
+                                << "Nenhum certificado digital foi escolhido (seleção cancelada)";
+        QTest::newRow("another company's") << 0 << true << 0 << "O certificado digital escolhido";
+    }
+    void umaEscolhaPorComando()
+    {
+        QFETCH(int, linha);
+        QFETCH(bool, ok);
+        QFETCH(int, position);
+        QFETCH(QString, recusa);
+        TempProgramFolder pasta;
+        ScopedDialogs sd;
+        ScopedSeletor seletor;
+        seletor.s.acoes.push_back({linha, ok, false});
+        seletor.s.acoes.push_back({linha, ok, false});
+        TestCertStore store({"empresa-a.pfx", "empresa-b.pfx"});
+        {
+            ComandoCertificado comando("11.222.333/0001-81");
+            const QString r = RecusaCertificadoEmitente("11222333000181");
+            QVERIFY2(recusa.isEmpty() ? r.isEmpty() : r.startsWith(recusa), qPrintable(r));
+            for (int passo = 0; passo < 3; ++passo) {
+                CertStore certs;
+                const EscolhaCertificado e = EscolherCertificado(certs);
+                QCOMPARE(e.posicao, position);
+                QCOMPARE(e.escolhido(), recusa.isEmpty());
+            }
+            QCOMPARE(seletor.s.exibicoes, 1);
+            QCOMPARE(seletor.s.baseEmitente, QString("11222333"));
+        }
+        // The next command asks again.
+        ComandoCertificado outro("11222333000181");
+        CertStore certs;
+        (void)EscolherCertificado(certs);
+        QCOMPARE(seletor.s.exibicoes, 2);
+        QVERIFY(sd.d.shown().empty());
+    }
+
+    // The box ticked on a company's certificate makes it that company's
+    // default without taking the other company's away.
+    void padraoPorEmpresa()
+    {
+        TempProgramFolder pasta;
+        ScopedDialogs sd;
+        ScopedSeletor seletor;
+        TestCertStore store({"empresa-a.pfx", "empresa-b.pfx"});
+        CertStore certs;
+        seletor.s.acoes.push_back({SeletorRoteirizado::Preselecionada, true, true});
+        QCOMPARE(EscolherCertificado(certs, "12345678000195").posicao, 0);
+        seletor.s.acoes.push_back({SeletorRoteirizado::Preselecionada, true, true});
+        QCOMPARE(EscolherCertificado(certs, "11222333000181").posicao, 1);
+        QCOMPARE(seletor.s.exibicoes, 2);
+        const QByteArray a = certs.info(0).sha256Hex().toLatin1(), b = certs.info(1).sha256Hex().toLatin1();
+        QCOMPARE(readAll(arquivoCertificadoPadrao()),
+                 "1\r\n" + b + "\r\nCNPJ 11222333 1 " + b + "\r\nCNPJ 12345678 0 " + a + "\r\n");
+        // Both companies are served without a question from now on.
+        QCOMPARE(EscolherCertificado(certs, "12345678000195").posicao, 0);
+        QCOMPARE(EscolherCertificado(certs, "11222333000181").posicao, 1);
+        QCOMPARE(seletor.s.exibicoes, 2);
+        // Only a company's default (the settings page): the general one stays.
+        QVERIFY(gravarPadraoEmpresa("12345678", 0, QString::fromLatin1(a)));
+        QVERIFY(readAll(arquivoCertificadoPadrao()).startsWith("1\r\n" + b + "\r\n"));
+        QVERIFY(sd.d.shown().empty());
+    }
+};
 QTEST_GUILESS_MAIN(TestEscolherCertificado)
 #include "tst_escolhercertificado.moc"
