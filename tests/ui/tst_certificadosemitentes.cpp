@@ -77,9 +77,14 @@ struct Janela : JanelaFluxo {
 // more invoices of each company after it (B, A, B, A...). Their keys, in that order.
 QList<int> segundaEmpresa(CenarioFluxo &c, int copias = 0)
 {
-    c.sql(QString("insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, COD_UF, UF, SERIE_NF, "
-                  "MODELO_NF, PATH_ARQUIVOS) values (3, 'Empresa Teste Ltda', '12.345.678/0001-95', 35, 'SP', 1, "
-                  "55, '%1');")
+    // Its register holds the address the invoice copies carry (issuer 1's),
+    // so the generation finds nothing to bring up to date.
+    c.sql(QString("insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, NOME_FANTASIA, CGC, INSC_EST, "
+                  "CRT, LOGRADOURO, NRO, COMPLEMENTO, BAIRRO, MUNICIPIO, COD_MUNICIPIO, UF, COD_UF, CEP, PAIS, "
+                  "COD_PAIS, TELEFONE, SERIE_NF, MODELO_NF, PATH_ARQUIVOS) "
+                  "select 3, 'Empresa Teste Ltda', NOME_FANTASIA, '12.345.678/0001-95', INSC_EST, CRT, LOGRADOURO, "
+                  "NRO, COMPLEMENTO, BAIRRO, MUNICIPIO, COD_MUNICIPIO, UF, COD_UF, CEP, PAIS, COD_PAIS, TELEFONE, 1, "
+                  "55, '%1' from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1;")
               .arg(c.pastaArquivos()));
     // The fixture gives its rows fixed keys; the copies' rows take keys above them.
     for (const char *s : {"GEN_PEDIDOS", "GEN_PEDIDOS_ITENS", "GEN_COBRANCA_NFE", "GEN_FORMA_PAGAMENTO",

@@ -1074,7 +1074,8 @@ private slots:
             j.escolherNaGrade("DBGrid1");
             QVERIFY(j.clicar("btnEditar"));
             QVERIFY(j.clicar("btnSalvar"));
-            QCOMPARE(j.mensagens(), QStringList());
+            QCOMPARE(j.mensagens(), QStringList{QStringLiteral(
+                                        "Nenhuma Logo selecionada.")}); // said at the save of an issuer without one
             QVERIFY(j.w->modo() == TForm2::Modo::Browse);
             QVERIFY(!j.c("sEdit2")->isEnabled()); // the issuer's group was closed
         } else {
