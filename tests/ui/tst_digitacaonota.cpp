@@ -4,13 +4,12 @@
 // save and the load, and the NF-e generated from what was saved, checked
 // against the official schema. Also what the item form does with bad input.
 
-#include "JanelaTeste.h"
+#include "DigitacaoJanela.h"
 
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
 #include "support/certs/TestCerts.h"
 #include "support/xml/XmlSchemaCheck.h"
-#include "transmission/geracao/CenarioGeracao.h"
 #include "ui/main/PaginaItens.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -53,24 +52,10 @@ insert into PRODUTOS (COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VEN
     ALIQUOTA_COFINS, CEST) values (14, 'xab-9', 'Biscoito d''agua', '', '19053100', 'PCT', 4, 0, 0, 0, '');
 )";
 
-struct Digitacao : JanelaTeste {
-    CenarioGeracao cenario;
+struct Digitacao : DigitacaoJanela {
+    Digitacao() : DigitacaoJanela(Registros) {}
 
-    Digitacao()
-    {
-        cenario.banco.executar(QString::fromUtf8(Registros));
-        abrirBanco(cenario.banco.arquivo.path());
-        mostrarAtivada();
-        cenario.dialogos.d.clear();
-    }
-    ~Digitacao() { w.reset(); }
-
-    PaginaItens *p() const { return w->paginaItens(); }
-    QTreeWidget *itens() const { return c<QTreeWidget>("sListView1"); }
     QTableView *grade(const char *nome) const { return c<QTableView>(nome); }
-    bool visivel(const char *painel) const { return c(painel)->isVisible(); }
-    QStringList mensagens() const { return cenario.mensagens(); }
-    void aba(int i) { c<QTabWidget>("sPageControl3")->setCurrentIndex(i); }
     // The texts of one column of a result grid, top to bottom.
     QStringList coluna(const char *nomeGrade, int col) const
     {
@@ -87,26 +72,6 @@ struct Digitacao : JanelaTeste {
         for (int i = 0; i < itens()->topLevelItemCount(); ++i)
             t << itens()->topLevelItem(i)->text(col);
         return t;
-    }
-
-    // "Novo" on the invoice page, with the issuer, customer and place of the operation picked.
-    void novaNota()
-    {
-        QVERIFY(pronta());
-        QVERIFY(clicar("sbtnNFe"));
-        QVERIFY(clicar("btnNovo"));
-        aba(1);
-        digitar("sEdit35", QStringLiteral("padaria"));
-        QTRY_VERIFY(visivel("sPanel8"));
-        escolherNaGrade("DBGrid3");
-        aba(2);
-        digitar("sEdit49", QStringLiteral("bom preco"));
-        QTRY_VERIFY(visivel("sPanel10"));
-        escolherNaGrade("DBGrid4");
-        aba(0);
-        escolher("sDBLookupComboBox1", 35);
-        escolher("sDBLookupComboBox12", 3550308);
-        aba(3);
     }
 
     // Types `texto` into a product search edit and picks the first row of the list.
@@ -132,29 +97,6 @@ struct Digitacao : JanelaTeste {
         chave("sDBLookupComboBox17", QStringLiteral("49"));
         QVERIFY(clicar("sButton1"));
     }
-
-    // A cash payment of the whole invoice and "Salvar"; the new invoice's key.
-    QString pagarESalvar()
-    {
-        const Decimal total = p()->sCurrencyEdit12->value();
-        aba(5);
-        auto *forma = c<QComboBox>("sComboBox29");
-        forma->setCurrentIndex(0);
-        emit forma->activated(0);
-        auto *meio = c<QComboBox>("sComboBox12");
-        meio->setCurrentIndex(1);
-        emit meio->activated(1);
-        texto("sCurrencyEdit38", total.toBrazilian(2));
-        if (!clicar("sBitBtn15"))
-            return {};
-        cenario.dialogos.d.clear();
-        if (!clicar("btnSalvar") || !mensagens().isEmpty() || w->modo() != TForm2::Modo::Browse)
-            return {};
-        return umValor(QStringLiteral("select max(COD_PEDIDOS) from PEDIDOS"));
-    }
-
-    // The first row of a one-column select, read by another transaction.
-    QString umValor(const QString &sql) { return cenario.banco.valor(sql); }
 
     // ---- the keyboard alone
 
@@ -222,12 +164,6 @@ struct Digitacao : JanelaTeste {
     // Controls that had the focus out of view.
     QStringList foraDeVista;
 };
-
-QString assinar(const QString &arquivo)
-{
-    QString erro;
-    return signWithFirstCertificate(arquivo, &erro) ? QString() : erro;
-}
 
 } // namespace
 

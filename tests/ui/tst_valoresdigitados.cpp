@@ -5,12 +5,11 @@
 // document the official schema accepts. Also what is refused, and the bases
 // that go with a corrected quantity.
 
-#include "JanelaTeste.h"
+#include "DigitacaoJanela.h"
 
 #include "core/startup/EstadoPrincipal.h"
 #include "support/certs/TestCerts.h"
 #include "support/xml/XmlSchemaCheck.h"
-#include "transmission/geracao/CenarioGeracao.h"
 #include "ui/main/PaginaItens.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -36,51 +35,18 @@ insert into PRODUTOS (COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VEN
     ALIQUOTA_COFINS, CEST) values (21, 'CAF-021', 'Cafe em graos', '', '09012100', 'KG', 30, 0, 0, 0, '');
 )";
 
-struct Digitacao : JanelaTeste {
-    CenarioGeracao cenario;
+struct Digitacao : DigitacaoJanela {
+    Digitacao() : DigitacaoJanela(Registros) {}
 
-    Digitacao()
-    {
-        cenario.banco.executar(QString::fromUtf8(Registros));
-        abrirBanco(cenario.banco.arquivo.path());
-        mostrarAtivada();
-        cenario.dialogos.d.clear();
-    }
-    ~Digitacao() { w.reset(); }
-
-    PaginaItens *p() const { return w->paginaItens(); }
-    QTreeWidget *itens() const { return c<QTreeWidget>("sListView1"); }
-    QStringList mensagens() const { return cenario.mensagens(); }
-    void aba(int i) { c<QTabWidget>("sPageControl3")->setCurrentIndex(i); }
-    QString umValor(const QString &sql) { return cenario.banco.valor(sql); }
-
-    // "Novo" on the invoice page, with the issuer, customer and place of the operation picked.
-    void novaNota()
-    {
-        QVERIFY(pronta());
-        QVERIFY(clicar("sbtnNFe"));
-        QVERIFY(clicar("btnNovo"));
-        aba(1);
-        digitar("sEdit35", QStringLiteral("padaria"));
-        QTRY_VERIFY(c("sPanel8")->isVisible());
-        escolherNaGrade("DBGrid3");
-        aba(2);
-        digitar("sEdit49", QStringLiteral("bom preco"));
-        QTRY_VERIFY(c("sPanel10")->isVisible());
-        escolherNaGrade("DBGrid4");
-        aba(0);
-        escolher("sDBLookupComboBox1", 35);
-        escolher("sDBLookupComboBox12", 3550308);
-        c<QComboBox>("sComboBox7")->setCurrentText(QStringLiteral("Venda"));
-        aba(3);
-    }
+    // "Novo" for a sale.
+    void novaNota() { DigitacaoJanela::novaNota(QStringLiteral("Venda")); }
 
     // "Incluir", the product picked by its reference, the CFOP typed.
     void comecarItem()
     {
         QVERIFY(clicar("sButton9"));
         digitar("sEdit22", QStringLiteral("CAF-"));
-        QTRY_VERIFY(c("sPanel16")->isVisible());
+        QTRY_VERIFY(visivel("sPanel16"));
         QTest::keyClick(c("sEdit22"), Qt::Key_Down);
         QTest::keyClick(c<QTableView>("DBGrid6"), Qt::Key_Return);
         QCOMPARE(CodigoProdutoAtual, 21);
@@ -100,26 +66,6 @@ struct Digitacao : JanelaTeste {
         QVERIFY(clicar("sButton1"));
     }
 
-    // A cash payment of the whole invoice and "Salvar"; the new invoice's key.
-    QString pagarESalvar()
-    {
-        const Decimal total = p()->sCurrencyEdit12->value();
-        aba(5);
-        auto *forma = c<QComboBox>("sComboBox29");
-        forma->setCurrentIndex(0);
-        emit forma->activated(0);
-        auto *meio = c<QComboBox>("sComboBox12");
-        meio->setCurrentIndex(1);
-        emit meio->activated(1);
-        texto("sCurrencyEdit38", total.toBrazilian(2));
-        if (!clicar("sBitBtn15"))
-            return {};
-        cenario.dialogos.d.clear();
-        if (!clicar("btnSalvar") || !mensagens().isEmpty() || w->modo() != TForm2::Modo::Browse)
-            return {};
-        return umValor(QStringLiteral("select max(COD_PEDIDOS) from PEDIDOS"));
-    }
-
     // The one item of the invoice under "Editar" taken back into the form.
     void abrirItem()
     {
@@ -129,12 +75,6 @@ struct Digitacao : JanelaTeste {
         cenario.dialogos.d.clear();
     }
 };
-
-QString assinar(const QString &arquivo)
-{
-    QString erro;
-    return signWithFirstCertificate(arquivo, &erro) ? QString() : erro;
-}
 
 } // namespace
 

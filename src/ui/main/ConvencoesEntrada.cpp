@@ -13,6 +13,9 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 enum class Filtro { Nenhum, Digitos, DigitosELetras };
@@ -203,36 +206,29 @@ private:
     QPalette m_original;
 };
 
-class FiltroApagar final : public QObject {
+// Runs an action on a press of either of two keys and keeps the key from the control.
+class FiltroTeclas final : public QObject {
 public:
-    using QObject::QObject;
+    FiltroTeclas(QObject *dono, int tecla1, int tecla2, std::function<void()> acao)
+        : QObject(dono), m_tecla1(tecla1), m_tecla2(tecla2), m_acao(std::move(acao))
+    {
+    }
 
-    bool eventFilter(QObject *o, QEvent *e) override
+    bool eventFilter(QObject *, QEvent *e) override
     {
         if (e->type() != QEvent::KeyPress)
             return false;
         const int tecla = static_cast<QKeyEvent *>(e)->key();
-        if (tecla != Qt::Key_Delete && tecla != Qt::Key_Backspace)
+        if (tecla != m_tecla1 && tecla != m_tecla2)
             return false;
-        static_cast<QComboBox *>(o)->setCurrentIndex(-1);
+        m_acao();
         return true;
     }
-};
 
-class FiltroEnter final : public QObject {
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() != QEvent::KeyPress)
-            return false;
-        const int tecla = static_cast<QKeyEvent *>(e)->key();
-        if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
-            return false;
-        static_cast<QAbstractButton *>(o)->click();
-        return true;
-    }
+private:
+    int m_tecla1;
+    int m_tecla2;
+    std::function<void()> m_acao;
 };
 
 void instalarMovimento(QWidget *w, Filtro filtro)
@@ -310,12 +306,13 @@ void percurso(const QList<QWidget *> &campos, QObject *dono)
 
 void enterPressiona(QAbstractButton *botao)
 {
-    botao->installEventFilter(new FiltroEnter(botao));
+    botao->installEventFilter(new FiltroTeclas(botao, Qt::Key_Return, Qt::Key_Enter, [botao] { botao->click(); }));
 }
 
 void apagarComDelete(QComboBox *lookup)
 {
-    lookup->installEventFilter(new FiltroApagar(lookup));
+    lookup->installEventFilter(
+        new FiltroTeclas(lookup, Qt::Key_Delete, Qt::Key_Backspace, [lookup] { lookup->setCurrentIndex(-1); }));
 }
 
 void limitarMemo(QPlainTextEdit *m, int limite)
