@@ -13,6 +13,7 @@
 #include "platform/system/ProgramFolder.h"
 #include "support/TestEnv.h"
 #include "support/sefaz/SefazDouble.h"
+#include "ui/notas/ModeloListaNotas.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -51,5 +52,25 @@ struct JanelaFluxo : JanelaTeste {
             lista->selectRow(0);
         controle<QPushButton>(&*w, "sBitBtn3")
             ->setEnabled(true); // the list's command state for an invoice still to send
+    }
+    // The row of invoice `codPedidos` clicked in the list, as the user does;
+    // false when the list does not hold it.
+    bool clicarNaLista(int codPedidos)
+    {
+        auto *lista = x<QTableView>("sDBGrid1");
+        auto *modelo = qobject_cast<ModeloListaNotas *>(lista->model());
+        for (int linha = 0; modelo; ++linha) {
+            while (linha >= modelo->rowCount() && modelo->canFetchMore({}))
+                modelo->fetchMore({});
+            if (linha >= modelo->rowCount())
+                break;
+            if (modelo->codPedidos(linha) != codPedidos)
+                continue;
+            const QModelIndex indice = modelo->index(linha, ModeloListaNotas::NumNf);
+            lista->scrollTo(indice);
+            QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(indice).center());
+            return lista->currentIndex().row() == linha;
+        }
+        return false;
     }
 };

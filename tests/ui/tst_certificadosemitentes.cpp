@@ -39,25 +39,6 @@ const QString CnpjB = QStringLiteral("11222333000181");
 struct Janela : JanelaFluxo {
     using JanelaFluxo::JanelaFluxo;
 
-    // The row of invoice `codPedidos` clicked in the list, as the user does.
-    bool clicarNaLista(int codPedidos)
-    {
-        auto *lista = x<QTableView>("sDBGrid1");
-        auto *modelo = qobject_cast<ModeloListaNotas *>(lista->model());
-        for (int linha = 0; modelo; ++linha) {
-            while (linha >= modelo->rowCount() && modelo->canFetchMore({}))
-                modelo->fetchMore({});
-            if (linha >= modelo->rowCount())
-                break;
-            if (modelo->codPedidos(linha) != codPedidos)
-                continue;
-            const QModelIndex indice = modelo->index(linha, ModeloListaNotas::NumNf);
-            lista->scrollTo(indice);
-            QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(indice).center());
-            return lista->currentIndex().row() == linha;
-        }
-        return false;
-    }
     // "Transmitir" on invoice `codPedidos`, picked in the list; print and mail declined.
     bool transmitir(int codPedidos)
     {

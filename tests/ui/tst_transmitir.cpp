@@ -59,26 +59,6 @@ struct Janela : JanelaFluxo {
         IBQuery &pedidos = w->consultas().QryPedidos;
         return pedidos.Active() && !pedidos.Eof() ? pedidos.FieldByName("STATUS").AsString() : QString();
     }
-    // The row of invoice `codPedidos` clicked in the list, as the user does;
-    // false when the list does not hold it.
-    bool clicarNaLista(int codPedidos)
-    {
-        auto *lista = x<QTableView>("sDBGrid1");
-        auto *modelo = qobject_cast<ModeloListaNotas *>(lista->model());
-        for (int linha = 0; modelo; ++linha) {
-            while (linha >= modelo->rowCount() && modelo->canFetchMore({}))
-                modelo->fetchMore({});
-            if (linha >= modelo->rowCount())
-                break;
-            if (modelo->codPedidos(linha) != codPedidos)
-                continue;
-            const QModelIndex indice = modelo->index(linha, ModeloListaNotas::NumNf);
-            lista->scrollTo(indice);
-            QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(indice).center());
-            return lista->currentIndex().row() == linha;
-        }
-        return false;
-    }
     // The list's "Ambiente" cell of invoice `codPedidos` (empty when the list does not hold it).
     QString ambienteNaLista(int codPedidos)
     {
