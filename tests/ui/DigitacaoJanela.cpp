@@ -10,9 +10,9 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-DigitacaoJanela::DigitacaoJanela(const char *registros)
+DigitacaoJanela::DigitacaoJanela(const QString &registros)
 {
-    cenario.banco.executar(QString::fromUtf8(registros));
+    cenario.banco.executar(registros);
     abrirBanco(cenario.banco.arquivo.path());
     mostrarAtivada();
     cenario.dialogos.d.clear();

@@ -16,7 +16,7 @@ class QTreeWidget;
 class DigitacaoJanela : public JanelaTeste {
 public:
     // `registros`: SQL run on the scenario's database before the window opens.
-    explicit DigitacaoJanela(const char *registros);
+    explicit DigitacaoJanela(const QString &registros);
     ~DigitacaoJanela();
 
     CenarioGeracao cenario;

@@ -53,7 +53,7 @@ insert into PRODUTOS (COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VEN
 )";
 
 struct Digitacao : DigitacaoJanela {
-    Digitacao() : DigitacaoJanela(Registros) {}
+    Digitacao() : DigitacaoJanela(QString::fromUtf8(Registros)) {}
 
     QTableView *grade(const char *nome) const { return c<QTableView>(nome); }
     // The texts of one column of a result grid, top to bottom.

@@ -6,13 +6,12 @@
 // pages cannot compose as the authorities take it is refused by the program
 // itself, with the rule, before it takes a number.
 
-#include "JanelaTeste.h"
+#include "DigitacaoJanela.h"
 
 #include "core/startup/EstadoPrincipal.h"
 #include "regras/RegrasNFe.h"
 #include "support/certs/TestCerts.h"
 #include "support/xml/XmlSchemaCheck.h"
-#include "transmission/geracao/CenarioGeracao.h"
 #include "ui/main/PaginaItens.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -92,24 +91,13 @@ Q_DECLARE_METATYPE(Caso)
 
 namespace {
 
-struct Janela : JanelaTeste {
-    CenarioGeracao cenario;
-
+struct Janela : DigitacaoJanela {
     explicit Janela(int crt)
+        : DigitacaoJanela(QString::fromUtf8(Registros) +
+                          QStringLiteral("update SINTEGRA_INFO set CRT = %1 where COD_SINTEGRA_INFO = 1;").arg(crt))
     {
-        cenario.banco.executar(
-            QString::fromUtf8(Registros) +
-            QStringLiteral("update SINTEGRA_INFO set CRT = %1 where COD_SINTEGRA_INFO = 1;").arg(crt));
-        abrirBanco(cenario.banco.arquivo.path());
-        mostrarAtivada();
-        cenario.dialogos.d.clear();
     }
-    ~Janela() { w.reset(); }
 
-    PaginaItens *p() const { return w->paginaItens(); }
-    bool visivel(const char *painel) const { return c(painel)->isVisible(); }
-    QStringList mensagens() const { return cenario.mensagens(); }
-    void aba(int i) { c<QTabWidget>("sPageControl3")->setCurrentIndex(i); }
     // Chooses an item of a list as the user does.
     void opcao(const char *nome, int i)
     {
@@ -160,12 +148,6 @@ struct Janela : JanelaTeste {
         texto("sEdit66", QLatin1String(CnpjAutorizado));
     }
 };
-
-QString assinar(const QString &arquivo)
-{
-    QString erro;
-    return signWithFirstCertificate(arquivo, &erro) ? QString() : erro;
-}
 
 QStringList textos(const QList<ViolacaoRegra> &violacoes)
 {

@@ -36,7 +36,7 @@ insert into PRODUTOS (COD_PRODUTOS, REFERENCIA, NOME, EAN, NCM, APR_UND, PRC_VEN
 )";
 
 struct Digitacao : DigitacaoJanela {
-    Digitacao() : DigitacaoJanela(Registros) {}
+    Digitacao() : DigitacaoJanela(QString::fromUtf8(Registros)) {}
 
     // "Novo" for a sale.
     void novaNota() { DigitacaoJanela::novaNota(QStringLiteral("Venda")); }
