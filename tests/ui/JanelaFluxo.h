@@ -7,9 +7,11 @@
 #include "JanelaTeste.h"
 
 #include "../fluxo/CenarioFluxo.h"
+#include "core/notas/DuplicarNota.h"
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
 #include "platform/system/ProgramFolder.h"
 #include "support/TestEnv.h"
 #include "support/sefaz/SefazDouble.h"
@@ -74,3 +76,21 @@ struct JanelaFluxo : JanelaTeste {
         return false;
     }
 };
+
+// `quantidade` copies of invoice 101 as "Duplicar Nota" makes them, their keys
+// in order. The fixture gives its rows fixed keys; the copies' rows take keys above them.
+inline QList<int> copiasDaNota101(CenarioFluxo &c, int quantidade)
+{
+    QString sequencias;
+    for (const char *s : {"GEN_PEDIDOS", "GEN_PEDIDOS_ITENS", "GEN_COBRANCA_NFE", "GEN_FORMA_PAGAMENTO",
+                          "GEN_NOTA_REFERENCIADA", "GEN_IMPORTACAO_NFE", "GEN_ADICAO_IMPORTACAO_NFE"})
+        sequencias += QStringLiteral("alter sequence %1 restart with 5000;\n").arg(QLatin1String(s));
+    c.sql(sequencias);
+    QList<int> copias;
+    IBTransaction transacao(&c.geracao.banco.db);
+    TransactionGuard guarda(transacao);
+    for (int i = 0; i < quantidade; ++i)
+        copias << DuplicarNota(transacao, 101);
+    guarda.Commit();
+    return copias;
+}

@@ -67,16 +67,7 @@ QList<int> segundaEmpresa(CenarioFluxo &c, int copias = 0)
                   "NRO, COMPLEMENTO, BAIRRO, MUNICIPIO, COD_MUNICIPIO, UF, COD_UF, CEP, PAIS, COD_PAIS, TELEFONE, 1, "
                   "55, '%1' from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1;")
               .arg(c.pastaArquivos()));
-    // The fixture gives its rows fixed keys; the copies' rows take keys above them.
-    for (const char *s : {"GEN_PEDIDOS", "GEN_PEDIDOS_ITENS", "GEN_COBRANCA_NFE", "GEN_FORMA_PAGAMENTO",
-                          "GEN_NOTA_REFERENCIADA", "GEN_IMPORTACAO_NFE", "GEN_ADICAO_IMPORTACAO_NFE"})
-        c.sql(QStringLiteral("alter sequence %1 restart with 5000;").arg(QLatin1String(s)));
-    QList<int> notas;
-    IBTransaction transacao(&c.geracao.banco.db);
-    TransactionGuard guarda(transacao);
-    for (int i = 0; i < 1 + 2 * copias; ++i)
-        notas << DuplicarNota(transacao, 101);
-    guarda.Commit();
+    const QList<int> notas = copiasDaNota101(c, 1 + 2 * copias);
     for (int i = 0; i < notas.size(); ++i) {
         const bool empresaA = i % 2 == 0;
         c.sql(QString("update PEDIDOS set NUM_NF = null, DATAHORA_EMISSAO = dateadd(%1 minute to DATAHORA_EMISSAO)%2 "

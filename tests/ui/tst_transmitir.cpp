@@ -92,18 +92,7 @@ struct Janela : JanelaFluxo {
 // number), each issued a day before it, so that 101 heads the list.
 QList<int> copiasDa101(CenarioFluxo &c, int quantidade)
 {
-    // The fixture gives its rows fixed keys; the copies' rows take keys above them.
-    QString sequencias;
-    for (const char *s : {"GEN_PEDIDOS", "GEN_PEDIDOS_ITENS", "GEN_COBRANCA_NFE", "GEN_FORMA_PAGAMENTO",
-                          "GEN_NOTA_REFERENCIADA", "GEN_IMPORTACAO_NFE", "GEN_ADICAO_IMPORTACAO_NFE"})
-        sequencias += QStringLiteral("alter sequence %1 restart with 5000;\n").arg(s);
-    c.sql(sequencias);
-    QList<int> copias;
-    IBTransaction transacao(&c.geracao.banco.db);
-    TransactionGuard guarda(transacao);
-    for (int i = 0; i < quantidade; ++i)
-        copias << DuplicarNota(transacao, 101);
-    guarda.Commit();
+    const QList<int> copias = copiasDaNota101(c, quantidade);
     c.sql("update PEDIDOS set DATAHORA_EMISSAO = dateadd(-1 day to (select DATAHORA_EMISSAO from PEDIDOS where "
           "COD_PEDIDOS = 101)), NUM_NF = null where COD_PEDIDOS <> 101;");
     return copias;
