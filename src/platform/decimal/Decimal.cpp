@@ -189,6 +189,11 @@ QString Decimal::toString() const
     return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
+QString Decimal::toDecimalComma(int places) const
+{
+    return toXml(places).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
 QString Decimal::toBrazilian(int places) const
 {
     QString s = toXml(places);

@@ -49,6 +49,8 @@ public:
     QString toString() const;
     // "1.234,56" in the Brazilian format, exactly `places` decimals.
     QString toBrazilian(int places) const;
+    // "1234,56": exactly `places` decimals, the decimal comma, no grouping (lists).
+    QString toDecimalComma(int places) const;
     double toDouble() const; // for display scaling only, never for stored values
 
     Decimal operator+(const Decimal &o) const;

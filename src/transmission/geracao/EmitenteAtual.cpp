@@ -1,5 +1,6 @@
 #include "transmission/geracao/EmitenteAtual.h"
 
+#include "core/helpers/Texto.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 #include "transmission/geracao/Registro.h"
@@ -44,14 +45,6 @@ constexpr CampoEmitente Campos[] = {
     {"TELEFONE", "FONE_EMITENTE", "Telefone", Tipo::Documento},
     {"EMAIL", "EMAIL_EMITENTE", "E-Mail", Tipo::Texto},
 };
-
-QString semPontuacao(QString documento)
-{
-    documento.remove(QLatin1Char('.'));
-    documento.remove(QLatin1Char('-'));
-    documento.remove(QLatin1Char('/'));
-    return documento;
-}
 
 QString letrasEDigitos(const QString &texto)
 {
@@ -104,7 +97,7 @@ std::vector<Diferenca> diferencas(IBTransaction &transacao, const Registro &pedi
             else
                 igual = daNota == texto;
             if (qstrcmp(c.cadastro, "CGC") == 0)
-                texto = semPontuacao(texto);
+                texto = documentoLimpo(texto);
             valor = texto;
         }
         if (!igual)

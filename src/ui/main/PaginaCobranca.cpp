@@ -35,8 +35,7 @@ const QString FormatoData = QStringLiteral("dd/MM/yyyy");
 // Amounts in the lists as the fields show them: the decimal comma, no grouping.
 QString valorLista(const Decimal &v)
 {
-    QString t = v.toXml(2);
-    return t.replace(QLatin1Char('.'), QLatin1Char(','));
+    return v.toDecimalComma(2);
 }
 
 template <typename T> T registroDaLinha(const QTreeWidgetItem *linha)

@@ -43,8 +43,7 @@ namespace {
 // decimal comma (whatever the system's locale), no grouping.
 QString numeroLista(const Decimal &v, int casas = 2)
 {
-    QString t = v.toXml(casas);
-    return t.replace(QLatin1Char('.'), QLatin1Char(','));
+    return v.toDecimalComma(casas);
 }
 
 // A unit price shows every decimal it has, two at least.
