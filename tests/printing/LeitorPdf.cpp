@@ -4,9 +4,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+
+#include <zlib.h>
 
 namespace {
 
@@ -23,7 +26,144 @@ QByteArray rodar(const QString &programa, const QStringList &argumentos, int *co
     return p.readAllStandardOutput();
 }
 
+// `dados` inflated (zlib format); empty when they are not.
+QByteArray inflar(const QByteArray &dados)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return QByteArray();
+    QByteArray saida;
+    char bloco[65536];
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
+    z.avail_in = uInt(dados.size());
+    int r = Z_OK;
+    while (r == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef *>(bloco);
+        z.avail_out = sizeof bloco;
+        r = inflate(&z, Z_NO_FLUSH);
+        saida.append(bloco, qsizetype(sizeof bloco - z.avail_out));
+    }
+    inflateEnd(&z);
+    return r == Z_STREAM_END ? saida : QByteArray();
+}
+
+// The body of object `numero` of `arquivo`: its dictionary and, for a stream,
+// its data as stored.
+struct ObjetoPdf {
+    QByteArray dicionario;
+    QByteArray dados;
+    bool achado = false;
+};
+
+ObjetoPdf objeto(const QByteArray &arquivo, int numero)
+{
+    ObjetoPdf o;
+    const QRegularExpression inicio(QStringLiteral("(?:^|[\\r\\n])%1 0 obj\\s*").arg(numero));
+    const QRegularExpressionMatch m = inicio.match(QString::fromLatin1(arquivo));
+    if (!m.hasMatch())
+        return o;
+    const qsizetype corpo = m.capturedEnd();
+    const qsizetype fim = arquivo.indexOf("endobj", corpo);
+    const qsizetype stream = arquivo.indexOf("stream", corpo);
+    o.achado = true;
+    if (stream < 0 || (fim >= 0 && stream > fim)) {
+        o.dicionario = arquivo.mid(corpo, fim - corpo);
+        return o;
+    }
+    o.dicionario = arquivo.mid(corpo, stream - corpo);
+    qsizetype dados = stream + 6;
+    if (arquivo.mid(dados, 2) == "\r\n")
+        dados += 2;
+    else if (arquivo.at(dados) == '\n' || arquivo.at(dados) == '\r')
+        dados += 1;
+    // The length, given directly or as an object of its own.
+    const QRegularExpressionMatch l =
+        QRegularExpression(QStringLiteral("/Length\\s+(\\d+)(\\s+0\\s+R)?")).match(QString::fromLatin1(o.dicionario));
+    if (!l.hasMatch())
+        return o;
+    qsizetype tamanho = l.captured(1).toLongLong();
+    if (l.capturedLength(2) > 0)
+        tamanho = objeto(arquivo, int(tamanho)).dicionario.trimmed().toLongLong();
+    o.dados = arquivo.mid(dados, tamanho);
+    return o;
+}
+
 } // namespace
+
+QList<QByteArray> fontesEmbutidas(const QString &pdf, QString *erro)
+{
+    QFile f(pdf);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *erro = pdf + ": " + f.errorString();
+        return {};
+    }
+    const QByteArray arquivo = f.readAll();
+    QList<QByteArray> fontes;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("/FontFile[23]?\\s+(\\d+)\\s+0\\s+R")).globalMatch(QString::fromLatin1(arquivo));
+    while (it.hasNext()) {
+        const int numero = it.next().captured(1).toInt();
+        const ObjetoPdf o = objeto(arquivo, numero);
+        if (!o.achado || o.dados.isEmpty()) {
+            *erro = QStringLiteral("o objeto %1 (um programa de fonte) não foi lido").arg(numero);
+            return {};
+        }
+        const QByteArray fonte = o.dicionario.contains("/FlateDecode") ? inflar(o.dados) : o.dados;
+        if (fonte.isEmpty()) {
+            *erro = QStringLiteral("o objeto %1 (um programa de fonte) não se descomprime").arg(numero);
+            return {};
+        }
+        fontes.append(fonte);
+    }
+    // pdffonts: "name type encoding emb sub uni object ID", after two heading lines.
+    qsizetype listadas = 0;
+    for (const QByteArray &linha : rodar("pdffonts", {pdf}).split('\n').mid(2)) {
+        const QList<QByteArray> campos = linha.simplified().split(' ');
+        if (campos.size() >= 5 && campos.at(campos.size() - 5) == "yes")
+            ++listadas;
+    }
+    if (listadas != fontes.size()) {
+        *erro = QStringLiteral("pdffonts lista %1 fontes embutidas, foram lidas %2").arg(listadas).arg(fontes.size());
+        return {};
+    }
+    return fontes;
+}
+
+QString programaOts()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("ots-sanitize"));
+}
+
+QStringList fontesRecusadasPeloOts(const QString &pdf)
+{
+    QString erro;
+    const QList<QByteArray> fontes = fontesEmbutidas(pdf, &erro);
+    if (!erro.isEmpty())
+        return {erro};
+    if (fontes.isEmpty())
+        return {pdf + QStringLiteral(": nenhuma fonte embutida")};
+    QTemporaryDir pasta;
+    QStringList recusas;
+    for (qsizetype i = 0; i < fontes.size(); ++i) {
+        const QString arquivo = pasta.filePath(QStringLiteral("fonte%1.ttf").arg(i));
+        QFile f(arquivo);
+        if (!f.open(QIODevice::WriteOnly) || f.write(fontes.at(i)) != fontes.at(i).size()) {
+            recusas.append(arquivo + ": " + f.errorString());
+            continue;
+        }
+        f.close();
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(programaOts(), {arquivo, pasta.filePath(QStringLiteral("limpa%1.ttf").arg(i))});
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+        }
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            recusas.append(QStringLiteral("fonte %1: %2").arg(i).arg(QString::fromUtf8(p.readAll()).trimmed()));
+    }
+    return recusas;
+}
 
 QStringList ferramentasPdfAusentes()
 {

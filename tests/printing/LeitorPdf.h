@@ -41,3 +41,21 @@ QStringList palavrasAbaixoDoMinimo(const QString &pdf, const QSet<QString> &pala
 // The words of page `pagina` whose centre lies inside `regiao` (mm), line by
 // line from the top and left to right in each line, joined without blanks.
 QString textoNaRegiao(const QList<PalavraPdf> &palavras, int pagina, const QRectF &regiao);
+
+// The font programs embedded in `pdf` (the streams its font descriptors name
+// as FontFile, FontFile2 or FontFile3), decompressed. `erro` says what could
+// not be read; the count is checked against the embedded fonts pdffonts lists.
+QList<QByteArray> fontesEmbutidas(const QString &pdf, QString *erro);
+
+// ots-sanitize (opentype-sanitizer), the font checker of the web browsers;
+// empty when it is not installed.
+QString programaOts();
+#define VO_SKIP_WITHOUT_OTS()                                                                                          \
+    do {                                                                                                               \
+        if (programaOts().isEmpty())                                                                                   \
+            QSKIP("ots-sanitize missing (package opentype-sanitizer): the embedded fonts are not checked");           \
+    } while (0)
+// What ots-sanitize says of each font embedded in `pdf` that it refuses
+// ("fonte k: ..."), or why the fonts could not be read; empty when it accepts
+// every one and there is at least one.
+QStringList fontesRecusadasPeloOts(const QString &pdf);

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -86,6 +87,9 @@ private slots:
     void comandoImprimir();
     void notaSemValorMarcadaEmCadaFolha_data();
     void notaSemValorMarcadaEmCadaFolha();
+    void fontesAceitasPeloOts_data();
+    void fontesAceitasPeloOts();
+    void semFonteUtilizavel();
 
 private:
     std::unique_ptr<TempProgramFolder> m_programa;
@@ -1034,6 +1038,91 @@ void TestDanfe::notaSemValorMarcadaEmCadaFolha()
         QVERIFY(!textoPdf(pdf).contains("AUTORIZAÇÃO DE USO"));
     // The preview shows it as well.
     QCOMPARE(recorder.firstPageTexts.contains(marca), !marca.isEmpty());
+}
+
+// Every font the DANFE embeds is a well-formed TrueType file, as the
+// browsers' font checker reads it: a malformed table (a character map whose
+// length disagrees with its contents, a missing name table) makes some
+// readers drop the font or the whole document.
+void TestDanfe::fontesAceitasPeloOts_data()
+{
+    QTest::addColumn<int>("itens");
+    QTest::addColumn<QString>("marca");
+    QTest::newRow("1 item") << 1 << QString();
+    QTest::newRow("61 itens, acentos e símbolos") << 61 << QString();
+    QTest::newRow("cancelada (a marca em negrito)") << 1 << MarcaCancelada;
+}
+
+void TestDanfe::fontesAceitasPeloOts()
+{
+    VO_SKIP_WITHOUT_PDF_TOOLS();
+    VO_SKIP_WITHOUT_OTS();
+    QFETCH(int, itens);
+    QFETCH(QString, marca);
+    OpcoesNota op;
+    op.itens = itens;
+    op.cobranca = op.transporte = op.locais = itens > 1;
+    op.descricaoLonga = QString("Caixa Nº 3 – ação, pêssego, ÂÊÎÔÛ ÃÕ Ç, 1/2 ½ § ª ° µ € “aspas”");
+    QString erro;
+    const NotaTeste nota = criarNotaTeste(m_pasta.path(), QString("NFe_ots_%1.xml").arg(itens), op, true, &erro);
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    const QString pdf = m_pasta.filePath(QString("ots_%1.pdf").arg(QTest::currentDataTag()));
+    QCOMPARE(GerarArquivoPdfDanfe(nota.arquivo, QString(), "135260000012345 - 10/04/2026 10:05:00", pdf, marca),
+             QString());
+    keepArtifact(pdf, "danfe-ots");
+    QVERIFY(textoPdf(pdf).contains("ação, pêssego"));
+    const QStringList recusas = fontesRecusadasPeloOts(pdf);
+    QVERIFY2(recusas.isEmpty(), qPrintable(recusas.join("\n")));
+}
+
+// With no TrueType font installed the print command says which package
+// brings the layout's font, and nothing is written. Run in a child process
+// of this test whose fontconfig knows no font at all (FONTCONFIG_FILE names
+// an empty configuration): the font list is read once per process.
+void TestDanfe::semFonteUtilizavel()
+{
+    if (qEnvironmentVariableIsSet("VO_TESTE_SEM_FONTES")) {
+        ScopedDialogs dialogos;
+        ReportRecorder recorder;
+        installReportOutput(&recorder);
+        QString erro;
+        QDir().mkpath(m_pasta.filePath("042026/2. Assinadas_ATransmitir"));
+        const NotaTeste nota = criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"),
+                                              "NFe_5_10042026.xml", OpcoesNota{}, true, &erro);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        Banco banco;
+        const int cod = banco.novoPedido("042026\\1. Assinar\\NFe_5_10042026.xml",
+                                         "042026\\2. Assinadas_ATransmitir\\NFe_5_10042026.xml");
+        const QString resultado = Imprimir(banco.tr, cod, m_pasta.path());
+        QVERIFY2(resultado.startsWith(kErro1), qPrintable(resultado));
+        QVERIFY2(resultado.contains("nenhuma fonte TrueType utilizável para a família \"DejaVu Sans Condensed\"") &&
+                     resultado.contains("instale o pacote fonts-dejavu-extra"),
+                 qPrintable(resultado));
+        QCOMPARE(dialogos.d.texts(), QStringList{resultado});
+        QVERIFY(dialogos.d.unexpected().isEmpty());
+        QVERIFY(banco.pdfPath(cod).isEmpty());
+        const QString pasta = m_pasta.filePath(agora().toString("MMyyyy") + "/DANFE");
+        QVERIFY2(QDir(pasta).entryList(QDir::Files).isEmpty(), qPrintable(QDir(pasta).entryList().join(", ")));
+        return;
+    }
+    QTemporaryDir vazia;
+    QFile config(vazia.filePath("fonts.conf"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig><cachedir>" +
+                 vazia.filePath("cache").toUtf8() + "</cachedir></fontconfig>\n");
+    config.close();
+    QProcess filho;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert("FONTCONFIG_FILE", config.fileName());
+    ambiente.insert("VO_TESTE_SEM_FONTES", "1");
+    ambiente.insert("QT_QPA_PLATFORM", "offscreen");
+    filho.setProcessEnvironment(ambiente);
+    filho.setProcessChannelMode(QProcess::MergedChannels);
+    filho.start(QCoreApplication::applicationFilePath(), {"semFonteUtilizavel"});
+    QVERIFY(filho.waitForFinished(120000));
+    const QString saida = QString::fromUtf8(filho.readAll());
+    QVERIFY2(filho.exitStatus() == QProcess::NormalExit && filho.exitCode() == 0, qPrintable(saida));
+    QVERIFY2(saida.contains("PASS   : TestDanfe::semFonteUtilizavel()"), qPrintable(saida));
 }
 
 QTEST_MAIN(TestDanfe)

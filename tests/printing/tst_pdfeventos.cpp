@@ -155,6 +155,33 @@ private slots:
                  "Caminho do Arquivo XML inválido. Selecione um arquivo XML de NFe válido");
         QCOMPARE(GerarPdfCancelamento(c.banco.tr, 99999, c.pastaArquivos(), QString()).left(9), "-1 ERRO: ");
     }
+
+    // Every font a correction letter and a cancellation embed is a
+    // well-formed TrueType file, as the browsers' font checker reads it.
+    void fontesAceitasPeloOts()
+    {
+        VO_SKIP_WITHOUT_PDF_TOOLS();
+        VO_SKIP_WITHOUT_OTS();
+        CenarioEventos c(*m_sefaz);
+        copiarLayouts(c.amb.programa.path());
+        const ResultadoEvento r1 = CartaCorrecao(c.banco.tr, 501, Carta1, c.pastaArquivos());
+        const ResultadoEvento r2 = Cancelamento(c.banco.tr, 501, Justificativa, c.pastaArquivos());
+        QVERIFY(r1.registrado && r2.registrado);
+        QCOMPARE(GerarPdfCartaCorrecao(c.banco.tr, r1.codEventoNfe, c.pastaArquivos(), QString()), QString());
+        QCOMPARE(GerarPdfCancelamento(c.banco.tr, r2.codEventoNfe, c.pastaArquivos(), QString()), QString());
+        const QString pdfCarta =
+            c.pastaMes("CartaCorrecao/Carta_PDF/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".pdf");
+        const QString pdfCancelamento =
+            c.pastaMes("Cancelamento/Cancelamento_PDF/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".pdf");
+        const QString texto = plano(textoPdf(pdfCarta));
+        for (const QString &trecho : {QString("CARTA DE CORREÇÃO ELETRÔNICA"), QString("ÓRGÃO DE RECEPÇÃO"), Carta1})
+            QVERIFY2(texto.contains(trecho), qPrintable(trecho + " not in: " + texto));
+        for (const QString &pdf : {pdfCarta, pdfCancelamento}) {
+            const QStringList recusas = fontesRecusadasPeloOts(pdf);
+            QVERIFY2(recusas.isEmpty(), qPrintable(pdf + ":\n" + recusas.join("\n")));
+        }
+        c.guardarArtefatos("tst_pdfeventos/fontesAceitasPeloOts");
+    }
 };
 
 QTEST_MAIN(TestPdfEventos)

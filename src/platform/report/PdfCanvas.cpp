@@ -1,6 +1,6 @@
 #include "platform/report/PdfCanvas.h"
 
-#include "platform/report/TrueTypeSubset.h"
+#include "platform/report/EmbeddedFont.h"
 #include "platform/system/Clock.h"
 
 #include <QDateTime>
@@ -271,7 +271,7 @@ PdfCanvas::Font *PdfCanvas::font(const QRawFont &raw)
     for (const auto &[known, index] : std::as_const(m_rawFonts))
         if (known == raw)
             return index < 0 ? nullptr : &m_fonts[index];
-    const std::shared_ptr<const TrueTypeFont> file = TrueTypeFont::shared(raw);
+    const std::shared_ptr<const EmbeddedFont> file = EmbeddedFont::shared(raw);
     int index = -1;
     if (file) {
         for (int i = 0; i < m_fonts.size() && index < 0; ++i)
@@ -301,7 +301,7 @@ void PdfCanvas::glyphs(const QRawFont &raw, const quint32 *glyphs, const QPointF
         m_usable = false;
         return;
     }
-    const TrueTypeFont &file = *f->file;
+    const EmbeddedFont &file = *f->file;
     const double size = raw.pixelSize();
     const double scale = size / file.unitsPerEm();
     fillColor(color);
@@ -341,9 +341,9 @@ void PdfCanvas::glyphs(const QRawFont &raw, const quint32 *glyphs, const QPointF
     m_content.append("ET\n");
 }
 
-void PdfCanvas::writeFont(const Font &f)
+bool PdfCanvas::writeFont(const Font &f)
 {
-    const TrueTypeFont &file = *f.file;
+    const EmbeddedFont &file = *f.file;
     QList<quint32> glyphs = f.used;
     std::sort(glyphs.begin(), glyphs.end());
     // A subset is named by a tag of six capitals of its own before the font's name.
@@ -384,7 +384,7 @@ void PdfCanvas::writeFont(const Font &f)
     out.append("]>>");
     m_objects.end();
 
-    const QRect box = file.box();
+    const QRect box = file.box(glyphs);
     QByteArray &d = m_objects.begin(descriptor);
     d.append("<</Type /FontDescriptor /FontName /" + name + " /Flags " + QByteArray::number(file.fixedPitch() ? 5 : 4) +
              " /FontBBox [");
@@ -405,7 +405,13 @@ void PdfCanvas::writeFont(const Font &f)
     d.append(" 0 R>>");
     m_objects.end();
 
-    const QByteArray subset = file.subset(glyphs);
+    QList<char32_t> characters;
+    characters.reserve(glyphs.size());
+    for (const quint32 g : std::as_const(glyphs))
+        characters.append(f.text[g]);
+    const QByteArray subset = file.subset(glyphs, characters);
+    if (subset.isEmpty())
+        return false;
     m_objects.stream(program, "/Length1 " + QByteArray::number(subset.size()), subset);
 
     QByteArray map("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
@@ -427,6 +433,7 @@ void PdfCanvas::writeFont(const Font &f)
     }
     map.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
     m_objects.stream(unicode, "", map);
+    return true;
 }
 
 QByteArray PdfCanvas::finish(const QString &title, const QString &creator)
@@ -437,8 +444,12 @@ QByteArray PdfCanvas::finish(const QString &title, const QString &creator)
         newPage();
         endPage();
     }
-    for (const Font &f : std::as_const(m_fonts))
-        writeFont(f);
+    for (const Font &f : std::as_const(m_fonts)) {
+        if (!writeFont(f)) {
+            m_usable = false;
+            return QByteArray();
+        }
+    }
 
     QByteArray &r = m_objects.begin(m_resources);
     r.append("<</ProcSet [/PDF /Text /ImageB /ImageC]");

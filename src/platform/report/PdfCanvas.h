@@ -1,13 +1,13 @@
 #pragma once
 
-// A PDF written directly from the renderer's drawing operations, without
-// Qt's PDF engine: one content stream per page, the fonts embedded as
-// TrueType subsets that keep their glyph ids (Type0, Identity-H, with a
+// A PDF written directly from the renderer's drawing operations: one content
+// stream per page, the fonts embedded as TrueType subsets that keep their
+// glyph ids (cut by HarfBuzz, see EmbeddedFont; Type0, Identity-H, with a
 // ToUnicode map of the characters drawn, so text extraction reads the text
 // as it was given), images compressed with Flate.
 //
-// Fonts without TrueType outlines cannot be embedded this way: usable()
-// then turns false and the caller writes the document through Qt instead.
+// Fonts without TrueType outlines cannot be embedded: usable() then turns
+// false and the document cannot be written.
 
 #include "platform/report/PdfObjects.h"
 #include "platform/report/ReportCanvas.h"
@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-class TrueTypeFont;
+class EmbeddedFont;
 
 class PdfCanvas final : public ReportCanvas {
 public:
@@ -31,10 +31,12 @@ public:
 
     // Ends the page being drawn (if any) and starts the next one.
     void newPage();
-    // False once something was drawn that this writer cannot embed.
+    // False once something was drawn that this writer cannot embed (or a
+    // font's subset could not be made).
     bool usable() const { return m_usable; }
     // Ends the last page and returns the whole file, with `title` and
-    // `creator` in its information dictionary.
+    // `creator` in its information dictionary; empty (and usable() false)
+    // when a font cannot be embedded.
     QByteArray finish(const QString &title, const QString &creator);
 
     int dpi() const override { return m_dpi; }
@@ -47,7 +49,7 @@ public:
 
 private:
     struct Font {
-        std::shared_ptr<const TrueTypeFont> file;
+        std::shared_ptr<const EmbeddedFont> file;
         int id = 0; // the Type0 font object
         QByteArray resource;
         std::vector<char16_t> text; // by glyph id: the character drawn with it (0: not drawn)
@@ -64,7 +66,7 @@ private:
     void lineWidth(double width);
     void fillColor(const QColor &color);
     void point(double x, double y);
-    void writeFont(const Font &font);
+    bool writeFont(const Font &font);
 
     PdfObjects m_objects;
     double m_widthPt, m_heightPt;

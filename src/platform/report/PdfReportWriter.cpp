@@ -1,19 +1,11 @@
 #include "platform/report/PdfReportWriter.h"
 
+#include "platform/report/EmbeddedFont.h"
 #include "platform/report/PdfCanvas.h"
 #include "platform/report/ReportDocument.h"
 
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QRawFont>
 #include <QSaveFile>
-
-#include <mutex>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 // A hundred device units to the millimetre: the layout's measures (in
@@ -21,51 +13,33 @@ namespace {
 // PDF holds them, and every glyph position, without decimals.
 constexpr int kResolution = 2540;
 
-// A document is made in buffers of tens of kilobytes (page contents, fonts,
-// the compressor's state; Qt's PDF writer, when it writes the document,
-// reads each page through a 10 MiB one). With glibc's adaptive thresholds
-// the heap's top is given back to the system after each and taken again for
-// the next, and the fresh memory is faulted in over and over (a third of the
-// time of a long document). Large blocks are kept on the heap instead, and
-// freed memory is not given back under 64 MiB.
-void keepLargeBuffers()
+// The Debian package that installs `family`, for the families the layouts
+// and the renderer name.
+QString fontPackage(const QString &family)
 {
-#ifdef __GLIBC__
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-    });
-#endif
+    if (family.compare(QLatin1String("DejaVu Sans Condensed"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("fonts-dejavu-extra");
+    if (family.compare(QLatin1String("DejaVu Sans"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("fonts-dejavu-core");
+    return QString();
 }
 
-// The document through Qt's PDF engine: for fonts PdfCanvas cannot embed.
-bool writeWithQt(const ReportDocument &document, QIODevice &file, QString *problem)
+// Why a document's texts cannot be embedded: the first font of its layout
+// that has no TrueType face, and the package that brings one.
+QString missingFont(const ReportDocument &document)
 {
-    QPdfWriter pdf(&file);
-    pdf.setResolution(kResolution);
-    pdf.setTitle(document.title());
-    pdf.setCreator(QStringLiteral("VO_DUv"));
-    const QPageSize size(QSizeF(document.layout().width, document.layout().height), QPageSize::Millimeter, QString(),
-                         QPageSize::ExactMatch);
-    pdf.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    QPainter painter;
-    if (!painter.begin(&pdf)) {
-        *problem = QStringLiteral("o gerador de PDF não pôde começar");
-        return false;
-    }
-    for (int i = 0; i < document.pageCount(); ++i) {
-        if (i > 0 && !pdf.newPage()) {
-            *problem = QStringLiteral("o gerador de PDF não pôde abrir a página %1").arg(i + 1);
-            return false;
+    QString family = QStringLiteral("DejaVu Sans"); // the renderer's own (the watermark)
+    for (const QFont &font : document.layout().fonts) {
+        if (!EmbeddedFont::shared(QRawFont::fromFont(font))) {
+            family = font.family();
+            break;
         }
-        document.drawPage(i, painter);
     }
-    if (!painter.end()) {
-        *problem = QStringLiteral("o gerador de PDF falhou ao fechar o documento");
-        return false;
-    }
-    return true;
+    const QString package = fontPackage(family);
+    const QString missing = QStringLiteral("nenhuma fonte TrueType utilizável para a família \"%1\" está instalada").arg(family);
+    if (package.isEmpty())
+        return missing + QStringLiteral("; instale uma fonte TrueType dessa família");
+    return missing + QStringLiteral("; instale o pacote %1 (apt-get install %1)").arg(package);
 }
 
 } // namespace
@@ -80,7 +54,6 @@ bool writeReportPdf(const ReportDocument &document, const QString &path, QString
     QString problem;
     if (!document.check(&problem))
         return failed(problem);
-    keepLargeBuffers();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());
@@ -89,13 +62,13 @@ bool writeReportPdf(const ReportDocument &document, const QString &path, QString
         canvas.newPage();
         document.drawPage(i, canvas);
     }
-    if (canvas.usable()) {
-        const QByteArray bytes = canvas.finish(document.title(), QStringLiteral("VO_DUv"));
-        if (file.write(bytes) != bytes.size())
-            return failed(file.errorString());
-    } else if (!writeWithQt(document, file, &problem)) {
-        return failed(problem);
-    }
+    if (!canvas.usable())
+        return failed(missingFont(document));
+    const QByteArray bytes = canvas.finish(document.title(), QStringLiteral("VO_DUv"));
+    if (bytes.isEmpty())
+        return failed(QStringLiteral("o HarfBuzz não conseguiu extrair o subconjunto de uma das fontes"));
+    if (file.write(bytes) != bytes.size())
+        return failed(file.errorString());
     if (file.error() != QFileDevice::NoError)
         return failed(file.errorString());
     if (!file.commit())

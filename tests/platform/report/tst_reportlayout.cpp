@@ -511,17 +511,14 @@ void TestReportLayout::translucentImageKeepsItsMask()
     QCOMPARE(QColor(page.pixel(160, 78)), QColor(Qt::white));
 }
 
-// A font of PostScript outlines (CFF) cannot be embedded as a TrueType
-// subset: the document is written through Qt's PDF engine instead, whole,
-// with its other texts and fonts.
+// The writer embeds TrueType outlines only. A layout font that resolves to
+// a font of PostScript outlines (CFF) refuses the document with the family
+// named, and no file is written: never a PDF with the text missing.
 void TestReportLayout::fontWithoutTrueTypeOutlines()
 {
     const QString cff = "/usr/share/fonts/opentype/font-awesome/FontAwesome.otf";
-    QString missing;
     if (!QFileInfo::exists(cff))
         QSKIP("no font of PostScript outlines here (fonts-font-awesome)");
-    if (!haveTools({"pdftotext", "pdffonts"}, &missing))
-        QSKIP(qPrintable("poppler-utils missing: " + missing));
     const int id = QFontDatabase::addApplicationFont(cff);
     QVERIFY(id >= 0);
     const QString family = QFontDatabase::applicationFontFamilies(id).value(0);
@@ -541,12 +538,10 @@ void TestReportLayout::fontWithoutTrueTypeOutlines()
     QVERIFY2(l, qPrintable(error));
     QTemporaryDir dir;
     const QString pdf = dir.filePath("cff.pdf");
-    QVERIFY2(writeReportPdf(ReportDocument(*l, {}, {{"A", 1}}), pdf, &error), qPrintable(error));
-    QVERIFY(QString::fromUtf8(run("pdftotext", {"-enc", "UTF-8", pdf, "-"})).contains("Texto em DejaVu"));
-    const QStringList fonts = QString::fromUtf8(run("pdffonts", {pdf})).split('\n', Qt::SkipEmptyParts).mid(2);
-    QCOMPARE(fonts.size(), 2);
-    for (const QString &f : fonts)
-        QVERIFY2(f.contains(QRegularExpression(" yes +(yes|no) +yes +\\d")), qPrintable(f));
+    QVERIFY(!writeReportPdf(ReportDocument(*l, {}, {{"A", 1}}), pdf, &error));
+    QCOMPARE(error, "Não foi possível gravar o PDF " + pdf + ": nenhuma fonte TrueType utilizável para a família \"" +
+                        family + "\" está instalada; instale uma fonte TrueType dessa família");
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(TestReportLayout)
