@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -99,8 +99,8 @@ QList<QByteArray> fontesEmbutidas(const QString &pdf, QString *erro)
     }
     const QByteArray arquivo = f.readAll();
     QList<QByteArray> fontes;
-    QRegularExpressionMatchIterator it =
-        QRegularExpression(QStringLiteral("/FontFile[23]?\\s+(\\d+)\\s+0\\s+R")).globalMatch(QString::fromLatin1(arquivo));
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("/FontFile[23]?\\s+(\\d+)\\s+0\\s+R"))
+                                             .globalMatch(QString::fromLatin1(arquivo));
     while (it.hasNext()) {
         const int numero = it.next().captured(1).toInt();
         const ObjetoPdf o = objeto(arquivo, numero);

@@ -53,7 +53,7 @@ QString programaOts();
 #define VO_SKIP_WITHOUT_OTS()                                                                                          \
     do {                                                                                                               \
         if (programaOts().isEmpty())                                                                                   \
-            QSKIP("ots-sanitize missing (package opentype-sanitizer): the embedded fonts are not checked");           \
+            QSKIP("ots-sanitize missing (package opentype-sanitizer): the embedded fonts are not checked");            \
     } while (0)
 // What ots-sanitize says of each font embedded in `pdf` that it refuses
 // ("fonte k: ..."), or why the fonts could not be read; empty when it accepts

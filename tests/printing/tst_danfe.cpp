@@ -1087,8 +1087,8 @@ void TestDanfe::semFonteUtilizavel()
         installReportOutput(&recorder);
         QString erro;
         QDir().mkpath(m_pasta.filePath("042026/2. Assinadas_ATransmitir"));
-        const NotaTeste nota = criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"),
-                                              "NFe_5_10042026.xml", OpcoesNota{}, true, &erro);
+        const NotaTeste nota = criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"), "NFe_5_10042026.xml",
+                                              OpcoesNota{}, true, &erro);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
         Banco banco;
         const int cod = banco.novoPedido("042026\\1. Assinar\\NFe_5_10042026.xml",

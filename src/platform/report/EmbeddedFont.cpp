@@ -34,6 +34,9 @@ struct FaceDeleter {
 struct InputDeleter {
     void operator()(hb_subset_input_t *i) const { hb_subset_input_destroy(i); }
 };
+struct PlanDeleter {
+    void operator()(hb_subset_plan_t *p) const { hb_subset_plan_destroy(p); }
+};
 using Blob = std::unique_ptr<hb_blob_t, BlobDeleter>;
 using Face = std::unique_ptr<hb_face_t, FaceDeleter>;
 
@@ -58,13 +61,13 @@ std::shared_ptr<const EmbeddedFont> EmbeddedFont::shared(const QRawFont &font)
 {
     if (!font.isValid())
         return nullptr;
-    // A face is told by its 'head' table (which carries the font's dates and
-    // checksum) and its names, whatever size it is drawn in. A face without
-    // 'head' is no TrueType font.
+    // A face is told by its 'head' table (which carries the font file's
+    // checksum and dates) and its 'hhea', whatever size it is drawn in. A
+    // face without 'head' is no TrueType font.
     const QByteArray head = font.fontTable("head");
     if (head.isEmpty())
         return nullptr;
-    const QByteArray key = head + font.fontTable("name");
+    const QByteArray key = head + font.fontTable("hhea");
     static QMutex guard;
     static QHash<QByteArray, std::shared_ptr<const EmbeddedFont>> known;
     {
@@ -90,8 +93,8 @@ std::shared_ptr<const EmbeddedFont> EmbeddedFont::read(const QRawFont &font)
         const QByteArray table = font.fontTable(name);
         if (table.isEmpty())
             continue;
-        const Blob blob(hb_blob_create(table.constData(), unsigned(table.size()), HB_MEMORY_MODE_DUPLICATE, nullptr,
-                                       nullptr));
+        const Blob blob(
+            hb_blob_create(table.constData(), unsigned(table.size()), HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr));
         if (!hb_face_builder_add_table(builder.get(), tag(name), blob.get()))
             return nullptr;
     }
@@ -158,24 +161,44 @@ QRect EmbeddedFont::box(const QList<quint32> &glyphs) const
     return box;
 }
 
-QByteArray EmbeddedFont::subset(const QList<quint32> &glyphs, const QList<char32_t> &characters) const
+EmbeddedFont::Subset EmbeddedFont::subset(const QList<quint32> &glyphs, const QList<char32_t> &characters) const
 {
+    Subset out;
     const std::unique_ptr<hb_subset_input_t, InputDeleter> input(hb_subset_input_create_or_fail());
     if (!input)
-        return QByteArray();
+        return out;
+    // Glyphs asked for by their characters: HarfBuzz then looks up only
+    // those in the character map. A glyph asked for by its id makes it read
+    // the whole map back, so only glyphs their characters do not name go
+    // that way.
     hb_set_t *glyphSet = hb_subset_input_glyph_set(input.get());
-    for (const quint32 g : glyphs)
-        if (g < m_advances.size())
-            hb_set_add(glyphSet, g);
     hb_set_t *unicodes = hb_subset_input_unicode_set(input.get());
-    for (const char32_t c : characters)
-        hb_set_add(unicodes, c);
-    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
-    const Face subset(hb_subset_or_fail(m_face, input.get()));
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        const quint32 g = glyphs.at(i);
+        hb_codepoint_t mapped = 0;
+        if (i < characters.size() && hb_font_get_nominal_glyph(m_font, characters.at(i), &mapped) && mapped == g)
+            hb_set_add(unicodes, characters.at(i));
+        else if (g < m_advances.size())
+            hb_set_add(glyphSet, g);
+    }
+    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_NO_HINTING);
+    const std::unique_ptr<hb_subset_plan_t, PlanDeleter> plan(hb_subset_plan_create_or_fail(m_face, input.get()));
+    if (!plan)
+        return out;
+    const hb_map_t *ids = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
+    out.glyphIds.reserve(glyphs.size());
+    for (const quint32 g : glyphs) {
+        const hb_codepoint_t id = hb_map_get(ids, g);
+        if (id == HB_MAP_VALUE_INVALID || id > 0xffff)
+            return out;
+        out.glyphIds.append(quint16(id));
+    }
+    const Face subset(hb_subset_plan_execute_or_fail(plan.get()));
     if (!subset)
-        return QByteArray();
+        return out;
     const Blob blob(hb_face_reference_blob(subset.get()));
     unsigned int size = 0;
     const char *data = hb_blob_get_data(blob.get(), &size);
-    return QByteArray(data, qsizetype(size));
+    out.file = QByteArray(data, qsizetype(size));
+    return out;
 }

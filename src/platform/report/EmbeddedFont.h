@@ -4,8 +4,9 @@
 // documents draw, both through HarfBuzz. The font file is put together by
 // HarfBuzz from the tables Qt reads of the face it draws with (the face a
 // text is measured and previewed in is the face embedded), and each subset
-// is cut by hb-subset keeping the glyph ids: the PDF names glyphs by id
-// (Identity-H, CIDToGIDMap Identity) and needs no renumbering.
+// is cut by hb-subset, its glyphs numbered anew from 0; the PDF keeps naming
+// glyphs by their ids in the whole font and maps them to the subset's
+// (a CIDToGIDMap), so pages are written before the subset is known.
 //
 // Only fonts of TrueType outlines are embedded; a face without them (a CFF
 // font, a bitmap font, Qt's stand-in when no font is installed at all) has
@@ -48,10 +49,15 @@ public:
     // The union of the boxes of `glyphs`, in font units (y upwards).
     QRect box(const QList<quint32> &glyphs) const;
 
-    // A TrueType file of the glyphs `glyphs` (ids below glyphCount()) under
-    // their own ids, with a character map of `characters` (the characters
-    // those glyphs stand for), without hinting. Empty when HarfBuzz fails.
-    QByteArray subset(const QList<quint32> &glyphs, const QList<char32_t> &characters) const;
+    struct Subset {
+        QByteArray file;         // a TrueType file
+        QList<quint16> glyphIds; // the subset's id of each glyph asked for, in order
+    };
+    // A TrueType file of the glyphs `glyphs` (ids below glyphCount()), without
+    // hinting; `characters` holds the character each glyph stands for (one
+    // per glyph), kept in the subset's character map where the font maps it
+    // to that glyph. An empty file when HarfBuzz fails.
+    Subset subset(const QList<quint32> &glyphs, const QList<char32_t> &characters) const;
 
 private:
     EmbeddedFont() = default;

@@ -356,8 +356,16 @@ bool PdfCanvas::writeFont(const Font &f)
     name += '+' + file.postscriptName();
     const double em = 1000.0 / file.unitsPerEm();
 
+    QList<char32_t> characters;
+    characters.reserve(glyphs.size());
+    for (const quint32 g : std::as_const(glyphs))
+        characters.append(f.text[g]);
+    const EmbeddedFont::Subset subset = file.subset(glyphs, characters);
+    if (subset.file.isEmpty())
+        return false;
+
     const int cid = m_objects.reserve(), descriptor = m_objects.reserve(), program = m_objects.reserve(),
-              unicode = m_objects.reserve();
+              unicode = m_objects.reserve(), cidToGid = m_objects.reserve();
     QByteArray &type0 = m_objects.begin(f.id);
     type0.append("<</Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [" +
                  QByteArray::number(cid) + " 0 R] /ToUnicode " + QByteArray::number(unicode) + " 0 R>>");
@@ -366,7 +374,7 @@ bool PdfCanvas::writeFont(const Font &f)
     QByteArray &out = m_objects.begin(cid);
     out.append("<</Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
                " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor " +
-               QByteArray::number(descriptor) + " 0 R /CIDToGIDMap /Identity /W [");
+               QByteArray::number(descriptor) + " 0 R /CIDToGIDMap " + QByteArray::number(cidToGid) + " 0 R /W [");
     for (qsizetype i = 0; i < glyphs.size();) {
         qsizetype j = i + 1;
         while (j < glyphs.size() && glyphs.at(j) == glyphs.at(j - 1) + 1)
@@ -405,34 +413,36 @@ bool PdfCanvas::writeFont(const Font &f)
     d.append(" 0 R>>");
     m_objects.end();
 
-    QList<char32_t> characters;
-    characters.reserve(glyphs.size());
-    for (const quint32 g : std::as_const(glyphs))
-        characters.append(f.text[g]);
-    const QByteArray subset = file.subset(glyphs, characters);
-    if (subset.isEmpty())
-        return false;
-    m_objects.stream(program, "/Length1 " + QByteArray::number(subset.size()), subset);
+    m_objects.stream(program, "/Length1 " + QByteArray::number(subset.file.size()), subset.file);
 
-    QByteArray map("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                   "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
-                   "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                   "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+    // The pages name glyphs by their ids in the whole font (the CIDs): each
+    // CID's glyph in the subset, two bytes each, 0 for CIDs not drawn.
+    QByteArray map(qsizetype(glyphs.isEmpty() ? 1 : glyphs.last() + 1) * 2, '\0');
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        map[glyphs.at(i) * 2] = char(subset.glyphIds.at(i) >> 8);
+        map[glyphs.at(i) * 2 + 1] = char(subset.glyphIds.at(i));
+    }
+    m_objects.stream(cidToGid, "", map);
+
+    QByteArray toUnicode("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                         "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
+                         "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
     for (qsizetype i = 0; i < glyphs.size(); i += 100) {
         const qsizetype n = std::min<qsizetype>(100, glyphs.size() - i);
-        pdf::appendInteger(map, n);
-        map.append(" beginbfchar\n");
+        pdf::appendInteger(toUnicode, n);
+        toUnicode.append(" beginbfchar\n");
         for (qsizetype k = i; k < i + n; ++k) {
-            map.append('<');
-            appendHex16(map, glyphs.at(k));
-            map.append("> <");
-            appendHex16(map, f.text[glyphs.at(k)]);
-            map.append(">\n");
+            toUnicode.append('<');
+            appendHex16(toUnicode, glyphs.at(k));
+            toUnicode.append("> <");
+            appendHex16(toUnicode, f.text[glyphs.at(k)]);
+            toUnicode.append(">\n");
         }
-        map.append("endbfchar\n");
+        toUnicode.append("endbfchar\n");
     }
-    map.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
-    m_objects.stream(unicode, "", map);
+    toUnicode.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+    m_objects.stream(unicode, "", toUnicode);
     return true;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 // A PDF written directly from the renderer's drawing operations: one content
-// stream per page, the fonts embedded as TrueType subsets that keep their
-// glyph ids (cut by HarfBuzz, see EmbeddedFont; Type0, Identity-H, with a
-// ToUnicode map of the characters drawn, so text extraction reads the text
-// as it was given), images compressed with Flate.
+// stream per page, the fonts embedded as TrueType subsets cut by HarfBuzz
+// (see EmbeddedFont; Type0, Identity-H, the CIDs being the glyph ids of the
+// whole font, mapped to the subset's by a CIDToGIDMap, with a ToUnicode map
+// of the characters drawn, so text extraction reads the text as it was
+// given), images compressed with Flate.
 //
 // Fonts without TrueType outlines cannot be embedded: usable() then turns
 // false and the document cannot be written.

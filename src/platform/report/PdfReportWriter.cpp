@@ -36,7 +36,8 @@ QString missingFont(const ReportDocument &document)
         }
     }
     const QString package = fontPackage(family);
-    const QString missing = QStringLiteral("nenhuma fonte TrueType utilizável para a família \"%1\" está instalada").arg(family);
+    const QString missing =
+        QStringLiteral("nenhuma fonte TrueType utilizável para a família \"%1\" está instalada").arg(family);
     if (package.isEmpty())
         return missing + QStringLiteral("; instale uma fonte TrueType dessa família");
     return missing + QStringLiteral("; instale o pacote %1 (apt-get install %1)").arg(package);
