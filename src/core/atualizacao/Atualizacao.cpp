@@ -441,7 +441,8 @@ bool Atualizador::BaixarAtualizacao()
             naoAlterado(QStringLiteral("não foi possível gravar %1: %2").arg(novo.fileName(), gravacao.errorString())));
     // The whole program on the disk before it takes the running one's name.
     if (QString motivo; !sincronizarNoDisco(novo, &motivo))
-        return falhar(naoAlterado(QStringLiteral("não foi possível gravar %1 no disco: %2").arg(novo.fileName(), motivo)));
+        return falhar(
+            naoAlterado(QStringLiteral("não foi possível gravar %1 no disco: %2").arg(novo.fileName(), motivo)));
     novo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                         QFileDevice::ExeOther);

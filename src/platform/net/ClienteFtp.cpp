@@ -226,10 +226,11 @@ struct ClienteFtp::Impl {
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_SSL_CACERT_BADFILE:
-            return comCurl(QStringLiteral("A conexão segura com o servidor de atualização %1 falhou: confira o endereço "
-                                          "em [Atualizacao] ServidorFtp e o arquivo %2 de certificados raiz ao lado do "
-                                          "programa; se continuar, informe o suporte")
-                               .arg(servidorTexto, QString::fromLatin1(NomeArquivoRaizesExtras)));
+            return comCurl(
+                QStringLiteral("A conexão segura com o servidor de atualização %1 falhou: confira o endereço "
+                               "em [Atualizacao] ServidorFtp e o arquivo %2 de certificados raiz ao lado do "
+                               "programa; se continuar, informe o suporte")
+                    .arg(servidorTexto, QString::fromLatin1(NomeArquivoRaizesExtras)));
         case CURLE_OPERATION_TIMEDOUT:
             if (relogio.isValid() && relogio.elapsed() + 500 >= servidor.tempoMaximo.count())
                 return comCurl(QStringLiteral("A comunicação com %1 passou do tempo máximo de %2 s: tente novamente "
@@ -262,9 +263,10 @@ struct ClienteFtp::Impl {
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
         case CURLE_GOT_NOTHING:
-            return comCurl(QStringLiteral("A transferência de %1 foi interrompida: verifique a conexão com a internet e "
-                                          "tente novamente")
-                               .arg(arquivo));
+            return comCurl(
+                QStringLiteral("A transferência de %1 foi interrompida: verifique a conexão com a internet e "
+                               "tente novamente")
+                    .arg(arquivo));
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_FTP_WEIRD_PASV_REPLY:
         case CURLE_FTP_WEIRD_227_FORMAT:

@@ -430,10 +430,11 @@ ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &me
     if (!respostas.recusa.isEmpty() && rc != CURLE_LOGIN_DENIED && rc != CURLE_USE_SSL_FAILED) {
         const bool temporaria = respostas.recusa.startsWith(QLatin1Char('4'));
         return falha(F::Recusa,
-                     temporaria ? QStringLiteral("O servidor de e-mail recusou a mensagem por enquanto: tente novamente "
-                                                 "mais tarde.")
-                                : QStringLiteral("O servidor de e-mail recusou a mensagem: confira os endereços do "
-                                                 "destinatário e o tamanho dos anexos."),
+                     temporaria
+                         ? QStringLiteral("O servidor de e-mail recusou a mensagem por enquanto: tente novamente "
+                                          "mais tarde.")
+                         : QStringLiteral("O servidor de e-mail recusou a mensagem: confira os endereços do "
+                                          "destinatário e o tamanho dos anexos."),
                      respostas.recusa);
     }
     // The whole message went out after the server's 354, and then no answer

@@ -246,7 +246,8 @@ private slots:
             << "O servidor de e-mail recusou a mensagem: confira os endereços do destinatário e o tamanho dos anexos."
             << "552 5.3.4 Mensagem grande demais para esta caixa";
         QTest::newRow("size limit refuses the sender")
-            << "tamanho" << int(F::Recusa) << "O servidor de e-mail recusou a mensagem: confira" << "552 ";
+            << "tamanho" << int(F::Recusa) << "O servidor de e-mail recusou a mensagem: confira"
+            << "552 ";
         QTest::newRow("451 after the message")
             << "451" << int(F::Recusa)
             << "O servidor de e-mail recusou a mensagem por enquanto: tente novamente mais tarde."
