@@ -402,21 +402,26 @@ private slots:
         QTest::addColumn<QString>("servidor");
         QTest::addColumn<QString>("senha");
         QTest::addColumn<QString>("motivo");
+        QTest::addColumn<QString>("detalhe"); // curl's text on the "Detalhe: " line; empty: no such line
         QTest::newRow("wrong password") << ""
                                         << "errada"
-                                        << "recusou o usuário ou a senha";
+                                        << "recusou o usuário ou a senha: confira UsuarioFtp e SenhaFtp"
+                                        << "Access denied";
         QTest::newRow("no server set") << "-"
                                        << "segredo"
-                                       << "ServidorFtp";
+                                       << "ServidorFtp"
+                                       << "";
         QTest::newRow("nobody listening") << "127.0.0.1:1"
                                           << "segredo"
-                                          << "recusou a conexão ou não responde: verifique a conexão com a internet";
+                                          << "recusou a conexão ou não responde: verifique a conexão com a internet"
+                                          << "Failed to connect to 127.0.0.1 port 1";
     }
     void acessoRecusado()
     {
         QFETCH(QString, servidor);
         QFETCH(QString, senha);
         QFETCH(QString, motivo);
+        QFETCH(QString, detalhe);
         configurar(QStringLiteral("atualiza"), senha);
         if (!servidor.isEmpty()) {
             IniFile ini(CreateIniFile());
@@ -429,8 +434,16 @@ private slots:
         const QStringList textos = sd->d.texts();
         QCOMPARE(textos.size(), 1);
         QVERIFY2(textos[0].startsWith(QStringLiteral("Erro ao acessar o servidor de atualização: ")) &&
-                     textos[0].contains(motivo),
+                     textos[0].section(QLatin1Char('\n'), 0, 0).contains(motivo),
                  qPrintable(textos[0]));
+        if (detalhe.isEmpty())
+            QVERIFY2(!textos[0].contains(QLatin1Char('\n')), qPrintable(textos[0]));
+        else
+            QVERIFY2(textos[0].section(QLatin1Char('\n'), 1).startsWith(QStringLiteral("Detalhe: ") + detalhe),
+                     qPrintable(textos[0]));
+        // The audit log keeps the whole text on one line.
+        const QString log = QString::fromUtf8(readAll(arquivoLogAtual()));
+        QVERIFY2(log.contains(QString(textos[0]).replace(QLatin1Char('\n'), QLatin1Char(' '))), qPrintable(log));
         QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);
     }
 

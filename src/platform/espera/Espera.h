@@ -23,8 +23,8 @@ public:
     virtual void aguardar(const QString &passo, const std::function<void()> &trabalho) = 0;
     // The same for work that can stop halfway (a mail): the user may also
     // press "Cancelar", which sets `cancelar`; the work reads it as often as
-    // it can and ends early. `aguardar` still returns only when the work has
-    // ended. Services without such a button run it as `aguardar` does.
+    // it can and ends early. It still returns only when the work has ended.
+    // Services without such a button run it as `aguardar` does.
     virtual void aguardarCancelavel(const QString &passo, const std::function<void()> &trabalho,
                                     std::atomic<bool> &cancelar)
     {

@@ -192,10 +192,14 @@ void QtEspera::executar(const QString &passo, const std::function<void()> &traba
         // Made to leave at once (QCoreApplication::exit), the program ends
         // every running event loop and any later one (exec gives -1): the call
         // is then waited for here, without events, until it ends or its
-        // time-out fires.
+        // time-out fires (or it stops, when it can).
         while (!terminou.load())
-            if (laco.exec() < 0)
+            if (laco.exec() < 0) {
+                // Work that can stop is told to, rather than waited for to its end.
+                if (cancelar)
+                    cancelar->store(true);
                 break;
+            }
     }
     relogio.stop();
     caixa.encerrar();

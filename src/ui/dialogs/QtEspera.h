@@ -49,7 +49,8 @@ private:
 // while the window thread shows CaixaEspera and goes on processing events
 // (repaints, timers). A request to close the program meanwhile is held back
 // until the call has ended (or its time-out fired) and then made again; a
-// program made to leave at once still waits for the call before going on.
+// program made to leave at once still waits for the call before going on
+// (work that can stop is told to stop first).
 class QtEspera final : public Espera {
 public:
     void aguardar(const QString &passo, const std::function<void()> &trabalho) override;
