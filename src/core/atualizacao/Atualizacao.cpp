@@ -290,9 +290,8 @@ bool Atualizador::ConectarFtp()
 {
     QString erro;
     if (!lerServidor()) {
-        dialogs().showMessage(MensagemAcesso +
-                              QStringLiteral("o endereço do servidor não foi configurado ([Atualizacao] ServidorFtp "
-                                             "no arquivo de configurações)."));
+        informarErroAcesso(QStringLiteral("o endereço do servidor não foi configurado ([Atualizacao] ServidorFtp no "
+                                          "arquivo de configurações)."));
         return false;
     }
     if (IdFTP1.Conectar(erro))
