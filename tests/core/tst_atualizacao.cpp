@@ -402,21 +402,26 @@ private slots:
         QTest::addColumn<QString>("servidor");
         QTest::addColumn<QString>("senha");
         QTest::addColumn<QString>("motivo");
+        QTest::addColumn<QString>("detalhe"); // curl's text on the "Detalhe: " line; empty: no such line
         QTest::newRow("wrong password") << ""
                                         << "errada"
-                                        << "recusou o usuário ou a senha";
+                                        << "recusou o usuário ou a senha: confira UsuarioFtp e SenhaFtp"
+                                        << "Access denied";
         QTest::newRow("no server set") << "-"
                                        << "segredo"
-                                       << "ServidorFtp";
+                                       << "ServidorFtp"
+                                       << "";
         QTest::newRow("nobody listening") << "127.0.0.1:1"
                                           << "segredo"
-                                          << "Não foi possível conectar";
+                                          << "recusou a conexão ou não responde: verifique a conexão com a internet"
+                                          << "Failed to connect to 127.0.0.1 port 1";
     }
     void acessoRecusado()
     {
         QFETCH(QString, servidor);
         QFETCH(QString, senha);
         QFETCH(QString, motivo);
+        QFETCH(QString, detalhe);
         configurar(QStringLiteral("atualiza"), senha);
         if (!servidor.isEmpty()) {
             IniFile ini(CreateIniFile());
@@ -429,8 +434,16 @@ private slots:
         const QStringList textos = sd->d.texts();
         QCOMPARE(textos.size(), 1);
         QVERIFY2(textos[0].startsWith(QStringLiteral("Erro ao acessar o servidor de atualização: ")) &&
-                     textos[0].contains(motivo),
+                     textos[0].section(QLatin1Char('\n'), 0, 0).contains(motivo),
                  qPrintable(textos[0]));
+        if (detalhe.isEmpty())
+            QVERIFY2(!textos[0].contains(QLatin1Char('\n')), qPrintable(textos[0]));
+        else
+            QVERIFY2(textos[0].section(QLatin1Char('\n'), 1).startsWith(QStringLiteral("Detalhe: ") + detalhe),
+                     qPrintable(textos[0]));
+        // The audit log keeps the whole text on one line.
+        const QString log = QString::fromUtf8(readAll(arquivoLogAtual()));
+        QVERIFY2(log.contains(QString(textos[0]).replace(QLatin1Char('\n'), QLatin1Char(' '))), qPrintable(log));
         QCOMPARE(readAll(noPrograma(QStringLiteral("VO_DUv"))), programaAntigo);
     }
 
@@ -457,8 +470,9 @@ private slots:
         {
             Atualizador a;
             QVERIFY(!a.ConectarFtp());
-            QVERIFY2(dialogos.d.texts().value(0).contains(QStringLiteral("TLS")) ||
-                         dialogos.d.texts().value(0).contains(QStringLiteral("confiável")),
+            QVERIFY2(dialogos.d.texts().value(0).contains(QStringLiteral("A conexão segura com o servidor de "
+                                                                         "atualização")) &&
+                         dialogos.d.texts().value(0).contains(QStringLiteral("\nDetalhe: SSL certificate problem")),
                      qPrintable(dialogos.d.texts().value(0)));
         }
         QVERIFY(QFile::copy(pki + QStringLiteral("/servidor/ca.crt"),
@@ -615,37 +629,48 @@ private slots:
         QTest::addColumn<int>("tempoMaximo");
         QTest::addColumn<QString>("discoCheio"); // the file name that finds the disk full
         QTest::addColumn<QString>("motivo");
+        QTest::addColumn<QString>("detalhe"); // curl's text on the "Detalhe: " line; empty: no such line
         const QString exe = Pasta + QStringLiteral("atualizacao/VO_DUv");
         const QString versao = Pasta + QStringLiteral("VersaoFTP.ini");
         const QByteArray valida = "[VersaoFTP]\r\nNumero=1.0.10.2\r\n";
         QTest::newRow("no TLS offered") << "conectar" << QJsonObject() << valida << true << 0 << ""
-                                        << "não oferece conexão segura (TLS)";
+                                        << "não oferece conexão segura (TLS)"
+                                        << "";
         QTest::newRow("version file is garbage")
             << "versao" << QJsonObject() << QByteArray("\x7f\x01\xfe binario \x00\x02", 14) << false << 0 << ""
-            << "não traz a versão em [VersaoFTP] Numero";
+            << "não traz a versão em [VersaoFTP] Numero"
+            << "";
         QTest::newRow("version file empty") << "versao" << QJsonObject() << QByteArray() << false << 0 << ""
-                                            << "não traz a versão em [VersaoFTP] Numero";
+                                            << "não traz a versão em [VersaoFTP] Numero"
+                                            << "";
         QTest::newRow("version file trickles") << "versao" << QJsonObject{{"gotejar", QJsonObject{{versao, 2}}}}
                                                << QByteArray(valida + QByteArray(600, ';')) << false << 0 << ""
-                                               << "está lento demais";
+                                               << "está lento demais"
+                                               << "Operation too slow";
         QTest::newRow("program trickles at 20 bytes/s")
             << "baixar" << QJsonObject{{"gotejar", QJsonObject{{exe, 20}}}} << valida << false << 0 << ""
-            << "está lento demais: menos de 1024 bytes por segundo durante 2 s";
+            << "está lento demais: menos de 1024 bytes por segundo durante 2 s"
+            << "Operation too slow";
         QTest::newRow("program fast enough, but beyond the total limit")
             << "baixar" << QJsonObject{{"gotejar", QJsonObject{{exe, 8000}}}} << valida << false << 2 << ""
-            << "passou do tempo máximo de 2 s";
+            << "passou do tempo máximo de 2 s"
+            << "Operation timed out";
         QTest::newRow("program cut short")
             << "baixar" << QJsonObject{{"parar_apos", QJsonObject{{exe, 100 * 1024}}}} << valida << false << 0 << ""
-            << "o programa não foi alterado";
+            << "o programa não foi alterado"
+            << "transfer closed with";
         QTest::newRow("disk full for the version file")
             << "versao" << QJsonObject() << valida << false << 0 << "VersaoFTP.ini"
-            << "disco cheio";
+            << "disco cheio"
+            << "";
         QTest::newRow("disk full for the program")
             << "baixar" << QJsonObject() << valida << false << 0 << ".VO_DUv.novo."
-            << "disco cheio";
+            << "disco cheio"
+            << "";
         QTest::newRow("disk full for a script")
             << "baixar" << QJsonObject() << valida << false << 0 << "202001010002.sql"
-            << "disco cheio";
+            << "disco cheio"
+            << "";
     }
     void servidoresHostis()
     {
@@ -656,6 +681,7 @@ private slots:
         QFETCH(int, tempoMaximo);
         QFETCH(QString, discoCheio);
         QFETCH(QString, motivo);
+        QFETCH(QString, detalhe);
         if (semTls)
             servidorSemTls();
         ftp->publicar(Pasta + QStringLiteral("VersaoFTP.ini"), versaoPublicada);
@@ -697,6 +723,15 @@ private slots:
                                    ? QStringLiteral("Erro ao baixar a atualização: ")
                                    : QStringLiteral("Erro ao acessar o servidor de atualização: ");
         QVERIFY2(textos[0].startsWith(inicio) && textos[0].contains(motivo), qPrintable(textos[0]));
+        // Our cause in Portuguese on the first line; curl's own words only on the detail line below.
+        const QString causa = textos[0].section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(!causa.contains(QStringLiteral("Operation")) && !causa.contains(QStringLiteral("timed out")),
+                 qPrintable(causa));
+        if (detalhe.isEmpty())
+            QVERIFY2(!textos[0].contains(QStringLiteral("Detalhe:")), qPrintable(textos[0]));
+        else
+            QVERIFY2(textos[0].section(QLatin1Char('\n'), 1).startsWith(QStringLiteral("Detalhe: ") + detalhe),
+                     qPrintable(textos[0]));
         if (!discoCheio.isEmpty()) {
             QVERIFY(!pastaCheia.isEmpty());
             QVERIFY2(textos[0].contains(QStringLiteral("disco cheio: não há espaço livre na pasta ") + pastaCheia),

@@ -12,10 +12,15 @@
 #include "printing/email/EmailNota.h"
 #include "support/smtp/LeitorEmail.h"
 #include "support/smtp/SmtpSink.h"
+#include "ui/dialogs/QtEspera.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -61,6 +66,8 @@ private slots:
     void recusaDaMensagem();
     void relatoriosDeErro();
     void danfeFeitoParaOEmail();
+    void servidorMudoComCaixa_data();
+    void servidorMudoComCaixa();
 };
 
 void TestEmailNota::enviarPorEmailDaLista()
@@ -250,8 +257,8 @@ void TestEmailNota::recusaDaMensagem()
     configurar(c, sink);
     QVERIFY(!EnviarEmailNota(c.dm.IBTransaction1, 701, c.pastaArquivos()));
     QCOMPARE(c.dialogos.d.texts(),
-             QStringList{
-                 "E-mail não enviado.\rO servidor de e-mail recusou a mensagem (552 5.3.4 Mensagem grande demais)."});
+             QStringList{"E-mail não enviado.\rO servidor de e-mail recusou a mensagem: confira os endereços do "
+                         "destinatário e o tamanho dos anexos.\rDetalhe: 552 5.3.4 Mensagem grande demais"});
     QCOMPARE(sink.messages().size(), 0);
 }
 
@@ -319,3 +326,100 @@ void TestEmailNota::relatoriosDeErro()
 
 QTEST_MAIN(TestEmailNota)
 #include "tst_emailnota.moc"
+
+// The program's waiting box for the length of a test.
+struct CaixaDoPrograma {
+    QtEspera qt;
+    CaixaDoPrograma() { installEspera(&qt); }
+    ~CaixaDoPrograma() { installEspera(nullptr); }
+};
+
+// "Enviar por E-mail" from the list against a server that goes silent: the
+// mail runs under the waiting box, the window goes on processing events
+// meanwhile, and "Cancelar" ends the send at once. Silent before the message,
+// it was not sent; silent after the whole message, the user is told it may
+// have arrived and to look before sending again.
+void TestEmailNota::servidorMudoComCaixa_data()
+{
+    QTest::addColumn<bool>("aposDados");
+    QTest::addColumn<QString>("evento"); // what the sink logs once it is in its silence
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("silent at the greeting")
+        << false << "connection"
+        << "E-mail não enviado.\rO envio foi cancelado antes de a mensagem chegar ao servidor.";
+    QTest::newRow("silent after the message")
+        << true << "data"
+        << "O e-mail pode ter sido entregue; o servidor recebeu a mensagem mas não confirmou: verifique antes de "
+           "enviar de novo (servidor de e-mail 127.0.0.1:*).\rDetalhe: *";
+}
+
+void TestEmailNota::servidorMudoComCaixa()
+{
+    QFETCH(bool, aposDados);
+    QFETCH(QString, evento);
+    QFETCH(QString, mensagem);
+    SmtpSink::Opcoes o;
+    o.mudoAposDados = aposDados;
+    o.mudoNaSaudacao = !aposDados;
+    SmtpSink sink(o);
+    QVERIFY2(sink.started(), qPrintable(sink.error()));
+    CenarioComandos c;
+    QVERIFY2(c.erro.isEmpty(), qPrintable(c.erro));
+    configurar(c, sink);
+    {
+        // A relay of the local network: no account, no TLS.
+        IniFile ini(CreateIniFile());
+        ini.WriteString(Email::Secao, "Usuario", "");
+        ini.WriteString(Email::Secao, "Remetente", kSuporte);
+    }
+    escrever(c.arquivo("042026/DANFE/NFe_5.pdf"), "%PDF");
+    c.sql("update PEDIDOS set PDF_PATH = '042026\\DANFE\\NFe_5.pdf', EMAIL_DESTINATARIO = 'compras@cliente.test' "
+          "where COD_PEDIDOS = 701;");
+    QVERIFY(c.abrir());
+    QVERIFY(c.selecionar(701));
+    CaixaDoPrograma caixaDoPrograma;
+
+    // A timer of the window: it sees the box, and presses its "Cancelar" once
+    // the server is in its silence.
+    int disparosComCaixa = 0;
+    QStringList passos; // as the box showed them, each once
+    qint64 cancelouEm = -1;
+    QElapsedTimer relogio;
+    relogio.start();
+    QTimer observador;
+    observador.setInterval(40);
+    QObject::connect(&observador, &QTimer::timeout, [&] {
+        auto *caixa = qobject_cast<CaixaEspera *>(QApplication::activeModalWidget());
+        if (!caixa)
+            return;
+        ++disparosComCaixa;
+        if (passos.isEmpty() || passos.last() != caixa->passo())
+            passos << caixa->passo();
+        if (cancelouEm >= 0 || disparosComCaixa < 10)
+            return;
+        const QList<QJsonObject> eventos = sink.events();
+        if (eventos.isEmpty() || eventos.last().value("event").toString() != evento)
+            return;
+        auto *cancelar = caixa->findChild<QPushButton *>("btnCancelarEspera");
+        QVERIFY(cancelar && cancelar->isVisible() && cancelar->isEnabled());
+        QCOMPARE(cancelar->text(), QStringLiteral("Cancelar"));
+        cancelouEm = relogio.elapsed();
+        QTest::mouseClick(cancelar, Qt::LeftButton);
+    });
+    observador.start();
+
+    c.abrirMenu();
+    c.acao("E3")->trigger();
+    const qint64 fim = relogio.elapsed();
+    observador.stop();
+
+    QCOMPARE(passos, (QStringList{"Enviando e-mail…", "Cancelando…"}));
+    QVERIFY2(disparosComCaixa >= 10, qPrintable(QString::number(disparosComCaixa)));
+    QVERIFY(cancelouEm >= 0);
+    // Stopped within about a second of the press, far from the two minutes of the time-out.
+    QVERIFY2(fim - cancelouEm < 2500, qPrintable(QString::number(fim - cancelouEm)));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(matchesGlobs(c.dialogos.d.texts(), {mensagem}), qPrintable(c.dialogos.d.texts().join(" | ")));
+    QVERIFY(c.dialogos.d.unexpected().isEmpty());
+    QVERIFY(sink.messages().isEmpty());
+}

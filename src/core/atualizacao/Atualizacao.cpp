@@ -160,6 +160,13 @@ QString textoErroAcesso(const QString &motivo)
     return MensagemAcesso + motivo;
 }
 
+void informarErroAcesso(const QString &motivo)
+{
+    const QString texto = textoErroAcesso(motivo);
+    GravarLog(QString(texto).replace(QLatin1Char('\n'), QLatin1Char(' ')), true);
+    dialogs().showMessage(texto);
+}
+
 ConsultaVersao consultarVersao(ClienteFtp &cliente, const SimulacaoDiscoCheio &discoCheio)
 {
     ConsultaVersao r;
@@ -283,14 +290,13 @@ bool Atualizador::ConectarFtp()
 {
     QString erro;
     if (!lerServidor()) {
-        dialogs().showMessage(MensagemAcesso +
-                              QStringLiteral("o endereço do servidor não foi configurado ([Atualizacao] ServidorFtp "
-                                             "no arquivo de configurações)."));
+        informarErroAcesso(QStringLiteral("o endereço do servidor não foi configurado ([Atualizacao] ServidorFtp no "
+                                          "arquivo de configurações)."));
         return false;
     }
     if (IdFTP1.Conectar(erro))
         return true;
-    dialogs().showMessage(MensagemAcesso + erro);
+    informarErroAcesso(erro);
     return false;
 }
 
@@ -304,7 +310,7 @@ std::optional<NumeroVersao> Atualizador::VersaoFtpNumero()
     const ConsultaVersao r = consultarVersao(IdFTP1, simularDiscoCheio);
     VersaoServidor = r.versao.value_or(NumeroVersao());
     if (!r.versao)
-        dialogs().showMessage(MensagemAcesso + r.erro);
+        informarErroAcesso(r.erro);
     return r.versao;
 }
 
@@ -357,8 +363,16 @@ bool Atualizador::baixarScripts(QStringList &baixados, QString &erro)
             erro = QStringLiteral("não foi possível gravar %1: %2").arg(local, gravacao.errorString());
             return false;
         }
+        // On the disk before it takes its name: a power cut leaves the whole
+        // script or none.
+        QString motivo;
+        if (!sincronizarNoDisco(arquivo, &motivo)) {
+            erro = QStringLiteral("não foi possível gravar %1 no disco: %2").arg(local, motivo);
+            return false;
+        }
         if (!gravarArquivo(arquivo, erro))
             return false;
+        (void)sincronizarPasta(pasta);
         baixados << local;
     }
     ListaScripts = nomes;
@@ -371,7 +385,7 @@ bool Atualizador::BaixarAtualizacao()
     const auto falhar = [&](const QString &erro) {
         for (const QString &f : std::as_const(baixados))
             QFile::remove(f);
-        GravarLog(MensagemDownload + erro, true);
+        GravarLog(QString(MensagemDownload + erro).replace(QLatin1Char('\n'), QLatin1Char(' ')), true);
         dialogs().showMessage(MensagemDownload + erro);
         return false;
     };
@@ -424,6 +438,10 @@ bool Atualizador::BaixarAtualizacao()
     if (!gravacao.concluir())
         return falhar(
             naoAlterado(QStringLiteral("não foi possível gravar %1: %2").arg(novo.fileName(), gravacao.errorString())));
+    // The whole program on the disk before it takes the running one's name.
+    if (QString motivo; !sincronizarNoDisco(novo, &motivo))
+        return falhar(
+            naoAlterado(QStringLiteral("não foi possível gravar %1 no disco: %2").arg(novo.fileName(), motivo)));
     novo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                         QFileDevice::ExeOther);
@@ -462,6 +480,8 @@ bool Atualizador::BaixarAtualizacao()
                 .arg(executavel, motivo));
     }
     instalado = true;
+    // The rename itself on the disk.
+    (void)sincronizarPasta(pastaExecutavel);
     passo(3);
     m_listaBaixada = true;
     GravarLog(QStringLiteral("Atualização: novo programa %1 instalado em %2 (%3 bytes)%4")

@@ -108,8 +108,11 @@ struct ConsultaVersao {
 };
 ConsultaVersao consultarVersao(ClienteFtp &cliente, const SimulacaoDiscoCheio &discoCheio = {});
 
-// "Erro ao acessar o servidor de atualização: " and the reason.
+// "Erro ao acessar o servidor de atualização: " and the reason (our cause,
+// then curl's text on a "Detalhe: " line when there is one).
 QString textoErroAcesso(const QString &motivo);
+// That text shown, and written to the audit log on one line.
+void informarErroAcesso(const QString &motivo);
 
 struct FalhaScript {
     QString arquivo;  // the script's file name

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <functional>
 
 // The waiting of a long call (a web-service post): the routine below the
@@ -20,6 +21,16 @@ class Espera {
 public:
     virtual ~Espera() = default;
     virtual void aguardar(const QString &passo, const std::function<void()> &trabalho) = 0;
+    // The same for work that can stop halfway (a mail): the user may also
+    // press "Cancelar", which sets `cancelar`; the work reads it as often as
+    // it can and ends early. It still returns only when the work has ended.
+    // Services without such a button run it as `aguardar` does.
+    virtual void aguardarCancelavel(const QString &passo, const std::function<void()> &trabalho,
+                                    std::atomic<bool> &cancelar)
+    {
+        (void)cancelar;
+        aguardar(passo, trabalho);
+    }
 };
 
 // The installed service. Until something is installed the work runs at once

@@ -183,18 +183,26 @@ struct ClienteFtp::Impl {
         return false;
     }
 
+    // Our Portuguese cause of a failed operation, saying what to do, and
+    // curl's own text on a "Detalhe: " line below it.
     QString traduzir(CURLcode rc, const QString &caminho, const Recepcao *r) const
     {
         const QString servidorTexto = base();
         const QString arquivo = caminho.isEmpty() ? servidorTexto : servidorTexto + caminho;
+        const auto comCurl = [&](const QString &causa) { return comDetalhe(causa, rc, detalhe); };
         switch (rc) {
         case CURLE_LOGIN_DENIED:
-            return comDetalhe(QStringLiteral("O servidor %1 recusou o usuário ou a senha").arg(servidorTexto), rc,
-                              detalhe);
+            return comCurl(QStringLiteral("O servidor %1 recusou o usuário ou a senha: confira UsuarioFtp e SenhaFtp "
+                                          "na seção [Atualizacao] do arquivo de configurações")
+                               .arg(servidorTexto));
         case CURLE_REMOTE_FILE_NOT_FOUND:
-            return comDetalhe(QStringLiteral("Arquivo não encontrado no servidor: %1").arg(arquivo), rc, detalhe);
+            return comCurl(QStringLiteral("Arquivo não encontrado no servidor: %1. A atualização não está publicada "
+                                          "por inteiro: tente mais tarde e, se continuar, informe o suporte")
+                               .arg(arquivo));
         case CURLE_REMOTE_ACCESS_DENIED:
-            return comDetalhe(QStringLiteral("Acesso negado pelo servidor a %1").arg(arquivo), rc, detalhe);
+            return comCurl(QStringLiteral("Acesso negado pelo servidor a %1: confira a conta de atualização "
+                                          "(UsuarioFtp em [Atualizacao]) e, se continuar, informe o suporte")
+                               .arg(arquivo));
         case CURLE_ABORTED_BY_CALLBACK:
             if (cancelado)
                 return QStringLiteral("A operação foi cancelada pelo usuário (%1)").arg(arquivo);
@@ -205,36 +213,60 @@ struct ClienteFtp::Impl {
                                   "local sem TLS, informe PermitirSemTLS=1 na seção [Atualizacao] do arquivo de "
                                   "configurações")
                 .arg(servidorTexto);
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return comCurl(QStringLiteral("O servidor de atualização %1 não foi encontrado: verifique a conexão com a "
+                                          "internet e o endereço em [Atualizacao] ServidorFtp do arquivo de "
+                                          "configurações")
+                               .arg(servidorTexto));
+        case CURLE_COULDNT_CONNECT:
+            return comCurl(QStringLiteral("O servidor de atualização %1 recusou a conexão ou não responde: verifique a "
+                                          "conexão com a internet e o endereço e a porta em [Atualizacao] ServidorFtp, "
+                                          "e tente novamente mais tarde")
+                               .arg(servidorTexto));
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CACERT_BADFILE:
+            return comCurl(
+                QStringLiteral("A conexão segura com o servidor de atualização %1 falhou: confira o endereço "
+                               "em [Atualizacao] ServidorFtp e o arquivo %2 de certificados raiz ao lado do "
+                               "programa; se continuar, informe o suporte")
+                    .arg(servidorTexto, QString::fromLatin1(NomeArquivoRaizesExtras)));
         case CURLE_OPERATION_TIMEDOUT:
             if (relogio.isValid() && relogio.elapsed() + 500 >= servidor.tempoMaximo.count())
-                return comDetalhe(QStringLiteral("A comunicação com %1 passou do tempo máximo de %2 s")
-                                      .arg(servidorTexto, segundos(servidor.tempoMaximo)),
-                                  rc, detalhe);
+                return comCurl(QStringLiteral("A comunicação com %1 passou do tempo máximo de %2 s: tente novamente "
+                                              "com uma conexão mais rápida, ou aumente TempoMaximo em [Atualizacao]")
+                                   .arg(servidorTexto, segundos(servidor.tempoMaximo)));
             if (r && r->recebidos > 0)
-                return comDetalhe(QStringLiteral("O servidor %1 está lento demais: menos de %2 bytes por segundo "
-                                                 "durante %3 s (foram recebidos %4 bytes de %5)")
-                                      .arg(servidorTexto)
-                                      .arg(servidor.velocidadeMinima)
-                                      .arg(servidor.tempoVelocidadeMinima.count())
-                                      .arg(r->recebidos)
-                                      .arg(arquivo),
-                                  rc, detalhe);
-            return comDetalhe(QStringLiteral("Tempo limite esgotado na comunicação com %1 (conexão %2 s, sem resposta "
-                                             "por %3 s, menos de %4 bytes por segundo durante %5 s)")
-                                  .arg(servidorTexto, segundos(servidor.tempoConexao), segundos(servidor.tempoLeitura))
-                                  .arg(servidor.velocidadeMinima)
-                                  .arg(servidor.tempoVelocidadeMinima.count()),
-                              rc, detalhe);
+                return comCurl(QStringLiteral("O servidor %1 está lento demais: menos de %2 bytes por segundo "
+                                              "durante %3 s (foram recebidos %4 bytes de %5). Verifique a conexão "
+                                              "com a internet e tente novamente mais tarde")
+                                   .arg(servidorTexto)
+                                   .arg(servidor.velocidadeMinima)
+                                   .arg(servidor.tempoVelocidadeMinima.count())
+                                   .arg(r->recebidos)
+                                   .arg(arquivo));
+            return comCurl(QStringLiteral("O servidor %1 não respondeu a tempo (conexão %2 s, sem resposta por %3 s, "
+                                          "menos de %4 bytes por segundo durante %5 s). Verifique a conexão com a "
+                                          "internet e tente novamente mais tarde")
+                               .arg(servidorTexto, segundos(servidor.tempoConexao), segundos(servidor.tempoLeitura))
+                               .arg(servidor.velocidadeMinima)
+                               .arg(servidor.tempoVelocidadeMinima.count()));
         case CURLE_WRITE_ERROR:
             if (r && r->excedeu)
                 return QStringLiteral("O arquivo %1 excede o limite de %2 bytes").arg(arquivo).arg(r->limite);
             if (r && r->falhaGravacao && r->destino)
                 return QStringLiteral("Falha ao gravar o arquivo recebido de %1: %2")
                     .arg(arquivo, r->destino->errorString());
-            return comDetalhe(QStringLiteral("Falha ao receber %1").arg(arquivo), rc, detalhe);
+            return comCurl(QStringLiteral("Falha ao receber %1: tente novamente").arg(arquivo));
         case CURLE_PARTIAL_FILE:
         case CURLE_FTP_COULDNT_RETR_FILE:
-            return comDetalhe(QStringLiteral("A transferência de %1 foi interrompida").arg(arquivo), rc, detalhe);
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+            return comCurl(
+                QStringLiteral("A transferência de %1 foi interrompida: verifique a conexão com a internet e "
+                               "tente novamente")
+                    .arg(arquivo));
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_FTP_WEIRD_PASV_REPLY:
         case CURLE_FTP_WEIRD_227_FORMAT:
@@ -242,11 +274,14 @@ struct ClienteFtp::Impl {
         case CURLE_FTP_ACCEPT_FAILED:
         case CURLE_FTP_PORT_FAILED:
         case CURLE_QUOTE_ERROR:
-            return comDetalhe(QStringLiteral("Resposta inesperada do servidor FTP %1").arg(servidorTexto), rc, detalhe);
+            return comCurl(QStringLiteral("Resposta inesperada do servidor FTP %1: tente novamente mais tarde e, se "
+                                          "continuar, informe o suporte")
+                               .arg(servidorTexto));
         default:
             break;
         }
-        return textoErro(rc, detalhe, servidorTexto, servidor.tempoConexao, servidor.tempoLeitura);
+        return comCurl(motivoErro(rc, servidorTexto, servidor.tempoConexao, servidor.tempoLeitura) +
+                       QStringLiteral(": tente novamente mais tarde e, se continuar, informe o suporte"));
     }
 };
 

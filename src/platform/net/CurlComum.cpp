@@ -169,7 +169,7 @@ QString textoCurl(CURLcode rc, const char *detalhe)
 QString comDetalhe(const QString &texto, CURLcode rc, const char *detalhe)
 {
     // Our sentence, then the library's own words on the line below.
-    return texto + QLatin1Char('\n') + textoCurl(rc, detalhe);
+    return texto + QStringLiteral("\nDetalhe: ") + textoCurl(rc, detalhe);
 }
 
 QString motivoErro(CURLcode rc, const QString &url, std::chrono::milliseconds tempoConexao,
@@ -203,12 +203,6 @@ QString motivoErro(CURLcode rc, const QString &url, std::chrono::milliseconds te
     default:
         return QStringLiteral("Falha na comunicação com %1").arg(url);
     }
-}
-
-QString textoErro(CURLcode rc, const char *detalhe, const QString &url, std::chrono::milliseconds tempoConexao,
-                  std::chrono::milliseconds tempoTotal)
-{
-    return comDetalhe(motivoErro(rc, url, tempoConexao, tempoTotal), rc, detalhe);
 }
 
 } // namespace curlcomum

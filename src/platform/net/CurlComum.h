@@ -71,10 +71,8 @@ QString motivoErro(CURLcode rc, const QString &url, std::chrono::milliseconds te
 // curl's own text of a failure: its error buffer `detalhe`, or its text for
 // the code when the buffer is empty.
 QString textoCurl(CURLcode rc, const char *detalhe);
-// The message of a failed transfer: `motivoErro` with curl's text in parentheses.
-QString textoErro(CURLcode rc, const char *detalhe, const QString &url, std::chrono::milliseconds tempoConexao,
-                  std::chrono::milliseconds tempoTotal);
-// A message of ours with curl's own text on the line below it.
+// A message of ours with curl's own text on the line below it, after
+// "Detalhe: " (the convention of every failure the user reads).
 QString comDetalhe(const QString &texto, CURLcode rc, const char *detalhe);
 
 } // namespace curlcomum

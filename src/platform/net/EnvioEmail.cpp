@@ -1,6 +1,7 @@
 #include "platform/net/EnvioEmail.h"
 
 #include "platform/net/CurlComum.h"
+#include "platform/net/HttpsPost.h"
 #include "platform/system/Clock.h"
 
 #include <QDateTime>
@@ -145,6 +146,7 @@ size_t lerMensagem(char *destino, size_t tamanho, size_t quantidade, void *usuar
 struct RespostasServidor {
     QByteArray linhas; // of the answer being read (a multi-line one)
     QString recusa;
+    bool aceitouDados = false; // the server answered DATA with 354: the message follows
 };
 
 int aoDepurar(CURL *, curl_infotype tipo, char *dados, size_t tamanho, void *usuario)
@@ -163,12 +165,21 @@ int aoDepurar(CURL *, curl_infotype tipo, char *dados, size_t tamanho, void *usu
         r->linhas += ' ' + texto;
     if (continua)
         return 0;
+    if (r->linhas.startsWith("354"))
+        r->aceitouDados = true;
     if (r->linhas.startsWith('4') || r->linhas.startsWith('5'))
         r->recusa = QString::fromUtf8(r->linhas.left(300)).simplified();
     else if (!r->linhas.startsWith("221")) // a later success; the answer to QUIT says nothing
         r->recusa.clear();
     r->linhas.clear();
     return 0;
+}
+
+// Asked by curl about once a second (more often while bytes move), also
+// while it waits for the server's answers: a cancel stops the transfer.
+int aoProgredir(void *cancelar, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool> *>(cancelar)->load() ? 1 : 0;
 }
 
 // Closes the transfer's connection without a word to the server.
@@ -179,11 +190,12 @@ void fecharConexao(CURL *h)
         ::shutdown(s, SHUT_RDWR);
 }
 
-ResultadoEmail falha(ResultadoEmail::Falha tipo, const QString &erro)
+ResultadoEmail falha(ResultadoEmail::Falha tipo, const QString &erro, const QString &detalhe = {})
 {
     ResultadoEmail r;
     r.falha = tipo;
     r.erro = erro;
+    r.detalhe = detalhe;
     return r;
 }
 
@@ -328,7 +340,8 @@ bool conferirMensagem(const MensagemEmail &mensagem, QString *erro)
     return MensagemMime::montar(mensagem, erro) != nullptr;
 }
 
-ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &mensagem)
+ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &mensagem,
+                           const std::atomic<bool> *cancelar)
 {
     using F = ResultadoEmail::Falha;
     if (servidor.host.trimmed().isEmpty())
@@ -394,6 +407,11 @@ ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &me
     curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &aoDepurar);
     curl_easy_setopt(h, CURLOPT_DEBUGDATA, &respostas);
     curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    if (cancelar) {
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &aoProgredir);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, cancelar);
+    }
 
     const CURLcode rc = curl_easy_perform(h);
     if (rc == CURLE_OK) {
@@ -404,45 +422,95 @@ ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &me
     // The connection is of no further use: closed at once, without waiting
     // for the server to answer a QUIT.
     fecharConexao(h);
-    const QString causa = QString::fromUtf8(detalhe[0] ? detalhe : curl_easy_strerror(rc)).trimmed();
+    const QString causa = textoCurl(rc, detalhe);
     const QString onde = QStringLiteral("%1:%2").arg(servidor.host).arg(servidor.porta);
     if (rc == CURLE_ABORTED_BY_CALLBACK && !mime->erro().isEmpty())
         return falha(F::Mensagem, mime->erro());
     // A refusal in words of the server: its code and text.
-    if (!respostas.recusa.isEmpty() && rc != CURLE_LOGIN_DENIED && rc != CURLE_USE_SSL_FAILED)
-        return falha(F::Recusa, QStringLiteral("O servidor de e-mail recusou a mensagem (%1).").arg(respostas.recusa));
+    if (!respostas.recusa.isEmpty() && rc != CURLE_LOGIN_DENIED && rc != CURLE_USE_SSL_FAILED) {
+        const bool temporaria = respostas.recusa.startsWith(QLatin1Char('4'));
+        return falha(F::Recusa,
+                     temporaria
+                         ? QStringLiteral("O servidor de e-mail recusou a mensagem por enquanto: tente novamente "
+                                          "mais tarde.")
+                         : QStringLiteral("O servidor de e-mail recusou a mensagem: confira os endereços do "
+                                          "destinatário e o tamanho dos anexos."),
+                     respostas.recusa);
+    }
+    // The whole message went out after the server's 354, and then no answer
+    // came (silence, a dropped connection, or the user gave up waiting): the
+    // server may have delivered it.
+    curl_off_t enviados = 0;
+    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &enviados);
+    const bool mensagemFoiToda = respostas.aceitouDados && qint64(enviados) >= mime->tamanho();
+    if (mensagemFoiToda &&
+        (rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR ||
+         rc == CURLE_GOT_NOTHING || rc == CURLE_ABORTED_BY_CALLBACK || rc == CURLE_WEIRD_SERVER_REPLY))
+        return falha(F::SemConfirmacao,
+                     QStringLiteral("O e-mail pode ter sido entregue; o servidor recebeu a mensagem mas não "
+                                    "confirmou: verifique antes de enviar de novo (servidor de e-mail %1).")
+                         .arg(onde),
+                     causa);
+    if (rc == CURLE_ABORTED_BY_CALLBACK && cancelar && cancelar->load())
+        return falha(F::Cancelado, QStringLiteral("O envio foi cancelado antes de a mensagem chegar ao servidor."));
     switch (rc) {
     case CURLE_COULDNT_RESOLVE_HOST:
-        return falha(F::Conexao, QStringLiteral("O servidor de e-mail %1 não foi encontrado (%2).").arg(onde, causa));
+        return falha(F::Conexao,
+                     QStringLiteral("O servidor de e-mail %1 não foi encontrado: o e-mail não foi enviado. Confira o "
+                                    "nome do servidor nas configurações e a conexão com a internet.")
+                         .arg(onde),
+                     causa);
     case CURLE_COULDNT_CONNECT:
-        return falha(
-            F::Conexao,
-            QStringLiteral("O servidor de e-mail %1 recusou a conexão ou não responde (%2).").arg(onde, causa));
+        return falha(F::Conexao,
+                     QStringLiteral("O servidor de e-mail %1 recusou a conexão ou não responde: o e-mail não foi "
+                                    "enviado. Confira o servidor e a porta de e-mail nas configurações e a conexão "
+                                    "com a internet.")
+                         .arg(onde),
+                     causa);
     case CURLE_OPERATION_TIMEDOUT:
         return falha(F::Conexao,
-                     QStringLiteral("O servidor de e-mail %1 não respondeu a tempo (%2). Verifique a conexão com a "
-                                    "internet e o servidor e a porta de e-mail nas configurações, e tente novamente.")
-                         .arg(onde, causa));
+                     QStringLiteral("O servidor de e-mail %1 não respondeu a tempo: o e-mail não foi enviado. "
+                                    "Verifique a conexão com a internet e o servidor e a porta de e-mail nas "
+                                    "configurações, e tente novamente.")
+                         .arg(onde),
+                     causa);
     case CURLE_USE_SSL_FAILED:
-        return falha(F::SemTls, QStringLiteral("O servidor de e-mail %1 não oferece conexão segura (STARTTLS); a "
-                                               "senha não é enviada sem ela.")
-                                    .arg(onde));
+        return falha(F::SemTls,
+                     QStringLiteral("O servidor de e-mail %1 não oferece conexão segura (STARTTLS); a senha não é "
+                                    "enviada sem ela: o e-mail não foi enviado. Use a porta do servidor que aceita "
+                                    "conexão segura (465 ou 587).")
+                         .arg(onde),
+                     causa);
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
         return falha(F::Tls,
-                     QStringLiteral("A conexão segura com o servidor de e-mail %1 falhou (%2).").arg(onde, causa));
+                     QStringLiteral("A conexão segura com o servidor de e-mail %1 falhou: o e-mail não foi enviado. "
+                                    "Confira o nome do servidor nas configurações e o arquivo %2 de certificados raiz "
+                                    "ao lado do programa.")
+                         .arg(onde, QString::fromLatin1(NomeArquivoRaizesExtras)),
+                     causa);
     case CURLE_LOGIN_DENIED:
         return falha(F::Autenticacao,
-                     QStringLiteral("O servidor de e-mail %1 recusou o usuário ou a senha (%2).").arg(onde, causa));
+                     QStringLiteral("O servidor de e-mail %1 recusou o usuário ou a senha: o e-mail não foi enviado. "
+                                    "Confira o usuário e a senha de e-mail nas configurações.")
+                         .arg(onde),
+                     causa);
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY:
         return falha(F::Conexao,
-                     QStringLiteral("A conexão com o servidor de e-mail %1 foi perdida (%2).").arg(onde, causa));
+                     QStringLiteral("A conexão com o servidor de e-mail %1 foi perdida: o e-mail não foi enviado. "
+                                    "Verifique a conexão com a internet e tente novamente.")
+                         .arg(onde),
+                     causa);
     default:
-        return falha(F::Recusa, QStringLiteral("O servidor de e-mail %1 recusou a mensagem (%2).").arg(onde, causa));
+        return falha(F::Recusa,
+                     QStringLiteral("O envio pelo servidor de e-mail %1 falhou: o e-mail não foi enviado. Confira as "
+                                    "configurações de e-mail e tente novamente.")
+                         .arg(onde),
+                     causa);
     }
 }

@@ -21,6 +21,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -58,11 +59,20 @@ struct ResultadoEmail {
         SemTls,       // the server offers no STARTTLS and plain SMTP is not allowed
         Tls,          // TLS failed (certificate not trusted, handshake, roots file unusable)
         Autenticacao, // user or password refused
-        Recusa,       // sender, recipient or message refused by the server (its code and text in `erro`)
+        Recusa,       // sender, recipient or message refused by the server (its code and text in `detalhe`)
+        // The whole message went to the server, which did not confirm it (it
+        // went silent or dropped the connection after the final "."): it may
+        // have been delivered.
+        SemConfirmacao,
+        Cancelado, // stopped at the caller's request before the message went whole
     };
     bool ok = false;
     Falha falha = Falha::Nenhuma;
-    QString erro; // readable Portuguese cause, set when ok is false
+    QString erro;    // readable Portuguese cause and what to do, set when ok is false
+    QString detalhe; // curl's or the server's own text of the failure; may be empty
+    // Whether the message may have reached the server: false for every
+    // failure but SemConfirmacao.
+    bool talvezEntregue() const { return falha == Falha::SemConfirmacao; }
 };
 
 // The addresses of an address-list text (separated by commas or semicolons),
@@ -106,5 +116,9 @@ private:
 // readable), without reading the attachments: true, or false and `erro`.
 bool conferirMensagem(const MensagemEmail &mensagem, QString *erro);
 
-// Checks, builds and sends; blocks until the server answers or a time-out fires.
-[[nodiscard]] ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &mensagem);
+// Checks, builds and sends; blocks until the server answers, a time-out
+// fires or `cancelar` (when given, read from any thread) is set: the transfer
+// then stops within about a second, as Falha::Cancelado, or as
+// Falha::SemConfirmacao when the whole message had already gone.
+[[nodiscard]] ResultadoEmail enviarEmail(const ServidorSmtp &servidor, const MensagemEmail &mensagem,
+                                         const std::atomic<bool> *cancelar = nullptr);

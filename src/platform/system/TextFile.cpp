@@ -4,6 +4,7 @@
 #include "platform/system/ArquivoRegular.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -82,6 +83,27 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         *error = file.errorString();
     file.cancelWriting();
     return false;
+}
+
+bool sincronizarNoDisco(QFileDevice &arquivo, QString *error)
+{
+    if (!arquivo.flush() || arquivo.handle() < 0 || ::fsync(arquivo.handle()) != 0) {
+        if (error)
+            *error = arquivo.handle() < 0 ? arquivo.errorString() : motivoErrno(errno);
+        return false;
+    }
+    return sincronizarPasta(QFileInfo(arquivo.fileName()).absolutePath(), error);
+}
+
+bool sincronizarPasta(const QString &pasta, QString *error)
+{
+    Descritor d(::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (d.fd() < 0 || ::fsync(d.fd()) != 0) {
+        if (error)
+            *error = motivoErrno(errno);
+        return false;
+    }
+    return true;
 }
 
 bool appendToFile(const QString &path, const QByteArray &bytes, QString *error)

@@ -4,12 +4,22 @@
 #include <QString>
 #include <optional>
 
+class QFileDevice;
+
 // Whole-file writes go through a temporary file that replaces the target only
 // when everything was written, so a failure never leaves a half-written file.
 // Returns false and sets `error` (when given) on failure. The file has reached
 // the disk (fdatasync) before it takes the name. A new file is written without
 // looking at the name first; one that replaces another keeps its permissions.
 [[nodiscard]] bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// What was written to the open file `arquivo` reaches the disk, and so do
+// the names of its folder (fsync of both): call it before the file is renamed
+// into place, so that a power cut after the rename finds the whole file under
+// the name. False and `error` (when given) on failure.
+[[nodiscard]] bool sincronizarNoDisco(QFileDevice &arquivo, QString *error = nullptr);
+// fsync of a folder: names made, renamed or removed in it reach the disk.
+[[nodiscard]] bool sincronizarPasta(const QString &pasta, QString *error = nullptr);
 
 // Appends bytes to a file, creating it when missing. Returns false and sets `error` on failure.
 [[nodiscard]] bool appendToFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);

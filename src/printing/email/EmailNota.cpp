@@ -1,10 +1,12 @@
 #include "printing/email/EmailNota.h"
 
+#include "core/log/GravarLog.h"
 #include "core/notas/EstadoComandos.h"
 #include "core/settings/Configuracoes.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/espera/Espera.h"
 #include "platform/ini/IniFile.h"
 #include "platform/net/HttpsPost.h"
 #include "platform/system/Clock.h"
@@ -82,7 +84,7 @@ QString linhasEmitente(const LinhaNota &nota)
            VersaoAtual;
 }
 
-// Sends with the settings, behind the hourglass, and tells the outcome.
+// Sends with the settings and tells the outcome.
 bool enviarEAvisar(const Email::Configuracao &config, MensagemEmail &m, const QString &sucesso)
 {
     if (config.servidor.host.trimmed().isEmpty() || config.remetente.trimmed().isEmpty()) {
@@ -97,20 +99,31 @@ bool enviarEAvisar(const Email::Configuracao &config, MensagemEmail &m, const QS
         avisarNaoEnviado(erro);
         return false;
     }
+    // Off the window's thread, under the waiting box with "Cancelar": the
+    // work reads only the settings and the message, which stay as they are
+    // while the caller waits.
     ResultadoEmail r;
-    {
-        BusyCursor ocupado;
-        r = enviarEmail(config.servidor, m);
-    }
+    std::atomic<bool> cancelar{false};
+    espera().aguardarCancelavel(
+        QStringLiteral("Enviando e-mail…"), [&] { r = enviarEmail(config.servidor, m, &cancelar); }, cancelar);
     if (r.ok) {
         dialogs().showMessage(sucesso);
         return true;
     }
-    // Refused in the server's own words: the connection was there.
-    if (r.falha == ResultadoEmail::Falha::Mensagem || r.falha == ResultadoEmail::Falha::Recusa)
-        avisarNaoEnviado(r.erro);
+    const QString detalhe = r.detalhe.isEmpty() ? QString() : QStringLiteral("\rDetalhe: ") + r.detalhe;
+    GravarLog(QStringLiteral("Falha no envio de e-mail a %1: %2%3")
+                  .arg(m.destinatarios.join(QStringLiteral(", ")), r.erro,
+                       r.detalhe.isEmpty() ? QString() : QStringLiteral(" Detalhe: ") + r.detalhe),
+              true);
+    using F = ResultadoEmail::Falha;
+    // The message may be there: the user must look before sending it again.
+    if (r.falha == F::SemConfirmacao)
+        dialogs().showMessage(r.erro + detalhe);
+    // Refused in the server's own words (the connection was there), or given up.
+    else if (r.falha == F::Mensagem || r.falha == F::Recusa || r.falha == F::Cancelado)
+        avisarNaoEnviado(r.erro + detalhe);
     else
-        dialogs().showMessage(kSemConexao + u'\r' + r.erro);
+        dialogs().showMessage(kSemConexao + u'\r' + r.erro + detalhe);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -62,7 +63,7 @@ private:
 
 } // namespace
 
-CaixaEspera::CaixaEspera(const QString &passo, QWidget *parent)
+CaixaEspera::CaixaEspera(const QString &passo, QWidget *parent, std::atomic<bool> *cancelar)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("CaixaEspera"));
@@ -86,6 +87,17 @@ CaixaEspera::CaixaEspera(const QString &passo, QWidget *parent)
     m_tempo = new QLabel(this);
     m_tempo->setObjectName(QStringLiteral("rotuloTempo"));
     layout->addWidget(m_tempo);
+    if (cancelar) {
+        m_cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+        m_cancelar->setObjectName(QStringLiteral("btnCancelarEspera"));
+        m_cancelar->setAutoDefault(false);
+        layout->addWidget(m_cancelar, 0, Qt::AlignRight);
+        connect(m_cancelar, &QPushButton::clicked, this, [this, cancelar] {
+            cancelar->store(true);
+            m_cancelar->setEnabled(false);
+            m_passo->setText(QStringLiteral("Cancelando…"));
+        });
+    }
     setMinimumWidth(340);
 
     m_relogio.start();
@@ -137,6 +149,17 @@ void CaixaEspera::closeEvent(QCloseEvent *event)
 
 void QtEspera::aguardar(const QString &passo, const std::function<void()> &trabalho)
 {
+    executar(passo, trabalho, nullptr);
+}
+
+void QtEspera::aguardarCancelavel(const QString &passo, const std::function<void()> &trabalho,
+                                  std::atomic<bool> &cancelar)
+{
+    executar(passo, trabalho, &cancelar);
+}
+
+void QtEspera::executar(const QString &passo, const std::function<void()> &trabalho, std::atomic<bool> *cancelar)
+{
     // Only the window thread has a window to show the box over.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()) ||
         QThread::currentThread() != QCoreApplication::instance()->thread()) {
@@ -144,7 +167,7 @@ void QtEspera::aguardar(const QString &passo, const std::function<void()> &traba
         return;
     }
 
-    CaixaEspera caixa(passo, janelaDona());
+    CaixaEspera caixa(passo, janelaDona(), cancelar);
     QTimer relogio;
     relogio.setInterval(IntervaloRelogioMs);
     QObject::connect(&relogio, &QTimer::timeout, &caixa, &CaixaEspera::atualizarTempo);
@@ -169,10 +192,14 @@ void QtEspera::aguardar(const QString &passo, const std::function<void()> &traba
         // Made to leave at once (QCoreApplication::exit), the program ends
         // every running event loop and any later one (exec gives -1): the call
         // is then waited for here, without events, until it ends or its
-        // time-out fires.
+        // time-out fires (or it stops, when it can).
         while (!terminou.load())
-            if (laco.exec() < 0)
+            if (laco.exec() < 0) {
+                // Work that can stop is told to, rather than waited for to its end.
+                if (cancelar)
+                    cancelar->store(true);
                 break;
+            }
     }
     relogio.stop();
     caixa.encerrar();

@@ -63,7 +63,7 @@ void ComandosAtualizacao::aoConsultarVersao(const std::optional<Atualizacao::Num
     if (m_emAndamento)
         return;
     if (!servidor) {
-        dialogs().showMessage(Atualizacao::textoErroAcesso(erro));
+        Atualizacao::informarErroAcesso(erro);
         return;
     }
     m_atualizador.VersaoAtual = VersaoAtual;

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/resource.h>
 
 using namespace std::chrono_literals;
@@ -31,6 +34,32 @@ ServidorSmtp servidor(const SmtpSink &sink, const QString &senha = kSenha)
     s.arquivoRaizes = SmtpSink::caFile();
     s.tempoConexao = 5s;
     s.tempoTotal = 20s;
+    return s;
+}
+
+// The sink made hostile as a test row names it.
+SmtpSink::Opcoes opcoesHostis(const QString &hostilidade)
+{
+    SmtpSink::Opcoes o;
+    o.mudoAposDados = hostilidade == QLatin1String("mudoAposDados");
+    o.mudoNaSaudacao = hostilidade == QLatin1String("mudoNaSaudacao");
+    if (hostilidade == QLatin1String("552"))
+        o.respostaDados = QStringLiteral("552 5.3.4 Mensagem grande demais para esta caixa");
+    if (hostilidade == QLatin1String("451"))
+        o.respostaDados = QStringLiteral("451 4.3.0 Tente mais tarde");
+    if (hostilidade == QLatin1String("tamanho"))
+        o.tamanhoMaximo = 10000;
+    return o;
+}
+
+// A relay of the local network: no account, plain SMTP, 2 s in all.
+ServidorSmtp servidorLocal(const SmtpSink &sink)
+{
+    ServidorSmtp s = servidor(sink);
+    s.usuario.clear();
+    s.senha.clear();
+    s.permitirSemTls = true;
+    s.tempoTotal = 2s;
     return s;
 }
 
@@ -193,43 +222,46 @@ private slots:
     }
 
     // Servers that refuse or go silent: each ends within the total time
-    // (lowered here) with the cause in the server's own words when it gave any.
+    // (lowered here) with our cause in Portuguese, saying what to do, and the
+    // server's or curl's own words apart, for the "Detalhe:" line. A server
+    // silent after the whole message may have delivered it, and says so; one
+    // silent before it never had it.
     void servidoresHostis_data()
     {
         QTest::addColumn<QString>("hostilidade");
         QTest::addColumn<int>("falha");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("silent after the message") << "mudoAposDados" << int(F::Conexao) << "não respondeu a tempo";
-        QTest::newRow("silent at the greeting") << "mudoNaSaudacao" << int(F::Conexao) << "não respondeu a tempo";
+        QTest::addColumn<QString>("detalhe"); // the start of it
+        QTest::newRow("silent after the message")
+            << "mudoAposDados" << int(F::SemConfirmacao)
+            << "O e-mail pode ter sido entregue; o servidor recebeu a mensagem mas não confirmou: verifique antes de "
+               "enviar de novo (servidor de e-mail 127.0.0.1:"
+            << "server response timeout";
+        QTest::newRow("silent at the greeting")
+            << "mudoNaSaudacao" << int(F::Conexao)
+            << "não respondeu a tempo: o e-mail não foi enviado. Verifique a conexão com a internet"
+            << "Operation timed out";
         QTest::newRow("552 after the message")
             << "552" << int(F::Recusa)
-            << "O servidor de e-mail recusou a mensagem (552 5.3.4 Mensagem grande demais para esta caixa).";
+            << "O servidor de e-mail recusou a mensagem: confira os endereços do destinatário e o tamanho dos anexos."
+            << "552 5.3.4 Mensagem grande demais para esta caixa";
         QTest::newRow("size limit refuses the sender")
-            << "tamanho" << int(F::Recusa) << "O servidor de e-mail recusou a mensagem (552 ";
+            << "tamanho" << int(F::Recusa) << "O servidor de e-mail recusou a mensagem: confira"
+            << "552 ";
         QTest::newRow("451 after the message")
-            << "451" << int(F::Recusa) << "O servidor de e-mail recusou a mensagem (451 4.3.0 Tente mais tarde).";
+            << "451" << int(F::Recusa)
+            << "O servidor de e-mail recusou a mensagem por enquanto: tente novamente mais tarde."
+            << "451 4.3.0 Tente mais tarde";
     }
     void servidoresHostis()
     {
         QFETCH(QString, hostilidade);
         QFETCH(int, falha);
         QFETCH(QString, motivo);
-        SmtpSink::Opcoes o;
-        o.mudoAposDados = hostilidade == QLatin1String("mudoAposDados");
-        o.mudoNaSaudacao = hostilidade == QLatin1String("mudoNaSaudacao");
-        if (hostilidade == QLatin1String("552"))
-            o.respostaDados = QStringLiteral("552 5.3.4 Mensagem grande demais para esta caixa");
-        if (hostilidade == QLatin1String("451"))
-            o.respostaDados = QStringLiteral("451 4.3.0 Tente mais tarde");
-        if (hostilidade == QLatin1String("tamanho"))
-            o.tamanhoMaximo = 10000;
-        SmtpSink sink(o);
+        QFETCH(QString, detalhe);
+        SmtpSink sink(opcoesHostis(hostilidade));
         QVERIFY2(sink.started(), qPrintable(sink.error()));
-        ServidorSmtp s = servidor(sink);
-        s.usuario.clear();
-        s.senha.clear();
-        s.permitirSemTls = true;
-        s.tempoTotal = 2s;
+        const ServidorSmtp s = servidorLocal(sink);
         QElapsedTimer relogio;
         relogio.start();
         const ResultadoEmail r = enviarEmail(s, m_mensagem);
@@ -237,8 +269,58 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY2(int(r.falha) == falha, qPrintable(r.erro));
         QVERIFY2(r.erro.contains(motivo), qPrintable(r.erro));
+        QVERIFY2(r.detalhe.startsWith(detalhe), qPrintable(r.detalhe));
+        QCOMPARE(r.talvezEntregue(), falha == int(F::SemConfirmacao));
+        // curl's English stays out of our sentence.
+        QVERIFY2(!r.erro.contains("timed out") && !r.erro.contains("response"), qPrintable(r.erro));
         // Every phase within the total, the closing of the connection included.
         QVERIFY2(decorrido < 2000 + 1500, qPrintable(QString::number(decorrido)));
+        QVERIFY(sink.messages().isEmpty());
+        // The silent server had the whole message in its hands.
+        if (hostilidade == QLatin1String("mudoAposDados")) {
+            QCOMPARE(sink.events().size(), 1);
+            QCOMPARE(sink.events()[0].value("event").toString(), QStringLiteral("data"));
+        }
+    }
+
+    // "Cancelar" while the server is silent: the send stops within about a
+    // second, long before the time-out. Before the message went out it was not
+    // sent; after the whole message it may have been.
+    void cancelar_data()
+    {
+        QTest::addColumn<QString>("hostilidade");
+        QTest::addColumn<int>("falha");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("silent at the greeting")
+            << "mudoNaSaudacao" << int(F::Cancelado) << "O envio foi cancelado antes de a mensagem chegar ao servidor.";
+        QTest::newRow("silent after the message")
+            << "mudoAposDados" << int(F::SemConfirmacao)
+            << "o servidor recebeu a mensagem mas não confirmou: verifique antes de enviar de novo";
+    }
+    void cancelar()
+    {
+        QFETCH(QString, hostilidade);
+        QFETCH(int, falha);
+        QFETCH(QString, motivo);
+        SmtpSink sink(opcoesHostis(hostilidade));
+        QVERIFY2(sink.started(), qPrintable(sink.error()));
+        ServidorSmtp s = servidorLocal(sink);
+        s.tempoTotal = 60s;
+        std::atomic<bool> pedido{false};
+        ResultadoEmail r;
+        QElapsedTimer relogio;
+        relogio.start();
+        std::thread envio([&] { r = enviarEmail(s, m_mensagem, &pedido); });
+        // Cancelled once the server is in its silence.
+        QTRY_VERIFY_WITH_TIMEOUT(!sink.events().isEmpty(), 10000);
+        QTest::qWait(300);
+        const qint64 pedidoEm = relogio.elapsed();
+        pedido = true;
+        envio.join();
+        const qint64 ate = relogio.elapsed() - pedidoEm;
+        QVERIFY2(int(r.falha) == falha, qPrintable(r.erro));
+        QVERIFY2(r.erro.contains(motivo), qPrintable(r.erro));
+        QVERIFY2(ate < 2500, qPrintable(QString::number(ate)));
         QVERIFY(sink.messages().isEmpty());
     }
 
