@@ -3,6 +3,7 @@
 #include "core/startup/ConexaoInicio.h"
 #include "platform/db/CriarBanco.h"
 #include "platform/db/DbError.h"
+#include "platform/dialogs/Dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,4 +38,28 @@ void TDM1::Conectar(const ConexaoInicio &conexao)
         IBDatabase1.Open();
         IBTransaction1.StartTransaction();
     }
+}
+
+void TDM1::RefazerConexaoPerdida()
+{
+    if (!IBDatabase1.ConnectionLost())
+        return;
+    IBDatabase1.Reconnect();
+    IBTransaction1.StartTransaction();
+    perdaAvisada = false;
+    dialogs().messageBox(QStringLiteral("O servidor voltou a responder e a conexão com o banco de dados foi "
+                                        "refeita.\rO comando que a queda interrompeu não foi concluído nem é "
+                                        "repetido sozinho: confira o resultado e repita-o se preciso."),
+                         QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+    if (aoReconectar)
+        aoReconectar();
+}
+
+void TDM1::Reconectar(const ConexaoInicio &conexao)
+{
+    IBDatabase1.Close();
+    Conectar(conexao);
+    perdaAvisada = false;
+    if (aoReconectar)
+        aoReconectar();
 }
