@@ -1,9 +1,11 @@
 // The database server killed under a command and started again: the command
 // is reported as not done and left nothing behind, and the next command makes
 // a new connection (said once) and works, without restarting the program.
-// Runs the real window over a Firebird server of its own on 127.0.0.1, killed
-// from inside the save at a known point.
+// Runs the real window, and the invoice workflow against the local
+// tax-authority double, over a Firebird server of its own on 127.0.0.1,
+// killed from inside the command at a known point.
 
+#include "../fluxo/CenarioFluxo.h"
 #include "JanelaTeste.h"
 
 #include "core/notas/CabecalhoNota.h"
@@ -13,11 +15,14 @@
 #include "platform/db/DbError.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
+#include "platform/system/ProgramFolder.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/db/TestDatabase.h"
+#include "support/sefaz/SefazDouble.h"
 #include "ui/main/Guarda.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -151,19 +156,65 @@ PartesNota itens(int quantidade, std::function<void(int)> aoGravar = {})
     return partes;
 }
 
+// The program's steps, with a hook right after the authorisation request was
+// answered: the step has its answer and has stored nothing yet.
+class PassosComQueda final : public PassosNFe {
+public:
+    std::function<void()> aposTransmitir;
+
+    QString gerarNota(IBTransaction &t, int cod, const QString &versao, const QString &pastaMes,
+                      QString &numero) override
+    {
+        return passosReais().gerarNota(t, cod, versao, pastaMes, numero);
+    }
+    NotaGerada gerarEAssinar(IBTransaction &t, int cod, const QString &versao, const QString &pastaMes,
+                             QString &numero) override
+    {
+        return passosReais().gerarEAssinar(t, cod, versao, pastaMes, numero);
+    }
+    QString assinar(const QString &pasta, const QString &nome, const QString &numero) override
+    {
+        return passosReais().assinar(pasta, nome, numero);
+    }
+    QString gerarLote(const QString &numero, int lote, const QString &pastaAssinada, const QString &pastaLote,
+                      const QString &nome) override
+    {
+        return passosReais().gerarLote(numero, lote, pastaAssinada, pastaLote, nome);
+    }
+    QString transmitir(const QString &nome, const QString &pastaEntrada, const QString &pastaSaida,
+                       const QString &numero, const EnvioNFe &envio) override
+    {
+        const QString resposta = passosReais().transmitir(nome, pastaEntrada, pastaSaida, numero, envio);
+        if (aposTransmitir)
+            std::exchange(aposTransmitir, nullptr)();
+        return resposta;
+    }
+    QString consultarRecibo(const QString &nome, const QString &pastaEntrada, const QString &pastaSaida,
+                            const QString &numero, const EnvioNFe &envio) override
+    {
+        return passosReais().consultarRecibo(nome, pastaEntrada, pastaSaida, numero, envio);
+    }
+    bool respostaPerdida() const override { return passosReais().respostaPerdida(); }
+};
+
 } // namespace
 
 class TestReconexao : public QObject {
     Q_OBJECT
     QTemporaryDir m_runtime;
+    std::unique_ptr<SefazDouble> m_sefaz;
 
 private slots:
     void initTestCase()
     {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        qputenv("VO_ESPERA_RECIBO_MAXIMA", "0.1");
         if (testServer().script.isEmpty())
             QSKIP("needs ctest's Firebird server script (VO_FB_SERVER_SCRIPT)");
+        m_sefaz = std::make_unique<SefazDouble>(300);
+        QVERIFY2(m_sefaz->started(), qPrintable(m_sefaz->error()));
     }
+    void cleanupTestCase() { m_sefaz.reset(); }
 
     // An 8,000-item invoice saved through the window's save, the server
     // killed after its 4,000th item and started again.
@@ -225,6 +276,77 @@ private slots:
         QCOMPARE(j.contar(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(codigo)), 3);
         QCOMPARE(j.com(Refeita).size(), 1);
         QCOMPARE(j.com(Caiu).size(), 0);
+    }
+
+    // "Transmitir" on invoice 101: the server killed once the authority has
+    // answered the authorisation request, before the step stores it.
+    void servidorMortoNaTransmissao()
+    {
+        ServidorProprio servidor;
+        QVERIFY(servidor.iniciar());
+        CenarioFluxo c;
+        m_sefaz->setScenario({});
+        m_sefaz->installFor(programFolder());
+        // The scenario's database goes to the server, and the program's data
+        // module connects to it there.
+        c.geracao.banco.db.Close();
+        const QString remoto = servidor.dados + "/fluxo.fdb";
+        QVERIFY(QFile::copy(c.geracao.banco.arquivo.path(), remoto));
+        ConexaoInicio conexao;
+        conexao.remota = true;
+        conexao.servidor = servidor.host;
+        conexao.caminho = remoto;
+        conexao.usuario = QStringLiteral("SYSDBA");
+        conexao.senha = servidor.senha;
+        TDM1 dm;
+        dm.Conectar(conexao);
+        DM1 = &dm;
+        const auto valor = [&](const QString &sql) {
+            IBDatabase outra;
+            outra.setDatabaseName(conexao.nomeBanco());
+            outra.Params() = conexao.parametros();
+            outra.Open();
+            return firstValue(outra, sql);
+        };
+        const auto textos = [&](const QString &trecho) { return c.dialogos().texts().filter(trecho); };
+
+        PassosComQueda passos;
+        Seguimentos seg;
+        bool morto = false;
+        QString registrosAntes;
+        passos.aposTransmitir = [&] {
+            registrosAntes = valor("select count(*) from LOGNFE where COD_PEDIDOS = 101");
+            morto = servidor.matar();
+        };
+        const auto pressionar = [&] {
+            protegido([&] {
+                QString numero;
+                FluxoNFe(dm.IBTransaction1, passos, seg.ganchos()).transmitir(101, numero);
+            });
+        };
+        pressionar();
+        QVERIFY(morto);
+        QVERIFY(dm.ConexaoPerdida());
+        QCOMPARE(textos(Caiu).size(), 1);
+        QVERIFY2(!textos(Caiu).first().contains("PEDIDOS"), qPrintable(textos(Caiu).first()));
+
+        QVERIFY(servidor.reiniciar());
+        // The steps before the transmission stayed; of the transmission nothing.
+        QCOMPARE(valor("select sitNFe from PEDIDOS where COD_PEDIDOS = 101"), QString("3"));
+        QCOMPARE(valor("select XML_TRANSMISSAO from PEDIDOS where COD_PEDIDOS = 101"), QString());
+        QCOMPARE(valor("select count(*) from LOGNFE where COD_PEDIDOS = 101"), registrosAntes);
+
+        // The next press connects again, says so once, and goes on from the transmission.
+        c.dialogos().clear();
+        c.dialogos().queueButton(Dialogs::No); // print
+        c.dialogos().queueButton(Dialogs::No); // mail
+        pressionar();
+        QCOMPARE(textos(Refeita).size(), 1);
+        QVERIFY(!dm.ConexaoPerdida());
+        QCOMPARE(textos(Caiu).size(), 0);
+        QCOMPARE(valor("select sitNFe from PEDIDOS where COD_PEDIDOS = 101"), QString("6"));
+        QVERIFY(!valor("select num_Prot from PEDIDOS where COD_PEDIDOS = 101").isEmpty());
+        DM1 = nullptr;
     }
 };
 
