@@ -118,6 +118,23 @@ QByteArray ioOperation(const IStatus *status)
     return {};
 }
 
+// A read that failed because the path is a folder: the system's error when
+// the engine is in this process, its text when a server sent it.
+bool isFolder(const IStatus *status)
+{
+    if (systemError(status) == EISDIR)
+        return true;
+    const intptr_t *v = const_cast<IStatus *>(status)->getErrors();
+    while (v && v[0] != isc_arg_end) {
+        const intptr_t tag = v[0];
+        if ((tag == isc_arg_string || tag == isc_arg_interpreted) &&
+            std::strcmp(reinterpret_cast<const char *>(v[1]), "Is a directory") == 0)
+            return true;
+        v += tag == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
 // What a failed open of the database file means, from the system's error.
 QString fileOpenReason(int error)
 {
@@ -180,11 +197,12 @@ DbError translate(const FbException &e, DbError::Kind kind, const QString &conte
         reason = QStringLiteral("o servidor não responde (está parado, ou o endereço ou a porta estão errados).");
     else if (kind == DbError::Kind::Connection && hasCode(st, isc_already_opened))
         reason = fileOpenReason(EBUSY);
+    else if (kind == DbError::Kind::Connection && hasCode(st, isc_io_error) && isFolder(st))
+        reason = QStringLiteral("o caminho do banco de dados é uma pasta, não um arquivo; informe em Configurações o "
+                                "arquivo do banco dentro dela (por exemplo QmAutoIB.GDB).");
     else if (kind == DbError::Kind::Connection && hasCode(st, isc_io_error) && ioOperation(st) == "read" &&
              systemError(st) == 0)
-        // A folder reads like an empty file on a server (a local folder is told apart before connecting).
-        reason = QStringLiteral("o caminho não leva a um banco de dados Firebird (é uma pasta, um arquivo vazio ou "
-                                "um arquivo menor que um banco); informe em Configurações o arquivo do banco.");
+        reason = QStringLiteral("o arquivo não é um banco de dados Firebird (está vazio ou é menor que um banco).");
     else if (kind == DbError::Kind::Connection && hasCode(st, isc_io_error))
         reason = fileOpenReason(systemError(st));
     else if (hasCode(st, isc_bad_db_format))
