@@ -234,8 +234,7 @@ private slots:
         });
         bool gravou = true;
         protegido([&] {
-            gravou = j.w->GravarComTSalvaNota(
-                0, [&] { Notas::SalvarNota(DM1->IBDatabase1, novaNota(), grande); });
+            gravou = j.w->GravarComTSalvaNota(0, [&] { Notas::SalvarNota(DM1->IBDatabase1, novaNota(), grande); });
         });
         QVERIFY(morto);
         QVERIFY(!gravou);

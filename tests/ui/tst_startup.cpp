@@ -24,8 +24,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <csignal>
@@ -194,8 +194,9 @@ private slots:
             QCOMPARE(sd.d.shown().size(), antes + 2);
             QCOMPARE(sd.d.shown()[antes].text, QStringLiteral("Deseja Salvar as Configurações?"));
             // Saved settings connect at once: no restart, and the lists are read.
-            QCOMPARE(sd.d.shown().back().text,
-                     QStringLiteral("As configurações foram salvas e a conexão com o banco de dados foi feita com elas."));
+            QCOMPARE(
+                sd.d.shown().back().text,
+                QStringLiteral("As configurações foram salvas e a conexão com o banco de dados foi feita com elas."));
             QVERIFY(DM1->IBDatabase1.TestConnected());
             QCOMPARE(DM1->IBDatabase1.DatabaseName(), banco.path());
             QVERIFY(w->consultas().QryPedidos.Active());

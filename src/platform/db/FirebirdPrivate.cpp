@@ -172,8 +172,8 @@ QString statusText(const IStatus *status)
 
 bool connectionLost(const IStatus *status)
 {
-    for (const long long code : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_shutdown,
-                                 isc_att_shutdown, isc_conn_lost, isc_lost_db_connection})
+    for (const long long code : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_shutdown, isc_att_shutdown,
+                                 isc_conn_lost, isc_lost_db_connection})
         if (hasCode(status, code))
             return true;
     return false;

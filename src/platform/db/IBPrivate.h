@@ -46,8 +46,7 @@ struct IBAccess {
 
     // A failure of a call on `db`'s connection (null: none known) as the
     // layer's error; a connection found dead is marked lost (ConnectionLost).
-    static DbError failure(IBDatabase *db, const Firebird::FbException &e, DbError::Kind kind,
-                           const QString &context);
+    static DbError failure(IBDatabase *db, const Firebird::FbException &e, DbError::Kind kind, const QString &context);
 
     static void add(IBDatabase &db, IBTransaction *t);
     static void remove(IBDatabase &db, IBTransaction *t);
