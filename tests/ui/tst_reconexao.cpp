@@ -277,6 +277,39 @@ private slots:
         QCOMPARE(j.com(Caiu).size(), 0);
     }
 
+    // The server restarted while the program sat idle: the next command
+    // finds out before it runs, connects again, says so once and works.
+    void servidorReiniciadoEntreComandos()
+    {
+        ServidorProprio servidor;
+        QVERIFY(servidor.iniciar());
+        Janela j(servidor);
+        QVERIFY(j.mostrarAtivada());
+        const int notasAntes = j.contar("select count(*) from PEDIDOS");
+
+        QVERIFY(servidor.matar());
+        QVERIFY(servidor.reiniciar());
+        j.sd.d.clear();
+        int codigo = 0;
+        bool gravou = false;
+        protegido([&] {
+            gravou = j.w->GravarComTSalvaNota(
+                0, [&] { codigo = Notas::SalvarNota(DM1->IBDatabase1, novaNota(), itens(2)); });
+        });
+        QVERIFY(gravou);
+        QCOMPARE(j.com(Refeita).size(), 1);
+        QVERIFY2(!j.com(Refeita).first().contains("interrompeu"), qPrintable(j.com(Refeita).first()));
+        QCOMPARE(j.com(Caiu).size(), 0);
+        QVERIFY(!j.dm.ConexaoPerdida());
+        QCOMPARE(j.contar("select count(*) from PEDIDOS"), notasAntes + 1);
+        QCOMPARE(j.contar(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(codigo)), 2);
+
+        // With the connection sound, a command asks once and says nothing.
+        j.sd.d.clear();
+        QVERIFY(j.clicar("sbtnNFe"));
+        QCOMPARE(j.com(Refeita).size(), 0);
+    }
+
     // "Transmitir" on invoice 101: the server killed once the authority has
     // answered the authorisation request, before the step stores it.
     void servidorMortoNaTransmissao()

@@ -32,7 +32,8 @@ public:
     // The connection died under a command (server stopped or restarted,
     // network dropped) and has not been made again yet.
     bool ConexaoPerdida() const { return IBDatabase1.ConnectionLost(); }
-    // Before a user command, when the connection was lost: drops the dead
+    // Before a user command, when the connection was lost (or, asked with a
+    // ping, no longer answers: the server restarted meanwhile): drops the dead
     // one and connects again with the same database and parameters, starts
     // the transaction, tells the user once ("a conexão com o banco de dados
     // foi refeita") and calls aoReconectar, so the window reads its lists
