@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -188,8 +189,17 @@ private slots:
             QCOMPARE(caminho->text(), errado);
             caminho->setText(banco.path());
             sd.d.queueButton(Dialogs::Yes);
+            const size_t antes = sd.d.shown().size();
             QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnSalvar")), Qt::LeftButton);
-            QCOMPARE(sd.d.shown().back().text, QStringLiteral("Deseja Salvar as Configurações?"));
+            QCOMPARE(sd.d.shown().size(), antes + 2);
+            QCOMPARE(sd.d.shown()[antes].text, QStringLiteral("Deseja Salvar as Configurações?"));
+            // Saved settings connect at once: no restart, and the lists are read.
+            QCOMPARE(
+                sd.d.shown().back().text,
+                QStringLiteral("As configurações foram salvas e a conexão com o banco de dados foi feita com elas."));
+            QVERIFY(DM1->IBDatabase1.TestConnected());
+            QCOMPARE(DM1->IBDatabase1.DatabaseName(), banco.path());
+            QVERIFY(w->consultas().QryPedidos.Active());
         }
         const IniFile ini(pasta.file(QStringLiteral("QmNFeConfig.ini")));
         QCOMPARE(ini.ReadString(QStringLiteral("IBDB"), QStringLiteral("QmFcIbDBPath"), {}), banco.path());
@@ -376,19 +386,21 @@ private slots:
     {
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("causa");
+        QTest::addColumn<bool>("detalhe"); // the engine's own text comes on a "Detalhe:" line
         QTest::newRow("folder") << "pasta"
-                                << "é uma pasta";
+                                << "é uma pasta, não o arquivo do banco" << false;
         QTest::newRow("text file") << "texto"
-                                   << "não é um banco de dados Firebird";
+                                   << "não é um banco de dados Firebird" << true;
         QTest::newRow("empty file") << "vazio"
-                                    << "não é um banco de dados Firebird";
+                                    << "não é um banco de dados Firebird" << true;
         QTest::newRow("typed path that does not exist") << "ausente"
-                                                        << "não existe (nem a pasta ";
+                                                        << "não existe (nem a pasta " << false;
     }
     void databaseFailuresNameTheirCause()
     {
         QFETCH(QString, tipo);
         QFETCH(QString, causa);
+        QFETCH(bool, detalhe);
         TempProgramFolder pasta;
         ScopedDialogs sd;
         CreateIniFile();
@@ -413,6 +425,16 @@ private slots:
         QVERIFY2(causaDaPergunta(pergunta).contains(caminho), qPrintable(pergunta));
         QVERIFY2(causaDaPergunta(pergunta).contains(causa), qPrintable(pergunta));
         QVERIFY2(log().contains(causa), qPrintable(log()));
+        // Every line is ours, in Portuguese, but the one that carries the engine's words.
+        const QStringList linhas = causaDaPergunta(pergunta).split(QLatin1Char('\r'));
+        QCOMPARE(linhas.filter(QRegularExpression("^Detalhe: .+")).size(), detalhe ? 1 : 0);
+        for (const QString &linha : linhas)
+            if (!linha.startsWith(QLatin1String("Detalhe: ")))
+                QVERIFY2(!linha.contains(QRegularExpression("\\b(error|file|database|not|is)\\b")), qPrintable(linha));
+        if (tipo == QLatin1String("pasta"))
+            QVERIFY2(!pergunta.contains("vazio"), qPrintable(pergunta));
+        if (detalhe)
+            QVERIFY2(log().contains("Detalhe: "), qPrintable(log()));
         // A missing database is never made in its place, nor its folders.
         if (tipo == QLatin1String("ausente"))
             QVERIFY(!QFileInfo::exists(pasta.file(QStringLiteral("dados"))));

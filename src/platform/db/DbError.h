@@ -17,6 +17,10 @@ public:
         Conversion, // a parameter or field value that does not convert to the needed type
         Statement,  // the database refused a statement (syntax, constraint, lock, truncation)
         Usage,      // the layer was used wrongly (unknown parameter or field, no connection)
+        // An open connection died under a call (server stopped or restarted,
+        // network dropped): the call did not happen, the transaction is gone
+        // and whatever it had not committed was undone by the server.
+        ConnectionLost,
     };
 
     // Another transaction holds the row a statement had to change or lock.

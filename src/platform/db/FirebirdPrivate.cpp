@@ -118,6 +118,23 @@ QByteArray ioOperation(const IStatus *status)
     return {};
 }
 
+// A read that failed because the path is a folder: the system's error when
+// the engine is in this process, its text when a server sent it.
+bool isFolder(const IStatus *status)
+{
+    if (systemError(status) == EISDIR)
+        return true;
+    const intptr_t *v = const_cast<IStatus *>(status)->getErrors();
+    while (v && v[0] != isc_arg_end) {
+        const intptr_t tag = v[0];
+        if ((tag == isc_arg_string || tag == isc_arg_interpreted) &&
+            std::strcmp(reinterpret_cast<const char *>(v[1]), "Is a directory") == 0)
+            return true;
+        v += tag == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
 // What a failed open of the database file means, from the system's error.
 QString fileOpenReason(int error)
 {
@@ -153,16 +170,36 @@ QString statusText(const IStatus *status)
     return QString::fromUtf8(buffer, int(n)).trimmed();
 }
 
+bool connectionLost(const IStatus *status)
+{
+    for (const long long code : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_shutdown, isc_att_shutdown,
+                                 isc_conn_lost, isc_lost_db_connection})
+        if (hasCode(status, code))
+            return true;
+    return false;
+}
+
 DbError translate(const FbException &e, DbError::Kind kind, const QString &context)
 {
     const IStatus *st = e.getStatus();
+    // On a connection that was open, these codes mean it died under the call;
+    // when connecting they only say the server is not there.
+    if (kind != DbError::Kind::Connection && connectionLost(st))
+        kind = DbError::Kind::ConnectionLost;
     QString reason;
-    if (hasCode(st, isc_login))
+    if (kind == DbError::Kind::ConnectionLost)
+        reason = QStringLiteral("a conexão com o banco de dados caiu (o servidor parou ou foi reiniciado, ou a rede "
+                                "falhou). O comando não foi concluído e o banco desfez o que ele não chegou a "
+                                "confirmar; a conexão será refeita no próximo comando: confira e repita-o.");
+    else if (hasCode(st, isc_login))
         reason = QStringLiteral("usuário ou senha inválidos.");
     else if (hasCode(st, isc_network_error) || hasCode(st, isc_net_connect_err))
         reason = QStringLiteral("o servidor não responde (está parado, ou o endereço ou a porta estão errados).");
     else if (kind == DbError::Kind::Connection && hasCode(st, isc_already_opened))
         reason = fileOpenReason(EBUSY);
+    else if (kind == DbError::Kind::Connection && hasCode(st, isc_io_error) && isFolder(st))
+        reason = QStringLiteral("o caminho do banco de dados é uma pasta, não um arquivo; informe em Configurações o "
+                                "arquivo do banco dentro dela (por exemplo QmAutoIB.GDB).");
     else if (kind == DbError::Kind::Connection && hasCode(st, isc_io_error) && ioOperation(st) == "read" &&
              systemError(st) == 0)
         reason = QStringLiteral("o arquivo não é um banco de dados Firebird (está vazio ou é menor que um banco).");
@@ -187,16 +224,21 @@ DbError translate(const FbException &e, DbError::Kind kind, const QString &conte
                                   hasCode(st, isc_dsql_field_err)))
         reason = QStringLiteral("o banco de dados não tem uma tabela ou coluna que o programa usa; "
                                 "execute a atualização do programa (que atualiza o banco) ou chame o suporte.");
-    else if (reason.isEmpty() &&
-             (hasCode(st, isc_att_shutdown) || hasCode(st, isc_shutdown) || hasCode(st, isc_conn_lost) ||
-              hasCode(st, isc_lost_db_connection) || hasCode(st, isc_net_read_err) || hasCode(st, isc_net_write_err)))
-        reason = QStringLiteral("a conexão com o banco de dados caiu; feche e abra o programa de novo.");
     else if (reason.isEmpty() && hasCode(st, isc_arith_except))
         reason = QStringLiteral("um valor é grande demais para o campo em que seria gravado.");
     QString message = context;
     if (!reason.isEmpty())
         message += QStringLiteral(": ") + reason;
-    message += QStringLiteral("\n") + statusText(st);
+    else if (kind == DbError::Kind::Connection)
+        message += QStringLiteral(". Confira em Configurações o servidor, o caminho do banco, o usuário e a senha.");
+    if (kind == DbError::Kind::Connection || kind == DbError::Kind::ConnectionLost) {
+        // The engine's own (English) lines go on one detail line.
+        QString detail = statusText(st);
+        detail.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        message += QStringLiteral("\nDetalhe: ") + detail.simplified();
+    } else {
+        message += QStringLiteral("\n") + statusText(st);
+    }
     const intptr_t *v = const_cast<IStatus *>(st)->getErrors();
     const int sqlCode = int(isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(v)));
     return DbError(kind, message, primaryCode(st), sqlCode, conflict);

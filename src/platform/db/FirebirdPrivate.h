@@ -36,6 +36,11 @@ private:
 // (wrong path, wrong password, server not running), then Firebird's own text.
 DbError translate(const Firebird::FbException &e, DbError::Kind kind, const QString &context);
 
+// Whether a failure on an open connection means the connection itself is
+// gone (the server stopped, restarted or shut the database down; the network
+// dropped): nothing more can be done on it, a new one has to be made.
+bool connectionLost(const Firebird::IStatus *status);
+
 // The primary error code and the whole status text of a failure.
 long long primaryCode(const Firebird::IStatus *status);
 bool hasCode(const Firebird::IStatus *status, long long code);

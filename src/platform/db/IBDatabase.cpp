@@ -2,6 +2,8 @@
 
 #include "platform/db/IBPrivate.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 using namespace Firebird;
@@ -117,6 +119,13 @@ void IBDatabase::Open()
     if (d->name.trimmed().isEmpty())
         throw DbError(DbError::Kind::Usage, QStringLiteral("Nenhum banco de dados foi informado para a conexão."));
     const QString context = QStringLiteral("Não foi possível conectar ao banco de dados \"%1\"").arg(d->name);
+    // The engine reads a folder like an empty file: say what it is.
+    if (!isRemote() && QFileInfo(d->name).isDir())
+        throw DbError(DbError::Kind::Connection,
+                      context + QStringLiteral(": o caminho é uma pasta, não o arquivo do banco. Informe em "
+                                               "Configurações o arquivo do banco de dados dentro dela (por exemplo "
+                                               "\"%1\").")
+                                    .arg(QDir(d->name).filePath(QStringLiteral("QmAutoIB.GDB"))));
     try {
         fbapi::XpbPtr dpb = parameterBlock(*this, isRemote());
         fbapi::Status st;
@@ -126,6 +135,7 @@ void IBDatabase::Open()
     } catch (const FbException &e) {
         throw fbapi::translate(e, DbError::Kind::Connection, context);
     }
+    d->lost = false;
 }
 
 void IBDatabase::CreateDatabase(int pageSize)
@@ -151,8 +161,27 @@ void IBDatabase::Close()
 {
     for (IBTransaction *t : std::vector<IBTransaction *>(d->transactions))
         IBAccess::databaseClosing(*t);
+    // On a dead connection each of these fails on the server's side and only
+    // lets go of the client's handle (see the deleters).
     d->statements.clear();
     d->attachment.reset();
+    d->lost = false;
+}
+
+bool IBDatabase::ConnectionLost() const
+{
+    return d->lost;
+}
+
+void IBDatabase::Reconnect()
+{
+    Close();
+    try {
+        Open();
+    } catch (const DbError &) {
+        d->lost = true;
+        throw;
+    }
 }
 
 bool IBDatabase::Connected() const
@@ -177,6 +206,8 @@ bool IBDatabase::TestConnected()
         d->attachment->ping(&st);
         return true;
     } catch (const FbException &) {
+        // A connection that does not answer a ping is of no more use.
+        d->lost = true;
         return false;
     }
 }
@@ -219,6 +250,14 @@ IAttachment *IBAccess::attachment(const IBDatabase &db)
     if (!db.d->attachment)
         throw DbError(DbError::Kind::Usage, QStringLiteral("O banco de dados não está conectado."));
     return db.d->attachment.get();
+}
+
+DbError IBAccess::failure(IBDatabase *db, const FbException &e, DbError::Kind kind, const QString &context)
+{
+    DbError error = fbapi::translate(e, kind, context);
+    if (db && error.kind() == DbError::Kind::ConnectionLost)
+        db->d->lost = true;
+    return error;
 }
 
 void IBAccess::add(IBDatabase &db, IBTransaction *t)

@@ -45,6 +45,15 @@ public:
     void setConnected(bool connected);
     // Connected, and the database still answers (a server may have gone away).
     bool TestConnected();
+    // A call on this connection (or TestConnected) found it dead: the server
+    // stopped or restarted, or the network dropped. It stays so until Close,
+    // Open or Reconnect; every call on it fails meanwhile.
+    bool ConnectionLost() const;
+    // Drops the connection (its transactions roll back, its queries close and
+    // let go of their statements, which are freed) and connects again with
+    // the same name and parameters. Throws DbError (Kind::Connection) when the
+    // database cannot be reached; the connection is then closed and still lost.
+    void Reconnect();
     // When the database was created, as the engine keeps it in the file's
     // header (opaque text, equal only for the same database): asked of the
     // connection, without the monitoring tables' snapshot. Empty when not

@@ -21,6 +21,7 @@ struct IBDatabase::Impl {
     fbapi::AttachmentPtr attachment;
     StatementCache statements;                 // of this attachment
     std::vector<IBTransaction *> transactions; // registered by the transactions themselves
+    bool lost = false;                         // a call found the connection dead
 };
 
 struct IBTransaction::Impl {
@@ -42,6 +43,10 @@ struct IBAccess {
     // The idle prepared statements of a connection.
     static StatementCache &statements(IBDatabase &db) { return db.d->statements; }
     static Firebird::IAttachment *attachmentOf(const IBDatabase &db) { return db.d->attachment.get(); }
+
+    // A failure of a call on `db`'s connection (null: none known) as the
+    // layer's error; a connection found dead is marked lost (ConnectionLost).
+    static DbError failure(IBDatabase *db, const Firebird::FbException &e, DbError::Kind kind, const QString &context);
 
     static void add(IBDatabase &db, IBTransaction *t);
     static void remove(IBDatabase &db, IBTransaction *t);

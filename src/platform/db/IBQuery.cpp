@@ -142,7 +142,10 @@ IBTransaction &IBQuery::Impl::requireTransaction() const
 
 void IBQuery::Impl::fail(const FbException &e, const QString &what) const
 {
-    DbError base = fbapi::translate(e, DbError::Kind::Statement, what);
+    DbError base = IBAccess::failure(transaction ? IBAccess::databaseOf(*transaction) : nullptr, e,
+                                     DbError::Kind::Statement, what);
+    if (base.kind() == DbError::Kind::ConnectionLost)
+        throw base; // the statement is not the cause
     throw DbError(base.kind(), base.message() + QStringLiteral("\nComando: ") + compactSql(sql), base.firebirdCode(),
                   base.sqlCode(), base.lockConflict());
 }

@@ -85,7 +85,8 @@ void IBTransaction::StartTransaction()
         }
         d->handle.reset(attachment->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st)));
     } catch (const FbException &e) {
-        throw fbapi::translate(e, DbError::Kind::Statement, QStringLiteral("Não foi possível iniciar a transação"));
+        throw IBAccess::failure(d->database, e, DbError::Kind::Statement,
+                                QStringLiteral("Não foi possível iniciar a transação"));
     }
 }
 
@@ -98,7 +99,8 @@ void IBTransaction::Commit()
         d->handle->commit(&st);
         d->handle.release(); // a successful commit releases the interface
     } catch (const FbException &e) {
-        throw fbapi::translate(e, DbError::Kind::Statement, QStringLiteral("Não foi possível gravar a transação"));
+        throw IBAccess::failure(d->database, e, DbError::Kind::Statement,
+                                QStringLiteral("Não foi possível gravar a transação"));
     }
 }
 
@@ -109,7 +111,8 @@ void IBTransaction::CommitRetaining()
         fbapi::Status st;
         d->handle->commitRetaining(&st);
     } catch (const FbException &e) {
-        throw fbapi::translate(e, DbError::Kind::Statement, QStringLiteral("Não foi possível gravar a transação"));
+        throw IBAccess::failure(d->database, e, DbError::Kind::Statement,
+                                QStringLiteral("Não foi possível gravar a transação"));
     }
 }
 
@@ -123,7 +126,8 @@ void IBTransaction::Rollback()
         d->handle.release();
     } catch (const FbException &e) {
         d->handle.reset();
-        throw fbapi::translate(e, DbError::Kind::Statement, QStringLiteral("Não foi possível desfazer a transação"));
+        throw IBAccess::failure(d->database, e, DbError::Kind::Statement,
+                                QStringLiteral("Não foi possível desfazer a transação"));
     }
 }
 
@@ -134,7 +138,8 @@ void IBTransaction::RollbackRetaining()
         fbapi::Status st;
         d->handle->rollbackRetaining(&st);
     } catch (const FbException &e) {
-        throw fbapi::translate(e, DbError::Kind::Statement, QStringLiteral("Não foi possível desfazer a transação"));
+        throw IBAccess::failure(d->database, e, DbError::Kind::Statement,
+                                QStringLiteral("Não foi possível desfazer a transação"));
     }
 }
 

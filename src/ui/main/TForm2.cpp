@@ -3,6 +3,7 @@
 #include "ui/main/ComandosPendentes.h"
 
 #include "core/settings/Configuracoes.h"
+#include "core/startup/ConexaoInicio.h"
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "core/startup/TDM1.h"
@@ -61,11 +62,27 @@ TForm2::TForm2(QWidget *parent) : QMainWindow(parent), m_consultas(std::make_uni
     ligarComandos();
     desabilitarBotoesSemComando(this);
     FormCreate();
+    // A new connection (after one was lost, or new settings) closed every
+    // query: the lists are read again from it.
+    if (DM1)
+        DM1->aoReconectar = [this] { relerListas(); };
+}
+
+void TForm2::relerListas()
+{
+    if (!m_ativado)
+        return; // the first activation opens them
+    const int atual = m_listaNotas ? m_listaNotas->codigoSelecionado() : 0;
+    m_consultas->abrirNaAtivacao();
+    if (m_listaNotas)
+        m_listaNotas->reabrirConsulta(atual);
 }
 
 TForm2::~TForm2()
 {
     disconnect(m_focoSubPaginas);
+    if (DM1)
+        DM1->aoReconectar = nullptr;
     // The pages and commands watch the window's widgets (event filters,
     // connections) and reach into the window: they go first, newest first,
     // while the window is whole, so that nothing the widgets' teardown sends
@@ -536,6 +553,36 @@ void TForm2::SalvarConfiguracoes()
     btnEditar->setEnabled(false);
     btnCancelar->setEnabled(false);
     btnNovo->setEnabled(true);
+    if (resposta == Dialogs::Yes)
+        conectarComAsConfiguracoes();
+}
+
+void TForm2::conectarComAsConfiguracoes()
+{
+    if (!DM1)
+        return;
+    const ConexaoInicio conexao = LerConexaoInicio(IniFile(CreateIniFile()));
+    IBDatabase &banco = DM1->IBDatabase1;
+    const bool mesma = conexao.nomeBanco() == banco.DatabaseName() && conexao.parametros() == banco.Params();
+    if (mesma && banco.Connected() && !banco.ConnectionLost())
+        return;
+    const bool semBuscas = !banco.Connected();
+    try {
+        DM1->Reconectar(conexao);
+    } catch (const std::exception &e) {
+        dialogs().messageBox(QStringLiteral("As configurações foram salvas, mas não foi possível conectar ao banco de "
+                                            "dados com elas:\n") +
+                                 QString::fromUtf8(e.what()) +
+                                 QStringLiteral("\nCorrija a conexão nesta página e salve de novo; não é preciso "
+                                                "fechar o programa."),
+                             QStringLiteral("Atenção!"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
+        return;
+    }
+    if (semBuscas)
+        consultas().carregarBuscas();
+    dialogs().messageBox(QStringLiteral("As configurações foram salvas e a conexão com o banco de dados foi feita "
+                                        "com elas."),
+                         QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
 }
 
 void TForm2::PrepararParaConfiguracoes()
@@ -615,6 +662,7 @@ bool TForm2::GravarComTSalvaNota(int intervaloMs, std::function<void()> gravacao
     if (m_gravacaoFalhou) {
         dialogs().messageBox(m_erroGravacao, QStringLiteral("Atenção!"), Dialogs::Icon::Error, Dialogs::Ok,
                              Dialogs::Ok);
+        falhaMostrada(m_erroGravacao);
         return false;
     }
     return true;

@@ -231,6 +231,11 @@ private:
     void FormCreate();
     void FormShow();
     void FormActivate();
+    // After a new connection: the queries opened again, the invoice list read again.
+    void relerListas();
+    // After the settings were saved: a new connection when the database
+    // settings changed or there is none; the outcome is told either way.
+    void conectarComAsConfiguracoes();
     void abrirPaginaCadastro(int pagina);
     void esconderBotoesFluxo();
     void TSalva_NotaTimer();

@@ -212,8 +212,14 @@ void ModeloListaNotas::fetchMore(const QModelIndex &parent)
     const int antes = int(m_linhas.size());
     const int posicao = m_posicao;
     // Reading goes on from the last row read; the selection's row is restored after.
-    posicionar(antes - 1);
-    lerAte(antes + Pagina);
+    try {
+        posicionar(antes - 1);
+        lerAte(antes + Pagina);
+    } catch (const std::exception &) {
+        // The list's connection died (the next command makes a new one and
+        // reads the list again): it ends at the rows it has.
+        m_fim = true;
+    }
     const int depois = int(m_linhas.size());
     if (depois > antes) {
         // The rows are already stored; tell the views.

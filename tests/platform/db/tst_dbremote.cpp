@@ -84,6 +84,33 @@ private slots:
         QVERIFY(!db.Connected());
     }
 
+    // A folder where the database file should be is named as a folder, over
+    // the server and on the embedded engine, with the engine's text only on
+    // the detail line.
+    void folderPath_data()
+    {
+        QTest::addColumn<bool>("remote");
+        QTest::newRow("server") << true;
+        QTest::newRow("embedded") << false;
+    }
+    void folderPath()
+    {
+        QFETCH(bool, remote);
+        QTemporaryDir local;
+        const QString folder = remote ? server.dataFolder : local.path();
+        IBDatabase db;
+        db.setDatabaseName(remote ? server.host + ":" + folder : folder);
+        db.Params() << "user_name=SYSDBA"
+                    << "password=" + server.password;
+        const DbError e = openError(db);
+        QCOMPARE(e.kind(), DbError::Kind::Connection);
+        QVERIFY2(e.message().contains("é uma pasta") && !e.message().contains("vazio"), qPrintable(e.message()));
+        const QStringList lines = e.message().split('\n');
+        QVERIFY2(!lines.first().contains("directory") && !lines.first().contains("error"), qPrintable(e.message()));
+        if (remote)
+            QVERIFY2(lines.size() == 2 && lines[1].startsWith("Detalhe: "), qPrintable(e.message()));
+    }
+
     void wrongPathEmbedded()
     {
         IBDatabase db;

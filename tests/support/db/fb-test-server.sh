@@ -8,6 +8,9 @@
 #                                  chosen by BASE) and writes BASE/host
 #                                  ("127.0.0.1/PORT"), BASE/password and BASE/data/
 #   fb-test-server.sh stop BASE    stops it
+#   fb-test-server.sh kill BASE    kills it at once (SIGKILL), as a crash does
+#   fb-test-server.sh restart BASE starts it again after a kill, on the same
+#                                  port with the same users and databases
 #
 # The server stops by itself after $FB_LIFETIME seconds (1800) in any case.
 set -euo pipefail
@@ -38,7 +41,50 @@ port_in_use() {
   (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+run_server() {
+  export FIREBIRD="$base/root" FIREBIRD_LOCK="$base/lock"
+  setsid timeout --kill-after=10 "${FB_LIFETIME:-1800}" "$server" </dev/null >>"$base/server.out" 2>&1 &
+  echo $! >"$base/server.pid"
+}
+
 case "$action" in
+kill)
+  [ -f "$base/server.pid" ] || exit 1
+  pid=$(cat "$base/server.pid")
+  # The server runs under timeout, in a process group of its own: it goes
+  # first (by its PID, the child of ours), then timeout.
+  children=$(ps -o pid= --ppid "$pid" || true)
+  for child in $children; do
+    kill -KILL "$child" 2>/dev/null || true
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  port=$(cut -d/ -f2 "$base/host")
+  for _ in $(seq 1 100); do
+    port_in_use "$port" || exit 0
+    sleep 0.1
+  done
+  echo "the server still answers on $port" >&2
+  exit 1
+  ;;
+restart)
+  port=$(cut -d/ -f2 "$base/host")
+  run_server
+  for _ in $(seq 1 100); do
+    port_in_use "$port" && break
+    sleep 0.1
+  done
+  if echo "SELECT 1 FROM RDB\$DATABASE;" |
+    isql-fb -q -user SYSDBA -password "$(cat "$base/password")" "127.0.0.1/$port:$base/data/probe.fdb" >>"$base/isql.out" 2>&1; then
+    echo "firebird test server restarted on 127.0.0.1:$port (pid $(cat "$base/server.pid"))"
+    exit 0
+  fi
+  echo "the Firebird test server could not be restarted" >&2
+  exit 1
+  ;;
 start)
   stop_server
   rm -rf "$base"
