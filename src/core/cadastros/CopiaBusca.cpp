@@ -86,7 +86,10 @@ public:
     {
         if (n < 0 || n > resto())
             return false;
-        std::memcpy(p, m_p, size_t(n));
+        // An empty text or array may have no storage at all (a null `p`),
+        // which memcpy may not be given even for no bytes.
+        if (n > 0)
+            std::memcpy(p, m_p, size_t(n));
         m_p += n;
         return true;
     }

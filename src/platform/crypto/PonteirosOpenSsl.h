@@ -19,7 +19,6 @@ struct Libera {
     void operator()(STACK_OF(X509) * p) const { sk_X509_pop_free(p, X509_free); }
     void operator()(X509_STORE *p) const { X509_STORE_free(p); }
     void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
-    void operator()(EVP_MD_CTX *p) const { EVP_MD_CTX_free(p); }
     void operator()(PKCS12 *p) const { PKCS12_free(p); }
     void operator()(PKCS8_PRIV_KEY_INFO *p) const { PKCS8_PRIV_KEY_INFO_free(p); }
     void operator()(BIO *p) const { BIO_free(p); }
@@ -31,7 +30,6 @@ using X509Ptr = std::unique_ptr<X509, Libera>;
 using X509StackPtr = std::unique_ptr<STACK_OF(X509), Libera>;
 using X509StorePtr = std::unique_ptr<X509_STORE, Libera>;
 using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, Libera>;
-using EvpMdCtxPtr = std::unique_ptr<EVP_MD_CTX, Libera>;
 using Pkcs12Ptr = std::unique_ptr<PKCS12, Libera>;
 using Pkcs8Ptr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, Libera>;
 using BioPtr = std::unique_ptr<BIO, Libera>;

@@ -14,7 +14,6 @@
 
 #include <optional>
 
-#include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
@@ -184,97 +183,6 @@ void trimText(xmlNode *element)
 xmlNode *child(xmlNode *parent, const xmlChar *name)
 {
     return parent ? xmlSecFindChild(parent, name, xmlSecDSigNs) : nullptr;
-}
-
-// The nodes a canonical form is made of: `top` and everything under it but
-// `leftOut` and what is under that.
-struct Subtree {
-    const xmlNode *top;
-    const xmlNode *leftOut;
-};
-
-// libxml2's canonicaliser asks this of every node it meets (an attribute or a
-// namespace with the element that carries it), whereas xmlsec's node sets
-// answer by searching a list of nodes; walking up is a few steps at most.
-int insideSubtree(void *data, xmlNode *node, xmlNode *parent)
-{
-    const auto *subtree = static_cast<const Subtree *>(data);
-    const xmlNode *n = node->type == XML_NAMESPACE_DECL || node->type == XML_ATTRIBUTE_NODE ? parent : node;
-    for (; n; n = n->parent) {
-        if (n == subtree->leftOut)
-            return 0;
-        if (n == subtree->top)
-            return 1;
-    }
-    return 0;
-}
-
-int intoDigest(void *context, const char *buffer, int length)
-{
-    return EVP_DigestUpdate(static_cast<EVP_MD_CTX *>(context), buffer, size_t(length)) == 1 ? length : -1;
-}
-
-int intoBytes(void *context, const char *buffer, int length)
-{
-    static_cast<QByteArray *>(context)->append(buffer, length);
-    return length;
-}
-
-// Canonical XML 1.0 without comments of the subtree, written through `write`:
-// the same canonicaliser, with the same node set, that xmlsec runs for a
-// same-document reference with the enveloped-signature and C14N transforms
-// and for SignedInfo.
-bool canonical(xmlDoc *doc, const Subtree &subtree, xmlOutputWriteCallback write, void *context)
-{
-    libxml::OutputBufferPtr out(xmlOutputBufferCreateIO(write, nullptr, context, nullptr));
-    return out && xmlC14NExecute(doc, insideSubtree, const_cast<Subtree *>(&subtree), XML_C14N_1_0, nullptr, 0,
-                                 out.get()) >= 0;
-}
-
-void setBase64(xmlNode *element, const QByteArray &value)
-{
-    xmlNodeSetContent(element, xc(value.toBase64().constData()));
-}
-
-// Fills the template `signature` the way xmlsec signs it with an RSA key
-// (rsa-sha1, one reference with a SHA-1 digest, the leaf in X509Data), with
-// the canonical forms streamed straight into their digests.
-bool signWithRsa(xmlDoc *doc, const xmlNode *element, xmlNode *signature, EVP_PKEY *key, const QByteArray &leafDer)
-{
-    xmlNode *signedInfo = child(signature, xmlSecNodeSignedInfo);
-    xmlNode *digestValue = child(child(signedInfo, xmlSecNodeReference), xmlSecNodeDigestValue);
-    xmlNode *signatureValue = child(signature, xmlSecNodeSignatureValue);
-    xmlNode *certificate =
-        child(child(child(signature, xmlSecNodeKeyInfo), xmlSecNodeX509Data), xmlSecNodeX509Certificate);
-    if (!digestValue || !signatureValue || !certificate)
-        return false;
-
-    ossl::EvpMdCtxPtr digest(EVP_MD_CTX_new());
-    unsigned char value[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha1(), nullptr) != 1 ||
-        !canonical(doc, {element, signature}, intoDigest, digest.get()) ||
-        EVP_DigestFinal_ex(digest.get(), value, &size) != 1)
-        return false;
-    setBase64(digestValue, QByteArray(reinterpret_cast<const char *>(value), int(size)));
-
-    QByteArray info;
-    if (!canonical(doc, {signedInfo, nullptr}, intoBytes, &info))
-        return false;
-    ossl::EvpMdCtxPtr signer(EVP_MD_CTX_new());
-    size_t length = 0;
-    if (!signer || EVP_DigestSignInit(signer.get(), nullptr, EVP_sha1(), nullptr, key) != 1 ||
-        EVP_DigestSign(signer.get(), nullptr, &length, reinterpret_cast<const unsigned char *>(info.constData()),
-                       size_t(info.size())) != 1)
-        return false;
-    QByteArray signatureBytes(qsizetype(length), Qt::Uninitialized);
-    if (EVP_DigestSign(signer.get(), reinterpret_cast<unsigned char *>(signatureBytes.data()), &length,
-                       reinterpret_cast<const unsigned char *>(info.constData()), size_t(info.size())) != 1)
-        return false;
-    signatureBytes.truncate(qsizetype(length));
-    setBase64(signatureValue, signatureBytes);
-    setBase64(certificate, leafDer);
-    return true;
 }
 
 } // namespace
@@ -463,32 +371,26 @@ bool XmlSigner::sign(const CertMaterial &key)
     if (!leaf || !leafForKey || !pkey)
         return d->fail(QStringLiteral("Certificado ou chave privada ilegível: %1").arg(takeOpenSslError()));
 
-    // An RSA key (every ICP-Brasil A1 certificate) signs without xmlsec's
-    // transforms; any other goes through xmlsec, which refuses it with its reason.
-    const bool rsa = EVP_PKEY_is_a(pkey.get(), "RSA") == 1;
-    SecKeyPtr secKey;
-    if (!rsa) {
-        // Only the leaf goes into the key's certificate list: that list is
-        // what xmlsec writes into X509Data.
-        secKey.reset(xmlSecKeyCreate());
-        SecKeyDataPtr value(secKey ? xmlSecOpenSSLEvpKeyAdopt(pkey.get()) : nullptr);
-        if (!value)
-            return d->fail(QStringLiteral("xmlsec: chave privada recusada: %1").arg(takeXmlSecError()));
-        pkey.release(); // owned by `value` now
-        if (xmlSecKeySetValue(secKey.get(), value.get()) < 0)
-            return d->fail(QStringLiteral("xmlsec: chave privada recusada: %1").arg(takeXmlSecError()));
-        value.release();
-        SecKeyDataPtr x509(xmlSecKeyDataCreate(xmlSecOpenSSLKeyDataX509Id));
-        if (!x509 || xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509.get(), leafForKey.get()) < 0)
-            return d->fail(QStringLiteral("xmlsec: certificado recusado: %1").arg(takeXmlSecError()));
-        leafForKey.release();
-        if (xmlSecOpenSSLKeyDataX509AdoptCert(x509.get(), leaf.get()) < 0)
-            return d->fail(QStringLiteral("xmlsec: certificado recusado: %1").arg(takeXmlSecError()));
-        leaf.release();
-        if (xmlSecKeyAdoptData(secKey.get(), x509.get()) < 0)
-            return d->fail(QStringLiteral("xmlsec: certificado recusado: %1").arg(takeXmlSecError()));
-        x509.release();
-    }
+    // Only the leaf goes into the key's certificate list: that list is what
+    // xmlsec writes into X509Data.
+    SecKeyPtr secKey(xmlSecKeyCreate());
+    SecKeyDataPtr value(secKey ? xmlSecOpenSSLEvpKeyAdopt(pkey.get()) : nullptr);
+    if (!value)
+        return d->fail(QStringLiteral("xmlsec: chave privada recusada: %1").arg(takeXmlSecError()));
+    pkey.release(); // owned by `value` now
+    if (xmlSecKeySetValue(secKey.get(), value.get()) < 0)
+        return d->fail(QStringLiteral("xmlsec: chave privada recusada: %1").arg(takeXmlSecError()));
+    value.release();
+    SecKeyDataPtr x509(xmlSecKeyDataCreate(xmlSecOpenSSLKeyDataX509Id));
+    if (!x509 || xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509.get(), leafForKey.get()) < 0)
+        return d->fail(QStringLiteral("xmlsec: certificado recusado: %1").arg(takeXmlSecError()));
+    leafForKey.release();
+    if (xmlSecOpenSSLKeyDataX509AdoptCert(x509.get(), leaf.get()) < 0)
+        return d->fail(QStringLiteral("xmlsec: certificado recusado: %1").arg(takeXmlSecError()));
+    leaf.release();
+    if (xmlSecKeyAdoptData(secKey.get(), x509.get()) < 0)
+        return d->fail(QStringLiteral("xmlsec: certificado recusado: %1").arg(takeXmlSecError()));
+    x509.release();
 
     xmlNode *root = xmlDocGetRootElement(d->doc);
     // A document signed before is signed again from scratch; selectElement
@@ -521,12 +423,6 @@ bool XmlSigner::sign(const CertMaterial &key)
         XmlNodePtr gone(signature);
         return d->fail(why);
     };
-
-    if (rsa) {
-        if (!signWithRsa(d->doc, d->element, signature, pkey.get(), key.leafDer))
-            return abandon(QStringLiteral("Falha ao calcular a assinatura: %1").arg(takeOpenSslError()));
-        return true;
-    }
 
     DSigCtxPtr ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx)

@@ -17,7 +17,6 @@ struct Libera {
     void operator()(xmlChar *p) const { xmlFree(p); }
     void operator()(xmlParserCtxt *p) const { xmlFreeParserCtxt(p); }
     void operator()(xmlBuffer *p) const { xmlBufferFree(p); }
-    void operator()(xmlOutputBuffer *p) const { xmlOutputBufferClose(p); }
 };
 
 using DocPtr = std::unique_ptr<xmlDoc, Libera>;
@@ -25,6 +24,5 @@ using NodePtr = std::unique_ptr<xmlNode, Libera>;
 using CharPtr = std::unique_ptr<xmlChar, Libera>;
 using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, Libera>;
 using BufferPtr = std::unique_ptr<xmlBuffer, Libera>;
-using OutputBufferPtr = std::unique_ptr<xmlOutputBuffer, Libera>;
 
 } // namespace libxml
