@@ -263,9 +263,13 @@ void CargaBuscas::iniciar()
 
 void CargaBuscas::avisar(const std::shared_ptr<VagaCarga> &vaga)
 {
+    // The receiver goes with this object, and the call with it.
     QMetaObject::invokeMethod(
         m_receptor.get(),
-        [vaga] {
+        [this, vaga] {
+            // Asked for again since (a change counted meanwhile): told when that load ends.
+            if (pedida(*vaga))
+                return;
             if (std::function<void()> f = std::exchange(vaga->aviso, {}))
                 f();
         },
