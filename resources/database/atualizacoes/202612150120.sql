@@ -6,7 +6,8 @@
   anew. The row-by-row change log goes: the triggers SINTEGRA_INFO_BUSCAS,
   CADASTRO_BUSCAS and PRODUTOS_BUSCAS, the tables of changes and keys and
   their sequence. Only what exists is dropped and only what is missing is
-  made, so a second run changes nothing.
+  made, so a second run changes nothing. A table some connection still
+  holds is emptied instead of dropped.
 */
 SET TERM ^ ;
 EXECUTE BLOCK AS
@@ -18,15 +19,32 @@ BEGIN
     IF (EXISTS(SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'PRODUTOS_BUSCAS')) THEN
         EXECUTE STATEMENT 'DROP TRIGGER PRODUTOS_BUSCAS' WITH AUTONOMOUS TRANSACTION;
 END^
+COMMIT^
 
+/* A table still held by a connection (a workstation running the version
+   that read it keeps its statements prepared) cannot be dropped now: it is
+   emptied instead, and nothing reads or writes it any more. */
 EXECUTE BLOCK AS
 BEGIN
     IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'BUSCAS_CHAVE')) THEN
+    BEGIN
         EXECUTE STATEMENT 'DROP TABLE BUSCAS_CHAVE' WITH AUTONOMOUS TRANSACTION;
+        WHEN ANY DO
+            EXECUTE STATEMENT 'DELETE FROM BUSCAS_CHAVE';
+    END
     IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'BUSCAS_MUDANCA')) THEN
+    BEGIN
         EXECUTE STATEMENT 'DROP TABLE BUSCAS_MUDANCA' WITH AUTONOMOUS TRANSACTION;
+        WHEN ANY DO
+            EXECUTE STATEMENT 'DELETE FROM BUSCAS_MUDANCA';
+    END
     IF (EXISTS(SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'GEN_BUSCAS_MUDANCA')) THEN
+    BEGIN
         EXECUTE STATEMENT 'DROP SEQUENCE GEN_BUSCAS_MUDANCA' WITH AUTONOMOUS TRANSACTION;
+        WHEN ANY DO
+        BEGIN
+        END
+    END
 END^
 
 EXECUTE BLOCK AS
