@@ -23,10 +23,10 @@
 #include "support/db/TestDatabase.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QImage>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QThread>
 #include <QtTest>
 #include <condition_variable>
@@ -1254,10 +1254,7 @@ private slots:
     // until the names are held and from memory afterwards, the same rows in
     // the same order with the same shown columns either way, and the same as
     // the register statements.
-    void backgroundSearchesAnswerAlikeBeforeAndAfterLoading_data()
-    {
-        searchesListWhatTheStatementsList_data();
-    }
+    void backgroundSearchesAnswerAlikeBeforeAndAfterLoading_data() { searchesListWhatTheStatementsList_data(); }
 
     void backgroundSearchesAnswerAlikeBeforeAndAfterLoading()
     {
@@ -1470,7 +1467,8 @@ private slots:
         const QString copia = arquivo + QStringLiteral(".fbk");
         const auto gbak = [](const QStringList &argumentos) {
             QProcess p;
-            p.start(QStringLiteral("gbak"), QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA")} + argumentos);
+            p.start(QStringLiteral("gbak"),
+                    QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA")} + argumentos);
             return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         };
         if (QStandardPaths::findExecutable(QStringLiteral("gbak")).isEmpty())

@@ -73,8 +73,8 @@ ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QStr
                                         std::function<void()> quandoPronta)
 {
     QString padrao;
-    const VersaoBusca agora = lerVersao(d->versaoAtual, m_transacao ? m_transacao->DefaultDatabase() : nullptr,
-                                        textoDigitado, &padrao);
+    const VersaoBusca agora =
+        lerVersao(d->versaoAtual, m_transacao ? m_transacao->DefaultDatabase() : nullptr, textoDigitado, &padrao);
     if (m_carga) {
         if (std::optional<MemoriaBusca> pronta = m_carga->tomar(*d->vaga)) {
             d->linhas = std::move(pronta->linhas);

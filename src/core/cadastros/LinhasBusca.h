@@ -65,7 +65,7 @@ struct TextosBusca {
 // NUL after it, and the shown columns. Never changed once loaded: a change
 // elsewhere loads the register whole again into another one.
 struct LinhasBusca {
-    QStringList colunas;        // the shown columns, upper case
+    QStringList colunas;    // the shown columns, upper case
     int colunaDaOrdem = -1; // the shown column the list is ordered by; -1: by key
     std::vector<int> chaves;
     std::vector<quint64> registros;
