@@ -4,20 +4,21 @@
 //  - each text, and each text as it grows key by key, until its first page
 //    of 50 rows is read, found and missing texts apart, beside the same
 //    search as the register statement runs it (PesquisaCliente/PesquisaProduto);
+//  - the first search after another workstation's save, the register loaded
+//    whole again in the search's own transaction (no loader thread);
 //  - ten characters typed into the search edits of the real window
-//    (offscreen): how long each key held the window and the total, typed at
-//    once after the window shows (on a first start, on a later one with the
-//    copy of the names the last window left on disk, and on a later one after
-//    another workstation changed some rows since that copy) and after another
-//    workstation's change, and with the names held;
-//  - the customers' copy of the names on disk read and checked.
+//    (offscreen): how long the window was blocked (in total and the longest
+//    event) and how long after the last key the first page showed, typed at
+//    once as the window shows (the names still loading on the loader
+//    thread), at a typist's pace, with the names held, and at once right
+//    after another workstation's save (the register loaded whole again on
+//    the loader thread, the search pending meanwhile).
 // Reports medians, slowest runs and peak memory.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bin/bench_buscas [rows] [database file]
 
 #include "core/cadastros/BuscaCadastro.h"
 #include "core/cadastros/Cliente.h"
-#include "core/cadastros/CopiaBusca.h"
 #include "core/cadastros/Produto.h"
 #include "core/startup/ConsultasJanela.h"
 #include "platform/db/IBDatabase.h"
@@ -28,7 +29,6 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -39,7 +39,6 @@
 #include <QTextStream>
 #include <QThread>
 #include <functional>
-#include <malloc.h>
 
 #include "JanelaBench.h"
 #include "Medida.h"
@@ -282,7 +281,8 @@ int main(int argc, char **argv)
         for (const Medida *m : {&cliAchado, &cliFaltando, &cliDigitando, &proAchado, &proFaltando, &proDigitando})
             out << m->texto(40) << "\n";
 
-        // `escrever` run in one transaction of another workstation, committed.
+        // `escrever` run in one transaction of another workstation, committed,
+        // then counted as the program's saves count theirs.
         const auto naOutraEstacao = [&](const std::function<void(IBQuery &)> &escrever) {
             IBDatabase outra;
             outra.setDatabaseName(dm.IBDatabase1.DatabaseName());
@@ -293,6 +293,8 @@ int main(int argc, char **argv)
             IBQuery q(tr);
             escrever(q);
             tr.Commit();
+            contarMudanca(outra, "CADASTRO");
+            contarMudanca(outra, "PRODUTOS");
         };
         // Another workstation saves a customer and a product.
         int mudancas = 0;
@@ -307,36 +309,10 @@ int main(int argc, char **argv)
                 ins.ExecSQL();
             });
         };
-        // Another workstation inserts 10 customers and 10 products and
-        // renames 10 of each (other rows each time, the customers moved
-        // elsewhere in their list), in one transaction.
-        int rodadas = 0;
-        const auto mudarAlgumas = [&] {
-            naOutraEstacao([&](IBQuery &q) {
-                const int rodada = ++rodadas;
-                for (int i = 0; i < 10; ++i) {
-                    const QString nome = QStringLiteral("Paulo Lima Caneta Azul Nova %1 %2").arg(rodada).arg(i);
-                    q.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', :NOME, 'BA')"));
-                    q.ParamByName("NOME").AsString(nome);
-                    q.ExecSQL();
-                    q.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values (:NOME, 'N-2')"));
-                    q.ParamByName("NOME").AsString(nome);
-                    q.ExecSQL();
-                    const int chave = 1 + (rodada * 9973 + i * 7919) % std::max(linhas, 1);
-                    q.setSQL(QStringLiteral("update CADASTRO set NOME = :NOME where CODCLI = :CHAVE"));
-                    q.ParamByName("NOME").AsString(QStringLiteral("Alterado %1 %2 Paulo Lima").arg(rodada).arg(i));
-                    q.ParamByName("CHAVE").AsInteger(chave);
-                    q.ExecSQL();
-                    q.setSQL(QStringLiteral("update PRODUTOS set NOME = :NOME where COD_PRODUTOS = :CHAVE"));
-                    q.ParamByName("NOME").AsString(QStringLiteral("Caneta alterada %1 %2").arg(rodada).arg(i));
-                    q.ParamByName("CHAVE").AsInteger(chave);
-                    q.ExecSQL();
-                }
-            });
-        };
-        // The first search after another workstation's change reads the changed rows again.
-        Medida cliMudou{QStringLiteral("customer, first search after a change")};
-        Medida proMudou{QStringLiteral("product, first search after a change")};
+        // The first search after another workstation's save loads the register
+        // whole again (here in the search's transaction: no loader thread).
+        Medida cliMudou{QStringLiteral("customer, first search after a change, loaded here")};
+        Medida proMudou{QStringLiteral("product, first search after a change, loaded here")};
         for (int vez = 0; vez < 5; ++vez) {
             mudar();
             QElapsedTimer c;
@@ -407,8 +383,7 @@ int main(int argc, char **argv)
             }
             QElapsedTimer desde;
             desde.start();
-            // A pending search is answered once names are there (the copy on
-            // disk handed over, or the whole load ended): the list fills then.
+            // A pending search is answered once the whole load ended: the list fills then.
             while (b.carregando() && b.linhasCarregadas() == 0) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
                 QThread::usleep(200);
@@ -433,40 +408,19 @@ int main(int argc, char **argv)
                               {"sbtnCliente", "sEdit14", "qqqqqqqqqq"},
                               {"sbtnProduto", "sEdit28", "caneta azu"},
                               {"sbtnProduto", "sEdit28", "wwwwwwwwww"}};
-        // Each in a window of its own, the names loading from the moment it
-        // shows: on a first start, without a copy of the names on disk, and on
-        // a later one, with the copy the last window's loads left.
-        // With `mudancasAntes`, another workstation changes some rows before
-        // each window (after the last window's loads wrote the copy): the
-        // copy is brought up to date from the change rows before it is
-        // handed over.
+        // Each in a window of its own, the names loading on the loader thread
+        // from the moment it shows.
         struct Inicio {
             int intervalo;
-            bool comCopia, mudancasAntes;
             const char *titulo, *quando;
         };
         const Inicio inicios[] = {
-            {0, false, false, "-- typed at once as soon as the window shows, first start (no copy on disk)",
-             "at once after showing, first start"},
-            {0, true, false, "-- typed at once as soon as the window shows, later start (the copy on disk)",
-             "at once after showing, later start"},
-            {0, true, true,
-             "-- typed at once as soon as the window shows, later start after changes elsewhere (the copy on disk, "
-             "20 customers and 20 products changed since)",
-             "at once after showing, later start after changes elsewhere"},
-            {120, false, false, "-- typed at 120 ms a key as soon as the window shows, first start",
-             "at 120 ms a key after showing"},
+            {0, "-- typed at once as soon as the window shows", "at once after showing"},
+            {120, "-- typed at 120 ms a key as soon as the window shows", "at 120 ms a key after showing"},
         };
-        const QString copias = pastaDasCopias(programFolder());
         for (const Inicio &inicio : inicios) {
             out << inicio.titulo << "\n";
             for (const Caso &c : casos) {
-                if (!inicio.comCopia)
-                    QDir(copias).removeRecursively();
-                else if (QDir(copias).isEmpty())
-                    out << "   (no copy on disk)\n";
-                if (inicio.mudancasAntes)
-                    mudarAlgumas();
                 TForm2 janela;
                 QElapsedTimer mostrada;
                 mostrada.start();
@@ -508,28 +462,6 @@ int main(int argc, char **argv)
         mudar();
         digitar(janela, nullptr, "sEdit31", QStringLiteral("wwwwwwwwww"), 0, "item form, after a change elsewhere");
         out << "peak memory: " << picoMemoriaKb() << " KiB\n";
-        // The customers' copy on disk read and checked, as a load reads it
-        // before its rows: the file in the page cache, the arrays copied into
-        // fresh memory as at a start (every large block mapped anew, which
-        // would change the cases above: this goes last).
-        {
-            static const DefinicaoBusca clientes = {"CADASTRO", "CODCLI", "NOME", "TIPO", "NOME", "NOME, UF, CGCCPF"};
-            const IdentidadeBanco identidade = lerIdentidade(dm.IBTransaction1, dm.IBDatabase1.DatabaseName());
-            const QString arquivo = caminhoDaCopia(copias, identidade.conexao, clientes);
-            Medida leitura{QStringLiteral("customers' copy on disk read and checked")};
-            size_t linhasDaCopia = 0;
-            mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-            mallopt(M_TRIM_THRESHOLD, 64 * 1024);
-            for (int vez = 0; vez < 7; ++vez) {
-                QElapsedTimer c;
-                c.start();
-                const std::optional<CopiaBusca> copia = lerCopia(arquivo, clientes, identidade);
-                leitura.add(ms(c));
-                linhasDaCopia = copia ? copia->linhas->tamanho() : 0;
-            }
-            out << leitura.texto(40) << " (" << linhasDaCopia << " rows, " << QFileInfo(arquivo).size() / 1024
-                << " KiB)\n";
-        }
 
         DM1 = nullptr;
     } catch (const std::exception &e) {

@@ -1,5 +1,6 @@
 #include "importacao/ImportacaoNFe.h"
 
+#include "core/cadastros/BuscaCadastro.h"
 #include "core/cadastros/Conferencia.h"
 #include "core/cadastros/GravacaoCadastro.h"
 #include "core/notas/CalculoImpostos.h"
@@ -549,6 +550,13 @@ ResultadoImportacao AplicarImportacaoNFe(IBDatabase &banco, ImportacaoNFe dados,
         pasta.criar(dados.emitente);
     guarda.Commit();
     pasta.manter();
+    // Counted once committed, so the searches load the registers anew.
+    if (r.emitentesNovos)
+        contarMudanca(banco, "SINTEGRA_INFO");
+    if (r.clientesNovos || r.transportadorasNovas)
+        contarMudanca(banco, "CADASTRO");
+    if (r.produtosNovos)
+        contarMudanca(banco, "PRODUTOS");
     r.itensImportados = int(itens.size());
     return r;
 }

@@ -8,7 +8,6 @@
 #include "core/cadastros/CargaBuscas.h"
 #include "core/cadastros/Cliente.h"
 #include "core/cadastros/Conferencia.h"
-#include "core/cadastros/CopiaBusca.h"
 #include "core/cadastros/Emitente.h"
 #include "core/cadastros/LinhasBusca.h"
 #include "core/cadastros/Municipios.h"
@@ -25,14 +24,15 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QThread>
 #include <QtTest>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -83,6 +83,15 @@ struct Banco {
     }
 };
 
+// The register a statement writes.
+const char *tabelaDoComando(const QString &sql)
+{
+    for (const char *t : {"SINTEGRA_INFO", "CADASTRO", "PRODUTOS"})
+        if (sql.contains(QLatin1String(t), Qt::CaseInsensitive))
+            return t;
+    qFatal("no register in %s", qPrintable(sql));
+}
+
 // Another workstation: a connection of its own to the same database.
 struct OutraEstacao {
     IBDatabase db;
@@ -95,6 +104,12 @@ struct OutraEstacao {
     }
     // One statement in a transaction of its own, committed.
     void executar(const QString &sql) { executeCommitted(db, sql); }
+    // The same, then the change counted, as the program's saves do.
+    void salvar(const QString &sql)
+    {
+        executar(sql);
+        contarMudanca(db, tabelaDoComando(sql));
+    }
 };
 
 // Registers whose names differ in letter case, accents and wildcard
@@ -241,18 +256,12 @@ const DefinicaoBusca DefinicaoClientes = {"CADASTRO", "CODCLI", "NOME", "TIPO", 
 const DefinicaoBusca DefinicaoProdutos = {"PRODUTOS", "COD_PRODUTOS", "NOME",
                                           nullptr,    "COD_PRODUTOS", "REFERENCIA, NOME"};
 
-// Where the loader threads keep the customers' copy of `b`'s database.
-QString copiaDosClientes(const Banco &b)
-{
-    return caminhoDaCopia(pastaDasCopias(programFolder()), b.db.DatabaseName(), DefinicaoClientes);
-}
-
-// A gate the loader thread waits at once it handed a copy over, until it is opened.
+// A gate a loader thread waits at before each load, until it is opened.
 struct Portao {
     std::mutex m;
     std::condition_variable sinal;
     bool aberto = false;
-    int copias = 0; // handed over
+    int copias = 0; // loads that came to the gate
 
     void passar()
     {
@@ -274,93 +283,6 @@ struct Portao {
         return copias;
     }
 };
-
-// One run of the program's customers search, loaded by a loader thread of its
-// own; with `segurar`, a whole load after a copy handed over waits until
-// the gate opens (as it does when the run ends).
-struct Execucao {
-    std::shared_ptr<Portao> portao = std::make_shared<Portao>();
-    std::shared_ptr<CargaBuscas> carga;
-    BuscaCadastro clientes;
-
-    Execucao(Banco &b, bool segurar)
-        : carga(std::make_shared<CargaBuscas>(&b.db)), clientes(&b.tr, DefinicaoClientes, carga)
-    {
-        if (!segurar)
-            portao->abrir();
-        carga->depoisDaCopia = [p = portao](const DefinicaoBusca &) { p->passar(); };
-    }
-    ~Execucao()
-    {
-        portao->abrir();
-        carga->parar();
-    }
-    // The first answer for `texto`: pending until the names are there.
-    ResultadoBusca primeiraResposta(const QString &texto)
-    {
-        bool avisada = false;
-        if (!clientes.pesquisar(texto, QStringLiteral("C"), [&] { avisada = true; }).pendente())
-            return clientes.pesquisar(texto, QStringLiteral("C"));
-        if (!QTest::qWaitFor([&] { return avisada; }, 30000))
-            qFatal("the names were never handed over");
-        return clientes.pesquisar(texto, QStringLiteral("C"));
-    }
-    // Loads the names whole and ends, the copy written.
-    static void carregarEGravar(Banco &b)
-    {
-        Execucao e(b, false);
-        e.clientes.precarregar();
-        if (!cargaTerminada(e.clientes))
-            qFatal("the load never ended");
-    }
-};
-
-// A loader thread of its own asked for the customers' names, and the names
-// it hands over first: the copy on disk (its whole load then held at the gate
-// until this ends), or the whole load when it hands no copy over.
-struct PrimeiraEntrega {
-    std::shared_ptr<Portao> portao = std::make_shared<Portao>();
-    std::shared_ptr<CargaBuscas> carga;
-    MemoriaBusca memoria;
-
-    explicit PrimeiraEntrega(Banco &b) : carga(std::make_shared<CargaBuscas>(&b.db))
-    {
-        carga->depoisDaCopia = [p = portao](const DefinicaoBusca &) { p->passar(); };
-        const auto vaga = std::make_shared<VagaCarga>();
-        if (!carga->pedir(DefinicaoClientes, vaga))
-            qFatal("the loader thread refused the load");
-        QElapsedTimer t;
-        t.start();
-        while (portao->entregues() == 0 && carga->pedida(*vaga)) {
-            if (t.elapsed() > 30000)
-                qFatal("nothing was ever handed over");
-            QThread::msleep(5);
-        }
-        std::optional<MemoriaBusca> m = carga->tomar(*vaga);
-        if (!m)
-            qFatal("the load failed");
-        memoria = std::move(*m);
-    }
-    ~PrimeiraEntrega()
-    {
-        portao->abrir();
-        carga->parar();
-    }
-};
-
-// Each row of `l`: key, record number, kind, searched text and shown columns.
-QStringList linhasComoTexto(const LinhasBusca &l)
-{
-    QStringList linhas;
-    for (size_t i = 0; i < l.tamanho(); ++i) {
-        QStringList campos = {QString::number(l.chaves[i]), QString::number(l.registros[i]),
-                              l.nomesGrupo.value(l.grupos[i]), l.busca.valor(i).chopped(1).toString()};
-        for (const TextosBusca &t : l.exibidas)
-            campos << t.valor(i).toString();
-        linhas << campos.join(QLatin1Char('|'));
-    }
-    return linhas;
-}
 
 // The customers of kind C the register statement lists for `texto`, in `tr`.
 std::vector<int> clientesDaConsulta(IBTransaction &tr, const QString &texto)
@@ -435,39 +357,6 @@ private slots:
     {
         if (remoteMode())
             qInfo("running over TCP through %s", qPrintable(testServer().host));
-    }
-
-    // The names of a large register go into fresh buffers of megabytes, written
-    // whole right after they are reserved: their pages are made at once and,
-    // where the system offers them on request, as huge pages, so writing them
-    // does not fault page by page (each fault costs some 12 µs on a virtual
-    // machine).
-    void namesBuffersTakeFewPageFaults()
-    {
-        QFile modo(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
-        const QByteArray oferta = modo.open(QIODevice::ReadOnly) ? modo.readAll() : QByteArray();
-        if (!oferta.contains("[madvise]") && !oferta.contains("[always]"))
-            QSKIP("this system offers no transparent huge pages on request");
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("the sanitizer's shadow memory faults page by page too");
-#endif
-        const auto faltas = [] {
-            rusage r{};
-            getrusage(RUSAGE_THREAD, &r);
-            return qint64(r.ru_minflt);
-        };
-        constexpr qsizetype Caracteres = 8 << 20; // 16 MiB of UTF-16, some 4,000 small pages
-        QString texto;
-        std::vector<qint64> inteiros;
-        const qint64 antes = faltas();
-        reservarAoMenos(texto, Caracteres);
-        reservarAoMenos(inteiros, Caracteres / 4);
-        texto.fill(QLatin1Char('a'), Caracteres);
-        inteiros.assign(size_t(Caracteres / 4), 1);
-        const qint64 feitas = faltas() - antes;
-        // The ends outside whole huge pages still fault page by page.
-        QVERIFY2(feitas < 2500,
-                 qPrintable(QStringLiteral("%1 page faults for 32 MiB (8,192 small pages)").arg(feitas)));
     }
 
     // A state's municipalities are those whose code starts with the state's
@@ -1175,8 +1064,9 @@ private slots:
     // could go wrong every search still lists exactly what the statement
     // lists. Steps: "C:" / "T:" / "X:" the customers of that kind (X: a kind
     // nobody has), "P:" products by description, "R:" by reference, then the
-    // text typed; "!" a statement another workstation commits, "=" one run in
-    // this connection's transaction, not committed.
+    // text typed; "!" a statement another workstation commits and counts,
+    // "=" one run in this connection's transaction, not committed, and
+    // counted (the searches load in that transaction).
     void typingSearchesOnlyWhatThePreviousKeyFound_data()
     {
         QTest::addColumn<QStringList>("passos");
@@ -1247,13 +1137,14 @@ private slots:
             const QString resto = passo.mid(passo.startsWith(u'!') || passo.startsWith(u'=') ? 1 : 2);
             const QByteArray nome = passo.toUtf8();
             if (passo.startsWith(u'!')) {
-                outra.executar(resto);
+                outra.salvar(resto);
                 continue;
             }
             if (passo.startsWith(u'=')) {
                 IBQuery nossa(b.tr);
                 nossa.setSQL(resto);
                 nossa.ExecSQL(); // not committed: this transaction's own change
+                contarMudanca(b.db, tabelaDoComando(resto));
                 continue;
             }
             QStringList achado, esperado;
@@ -1276,8 +1167,8 @@ private slots:
     }
 
     // A row another workstation inserts is found by the next search once it
-    // is committed (not before), and so is a row it deletes no longer; this
-    // connection's own saves are found at once.
+    // is committed and counted (not before), and so is a row it deletes no
+    // longer; so are the saves of this connection's register routines.
     void rowOfAnotherWorkstationIsFound()
     {
         Banco b;
@@ -1294,23 +1185,25 @@ private slots:
         ins.ExecSQL();
         QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C")).total(), 0);
         escrita.Commit();
+        contarMudanca(outra.db, "CADASTRO");
         QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C"))),
                  QStringList{QStringLiteral("Carla Moreira")});
         QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("T")).total(), 0);
 
-        outra.executar(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values ('Grampeador 26/6', 'GRA-1')"));
+        outra.salvar(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values ('Grampeador 26/6', 'GRA-1')"));
         QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("grampeador")).total(), 1);
         QCOMPARE(buscas.produtosPorReferencia.pesquisar(QStringLiteral("gra-")).total(), 1);
-        outra.executar(QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE) values ('Filial Norte')"));
+        outra.salvar(QStringLiteral("insert into SINTEGRA_INFO (NOME_CONTRIBUINTE) values ('Filial Norte')"));
         QCOMPARE(buscas.emitentes.pesquisar(QStringLiteral("norte")).total(), 1);
 
-        outra.executar(QStringLiteral("delete from CADASTRO where NOME = 'Carla Moreira'"));
+        outra.salvar(QStringLiteral("delete from CADASTRO where NOME = 'Carla Moreira'"));
         QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C")).total(), 0);
 
-        // Our own save, still in this connection's transaction.
-        IBQuery nosso(b.tr);
-        nosso.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('T', 'Moreira Cargas')"));
-        nosso.ExecSQL();
+        // Our own save, as the register page makes it.
+        Cliente c = clienteExemplo();
+        c.TIPO = QStringLiteral("T");
+        c.NOME = QStringLiteral("Moreira Cargas");
+        QVERIFY(GravarNovoCliente(b.db, c) > 0);
         QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("MOREIRA"), QStringLiteral("T"))),
                  QStringList{QStringLiteral("Moreira Cargas")});
     }
@@ -1326,20 +1219,20 @@ private slots:
                  QStringList({QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
 
         OutraEstacao outra(b);
-        outra.executar(QStringLiteral("update CADASTRO set NOME = 'Abel Lima Souza' where NOME = 'Paulo Lima'"));
+        outra.salvar(QStringLiteral("update CADASTRO set NOME = 'Abel Lima Souza' where NOME = 'Paulo Lima'"));
         QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
                  QStringList({QStringLiteral("Abel Lima Souza"), QStringLiteral("ana paula lima")}));
         QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("paulo"), QStringLiteral("C")).total(), 0);
         // A listed column changed elsewhere is listed as it now stands.
-        outra.executar(QStringLiteral("update CADASTRO set UF = 'SE' where NOME = 'Abel Lima Souza'"));
+        outra.salvar(QStringLiteral("update CADASTRO set UF = 'SE' where NOME = 'Abel Lima Souza'"));
         QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("abel"), QStringLiteral("C"))
                      .linhas(0, 50, {QStringLiteral("UF")})
                      .at(0)
                      .valores,
                  QStringList{QStringLiteral("SE")});
 
-        outra.executar(QStringLiteral("update PRODUTOS set NOME = 'Caneta vermelha', REFERENCIA = 'CAN-09' "
-                                      "where REFERENCIA = 'CAN-01'"));
+        outra.salvar(QStringLiteral("update PRODUTOS set NOME = 'Caneta vermelha', REFERENCIA = 'CAN-09' "
+                                    "where REFERENCIA = 'CAN-01'"));
         QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("azul")).total(), 0);
         QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("vermelha")).total(), 1);
         QCOMPARE(buscas.produtosPorReferencia.pesquisar(QStringLiteral("can-01")).total(), 0);
@@ -1350,45 +1243,18 @@ private slots:
         PesquisaCliente(leitura, QStringLiteral("ana paula"), QStringLiteral("C"));
         Cliente c = CarregarClienteFormulario(leitura);
         c.NOME = QStringLiteral("Ana Paula Rocha");
-        IBQuery ins(b.tr);
-        GravarAlteracaoCliente(ins, c);
-        b.executar(ins);
+        GravarAlteracaoCliente(b.db, c);
         QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
                  QStringList{QStringLiteral("Abel Lima Souza")});
         QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("rocha"), QStringLiteral("C"))),
                  QStringList{QStringLiteral("Ana Paula Rocha")});
     }
 
-    // The signature rows of ended transactions are folded away once they
-    // pile up, and the searches go on finding what the register holds.
-    void endedSignatureRowsAreFolded()
-    {
-        Banco b;
-        registrosDeBusca(b);
-        OutraEstacao outra(b);
-        outra.executar(
-            QStringLiteral("insert into BUSCAS_MUDANCA (TABELA, TRANSACAO, VERSAO) select first 600 'CADASTRO', "
-                           "-row_number() over (), row_number() over () from RDB$TYPES a cross join RDB$TYPES b"));
-        const QString contagem = QStringLiteral("select count(*) from BUSCAS_MUDANCA where TABELA = 'CADASTRO'");
-        QVERIFY(b.valor(contagem).toInt() > 600);
-        BuscasCadastro buscas(&b.tr);
-        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
-                 QStringList({QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
-        QVERIFY(b.valor(contagem).toInt() < 100);
-        outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Carla Lima')"));
-        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
-                 QStringList(
-                     {QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
-    }
-
     // Loaded on their own thread, the searches answer with the statements
     // until the names are held and from memory afterwards, the same rows in
     // the same order with the same shown columns either way, and the same as
     // the register statements.
-    void backgroundSearchesAnswerAlikeBeforeAndAfterLoading_data()
-    {
-        searchesListWhatTheStatementsList_data();
-    }
+    void backgroundSearchesAnswerAlikeBeforeAndAfterLoading_data() { searchesListWhatTheStatementsList_data(); }
 
     void backgroundSearchesAnswerAlikeBeforeAndAfterLoading()
     {
@@ -1459,10 +1325,11 @@ private slots:
                               QStringLiteral("Caderno escolar")}));
     }
 
-    // Once the names are held, a change of another connection, or of this
-    // one, is found by the very next search, which reads only the changed
-    // rows again: never pending, the names held follow the register.
-    void backgroundSearchesFindEveryChangeAtOnce()
+    // Once the names are held, a change another connection committed and
+    // counted makes the next search pending while the register is loaded
+    // whole again on the loader thread (told once it is), then list it; the
+    // other registers stay held, answering at once.
+    void backgroundSearchesReloadWhatChangedElsewhere()
     {
         Banco b;
         registrosDeBusca(b);
@@ -1474,75 +1341,47 @@ private slots:
         QVERIFY(clientes > 0);
 
         OutraEstacao outra(b);
-        outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Carla Moreira', 'BA')"));
-        const QStringList achado{QStringLiteral("Carla Moreira")};
+        const auto recarregada = [&](const QString &texto) {
+            int avisos = 0;
+            const ResultadoBusca r = buscas.clientes.pesquisar(texto, QStringLiteral("C"), [&] { ++avisos; });
+            if (!r.pendente() || !r.vazio() || buscas.clientes.linhasCarregadas() != 0)
+                return false;
+            // The products were not changed: held, never pending.
+            if (buscas.produtosPorNome.pesquisar(QStringLiteral("can")).pendente())
+                return false;
+            return QTest::qWaitFor([&] { return avisos == 1; }, 30000);
+        };
+        outra.salvar(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Carla Moreira', 'BA')"));
+        QVERIFY(recarregada(QStringLiteral("moreira")));
         ResultadoBusca r = buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C"));
         QVERIFY(!r.pendente());
-        QCOMPARE(nomesListados(r), achado);
+        QCOMPARE(nomesListados(r), QStringList{QStringLiteral("Carla Moreira")});
         QCOMPARE(buscas.clientes.linhasCarregadas(), clientes + 1);
-        QVERIFY(!buscas.clientes.carregando());
 
-        outra.executar(QStringLiteral("update CADASTRO set NOME = 'Carla Moreira Dias', UF = 'SE' "
-                                      "where NOME = 'Carla Moreira'"));
+        outra.salvar(QStringLiteral("update CADASTRO set NOME = 'Carla Moreira Dias', UF = 'SE' "
+                                    "where NOME = 'Carla Moreira'"));
+        QVERIFY(recarregada(QStringLiteral("dias")));
         r = buscas.clientes.pesquisar(QStringLiteral("dias"), QStringLiteral("C"));
         QCOMPARE(nomesListados(r), QStringList{QStringLiteral("Carla Moreira Dias")});
         QCOMPARE(r.linhas(0, 1, {QStringLiteral("UF")}).at(0).valores, QStringList{QStringLiteral("SE")});
 
-        outra.executar(QStringLiteral("delete from CADASTRO where NOME = 'Carla Moreira Dias'"));
+        outra.salvar(QStringLiteral("delete from CADASTRO where NOME = 'Carla Moreira Dias'"));
+        QVERIFY(recarregada(QStringLiteral("moreira")));
         QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C")).total(), 0);
         QCOMPARE(buscas.clientes.linhasCarregadas(), clientes);
-
-        // Our own save, not yet committed (the other thread cannot see it),
-        // then committed as the pages commit.
-        IBQuery nosso(b.tr);
-        nosso.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values ('Grampeador 26/6', 'GRA-1')"));
-        nosso.ExecSQL();
-        QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("grampeador")).total(), 1);
-        QCOMPARE(buscas.produtosPorReferencia.pesquisar(QStringLiteral("gra-")).total(), 1);
-        b.tr.CommitRetaining();
-        QCOMPARE(buscas.produtosPorNome.pesquisar(QStringLiteral("grampeador")).total(), 1);
-        QVERIFY(!buscas.produtosPorNome.carregando());
         QCOMPARE(fotoDasBuscas(buscas, QStringLiteral("a")), fotoDosComandos(b.tr, QStringLiteral("a")));
+
+        // A change not counted (written by another program) is not seen.
+        outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Moreira Sem Aviso')"));
+        QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("moreira"), QStringLiteral("C")).total(), 0);
     }
 
-    // Changes are written over the memory of names earlier changes left: a
-    // result still held keeps listing what it found, while the memory of
-    // those let go is used again.
-    void heldResultsKeepTheirRowsThroughLaterChanges()
-    {
-        Banco b;
-        registrosDeBusca(b);
-        BuscasCadastro buscas(&b.tr, true);
-        buscas.carregarTodas();
-        QVERIFY(cargasTerminadas(buscas));
-        OutraEstacao outra(b);
-        const QString lima = QStringLiteral("lima");
-        const QString tipo = QStringLiteral("C");
-        std::vector<std::pair<ResultadoBusca, QStringList>> guardados;
-        const ResultadoBusca primeiro = buscas.clientes.pesquisar(lima, tipo);
-        guardados.emplace_back(primeiro, nomesListados(primeiro));
-        for (int i = 0; i < 8; ++i) {
-            outra.executar(
-                QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Lima Nova %1', 'BA')").arg(i));
-            const ResultadoBusca r = buscas.clientes.pesquisar(lima, tipo);
-            QVERIFY(!r.pendente());
-            QCOMPARE(r.total(), guardados.front().second.size() + i + 1);
-            // Every other result is let go at once.
-            if (i % 2 == 0)
-                guardados.emplace_back(r, nomesListados(r));
-        }
-        for (const auto &[r, nomes] : guardados)
-            QCOMPARE(nomesListados(r), nomes);
-        QCOMPARE(fotoDasBuscas(buscas, lima), fotoDosComandos(b.tr, lima));
-    }
-
-    // Changes of other connections, each kind of them, committed in any
-    // order: after each commit the next search lists exactly what the
-    // statements list, from the names held (never pending) and row by row.
-    // A transaction that took its change number first but commits last is
-    // found all the same; names equal to others take the statements' place
-    // among them.
-    void changesAreAppliedRowByRowInAnyOrderOfCommit()
+    // The counter moves only once a change is committed: a reload that runs
+    // while another workstation's change is still uncommitted (started by a
+    // third one's save) lists the register without it, and the commit, once
+    // counted, is seen by the next search all the same. Transactions that
+    // commit in another order than they changed are found alike.
+    void changeCommittedDuringAReloadIsSeen()
     {
         Banco b;
         registrosDeBusca(b);
@@ -1551,21 +1390,24 @@ private slots:
         QVERIFY(cargasTerminadas(buscas));
         const QStringList textos = {QStringLiteral("a"), QStringLiteral("silva"), QStringLiteral("lima"),
                                     QStringLiteral("can"), QStringLiteral("zz")};
+        // Every search, once the loads it asked for ended, lists what the statements list.
         const auto confere = [&](const char *passo) {
             for (const QString &t : textos) {
+                for (int vez = 0; vez < 5 && algumaPendente(buscas, t); ++vez) {
+                    (void)fotoDasBuscas(buscas, t);
+                    QVERIFY2(cargasTerminadas(buscas), passo);
+                }
                 QVERIFY2(!algumaPendente(buscas, t), passo);
                 QVERIFY2(fotoDasBuscas(buscas, t) == fotoDosComandos(b.tr, t), passo);
             }
-            QVERIFY2(!buscas.carregando(), passo);
         };
         confere("loaded");
 
-        OutraEstacao primeira(b), segunda(b);
+        OutraEstacao primeira(b), segunda(b), terceira(b);
         IBTransaction lenta(&primeira.db), rapida(&segunda.db);
         lenta.StartTransaction();
         rapida.StartTransaction();
         IBQuery l(lenta), r(rapida);
-        // The slow one changes first (the lower number) and commits last.
         l.setSQL(QStringLiteral("update CADASTRO set NOME = 'Maria da Silva' where NOME = 'Paulo Lima'"));
         l.ExecSQL();
         l.setSQL(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values ('Canivete', 'CAN-77')"));
@@ -1574,11 +1416,21 @@ private slots:
         r.ExecSQL();
         r.setSQL(QStringLiteral("delete from PRODUTOS where REFERENCIA = 'CAN-01'"));
         r.ExecSQL();
+        // A third workstation saves both registers: reloaded while the two above are uncommitted.
+        terceira.salvar(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Lima Terceira')"));
+        terceira.salvar(QStringLiteral("insert into PRODUTOS (NOME, REFERENCIA) values ('Cola', 'COL-1')"));
         confere("none committed");
+        QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C")).total(), 3);
         rapida.Commit();
+        contarMudanca(segunda.db, "CADASTRO");
+        contarMudanca(segunda.db, "PRODUTOS");
         confere("the later one committed");
         lenta.Commit();
+        contarMudanca(primeira.db, "CADASTRO");
+        contarMudanca(primeira.db, "PRODUTOS");
         confere("the earlier one committed last");
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
+                 QStringList({QStringLiteral("Lima Terceira"), QStringLiteral("ana paula lima")}));
 
         const char *const mudancas[] = {
             "update CADASTRO set UF = 'AM', CGCCPF = '9' where NOME = 'ana paula lima'",
@@ -1595,487 +1447,137 @@ private slots:
             "insert into SINTEGRA_INFO (NOME_CONTRIBUINTE, UF, CGC) values ('Zeta Lima', 'BA', '3')",
         };
         for (const char *m : mudancas) {
-            primeira.executar(QString::fromUtf8(m));
+            primeira.salvar(QString::fromUtf8(m));
             confere(m);
         }
     }
 
-    // This connection's own changes are listed at once, and no longer once
-    // rolled back.
-    void ownRolledBackChangesGo()
+    // A database restored from a backup (gbak) is a new database: names held
+    // from before are loaded again even where its counter, gone back to the
+    // backup's value, reaches the value they were held at once more with
+    // other changes.
+    void restoredDatabaseIsLoadedAgain()
     {
+        if (remoteMode())
+            QSKIP("gbak runs on the embedded file");
         Banco b;
         registrosDeBusca(b);
-        BuscasCadastro buscas(&b.tr, true);
-        buscas.carregarTodas();
-        QVERIFY(cargasTerminadas(buscas));
-        IBQuery nosso(b.tr);
-        nosso.setSQL(QStringLiteral("update CADASTRO set NOME = 'Paulo Lima Souza' where NOME = 'Paulo Lima'"));
-        nosso.ExecSQL();
-        nosso.setSQL(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Lima Temporária')"));
-        nosso.ExecSQL();
-        QCOMPARE(fotoDasBuscas(buscas, QStringLiteral("lima")), fotoDosComandos(b.tr, QStringLiteral("lima")));
-        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
-                 QStringList({QStringLiteral("Lima Temporária"), QStringLiteral("Paulo Lima Souza"),
-                              QStringLiteral("ana paula lima")}));
-        b.tr.RollbackRetaining();
-        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
-                 QStringList({QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
-        QCOMPARE(fotoDasBuscas(buscas, QStringLiteral("a")), fotoDosComandos(b.tr, QStringLiteral("a")));
-    }
-
-    // Change rows folded away before this search applied them: the names
-    // are loaded whole again (pending meanwhile), and list what the
-    // statements list.
-    void changesFoldedAwayUnseenLoadAgain()
-    {
-        Banco b;
-        registrosDeBusca(b);
-        BuscasCadastro buscas(&b.tr, true);
-        buscas.carregarTodas();
-        QVERIFY(cargasTerminadas(buscas));
-        QVERIFY(!algumaPendente(buscas, QStringLiteral("lima")));
-        OutraEstacao outra(b);
-        outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Carla Lima')"));
-        // Another workstation folds them (its rows older than any running transaction).
-        outra.executar(
-            QStringLiteral("insert into BUSCAS_MUDANCA (TABELA, TRANSACAO, VERSAO) "
-                           "select 'CADASTRO', 0, sum(VERSAO) from BUSCAS_MUDANCA where TABELA = 'CADASTRO'"));
-        outra.executar(QStringLiteral("delete from BUSCAS_MUDANCA where TABELA = 'CADASTRO' and TRANSACAO <> 0"));
-        outra.executar(QStringLiteral("delete from BUSCAS_CHAVE where TABELA = 'CADASTRO'"));
-        QVERIFY(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C")).pendente());
-        QVERIFY(cargasTerminadas(buscas));
-        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
-                 QStringList(
-                     {QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
-    }
-
-    // The copy on disk holds every field of the names and the state they
-    // were brought up to (changes committed and a sum folded away), is the
-    // owner's alone, and is named apart for another register or another
-    // database.
-    void copyOnDiskKeepsEveryField()
-    {
-        Banco b;
-        registrosDeBusca(b);
-        OutraEstacao outra(b);
-        outra.executar(
-            QStringLiteral("insert into BUSCAS_MUDANCA (TABELA, TRANSACAO, VERSAO) "
-                           "select 'CADASTRO', 0, sum(VERSAO) from BUSCAS_MUDANCA where TABELA = 'CADASTRO'"));
-        outra.executar(QStringLiteral("delete from BUSCAS_MUDANCA where TABELA = 'CADASTRO' and TRANSACAO <> 0"));
-        outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('T', 'Carla Lima', 'SE')"));
-        QTemporaryDir pasta;
-        IBTransaction tr(&b.db);
-        tr.StartTransaction();
-        const IdentidadeBanco identidade = lerIdentidade(tr, b.db.DatabaseName());
-        QCOMPARE(identidade.conexao, b.db.DatabaseName());
-        QVERIFY(!identidade.criacao.isEmpty());
-        for (const DefinicaoBusca *definicao : {&DefinicaoClientes, &DefinicaoProdutos}) {
-            const MemoriaBusca m = carregarInteira(tr, *definicao);
-            const LinhasBusca &l = *m.linhas;
-            QVERIFY(l.tamanho() > 3);
-            const QString arquivo = caminhoDaCopia(pasta.path(), identidade.conexao, *definicao);
-            QVERIFY(gravarCopia(arquivo, *definicao, identidade, l, m.estado));
-            const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                                    QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                    QFileDevice::WriteOther | QFileDevice::ExeOther;
-            QCOMPARE(QFile::permissions(arquivo) & outros, QFileDevice::Permissions());
-            QCOMPARE(QFile::permissions(QFileInfo(arquivo).absolutePath()) & outros, QFileDevice::Permissions());
-
-            const std::optional<CopiaBusca> c = lerCopia(arquivo, *definicao, identidade);
-            QVERIFY(c);
-            const LinhasBusca &lida = *c->linhas;
-            QCOMPARE(lida.colunas, l.colunas);
-            QCOMPARE(lida.colunaDaOrdem, l.colunaDaOrdem);
-            QCOMPARE(lida.ordemConhecida, l.ordemConhecida);
-            QCOMPARE(lida.chaves, l.chaves);
-            QCOMPARE(lida.registros, l.registros);
-            QCOMPARE(lida.grupos, l.grupos);
-            QCOMPARE(lida.nomesGrupo, l.nomesGrupo);
-            QCOMPARE(lida.busca.texto, l.busca.texto);
-            QCOMPARE(lida.busca.inicios, l.busca.inicios);
-            QCOMPARE(lida.exibidas.size(), l.exibidas.size());
-            for (size_t k = 0; k < l.exibidas.size(); ++k) {
-                QCOMPARE(lida.exibidas[k].texto, l.exibidas[k].texto);
-                QCOMPARE(lida.exibidas[k].inicios, l.exibidas[k].inicios);
-            }
-            QCOMPARE(c->estado.assinatura.contagem, m.estado.assinatura.contagem);
-            QCOMPARE(c->estado.assinatura.soma, m.estado.assinatura.soma);
-            QCOMPARE(c->estado.transacoes, m.estado.transacoes);
-            QCOMPARE(c->estado.dobradas, m.estado.dobradas);
-            IBQuery mudancas(tr);
-            mudancas.setSQL(sqlMudancas());
-            QVERIFY(copiaAtual(c->estado, lerMudancas(mudancas, *definicao)));
-            QVERIFY(mesmoEstado(c->estado, m.estado));
-        }
-        // The customers' state had both: the row folded and a transaction since.
-        const MemoriaBusca clientes = carregarInteira(tr, DefinicaoClientes);
-        QVERIFY(clientes.estado.dobradas > 0);
-        QVERIFY(!clientes.estado.transacoes.empty());
-        QVERIFY(caminhoDaCopia(pasta.path(), identidade.conexao, DefinicaoClientes) !=
-                caminhoDaCopia(pasta.path(), identidade.conexao, DefinicaoProdutos));
-        QVERIFY(caminhoDaCopia(pasta.path(), identidade.conexao, DefinicaoClientes) !=
-                caminhoDaCopia(pasta.path(), identidade.conexao + QLatin1Char('2'), DefinicaoClientes));
-    }
-
-    // A copy cut, damaged or of something else is read as no copy at all,
-    // without a crash: the search loads whole as without one, lists what the
-    // statement lists, and the copy is written anew.
-    void damagedCopiesAreIgnored()
-    {
-        Banco b;
-        registrosDeBusca(b);
-        IBTransaction tr(&b.db);
-        tr.StartTransaction();
-        const IdentidadeBanco identidade = lerIdentidade(tr, b.db.DatabaseName());
-        const MemoriaBusca clientes = carregarInteira(tr, DefinicaoClientes);
-        const MemoriaBusca produtos = carregarInteira(tr, DefinicaoProdutos);
-        tr.Commit();
-        // Each damage: the names written so, then the file's bytes changed so,
-        // or the copy written for another database or register.
-        struct Dano {
-            const char *nome;
-            std::function<void(LinhasBusca &)> nasLinhas = {};
-            std::function<void(QByteArray &)> nosBytes = {};
-            IdentidadeBanco identidade = {};
-            bool outroRegistro = false;
-        };
-        const IdentidadeBanco outroBanco{identidade.conexao + QStringLiteral(".bak"), identidade.criacao};
-        const IdentidadeBanco refeito{identidade.conexao, QStringLiteral("2001-01-01 00:00:00.0000")};
-        const Dano danos[] = {
-            {"empty", {}, [](QByteArray &a) { a.clear(); }},
-            {"cut in the mark", {}, [](QByteArray &a) { a.truncate(5); }},
-            {"cut in the head", {}, [](QByteArray &a) { a.truncate(40); }},
-            {"cut at a third", {}, [](QByteArray &a) { a.truncate(a.size() / 3); }},
-            {"cut in half", {}, [](QByteArray &a) { a.truncate(a.size() / 2); }},
-            {"one byte short", {}, [](QByteArray &a) { a.chop(1); }},
-            {"one byte more", {}, [](QByteArray &a) { a.append('\0'); }},
-            {"another mark", {}, [](QByteArray &a) { a[0] = 'X'; }},
-            {"another version", {}, [](QByteArray &a) { a[8] = char(a[8] + 1); }},
-            {"the head overwritten", {}, [](QByteArray &a) { a.replace(12, 200, QByteArray(200, '\xFF')); }},
-            {"a text ending past the texts", [](LinhasBusca &l) { l.busca.inicios.back() += 2; }},
-            {"a text beginning past the texts",
-             [](LinhasBusca &l) { l.exibidas[1].inicios[1] = l.exibidas[1].texto.size() + 10; }},
-            {"texts going back", [](LinhasBusca &l) { std::swap(l.exibidas[0].inicios[1], l.exibidas[0].inicios[2]); }},
-            {"a searched text without its end",
-             [](LinhasBusca &l) { l.busca.texto[l.busca.inicios[1] - 1] = QLatin1Char('X'); }},
-            {"a kind out of range", [](LinhasBusca &l) { l.grupos[1] = quint8(l.nomesGrupo.size()); }},
-            {"no kind names", [](LinhasBusca &l) { l.nomesGrupo.clear(); }},
-            {"the order column out of range", [](LinhasBusca &l) { l.colunaDaOrdem = int(l.colunas.size()); }},
-            {"a shown column's texts missing", [](LinhasBusca &l) { l.exibidas.pop_back(); }},
-            {"a record number missing", [](LinhasBusca &l) { l.registros.pop_back(); }},
-            {"a kind missing", [](LinhasBusca &l) { l.grupos.pop_back(); }},
-            {"another database", {}, {}, outroBanco},
-            {"the database made anew", {}, {}, refeito},
-            {"another register", {}, {}, {}, true},
-        };
-        const QString arquivo = copiaDosClientes(b);
-        for (const Dano &d : danos) {
-            LinhasBusca linhas = d.outroRegistro ? *produtos.linhas : *clientes.linhas;
-            if (d.nasLinhas)
-                d.nasLinhas(linhas);
-            QFile::remove(arquivo);
-            QVERIFY2(gravarCopia(arquivo, d.outroRegistro ? DefinicaoProdutos : DefinicaoClientes,
-                                 d.identidade.conexao.isEmpty() ? identidade : d.identidade, linhas, clientes.estado),
-                     d.nome);
-            if (d.nosBytes) {
-                QFile f(arquivo);
-                QVERIFY(f.open(QIODevice::ReadOnly));
-                QByteArray bytes = f.readAll();
-                f.close();
-                d.nosBytes(bytes);
-                QVERIFY(QFile::remove(arquivo));
-                QVERIFY(writeFileAtomically(arquivo, bytes));
-            }
-            QVERIFY2(!lerCopia(arquivo, DefinicaoClientes, identidade), d.nome);
-
-            {
-                Execucao e(b, true);
-                QVERIFY2(!e.primeiraResposta(QStringLiteral("a")).pendente(), d.nome);
-                QVERIFY2(!e.clientes.daCopia(), d.nome);
-                for (const QString texto : {"a", "lima", "zz"})
-                    QVERIFY2(chavesDoResultado(e.clientes.pesquisar(texto, QStringLiteral("C"))) ==
-                                 clientesDaConsulta(b.tr, texto),
-                             d.nome);
-                QVERIFY2(cargaTerminada(e.clientes), d.nome);
-                QVERIFY2(e.portao->entregues() == 0, d.nome);
-            }
-            QVERIFY2(lerCopia(arquivo, DefinicaoClientes, identidade), d.nome);
-        }
-        // Something else than a file where the copy goes: nothing read, nothing waited for.
-        QVERIFY(QFile::remove(arquivo));
-        QVERIFY(QDir().mkdir(arquivo));
-        QVERIFY(!lerCopia(arquivo, DefinicaoClientes, identidade));
-        QVERIFY(QDir().rmdir(arquivo));
-        QCOMPARE(::mkfifo(QFile::encodeName(arquivo).constData(), 0600), 0);
-        QVERIFY(!lerCopia(arquivo, DefinicaoClientes, identidade));
-        QVERIFY(QFile::remove(arquivo));
-    }
-
-    // A copy left behind by other workstations' changes since is brought up
-    // to date from the change rows on the loader thread, before its whole
-    // load: what the loader hands over is what a whole load reads now (rows
-    // and state), and the search answers from it (still held at the gate)
-    // what the statement lists. Changes it never applied folded away since,
-    // or more rows changed than are read again one by one, leave it unused:
-    // the search waits for the whole load. Each row: the transactions
-    // committed elsewhere (each a list of statements), whether the change
-    // rows are folded away after them, whether the copy is used, and the
-    // names a search for a text lists.
-    void copiesLeftBehind_data()
-    {
-        QTest::addColumn<QList<QStringList>>("transacoes");
-        QTest::addColumn<bool>("dobrar");
-        QTest::addColumn<bool>("usada");
-        QTest::addColumn<QString>("texto");
-        QTest::addColumn<QStringList>("listados");
-        const QString lima = QStringLiteral("lima");
-        const auto lote = [](size_t linhas) {
-            return QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) select first %1 'C', "
-                                  "'Lote ' || row_number() over (), 'BA' from RDB$TYPES a cross join RDB$TYPES b")
-                .arg(linhas);
-        };
-        QTest::newRow("a change committed elsewhere: brought up to date")
-            << QList<QStringList>{{QStringLiteral("update CADASTRO set NOME = 'Carla Lima Dias' "
-                                                  "where NOME = 'Carla Lima'")}}
-            << false << true << lima
-            << QStringList{QStringLiteral("Carla Lima Dias"), QStringLiteral("Paulo Lima"),
-                           QStringLiteral("ana paula lima")};
-        QTest::newRow("an insert elsewhere: brought up to date")
-            << QList<QStringList>{{QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) "
-                                                  "values ('C', 'Bruna Lima', 'SE')")}}
-            << false << true << lima
-            << QStringList{QStringLiteral("Bruna Lima"), QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"),
-                           QStringLiteral("ana paula lima")};
-        QTest::newRow("a name moved in the list order: brought up to date")
-            << QList<QStringList>{{QStringLiteral("update CADASTRO set NOME = 'Abel Lima' "
-                                                  "where NOME = 'ana paula lima'")}}
-            << false << true << lima
-            << QStringList{QStringLiteral("Abel Lima"), QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima")};
-        QTest::newRow("a delete elsewhere: brought up to date")
-            << QList<QStringList>{{QStringLiteral("delete from CADASTRO where NOME = 'Paulo Lima'")}} << false << true
-            << lima << QStringList{QStringLiteral("Carla Lima"), QStringLiteral("ana paula lima")};
-        QTest::newRow("several transactions elsewhere: brought up to date")
-            << QList<QStringList>{{QStringLiteral(
-                                       "insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Bruna Lima', 'SE')"),
-                                   QStringLiteral("update CADASTRO set NOME = 'Zeca Lima' where NOME = 'Paulo Lima'")},
-                                  {QStringLiteral("delete from CADASTRO where NOME = 'Carla Lima'")},
-                                  {QStringLiteral(
-                                       "update CADASTRO set NOME = 'Lima Maria' where NOME = 'Maria da Silva'"),
-                                   QStringLiteral("update CADASTRO set TIPO = 'T' where NOME = 'ana paula lima'")}}
-            << false << true << lima
-            << QStringList{QStringLiteral("Bruna Lima"), QStringLiteral("Lima Maria"), QStringLiteral("Zeca Lima")};
-        QTest::newRow("as many rows changed as are read again: brought up to date")
-            << QList<QStringList>{{lote(LimiteReleitura)}} << false << true << QStringLiteral("lote 200")
-            << QStringList{QStringLiteral("Lote 200"), QStringLiteral("Lote 2000")};
-        QTest::newRow("more rows changed than are read again: not used")
-            << QList<QStringList>{{lote(LimiteReleitura + 1)}} << false << false << QStringLiteral("lote 200")
-            << QStringList{QStringLiteral("Lote 200"), QStringLiteral("Lote 2000"), QStringLiteral("Lote 2001")};
-        QTest::newRow("changes it applied folded away: used")
-            << QList<QStringList>{} << true << true << lima
-            << QStringList{QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"),
-                           QStringLiteral("ana paula lima")};
-        QTest::newRow("a change it never applied folded away: not used")
-            << QList<QStringList>{{QStringLiteral("update CADASTRO set NOME = 'Carla Lima Dias' "
-                                                  "where NOME = 'Carla Lima'")}}
-            << true << false << lima
-            << QStringList{QStringLiteral("Carla Lima Dias"), QStringLiteral("Paulo Lima"),
-                           QStringLiteral("ana paula lima")};
-    }
-
-    void copiesLeftBehind()
-    {
-        QFETCH(QList<QStringList>, transacoes);
-        QFETCH(bool, dobrar);
-        QFETCH(bool, usada);
-        QFETCH(QString, texto);
-        QFETCH(QStringList, listados);
-        Banco b;
-        registrosDeBusca(b);
-        OutraEstacao outra(b);
-        outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Carla Lima', 'BA')"));
         b.tr.Commit();
+        const QString arquivo = b.file->path();
+        const QString copia = arquivo + QStringLiteral(".fbk");
+        const auto gbak = [](const QStringList &argumentos) {
+            QProcess p;
+            p.start(QStringLiteral("gbak"),
+                    QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA")} + argumentos);
+            return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        };
+        if (QStandardPaths::findExecutable(QStringLiteral("gbak")).isEmpty())
+            QSKIP("gbak (firebird3.0-utils) is not installed");
+        {
+            OutraEstacao outra(b);
+            outra.salvar(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Antes da Copia')"));
+        }
+        b.db.Close();
+        QVERIFY(gbak({QStringLiteral("-b"), arquivo, copia}));
+        openEmbedded(b.db, arquivo);
         b.tr.StartTransaction();
-        Execucao::carregarEGravar(b);
-        const QString arquivo = copiaDosClientes(b);
-        {
-            IBTransaction tr(&b.db);
-            tr.StartTransaction();
-            const std::optional<CopiaBusca> antes =
-                lerCopia(arquivo, DefinicaoClientes, lerIdentidade(tr, b.db.DatabaseName()));
-            tr.Commit();
-            QVERIFY(antes);
-            QVERIFY(!antes->estado.transacoes.empty());
-        }
-        for (const QStringList &comandos : transacoes) {
-            IBTransaction escrita(&outra.db);
-            escrita.StartTransaction();
-            IBQuery q(escrita);
-            for (const QString &c : comandos) {
-                q.setSQL(c);
-                q.ExecSQL();
-            }
-            escrita.Commit();
-        }
-        if (dobrar) {
-            // Folded up to the oldest transaction running: this connection's, begun after the changes.
-            b.tr.Commit();
-            b.tr.StartTransaction();
-            dobrarMudancas(&outra.db);
-            QCOMPARE(b.valor(QStringLiteral("select count(*) from BUSCAS_MUDANCA where TABELA = 'CADASTRO'")),
-                     QStringLiteral("1"));
-        }
-        // The copy the last run left, written back once the loader thread
-        // asked alone below has loaded whole (which writes it anew).
-        QFile f(arquivo);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray copia = f.readAll();
-        f.close();
 
+        BuscasCadastro buscas(&b.tr);
         {
-            IBTransaction tr(&b.db);
-            tr.StartTransaction();
-            const MemoriaBusca inteira = carregarInteira(tr, DefinicaoClientes);
-            tr.Commit();
-            PrimeiraEntrega entrega(b);
-            QCOMPARE(entrega.memoria.daCopia, usada);
-            QCOMPARE(entrega.portao->entregues(), usada ? 1 : 0);
-            QCOMPARE(linhasComoTexto(*entrega.memoria.linhas), linhasComoTexto(*inteira.linhas));
-            QVERIFY(mesmoEstado(entrega.memoria.estado, inteira.estado));
+            OutraEstacao outra(b);
+            outra.salvar(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Depois da Copia Um')"));
+            outra.salvar(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Depois da Copia Dois')"));
         }
-        QVERIFY(QFile::remove(arquivo));
-        QVERIFY(writeFileAtomically(arquivo, copia));
+        QCOMPARE(buscas.clientes.pesquisar(QStringLiteral("copia"), QStringLiteral("C")).total(), 3);
+        const QString contador = QStringLiteral("select gen_id(GEN_BUSCAS_CADASTRO, 0) from RDB$DATABASE");
+        const QString antes = b.valor(contador);
 
-        Execucao e(b, true);
-        const ResultadoBusca r = e.primeiraResposta(texto);
-        QVERIFY(!r.pendente());
-        QCOMPARE(e.clientes.daCopia(), usada);
-        QCOMPARE(e.portao->entregues(), usada ? 1 : 0);
-        QCOMPARE(nomesListados(r), listados);
-        QCOMPARE(chavesDoResultado(r), clientesDaConsulta(b.tr, texto));
-        for (const QString outro : {"a", "lima", "silva", "zz"})
-            QCOMPARE(chavesDoResultado(e.clientes.pesquisar(outro, QStringLiteral("C"))),
-                     clientesDaConsulta(b.tr, outro));
-        QCOMPARE(e.clientes.daCopia(), usada);
-        e.portao->abrir();
-        QVERIFY(cargaTerminada(e.clientes));
-        QCOMPARE(chavesDoResultado(e.clientes.pesquisar(texto, QStringLiteral("C"))), clientesDaConsulta(b.tr, texto));
-        QVERIFY(!e.clientes.daCopia());
+        // The workstations lose their connections while it is restored, and connect again.
+        b.tr.Commit();
+        b.db.Close();
+        QVERIFY(gbak({QStringLiteral("-rep"), copia, arquivo}));
+        openEmbedded(b.db, arquivo);
+        b.tr.StartTransaction();
+        OutraEstacao outra(b);
+        outra.salvar(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Restaurada Um')"));
+        outra.salvar(QStringLiteral("update CADASTRO set NOME = 'Restaurada Antes da Copia' "
+                                    "where NOME = 'Antes da Copia'"));
+        QCOMPARE(b.valor(contador), antes);
+        QCOMPARE(chavesDoResultado(buscas.clientes.pesquisar(QStringLiteral("copia"), QStringLiteral("C"))),
+                 clientesDaConsulta(b.tr, QStringLiteral("copia")));
+        QCOMPARE(nomesListados(buscas.clientes.pesquisar(QStringLiteral("restaurada"), QStringLiteral("C"))),
+                 QStringList({QStringLiteral("Restaurada Antes da Copia"), QStringLiteral("Restaurada Um")}));
     }
 
-    // The program started again over the same database answers from the copy
-    // the last run's loads left (the window's searches write it), before its
-    // own whole load ends: the same rows as the statement, changes committed
-    // since the copy was handed over applied to it like to any names held;
-    // then the whole load replaces it, and its names are written to the copy.
-    void restartAnswersFromTheCopy()
+    // A loader thread whose connection was cut (the server restarted, the
+    // database restored) connects again and loads: the search is never
+    // left to load in the window's transaction.
+    void loaderConnectsAgainAfterLosingItsConnection()
     {
         Banco b;
         registrosDeBusca(b);
         b.tr.Commit();
         b.tr.StartTransaction();
+        auto portao = std::make_shared<Portao>();
+        portao->abrir();
+        auto carga = std::make_shared<CargaBuscas>(&b.db);
+        carga->antesDaCarga = [portao](const DefinicaoBusca &) { portao->passar(); };
+        BuscaCadastro clientes(&b.tr, DefinicaoClientes, carga);
+        clientes.precarregar();
+        QVERIFY(cargaTerminada(clientes));
+        QVERIFY(!clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C")).pendente());
+
         {
-            BuscasCadastro buscas(&b.tr, true);
-            buscas.carregarTodas();
-            QVERIFY(cargasTerminadas(buscas));
+            std::lock_guard trava(portao->m);
+            portao->aberto = false;
         }
-        // A run that finds the copy holding what it loads leaves the file as it is.
-        const auto arquivoDaCopia = [&] {
-            struct stat s {};
-            return ::stat(QFile::encodeName(copiaDosClientes(b)).constData(), &s) == 0 ? qint64(s.st_ino) : -1;
-        };
-        const qint64 gravada = arquivoDaCopia();
-        QVERIFY(gravada >= 0);
-        Execucao::carregarEGravar(b);
-        QCOMPARE(arquivoDaCopia(), gravada);
-
-        Execucao e(b, true);
-        const QString lima = QStringLiteral("lima");
-        ResultadoBusca primeira = e.primeiraResposta(lima);
-        QVERIFY(!primeira.pendente());
-        QVERIFY(e.clientes.daCopia());
-        QVERIFY(e.clientes.carregando());
-        QCOMPARE(e.portao->entregues(), 1);
-        QCOMPARE(chavesDoResultado(primeira), clientesDaConsulta(b.tr, lima));
-        const QStringList achados = {QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")};
-        QCOMPARE(nomesListados(primeira), achados);
-
-        // Changes elsewhere, each written over the memory of names an earlier
-        // one left: the copy's names too, once the first answer lets go of them.
         OutraEstacao outra(b);
-        outra.executar(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) values ('C', 'Carla Lima', 'BA')"));
-        ResultadoBusca r = e.clientes.pesquisar(lima, QStringLiteral("C"));
-        QVERIFY(!r.pendente());
-        QVERIFY(e.clientes.daCopia());
-        QCOMPARE(nomesListados(r), QStringList({QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"),
-                                                QStringLiteral("ana paula lima")}));
-        const QStringList ufs = {QStringLiteral("SE"), QStringLiteral("AM"), QStringLiteral("PB"),
-                                 QStringLiteral("RJ"), QStringLiteral("SP"), QStringLiteral("AL")};
-        for (int i = 0; i < ufs.size(); ++i) {
-            if (i == 3) {
-                QCOMPARE(nomesListados(primeira), achados);
-                primeira = ResultadoBusca();
-            }
-            outra.executar(QStringLiteral("update CADASTRO set NOME = 'Carla Lima %1', UF = '%2' "
-                                          "where NOME starting 'Carla Lima'")
-                               .arg(i)
-                               .arg(ufs[i]));
-            for (const QString texto : {"lima", "a", "carla lima"})
-                QCOMPARE(chavesDoResultado(e.clientes.pesquisar(texto, QStringLiteral("C"))),
-                         clientesDaConsulta(b.tr, texto));
-            QVERIFY(e.clientes.daCopia());
-        }
-        QCOMPARE(e.clientes.pesquisar(QStringLiteral("carla"), QStringLiteral("C"))
-                     .linhas(0, 1, {QStringLiteral("NOME"), QStringLiteral("UF")})
-                     .at(0)
-                     .valores,
-                 QStringList({QStringLiteral("Carla Lima 5"), QStringLiteral("AL")}));
-
-        e.portao->abrir();
-        QVERIFY(cargaTerminada(e.clientes));
-        for (const QString texto : {"lima", "a", "silva", "zz"}) {
-            QCOMPARE(chavesDoResultado(e.clientes.pesquisar(texto, QStringLiteral("C"))),
-                     clientesDaConsulta(b.tr, texto));
-            QVERIFY(!e.clientes.daCopia());
-        }
-        e.carga->parar();
-        QVERIFY(arquivoDaCopia() != gravada);
-        IBTransaction tr(&b.db);
-        tr.StartTransaction();
-        const std::optional<CopiaBusca> depois =
-            lerCopia(copiaDosClientes(b), DefinicaoClientes, lerIdentidade(tr, b.db.DatabaseName()));
-        QVERIFY(depois);
-        IBQuery mudancas(tr);
-        mudancas.setSQL(sqlMudancas());
-        QVERIFY(copiaAtual(depois->estado, lerMudancas(mudancas, DefinicaoClientes)));
-    }
-
-    // A whole load that fails after handing the copy over (its connection
-    // cut while it waits at the gate) takes the copy's names with it: the
-    // search loads in its own transaction and lists what the statement lists.
-    void copyNamesGoWhenTheirLoadFails()
-    {
-        Banco b;
-        registrosDeBusca(b);
-        b.tr.Commit();
-        b.tr.StartTransaction();
-        Execucao::carregarEGravar(b);
-        OutraEstacao outra(b);
-        Execucao e(b, true);
-        const QString lima = QStringLiteral("lima");
-        QVERIFY(!e.primeiraResposta(lima).pendente());
-        QVERIFY(e.clientes.daCopia());
+        outra.salvar(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Carla Lima')"));
+        int avisos = 0;
+        QVERIFY(clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"), [&] { ++avisos; }).pendente());
+        QTRY_COMPARE(portao->entregues(), 2);
+        // Every connection but this one and the other workstation's goes: the loader's too.
         const QString nossa = b.valor(QStringLiteral("select CURRENT_CONNECTION from RDB$DATABASE"));
         outra.executar(QStringLiteral("delete from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
                                       "and MON$ATTACHMENT_ID <> CURRENT_CONNECTION and MON$ATTACHMENT_ID <> %1")
                            .arg(nossa));
-        e.portao->abrir();
-        QVERIFY(cargaTerminada(e.clientes));
-        const ResultadoBusca r = e.clientes.pesquisar(lima, QStringLiteral("C"));
+        portao->abrir();
+        QTRY_COMPARE(avisos, 1);
+        const ResultadoBusca r = clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"));
         QVERIFY(!r.pendente());
-        QVERIFY(!e.clientes.daCopia());
-        QCOMPARE(chavesDoResultado(r), clientesDaConsulta(b.tr, lima));
-        QCOMPARE(nomesListados(r), QStringList({QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
+        QCOMPARE(nomesListados(r), QStringList({QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"),
+                                                QStringLiteral("ana paula lima")}));
+        QVERIFY(!clientes.carregando());
+        carga->parar();
+    }
+
+    // What earlier versions left on disk, the copies of the names, goes as
+    // the window is made; a link standing among them goes itself and what it
+    // points at stays, and a folder that is a link is not entered.
+    void oldCopiesOnDiskAreRemoved()
+    {
+        QTemporaryDir programa, fora;
+        const QString pasta = programa.filePath(QStringLiteral("Buscas"));
+        QVERIFY(QDir().mkpath(pasta));
+        const auto escrever = [](const QString &caminho) {
+            QFile f(caminho);
+            return f.open(QIODevice::WriteOnly) && f.write("nomes") == 5;
+        };
+        const QString alvo = fora.filePath(QStringLiteral("alvo.busca"));
+        QVERIFY(escrever(alvo));
+        QVERIFY(escrever(pasta + QStringLiteral("/0123abcd.busca")));
+        QVERIFY(escrever(pasta + QStringLiteral("/0123abcd.busca.Xy12Zq")));
+        QVERIFY(QFile::link(alvo, pasta + QStringLiteral("/link.busca")));
+        QVERIFY(QFile::link(fora.filePath(QStringLiteral("nada")), pasta + QStringLiteral("/quebrado.busca")));
+        apagarCopiasAntigas(programa.path());
+        QVERIFY(!QFileInfo::exists(pasta));
+        QVERIFY(QFileInfo(alvo).isFile());
+
+        // "Buscas" a link to another folder: nothing in it is touched.
+        QVERIFY(QFile::link(fora.path(), pasta));
+        apagarCopiasAntigas(programa.path());
+        QVERIFY(QFileInfo(alvo).isFile());
+        QVERIFY(QFileInfo(pasta).isSymLink());
     }
 
     // Destroying the searches while their thread loads stops it and waits

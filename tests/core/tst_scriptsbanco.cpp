@@ -405,81 +405,82 @@ private slots:
         QVERIFY(p.sd.d.unexpected().isEmpty());
     }
 
-    // A database made before the register searches kept a change signature
-    // gets its tables, sequence and triggers (the scripts run twice change
-    // nothing more): inserting or deleting a row and changing a searched or
-    // listed column then move that register's signature and record the keys
-    // changed (old and new), a change to any other column does neither.
-    void assinaturaDasBuscas_data()
+    // A database made while the register searches kept a row-by-row change
+    // log (the scripts that made it run first, on a database without it)
+    // loses its triggers, tables and sequence and gets one change counter per
+    // register, the stored rows kept; run twice, the scripts change nothing
+    // more. A register written afterwards writes no change rows anywhere.
+    // A log table still held by a connection (the statements of a workstation
+    // running the version that read it) is emptied instead of dropped.
+    void buscasContamMudancasPorCadastro_data()
     {
-        QTest::addColumn<QString>("comando");
-        QTest::addColumn<QString>("tabela");
-        QTest::addColumn<bool>("move");
-        QTest::addColumn<QString>("chaves"); // recorded, in order; "*" a new row's
-        const auto linha = [](const char *nome, const char *comando, const char *tabela, bool move,
-                              const char *chaves = nullptr) {
-            QTest::newRow(nome) << QString::fromUtf8(comando) << QString::fromLatin1(tabela) << move
-                                << QString::fromLatin1(chaves ? chaves : (move ? "1000" : ""));
-        };
-        linha("customer inserted", "insert into CADASTRO (TIPO, NOME) values ('C', 'Cliente Novo')", "CADASTRO", true,
-              "*");
-        linha("customer key changed", "update CADASTRO set CODCLI = 1001 where CODCLI = 1000", "CADASTRO", true,
-              "1000,1001");
-        linha("customer renamed", "update CADASTRO set NOME = 'Outro Nome' where CODCLI = 1000", "CADASTRO", true);
-        linha("customer becomes carrier", "update CADASTRO set TIPO = 'T' where CODCLI = 1000", "CADASTRO", true);
-        linha("customer deleted", "delete from CADASTRO where CODCLI = 1000", "CADASTRO", true);
-        linha("customer phone", "update CADASTRO set FONE = '7133334444' where CODCLI = 1000", "CADASTRO", false);
-        linha("customer document", "update CADASTRO set CGCCPF = '52998224725' where CODCLI = 1000", "CADASTRO", true);
-        linha("product inserted", "insert into PRODUTOS (NOME, REFERENCIA) values ('Caneta', 'C1')", "PRODUTOS", true,
-              "*");
-        linha("product reference", "update PRODUTOS set REFERENCIA = 'X9' where COD_PRODUTOS = 1000", "PRODUTOS", true);
-        linha("product price", "update PRODUTOS set PRC_VENDA = 2 where COD_PRODUTOS = 1000", "PRODUTOS", false);
-        linha("product among customers", "insert into PRODUTOS (NOME) values ('Lápis')", "CADASTRO", false);
-        linha("issuer renamed", "update SINTEGRA_INFO set NOME_CONTRIBUINTE = 'Nova' where COD_SINTEGRA_INFO = 1000",
-              "SINTEGRA_INFO", true);
-        linha("issuer next number", "update SINTEGRA_INFO set NUM_PROX_NF = 42 where COD_SINTEGRA_INFO = 1000",
-              "SINTEGRA_INFO", false);
+        QTest::addColumn<bool>("emUso");
+        QTest::newRow("log free") << false;
+        QTest::newRow("log held by a statement") << true;
     }
 
-    void assinaturaDasBuscas()
+    void buscasContamMudancasPorCadastro()
     {
-        QFETCH(QString, comando);
-        QFETCH(QString, tabela);
-        QFETCH(bool, move);
-        QFETCH(QString, chaves);
+        QFETCH(bool, emUso);
         Programa p;
-        for (const char *c :
-             {"drop trigger SINTEGRA_INFO_BUSCAS", "drop trigger CADASTRO_BUSCAS", "drop trigger PRODUTOS_BUSCAS",
-              "drop table BUSCAS_MUDANCA", "drop table BUSCAS_CHAVE", "drop sequence GEN_BUSCAS_MUDANCA"})
+        for (const char *c : {"drop sequence GEN_BUSCAS_SINTEGRA_INFO", "drop sequence GEN_BUSCAS_CADASTRO",
+                              "drop sequence GEN_BUSCAS_PRODUTOS"})
             p.executar(QString::fromLatin1(c));
         for (const char *c : {"insert into CADASTRO (CODCLI, TIPO, NOME) values (1000, 'C', 'Cliente Antigo')",
                               "insert into PRODUTOS (COD_PRODUTOS, NOME, REFERENCIA) values (1000, 'Régua', 'R1')",
                               "insert into SINTEGRA_INFO (COD_SINTEGRA_INFO, NOME_CONTRIBUINTE) values (1000, 'Nome')"})
             p.executar(QString::fromUtf8(c));
-
-        const QStringList scripts = {QStringLiteral("202612130014.sql"), QStringLiteral("202612130015.sql")};
-        for (int vez = 0; vez < 2; ++vez) {
-            for (const QString &s : scripts)
-                QVERIFY(p.colocar(s));
+        const QStringList antigos = {QStringLiteral("202612130014.sql"), QStringLiteral("202612130015.sql")};
+        for (const QString &s : antigos)
+            QVERIFY(p.colocar(s));
+        {
             Atualizacao::Atualizador a;
             const Atualizacao::ResultadoScripts r = a.ExecutarScripts(p.db, nullptr);
             QVERIFY2(r.ok(), qPrintable(r.descricaoFalhas()));
-            QCOMPARE(r.aplicados, scripts);
+        }
+        // The log as it stood: rows written by its triggers.
+        p.executar(QStringLiteral("update CADASTRO set NOME = 'Cliente Renomeado' where CODCLI = 1000"));
+        // Read on this connection, the table is held by it from then on (its
+        // statement kept); read on a connection of its own, it is not.
+        const QString chaves = QStringLiteral("select count(*) from BUSCAS_CHAVE");
+        if (emUso) {
+            QCOMPARE(p.valor(chaves), QStringLiteral("1"));
+        } else {
+            IBDatabase outra;
+            openEmbedded(outra, p.arquivo.path());
+            QCOMPARE(firstValue(outra, chaves), QStringLiteral("1"));
         }
 
-        const QString assinatura = QStringLiteral("select count(*) || '/' || coalesce(sum(VERSAO), 0) from "
-                                                  "BUSCAS_MUDANCA where TABELA = '%1'")
-                                       .arg(tabela);
-        const QString antes = p.valor(assinatura);
-        p.executar(comando);
-        QCOMPARE(p.valor(assinatura) != antes, move);
-        QString gravadas = p.valor(QStringLiteral("select coalesce(list(CHAVE, ','), '') from (select CHAVE from "
-                                                  "BUSCAS_CHAVE where TABELA = '%1' order by CHAVE)")
-                                       .arg(tabela));
-        if (chaves == QLatin1String("*") && !gravadas.isEmpty() && !gravadas.contains(QLatin1Char(',')) &&
-            gravadas != QLatin1String("1000"))
-            gravadas = chaves;
-        QCOMPARE(gravadas, chaves);
+        const QString objetos = QStringLiteral(
+            "select (select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in "
+            "('SINTEGRA_INFO_BUSCAS', 'CADASTRO_BUSCAS', 'PRODUTOS_BUSCAS')) || '/' || "
+            "(select count(*) from RDB$RELATIONS where RDB$RELATION_NAME in ('BUSCAS_MUDANCA', 'BUSCAS_CHAVE')) || "
+            "'/' || (select list(trim(RDB$GENERATOR_NAME), ',') from (select RDB$GENERATOR_NAME from RDB$GENERATORS "
+            "where RDB$GENERATOR_NAME starting with 'GEN_BUSCAS' order by RDB$GENERATOR_NAME)) from RDB$DATABASE");
+        for (int vez = 0; vez < 2; ++vez) {
+            QVERIFY(p.colocar(QStringLiteral("202612150120.sql")));
+            Atualizacao::Atualizador a;
+            const Atualizacao::ResultadoScripts r = a.ExecutarScripts(p.db, nullptr);
+            QVERIFY2(r.ok(), qPrintable(r.descricaoFalhas()));
+            QCOMPARE(r.aplicados, QStringList{QStringLiteral("202612150120.sql")});
+            QCOMPARE(p.valor(objetos),
+                     emUso ? QStringLiteral("0/1/GEN_BUSCAS_CADASTRO,GEN_BUSCAS_PRODUTOS,GEN_BUSCAS_SINTEGRA_INFO")
+                           : QStringLiteral("0/0/GEN_BUSCAS_CADASTRO,GEN_BUSCAS_PRODUTOS,GEN_BUSCAS_SINTEGRA_INFO"));
+        }
+        if (emUso)
+            QCOMPARE(p.valor(QStringLiteral("select count(*) from BUSCAS_CHAVE")), QStringLiteral("0"));
+        QCOMPARE(p.valor(QStringLiteral("select NOME from CADASTRO where CODCLI = 1000")),
+                 QStringLiteral("Cliente Renomeado"));
+        for (const char *c : {"update CADASTRO set NOME = 'Outro Nome' where CODCLI = 1000",
+                              "delete from PRODUTOS where COD_PRODUTOS = 1000",
+                              "update SINTEGRA_INFO set NOME_CONTRIBUINTE = 'Nova' where COD_SINTEGRA_INFO = 1000"})
+            p.executar(QString::fromUtf8(c));
+        QCOMPARE(p.valor(QStringLiteral("select gen_id(GEN_BUSCAS_CADASTRO, 0) from RDB$DATABASE")),
+                 QStringLiteral("0"));
+        // A new database has the counters and none of the log.
+        Programa nova;
+        QCOMPARE(nova.valor(objetos),
+                 QStringLiteral("0/0/GEN_BUSCAS_CADASTRO,GEN_BUSCAS_PRODUTOS,GEN_BUSCAS_SINTEGRA_INFO"));
         QVERIFY(p.sd.d.unexpected().isEmpty());
     }
 };

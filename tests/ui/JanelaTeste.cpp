@@ -98,6 +98,10 @@ void JanelaTeste::digitar(const char *nome, const QString &t)
         QTest::keyClicks(e, t);
     else
         e->insert(t);
+    // Keys typed while a register loads again (a save here or elsewhere)
+    // are answered once it is held: the list fills then, as a user sees it.
+    if (QTest::qWaitFor([&] { return !w->consultas().buscas->carregando(); }))
+        QCoreApplication::processEvents();
 }
 
 QString JanelaTeste::texto(const char *nome) const

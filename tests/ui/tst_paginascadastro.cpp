@@ -6,6 +6,7 @@
 
 #include "JanelaTeste.h"
 
+#include "core/cadastros/BuscaCadastro.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
@@ -104,6 +105,10 @@ struct Janela : JanelaTeste {
         outra.Params() = dm.IBDatabase1.Params();
         outra.Open();
         executeCommitted(outra, sql);
+        // Counted as its saves count them.
+        for (const char *tabela : {"SINTEGRA_INFO", "CADASTRO", "PRODUTOS"})
+            if (sql.contains(QLatin1String(tabela), Qt::CaseInsensitive))
+                contarMudanca(outra, tabela);
     }
     QStringList mensagens() const { return sd.d.texts(); }
     bool vermelho(const QString &rotulo)

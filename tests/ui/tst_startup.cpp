@@ -314,12 +314,16 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("conferencia");
+        QTest::addColumn<QString>("tabela");
         QTest::newRow("issuer") << "insert into SINTEGRA_INFO (NOME_CONTRIBUINTE) values (:NOME)"
-                                << "select count(*) N from SINTEGRA_INFO where NOME_CONTRIBUINTE = 'Gravado'";
+                                << "select count(*) N from SINTEGRA_INFO where NOME_CONTRIBUINTE = 'Gravado'"
+                                << "SINTEGRA_INFO";
         QTest::newRow("customer") << "insert into CADASTRO (NOME) values (:NOME)"
-                                  << "select count(*) N from CADASTRO where NOME = 'Gravado'";
+                                  << "select count(*) N from CADASTRO where NOME = 'Gravado'"
+                                  << "CADASTRO";
         QTest::newRow("product") << "insert into PRODUTOS (NOME) values (:NOME)"
-                                 << "select count(*) N from PRODUTOS where NOME = 'Gravado'";
+                                 << "select count(*) N from PRODUTOS where NOME = 'Gravado'"
+                                 << "PRODUTOS";
     }
     // A register's save as the pages run it: the statement in a transaction of
     // its own under the "Salvando..." form, committed when the form closes.
@@ -327,6 +331,8 @@ private slots:
     {
         QFETCH(QString, sql);
         QFETCH(QString, conferencia);
+        QFETCH(QString, tabela);
+        const QByteArray registro = tabela.toLatin1();
         TempProgramFolder pasta;
         ScopedDialogs sd;
         TestDatabaseFile banco;
@@ -337,7 +343,7 @@ private slots:
         TForm2 *w = app.janela();
         QVERIFY(ativada(w));
         QVERIFY(w->GravarComTSalvaNota(20, [&] {
-            gravarEmTransacaoPropria(DM1->IBDatabase1, [&](IBQuery &q) {
+            gravarEmTransacaoPropria(DM1->IBDatabase1, registro.constData(), [&](IBQuery &q) {
                 q.setSQL(sql);
                 q.ParamByName("NOME").AsString(QStringLiteral("Gravado"));
             });
@@ -353,6 +359,9 @@ private slots:
         contagem.setSQL(conferencia);
         contagem.Open();
         QCOMPARE(contagem.FieldByName("N").AsInteger(), 1);
+        // Counted once committed: the searches load that register again.
+        QCOMPARE(firstValue(outra, QStringLiteral("select gen_id(GEN_BUSCAS_%1, 0) from RDB$DATABASE").arg(tabela)),
+                 QStringLiteral("1"));
     }
 
     void failedDeferredSaveIsShownAndReported()
@@ -367,7 +376,7 @@ private slots:
         TForm2 *w = app.janela();
         QVERIFY(ativada(w));
         QVERIFY(!w->GravarComTSalvaNota(0, [] {
-            gravarEmTransacaoPropria(DM1->IBDatabase1, [](IBQuery &q) {
+            gravarEmTransacaoPropria(DM1->IBDatabase1, "PRODUTOS", [](IBQuery &q) {
                 q.setSQL(QStringLiteral("insert into PEDIDOS (COLUNA_QUE_NAO_EXISTE) values (1)"));
             });
         }));

@@ -2,21 +2,20 @@
 
 #include "core/cadastros/CargaBuscas.h"
 #include "core/cadastros/LinhasBusca.h"
-#include "core/cadastros/MudancasBusca.h"
+#include "platform/db/DbError.h"
+#include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringView>
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <set>
 #include <utility>
 
 namespace {
-
-// Names left by changes kept to be written over by later ones (see BuscaCadastro::Dados).
-constexpr size_t MaximoDeReservas = 4;
 
 const DefinicaoBusca Emitentes = {"SINTEGRA_INFO", "COD_SINTEGRA_INFO", "NOME_CONTRIBUINTE",
                                   nullptr,         "NOME_CONTRIBUINTE", "NOME_CONTRIBUINTE, UF, CGC"};
@@ -29,63 +28,27 @@ const DefinicaoBusca ProdutosPorReferencia = {"PRODUTOS", "COD_PRODUTOS", "REFER
 } // namespace
 
 struct BuscaCadastro::Dados {
-    std::shared_ptr<LinhasBusca> linhas;
-    // Names before the changes applied (or the copy made by the load), written
-    // over by a later change once no result holds them any more: those some
-    // result still holds (costing no memory of their own while it does) and
-    // one free at most.
-    std::vector<std::shared_ptr<LinhasBusca>> reservas;
-    std::shared_ptr<LinhasBusca> tomarReserva()
-    {
-        const auto livre = std::find_if(reservas.begin(), reservas.end(),
-                                        [](const std::shared_ptr<LinhasBusca> &r) { return r.use_count() == 1; });
-        if (livre == reservas.end())
-            return nullptr;
-        std::shared_ptr<LinhasBusca> r = std::move(*livre);
-        reservas.erase(livre);
-        return r;
-    }
-    void guardarReserva(std::shared_ptr<LinhasBusca> r)
-    {
-        if (r)
-            reservas.insert(reservas.begin(), std::move(r));
-        bool umaLivre = false;
-        std::erase_if(reservas, [&](const std::shared_ptr<LinhasBusca> &p) {
-            if (p.use_count() != 1)
-                return false;
-            return std::exchange(umaLivre, true);
-        });
-        // Each list holds one result: more held than that are let go to their holders.
-        if (reservas.size() > MaximoDeReservas)
-            reservas.resize(MaximoDeReservas);
-    }
-    EstadoBusca estado;
-    // `linhas` came from the copy on disk and the whole load that handed
-    // them over has not been taken yet.
-    bool daCopia = false;
-    // The last search answered from `linhas` as they still are: a text that
-    // begins with its text, of the same kind, matches only rows it found (the
-    // pattern is "%" + text + "%", wildcards included), so only those are
-    // scanned. Forgotten whenever `linhas` may have changed.
+    std::shared_ptr<const LinhasBusca> linhas;
+    VersaoBusca versao; // of `linhas`
+    // The last search answered from `linhas`: a text that begins with its
+    // text, of the same kind, matches only rows it found (the pattern is
+    // "%" + text + "%", wildcards included), so only those are scanned.
+    // Forgotten whenever `linhas` change.
     struct UltimaBusca {
         QString padrao;
         int grupo = -1;
         std::shared_ptr<const std::vector<int>> linhas;
     } ultima;
     std::shared_ptr<VagaCarga> vaga = std::make_shared<VagaCarga>();
-    IBQuery assinatura, mudancas, chaves, porChave;
+    IBQuery versaoAtual;
 };
 
 BuscaCadastro::BuscaCadastro(IBTransaction *transacao, const DefinicaoBusca &definicao,
                              std::shared_ptr<CargaBuscas> carga)
     : m_transacao(transacao), m_definicao(definicao), m_carga(std::move(carga)), d(std::make_unique<Dados>())
 {
-    for (IBQuery *q : {&d->assinatura, &d->mudancas, &d->chaves, &d->porChave})
-        q->setTransaction(transacao);
-    d->assinatura.setSQL(sqlAssinatura());
-    d->mudancas.setSQL(sqlMudancas());
-    d->chaves.setSQL(sqlChaves());
-    d->porChave.setSQL(sqlPorChave(definicao));
+    d->versaoAtual.setTransaction(transacao);
+    d->versaoAtual.setSQL(sqlVersao(definicao));
 }
 
 BuscaCadastro::~BuscaCadastro() = default;
@@ -93,11 +56,6 @@ BuscaCadastro::~BuscaCadastro() = default;
 int BuscaCadastro::linhasCarregadas() const
 {
     return d->linhas ? int(d->linhas->tamanho()) : 0;
-}
-
-bool BuscaCadastro::daCopia() const
-{
-    return d->daCopia;
 }
 
 bool BuscaCadastro::carregando() const
@@ -115,85 +73,38 @@ ResultadoBusca BuscaCadastro::pesquisar(const QString &textoDigitado, const QStr
                                         std::function<void()> quandoPronta)
 {
     QString padrao;
-    const AssinaturaBusca assinatura = lerAssinatura(d->assinatura, m_definicao, textoDigitado, &padrao);
-    bool tomada = false;
+    const VersaoBusca agora =
+        lerVersao(d->versaoAtual, m_transacao ? m_transacao->DefaultDatabase() : nullptr, textoDigitado, &padrao);
     if (m_carga) {
-        bool emCurso = false;
-        if (std::optional<MemoriaBusca> pronta = m_carga->tomar(*d->vaga, &emCurso)) {
+        if (std::optional<MemoriaBusca> pronta = m_carga->tomar(*d->vaga)) {
             d->linhas = std::move(pronta->linhas);
-            d->reservas.clear();
-            d->guardarReserva(std::move(pronta->reserva));
-            d->estado = std::move(pronta->estado);
-            d->daCopia = pronta->daCopia;
-            tomada = true;
-        } else if (d->daCopia && !emCurso) {
-            // The whole load after the copy failed: its names go with it.
-            d->linhas.reset();
-            d->daCopia = false;
+            d->versao = std::move(pronta->versao);
+            d->ultima = {};
         }
     }
-    // The names held change only below, and only when the signature moved
-    // (or nothing is held): then the last search says nothing of them.
-    if (tomada || !d->linhas || !(assinatura == d->estado.assinatura))
-        d->ultima = {};
-    if (!d->linhas || (!(assinatura == d->estado.assinatura) && !atualizar(assinatura))) {
+    if (!d->linhas || !(d->versao == agora)) {
+        // Changed since (here, at another workstation, or a database restored):
+        // loaded whole again, and meanwhile nothing is held.
         d->linhas.reset();
-        d->reservas.clear();
-        d->daCopia = false;
+        d->ultima = {};
         if (m_carga && m_carga->pedir(m_definicao, d->vaga)) {
             d->vaga->aviso = std::move(quandoPronta);
             ResultadoBusca r;
             r.m_pendente = true;
             return r;
         }
-        carregarAqui(assinatura);
+        carregarAqui();
     }
     return pesquisarNaMemoria(padrao, grupo);
 }
 
-// Brings the names held up to the changes of every transaction committed
-// since (in whatever order they committed) and of this one, reading only
-// their rows (see atualizarLinhas, which the loader threads also bring the
-// copy on disk up to date with). False when they must be loaded whole: a
-// transaction this search never applied was folded away, too many rows
-// changed, or a row would move and the order is not known.
-bool BuscaCadastro::atualizar(const AssinaturaBusca &assinatura)
+// Loads the names whole in this transaction.
+void BuscaCadastro::carregarAqui()
 {
-    const MudancasLidas m = lerMudancas(d->mudancas, m_definicao);
-    // Written over the memory of names some change left, one no result shows.
-    std::optional<LinhasAtualizadas> a = atualizarLinhas(d->chaves, d->porChave, m_definicao, *d->linhas, d->estado, m,
-                                                         assinatura.transacao, [this] { return d->tomarReserva(); });
-    if (!a)
-        return false;
-    if (a->linhas)
-        d->guardarReserva(std::exchange(d->linhas, std::move(a->linhas)));
-    d->estado = std::move(a->estado);
-    d->estado.assinatura.proprias = assinatura.proprias;
-    d->estado.assinatura.transacao = assinatura.transacao;
-    if (m.contagem > LimiteMudancas && !(m_carga && m_carga->dobrar()))
-        dobrarMudancas(m_transacao ? m_transacao->DefaultDatabase() : nullptr);
-    return true;
-}
-
-// Loads the names whole in this transaction, with its own changes.
-void BuscaCadastro::carregarAqui(const AssinaturaBusca &assinatura)
-{
-    if (assinatura.contagem > LimiteMudancas)
-        dobrarMudancas(m_transacao ? m_transacao->DefaultDatabase() : nullptr);
     MemoriaBusca m = carregarInteira(*m_transacao, m_definicao);
-    EstadoBusca &e = m.estado;
-    std::set<int> proprias;
-    if (e.transacoes.erase(assinatura.transacao))
-        lerChaves(d->chaves, m_definicao, assinatura.transacao, proprias);
-    e.assinatura.proprias = assinatura.proprias;
-    e.assinatura.transacao = assinatura.transacao;
-    e.transacaoPropria = assinatura.transacao;
-    e.chavesProprias = std::move(proprias);
     d->linhas = std::move(m.linhas);
-    d->reservas.clear();
-    d->guardarReserva(std::move(m.reserva));
-    d->estado = std::move(e);
-    d->daCopia = false;
+    d->versao = std::move(m.versao);
+    d->ultima = {};
 }
 
 ResultadoBusca BuscaCadastro::pesquisarNaMemoria(const QString &padrao, const QString &grupo)
@@ -252,7 +163,6 @@ ResultadoBusca BuscaCadastro::pesquisarNaMemoria(const QString &padrao, const QS
     }
 
     d->ultima = {padrao, grupoPedido, achadas};
-    // A result without rows holds no names: the memory it would keep is free for the next change.
     if (!achadas->empty()) {
         r.m_memoria = d->linhas;
         r.m_linhas = std::move(achadas);
@@ -311,4 +221,41 @@ bool BuscasCadastro::carregando() const
 {
     return clientes.carregando() || produtosPorNome.carregando() || produtosPorReferencia.carregando() ||
            emitentes.carregando();
+}
+
+QString contadorDeMudancas(const char *tabela)
+{
+    return QStringLiteral("GEN_BUSCAS_") + texto(tabela);
+}
+
+void contarMudanca(IBDatabase &banco, const char *tabela)
+{
+    try {
+        IBTransaction tr(&banco);
+        TransactionGuard guarda(tr);
+        IBQuery q(tr);
+        q.setSQL(QStringLiteral("select gen_id(%1, 1) from RDB$DATABASE").arg(contadorDeMudancas(tabela)));
+        q.Open();
+        q.Close();
+        guarda.Commit();
+    } catch (const DbError &) {
+        // What was saved stays saved: the connection lost right after the
+        // commit is reported at the next command, and the change is seen at
+        // the next one counted.
+    }
+}
+
+void apagarCopiasAntigas(const QString &pastaDoPrograma)
+{
+    const QString pasta = pastaDoPrograma + QStringLiteral("/Buscas");
+    const QFileInfo info(pasta);
+    if (info.isSymLink() || !info.isDir())
+        return;
+    QDir dir(pasta);
+    // Links (broken ones too, QDir::System) are listed as they are.
+    const QStringList nomes = {QStringLiteral("*.busca"), QStringLiteral("*.busca.*")};
+    for (const QFileInfo &f : dir.entryInfoList(nomes, QDir::Files | QDir::System | QDir::Hidden))
+        if (f.isSymLink() || f.isFile())
+            QFile::remove(f.filePath()); // unlinks: a link goes itself, never what it points at
+    dir.rmdir(pasta);
 }

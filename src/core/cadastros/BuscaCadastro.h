@@ -6,16 +6,16 @@
 #include <memory>
 #include <vector>
 
+class IBDatabase;
 class IBTransaction;
 class CargaBuscas;
-struct AssinaturaBusca;
 
 // How one register is searched by one column: the rows whose column, upper-cased
 // by the database, matches "%" + typed text + "%" (LIKE, so a typed "%" or "_"
 // acts as a wildcard), in the order of `ordem`, optionally of one kind only
 // (`grupo`, the customers' TIPO).
 struct DefinicaoBusca {
-    const char *tabela;  // also the name its changes are counted under (BUSCAS_MUDANCA)
+    const char *tabela;  // also names its change counter (see contadorDeMudancas)
     const char *chave;   // integer key; rows with key 0 are never listed
     const char *coluna;  // the searched column
     const char *grupo;   // column that tells the kinds apart, or nullptr
@@ -56,31 +56,20 @@ private:
 // costs a scan of the texts in memory instead of a scan of the table, and its
 // list no query at all.
 //
-// The names are loaded whole once and then kept up to date row by row. Every
-// insert, delete, and change of a searched or listed column is recorded by
-// triggers: once per writing transaction a row in BUSCAS_MUDANCA (table,
-// transaction, a new VERSAO) and once per changed key a row in BUSCAS_CHAVE
-// (table, transaction, key). Each search reads the register's change
-// signature with one small query (which also upper-cases the typed text the way
-// the database does); when it moved, the search reads the transactions listed
-// in BUSCAS_MUDANCA, and for those it has not applied yet (whatever their order
-// of commit) reads their keys and those rows again, by key. Its own
-// transaction's changes are read the same way and read again once it ended, so
-// a rollback is seen too. Rows of ended transactions folded away are summed
-// into the row of transaction 0: when the sum folded does not match the rows
-// this search had applied, or too many rows changed, the names are loaded
-// whole again.
+// The names are loaded whole and held with the version of the register they
+// were read at: the database's creation stamp and the register's change
+// counter (a sequence, GEN_BUSCAS_<table>, see contarMudanca). Each search
+// reads the counter with one small query (which also upper-cases the typed
+// text the way the database does); when the version moved (a save here or at
+// another workstation, or the database restored from a backup, which makes a
+// new database with a new creation stamp even where the counter went back to
+// a value already seen), the names are loaded whole again.
 //
 // Given a `CargaBuscas`, whole loads run on its thread (through a connection of
 // its own) and the search never waits for them: until the names are held it
 // answers with a pending result and calls `quandoPronta` on this thread once
 // they are, so the caller searches again. Without one, whole loads run in this
-// transaction. The names a load leaves are also kept on disk, and the next
-// run's load hands them over before its own rows are read, when the database
-// still stands where they were left or the change rows bring them there (the
-// rows other workstations changed since read again by key, as above, on the
-// loader's thread): a search answers from them (brought up to date as any
-// names held) until that load ends and replaces them.
+// transaction.
 class BuscaCadastro {
 public:
     BuscaCadastro(IBTransaction *transacao, const DefinicaoBusca &definicao,
@@ -91,7 +80,7 @@ public:
 
     // The rows whose column contains `texto` in any letter case (of kind
     // `grupo` when given), in list order: exactly the rows, order and columns
-    // of the register statement in this transaction. Pending (no rows) only
+    // of the register statement as of the last change counted. Pending (no rows) only
     // with a CargaBuscas while the names are loaded on its thread; then
     // `quandoPronta`, when given, is called on this thread as they are held
     // (only the last one asked for is called; none after the searches are
@@ -102,16 +91,12 @@ public:
     // Whether a load on the other thread was asked for and has not ended
     // (never with the names loaded in this transaction).
     bool carregando() const;
-    // Whether the names held were read from the copy on disk (the whole load
-    // that replaces them not yet taken).
-    bool daCopia() const;
     // Asks the other thread for the names now, when there is one and nothing is held.
     void precarregar();
 
 private:
     struct Dados;
-    bool atualizar(const AssinaturaBusca &assinatura);
-    void carregarAqui(const AssinaturaBusca &assinatura);
+    void carregarAqui();
     ResultadoBusca pesquisarNaMemoria(const QString &padrao, const QString &grupo);
     IBTransaction *m_transacao;
     const DefinicaoBusca &m_definicao;
@@ -140,3 +125,27 @@ private:
 public:
     BuscaCadastro emitentes, clientes, produtosPorNome, produtosPorReferencia;
 };
+
+// The change counter of `tabela`'s register, a sequence: GEN_BUSCAS_<tabela>.
+QString contadorDeMudancas(const char *tabela);
+
+// Counts a change to `tabela`'s register (CADASTRO, PRODUTOS, SINTEGRA_INFO),
+// called by whoever wrote it, right AFTER its transaction committed. The
+// order matters: a search that sees the counter move loads the names anew in
+// a statement that starts after it read the counter, so it sees every change
+// committed before the count. Counted before the commit (by a trigger, or a
+// sequence bumped in the writing transaction), another workstation could
+// read the new count, load the names without the change still uncommitted,
+// and then never notice the commit. A sequence is used because it is never
+// locked: two workstations saving at once never wait for one another.
+// Never throws: a count that fails after the commit leaves the save done (the
+// change is then seen at the next change counted, or the next start; so is a
+// change written by another program).
+void contarMudanca(IBDatabase &banco, const char *tabela);
+
+// Removes what earlier versions left in the folder "Buscas" under the program
+// folder `pastaDoPrograma`: copies of the names on disk ("*.busca", with the
+// customers' documents), no longer read. A symbolic link is removed itself,
+// never followed, and a folder "Buscas" that is a link is left alone; the
+// folder goes once it is empty. Failures change nothing else.
+void apagarCopiasAntigas(const QString &pastaDoPrograma);

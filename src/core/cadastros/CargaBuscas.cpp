@@ -3,7 +3,6 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
-#include "platform/system/ProgramFolder.h"
 
 #include <algorithm>
 
@@ -25,8 +24,6 @@ std::shared_ptr<LinhasBusca> linhasVazias(const DefinicaoBusca &definicao)
     m->exibidas.resize(size_t(m->colunas.size()));
     if (!ordemPelaChave(definicao)) {
         m->colunaDaOrdem = int(m->colunas.indexOf(texto(definicao.ordem).toUpper()));
-        // Ordered by a column not held: rows cannot be placed, only replaced.
-        m->ordemConhecida = m->colunaDaOrdem >= 0;
     }
     return m;
 }
@@ -96,34 +93,30 @@ private:
 
 // The names of the list, in its order: sorted here when `ordenarAqui` (the
 // table read as it lies, much faster than along the name index), else as the
-// statement's ORDER BY reads them, which is then checked against the order
-// rows are placed in afterwards; where the two disagree, changed rows can only
-// replace rows in their place. The rows are read into memory the load's
-// second copy (`reserva`) then takes: while loading, nothing but the two
-// copies the names keep anyway is held.
-void lerLista(IBQuery &q, const DefinicaoBusca &definicao, bool ordenarAqui, MemoriaBusca &r)
+// statement's ORDER BY reads them.
+std::shared_ptr<const LinhasBusca> lerLista(IBQuery &q, const DefinicaoBusca &definicao, bool ordenarAqui)
 {
     std::shared_ptr<LinhasBusca> lidas = linhasVazias(definicao);
     q.Close();
     q.ReadRows(LeituraDaLista(*lidas, ordemPelaChave(definicao)));
     const size_t n = lidas->tamanho();
     const int coluna = lidas->colunaDaOrdem;
-    const auto valorDaOrdem = [&](size_t i) {
-        return coluna >= 0 ? lidas->exibidas[size_t(coluna)].valor(i) : QStringView();
-    };
+    if (!ordenarAqui)
+        return lidas;
     std::vector<quint32> ordem(n);
     for (size_t i = 0; i < n; ++i)
         ordem[i] = quint32(i);
-    if (ordenarAqui && coluna >= 0) {
-        // By the order text (as LinhasBusca::comparar), each row's text found
-        // once: the rows apart from the names, so the sort touches less memory.
+    if (coluna >= 0) {
+        // By the order text, then the record number (as the index keeps
+        // them), each row's text found once: the rows apart from the names,
+        // so the sort touches less memory.
         struct TextoDaOrdem {
             const char16_t *texto;
             quint32 tamanho, linha;
         };
         std::vector<TextoDaOrdem> textos(n);
         for (size_t i = 0; i < n; ++i) {
-            const QStringView v = valorDaOrdem(i);
+            const QStringView v = lidas->exibidas[size_t(coluna)].valor(i);
             textos[i] = {v.utf16(), quint32(v.size()), quint32(i)};
         }
         std::sort(textos.begin(), textos.end(), [&](const TextoDaOrdem &a, const TextoDaOrdem &b) {
@@ -133,22 +126,17 @@ void lerLista(IBQuery &q, const DefinicaoBusca &definicao, bool ordenarAqui, Mem
         });
         for (size_t i = 0; i < n; ++i)
             ordem[i] = textos[i].linha;
-    } else if (ordenarAqui) {
+    } else {
         // The table as it lies is mostly in key order already.
         const auto pelaChave = [&](quint32 a, quint32 b) { return lidas->chaves[a] < lidas->chaves[b]; };
-        if (!std::is_sorted(ordem.begin(), ordem.end(), pelaChave))
-            std::sort(ordem.begin(), ordem.end(), pelaChave);
-    } else {
-        for (size_t i = 1; i < n && lidas->ordemConhecida; ++i)
-            if (lidas->comparar(i - 1, lidas->chaves[i], lidas->registros[i], valorDaOrdem(i)) >= 0)
-                lidas->ordemConhecida = false;
+        if (std::is_sorted(ordem.begin(), ordem.end(), pelaChave))
+            return lidas;
+        std::sort(ordem.begin(), ordem.end(), pelaChave);
     }
 
-    // The names held: exactly the room they take.
     auto m = std::make_shared<LinhasBusca>();
     m->colunas = lidas->colunas;
     m->colunaDaOrdem = lidas->colunaDaOrdem;
-    m->ordemConhecida = lidas->ordemConhecida;
     m->nomesGrupo = lidas->nomesGrupo;
     m->exibidas.resize(lidas->exibidas.size());
     m->chaves.reserve(n);
@@ -165,38 +153,47 @@ void lerLista(IBQuery &q, const DefinicaoBusca &definicao, bool ordenarAqui, Mem
         m->anexar(*lidas, ordem[i], ordem[fim - 1] + 1);
         i = fim;
     }
-
-    // The memory of the first change, touched here (on the loading thread)
-    // by a copy of the rows, so that change costs the searches no page faults.
-    lidas->recomecarComo(*m, n);
-    lidas->anexar(*m, 0, n);
-    r.linhas = std::move(m);
-    r.reserva = std::move(lidas);
+    return m;
 }
 
 } // namespace
 
+QString sqlVersao(const DefinicaoBusca &definicao)
+{
+    return QStringLiteral("select gen_id(%1, 0), UPPER(CAST(:TEXTO AS VARCHAR(8191))) from RDB$DATABASE")
+        .arg(contadorDeMudancas(definicao.tabela));
+}
+
+VersaoBusca lerVersao(IBQuery &q, const IBDatabase *banco, const QString &textoDigitado, QString *padrao)
+{
+    q.Close();
+    q.ParamByName("TEXTO").AsString(textoDigitado);
+    q.Open();
+    VersaoBusca v;
+    v.contador = q.Fields(0).AsLargeInt();
+    if (padrao)
+        *padrao = q.Fields(1).AsString();
+    q.Close();
+    v.banco = banco ? banco->CreationStamp() : QString();
+    return v;
+}
+
 MemoriaBusca carregarInteira(IBTransaction &tr, const DefinicaoBusca &definicao)
 {
-    IBQuery mudancas(tr);
-    mudancas.setSQL(sqlMudancas());
-    MudancasLidas m = lerMudancas(mudancas, definicao);
+    // The counter first: every change it counts was committed before the
+    // rows below are read (see contarMudanca).
+    IBQuery versao(tr);
+    versao.setSQL(sqlVersao(definicao));
+    MemoriaBusca r;
+    r.versao = lerVersao(versao, tr.DefaultDatabase());
     const bool ordenarAqui = ordemReproduzivel(tr, definicao);
     IBQuery lista(tr);
     lista.setSQL(ordenarAqui ? sqlColunas(definicao) : sqlLista(definicao));
-    MemoriaBusca r;
-    lerLista(lista, definicao, ordenarAqui, r);
-    r.estado.transacoes = std::move(m.transacoes);
-    r.estado.dobradas = m.dobradas;
-    r.estado.assinatura.contagem = m.contagem;
-    r.estado.assinatura.soma = m.soma;
+    r.linhas = lerLista(lista, definicao, ordenarAqui);
     return r;
 }
 
-CargaBuscas::CargaBuscas(IBDatabase *principal)
-    : m_receptor(std::make_unique<QObject>()), m_pasta(pastaDasCopias(programFolder())), m_principal(principal)
-{
-}
+CargaBuscas::CargaBuscas(IBDatabase *principal) : m_receptor(std::make_unique<QObject>()), m_principal(principal) {}
 
 bool CargaBuscas::conhecerBanco()
 {
@@ -233,27 +230,10 @@ bool CargaBuscas::pedir(const DefinicaoBusca &definicao, const std::shared_ptr<V
     return true;
 }
 
-bool CargaBuscas::dobrar()
+std::optional<MemoriaBusca> CargaBuscas::tomar(VagaCarga &vaga)
 {
     std::lock_guard trava(m_trava);
-    if (!conhecerBanco() || m_parar || m_falhou)
-        return false;
-    if (!m_dobraPedida) {
-        m_dobraPedida = true;
-        m_fila.push_back({nullptr, nullptr});
-        iniciar();
-    }
-    return true;
-}
-
-std::optional<MemoriaBusca> CargaBuscas::tomar(VagaCarga &vaga, bool *emCurso)
-{
-    std::lock_guard trava(m_trava);
-    std::optional<MemoriaBusca> r = std::move(vaga.pronta);
-    vaga.pronta.reset();
-    if (emCurso)
-        *emCurso = vaga.pedida;
-    return r;
+    return std::exchange(vaga.pronta, std::nullopt);
 }
 
 bool CargaBuscas::pedida(const VagaCarga &vaga)
@@ -268,7 +248,6 @@ void CargaBuscas::parar()
         std::lock_guard trava(m_trava);
         m_parar = true;
     }
-    m_sinal.notify_one();
     m_sinal.notify_all();
     for (std::thread &t : m_threads)
         t.join();
@@ -284,9 +263,13 @@ void CargaBuscas::iniciar()
 
 void CargaBuscas::avisar(const std::shared_ptr<VagaCarga> &vaga)
 {
+    // The receiver goes with this object, and the call with it.
     QMetaObject::invokeMethod(
         m_receptor.get(),
-        [vaga] {
+        [this, vaga] {
+            // Asked for again since (a change counted meanwhile): told when that load ends.
+            if (pedida(*vaga))
+                return;
             if (std::function<void()> f = std::exchange(vaga->aviso, {}))
                 f();
         },
@@ -295,22 +278,24 @@ void CargaBuscas::avisar(const std::shared_ptr<VagaCarga> &vaga)
 
 void CargaBuscas::desistirDaFila(bool falhou)
 {
-    for (Pedido &p : m_fila)
-        if (p.vaga) {
-            p.vaga->pedida = false;
-            p.vaga->falhou = p.vaga->falhou || falhou;
-            avisar(p.vaga);
-        }
+    for (Pedido &p : m_fila) {
+        p.vaga->pedida = false;
+        p.vaga->falhou = p.vaga->falhou || falhou;
+        avisar(p.vaga);
+    }
     m_fila.clear();
 }
 
 void CargaBuscas::executar()
 {
     IBDatabase db;
-    try {
+    const auto conectar = [&] {
         db.setDatabaseName(m_nome);
         db.Params() = m_parametros;
         db.Open();
+    };
+    try {
+        conectar();
     } catch (...) {
         // The searches load in their own transactions.
         std::lock_guard trava(m_trava);
@@ -318,6 +303,13 @@ void CargaBuscas::executar()
         desistirDaFila(true);
         return;
     }
+    const auto carregar = [&](const DefinicaoBusca &definicao) {
+        IBTransaction tr(&db);
+        tr.StartTransaction();
+        MemoriaBusca m = carregarInteira(tr, definicao);
+        tr.Commit();
+        return m;
+    };
     for (;;) {
         Pedido p;
         {
@@ -330,76 +322,33 @@ void CargaBuscas::executar()
             p = std::move(m_fila.front());
             m_fila.pop_front();
         }
-        if (!p.definicao) {
-            dobrarMudancas(&db);
-            std::lock_guard trava(m_trava);
-            m_dobraPedida = false;
-            continue;
-        }
+        if (antesDaCarga)
+            antesDaCarga(*p.definicao);
         std::optional<MemoriaBusca> m;
-        DestinoCopia destino;
         try {
-            m = carregar(db, p, destino);
+            m = carregar(*p.definicao);
         } catch (...) {
-            // This register is loaded by its search from now on.
-        }
-        // What the copy on disk is written from (never changed while held).
-        std::shared_ptr<const LinhasBusca> linhas = m ? m->linhas : nullptr;
-        const EstadoBusca estado = m ? m->estado : EstadoBusca();
-        {
-            std::lock_guard trava(m_trava);
-            if (m) {
-                p.vaga->pronta = std::move(m);
-            } else {
-                // Names from the copy on disk never outlast their load.
-                p.vaga->pronta.reset();
-                p.vaga->falhou = true;
+            // Once more on a connection made anew (the old one may be lost:
+            // the server restarted, the database restored).
+            try {
+                db.Close();
+            } catch (...) {
             }
-            p.vaga->pedida = false;
-            avisar(p.vaga);
+            try {
+                conectar();
+                m = carregar(*p.definicao);
+            } catch (...) {
+                // This register is loaded by its search from now on.
+            }
         }
-        if (linhas && !(destino.gravado && mesmoEstado(*destino.gravado, estado)))
-            gravarCopia(destino.arquivo, *p.definicao, destino.identidade, *linhas, estado);
+        std::lock_guard trava(m_trava);
+        if (m)
+            p.vaga->pronta = std::move(m);
+        else
+            p.vaga->falhou = true;
+        p.vaga->pedida = false;
+        avisar(p.vaga);
     }
     std::lock_guard trava(m_trava);
     desistirDaFila(false);
-}
-
-MemoriaBusca CargaBuscas::carregar(IBDatabase &db, const Pedido &p, DestinoCopia &destino)
-{
-    const DefinicaoBusca &definicao = *p.definicao;
-    IBTransaction tr(&db);
-    tr.StartTransaction();
-    {
-        IBQuery a(tr);
-        a.setSQL(sqlAssinatura());
-        if (lerAssinatura(a, definicao, QString(), nullptr).contagem > LimiteMudancas)
-            dobrarMudancas(&db);
-    }
-    destino.identidade = lerIdentidade(tr, m_nome);
-    destino.arquivo = caminhoDaCopia(m_pasta, m_nome, definicao);
-    if (std::optional<CopiaBusca> copia = lerCopia(destino.arquivo, definicao, destino.identidade)) {
-        destino.gravado = copia->estado;
-        IBQuery mudancas(tr), chaves(tr), porChave(tr);
-        mudancas.setSQL(sqlMudancas());
-        chaves.setSQL(sqlChaves());
-        porChave.setSQL(sqlPorChave(definicao));
-        // Changed since (by other workstations: this transaction wrote
-        // nothing), the copy is brought up to date as the names a search
-        // holds are; a current copy reads nothing more.
-        if (std::optional<LinhasAtualizadas> a = atualizarLinhas(chaves, porChave, definicao, *copia->linhas,
-                                                                 copia->estado, lerMudancas(mudancas, definicao), -1)) {
-            {
-                std::lock_guard trava(m_trava);
-                p.vaga->pronta = MemoriaBusca{a->linhas ? std::move(a->linhas) : std::move(copia->linhas), nullptr,
-                                              std::move(a->estado), true};
-                avisar(p.vaga);
-            }
-            if (depoisDaCopia)
-                depoisDaCopia(definicao);
-        }
-    }
-    MemoriaBusca m = carregarInteira(tr, definicao);
-    tr.Commit();
-    return m;
 }

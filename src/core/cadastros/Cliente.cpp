@@ -234,10 +234,10 @@ Transportadora CarregarTransportadoraFormulario(const IBQuery &q)
 int GravarNovoCliente(IBDatabase &banco, const Cliente &c)
 {
     return gravarEmTransacaoPropria(
-        banco, [&](IBQuery &q) { GravarNovoCliente(q, c); }, "CODCLI");
+        banco, "CADASTRO", [&](IBQuery &q) { GravarNovoCliente(q, c); }, "CODCLI");
 }
 
 void GravarAlteracaoCliente(IBDatabase &banco, const Cliente &c)
 {
-    gravarEmTransacaoPropria(banco, [&](IBQuery &q) { GravarAlteracaoCliente(q, c); });
+    gravarEmTransacaoPropria(banco, "CADASTRO", [&](IBQuery &q) { GravarAlteracaoCliente(q, c); });
 }

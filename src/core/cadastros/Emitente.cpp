@@ -302,10 +302,10 @@ EmitenteInutilizacao CarregarEmitenteInutilizacao(const IBQuery &q)
 int GravarNovoEmitente(IBDatabase &banco, const Emitente &e)
 {
     return gravarEmTransacaoPropria(
-        banco, [&](IBQuery &q) { GravarNovoEmitente(q, e); }, "COD_SINTEGRA_INFO");
+        banco, "SINTEGRA_INFO", [&](IBQuery &q) { GravarNovoEmitente(q, e); }, "COD_SINTEGRA_INFO");
 }
 
 void GravarAlteracaoEmitente(IBDatabase &banco, const Emitente &e)
 {
-    gravarEmTransacaoPropria(banco, [&](IBQuery &q) { GravarAlteracaoEmitente(q, e); });
+    gravarEmTransacaoPropria(banco, "SINTEGRA_INFO", [&](IBQuery &q) { GravarAlteracaoEmitente(q, e); });
 }

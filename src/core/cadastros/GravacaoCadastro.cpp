@@ -1,5 +1,7 @@
 #include "core/cadastros/GravacaoCadastro.h"
 
+#include "core/cadastros/BuscaCadastro.h"
+
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 
@@ -12,7 +14,8 @@ int executarComChave(IBQuery &q, const char *chave)
     return q.FieldByName(QLatin1String(chave)).AsInteger();
 }
 
-int gravarEmTransacaoPropria(IBDatabase &banco, const std::function<void(IBQuery &)> &preparar, const char *chave)
+int gravarEmTransacaoPropria(IBDatabase &banco, const char *tabela, const std::function<void(IBQuery &)> &preparar,
+                             const char *chave)
 {
     IBTransaction transacao(&banco);
     TransactionGuard gravacao(transacao);
@@ -28,5 +31,6 @@ int gravarEmTransacaoPropria(IBDatabase &banco, const std::function<void(IBQuery
     }
     q.Close();
     gravacao.Commit();
+    contarMudanca(banco, tabela);
     return codigo;
 }

@@ -86,14 +86,6 @@ quint64 numeroDoRegistro(QByteArrayView b)
     return u(4) | u(5) << 8 | u(6) << 16 | u(7) << 24 | u(2) << 32 | u(3) << 40;
 }
 
-quint64 numeroDoRegistro(const SqlValue &v)
-{
-    if (const qint64 *n = std::get_if<qint64>(&v))
-        return quint64(*n);
-    const QByteArray *b = std::get_if<QByteArray>(&v);
-    return b ? numeroDoRegistro(QByteArrayView(*b)) : 0;
-}
-
 QString sqlColunas(const DefinicaoBusca &definicao)
 {
     return QStringLiteral("select %1, %2, UPPER(%3), %4, %5 from %6 where %1 <> 0 and %3 is not null")

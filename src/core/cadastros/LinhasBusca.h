@@ -6,7 +6,6 @@
 
 #include "core/cadastros/BuscaCadastro.h"
 #include "platform/db/IBQuery.h"
-#include "platform/system/MemoriaNova.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,28 +31,6 @@ int compararComoIndice(QStringView a, QStringView b);
 // first): rows of equal names follow it in the name index.
 quint64 numeroDoRegistro(QByteArrayView b);
 
-// The same from the value read (0 where the list is ordered by the key).
-quint64 numeroDoRegistro(const SqlValue &v);
-
-// Room for `n` and some more, so that the rows a few changes add fit in the
-// memory already held.
-template <typename T> T comFolga(T n)
-{
-    return n + n / 32 + 64;
-}
-
-// Room for `n` in `v`, taken (with some more) only when what it holds is too
-// small: memory written over again must not move to new pages for a few rows
-// more, which a reserve of a larger size than it holds would do every time.
-template <typename V> void reservarAoMenos(V &v, qsizetype n)
-{
-    if (qsizetype(v.capacity()) < n) {
-        v.reserve(comFolga(n));
-        // Fresh memory, written whole right after.
-        prepararMemoriaNova(v.data(), size_t(v.capacity()) * sizeof(*v.data()));
-    }
-}
-
 // Texts one after the other and where each begins.
 struct TextosBusca {
     QString texto;
@@ -75,39 +52,27 @@ struct TextosBusca {
         for (size_t i = de + 1; i <= ate; ++i)
             inicios.push_back(outros.inicios[i] + deslocamento);
     }
-    // Room for `linhas` texts of `caracteres` in all (see reservarAoMenos):
-    // the copy a load makes is written over by a later change, which must
-    // not need new memory for the rows it adds.
+    // Room for `linhas` texts of `caracteres` in all.
     void reservar(size_t linhas, qsizetype caracteres)
     {
-        reservarAoMenos(inicios, qsizetype(linhas) + 1);
-        reservarAoMenos(texto, caracteres);
-    }
-    // No texts, the memory kept (QString::clear would free it).
-    void esvaziar()
-    {
-        texto.truncate(0);
-        inicios.assign(1, 0);
+        inicios.reserve(linhas + 1);
+        texto.reserve(caracteres);
     }
 };
 
 // The rows held of one register, in list order: each row's key, record
 // number, kind (index into nomesGrupo), its searched text upper-cased with a
-// NUL after it, and the shown columns. Never changed while a result holds
-// it: changes are written into another one.
+// NUL after it, and the shown columns. Never changed once loaded: a change
+// elsewhere loads the register whole again into another one.
 struct LinhasBusca {
-    QStringList colunas;        // the shown columns, upper case
-    int colunaDaOrdem = -1;     // the shown column the list is ordered by; -1: by key
-    bool ordemConhecida = true; // the order below is the database's, so rows can be placed in it
+    QStringList colunas;    // the shown columns, upper case
+    int colunaDaOrdem = -1; // the shown column the list is ordered by; -1: by key
     std::vector<int> chaves;
     std::vector<quint64> registros;
     std::vector<quint8> grupos;
     QStringList nomesGrupo;
     TextosBusca busca;
     std::vector<TextosBusca> exibidas;
-    // What the texts lie in when they were read from the copy on disk (its
-    // file, mapped): kept while they are (see CopiaBusca).
-    std::shared_ptr<const void> origem;
 
     size_t tamanho() const { return chaves.size(); }
 
@@ -133,66 +98,6 @@ struct LinhasBusca {
         busca.anexar(outras.busca, de, ate);
         for (size_t k = 0; k < exibidas.size(); ++k)
             exibidas[k].anexar(outras.exibidas[k], de, ate);
-    }
-
-    // Empty, with the columns, order and kinds of `outras` and room for `linhas`
-    // rows of about its size. The memory this one holds is kept: writing into
-    // it costs no page faults, which on some machines cost more than copying
-    // every row (a whole copy of 100,000 rows into new memory takes thousands).
-    void recomecarComo(const LinhasBusca &outras, size_t linhas)
-    {
-        colunas = outras.colunas;
-        colunaDaOrdem = outras.colunaDaOrdem;
-        ordemConhecida = outras.ordemConhecida;
-        nomesGrupo = outras.nomesGrupo;
-        chaves.clear();
-        registros.clear();
-        grupos.clear();
-        busca.esvaziar();
-        exibidas.resize(outras.exibidas.size());
-        for (TextosBusca &t : exibidas)
-            t.esvaziar();
-        reservarAoMenos(chaves, qsizetype(linhas));
-        reservarAoMenos(registros, qsizetype(linhas));
-        reservarAoMenos(grupos, qsizetype(linhas));
-        busca.reservar(linhas, outras.busca.texto.size());
-        for (size_t k = 0; k < exibidas.size(); ++k)
-            exibidas[k].reservar(linhas, outras.exibidas[k].texto.size());
-        // Every text is in memory of its own now.
-        origem.reset();
-    }
-
-    // Row `i` against the row with `chave`, `registro` and order text `valor`, in list order.
-    int comparar(size_t i, int chave, quint64 registro, QStringView valor) const
-    {
-        if (colunaDaOrdem >= 0) {
-            if (const int c = compararComoIndice(exibidas[size_t(colunaDaOrdem)].valor(i), valor))
-                return c;
-            return registros[i] < registro ? -1 : (registros[i] > registro ? 1 : 0);
-        }
-        return chaves[i] < chave ? -1 : (chaves[i] > chave ? 1 : 0);
-    }
-};
-
-// One row as read from the database: key, record number, upper-cased searched
-// text, kind and shown columns (the statement's columns in that order).
-struct LinhaLida {
-    int chave = 0;
-    quint64 registro = 0;
-    QString busca, grupo;
-    std::vector<QString> valores;
-
-    explicit LinhaLida(const IBRow &l)
-        : chave(int(l.AsLargeInt(0))), registro(numeroDoRegistro(l.Value(1))), busca(l.AsString(2)),
-          grupo(l.AsString(3))
-    {
-        valores.reserve(size_t(l.FieldCount() - 4));
-        for (int k = 4; k < l.FieldCount(); ++k)
-            valores.push_back(l.AsString(k));
-    }
-    QStringView valorDaOrdem(int coluna) const
-    {
-        return coluna >= 0 ? QStringView(valores[size_t(coluna)]) : QStringView();
     }
 };
 

@@ -184,10 +184,10 @@ void LocalizarProduto(IBQuery &q, int codigo)
 int GravarNovoProduto(IBDatabase &banco, const Produto &p)
 {
     return gravarEmTransacaoPropria(
-        banco, [&](IBQuery &q) { GravarNovoProduto(q, p); }, "COD_PRODUTOS");
+        banco, "PRODUTOS", [&](IBQuery &q) { GravarNovoProduto(q, p); }, "COD_PRODUTOS");
 }
 
 void GravarAlteracaoProduto(IBDatabase &banco, const Produto &p)
 {
-    gravarEmTransacaoPropria(banco, [&](IBQuery &q) { GravarAlteracaoProduto(q, p); });
+    gravarEmTransacaoPropria(banco, "PRODUTOS", [&](IBQuery &q) { GravarAlteracaoProduto(q, p); });
 }

@@ -3,6 +3,7 @@
 #include "core/cadastros/BuscaCadastro.h"
 #include "core/startup/TDM1.h"
 #include "platform/db/IBScript.h"
+#include "platform/system/ProgramFolder.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ ConsultasJanela::ConsultasJanela(TDM1 *dm)
         m_todas.push_back({d.nome, d.consulta});
     }
     buscas = std::make_unique<BuscasCadastro>(transacao, true);
+    apagarCopiasAntigas(programFolder());
     if (dm)
         IBScript1 = std::make_unique<IBScript>(dm->IBDatabase1);
 }

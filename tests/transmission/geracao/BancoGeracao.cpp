@@ -1,5 +1,6 @@
 #include "BancoGeracao.h"
 
+#include "core/cadastros/BuscaCadastro.h"
 #include "platform/db/IBScript.h"
 #include "support/TestEnv.h"
 
@@ -15,6 +16,11 @@ void BancoGeracao::executar(const QString &script)
     IBScript s(db);
     s.setScript(script);
     s.ExecuteScript();
+    // Written as another workstation's save: its registers' changes counted
+    // once committed, so the window's searches load them again.
+    for (const char *tabela : {"SINTEGRA_INFO", "CADASTRO", "PRODUTOS"})
+        if (script.contains(QLatin1String(tabela), Qt::CaseInsensitive))
+            contarMudanca(db, tabela);
 }
 
 void BancoGeracao::executarArquivo(const QString &caminho)
