@@ -142,9 +142,9 @@ IBTransaction &IBQuery::Impl::requireTransaction() const
 
 void IBQuery::Impl::fail(const FbException &e, const QString &what) const
 {
-    DbError base = fbapi::translate(e, DbError::Kind::Statement, what);
-    throw DbError(base.kind(), base.message() + QStringLiteral("\nComando: ") + compactSql(sql), base.firebirdCode(),
-                  base.sqlCode(), base.lockConflict());
+    // The statement's text stays out of the message: the user cannot act on
+    // it, and it may carry what the user typed.
+    throw fbapi::translate(e, DbError::Kind::Statement, what);
 }
 
 // The cursor's next row into `message`. At the end (or with no cursor left)

@@ -9,6 +9,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/system/Clock.h"
 #include "platform/system/TextFile.h"
+#include "platform/xml/XmlNode.h"
 #include "transmission/comum/ConflitoEstacoes.h"
 #include "transmission/comum/NomesArquivos.h"
 #include "transmission/geracao/ChaveAcesso.h"
@@ -45,6 +46,35 @@ const QString &falhaGerar()
 {
     static const QString t = QStringLiteral(" - Erro ao Gerar Nota Fiscal Eletrônica!");
     return t;
+}
+
+// Why the database refused the generation of invoice `codPedidos`. A lock
+// conflict on the invoice means another workstation acted on it meanwhile:
+// its row, read again, tells whether it numbered the invoice (committed) or
+// still holds it. Nothing of this press stayed in the database.
+QString motivoFalhaBanco(IBTransaction &transacao, int codPedidos, const DbError &erro)
+{
+    if (!conflitoEntreEstacoes(erro))
+        return erro.message();
+    QString numero;
+    try {
+        IBQuery q(transacao);
+        q.setSQL(u"select NUM_NF from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS");
+        q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
+        q.Open();
+        if (!q.Eof())
+            numero = q.FieldByName(u"NUM_NF").AsString().trimmed();
+        q.Close();
+    } catch (const DbError &) {
+    }
+    const QString motivo =
+        numero.isEmpty()
+            ? QStringLiteral("Outra estação está gerando ou transmitindo esta nota agora: nada foi gravado por esta "
+                             "estação. Aguarde a outra terminar e confira a nota na lista antes de tentar de novo.")
+            : QStringLiteral("A nota foi numerada por outra estação (Nº %1) enquanto esta a gerava: nada foi gravado "
+                             "por esta estação. Confira a nota na lista antes de tentar de novo.")
+                  .arg(numero);
+    return erro.detail().isEmpty() ? motivo : motivo + QStringLiteral("\nDetalhe: ") + erro.detail();
 }
 
 struct Identidade {
@@ -397,6 +427,12 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
         return recusada;
     } catch (const ConflitoEstacao &e) {
         avisar(falhaGerar(), e.mensagem());
+        return {};
+    } catch (const DbError &e) {
+        avisar(falhaGerar(), motivoFalhaBanco(transacao, codPedidos, e));
+        return {};
+    } catch (const XmlError &e) {
+        avisar(falhaGerar(), e.message());
         return {};
     } catch (...) {
         avisar(falhaGerar());
