@@ -408,12 +408,12 @@ void TestRespostas::hostileReplies_data()
     QTest::newRow("reply inside an unknown element of the Body")
         << "retConsStatServ" << soap12 + "<x>" + status + "</x>" + soapEnd << notSupported;
     QTest::newRow("two replies in one Body")
-        << "retConsStatServ" << soap12 + wrapper + status + "</nfeResultMsg>" + other + soapEnd << "ambiguous";
+        << "retConsStatServ" << soap12 + wrapper + status + "</nfeResultMsg>" + other + soapEnd << "ambíguo";
     QTest::newRow("two replies in the wrapper") << "retConsStatServ" << wrapper + status + other + "</nfeResultMsg>"
-                                                << "ambiguous";
+                                                << "ambíguo";
     QTest::newRow("a second reply hidden deeper")
         << "retConsStatServ" << soap12 + wrapper + status + "<x>" + other + "</x></nfeResultMsg>" + soapEnd
-        << "ambiguous";
+        << "ambíguo";
 }
 
 void TestRespostas::hostileReplies()
