@@ -140,9 +140,10 @@ private slots:
                                                 "de novo"
                                              << "No space left on device"
                                              << "";
-        QTest::newRow("audit log on a full disk")
-            << "logCheio" << "Causa: o disco da pasta %disco%/programa está cheio" << "No space left on device"
-            << ".logNo space";
+        QTest::newRow("audit log on a full disk") << "logCheio"
+                                                  << "Causa: o disco da pasta %disco%/programa está cheio"
+                                                  << "No space left on device"
+                                                  << ".logNo space";
         QTest::newRow("XML with a DOCTYPE") << "doctype"
                                             << "traz uma declaração DOCTYPE, que nenhum documento de NF-e nem resposta "
                                                "da SEFAZ tem, e não foi lido"

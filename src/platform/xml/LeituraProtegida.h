@@ -24,6 +24,5 @@ struct LeituraXml {
     bool profundoDemais = false;
 };
 
-
 // `url` names the document in the parser's messages (may be empty).
 LeituraXml lerXmlProtegido(const QByteArray &xml, qint64 tamanhoMaximo, const QByteArray &url = {});

@@ -164,7 +164,8 @@ std::shared_ptr<TXMLDocument> TXMLDocument::Create(const QString &version)
     std::shared_ptr<TXMLDocument> document(new TXMLDocument);
     document->d->doc.reset(xmlNewDoc(bytes(version.toUtf8().constData())));
     if (!document->d->doc)
-        throw XmlError(QStringLiteral("Sem memória para criar um documento XML: feche outros programas e tente de novo."));
+        throw XmlError(
+            QStringLiteral("Sem memória para criar um documento XML: feche outros programas e tente de novo."));
     // Element and attribute names are kept once, in the document's dictionary,
     // as a parsed document keeps them.
     document->d->doc->dict = xmlDictCreate();
@@ -198,20 +199,22 @@ std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(const QByteArray &xml, c
                            "arquivo certo.")
                 .arg(sourceName));
     case LeituraXml::Falha::SemMemoria:
-        throw XmlError(QStringLiteral("Sem memória para ler \"%1\": feche outros programas e tente de novo.").arg(sourceName));
+        throw XmlError(
+            QStringLiteral("Sem memória para ler \"%1\": feche outros programas e tente de novo.").arg(sourceName));
     case LeituraXml::Falha::Doctype:
         throw XmlError(QStringLiteral("\"%1\" traz uma declaração DOCTYPE, que nenhum documento de NF-e nem resposta "
                                       "da SEFAZ tem, e não foi lido: confira se é o arquivo certo.")
                            .arg(sourceName));
     case LeituraXml::Falha::MalFormado:
         if (lida.profundoDemais)
-            throw XmlError(QStringLiteral("\"%1\" tem elementos encaixados uns nos outros em mais de %2 níveis (linha %3), "
-                                          "o que nenhum documento de NF-e tem, e não foi lido: confira se é o arquivo "
-                                          "certo.\nDetalhe: %4")
-                               .arg(sourceName)
-                               .arg(profundidadeMaxima())
-                               .arg(lida.linha)
-                               .arg(lida.motivo));
+            throw XmlError(
+                QStringLiteral("\"%1\" tem elementos encaixados uns nos outros em mais de %2 níveis (linha %3), "
+                               "o que nenhum documento de NF-e tem, e não foi lido: confira se é o arquivo "
+                               "certo.\nDetalhe: %4")
+                    .arg(sourceName)
+                    .arg(profundidadeMaxima())
+                    .arg(lida.linha)
+                    .arg(lida.motivo));
         throw XmlError(QStringLiteral("\"%1\" não é um documento XML bem formado (erro na linha %2): confira se o "
                                       "arquivo está completo e é o certo.%3")
                            .arg(sourceName)

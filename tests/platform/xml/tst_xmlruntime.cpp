@@ -128,10 +128,8 @@ void TestXmlRuntime::textOfAComplexElementFails()
 {
     auto infNFe = CriarDocumentoNFe()->Get_infNFe();
     infNFe->Get_ide()->Set_cUF("35");
-    QCOMPARE(errorOf([&] { infNFe->Get_ide()->Text(); }),
-             QString(R"(O elemento "ide" não contém um texto só)"));
-    QCOMPARE(errorOf([&] { infNFe->Get_ide()->SetText("x"); }),
-             QString(R"(O elemento "ide" não contém um texto só)"));
+    QCOMPARE(errorOf([&] { infNFe->Get_ide()->Text(); }), QString(R"(O elemento "ide" não contém um texto só)"));
+    QCOMPARE(errorOf([&] { infNFe->Get_ide()->SetText("x"); }), QString(R"(O elemento "ide" não contém um texto só)"));
     QCOMPARE(errorOf([&] { infNFe->Get_ide()->Get_cUF(); }), QString());
 }
 
