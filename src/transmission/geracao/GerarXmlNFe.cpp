@@ -449,13 +449,21 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
 bool GravarNFeGerada(const NFeGerada &gerada, const QByteArray *bytes)
 {
     const QString caminho = QDir(gerada.pastaAssinar).filePath(gerada.nome);
+    QString motivo;
     const auto gravar = [&] {
         try {
             if (!bytes) {
                 gerada.nfe->OwnerDocument()->SaveToFile(caminho);
                 return true;
             }
-            return writeFileAtomically(caminho, *bytes);
+            QString erro;
+            if (writeFileAtomically(caminho, *bytes, &erro))
+                return true;
+            motivo = QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, erro);
+            return false;
+        } catch (const XmlError &e) {
+            motivo = e.message();
+            return false;
         } catch (...) {
             return false;
         }
@@ -464,7 +472,7 @@ bool GravarNFeGerada(const NFeGerada &gerada, const QByteArray *bytes)
     // find them, so a press does not look for them first.
     if (gravar() || (!QFileInfo::exists(gerada.pastaAssinar) && QDir().mkpath(gerada.pastaAssinar) && gravar()))
         return true;
-    avisar(QStringLiteral(" - Erro ao Salvar Nota Fiscal Eletrônica!"));
+    avisar(QStringLiteral(" - Erro ao Salvar Nota Fiscal Eletrônica!"), motivo);
     return false;
 }
 
