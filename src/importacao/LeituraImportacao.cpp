@@ -4,6 +4,8 @@
 #include "core/notas/ListasNota.h"
 #include "core/notas/RateioValores.h"
 #include "nfe/NFe.h"
+#include "platform/system/TextFile.h"
+#include "platform/xml/XmlDocument.h"
 #include "regras/RegrasNFe.h"
 
 #include <QDateTime>
@@ -950,6 +952,9 @@ void conferirForma(const QString &arquivo, const QByteArray &conteudo, bool inte
     int nivel = 0;
     QString raiz;
     bool nfeNoProc = false;
+    // What the document model refuses and this reader takes: a second NFe,
+    // a nesting deeper than the model reads.
+    int nfes = 0;
     while (!x.atEnd()) {
         const auto token = x.readNext();
         if (token == QXmlStreamReader::DTD)
@@ -960,6 +965,17 @@ void conferirForma(const QString &arquivo, const QByteArray &conteudo, bool inte
             ++nivel;
             const QString nome = x.name().toString();
             const bool doNFe = x.namespaceUri() == NsNFe;
+            if (nivel > profundidadeMaxima())
+                throw recusa(QStringLiteral("os elementos estão encaixados uns nos outros em mais de %1 níveis (linha "
+                                            "%2), e o programa não lê documentos tão fundos; uma NF-e tem poucos "
+                                            "níveis")
+                                 .arg(profundidadeMaxima())
+                                 .arg(x.lineNumber()));
+            if (nome == QLatin1String("NFe") && doNFe && ++nfes > 1)
+                throw recusa(QStringLiteral("o elemento NFe aparece mais de uma vez (a segunda na linha %1), e um "
+                                            "arquivo importado traz uma só NF-e; importe cada NF-e do seu próprio "
+                                            "arquivo")
+                                 .arg(x.lineNumber()));
             if (nivel == 1) {
                 raiz = nome;
                 if (nome == QLatin1String("enviNFe") && doNFe)
@@ -1087,13 +1103,16 @@ ImportacaoNFe LerImportacaoNFe(const QString &arquivo)
     std::shared_ptr<IXMLTNFe> nfe;
     try {
         nfe = AbrirDocumentoNFe(arquivo);
-    } catch (const XmlError &) {
+    } catch (const XmlError &e) {
         // Where the file is broken, when the stream reader sees it; else what
-        // only the document model refuses: bytes that are not UTF-8, a NUL.
+        // only the document model refuses: bytes that are not UTF-8, a NUL,
+        // with the parser's own text below.
         conferirForma(arquivo, conteudo, true);
-        throw ErroImportacao(QStringLiteral("O arquivo \"%1\" não é uma NF-e: não é um XML válido em UTF-8. Nada foi "
-                                            "importado.")
-                                 .arg(arquivo));
+        const QString detalhe = separarDetalhe(e.message()).second;
+        throw ErroImportacao(
+            QStringLiteral("O arquivo \"%1\" não é uma NF-e: não é um XML válido em UTF-8. Nada foi "
+                           "importado.%2")
+                .arg(arquivo, detalhe.isEmpty() ? QString() : QStringLiteral("\nDetalhe: ") + detalhe));
     }
     if (const auto inf = nfe->FindChildNode(QStringLiteral("infNFe")))
         ConferirLeiauteImportacao(*inf);

@@ -87,7 +87,7 @@ private slots:
         GravarLog(QStringLiteral("x"), true);
         GravarLog(QStringLiteral("y"), false);
         QCOMPARE(sd.d.shown().size(), size_t(1));
-        QVERIFY2(sd.d.shown()[0].text.endsWith(QStringLiteral("\rA pasta %1 não existe.").arg(sumida)),
+        QVERIFY2(sd.d.shown()[0].text.endsWith(QStringLiteral("\rCausa: A pasta %1 não existe.").arg(sumida)),
                  qPrintable(sd.d.shown()[0].text));
     }
 };

@@ -282,6 +282,60 @@ private slots:
         QVERIFY(!c.log().join('\n').contains("geraLote"));
     }
 
+    // Two workstations generate invoice 101 at the same moment: the other one
+    // writes its number first. This one waits for the row; when the other
+    // commits, it is told the other workstation numbered the invoice (and
+    // which number), and when the other keeps the row, that the other is
+    // acting on it now; Firebird's text only on the detail line. The invoice
+    // keeps the other's number alone.
+    void outraEstacaoNumerou_data()
+    {
+        QTest::addColumn<bool>("outraConfirma");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("the other commits") << true
+                                           << "A nota foi numerada por outra estação (Nº 777) enquanto esta a gerava: "
+                                              "nada foi gravado por esta estação.";
+        QTest::newRow("the other keeps the row")
+            << false
+            << "Outra estação está gerando ou transmitindo esta nota agora: nada foi gravado por esta estação.";
+    }
+    void outraEstacaoNumerou()
+    {
+        QFETCH(bool, outraConfirma);
+        QFETCH(QString, motivo);
+        CenarioFluxo c;
+        QCOMPARE(c.coluna("NUM_NF"), "");
+        IBDatabase outra;
+        openEmbedded(outra, c.geracao.banco.arquivo.path());
+        IBTransaction estacao(&outra);
+        IBQuery q(estacao);
+        q.setSQL("update PEDIDOS set NUM_NF = '777' where COD_PEDIDOS = 101");
+        q.ExecSQL();
+        if (!outraConfirma)
+            c.tr().setLockTimeout(1);
+        std::thread confirmar([&] {
+            QThread::msleep(300);
+            if (outraConfirma)
+                estacao.Commit();
+        });
+        const QString nome = c.geracao.gerar(101);
+        confirmar.join();
+        if (!outraConfirma)
+            estacao.Rollback();
+        QVERIFY(nome.isEmpty());
+        const QStringList textos = c.dialogos().texts();
+        QCOMPARE(textos.size(), 1);
+        const QStringList linhas = textos[0].split('\n');
+        QVERIFY2(linhas.value(0).endsWith(" - Erro ao Gerar Nota Fiscal Eletrônica!"), qPrintable(textos[0]));
+        QVERIFY2(linhas.value(1).startsWith(motivo), qPrintable(textos[0]));
+        QVERIFY2(!TextoDoBanco.match(linhas.value(1)).hasMatch(), qPrintable(textos[0]));
+        QVERIFY2(linhas.value(2).startsWith("Detalhe: ") && TextoDoBanco.match(linhas.value(2)).hasMatch(),
+                 qPrintable(textos[0]));
+        QCOMPARE(c.coluna("NUM_NF"), outraConfirma ? "777" : "");
+        QCOMPARE(c.coluna("CHAVE_NFE"), "");
+        c.dialogos().clear();
+    }
+
     // Two workstations, each with its program folder (and so its own
     // homologation counter, both at 15), press "Transmitir" on 200 invoices
     // each of one issuer over the server at the same time, taking an event

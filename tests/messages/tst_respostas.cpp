@@ -293,7 +293,7 @@ void TestRespostas::eventReplyWithoutEvents()
     const int children = ret->ChildElementCount();
     QCOMPARE(ret->Get_retEvento()->Count(), 0);
     QCOMPARE(ret->ChildElementCount(), children);
-    QCOMPARE(errorOf([&] { ret->Get_retEvento()->Get_Item(0); }), QString("List index out of bounds (0)"));
+    QCOMPARE(errorOf([&] { ret->Get_retEvento()->Get_Item(0); }), QString("A lista não tem a posição 0"));
 }
 
 void TestRespostas::readingAnAbsentElementAddsItToTheLoadedReplyOnly()
@@ -316,25 +316,25 @@ void TestRespostas::wrongRoots_data()
     QTest::addColumn<QString>("found");
     QTest::newRow("status reply without namespace")
         << "retConsStatServ" << QByteArray("<retConsStatServ versao=\"4.00\"><cStat>107</cStat></retConsStatServ>")
-        << R"("retConsStatServ" without namespace)";
+        << R"("retConsStatServ" sem namespace)";
     QTest::newRow("receipt reply in another namespace")
         << "retConsReciNFe" << QByteArray(R"(<retConsReciNFe xmlns="http://example.com/nfe"/>)")
-        << R"("retConsReciNFe" in namespace "http://example.com/nfe")";
+        << R"("retConsReciNFe" do namespace "http://example.com/nfe")";
     QTest::newRow("voiding request given as reply")
         << "retInutNFe" << QByteArray(R"(<inutNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"/>)")
-        << R"("inutNFe" in namespace "http://www.portalfiscal.inf.br/nfe")";
+        << R"("inutNFe" do namespace "http://www.portalfiscal.inf.br/nfe")";
     QTest::newRow("event reply without namespace")
-        << "retEnvEvento" << QByteArray("<retEnvEvento versao=\"1.00\"/>") << R"("retEnvEvento" without namespace)";
+        << "retEnvEvento" << QByteArray("<retEnvEvento versao=\"1.00\"/>") << R"("retEnvEvento" sem namespace)";
     QTest::newRow("envelope holding another reply")
         << "retEnviNFe"
         << QByteArray(R"(<soap:Envelope xmlns:soap="http://www.w3.org/2003/05/soap-envelope"><soap:Body>)"
                       R"(<retConsStatServ xmlns="http://www.portalfiscal.inf.br/nfe"/></soap:Body></soap:Envelope>)")
-        << R"("Envelope" in namespace "http://www.w3.org/2003/05/soap-envelope")";
+        << R"("Envelope" do namespace "http://www.w3.org/2003/05/soap-envelope")";
     QTest::newRow("reply outside the envelope body")
         << "retEnviNFe"
         << QByteArray(R"(<soap:Envelope xmlns:soap="http://www.w3.org/2003/05/soap-envelope"><soap:Header>)"
                       R"(<retEnviNFe xmlns="http://www.portalfiscal.inf.br/nfe"/></soap:Header></soap:Envelope>)")
-        << R"("Envelope" in namespace "http://www.w3.org/2003/05/soap-envelope")";
+        << R"("Envelope" do namespace "http://www.w3.org/2003/05/soap-envelope")";
     QTest::newRow("request envelope followed by the response")
         << "retConsStatServ"
         << QByteArray(
@@ -354,11 +354,11 @@ void TestRespostas::wrongRoots()
     const QString file = writeFile(dir, "reply.xml", xml);
     const QString error = errorOf([&] { abrir(root, file); });
     if (found.isEmpty()) {
-        QVERIFY2(error.contains("not a well-formed XML document"), qPrintable(error));
+        QVERIFY2(error.contains("não é um documento XML bem formado"), qPrintable(error));
         return;
     }
-    QCOMPARE(error, QString(R"(Interface not supported: the root element "%1" in namespace "%2" was expected, )"
-                            "the document's is %3")
+    QCOMPARE(error, QString(R"(O documento não é o esperado: o elemento raiz devia ser "%1" do namespace "%2" )"
+                            "e é %3. Confira se é o arquivo certo.")
                         .arg(root, nfeNs, found));
 }
 
@@ -387,7 +387,7 @@ void TestRespostas::hostileReplies_data()
     const QByteArray other = R"(<retConsStatServ xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00">)"
                              "<cStat>108</cStat></retConsStatServ>";
     const QByteArray wrapper = R"(<nfeResultMsg xmlns="http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4">)";
-    const QString notSupported = "Interface not supported";
+    const QString notSupported = "O documento não é o esperado";
     QTest::newRow("namespace differing in letter case")
         << "retConsStatServ"
         << QByteArray(
@@ -408,12 +408,12 @@ void TestRespostas::hostileReplies_data()
     QTest::newRow("reply inside an unknown element of the Body")
         << "retConsStatServ" << soap12 + "<x>" + status + "</x>" + soapEnd << notSupported;
     QTest::newRow("two replies in one Body")
-        << "retConsStatServ" << soap12 + wrapper + status + "</nfeResultMsg>" + other + soapEnd << "ambiguous";
+        << "retConsStatServ" << soap12 + wrapper + status + "</nfeResultMsg>" + other + soapEnd << "ambíguo";
     QTest::newRow("two replies in the wrapper") << "retConsStatServ" << wrapper + status + other + "</nfeResultMsg>"
-                                                << "ambiguous";
+                                                << "ambíguo";
     QTest::newRow("a second reply hidden deeper")
         << "retConsStatServ" << soap12 + wrapper + status + "<x>" + other + "</x></nfeResultMsg>" + soapEnd
-        << "ambiguous";
+        << "ambíguo";
 }
 
 void TestRespostas::hostileReplies()

@@ -243,7 +243,8 @@ void TestNFeAmostras::amostras()
         } catch (const XmlError &e) {
             error = e.message();
         }
-        QVERIFY2(error.contains("Interface not supported") && error.contains('"' + file.name + '"'), qPrintable(error));
+        QVERIFY2(error.contains("O documento não é o esperado") && error.contains('"' + file.name + '"'),
+                 qPrintable(error));
         return;
     }
     const ElementTree *nfeTree = file.find("NFe", nfeNs);

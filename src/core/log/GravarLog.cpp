@@ -29,8 +29,12 @@ QString motivoGravacao(const QString &arquivo, const QString &erro)
     const QFileInfo pasta(info.absolutePath());
     if (!pasta.exists())
         return QStringLiteral("A pasta %1 não existe.").arg(pasta.absoluteFilePath());
-    if (!pasta.isWritable())
-        return QStringLiteral("A pasta %1 não pode ser gravada (%2).").arg(pasta.absoluteFilePath(), erro);
+    if (!pasta.isWritable()) {
+        const QString detalhe = separarDetalhe(erro).second;
+        return QStringLiteral("A pasta %1 não pode ser gravada: sem permissão de escrita.")
+                   .arg(pasta.absoluteFilePath()) +
+               (detalhe.isEmpty() ? QString() : QStringLiteral("\nDetalhe: ") + detalhe);
+    }
     return erro;
 }
 
@@ -60,7 +64,14 @@ void GravarLog(const QString &texto, bool comHora)
                                   : QString(18, QLatin1Char(' ')) + QStringLiteral("- ") + texto;
     bytes += linha.toUtf8() + eol;
     QString erro;
-    if (!appendToFile(arquivo, bytes, &erro))
-        avisarErroUmaVez(QStringLiteral("Erro ao tentar gravar registro de LOG no arquivo: \r") + arquivo +
-                         QStringLiteral("\r") + motivoGravacao(arquivo, erro));
+    if (!appendToFile(arquivo, bytes, &erro)) {
+        // The file's name on a line of its own, the reason on the next, the
+        // system's text last.
+        const auto [causa, detalhe] = separarDetalhe(motivoGravacao(arquivo, erro));
+        QString aviso = QStringLiteral("Erro ao tentar gravar registro de LOG no arquivo: \r") + arquivo +
+                        QStringLiteral("\rCausa: ") + causa;
+        if (!detalhe.isEmpty())
+            aviso += QStringLiteral("\rDetalhe: ") + detalhe;
+        avisarErroUmaVez(aviso);
+    }
 }

@@ -6,7 +6,9 @@
 
 // The one error type of the database layer. Every Firebird status vector, every
 // value that does not convert and every misuse of the layer ends up here, with a
-// message fit to show to the user (in Portuguese, as the rest of the program).
+// message fit to show to the user (in Portuguese, as the rest of the program):
+// what failed and why, then, for a failure Firebird reported, a line
+// "Detalhe: " with Firebird's own text (never the statement's SQL).
 // Like the component library it replaces, the layer reports failures by
 // throwing: a failed statement leaves its transaction to the caller, whose
 // TransactionGuard rolls it back.
@@ -33,10 +35,14 @@ public:
     };
 
     DbError(Kind kind, QString message, long long firebirdCode = 0, int sqlCode = 0,
-            LockConflict lockConflict = LockConflict::None);
+            LockConflict lockConflict = LockConflict::None, QString detail = QString());
 
     Kind kind() const { return m_kind; }
+    // The whole text: the cause, then "\nDetalhe: " and the detail when there is one.
     const QString &message() const { return m_message; }
+    // The Portuguese sentence alone, and Firebird's text alone (empty for the layer's own errors).
+    const QString &cause() const { return m_cause; }
+    const QString &detail() const { return m_detail; }
     // The primary Firebird error code (isc_*), 0 when the error is the layer's own.
     long long firebirdCode() const { return m_firebirdCode; }
     int sqlCode() const { return m_sqlCode; }
@@ -45,6 +51,8 @@ public:
 
 private:
     Kind m_kind;
+    QString m_cause;
+    QString m_detail;
     QString m_message;
     QByteArray m_utf8;
     long long m_firebirdCode;

@@ -102,17 +102,25 @@ int systemError(const IStatus *status)
     return 0;
 }
 
-// The operation named by an I/O error ("open", "read", "lock" ...).
-QByteArray ioOperation(const IStatus *status)
+// The `index`th text argument of an I/O error: 0 the operation ("open",
+// "read", "write", "lock" ...), 1 the file.
+QByteArray ioArgument(const IStatus *status, int index)
 {
     const intptr_t *v = const_cast<IStatus *>(status)->getErrors();
     bool afterIoError = false;
+    int seen = 0;
     while (v && v[0] != isc_arg_end) {
         const intptr_t tag = v[0];
-        if (tag == isc_arg_gds)
+        if (tag == isc_arg_gds) {
             afterIoError = v[1] == isc_io_error;
-        else if (afterIoError && tag == isc_arg_string)
-            return QByteArray(reinterpret_cast<const char *>(v[1]));
+            seen = 0;
+        } else if (afterIoError && tag == isc_arg_string) {
+            if (seen++ == index)
+                return QByteArray(reinterpret_cast<const char *>(v[1]));
+        } else if (afterIoError && tag == isc_arg_cstring) {
+            if (seen++ == index)
+                return QByteArray(reinterpret_cast<const char *>(v[2]), int(v[1]));
+        }
         v += tag == isc_arg_cstring ? 3 : 2;
     }
     return {};
@@ -133,6 +141,11 @@ bool isFolder(const IStatus *status)
         v += tag == isc_arg_cstring ? 3 : 2;
     }
     return false;
+}
+
+QByteArray ioOperation(const IStatus *status)
+{
+    return ioArgument(status, 0);
 }
 
 // What a failed open of the database file means, from the system's error.
@@ -179,6 +192,25 @@ bool connectionLost(const IStatus *status)
     return false;
 }
 
+namespace {
+
+// Firebird's text on one line, for the "Detalhe: " line: its lines (each
+// but the first opened by "-") joined by "; ".
+QString detailText(const IStatus *status)
+{
+    QStringList parts;
+    for (QString line : statusText(status).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('-')))
+            line = line.mid(1).trimmed();
+        if (!line.isEmpty())
+            parts << line;
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
 DbError translate(const FbException &e, DbError::Kind kind, const QString &context)
 {
     const IStatus *st = e.getStatus();
@@ -207,15 +239,25 @@ DbError translate(const FbException &e, DbError::Kind kind, const QString &conte
         reason = fileOpenReason(systemError(st));
     else if (hasCode(st, isc_bad_db_format))
         reason = QStringLiteral("o arquivo não é um banco de dados Firebird.");
+    // A write the disk refused for want of space, whatever was being done.
+    const int error = systemError(st);
+    if (hasCode(st, isc_io_error) && (error == ENOSPC || error == EDQUOT)) {
+        const QString file = QString::fromLocal8Bit(ioArgument(st, 1));
+        reason = QStringLiteral("o disco do banco de dados%1 está cheio: libere espaço nesse disco (ou peça ao "
+                                "responsável pelo servidor) e tente de novo.")
+                     .arg(file.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(file));
+    }
     DbError::LockConflict conflict = DbError::LockConflict::None;
     if (hasCode(st, isc_lock_timeout))
         conflict = DbError::LockConflict::Timeout;
     else if (hasCode(st, isc_update_conflict) || hasCode(st, isc_deadlock) || hasCode(st, isc_lock_conflict))
         conflict = DbError::LockConflict::Concurrent;
     if (reason.isEmpty() && conflict == DbError::LockConflict::Timeout)
-        reason = QStringLiteral("o registro está bloqueado por outra transação.");
+        reason = QStringLiteral("o registro está bloqueado por outra transação: outra estação o mantém em "
+                                "alteração. Tente de novo em instantes.");
     else if (reason.isEmpty() && conflict == DbError::LockConflict::Concurrent)
-        reason = QStringLiteral("o registro está em uso por outra transação (outra estação ou conexão).");
+        reason = QStringLiteral("o registro está em uso por outra transação: outra estação (ou conexão) está "
+                                "alterando o mesmo registro. Tente de novo.");
     else if (reason.isEmpty() && (hasCode(st, isc_unique_key_violation) || hasCode(st, isc_no_dup)))
         reason = QStringLiteral("já existe um registro com a mesma chave; confira se ele já foi gravado.");
     else if (reason.isEmpty() && hasCode(st, isc_foreign_key))
@@ -226,22 +268,17 @@ DbError translate(const FbException &e, DbError::Kind kind, const QString &conte
                                 "execute a atualização do programa (que atualiza o banco) ou chame o suporte.");
     else if (reason.isEmpty() && hasCode(st, isc_arith_except))
         reason = QStringLiteral("um valor é grande demais para o campo em que seria gravado.");
+    else if (reason.isEmpty() && kind == DbError::Kind::Statement)
+        reason = QStringLiteral("o banco de dados recusou o comando. Tente de novo; se a falha continuar, chame o "
+                                "suporte com o detalhe abaixo.");
     QString message = context;
     if (!reason.isEmpty())
         message += QStringLiteral(": ") + reason;
     else if (kind == DbError::Kind::Connection)
         message += QStringLiteral(". Confira em Configurações o servidor, o caminho do banco, o usuário e a senha.");
-    if (kind == DbError::Kind::Connection || kind == DbError::Kind::ConnectionLost) {
-        // The engine's own (English) lines go on one detail line.
-        QString detail = statusText(st);
-        detail.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        message += QStringLiteral("\nDetalhe: ") + detail.simplified();
-    } else {
-        message += QStringLiteral("\n") + statusText(st);
-    }
     const intptr_t *v = const_cast<IStatus *>(st)->getErrors();
     const int sqlCode = int(isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(v)));
-    return DbError(kind, message, primaryCode(st), sqlCode, conflict);
+    return DbError(kind, message, primaryCode(st), sqlCode, conflict, detailText(st));
 }
 
 unsigned bytesPerChar(unsigned charset)

@@ -142,12 +142,10 @@ IBTransaction &IBQuery::Impl::requireTransaction() const
 
 void IBQuery::Impl::fail(const FbException &e, const QString &what) const
 {
-    DbError base = IBAccess::failure(transaction ? IBAccess::databaseOf(*transaction) : nullptr, e,
-                                     DbError::Kind::Statement, what);
-    if (base.kind() == DbError::Kind::ConnectionLost)
-        throw base; // the statement is not the cause
-    throw DbError(base.kind(), base.message() + QStringLiteral("\nComando: ") + compactSql(sql), base.firebirdCode(),
-                  base.sqlCode(), base.lockConflict());
+    // The statement's text stays out of the message: the user cannot act on
+    // it, and it may carry what the user typed.
+    throw IBAccess::failure(transaction ? IBAccess::databaseOf(*transaction) : nullptr, e, DbError::Kind::Statement,
+                            what);
 }
 
 // The cursor's next row into `message`. At the end (or with no cursor left)

@@ -3,9 +3,11 @@
 
 #include "platform/system/ArquivoRegular.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -42,7 +44,7 @@ std::optional<bool> gravarArquivoNovo(const QString &path, const QByteArray &byt
         return std::nullopt;
     const auto falha = [&](int numero) {
         if (error)
-            *error = motivoErrno(numero);
+            *error = causaGravacao(path, numero);
         return false;
     };
     for (qsizetype feito = 0; feito < bytes.size();) {
@@ -68,7 +70,66 @@ std::optional<bool> gravarArquivoNovo(const QString &path, const QByteArray &byt
 #endif
 }
 
+// The folder a file at `path` goes into, as the user knows it.
+QString pastaDe(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+}
+
+// Little enough free space to be the reason a write failed.
+bool discoCheio(const QString &path)
+{
+    const QStorageInfo disco(QFileInfo(path).absolutePath());
+    return disco.isValid() && disco.bytesAvailable() < 64 * 1024;
+}
+
 } // namespace
+
+QString causaGravacao(const QString &path, int numero, const QString &textoSistema)
+{
+    const QString pasta = pastaDe(path);
+    QString causa;
+    if (numero == ENOSPC || numero == EDQUOT || (numero == 0 && discoCheio(path)))
+        causa = QStringLiteral("o disco da pasta %1 está cheio: libere espaço nele e tente de novo.").arg(pasta);
+    else if (numero == EACCES || numero == EPERM)
+        causa = QStringLiteral("a pasta %1 não pode ser gravada: sem permissão de escrita. Peça ao responsável pelo "
+                               "computador a permissão, ou escolha outra pasta.")
+                    .arg(pasta);
+    else if (numero == EROFS)
+        causa = QStringLiteral("a pasta %1 está num disco só de leitura: escolha outra pasta.").arg(pasta);
+    else if (numero == ENOENT || numero == ENOTDIR)
+        causa = QStringLiteral("a pasta %1 não existe: confira a pasta nas configurações.").arg(pasta);
+    else if (numero == EFBIG)
+        causa = QStringLiteral("o arquivo ficaria grande demais para a pasta %1.").arg(pasta);
+    else if (numero == EIO)
+        causa = QStringLiteral("o disco da pasta %1 falhou ao gravar: confira o disco (ou a rede, se a pasta for "
+                               "compartilhada) e tente de novo.")
+                    .arg(pasta);
+    else
+        causa = QStringLiteral("não foi possível gravar na pasta %1: confira a pasta e tente de novo.").arg(pasta);
+    QString detalhe = textoSistema;
+    if (detalhe.isEmpty() && numero != 0)
+        detalhe = motivoErrno(numero);
+    if (!detalhe.isEmpty())
+        causa += QStringLiteral("\nDetalhe: ") + detalhe;
+    return causa;
+}
+
+std::pair<QString, QString> separarDetalhe(const QString &texto)
+{
+    static const QString marca = QStringLiteral("Detalhe: ");
+    if (texto.startsWith(marca))
+        return {QString(), texto.mid(marca.size())};
+    qsizetype i = -1;
+    for (const QChar quebra : {QLatin1Char('\n'), QLatin1Char('\r')}) {
+        const qsizetype j = texto.indexOf(quebra + marca);
+        if (j >= 0 && (i < 0 || j < i))
+            i = j;
+    }
+    if (i < 0)
+        return {texto, QString()};
+    return {texto.left(i), texto.mid(i + 1 + marca.size())};
+}
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
@@ -77,10 +138,12 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     QSaveFile file(path);
     // The explicit flush matters: QSaveFile::commit() does not notice a failure of
     // its own final flush (full disk, size limit) and would install a cut file.
+    errno = 0;
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() && file.commit())
         return true;
+    const int numero = errno;
     if (error)
-        *error = file.errorString();
+        *error = causaGravacao(path, numero, file.errorString());
     file.cancelWriting();
     return false;
 }
@@ -108,12 +171,26 @@ bool sincronizarPasta(const QString &pasta, QString *error)
 
 bool appendToFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() && file.flush())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    // Written with the system's calls, so that the reason of a failure is the
+    // system's error number (a full disk, a folder without permission).
+    const auto falha = [&](int numero) {
+        if (error)
+            *error = causaGravacao(path, numero);
+        return false;
+    };
+    Descritor arquivo(
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    if (arquivo.fd() < 0)
+        return falha(errno);
+    for (qsizetype feito = 0; feito < bytes.size();) {
+        const ssize_t n = ::write(arquivo.fd(), bytes.constData() + feito, size_t(bytes.size() - feito));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return falha(n < 0 ? errno : ENOSPC);
+        feito += n;
+    }
+    return true;
 }
 
 QByteArray comoLinhasCrLf(const QByteArray &texto, bool quebraFinal)

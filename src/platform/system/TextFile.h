@@ -3,12 +3,25 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <utility>
+
+// Why a file could not be written at `path`, fit for the user: a sentence in
+// Portuguese that names the folder and says what to do (a full disk, a folder
+// without permission, one that does not exist...), then a line "Detalhe: "
+// with the system's own text. `numero` is the system's error number; with 0
+// the free space left in the folder tells a full disk.
+QString causaGravacao(const QString &path, int numero, const QString &textoSistema = QString());
+
+// The two parts of a text with a line "Detalhe: ": what comes before it and
+// what follows it (empty when there is none).
+std::pair<QString, QString> separarDetalhe(const QString &texto);
 
 class QFileDevice;
 
 // Whole-file writes go through a temporary file that replaces the target only
 // when everything was written, so a failure never leaves a half-written file.
-// Returns false and sets `error` (when given) on failure. The file has reached
+// Returns false and sets `error` (when given, as causaGravacao gives it) on
+// failure. The file has reached
 // the disk (fdatasync) before it takes the name. A new file is written without
 // looking at the name first; one that replaces another keeps its permissions.
 [[nodiscard]] bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
@@ -21,7 +34,8 @@ class QFileDevice;
 // fsync of a folder: names made, renamed or removed in it reach the disk.
 [[nodiscard]] bool sincronizarPasta(const QString &pasta, QString *error = nullptr);
 
-// Appends bytes to a file, creating it when missing. Returns false and sets `error` on failure.
+// Appends bytes to a file, creating it when missing. Returns false and sets
+// `error` (as causaGravacao gives it) on failure.
 [[nodiscard]] bool appendToFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // A text file as UTF-8 bytes: a UTF-8 byte-order mark is dropped, a UTF-16

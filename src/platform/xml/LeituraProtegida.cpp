@@ -1,6 +1,8 @@
 #include "platform/xml/LeituraProtegida.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 namespace {
 
@@ -22,6 +24,11 @@ bool temNulSolto(const QByteArray &xml)
 }
 
 } // namespace
+
+int profundidadeMaxima()
+{
+    return int(xmlParserMaxDepth);
+}
 
 LeituraXml lerXmlProtegido(const QByteArray &xml, qint64 tamanhoMaximo, const QByteArray &url)
 {
@@ -60,6 +67,7 @@ LeituraXml lerXmlProtegido(const QByteArray &xml, qint64 tamanhoMaximo, const QB
         const xmlError &e = ctxt->lastError;
         r.motivo = e.message ? QString::fromUtf8(e.message).trimmed() : QString();
         r.linha = e.line;
+        r.profundoDemais = r.motivo.startsWith(QLatin1String("Excessive depth"));
         return r;
     }
     r.doc = std::move(doc);

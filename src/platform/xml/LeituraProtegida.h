@@ -19,6 +19,9 @@ struct LeituraXml {
     Falha falha = Falha::Nenhuma;
     QString motivo; // the parser's own text for MalFormado (may be empty)
     int linha = 0;  // where the parser stopped, for MalFormado
+    // MalFormado because elements nest deeper than the parser allows
+    // (profundidadeMaxima levels).
+    bool profundoDemais = false;
 };
 
 // `url` names the document in the parser's messages (may be empty).

@@ -4,12 +4,14 @@
 #include "platform/xml/PonteirosXml.h"
 
 #include "platform/system/ArquivoRegular.h"
+#include "platform/system/TextFile.h"
 #include "platform/xml/XmlInternal.h"
 #include "platform/xml/XmlWriter.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
@@ -26,8 +28,8 @@ const char *const soapNamespaces[] = {
 QString describe(const char *name, const char *ns)
 {
     if (!ns || !*ns)
-        return QStringLiteral("\"%1\" without namespace").arg(QString::fromUtf8(name));
-    return QStringLiteral("\"%1\" in namespace \"%2\"").arg(QString::fromUtf8(name), QString::fromUtf8(ns));
+        return QStringLiteral("\"%1\" sem namespace").arg(QString::fromUtf8(name));
+    return QStringLiteral("\"%1\" do namespace \"%2\"").arg(QString::fromUtf8(name), QString::fromUtf8(ns));
 }
 
 bool isElement(const xmlNode *node, const char *name, const char *ns)
@@ -59,7 +61,8 @@ bool isResultWrapper(const xmlNode *node, const XmlRootWrappers &wrappers)
 
 [[noreturn]] void throwAmbiguous(const char *name, const char *ns)
 {
-    throw XmlError(QStringLiteral("The document holds the element %1 more than once; it is refused as ambiguous")
+    throw XmlError(QStringLiteral("O documento tem o elemento %1 mais de uma vez e foi recusado por ser ambíguo: "
+                                  "um documento traz um só. Confira se é o arquivo certo.")
                        .arg(describe(name, ns)));
 }
 
@@ -161,7 +164,8 @@ std::shared_ptr<TXMLDocument> TXMLDocument::Create(const QString &version)
     std::shared_ptr<TXMLDocument> document(new TXMLDocument);
     document->d->doc.reset(xmlNewDoc(bytes(version.toUtf8().constData())));
     if (!document->d->doc)
-        throw XmlError(QStringLiteral("Out of memory while creating an XML document"));
+        throw XmlError(
+            QStringLiteral("Sem memória para criar um documento XML: feche outros programas e tente de novo."));
     // Element and attribute names are kept once, in the document's dictionary,
     // as a parsed document keeps them.
     document->d->doc->dict = xmlDictCreate();
@@ -185,23 +189,37 @@ std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(const QByteArray &xml, c
     case LeituraXml::Falha::Nenhuma:
         break;
     case LeituraXml::Falha::GrandeDemais:
-        throw XmlError(QStringLiteral("\"%1\" is larger than the %2 bytes a document may have; it was not read")
+        throw XmlError(QStringLiteral("\"%1\" tem mais que os %2 bytes que um documento pode ter e não foi lido: "
+                                      "confira se é o arquivo certo.")
                            .arg(sourceName)
                            .arg(TamanhoMaximoDocumento));
     case LeituraXml::Falha::ByteNul:
         throw XmlError(
-            QStringLiteral("\"%1\" holds a NUL byte; it is not an XML document and was not read").arg(sourceName));
+            QStringLiteral("\"%1\" contém um byte nulo (NUL): não é um documento XML e não foi lido. Confira se é o "
+                           "arquivo certo.")
+                .arg(sourceName));
     case LeituraXml::Falha::SemMemoria:
-        throw XmlError(QStringLiteral("Out of memory while reading \"%1\"").arg(sourceName));
+        throw XmlError(
+            QStringLiteral("Sem memória para ler \"%1\": feche outros programas e tente de novo.").arg(sourceName));
     case LeituraXml::Falha::Doctype:
-        throw XmlError(QStringLiteral("\"%1\" carries a DOCTYPE declaration, which no NF-e document nor reply of "
-                                      "the tax authority has; it was not read")
+        throw XmlError(QStringLiteral("\"%1\" traz uma declaração DOCTYPE, que nenhum documento de NF-e nem resposta "
+                                      "da SEFAZ tem, e não foi lido: confira se é o arquivo certo.")
                            .arg(sourceName));
     case LeituraXml::Falha::MalFormado:
-        throw XmlError(QStringLiteral("\"%1\" is not a well-formed XML document (line %2): %3")
+        if (lida.profundoDemais)
+            throw XmlError(
+                QStringLiteral("\"%1\" tem elementos encaixados uns nos outros em mais de %2 níveis (linha %3), "
+                               "o que nenhum documento de NF-e tem, e não foi lido: confira se é o arquivo "
+                               "certo.\nDetalhe: %4")
+                    .arg(sourceName)
+                    .arg(profundidadeMaxima())
+                    .arg(lida.linha)
+                    .arg(lida.motivo));
+        throw XmlError(QStringLiteral("\"%1\" não é um documento XML bem formado (erro na linha %2): confira se o "
+                                      "arquivo está completo e é o certo.%3")
                            .arg(sourceName)
                            .arg(lida.linha)
-                           .arg(lida.motivo.isEmpty() ? QStringLiteral("not well-formed") : lida.motivo));
+                           .arg(lida.motivo.isEmpty() ? QString() : QStringLiteral("\nDetalhe: ") + lida.motivo));
     }
     xmlDoc *parsed = lida.doc.release();
     std::shared_ptr<TXMLDocument> document(new TXMLDocument);
@@ -243,7 +261,7 @@ QByteArray TXMLDocument::SaveToXML() const
     // Elements, attributes and text, what this program builds, are written
     // here; anything else through libxml2, with the same bytes.
     if (!saveDocumentUtf8(doc(), out))
-        throw XmlError(QStringLiteral("Cannot serialise the XML document"));
+        throw XmlError(QStringLiteral("Não foi possível montar o texto do documento XML."));
     return out;
 }
 
@@ -253,14 +271,17 @@ void TXMLDocument::SaveToFile(const QString &fileName) const
     // old one only once complete. The explicit flush matters: commit() does
     // not notice a failure of its own final flush.
     QSaveFile file(fileName);
+    errno = 0;
     if (file.open(QIODevice::WriteOnly) && saveDocumentUtf8(doc(), file) && file.flush() && file.commit())
         return;
+    const int number = errno;
     const bool writeFailed = file.error() != QFileDevice::NoError;
     const QString error = file.errorString();
     file.cancelWriting();
     if (!writeFailed)
-        throw XmlError(QStringLiteral("Cannot serialise the XML document"));
-    throw XmlError(QStringLiteral("Cannot write the XML file \"%1\": %2").arg(fileName, error));
+        throw XmlError(QStringLiteral("Não foi possível montar o texto do documento XML."));
+    throw XmlError(QStringLiteral("Não foi possível gravar o arquivo XML \"%1\": %2")
+                       .arg(fileName, causaGravacao(fileName, number, error)));
 }
 
 std::shared_ptr<IXMLNode> TXMLDocument::DocumentElement()
@@ -294,7 +315,8 @@ TXMLNode *TXMLDocument::BindRoot(const char *name, const char *ns, XmlNodeFactor
     }
     xmlNode *target = isElement(root, name, ns) ? root : unwrap(root, name, ns, wrappers);
     if (!target) {
-        throw XmlError(QStringLiteral("Interface not supported: the root element %1 was expected, the document's is %2")
+        throw XmlError(QStringLiteral("O documento não é o esperado: o elemento raiz devia ser %1 e é %2. Confira se "
+                                      "é o arquivo certo.")
                            .arg(describe(name, ns), describe(chars(root->name), namespaceOf(root))));
     }
     if (TXMLNode *existing = existingObjectOf(target))

@@ -10,6 +10,9 @@
 
 struct _xmlDoc;
 
+// The deepest nesting of elements a document read here may have.
+int profundidadeMaxima();
+
 // An element name in a namespace.
 struct XmlElementName {
     const char *name = nullptr;
@@ -107,6 +110,6 @@ std::shared_ptr<I> GetDocBinding(const std::shared_ptr<TXMLDocument> &document, 
     TXMLNode *root = document->BindRoot(name, ns, &makeXmlNode<T>, wrappers);
     I *view = dynamic_cast<I *>(root);
     if (!view)
-        throw XmlError(QStringLiteral("Interface not supported"));
+        throw XmlError(QStringLiteral("O documento não é o esperado: o elemento raiz não é do tipo pedido."));
     return std::shared_ptr<I>(document, view);
 }

@@ -54,7 +54,7 @@ xmlNode *singleTextNode(const xmlNode *element)
         return nullptr;
     if (!first->next && (first->type == XML_TEXT_NODE || first->type == XML_CDATA_SECTION_NODE))
         return first;
-    throw XmlError(QStringLiteral("Element \"%1\" does not contain a single text node").arg(qualifiedName(element)));
+    throw XmlError(QStringLiteral("O elemento \"%1\" não contém um texto só").arg(qualifiedName(element)));
 }
 
 QString elementText(const xmlNode *element)
@@ -191,7 +191,7 @@ TXMLNode *TXMLNode::findChildObject(const char *name, const char *ns)
 
 void TXMLNode::throwInterfaceNotSupported(const TXMLNode *node)
 {
-    throw XmlError(QStringLiteral("Interface not supported by element \"%1\"").arg(node->NodeName()));
+    throw XmlError(QStringLiteral("O elemento \"%1\" não é do tipo que o programa esperava").arg(node->NodeName()));
 }
 
 std::shared_ptr<TXMLDocument> TXMLNode::documentHandle() const

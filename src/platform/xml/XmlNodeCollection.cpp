@@ -9,7 +9,7 @@ using namespace xmlrt;
 
 [[noreturn]] static void throwIndexOutOfBounds(int index)
 {
-    throw XmlError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    throw XmlError(QStringLiteral("A lista não tem a posição %1").arg(index));
 }
 
 void TXMLNodeCollection::SetItemTag(const char *itemName, bool textItems)

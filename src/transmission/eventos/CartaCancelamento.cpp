@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -219,6 +220,28 @@ int gravarEvento(IBTransaction &transacao, const DadosRegistro &d)
     return codEvento;
 }
 
+// What another workstation did to the invoice since this command read it
+// (`antes`): a correction letter or a cancellation it registered meanwhile.
+// Empty when the row is as it was.
+QString outraEstacaoAgiu(IBTransaction &transacao, const NotaEvento &antes, Tipo tipo)
+{
+    NotaEvento atual;
+    try {
+        atual = LerNotaEvento(transacao, antes.codPedidos);
+    } catch (const std::exception &) {
+        return {};
+    }
+    if (tipo == Tipo::Carta && atual.nSeqEvento > antes.nSeqEvento)
+        return QStringLiteral("Outra estação registrou a Carta de Correção nº %1 desta nota enquanto esta a "
+                              "preparava: nada foi enviado por esta estação. Confira a nota na lista antes de emitir "
+                              "outra.")
+            .arg(atual.nSeqEvento);
+    if (atual.situacao.trimmed() != antes.situacao.trimmed() && atual.situacao.trimmed() == QLatin1String("S"))
+        return QStringLiteral("Outra estação cancelou esta nota enquanto esta preparava o evento: nada foi enviado "
+                              "por esta estação. Confira a nota na lista.");
+    return {};
+}
+
 ResultadoEvento processar(Tipo tipo, IBTransaction &transacao, int codPedidos, const QString &textoDigitado,
                           const QString &pastaArquivos)
 {
@@ -290,7 +313,15 @@ ResultadoEvento processar(Tipo tipo, IBTransaction &transacao, int codPedidos, c
     const QString copia = pastaAssinadas + QLatin1Char('/') + arquivo;
     QFile::remove(copia);
     if (!QFile::copy(pastaAssinar + QLatin1Char('/') + arquivo, copia)) {
-        dialogs().showMessage(QStringLiteral("Não foi possível copiar o evento assinado para %1.").arg(copia));
+        // A copy that appeared since it was removed is another workstation's,
+        // signing the same event of this invoice now.
+        QString motivo = outraEstacaoAgiu(transacao, nota, tipo);
+        if (motivo.isEmpty() && QFileInfo::exists(copia))
+            motivo = QStringLiteral("Outra estação está emitindo este evento desta nota agora (o arquivo dela está "
+                                    "nessa pasta): nada foi enviado por esta estação. Aguarde e confira a nota na "
+                                    "lista antes de tentar de novo.");
+        dialogs().showMessage(QStringLiteral("Não foi possível copiar o evento assinado para %1.").arg(copia) +
+                              (motivo.isEmpty() ? QString() : QLatin1Char('\n') + motivo));
         falhaDePasso(p.erroAssinar);
         return resultado;
     }
@@ -309,6 +340,8 @@ ResultadoEvento processar(Tipo tipo, IBTransaction &transacao, int codPedidos, c
         else
             GerarLoteCancelamento(numeroLote, config.versao, pastaAssinadas, pastaLote, arquivo, nota.numeroNota, lote);
         if (lote.isEmpty()) {
+            if (const QString motivo = outraEstacaoAgiu(transacao, nota, tipo); !motivo.isEmpty())
+                dialogs().showMessage(motivo);
             falhaDePasso(p.erroLote);
             return resultado;
         }

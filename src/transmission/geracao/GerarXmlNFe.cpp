@@ -9,6 +9,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/system/Clock.h"
 #include "platform/system/TextFile.h"
+#include "platform/xml/XmlNode.h"
 #include "transmission/comum/ConflitoEstacoes.h"
 #include "transmission/comum/NomesArquivos.h"
 #include "transmission/geracao/ChaveAcesso.h"
@@ -45,6 +46,35 @@ const QString &falhaGerar()
 {
     static const QString t = QStringLiteral(" - Erro ao Gerar Nota Fiscal Eletrônica!");
     return t;
+}
+
+// Why the database refused the generation of invoice `codPedidos`. A lock
+// conflict on the invoice means another workstation acted on it meanwhile:
+// its row, read again, tells whether it numbered the invoice (committed) or
+// still holds it. Nothing of this press stayed in the database.
+QString motivoFalhaBanco(IBTransaction &transacao, int codPedidos, const DbError &erro)
+{
+    if (!conflitoEntreEstacoes(erro))
+        return erro.message();
+    QString numero;
+    try {
+        IBQuery q(transacao);
+        q.setSQL(u"select NUM_NF from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS");
+        q.ParamByName(u"COD_PEDIDOS").AsInteger(codPedidos);
+        q.Open();
+        if (!q.Eof())
+            numero = q.FieldByName(u"NUM_NF").AsString().trimmed();
+        q.Close();
+    } catch (const DbError &) {
+    }
+    const QString motivo =
+        numero.isEmpty()
+            ? QStringLiteral("Outra estação está gerando ou transmitindo esta nota agora: nada foi gravado por esta "
+                             "estação. Aguarde a outra terminar e confira a nota na lista antes de tentar de novo.")
+            : QStringLiteral("A nota foi numerada por outra estação (Nº %1) enquanto esta a gerava: nada foi gravado "
+                             "por esta estação. Confira a nota na lista antes de tentar de novo.")
+                  .arg(numero);
+    return erro.detail().isEmpty() ? motivo : motivo + QStringLiteral("\nDetalhe: ") + erro.detail();
 }
 
 struct Identidade {
@@ -398,6 +428,12 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
     } catch (const ConflitoEstacao &e) {
         avisar(falhaGerar(), e.mensagem());
         return {};
+    } catch (const DbError &e) {
+        avisar(falhaGerar(), motivoFalhaBanco(transacao, codPedidos, e));
+        return {};
+    } catch (const XmlError &e) {
+        avisar(falhaGerar(), e.message());
+        return {};
     } catch (...) {
         avisar(falhaGerar());
         return {};
@@ -413,13 +449,21 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
 bool GravarNFeGerada(const NFeGerada &gerada, const QByteArray *bytes)
 {
     const QString caminho = QDir(gerada.pastaAssinar).filePath(gerada.nome);
+    QString motivo;
     const auto gravar = [&] {
         try {
             if (!bytes) {
                 gerada.nfe->OwnerDocument()->SaveToFile(caminho);
                 return true;
             }
-            return writeFileAtomically(caminho, *bytes);
+            QString erro;
+            if (writeFileAtomically(caminho, *bytes, &erro))
+                return true;
+            motivo = QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, erro);
+            return false;
+        } catch (const XmlError &e) {
+            motivo = e.message();
+            return false;
         } catch (...) {
             return false;
         }
@@ -428,7 +472,7 @@ bool GravarNFeGerada(const NFeGerada &gerada, const QByteArray *bytes)
     // find them, so a press does not look for them first.
     if (gravar() || (!QFileInfo::exists(gerada.pastaAssinar) && QDir().mkpath(gerada.pastaAssinar) && gravar()))
         return true;
-    avisar(QStringLiteral(" - Erro ao Salvar Nota Fiscal Eletrônica!"));
+    avisar(QStringLiteral(" - Erro ao Salvar Nota Fiscal Eletrônica!"), motivo);
     return false;
 }
 

@@ -950,7 +950,8 @@ private slots:
         q.setSQL("select * from TABELA_QUE_NAO_EXISTE");
         DbError e = errorOf([&] { q.Open(); });
         QCOMPARE(e.kind(), DbError::Kind::Statement);
-        QVERIFY2(e.message().contains("TABELA_QUE_NAO_EXISTE") && e.message().contains("Comando:"),
+        // Firebird names the table on the detail line; the statement itself is not shown.
+        QVERIFY2(e.detail().contains("TABELA_QUE_NAO_EXISTE") && !e.message().contains("select *"),
                  qPrintable(e.message()));
 
         q.setSQL("select * from UF where COD_UF_IBGE = :COD");
@@ -997,10 +998,14 @@ private slots:
         segura.setSQL(sql);
         const DbError e = errorOf([&] { segura.ExecSQL(); });
         const QStringList linhas = e.message().split(QLatin1Char('\n'));
-        QVERIFY2(linhas.size() >= 3, qPrintable(e.message()));
+        QCOMPARE(linhas.size(), 2);
         QVERIFY2(linhas[0].startsWith(QStringLiteral("Erro ")) && linhas[0].contains(sentence),
                  qPrintable(e.message()));
-        QVERIFY2(linhas.last().startsWith(QStringLiteral("Comando: ")), qPrintable(e.message()));
+        // Firebird's text on the detail line alone, and never the statement.
+        QVERIFY2(linhas.last().startsWith(QStringLiteral("Detalhe: ")), qPrintable(e.message()));
+        QCOMPARE(linhas.last(), QStringLiteral("Detalhe: ") + e.detail());
+        QVERIFY2(!e.message().contains(sql.section(QLatin1Char(' '), 0, 1), Qt::CaseInsensitive),
+                 qPrintable(e.message()));
     }
 
     // A transaction that must never wait (a rehearsal on the window's

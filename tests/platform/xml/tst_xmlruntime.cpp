@@ -128,10 +128,8 @@ void TestXmlRuntime::textOfAComplexElementFails()
 {
     auto infNFe = CriarDocumentoNFe()->Get_infNFe();
     infNFe->Get_ide()->Set_cUF("35");
-    QCOMPARE(errorOf([&] { infNFe->Get_ide()->Text(); }),
-             QString(R"(Element "ide" does not contain a single text node)"));
-    QCOMPARE(errorOf([&] { infNFe->Get_ide()->SetText("x"); }),
-             QString(R"(Element "ide" does not contain a single text node)"));
+    QCOMPARE(errorOf([&] { infNFe->Get_ide()->Text(); }), QString(R"(O elemento "ide" não contém um texto só)"));
+    QCOMPARE(errorOf([&] { infNFe->Get_ide()->SetText("x"); }), QString(R"(O elemento "ide" não contém um texto só)"));
     QCOMPARE(errorOf([&] { infNFe->Get_ide()->Get_cUF(); }), QString());
 }
 
@@ -348,7 +346,7 @@ void TestXmlRuntime::listIndexOutOfBounds()
         else
             list->Nodes(index);
     });
-    QCOMPARE(error, QString("List index out of bounds (%1)").arg(index));
+    QCOMPARE(error, QString("A lista não tem a posição %1").arg(index));
     QCOMPARE(list->Count(), 2);
 }
 
@@ -369,13 +367,13 @@ void TestXmlRuntime::rootCheck_data()
     QTest::newRow("namespace differs only in case")
         << QByteArray(R"(<NFe xmlns="HTTP://www.PortalFiscal.inf.br/NFE"><infNFe/></NFe>)")
         << QString(
-               R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
-               R"(was expected, the document's is "NFe" in namespace "HTTP://www.PortalFiscal.inf.br/NFE")");
+               R"(O documento não é o esperado: o elemento raiz devia ser "NFe" do namespace "http://www.portalfiscal.inf.br/nfe" )"
+               R"(e é "NFe" do namespace "HTTP://www.PortalFiscal.inf.br/NFE". Confira se é o arquivo certo.)");
     QTest::newRow("distribution file holding two NFe")
         << QByteArray(R"(<nfeProc xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00">)" + nfeOpen +
                       "<infNFe/></NFe>" + nfeOpen + "<infNFe/></NFe><protNFe/></nfeProc>")
-        << QString(R"(The document holds the element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" more )"
-                   "than once; it is refused as ambiguous");
+        << QString(R"(O documento tem o elemento "NFe" do namespace "http://www.portalfiscal.inf.br/nfe" mais de uma )"
+                   "vez e foi recusado por ser ambíguo: um documento traz um só. Confira se é o arquivo certo.");
     QTest::newRow("prefixed NFe") << QByteArray(R"(<n:NFe xmlns:n="http://www.portalfiscal.inf.br/nfe"/>)")
                                   << QString();
     QTest::newRow("distribution file") << QByteArray(
@@ -385,23 +383,23 @@ void TestXmlRuntime::rootCheck_data()
     QTest::newRow("no namespace")
         << QByteArray("<NFe><infNFe/></NFe>")
         << QString(
-               R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
-               R"(was expected, the document's is "NFe" without namespace)");
+               R"(O documento não é o esperado: o elemento raiz devia ser "NFe" do namespace "http://www.portalfiscal.inf.br/nfe" )"
+               R"(e é "NFe" sem namespace. Confira se é o arquivo certo.)");
     QTest::newRow("other namespace")
         << QByteArray(R"(<NFe xmlns="http://example.com/nfe"/>)")
         << QString(
-               R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
-               R"(was expected, the document's is "NFe" in namespace "http://example.com/nfe")");
+               R"(O documento não é o esperado: o elemento raiz devia ser "NFe" do namespace "http://www.portalfiscal.inf.br/nfe" )"
+               R"(e é "NFe" do namespace "http://example.com/nfe". Confira se é o arquivo certo.)");
     QTest::newRow("another document")
         << QByteArray(R"(<retEnviNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"/>)")
         << QString(
-               R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
-               R"(was expected, the document's is "retEnviNFe" in namespace "http://www.portalfiscal.inf.br/nfe")");
+               R"(O documento não é o esperado: o elemento raiz devia ser "NFe" do namespace "http://www.portalfiscal.inf.br/nfe" )"
+               R"(e é "retEnviNFe" do namespace "http://www.portalfiscal.inf.br/nfe". Confira se é o arquivo certo.)");
     QTest::newRow("distribution file without NFe")
         << QByteArray(R"(<nfeProc xmlns="http://www.portalfiscal.inf.br/nfe"><protNFe/></nfeProc>)")
         << QString(
-               R"(Interface not supported: the root element "NFe" in namespace "http://www.portalfiscal.inf.br/nfe" )"
-               R"(was expected, the document's is "nfeProc" in namespace "http://www.portalfiscal.inf.br/nfe")");
+               R"(O documento não é o esperado: o elemento raiz devia ser "NFe" do namespace "http://www.portalfiscal.inf.br/nfe" )"
+               R"(e é "nfeProc" do namespace "http://www.portalfiscal.inf.br/nfe". Confira se é o arquivo certo.)");
 }
 
 void TestXmlRuntime::rootCheck()
@@ -426,7 +424,7 @@ void TestXmlRuntime::loadFailuresNameTheFile()
     QVERIFY(errorOf([&] { AbrirDocumentoNFe(missing); }).contains(missing));
     const QString broken = writeFile(dir, "broken.xml", nfeOpen + "<infNFe></NFe>");
     const QString error = errorOf([&] { AbrirDocumentoNFe(broken); });
-    QVERIFY2(error.contains(broken) && error.contains("not a well-formed XML document"), qPrintable(error));
+    QVERIFY2(error.contains(broken) && error.contains("não é um documento XML bem formado"), qPrintable(error));
     const QString empty = writeFile(dir, "empty.xml", QByteArray());
     QVERIFY(!errorOf([&] { AbrirDocumentoNFe(empty); }).isEmpty());
 }
@@ -482,7 +480,7 @@ void TestXmlRuntime::hostileInputIsRefused_data()
     QTest::newRow("bytes after a NUL following the root") << "bytes" << nfe + QByteArray(1, '\0') + "<NFe/>"
                                                           << "NUL";
     QTest::newRow("element after the root") << "bytes" << nfe + "<NFe/>"
-                                            << "not a well-formed";
+                                            << "não é um documento XML bem formado";
     QTest::newRow("FIFO") << "fifo" << QByteArray() << "não é um arquivo comum";
     QTest::newRow("/dev/zero") << "device" << QByteArray() << "não é um arquivo comum";
     QTest::newRow("folder") << "folder" << QByteArray() << "não é um arquivo comum";
@@ -684,7 +682,7 @@ void TestXmlRuntime::transformsAreElementLists()
     QCOMPARE(transform->Count(), 1);
     QVERIFY(body(transform).contains(
         R"(<Transforms><Transform Algorithm="changed"><XPath>abc</XPath></Transform><Transform Algorithm="second"/></Transforms>)"));
-    QCOMPARE(errorOf([&] { transforms->Get_Item(2); }), QString("List index out of bounds (2)"));
+    QCOMPARE(errorOf([&] { transforms->Get_Item(2); }), QString("A lista não tem a posição 2"));
 }
 
 QTEST_GUILESS_MAIN(TestXmlRuntime)

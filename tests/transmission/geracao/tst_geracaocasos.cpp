@@ -648,7 +648,14 @@ private slots:
         QVERIFY(QFile::remove(c.arquivoGerado(nome)));
         QVERIFY(QDir().mkpath(c.arquivoGerado(nome)));
         QCOMPARE(c.gerar(pedido), "");
-        QCOMPARE(c.mensagens(), QStringList{"10/04/2026 10:00:00 - Erro ao Salvar Nota Fiscal Eletrônica!"});
+        // Why, naming the file, with the system's text on the last line.
+        const QStringList mensagens = c.mensagens();
+        QCOMPARE(mensagens.size(), 1);
+        QVERIFY2(mensagens[0].startsWith("10/04/2026 10:00:00 - Erro ao Salvar Nota Fiscal Eletrônica!\n"
+                                         "Não foi possível gravar o arquivo XML \"" +
+                                         c.arquivoGerado(nome) + "\""),
+                 qPrintable(mensagens[0]));
+        QVERIFY2(mensagens[0].section('\n', -1).startsWith("Detalhe: "), qPrintable(mensagens[0]));
         QCOMPARE(QDir(c.pastaMes() + "/1. Assinar").entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(coluna(c, "NUM_NF"), "15");
     }
