@@ -2,11 +2,25 @@
 
 #include "platform/db/IBPrivate.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
+
+#include <atomic>
+#include <mutex>
 
 using namespace Firebird;
 
 namespace {
+
+// The engine stops with the application object at the latest (its destructor
+// runs Qt's post routines), before the process's exit handlers: a process
+// that leaves it to the client library's own exit handler can wait there
+// forever for an engine thread. Set up by the first connection.
+void shutdownWithTheApplication()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { qAddPostRoutine(shutdownFirebird); });
+}
 
 bool looksRemote(const QString &name)
 {
@@ -126,6 +140,7 @@ void IBDatabase::Open()
     } catch (const FbException &e) {
         throw fbapi::translate(e, DbError::Kind::Connection, context);
     }
+    shutdownWithTheApplication();
 }
 
 void IBDatabase::CreateDatabase(int pageSize)
@@ -145,6 +160,7 @@ void IBDatabase::CreateDatabase(int pageSize)
     } catch (const FbException &e) {
         throw fbapi::translate(e, DbError::Kind::Connection, context);
     }
+    shutdownWithTheApplication();
 }
 
 void IBDatabase::Close()
@@ -204,6 +220,9 @@ QString IBDatabase::CreationStamp() const
 
 void shutdownFirebird()
 {
+    static std::atomic<bool> done{false};
+    if (done.exchange(true))
+        return;
     try {
         fbapi::Status st;
         fbapi::dispatcher()->shutdown(&st, 0, fb_shutrsn_app_stopped);
