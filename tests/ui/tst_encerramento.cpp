@@ -58,6 +58,7 @@ private slots:
         env.insert(QStringLiteral("VO_DUV_HOME"), pasta.path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("VO_DUV_FECHAR_APOS_ATIVACAO"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
         QElapsedTimer total;
         total.start();

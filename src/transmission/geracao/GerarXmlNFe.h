@@ -80,4 +80,3 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
 // else the document as it stands. False after the message
 // " - Erro ao Salvar Nota Fiscal Eletrônica!".
 bool GravarNFeGerada(const NFeGerada &gerada, const QByteArray *bytes = nullptr);
-

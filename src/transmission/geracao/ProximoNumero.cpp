@@ -227,4 +227,3 @@ QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmi
     comando.Commit();
     return QString::number(numero);
 }
-

@@ -46,4 +46,3 @@ QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmi
 // ends the work. Throws as ObterProximoNumero.
 qint64 ReservarProximoNumero(IBTransaction &transacao, const QString &documentoEmitente, int codPedidos,
                              int codEmitente, int ambiente);
-
