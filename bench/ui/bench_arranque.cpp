@@ -4,7 +4,9 @@
 // connection) and stops when the main window has been shown, its queries are
 // open and its thread is free for the user's first key. Each start runs in a
 // fresh process; the two databases alternate, RUNS starts each. Reports each
-// database's median time to the window, their ratio, and the peak memory.
+// database's median time to the window (wall clock, and the CPU time of the
+// window's thread, which a busy machine moves much less), their ratios, and
+// the peak memory.
 //
 //   build/bench/bin/bench_arranque [invoices [runs [folder]]]
 //
@@ -32,6 +34,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 
 #include "Medida.h"
 #include "Memoria.h"
@@ -91,18 +94,27 @@ int medir(const QString &pasta)
         while (!livre)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         const double janela = ms(relogio);
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        const double cpuJanela = double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6;
         const bool listaAberta = w->consultas().QryPedidos.Active();
-        QTextStream(stdout) << "window_ms=" << janela << " peak_kb=" << picoMemoriaKb()
-                            << " list=" << (listaAberta ? "open" : "closed") << "\n";
+        QTextStream(stdout) << "window_ms=" << janela << " thread_cpu_ms=" << cpuJanela
+                            << " peak_kb=" << picoMemoriaKb() << " list=" << (listaAberta ? "open" : "closed") << "\n";
         rc = listaAberta ? 0 : 3;
     }
     shutdownFirebird();
     return rc;
 }
 
+// One start's figures.
+struct Partida {
+    double janela = -1;   // wall time to the window, ms
+    double cpuJanela = 0; // CPU time of the window's thread up to then, ms
+};
+
 // One start in a fresh process, so that nothing of the filling or of an
-// earlier start is warm in it: the child's time to the window, or -1.
-double iniciarFilho(const QString &pasta, long &picoKb)
+// earlier start is warm in it (janela -1 when it failed).
+Partida iniciarFilho(const QString &pasta, long &picoKb)
 {
     QProcess filho;
     filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -111,17 +123,19 @@ double iniciarFilho(const QString &pasta, long &picoKb)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     filho.setProcessEnvironment(env);
     filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--medir"), pasta});
+    Partida p;
     if (!filho.waitForFinished(600000) || filho.exitStatus() != QProcess::NormalExit || filho.exitCode() != 0)
-        return -1;
+        return p;
     const QString linha = QString::fromUtf8(filho.readAllStandardOutput()).trimmed();
-    double janela = -1;
     for (const QString &campo : linha.split(QLatin1Char(' '))) {
         if (campo.startsWith(QLatin1String("window_ms=")))
-            janela = campo.mid(10).toDouble();
+            p.janela = campo.mid(10).toDouble();
+        else if (campo.startsWith(QLatin1String("thread_cpu_ms=")))
+            p.cpuJanela = campo.mid(14).toDouble();
         else if (campo.startsWith(QLatin1String("peak_kb=")))
             picoKb = std::max(picoKb, campo.mid(8).toLong());
     }
-    return janela;
+    return p;
 }
 
 // The program folder `pasta` with its database holding `notas` invoices, made
@@ -169,17 +183,19 @@ int main(int argc, char **argv)
         return 1;
     shutdownFirebird();
 
-    std::vector<double> temposVazia, temposCheia;
+    std::vector<double> temposVazia, temposCheia, cpuVazia, cpuCheia;
     long picoVazia = 0, picoCheia = 0;
     for (int i = 0; i < execucoes; ++i) {
-        const double v = iniciarFilho(vazia, picoVazia);
-        const double c = iniciarFilho(cheia, picoCheia);
-        if (v < 0 || c < 0) {
+        const Partida v = iniciarFilho(vazia, picoVazia);
+        const Partida c = iniciarFilho(cheia, picoCheia);
+        if (v.janela < 0 || c.janela < 0) {
             out << "a start failed\n";
             return 1;
         }
-        temposVazia.push_back(v);
-        temposCheia.push_back(c);
+        temposVazia.push_back(v.janela);
+        temposCheia.push_back(c.janela);
+        cpuVazia.push_back(v.cpuJanela);
+        cpuCheia.push_back(c.cpuJanela);
     }
     const auto lista = [](const std::vector<double> &v) {
         QStringList t;
@@ -188,17 +204,26 @@ int main(int argc, char **argv)
         return t.join(QLatin1Char(' '));
     };
     const double mv = mediana(temposVazia), mc = mediana(temposCheia);
-    out << QStringLiteral("empty database:  window in %1 ms (median of %2: %3), peak memory %4 kB\n")
+    const double cv = mediana(cpuVazia), cc = mediana(cpuCheia);
+    out << QStringLiteral("empty database:  window in %1 ms (median of %2: %3), window thread CPU %4 ms (%5), "
+                          "peak memory %6 kB\n")
                .arg(mv, 0, 'f', 0)
                .arg(execucoes)
                .arg(lista(temposVazia))
+               .arg(cv, 0, 'f', 0)
+               .arg(lista(cpuVazia))
                .arg(picoVazia);
-    out << QStringLiteral("%1 invoices: window in %2 ms (median of %3: %4), peak memory %5 kB\n")
+    out << QStringLiteral("%1 invoices: window in %2 ms (median of %3: %4), window thread CPU %5 ms (%6), "
+                          "peak memory %7 kB\n")
                .arg(notas)
                .arg(mc, 0, 'f', 0)
                .arg(execucoes)
                .arg(lista(temposCheia))
+               .arg(cc, 0, 'f', 0)
+               .arg(lista(cpuCheia))
                .arg(picoCheia);
-    out << QStringLiteral("ratio=%1 (target: at most 1.2)\n").arg(mv > 0 ? mc / mv : 0, 0, 'f', 2);
+    out << QStringLiteral("ratio=%1 cpu_ratio=%2 (target: at most 1.2)\n")
+               .arg(mv > 0 ? mc / mv : 0, 0, 'f', 2)
+               .arg(cv > 0 ? cc / cv : 0, 0, 'f', 2);
     return 0;
 }

@@ -218,6 +218,9 @@ QString IBDatabase::CreationStamp() const
     }
 }
 
+// Closes any connection still open as well. Later calls do nothing; a
+// process with an application object that made a connection has it called
+// when that object goes, if it was not called before.
 void shutdownFirebird()
 {
     static std::atomic<bool> done{false};

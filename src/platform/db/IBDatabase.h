@@ -61,9 +61,7 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Stops the client library and the threads of the embedded engine, closing
-// any connection still open. Call it as the program ends, after every
-// connection is closed: no connection can be made afterwards. Later calls do
-// nothing. A process with an application object that made a connection has
-// it called when that object goes, if it was not called before.
+// Stops the client library and the threads of the embedded engine. Call once
+// as the program ends, after every connection is closed: no connection can be
+// made afterwards.
 void shutdownFirebird();

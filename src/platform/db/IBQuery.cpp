@@ -449,19 +449,6 @@ void IBQuery::Open()
     First();
 }
 
-QString IBQuery::Plan()
-{
-    Prepare();
-    try {
-        fbapi::Status st;
-        const char *plano = d->prepared->statement->getPlan(&st, false);
-        return plano ? QString::fromUtf8(plano).trimmed() : QString();
-    } catch (const FbException &e) {
-        d->fail(e, QStringLiteral("Erro ao ler o plano da consulta"));
-    }
-    return {};
-}
-
 void IBQuery::Close()
 {
     d->closeCursor();

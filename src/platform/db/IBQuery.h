@@ -118,9 +118,6 @@ public:
     IBParam &Params(int index);
 
     void Prepare();
-    // The engine's plan of the statement ("PLAN (PEDIDOS ORDER ...)"),
-    // prepared first when it is not. Throws DbError.
-    QString Plan();
     void Open();
     void Close();
     bool Active() const;
