@@ -5,9 +5,7 @@
 //
 // The first press of the process is measured apart from the later ones (the
 // same invoice sent again from the start: steady state); the invoice has its
-// number already, so that every press does the same work. Before the first,
-// the benchmark runs the warm-up the window runs once it shows
-// (aquecerTransmissao) and waits for it; "--frio" leaves it out. Our time is
+// number already, so that every press does the same work. Our time is
 // the CPU time of this process (the double runs in its own; the wait for the
 // authority's tMed costs none); the wall time is printed beside it. One line
 // per size, then the steps of the first press and of the median later one:
@@ -15,10 +13,9 @@
 // Each size runs in a process of its own, so that every first press is the
 // first of its process.
 //
-//   build/bench/bin/bench_fluxo [--frio]                     sizes 1 and 990, 7 later presses each
-//   build/bench/bin/bench_fluxo [--frio] ITEMS [PRESSES]
+//   build/bench/bin/bench_fluxo                     sizes 1 and 990, 7 later presses each
+//   build/bench/bin/bench_fluxo ITEMS [PRESSES]
 
-#include "fluxo/AquecimentoTransmissao.h"
 #include "fluxo/FluxoNFe.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
@@ -92,7 +89,7 @@ struct Pressao {
     QList<QPair<QString, double>> passos;
 };
 
-int medirTamanho(int itens, int pressoes, bool frio)
+int medirTamanho(int itens, int pressoes)
 {
     QTextStream out(stdout);
     qputenv("VO_SEFAZ_PKI", VO_BENCH_SEFAZ_PKI);
@@ -122,12 +119,6 @@ int medirTamanho(int itens, int pressoes, bool frio)
     semImpressao.enviarEmail = [](const NotaDoFluxo &) {};
     semImpressao.relatorioErroRetorno = [](const NotaDoFluxo &) {};
     semImpressao.relatorioErroConsulta = [](const NotaDoFluxo &) {};
-
-    // What the window does once it shows.
-    if (!frio) {
-        aquecerTransmissao(tr);
-        aguardarAquecimentoTransmissao();
-    }
 
     QString numero;
     auto pressionar = [&](Pressao &p) {
@@ -162,14 +153,13 @@ int medirTamanho(int itens, int pressoes, bool frio)
         if (std::abs(p.cpu - cpu) < std::abs(tipica->cpu - cpu))
             tipica = &p;
 
-    out << QStringLiteral("items=%1 first_cpu_ms=%2 warm_cpu_ms=%3 ratio=%4 first_wall_ms=%5 warm_wall_ms=%6%7\n")
+    out << QStringLiteral("items=%1 first_cpu_ms=%2 warm_cpu_ms=%3 ratio=%4 first_wall_ms=%5 warm_wall_ms=%6\n")
                .arg(itens)
                .arg(primeira.cpu, 0, 'f', 1)
                .arg(cpu, 0, 'f', 1)
                .arg(cpu > 0 ? primeira.cpu / cpu : 0, 0, 'f', 2)
                .arg(primeira.parede, 0, 'f', 1)
-               .arg(mediana(paredes), 0, 'f', 1)
-               .arg(frio ? QStringLiteral(" (no warm-up)") : QString());
+               .arg(mediana(paredes), 0, 'f', 1);
     for (int i = 0; i < primeira.passos.size(); ++i)
         out << QStringLiteral("  %1 first %2 ms, later %3 ms\n")
                    .arg(primeira.passos[i].first, -22)
@@ -190,14 +180,13 @@ int main(int argc, char **argv)
     // them before numbering; measured here all the same.
     qputenv("VO_LIMITE_MENSAGEM_AUTORIZACAO", "100000000");
     QStringList args = app.arguments().mid(1);
-    const bool frio = args.removeAll(QStringLiteral("--frio")) > 0;
     if (!args.isEmpty()) {
         try {
-            return medirTamanho(std::max(1, args[0].toInt()), args.size() > 1 ? args[1].toInt() : 7, frio);
+            return medirTamanho(std::max(1, args[0].toInt()), args.size() > 1 ? args[1].toInt() : 7);
         } catch (const std::exception &e) {
             std::fprintf(stderr, "bench_fluxo: %s\n", e.what());
             return 4;
         }
     }
-    return executarPorTamanho({1, 990}, frio);
+    return executarPorTamanho({1, 990});
 }

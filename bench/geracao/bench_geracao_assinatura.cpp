@@ -19,9 +19,9 @@
 // after_pause_ms is the median of later calls made each after a pause of
 // 300 ms (as presses are apart), when the caches have gone cold again;
 // first_to_paused is the first call over it.
-// first_call_ms is the first generation + signing of the process, after the
-// warm-up the window runs once it shows (aquecerTransmissao; "--frio" leaves
-// it out); first_ratio is it over ours_ms. Nothing is trimmed or reset between
+// first_call_ms is the first generation + signing of the process, as the
+// first press after the program starts meets it; first_ratio is it over
+// ours_ms. Nothing is trimmed or reset between
 // calls: the heap stays as the previous call left it, as in the program. The
 // peaks are the growth of the resident size over a call (VmHWM reset before
 // it). The database and the files live in /dev/shm when there is one (see
@@ -29,13 +29,12 @@
 // first call is the first of its process. The signed output of both is
 // compared byte for byte.
 //
-//   build/bench/bin/bench_geracao_assinatura [--frio]             every size: 1, 41, 990
-//   build/bench/bin/bench_geracao_assinatura [--frio] ITEMS [CALLS]
+//   build/bench/bin/bench_geracao_assinatura             every size: 1, 41, 990
+//   build/bench/bin/bench_geracao_assinatura ITEMS [CALLS]
 // An NF-e holds at most 990 items: a larger ITEMS is refused by the schema
 // before numbering, and the run fails.
 
 #include "core/settings/Configuracoes.h"
-#include "fluxo/AquecimentoTransmissao.h"
 #include "fluxo/FluxoNFe.h"
 #include "platform/crypto/CertStore.h"
 #include "platform/crypto/CryptoRuntime.h"
@@ -235,7 +234,7 @@ QString pastaTemporaria()
 constexpr int ChamadasAposPausa = 7;
 constexpr unsigned long PausaEntrePressoesMs = 300;
 
-int medirTamanho(int itens, int chamadas, bool frio)
+int medirTamanho(int itens, int chamadas)
 {
     QTemporaryDir pasta(pastaTemporaria());
     setProgramFolder(pasta.path());
@@ -310,11 +309,6 @@ int medirTamanho(int itens, int chamadas, bool frio)
         }
         return true;
     };
-    if (!frio) {
-        aquecerTransmissao(tr);
-        aguardarAquecimentoTransmissao();
-    }
-
     double primeira = 0;
     renovar();
     const long basePrimeira = iniciarMedida();
@@ -391,10 +385,9 @@ int medirTamanho(int itens, int chamadas, bool frio)
 
     const double a = mediana(nossos), b = mediana(deles);
     std::printf("items=%d ours_ms=%.2f libxmlsec_ms=%.2f ratio=%.2f first_call_ms=%.2f first_ratio=%.2f "
-                "after_pause_ms=%.2f first_to_paused=%.2f ours_peak_mb=%.1f libxmlsec_peak_mb=%.1f%s\n",
+                "after_pause_ms=%.2f first_to_paused=%.2f ours_peak_mb=%.1f libxmlsec_peak_mb=%.1f\n",
                 itens, a, b, b > 0 ? a / b : 0, primeira, a > 0 ? primeira / a : 0, pausada,
-                pausada > 0 ? primeira / pausada : 0, mediana(picosNossos), mediana(picosDeles),
-                frio ? " (no warm-up)" : "");
+                pausada > 0 ? primeira / pausada : 0, mediana(picosNossos), mediana(picosDeles));
     std::fflush(stdout);
     return 0;
 }
@@ -408,7 +401,6 @@ int main(int argc, char **argv)
     // refuses it before numbering; measured here all the same.
     qputenv("VO_LIMITE_MENSAGEM_AUTORIZACAO", "100000000");
     QStringList args = app.arguments().mid(1);
-    const bool frio = args.removeAll(QStringLiteral("--frio")) > 0;
     if (!args.isEmpty()) {
         const int itens = std::max(1, args[0].toInt());
         const int chamadas = args.size() > 1 ? std::max(1, args[1].toInt())
@@ -416,11 +408,11 @@ int main(int argc, char **argv)
                                                 : itens <= 1000 ? 15
                                                                 : 9);
         try {
-            return medirTamanho(itens, chamadas, frio);
+            return medirTamanho(itens, chamadas);
         } catch (const std::exception &e) {
             std::fprintf(stderr, "failed: %s\n", e.what());
             return 5;
         }
     }
-    return executarPorTamanho({1, 41, 990}, frio);
+    return executarPorTamanho({1, 41, 990});
 }

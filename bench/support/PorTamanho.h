@@ -10,19 +10,15 @@
 #include <cstdio>
 #include <initializer_list>
 
-// Runs this program again once per size (its arguments: the size, and
-// "--frio" when `frio`), forwarding what each prints. 0 when every run ended
-// normally with 0, 1 otherwise.
-inline int executarPorTamanho(std::initializer_list<int> tamanhos, bool frio)
+// Runs this program again once per size (its argument: the size), forwarding
+// what each prints. 0 when every run ended normally with 0, 1 otherwise.
+inline int executarPorTamanho(std::initializer_list<int> tamanhos)
 {
     int falhas = 0;
     for (int itens : tamanhos) {
         QProcess filho;
         filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList argumentos{QString::number(itens)};
-        if (frio)
-            argumentos << QStringLiteral("--frio");
-        filho.start(QCoreApplication::applicationFilePath(), argumentos);
+        filho.start(QCoreApplication::applicationFilePath(), {QString::number(itens)});
         if (!filho.waitForFinished(-1) || filho.exitStatus() != QProcess::NormalExit || filho.exitCode() != 0)
             ++falhas;
         std::fputs(filho.readAllStandardOutput().constData(), stdout);

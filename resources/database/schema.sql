@@ -298,6 +298,10 @@ CREATE TABLE COBRANCA_NFE (
     CONSTRAINT PK_COBRANCA_NFE PRIMARY KEY (COD_COBRANCA_NFE)
 );
 CREATE INDEX IX_COBRANCA_NFE_PEDIDO ON COBRANCA_NFE (COD_PEDIDOS);
+/* The window's installment list opens in due-date order at every start: the
+   index gives its first rows without sorting every installment stored.
+   Databases made before it get it from atualizacoes/202612150100.sql. */
+CREATE INDEX IX_COBRANCA_NFE_VENCIMENTO ON COBRANCA_NFE (DATA_VENC);
 
 /* Payments: the list texts as chosen and the codes the document carries. */
 CREATE TABLE FORMA_PAGAMENTO (

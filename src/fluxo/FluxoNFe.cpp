@@ -57,7 +57,7 @@ QString avisoParalisado(const QString &cStat)
     return QStringLiteral("Serviço da SEFAZ paralisado (%1): tente transmitir mais tarde.").arg(cStat);
 }
 
-// The statements of every press, prepared ahead by prepararComandosFluxo.
+// The statements of every press.
 const char16_t *const SqlNota =
     u"select p.STATUS, p.SITUACAO_NF, p.sitNFe, p.NUM_NF, p.COD_EMITENTE, p.COD_UF_EMITENTE, p.CHAVE_NFE, "
     u"p.CNPJ_EMITENTE, "
@@ -194,24 +194,6 @@ void definirDataHora(IBParam &p, const QString &texto)
 }
 
 } // namespace
-
-void prepararComandosFluxo(IBTransaction &transacao)
-{
-    std::vector<QString> textos{QString::fromUtf16(SqlNota),
-                                QString::fromUtf16(SqlLog),
-                                QString::fromUtf16(SqlContingencia),
-                                QStringLiteral("select sitNFe from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
-                                QStringLiteral("select CHAVE_NFE from PEDIDOS where COD_PEDIDOS = :COD_PEDIDOS"),
-                                QString::fromUtf16(SqlEnvio)};
-    for (const char *coluna : ColunasDosPassos)
-        textos.push_back(sqlPasso(coluna));
-    // Each query gives its prepared statement back to the connection's cache when it goes.
-    for (const QString &texto : textos) {
-        IBQuery q(transacao);
-        q.setSQL(texto);
-        q.Prepare();
-    }
-}
 
 PassosNFe &passosReais()
 {

@@ -81,11 +81,6 @@ public:
 // GerarXmlNFe, AssinarArquivoXml, GerarArquivoLote, TransmitirLote, ConsultarRecibo.
 PassosNFe &passosReais();
 
-// Prepares the statements every press runs on the connection of `transacao`,
-// so that the first press finds them ready (see AquecimentoTransmissao.h).
-// Throws what the database throws.
-void prepararComandosFluxo(IBTransaction &transacao);
-
 // The invoice a follow-up works on: its key and the issuer's files folder.
 struct NotaDoFluxo {
     int codPedidos = 0;

@@ -173,6 +173,40 @@ private slots:
         QVERIFY(p.sd.d.unexpected().isEmpty());
     }
 
+    // A database made before the index of the installments' due date (the
+    // window lists them in that order at every start) gets the index a new
+    // database has, its rows kept; a second run changes nothing.
+    void indiceDoVencimento()
+    {
+        const QString indice = QStringLiteral("IX_COBRANCA_NFE_VENCIMENTO");
+        const QString descricao = QStringLiteral(
+            "select trim(i.RDB$RELATION_NAME) || ' ' || coalesce(i.RDB$INDEX_TYPE, 0) || ' ' || "
+            "coalesce(i.RDB$INDEX_INACTIVE, 0) || ' ' || trim(s.RDB$FIELD_NAME) from RDB$INDICES i "
+            "join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME where i.RDB$INDEX_NAME = '%1'");
+        Programa novo;
+        const QString esperado = novo.valor(descricao.arg(indice));
+        QCOMPARE(esperado, QStringLiteral("COBRANCA_NFE 0 0 DATA_VENC"));
+
+        Programa p;
+        p.executar(QStringLiteral("drop index %1").arg(indice));
+        QCOMPARE(p.valor(descricao.arg(indice)), QString());
+        p.executar(QStringLiteral("insert into COBRANCA_NFE (COD_PEDIDOS, NUM_DUPLICATA, DATA_VENC, VALOR) "
+                                  "values (1, '001', '2026-12-20', 10)"));
+        p.executar(QStringLiteral("insert into COBRANCA_NFE (COD_PEDIDOS, NUM_DUPLICATA, DATA_VENC, VALOR) "
+                                  "values (1, '002', '2026-11-20', 10)"));
+        for (int vez = 1; vez <= 2; ++vez) {
+            QVERIFY(p.colocar(QStringLiteral("202612150100.sql")));
+            Atualizacao::Atualizador a;
+            const Atualizacao::ResultadoScripts r = a.ExecutarScripts(p.db, nullptr);
+            QVERIFY2(r.ok(), qPrintable(QStringLiteral("run %1: %2").arg(vez).arg(r.descricaoFalhas())));
+            QCOMPARE(r.aplicados, QStringList{QStringLiteral("202612150100.sql")});
+            QCOMPARE(p.valor(descricao.arg(indice)), esperado);
+        }
+        QCOMPARE(p.valor(QStringLiteral("select first 1 NUM_DUPLICATA from COBRANCA_NFE order by DATA_VENC")),
+                 QStringLiteral("002"));
+        QVERIFY(p.sd.d.unexpected().isEmpty());
+    }
+
     // The issuer's number of a database whose column was an integer becomes
     // the text column a new database has; stored numbers read as their digits
     // and "S/N" can be stored afterwards.

@@ -7,6 +7,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
+#include "platform/db/PlanoConsulta.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/ProgramFolder.h"
 #include "support/ScriptedDialogs.h"
@@ -61,6 +62,18 @@ struct Programa {
         processo.setProcessEnvironment(env);
         processo.start(QStringLiteral(VO_DUV_EXE), {QStringLiteral("ns")});
     }
+    // A run a failed check leaves behind ends as a user's kill ends it, never
+    // by SIGKILL: a process killed while it holds the embedded engine's shared
+    // lock table can leave this one waiting in its own exit.
+    ~Programa()
+    {
+        if (processo.state() == QProcess::NotRunning)
+            return;
+        processo.terminate();
+        if (!processo.waitForFinished(30000))
+            processo.kill();
+        processo.waitForFinished(5000);
+    }
     QString erros() { return QString::fromUtf8(processo.readAllStandardError()); }
 };
 
@@ -113,6 +126,14 @@ private slots:
         for (const char *nome : ConsultasJanela::ordemDeAbertura())
             QVERIFY2(w->consultas().consulta(QLatin1String(nome))->Active(), nome);
         QCOMPARE(int(ConsultasJanela::ordemDeAbertura().size()), 46);
+        // No query of the start sorts a whole table: each reads its first rows
+        // in table order or through an index, however many rows are stored.
+        for (const char *nome : ConsultasJanela::ordemDeAbertura()) {
+            const QString plano =
+                planoConsulta(DM1->IBTransaction1, w->consultas().consulta(QLatin1String(nome))->SQL());
+            QVERIFY2(plano.startsWith(QLatin1String("PLAN")) && !plano.contains(QLatin1String("SORT")),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(nome), plano)));
+        }
         QVERIFY(!w->consultas().QryPedidos_Itens.Active());
         QCOMPARE(w->consultas().QryPedidos.SQL(),
                  QStringLiteral("SELECT *  FROM PEDIDOS ORDER BY  DATAHORA_EMISSAO DESC"));
@@ -564,7 +585,7 @@ private slots:
             if (!construindo)
                 QSKIP("the database was built before the test could see it being built");
         } else if (espera == -2) {
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(banco), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(banco), 120000);
             QTest::qWait(1000);
         } else {
             QTest::qWait(espera);

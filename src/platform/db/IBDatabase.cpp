@@ -4,11 +4,25 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QRegularExpression>
+
+#include <atomic>
+#include <mutex>
 
 using namespace Firebird;
 
 namespace {
+
+// The engine stops with the application object at the latest (its destructor
+// runs Qt's post routines), before the process's exit handlers: a process
+// that leaves it to the client library's own exit handler can wait there
+// forever for an engine thread. Set up by the first connection.
+void shutdownWithTheApplication()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { qAddPostRoutine(shutdownFirebird); });
+}
 
 bool looksRemote(const QString &name)
 {
@@ -136,6 +150,7 @@ void IBDatabase::Open()
         throw fbapi::translate(e, DbError::Kind::Connection, context);
     }
     d->lost = false;
+    shutdownWithTheApplication();
 }
 
 void IBDatabase::CreateDatabase(int pageSize)
@@ -155,6 +170,7 @@ void IBDatabase::CreateDatabase(int pageSize)
     } catch (const FbException &e) {
         throw fbapi::translate(e, DbError::Kind::Connection, context);
     }
+    shutdownWithTheApplication();
 }
 
 void IBDatabase::Close()
@@ -233,8 +249,14 @@ QString IBDatabase::CreationStamp() const
     }
 }
 
+// Closes any connection still open as well. Later calls do nothing; a
+// process with an application object that made a connection has it called
+// when that object goes, if it was not called before.
 void shutdownFirebird()
 {
+    static std::atomic<bool> done{false};
+    if (done.exchange(true))
+        return;
     try {
         fbapi::Status st;
         fbapi::dispatcher()->shutdown(&st, 0, fb_shutrsn_app_stopped);

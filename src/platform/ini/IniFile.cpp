@@ -81,7 +81,7 @@ void IniFile::load()
     // and the file is read again; a file modified just before it was read is
     // not kept (identidadeEstavel). Only files read whole are kept, keyed by path;
     // the program reads a handful of paths, so the table is emptied rather than
-    // aged. Shared by threads: the window's warm-up reads settings from a second one.
+    // aged. Shared by threads.
     static RunMemory<QString, std::pair<IdentidadeArquivo, IniFile>> lidos;
     constexpr qsizetype MaisLidos = 16;
 

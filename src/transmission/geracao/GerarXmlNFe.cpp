@@ -236,30 +236,6 @@ std::shared_ptr<IXMLTNFe> montarDocumento(const ContextoMontagem &contexto, cons
     return nfe;
 }
 
-// A new production number and its key written once on the invoice, in a
-// transaction of its own that never waits for a lock and is always rolled
-// back: the first press of the run then finds these writes as ready as a
-// later press does (the engine's first change of these rows and their index
-// costs several times a later one). Nothing stays, not even a lock; a row
-// another transaction holds leaves them to the first press.
-void ensaiarNumeroNovo(IBTransaction &transacao, int codPedidos, const ContextoMontagem &contexto)
-{
-    IBTransaction ensaio(transacao.DefaultDatabase());
-    ensaio.setNoWait(true);
-    try {
-        ensaio.StartTransaction();
-        const Registro &p = contexto.nota.pedido;
-        const qint64 numero =
-            EnsaiarNumeroProducao(ensaio, contexto.documentoEmitente, int(p.inteiro(col("COD_EMITENTE"))));
-        gravarIdentidade(ensaio, codPedidos,
-                         montarIdentidade(p, contexto.documentoEmitente, contexto.serie, QString::number(numero)),
-                         numero, contexto.codigoAmbiente);
-    } catch (...) {
-    }
-    if (ensaio.InTransaction())
-        ensaio.Rollback();
-}
-
 QString nomeAmbiente(qint64 tpAmb)
 {
     return tpAmb == 1 ? QStringLiteral("produção") : QStringLiteral("homologação");
@@ -311,44 +287,6 @@ QString ajustarAoAtual(IBTransaction &transacao, Registro &p, int ambiente)
 }
 
 } // namespace
-
-void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &versaoXml, size_t maximoDeItens)
-{
-    try {
-        const int ambiente = Config::lerInteiro(IniFile(CreateIniFile()), Config::NFe, "AmbieteDestino");
-        NotaGeracao nota = LerNotaGeracao(transacao, codPedidos);
-        if (nota.itens.size() > maximoDeItens)
-            nota.itens.resize(maximoDeItens);
-        // The checks made before the number, whatever they find.
-        try {
-            verificarCodigosTributarios(nota);
-        } catch (...) {
-        }
-        (void)ProblemasAntesDoNumero(nota, versaoXml);
-        const ContextoMontagem contexto = contextoProvisorio(nota, ambiente == 0 ? 0 : 1);
-        QByteArray bytes;
-        (void)montarDocumento(contexto, versaoXml, bytes);
-        // The statements that read an invoice this one did not need, and
-        // those that number a new invoice and write its key.
-        PrepararLeituraNota(transacao);
-        PrepararNumeracao(transacao);
-        for (const char16_t *texto : {SqlGravarIdentidade, SqlGravarNumeroEIdentidade}) {
-            IBQuery q(transacao);
-            q.setSQL(QStringView(texto));
-            q.Prepare();
-        }
-        // The first run of the statement that writes a new number costs far
-        // more than the runs after it: it runs once here on no row (every
-        // parameter NULL), which writes nothing.
-        IBQuery q(transacao);
-        q.setSQL(QStringView(SqlGravarNumeroEIdentidade));
-        q.ExecSQL();
-        // Only production's numbering is rehearsed.
-        if (ambiente == 0)
-            ensaiarNumeroNovo(transacao, codPedidos, contexto);
-    } catch (...) {
-    }
-}
 
 NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &versaoXml, const QString &pastaMes,
                    QString &numeroNotaAtual)

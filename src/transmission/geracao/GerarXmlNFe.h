@@ -80,12 +80,3 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
 // else the document as it stands. False after the message
 // " - Erro ao Salvar Nota Fiscal Eletrônica!".
 bool GravarNFeGerada(const NFeGerada &gerada, const QByteArray *bytes = nullptr);
-
-// Reads invoice `codPedidos`, runs the checks made before the number and
-// builds its document in memory as the generation does (with its first
-// `maximoDeItens` items only), without numbering it, writing anything or
-// telling the user anything: the statements, pages and code of a generation
-// made ready ahead of the user's first one. In production the invoice is also
-// numbered and its key written in a transaction of its own that never waits
-// for a lock and is rolled back, so nothing of it stays. Never throws.
-void EnsaiarGeracao(IBTransaction &transacao, int codPedidos, const QString &versaoXml, size_t maximoDeItens);

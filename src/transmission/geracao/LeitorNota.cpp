@@ -69,18 +69,6 @@ constexpr char16_t SqlPagamentos[] =
 
 } // namespace
 
-void PrepararLeituraNota(IBTransaction &transacao)
-{
-    // Each query gives its prepared statement back to the connection's cache
-    // when it goes.
-    for (const char16_t *texto :
-         {SqlPedido, SqlItens, SqlDeclaracoes, SqlAdicoes, SqlReferenciadas, SqlCobrancas, SqlPagamentos}) {
-        IBQuery q(transacao);
-        q.setSQL(QStringView(texto));
-        q.Prepare();
-    }
-}
-
 NotaGeracao LerNotaGeracao(IBTransaction &transacao, int codPedidos)
 {
     NotaGeracao nota;

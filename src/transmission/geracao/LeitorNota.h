@@ -42,7 +42,3 @@ struct NotaGeracao {
 // invoice with none takes three). Throws ErroGeracao when there is no such
 // invoice, DbError when the database fails.
 NotaGeracao LerNotaGeracao(IBTransaction &transacao, int codPedidos);
-
-// Prepares every statement LerNotaGeracao may run, without running them.
-// Throws DbError.
-void PrepararLeituraNota(IBTransaction &transacao);

@@ -19,7 +19,7 @@ constexpr qint64 MaiorNumeroNota = 999999999;
 // TP_AMB of an invoice made for homologation.
 constexpr int AmbienteHomologacao = 2;
 
-// The statements of the numbering, prepared ahead by PrepararNumeracao.
+// The statements of the numbering.
 constexpr char16_t SqlGravarNumero[] = u"update PEDIDOS set NUM_NF = :NUM_NF where COD_PEDIDOS = :COD_PEDIDOS";
 constexpr char16_t SqlEmitentes[] = u"select COD_SINTEGRA_INFO, CGC from SINTEGRA_INFO order by COD_SINTEGRA_INFO";
 constexpr char16_t SqlProximoNumero[] =
@@ -226,23 +226,4 @@ QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmi
     gravarNumero(transacao, codPedidos, numero);
     comando.Commit();
     return QString::number(numero);
-}
-
-void PrepararNumeracao(IBTransaction &transacao)
-{
-    // Each query gives its prepared statement back to the connection's cache
-    // when it goes.
-    for (const char16_t *texto : {SqlGravarNumero, SqlEmitentes, SqlProximoNumero, SqlLerNota, SqlNumerosHomologacao,
-                                  SqlLerContadorHomologacao, SqlGravarContadorHomologacao}) {
-        IBQuery q(transacao);
-        q.setSQL(QStringView(texto));
-        q.Prepare();
-    }
-}
-
-qint64 EnsaiarNumeroProducao(IBTransaction &ensaio, const QString &documentoEmitente, int codEmitente)
-{
-    IBQuery q(ensaio);
-    q.setSQL(SqlProximoNumero);
-    return avancarNumeroDoEmitente(q, emitenteDoDocumento(ensaio, documentoEmitente, codEmitente));
 }

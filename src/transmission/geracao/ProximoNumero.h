@@ -46,15 +46,3 @@ QString ObterProximoNumero(IBTransaction &transacao, const QString &documentoEmi
 // ends the work. Throws as ObterProximoNumero.
 qint64 ReservarProximoNumero(IBTransaction &transacao, const QString &documentoEmitente, int codPedidos,
                              int codEmitente, int ambiente);
-
-// Prepares the statements ObterProximoNumero runs (in either environment),
-// without running them: the first number of the run is then given without
-// preparing them. Throws DbError.
-void PrepararNumeracao(IBTransaction &transacao);
-
-// The production numbering's statements run once for the invoice's issuer, as
-// ReservarProximoNumero runs them, in `ensaio`: a transaction the caller rolls
-// back, so that the first number of the run is not the first write of these
-// rows. A lock conflict is not run again. Returns the number the invoice
-// would be given. Throws as ReservarProximoNumero.
-qint64 EnsaiarNumeroProducao(IBTransaction &ensaio, const QString &documentoEmitente, int codEmitente);

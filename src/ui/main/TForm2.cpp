@@ -7,7 +7,6 @@
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "core/startup/TDM1.h"
-#include "fluxo/AquecimentoTransmissao.h"
 #include "platform/db/IBQuery.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/ProgramFolder.h"
@@ -129,11 +128,7 @@ void TForm2::showEvent(QShowEvent *event)
     if (bancoConectado())
         protegido([&] { consultas().carregarBuscas(); });
     // The one-time work runs once the window is on screen, never again at later activations.
-    QTimer::singleShot(0, this, [this] {
-        protegido([&] { FormActivate(); });
-        if (bancoConectado())
-            aquecerTransmissao(transacaoDaLista());
-    });
+    QTimer::singleShot(0, this, [this] { protegido([&] { FormActivate(); }); });
 }
 
 void TForm2::FormShow()

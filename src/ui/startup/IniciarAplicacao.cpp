@@ -15,11 +15,31 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
+#include <QTimer>
 #include <QTranslator>
 
 namespace {
 
 const QString Atencao = QStringLiteral("Atenção!");
+
+// With VO_DUV_FECHAR_APOS_ATIVACAO set (the exit tests), the main window is
+// closed as "Fechar" on the logo screen closes it, as soon as its first
+// activation is done: the program then ends the way a user ends it.
+void fecharAposAtivacaoSePedido(TForm2 *janela)
+{
+    if (!qEnvironmentVariableIsSet("VO_DUV_FECHAR_APOS_ATIVACAO"))
+        return;
+    auto *espera = new QTimer(janela);
+    espera->setInterval(1);
+    QObject::connect(espera, &QTimer::timeout, janela, [espera, janela = QPointer<TForm2>(janela)] {
+        if (janela && janela->ativacaoConcluida()) {
+            espera->stop();
+            janela->close();
+        }
+    });
+    espera->start();
+}
 
 } // namespace
 
@@ -128,6 +148,7 @@ int IniciarAplicacao(const QStringList &argumentos)
             break;
         case Aplicacao::Resultado::Executar:
             restaurarSinaisDeEncerramento();
+            fecharAposAtivacaoSePedido(aplicacao.janela());
             rc = QApplication::exec();
             break;
         }
