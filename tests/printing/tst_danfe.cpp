@@ -207,7 +207,7 @@ void TestDanfe::nadaSePerde()
     const QString protocolo = "135260000012345 - 10/04/2026 10:05:00";
     const QString pdf = m_pasta.filePath("nada.pdf");
     const QString r = GerarArquivoPdfDanfe(arquivo, {}, protocolo, pdf);
-    if (r.startsWith(kErro1) && r.contains("the document's is \"enviNFe\""))
+    if (r.startsWith(kErro1) && r.contains("e é \"enviNFe\""))
         QSKIP("a batch file (enviNFe), not an NF-e: refused with its cause, as it should be");
     QVERIFY2(r.isEmpty(), qPrintable(r));
     if (hostil)

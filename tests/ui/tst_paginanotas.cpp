@@ -8,6 +8,7 @@
 // search popup.
 
 #include "JanelaTeste.h"
+#include "core/cadastros/BuscaCadastro.h"
 
 #include "core/notas/CabecalhoNota.h"
 #include "core/settings/Configuracoes.h"
@@ -95,7 +96,15 @@ struct Janela : JanelaTeste {
         instalarFonteAleatoria(nullptr);
     }
     // A statement in a transaction of its own, committed.
-    void executar(const QString &sql) { executeCommitted(dm.IBDatabase1, sql); }
+    // Written as another workstation's save: a register's change is counted
+    // once committed, so the window's searches load it again.
+    void executar(const QString &sql)
+    {
+        executeCommitted(dm.IBDatabase1, sql);
+        for (const char *tabela : {"SINTEGRA_INFO", "CADASTRO", "PRODUTOS"})
+            if (sql.contains(QLatin1String(tabela), Qt::CaseInsensitive))
+                contarMudanca(dm.IBDatabase1, tabela);
+    }
     void item(const char *nome, int indice)
     {
         auto *l = c<QComboBox>(nome);

@@ -2,9 +2,9 @@
 
 #include "platform/db/IBPrivate.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <atomic>
