@@ -92,6 +92,15 @@ private slots:
     void semFonteUtilizavel();
 
 private:
+    // An invoice generated in April 2026 and signed, in its month's folder of
+    // signed files (under m_pasta).
+    NotaTeste notaAssinadaDeAbril(const QString &nome, const OpcoesNota &op, QString *erro)
+    {
+        const QString pasta = m_pasta.filePath("042026/2. Assinadas_ATransmitir");
+        QDir().mkpath(pasta);
+        return criarNotaTeste(pasta, nome, op, true, erro);
+    }
+
     std::unique_ptr<TempProgramFolder> m_programa;
     std::unique_ptr<TestCertStore> m_certs;
     QTemporaryDir m_pasta;
@@ -859,11 +868,9 @@ void TestDanfe::pdfPathGravadoSoComPdfCompleto()
     ReportRecorder recorder;
     installReportOutput(&recorder);
     QString erro;
-    QDir().mkpath(m_pasta.filePath("042026/2. Assinadas_ATransmitir"));
     OpcoesNota op;
     op.itens = 31;
-    const NotaTeste nota =
-        criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"), "NFe_1_10042026.xml", op, true, &erro);
+    const NotaTeste nota = notaAssinadaDeAbril("NFe_1_10042026.xml", op, &erro);
     QVERIFY2(erro.isEmpty(), qPrintable(erro));
     Banco banco;
     const int cod = banco.novoPedido("042026\\1. Assinar\\NFe_1_10042026.xml",
@@ -900,9 +907,7 @@ void TestDanfe::comandoImprimir()
     ReportRecorder recorder;
     installReportOutput(&recorder);
     QString erro;
-    QDir().mkpath(m_pasta.filePath("042026/2. Assinadas_ATransmitir"));
-    const NotaTeste nota = criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"), "NFe_5_10042026.xml",
-                                          OpcoesNota{}, true, &erro);
+    const NotaTeste nota = notaAssinadaDeAbril("NFe_5_10042026.xml", OpcoesNota{}, &erro);
     QVERIFY2(erro.isEmpty(), qPrintable(erro));
     Banco banco;
     banco.logo = m_pasta.filePath("sem-logo.png");
@@ -1009,11 +1014,9 @@ void TestDanfe::notaSemValorMarcadaEmCadaFolha()
     ReportRecorder recorder;
     installReportOutput(&recorder);
     QString erro;
-    QDir().mkpath(m_pasta.filePath("042026/2. Assinadas_ATransmitir"));
     OpcoesNota op;
     op.itens = 61; // more than one sheet
-    const NotaTeste nota =
-        criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"), "NFe_7_10042026.xml", op, true, &erro);
+    const NotaTeste nota = notaAssinadaDeAbril("NFe_7_10042026.xml", op, &erro);
     QVERIFY2(erro.isEmpty(), qPrintable(erro));
     Banco banco;
     const int cod = banco.novoPedido("042026\\1. Assinar\\NFe_7_10042026.xml",
@@ -1086,9 +1089,7 @@ void TestDanfe::semFonteUtilizavel()
         ReportRecorder recorder;
         installReportOutput(&recorder);
         QString erro;
-        QDir().mkpath(m_pasta.filePath("042026/2. Assinadas_ATransmitir"));
-        const NotaTeste nota = criarNotaTeste(m_pasta.filePath("042026/2. Assinadas_ATransmitir"), "NFe_5_10042026.xml",
-                                              OpcoesNota{}, true, &erro);
+        const NotaTeste nota = notaAssinadaDeAbril("NFe_5_10042026.xml", OpcoesNota{}, &erro);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
         Banco banco;
         const int cod = banco.novoPedido("042026\\1. Assinar\\NFe_5_10042026.xml",

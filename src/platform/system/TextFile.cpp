@@ -23,6 +23,21 @@ QString motivoErrno(int numero)
     return QString::fromLocal8Bit(std::strerror(numero));
 }
 
+// Writes all of `bytes` to `fd`, through short writes and interruptions:
+// 0, or the system's error number (ENOSPC when the disk took nothing more).
+int escreverTudo(int fd, const QByteArray &bytes)
+{
+    for (qsizetype feito = 0; feito < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + feito, size_t(bytes.size() - feito));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        feito += n;
+    }
+    return 0;
+}
+
 // A new file, when nothing stands at `path`: the bytes go to an unnamed file
 // in the target's folder, reach the disk (fdatasync), and only then is the
 // file given its name, so the name never shows a partial file. This is what
@@ -47,14 +62,8 @@ std::optional<bool> gravarArquivoNovo(const QString &path, const QByteArray &byt
             *error = causaGravacao(path, numero);
         return false;
     };
-    for (qsizetype feito = 0; feito < bytes.size();) {
-        const ssize_t n = ::write(arquivo.fd(), bytes.constData() + feito, size_t(bytes.size() - feito));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return falha(n < 0 ? errno : ENOSPC);
-        feito += n;
-    }
+    if (const int numero = escreverTudo(arquivo.fd(), bytes))
+        return falha(numero);
     if (::fdatasync(arquivo.fd()) != 0)
         return falha(errno);
     char proprio[64];
@@ -182,14 +191,8 @@ bool appendToFile(const QString &path, const QByteArray &bytes, QString *error)
         ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
     if (arquivo.fd() < 0)
         return falha(errno);
-    for (qsizetype feito = 0; feito < bytes.size();) {
-        const ssize_t n = ::write(arquivo.fd(), bytes.constData() + feito, size_t(bytes.size() - feito));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return falha(n < 0 ? errno : ENOSPC);
-        feito += n;
-    }
+    if (const int numero = escreverTudo(arquivo.fd(), bytes))
+        return falha(numero);
     return true;
 }
 
