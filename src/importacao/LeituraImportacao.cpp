@@ -1109,10 +1109,10 @@ ImportacaoNFe LerImportacaoNFe(const QString &arquivo)
         // with the parser's own text below.
         conferirForma(arquivo, conteudo, true);
         const QString detalhe = separarDetalhe(e.message()).second;
-        throw ErroImportacao(
-            QStringLiteral("O arquivo \"%1\" não é uma NF-e: não é um XML válido em UTF-8. Nada foi "
-                           "importado.%2")
-                .arg(arquivo, detalhe.isEmpty() ? QString() : QStringLiteral("\nDetalhe: ") + detalhe));
+        throw ErroImportacao(juntarDetalhe(
+            QStringLiteral("O arquivo \"%1\" não é uma NF-e: não é um XML válido em UTF-8. Nada foi importado.")
+                .arg(arquivo),
+            detalhe));
     }
     if (const auto inf = nfe->FindChildNode(QStringLiteral("infNFe")))
         ConferirLeiauteImportacao(*inf);

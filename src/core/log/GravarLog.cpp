@@ -31,9 +31,9 @@ QString motivoGravacao(const QString &arquivo, const QString &erro)
         return QStringLiteral("A pasta %1 não existe.").arg(pasta.absoluteFilePath());
     if (!pasta.isWritable()) {
         const QString detalhe = separarDetalhe(erro).second;
-        return QStringLiteral("A pasta %1 não pode ser gravada: sem permissão de escrita.")
-                   .arg(pasta.absoluteFilePath()) +
-               (detalhe.isEmpty() ? QString() : QStringLiteral("\nDetalhe: ") + detalhe);
+        return juntarDetalhe(
+            QStringLiteral("A pasta %1 não pode ser gravada: sem permissão de escrita.").arg(pasta.absoluteFilePath()),
+            detalhe);
     }
     return erro;
 }

@@ -3,6 +3,7 @@
 #include "platform/crypto/PonteirosOpenSsl.h"
 
 #include "platform/net/HttpsPost.h"
+#include "platform/system/TextFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -169,7 +170,7 @@ QString textoCurl(CURLcode rc, const char *detalhe)
 QString comDetalhe(const QString &texto, CURLcode rc, const char *detalhe)
 {
     // Our sentence, then the library's own words on the line below.
-    return texto + QStringLiteral("\nDetalhe: ") + textoCurl(rc, detalhe);
+    return juntarDetalhe(texto, textoCurl(rc, detalhe));
 }
 
 QString motivoErro(CURLcode rc, const QString &url, std::chrono::milliseconds tempoConexao,

@@ -119,9 +119,12 @@ QString causaGravacao(const QString &path, int numero, const QString &textoSiste
     QString detalhe = textoSistema;
     if (detalhe.isEmpty() && numero != 0)
         detalhe = motivoErrno(numero);
-    if (!detalhe.isEmpty())
-        causa += QStringLiteral("\nDetalhe: ") + detalhe;
-    return causa;
+    return juntarDetalhe(causa, detalhe);
+}
+
+QString juntarDetalhe(const QString &causa, const QString &detalhe)
+{
+    return detalhe.isEmpty() ? causa : causa + QStringLiteral("\nDetalhe: ") + detalhe;
 }
 
 std::pair<QString, QString> separarDetalhe(const QString &texto)

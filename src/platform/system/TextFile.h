@@ -15,6 +15,8 @@ QString causaGravacao(const QString &path, int numero, const QString &textoSiste
 // The two parts of a text with a line "Detalhe: ": what comes before it and
 // what follows it (empty when there is none).
 std::pair<QString, QString> separarDetalhe(const QString &texto);
+// Its converse: `causa`, then a line "Detalhe: " with `detalhe` when there is one.
+QString juntarDetalhe(const QString &causa, const QString &detalhe);
 
 class QFileDevice;
 

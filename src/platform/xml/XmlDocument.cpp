@@ -215,11 +215,11 @@ std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(const QByteArray &xml, c
                     .arg(profundidadeMaxima())
                     .arg(lida.linha)
                     .arg(lida.motivo));
-        throw XmlError(QStringLiteral("\"%1\" não é um documento XML bem formado (erro na linha %2): confira se o "
-                                      "arquivo está completo e é o certo.%3")
-                           .arg(sourceName)
-                           .arg(lida.linha)
-                           .arg(lida.motivo.isEmpty() ? QString() : QStringLiteral("\nDetalhe: ") + lida.motivo));
+        throw XmlError(juntarDetalhe(QStringLiteral("\"%1\" não é um documento XML bem formado (erro na linha %2): "
+                                                    "confira se o arquivo está completo e é o certo.")
+                                         .arg(sourceName)
+                                         .arg(lida.linha),
+                                     lida.motivo));
     }
     xmlDoc *parsed = lida.doc.release();
     std::shared_ptr<TXMLDocument> document(new TXMLDocument);

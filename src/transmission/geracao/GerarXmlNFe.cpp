@@ -74,7 +74,7 @@ QString motivoFalhaBanco(IBTransaction &transacao, int codPedidos, const DbError
             : QStringLiteral("A nota foi numerada por outra estação (Nº %1) enquanto esta a gerava: nada foi gravado "
                              "por esta estação. Confira a nota na lista antes de tentar de novo.")
                   .arg(numero);
-    return erro.detail().isEmpty() ? motivo : motivo + QStringLiteral("\nDetalhe: ") + erro.detail();
+    return juntarDetalhe(motivo, erro.detail());
 }
 
 struct Identidade {
