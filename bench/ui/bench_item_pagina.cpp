@@ -6,8 +6,8 @@
 //   build/bench/bin/bench_item_pagina [runs]
 
 #include "core/startup/EstadoPrincipal.h"
-#include "ui/main/PaginaItens.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/PaginaItens.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
 

@@ -1,5 +1,5 @@
+#include "core/notas/DeclaracoesImportacao.h"
 #include "core/notas/DuplicarNota.h"
-#include "core/notas/ImportacaoNota.h"
 #include "core/notas/ListasNota.h"
 #include "platform/db/DbError.h"
 #include "platform/db/IBDatabase.h"

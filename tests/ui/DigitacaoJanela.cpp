@@ -2,7 +2,7 @@
 
 #include "core/startup/EstadoPrincipal.h"
 #include "support/certs/TestCerts.h"
-#include "ui/main/PaginaItens.h"
+#include "ui/notas/PaginaItens.h"
 #include "ui/widgets/CurrencyEdit.h"
 
 #include <QComboBox>

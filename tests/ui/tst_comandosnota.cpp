@@ -7,7 +7,7 @@
 
 #include "core/startup/ConsultasJanela.h"
 #include "platform/db/IBQuery.h"
-#include "ui/main/ComandosNota.h"
+#include "ui/notas/ComandosNota.h"
 #include "ui/notas/PaginaCabecalho.h"
 
 #include <QAction>

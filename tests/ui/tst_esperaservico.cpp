@@ -15,7 +15,7 @@
 #include "support/TestEnv.h"
 #include "support/sefaz/SefazDouble.h"
 #include "ui/dialogs/QtEspera.h"
-#include "ui/main/PaginaTransmissao.h"
+#include "ui/notas/PaginaTransmissao.h"
 #include "ui/widgets/LookupComboBox.h"
 
 #include <QAbstractButton>

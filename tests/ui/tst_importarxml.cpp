@@ -8,7 +8,7 @@
 #include "core/settings/Configuracoes.h"
 #include "platform/ini/IniFile.h"
 #include "transmission/geracao/CenarioGeracao.h"
-#include "ui/main/ComandoImportarXml.h"
+#include "ui/notas/ComandoImportarXml.h"
 #include "ui/notas/ListaNotas.h"
 
 #include <QDir>

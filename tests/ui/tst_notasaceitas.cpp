@@ -12,7 +12,7 @@
 #include "regras/RegrasNFe.h"
 #include "support/certs/TestCerts.h"
 #include "support/xml/XmlSchemaCheck.h"
-#include "ui/main/PaginaItens.h"
+#include "ui/notas/PaginaItens.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
 

@@ -9,10 +9,10 @@
 #include "platform/db/IBQuery.h"
 #include "support/TestEnv.h"
 #include "transmission/comum/PassosComuns.h"
-#include "ui/main/PaginaEventos.h"
-#include "ui/main/PaginaNFe.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/PaginaEventos.h"
+#include "ui/notas/PaginaNFe.h"
 #include "ui/widgets/LookupComboBox.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 
 #include "JanelaTeste.h"
 
-#include "core/notas/ImportacaoNota.h"
+#include "core/notas/DeclaracoesImportacao.h"
 #include "core/notas/ListasNota.h"
 #include "core/notas/PartesNota.h"
 #include "core/startup/EstadoPrincipal.h"
@@ -14,9 +14,9 @@
 #include "support/xml/ElementTree.h"
 #include "support/xml/XmlSchemaCheck.h"
 #include "transmission/geracao/CenarioGeracao.h"
-#include "ui/main/PaginaCobranca.h"
-#include "ui/main/PaginaImportacao.h"
-#include "ui/main/PaginaItens.h"
+#include "ui/notas/PaginaCobranca.h"
+#include "ui/notas/PaginaDeclaracoesImportacao.h"
+#include "ui/notas/PaginaItens.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
 #include "ui/widgets/RadioGroup.h"
@@ -492,7 +492,7 @@ private slots:
         j.adicionar(502, QStringLiteral("B-2"), QStringLiteral("1"), QStringLiteral("5"), false);
         j.gravar();
         j.carregar();
-        PaginaImportacao *imp = j.w->paginaImportacao();
+        PaginaDeclaracoesImportacao *imp = j.w->paginaImportacao();
         imp->sDBLookupComboBox19Enter();
         QCOMPARE(imp->sDBLookupComboBox19->count(), 2);
         imp->sDBLookupComboBox19->setCurrentIndex(imp->sDBLookupComboBox19->findText(QStringLiteral("Produto A-1")));

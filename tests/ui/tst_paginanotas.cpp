@@ -21,11 +21,11 @@
 #include "support/TestEnv.h"
 #include "support/db/TestDatabase.h"
 #include "transmission/geracao/NumeroAleatorio.h"
-#include "ui/main/PaginaCobranca.h"
-#include "ui/main/PaginaImportacao.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
 #include "ui/notas/PaginaCabecalho.h"
+#include "ui/notas/PaginaCobranca.h"
+#include "ui/notas/PaginaDeclaracoesImportacao.h"
 #include "ui/notas/TFormPesquisa.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -582,7 +582,7 @@ private slots:
 
         // An import declaration with its addition on the item A-1, in an edit.
         QVERIFY(j.clicar("btnEditar"));
-        PaginaImportacao *imp = j.w->paginaImportacao();
+        PaginaDeclaracoesImportacao *imp = j.w->paginaImportacao();
         imp->sDBLookupComboBox19Enter();
         QCOMPARE(imp->sDBLookupComboBox19->count(), 2);
         imp->sDBLookupComboBox19->setCurrentIndex(imp->sDBLookupComboBox19->findText(QStringLiteral("Produto A-1")));

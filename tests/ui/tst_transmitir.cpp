@@ -16,9 +16,9 @@
 #include "support/sefaz/SefazDouble.h"
 #include "support/xml/XmlSchemaCheck.h"
 #include "transmission/geracao/EmitenteAtual.h"
-#include "ui/main/PaginaTransmissao.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/PaginaTransmissao.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -3,9 +3,9 @@
 #include "core/startup/EstadoPrincipal.h"
 #include "core/startup/TDM1.h"
 #include "platform/dialogs/Dialogs.h"
+#include "ui/configuracoes/PaginaConfiguracoes.h"
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/Guarda.h"
-#include "ui/main/PaginaConfiguracoes.h"
 #include "ui/main/TForm2.h"
 
 #include <QCheckBox>

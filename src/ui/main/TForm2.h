@@ -24,7 +24,7 @@ class PaginaInutilizacao;
 class PaginaNFe;
 class PaginaItens;
 class PaginaCobranca;
-class PaginaImportacao;
+class PaginaDeclaracoesImportacao;
 class ComandosAtualizacao;
 class ComandosNota;
 class ComandoImportarXml;
@@ -154,7 +154,7 @@ public:
     // Payments, billing installments and referenced documents.
     PaginaCobranca *paginaCobranca() const { return m_cobranca; }
     // Import declarations and their additions.
-    PaginaImportacao *paginaImportacao() const { return m_importacao; }
+    PaginaDeclaracoesImportacao *paginaImportacao() const { return m_importacao; }
     // The invoice header pages (fill from a header record, read back, picks by key).
     PaginaCabecalho *paginaCabecalho() const { return m_cabecalho; }
     // The invoice list, its command states and the search popup.
@@ -254,7 +254,7 @@ private:
     PaginaNFe *m_nfe = nullptr;
     PaginaItens *m_itens = nullptr;
     PaginaCobranca *m_cobranca = nullptr;
-    PaginaImportacao *m_importacao = nullptr;
+    PaginaDeclaracoesImportacao *m_importacao = nullptr;
     PaginaCabecalho *m_cabecalho = nullptr;
     ListaNotas *m_listaNotas = nullptr;
     // The application-wide focus watch; cut when the window goes, since focus

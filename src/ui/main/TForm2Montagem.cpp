@@ -2,22 +2,22 @@
 // page control and the bottom toolbar, and wires the commands.
 #include "ui/main/TForm2.h"
 
-#include "ui/main/ComandoImportarXml.h"
+#include "ui/cadastros/PaginaCadastros.h"
+#include "ui/configuracoes/PaginaConfiguracoes.h"
 #include "ui/main/ComandosAtualizacao.h"
-#include "ui/main/ComandosNota.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/NomesJanela.h"
-#include "ui/main/PaginaCadastros.h"
-#include "ui/main/PaginaCobranca.h"
-#include "ui/main/PaginaConfiguracoes.h"
-#include "ui/main/PaginaEventos.h"
-#include "ui/main/PaginaImportacao.h"
-#include "ui/main/PaginaInutilizacao.h"
-#include "ui/main/PaginaItens.h"
-#include "ui/main/PaginaNFe.h"
-#include "ui/main/PaginaTransmissao.h"
+#include "ui/notas/ComandoImportarXml.h"
+#include "ui/notas/ComandosNota.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/PaginaCabecalho.h"
+#include "ui/notas/PaginaCobranca.h"
+#include "ui/notas/PaginaDeclaracoesImportacao.h"
+#include "ui/notas/PaginaEventos.h"
+#include "ui/notas/PaginaInutilizacao.h"
+#include "ui/notas/PaginaItens.h"
+#include "ui/notas/PaginaNFe.h"
+#include "ui/notas/PaginaTransmissao.h"
 #include "ui/widgets/Tag.h"
 #include "ui/widgets/Tela.h"
 
@@ -161,7 +161,7 @@ void TForm2::montarJanela()
     m_nfe = new PaginaNFe(this, sPageControl2);
     m_itens = new PaginaItens(this, m_nfe);
     m_cobranca = new PaginaCobranca(this, m_nfe);
-    m_importacao = new PaginaImportacao(this, m_nfe);
+    m_importacao = new PaginaDeclaracoesImportacao(this, m_nfe);
     m_cabecalho = new PaginaCabecalho(this, m_nfe);
     m_listaNotas = new ListaNotas(this, m_nfe, m_cabecalho);
     m_config = new PaginaConfiguracoes(this, sPageControl2);

@@ -5,10 +5,10 @@
 #include "core/startup/ConsultasJanela.h"
 #include "platform/db/IBQuery.h"
 #include "ui/main/Guarda.h"
-#include "ui/main/PaginaNFe.h"
 #include "ui/main/TForm2.h"
 #include "ui/notas/ModeloListaNotas.h"
 #include "ui/notas/PaginaCabecalho.h"
+#include "ui/notas/PaginaNFe.h"
 #include "ui/notas/TFormPesquisa.h"
 #include "ui/widgets/Tag.h"
 

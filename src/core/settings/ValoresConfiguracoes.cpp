@@ -1,4 +1,4 @@
-#include "core/settings/PaginaConfiguracoes.h"
+#include "core/settings/ValoresConfiguracoes.h"
 
 #include "core/log/GravarLog.h"
 #include "core/settings/Configuracoes.h"

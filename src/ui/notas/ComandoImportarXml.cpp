@@ -1,4 +1,4 @@
-#include "ui/main/ComandoImportarXml.h"
+#include "ui/notas/ComandoImportarXml.h"
 
 #include "core/notas/PartesNota.h"
 #include "core/settings/Configuracoes.h"

@@ -1,4 +1,4 @@
-#include "ui/main/PaginaEventos.h"
+#include "ui/notas/PaginaEventos.h"
 
 #include "core/settings/Configuracoes.h"
 #include "core/startup/ConsultasJanela.h"
@@ -10,9 +10,9 @@
 #include "transmission/eventos/CartaCancelamento.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
-#include "ui/main/NomesPaginaEventos.h"
-#include "ui/main/PaginaNFe.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/NomesPaginaEventos.h"
+#include "ui/notas/PaginaNFe.h"
 #include "ui/widgets/Tag.h"
 
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "ui/main/PaginaCadastros.h"
+#include "ui/cadastros/PaginaCadastros.h"
 
 #include "ui/cadastros/PaginaCliente.h"
 #include "ui/cadastros/PaginaEmitente.h"

@@ -1,13 +1,13 @@
 // The layout of the invoice's item pages, one function per sub-page: the
 // item list, "Dados do Produto", the tax pages and "Cálculo do Imposto".
-#include "ui/main/PaginaItens.h"
+#include "ui/notas/PaginaItens.h"
 
 #include "core/cadastros/Produto.h"
-#include "ui/main/BuscasItem.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
-#include "ui/main/NomesPaginaItens.h"
-#include "ui/main/PaginaNFe.h"
+#include "ui/notas/BuscasItem.h"
+#include "ui/notas/NomesPaginaItens.h"
+#include "ui/notas/PaginaNFe.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
 #include "ui/widgets/Tag.h"

@@ -1,5 +1,5 @@
 // The "Sobre" sub-page of the settings page: version, automatic update and the maker.
-#include "ui/main/PaginaConfiguracoes.h"
+#include "ui/configuracoes/PaginaConfiguracoes.h"
 
 #include "ui/widgets/Tag.h"
 

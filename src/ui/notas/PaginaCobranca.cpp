@@ -1,4 +1,4 @@
-#include "ui/main/PaginaCobranca.h"
+#include "ui/notas/PaginaCobranca.h"
 
 #include "core/notas/FaturaNota.h"
 #include "core/notas/ListasNota.h"
@@ -8,9 +8,9 @@
 #include "platform/dialogs/Dialogs.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
-#include "ui/main/NomesPaginaCobranca.h"
-#include "ui/main/PaginaNFe.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/NomesPaginaCobranca.h"
+#include "ui/notas/PaginaNFe.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
 #include "ui/widgets/RadioGroup.h"

@@ -22,10 +22,10 @@ Q_DECLARE_METATYPE(AdicaoImportacao)
 // and removal is a command of its own and is stored at once, in a
 // transaction of its own; keys come back from the inserts. The controls
 // belong to the invoice's group, so they open and close with the invoice.
-class PaginaImportacao : public QObject {
+class PaginaDeclaracoesImportacao : public QObject {
     Q_OBJECT
 public:
-    PaginaImportacao(TForm2 *janela, PaginaNFe *nfe);
+    PaginaDeclaracoesImportacao(TForm2 *janela, PaginaNFe *nfe);
 
     // The loaded invoice's saved items into the item choice.
     void sDBLookupComboBox19Enter();

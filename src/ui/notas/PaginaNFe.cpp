@@ -1,12 +1,12 @@
-#include "ui/main/PaginaNFe.h"
+#include "ui/notas/PaginaNFe.h"
 
 #include "core/settings/Configuracoes.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ini/IniFile.h"
 #include "transmission/comum/PassosComuns.h"
 #include "ui/main/ConvencoesEntrada.h"
-#include "ui/main/NomesPaginaNFe.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/widgets/Tag.h"
 #include "ui/widgets/Tela.h"
 

@@ -1,6 +1,6 @@
-#include "ui/main/PaginaImportacao.h"
+#include "ui/notas/PaginaDeclaracoesImportacao.h"
 
-#include "core/notas/ImportacaoNota.h"
+#include "core/notas/DeclaracoesImportacao.h"
 #include "core/notas/PartesNota.h"
 #include "core/startup/TDM1.h"
 #include "platform/db/IBQuery.h"
@@ -8,8 +8,8 @@
 #include "platform/dialogs/Dialogs.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
-#include "ui/main/PaginaNFe.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/PaginaNFe.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
 #include "ui/widgets/Tag.h"
@@ -124,7 +124,8 @@ QDate dataDigitada(const QLineEdit *e, const QString &campo)
 
 } // namespace
 
-PaginaImportacao::PaginaImportacao(TForm2 *janela, PaginaNFe *nfe) : QObject(janela), m_janela(janela), m_nfe(nfe)
+PaginaDeclaracoesImportacao::PaginaDeclaracoesImportacao(TForm2 *janela, PaginaNFe *nfe)
+    : QObject(janela), m_janela(janela), m_nfe(nfe)
 {
     QWidget *tabela = nfe->sTabSheet22;
     auto *grupo = new QGroupBox(QStringLiteral("Produtos"), tabela);
@@ -228,25 +229,25 @@ PaginaImportacao::PaginaImportacao(TForm2 *janela, PaginaNFe *nfe) : QObject(jan
                                                }});
 }
 
-template <typename F> void PaginaImportacao::comando(F &&f)
+template <typename F> void PaginaDeclaracoesImportacao::comando(F &&f)
 {
     protegido(std::forward<F>(f));
 }
 
-bool PaginaImportacao::eventFilter(QObject *objeto, QEvent *evento)
+bool PaginaDeclaracoesImportacao::eventFilter(QObject *objeto, QEvent *evento)
 {
     if (objeto == sDBLookupComboBox19 && evento->type() == QEvent::FocusIn)
         comando([this] { sDBLookupComboBox19Enter(); });
     return QObject::eventFilter(objeto, evento);
 }
 
-bool PaginaImportacao::perguntar(const QString &t) const
+bool PaginaDeclaracoesImportacao::perguntar(const QString &t) const
 {
     return dialogs().messageBox(t, QStringLiteral("Atenção!"), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
                                 Dialogs::No) == Dialogs::Yes;
 }
 
-void PaginaImportacao::mostrarPagina(QWidget *pagina)
+void PaginaDeclaracoesImportacao::mostrarPagina(QWidget *pagina)
 {
     QTabWidget *p8 = m_nfe->sPageControl8;
     for (int i = 0; i < p8->count(); ++i)
@@ -254,7 +255,7 @@ void PaginaImportacao::mostrarPagina(QWidget *pagina)
     p8->setCurrentWidget(pagina);
 }
 
-void PaginaImportacao::carregarEstados(LookupComboBox *lookup)
+void PaginaDeclaracoesImportacao::carregarEstados(LookupComboBox *lookup)
 {
     if (lookup->count() > 0 || !DM1)
         return;
@@ -266,7 +267,7 @@ void PaginaImportacao::carregarEstados(LookupComboBox *lookup)
     lookup->setCurrentIndex(-1);
 }
 
-void PaginaImportacao::sDBLookupComboBox19Enter()
+void PaginaDeclaracoesImportacao::sDBLookupComboBox19Enter()
 {
     if (!DM1 || m_codPedidos == 0)
         return;
@@ -286,7 +287,7 @@ void PaginaImportacao::sDBLookupComboBox19Enter()
     sDBLookupComboBox19->setKeyValue(escolhido);
 }
 
-void PaginaImportacao::MostrarImportacoes()
+void PaginaDeclaracoesImportacao::MostrarImportacoes()
 {
     sListView4->clear();
     if (!DM1 || sDBLookupComboBox19->isNull())
@@ -297,7 +298,7 @@ void PaginaImportacao::MostrarImportacoes()
         inserirNoTopo(sListView4, textos(d), d);
 }
 
-void PaginaImportacao::sButton4Click()
+void PaginaDeclaracoesImportacao::sButton4Click()
 {
     if (sDBLookupComboBox19->isNull()) {
         dialogs().showMessage(QStringLiteral("Escolha o produto da nota."));
@@ -312,7 +313,7 @@ void PaginaImportacao::sButton4Click()
     mostrarPagina(m_nfe->sTabSheet23);
 }
 
-void PaginaImportacao::limparDeclaracao()
+void PaginaDeclaracoesImportacao::limparDeclaracao()
 {
     for (QLineEdit *e : {sEdit106, sDateEdit4, sEdit107, sEdit108, sDateEdit5, sEdit109})
         e->clear();
@@ -323,7 +324,7 @@ void PaginaImportacao::limparDeclaracao()
     sDBLookupComboBox18->setKeyValue(QVariant());
 }
 
-void PaginaImportacao::sButton5Click()
+void PaginaDeclaracoesImportacao::sButton5Click()
 {
     DeclaracaoImportacao d = m_nova;
     d.numero = sEdit106->text();
@@ -356,13 +357,13 @@ void PaginaImportacao::sButton5Click()
     mostrarPagina(m_nfe->sTabSheet22);
 }
 
-void PaginaImportacao::sButton6Click()
+void PaginaDeclaracoesImportacao::sButton6Click()
 {
     limparDeclaracao();
     mostrarPagina(m_nfe->sTabSheet22);
 }
 
-void PaginaImportacao::A1Click()
+void PaginaDeclaracoesImportacao::A1Click()
 {
     QTreeWidgetItem *linha = sListView4->currentItem();
     if (!linha || !linha->isSelected())
@@ -374,7 +375,7 @@ void PaginaImportacao::A1Click()
     MostrarAdicoes();
 }
 
-void PaginaImportacao::MostrarAdicoes()
+void PaginaDeclaracoesImportacao::MostrarAdicoes()
 {
     sListView3->clear();
     if (!DM1 || m_codImportacaoAtual == 0)
@@ -385,7 +386,7 @@ void PaginaImportacao::MostrarAdicoes()
         inserirNoTopo(sListView3, textos(a), a);
 }
 
-void PaginaImportacao::sButton3Click()
+void PaginaDeclaracoesImportacao::sButton3Click()
 {
     if (!DM1 || m_codImportacaoAtual == 0)
         return;
@@ -406,12 +407,12 @@ void PaginaImportacao::sButton3Click()
     sCurrencyEdit30->setValue(Decimal());
 }
 
-void PaginaImportacao::sButton8Click()
+void PaginaDeclaracoesImportacao::sButton8Click()
 {
     mostrarPagina(m_nfe->sTabSheet22);
 }
 
-void PaginaImportacao::E5Click()
+void PaginaDeclaracoesImportacao::E5Click()
 {
     QTreeWidgetItem *linha = sListView4->currentItem();
     if (!linha || !linha->isSelected() || !DM1 ||
@@ -424,7 +425,7 @@ void PaginaImportacao::E5Click()
     delete linha;
 }
 
-void PaginaImportacao::E4Click()
+void PaginaDeclaracoesImportacao::E4Click()
 {
     QTreeWidgetItem *linha = sListView3->currentItem();
     if (!linha || !linha->isSelected() || !DM1 ||

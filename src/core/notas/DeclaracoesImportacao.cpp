@@ -1,4 +1,4 @@
-#include "core/notas/ImportacaoNota.h"
+#include "core/notas/DeclaracoesImportacao.h"
 
 #include "platform/db/IBQuery.h"
 

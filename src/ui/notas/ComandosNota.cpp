@@ -1,4 +1,4 @@
-#include "ui/main/ComandosNota.h"
+#include "ui/notas/ComandosNota.h"
 
 #include "core/notas/DeletarNota.h"
 #include "core/notas/DuplicarNota.h"
@@ -12,10 +12,10 @@
 #include "printing/comandos/ImprimirNota.h"
 #include "printing/email/EmailNota.h"
 #include "ui/main/Guarda.h"
-#include "ui/main/PaginaEventos.h"
-#include "ui/main/PaginaNFe.h"
 #include "ui/main/TForm2.h"
 #include "ui/notas/ListaNotas.h"
+#include "ui/notas/PaginaEventos.h"
+#include "ui/notas/PaginaNFe.h"
 
 #include <QAction>
 #include <QEvent>

@@ -8,7 +8,7 @@
 // The values of the main window's settings page ("Configurações"), one member
 // per control, so that reading and writing the settings file can be done and
 // tested without widgets. The window binds each member to its control
-// (ui/main/PaginaConfiguracoes).
+// (ui/configuracoes/PaginaConfiguracoes).
 namespace Config {
 
 struct ValoresPagina {

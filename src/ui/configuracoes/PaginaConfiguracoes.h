@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/PaginaConfiguracoes.h"
+#include "core/settings/ValoresConfiguracoes.h"
 
 #include <QObject>
 

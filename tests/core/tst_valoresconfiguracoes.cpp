@@ -1,5 +1,5 @@
 #include "core/settings/Configuracoes.h"
-#include "core/settings/PaginaConfiguracoes.h"
+#include "core/settings/ValoresConfiguracoes.h"
 #include "core/startup/ConexaoInicio.h"
 #include "platform/ini/IniFile.h"
 #include "support/ScriptedDialogs.h"
@@ -371,4 +371,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestPaginaConfiguracoes)
-#include "tst_paginaconfiguracoes.moc"
+#include "tst_valoresconfiguracoes.moc"

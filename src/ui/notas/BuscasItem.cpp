@@ -1,4 +1,4 @@
-#include "ui/main/BuscasItem.h"
+#include "ui/notas/BuscasItem.h"
 
 #include "core/cadastros/Produto.h"
 #include "core/notas/PesquisasNota.h"
@@ -8,8 +8,8 @@
 #include "platform/dialogs/Dialogs.h"
 #include "ui/cadastros/ListaResultados.h"
 #include "ui/main/Guarda.h"
-#include "ui/main/PaginaNFe.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/PaginaNFe.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

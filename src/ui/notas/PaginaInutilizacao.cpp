@@ -1,4 +1,4 @@
-#include "ui/main/PaginaInutilizacao.h"
+#include "ui/notas/PaginaInutilizacao.h"
 
 #include "core/helpers/Texto.h"
 #include "core/notas/SituacaoNota.h"
@@ -9,12 +9,12 @@
 #include "platform/system/Clock.h"
 #include "transmission/inutilizacao/Inutilizacao.h"
 #include "transmission/status/StatusServico.h"
+#include "ui/configuracoes/PaginaConfiguracoes.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
-#include "ui/main/NomesPaginaInutilizacao.h"
-#include "ui/main/PaginaConfiguracoes.h"
-#include "ui/main/PaginaNFe.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/NomesPaginaInutilizacao.h"
+#include "ui/notas/PaginaNFe.h"
 #include "ui/widgets/LookupComboBox.h"
 #include "ui/widgets/Tag.h"
 

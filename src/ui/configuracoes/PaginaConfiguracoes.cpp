@@ -1,4 +1,4 @@
-#include "ui/main/PaginaConfiguracoes.h"
+#include "ui/configuracoes/PaginaConfiguracoes.h"
 
 #include "platform/crypto/CertStore.h"
 #include "platform/dialogs/Dialogs.h"

@@ -1,14 +1,14 @@
-#include "ui/main/PaginaTransmissao.h"
+#include "ui/notas/PaginaTransmissao.h"
 
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
 #include "ui/main/Guarda.h"
-#include "ui/main/PaginaEventos.h"
-#include "ui/main/PaginaNFe.h"
 #include "ui/main/TForm2.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/PaginaEventos.h"
+#include "ui/notas/PaginaNFe.h"
 
 #include <QFrame>
 #include <QPushButton>
