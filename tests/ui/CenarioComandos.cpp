@@ -10,6 +10,7 @@
 #include "platform/db/IBTransaction.h"
 #include "platform/report/ReportDocument.h"
 #include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/NomesPaginaNFe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,7 +122,7 @@ bool CenarioComandos::abrir()
 
 bool CenarioComandos::selecionar(int cod)
 {
-    auto *grade = w->findChild<QTableView *>(QStringLiteral("sDBGrid1"));
+    auto *grade = w->findChild<QTableView *>(QString::fromLatin1(NomesPaginaNFe::GradeNotas));
     auto *modelo = qobject_cast<ModeloListaNotas *>(grade->model());
     if (!modelo) {
         // The list as the invoice list code binds it, when the window has not bound one.
@@ -147,7 +148,7 @@ QAction *CenarioComandos::acao(const char *nome)
 
 void CenarioComandos::abrirMenu()
 {
-    auto *grade = w->findChild<QTableView *>(QStringLiteral("sDBGrid1"));
+    auto *grade = w->findChild<QTableView *>(QString::fromLatin1(NomesPaginaNFe::GradeNotas));
     QTimer::singleShot(0, [] {
         if (QWidget *menu = QApplication::activePopupWidget())
             menu->close();

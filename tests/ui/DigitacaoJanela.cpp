@@ -2,6 +2,9 @@
 
 #include "core/startup/EstadoPrincipal.h"
 #include "support/certs/TestCerts.h"
+#include "ui/main/NomesJanela.h"
+#include "ui/notas/NomesPaginaCobranca.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaItens.h"
 #include "ui/widgets/CurrencyEdit.h"
 
@@ -30,7 +33,7 @@ PaginaItens *DigitacaoJanela::p() const
 
 QTreeWidget *DigitacaoJanela::itens() const
 {
-    return c<QTreeWidget>("sListView1");
+    return c<QTreeWidget>(NomesPaginaNFe::listas::Itens);
 }
 
 bool DigitacaoJanela::visivel(const char *painel) const
@@ -45,7 +48,7 @@ QStringList DigitacaoJanela::mensagens() const
 
 void DigitacaoJanela::aba(int i)
 {
-    c<QTabWidget>("sPageControl3")->setCurrentIndex(i);
+    c<QTabWidget>(NomesPaginaNFe::abas::SubPaginas)->setCurrentIndex(i);
 }
 
 QString DigitacaoJanela::umValor(const QString &sql)
@@ -56,14 +59,14 @@ QString DigitacaoJanela::umValor(const QString &sql)
 void DigitacaoJanela::novaNota(const QString &natureza)
 {
     QVERIFY(pronta());
-    QVERIFY(clicar("sbtnNFe"));
-    QVERIFY(clicar("btnNovo"));
+    QVERIFY(clicar(NomesJanela::lateral::NFe));
+    QVERIFY(clicar(NomesJanela::barra::Novo));
     aba(1);
-    digitar("sEdit35", QStringLiteral("padaria"));
+    digitar(NomesPaginaNFe::buscas::Emitente, QStringLiteral("padaria"));
     QTRY_VERIFY(visivel("sPanel8"));
     escolherNaGrade("DBGrid3");
     aba(2);
-    digitar("sEdit49", QStringLiteral("bom preco"));
+    digitar(NomesPaginaNFe::buscas::Cliente, QStringLiteral("bom preco"));
     QTRY_VERIFY(visivel("sPanel10"));
     escolherNaGrade("DBGrid4");
     aba(0);
@@ -78,17 +81,17 @@ QString DigitacaoJanela::pagarESalvar()
 {
     const Decimal total = p()->sCurrencyEdit12->value();
     aba(5);
-    auto *forma = c<QComboBox>("sComboBox29");
+    auto *forma = c<QComboBox>(NomesPaginaCobranca::pagamento::Forma);
     forma->setCurrentIndex(0);
     emit forma->activated(0);
-    auto *meio = c<QComboBox>("sComboBox12");
+    auto *meio = c<QComboBox>(NomesPaginaCobranca::pagamento::Meio);
     meio->setCurrentIndex(1);
     emit meio->activated(1);
-    texto("sCurrencyEdit38", total.toBrazilian(2));
-    if (!clicar("sBitBtn15"))
+    texto(NomesPaginaCobranca::pagamento::Valor, total.toBrazilian(2));
+    if (!clicar(NomesPaginaCobranca::pagamento::Adicionar))
         return {};
     cenario.dialogos.d.clear();
-    if (!clicar("btnSalvar") || !mensagens().isEmpty() || w->modo() != TForm2::Modo::Browse)
+    if (!clicar(NomesJanela::barra::Salvar) || !mensagens().isEmpty() || w->modo() != TForm2::Modo::Browse)
         return {};
     return umValor(QStringLiteral("select max(COD_PEDIDOS) from PEDIDOS"));
 }

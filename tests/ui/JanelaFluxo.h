@@ -15,7 +15,9 @@
 #include "platform/system/ProgramFolder.h"
 #include "support/TestEnv.h"
 #include "support/sefaz/SefazDouble.h"
+#include "ui/main/NomesJanela.h"
 #include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/NomesPaginaNFe.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -49,17 +51,17 @@ struct JanelaFluxo : JanelaTeste {
         while (!pedidos.Eof() && pedidos.FieldByName("COD_PEDIDOS").AsInteger() != codPedidos)
             pedidos.Next();
         QVERIFY(!pedidos.Eof());
-        auto *lista = x<QTableView>("sDBGrid1");
+        auto *lista = x<QTableView>(NomesPaginaNFe::GradeNotas);
         if (lista->model() && lista->model()->rowCount() > 0)
             lista->selectRow(0);
-        controle<QPushButton>(&*w, "sBitBtn3")
+        controle<QPushButton>(&*w, NomesJanela::barra::Transmitir)
             ->setEnabled(true); // the list's command state for an invoice still to send
     }
     // The row of invoice `codPedidos` clicked in the list, as the user does;
     // false when the list does not hold it.
     bool clicarNaLista(int codPedidos)
     {
-        auto *lista = x<QTableView>("sDBGrid1");
+        auto *lista = x<QTableView>(NomesPaginaNFe::GradeNotas);
         auto *modelo = qobject_cast<ModeloListaNotas *>(lista->model());
         for (int linha = 0; modelo; ++linha) {
             while (linha >= modelo->rowCount() && modelo->canFetchMore({}))

@@ -16,6 +16,7 @@
 #include "support/ftp/FtpServidorTeste.h"
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/ComandosAtualizacao.h"
+#include "ui/main/NomesJanela.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -92,7 +93,7 @@ struct Janela : JanelaTeste {
     }
     bool abrirSobre()
     {
-        if (!clicarVisivel("sbtnConfig"))
+        if (!clicarVisivel(NomesJanela::lateral::Configuracoes))
             return false;
         auto *abas = c<QTabWidget>("sPageControl4");
         abas->setCurrentIndex(abas->count() - 1);
@@ -108,7 +109,9 @@ struct Janela : JanelaTeste {
     bool lateraisHabilitados()
     {
         for (const char *n :
-             {"sbtnEmitente", "sbtnCliente", "sSpeedButton1", "sbtnProduto", "sbtnNFe", "sbtnConfig", "sbtnFechar"})
+             {NomesJanela::lateral::Emitente, NomesJanela::lateral::Cliente, NomesJanela::lateral::Transportadora,
+              NomesJanela::lateral::Produto, NomesJanela::lateral::NFe, NomesJanela::lateral::Configuracoes,
+              NomesJanela::lateral::Fechar})
             if (!c(n)->isEnabled())
                 return false;
         return true;
@@ -338,7 +341,7 @@ private slots:
         QVERIFY(comandos);
         QVERIFY(comandos->verificando());
         // Meanwhile the window works.
-        QVERIFY(j.clicarVisivel("sbtnEmitente"));
+        QVERIFY(j.clicarVisivel(NomesJanela::lateral::Emitente));
         QVERIFY(j.abrirSobre());
         QVERIFY(comandos->verificando());
         QTRY_VERIFY_WITH_TIMEOUT(!comandos->verificando(), 20000);
@@ -406,10 +409,10 @@ private slots:
         Janela j(false, TForm2::VersaoExe());
         QVERIFY(j.mostrarAtivada());
         QVERIFY(j.abrirSobre());
-        QVERIFY(j.clicarVisivel("sbtnFechar"));
-        QVERIFY(j.clicarVisivel("sbtnEmitente"));
-        QVERIFY(j.clicarVisivel("btnNovo"));
-        QVERIFY(j.clicarVisivel("btnCancelar"));
+        QVERIFY(j.clicarVisivel(NomesJanela::lateral::Fechar));
+        QVERIFY(j.clicarVisivel(NomesJanela::lateral::Emitente));
+        QVERIFY(j.clicarVisivel(NomesJanela::barra::Novo));
+        QVERIFY(j.clicarVisivel(NomesJanela::barra::Cancelar));
         QVERIFY(j.abrirSobre());
         QVERIFY(j.c("sBitBtn13")->isEnabled());
         QVERIFY(j.c("sCheckBox5")->isEnabled());

@@ -18,6 +18,7 @@
 #include "support/certs/TestCerts.h"
 #include "support/sefaz/SefazDouble.h"
 #include "transmission/signing/CertificadoPadrao.h"
+#include "ui/main/NomesJanela.h"
 #include "ui/notas/ModeloListaNotas.h"
 
 #include <QFile>
@@ -47,7 +48,7 @@ struct Janela : JanelaFluxo {
             return false;
         c.dialogos().queueButton(Dialogs::No); // print
         c.dialogos().queueButton(Dialogs::No); // mail
-        auto *botao = controle<QPushButton>(&*w, "sBitBtn3");
+        auto *botao = controle<QPushButton>(&*w, NomesJanela::barra::Transmitir);
         botao->setEnabled(true); // the list's command state for an invoice still to send
         QTest::mouseClick(botao, Qt::LeftButton);
         return true;
@@ -208,7 +209,7 @@ private slots:
         seletor.s.acoes.push_back({linha, ok, false});
         j.w->sbtnNFeClick();
         QVERIFY(j.clicarNaLista(a1));
-        auto *botao = controle<QPushButton>(&*j.w, "sBitBtn3");
+        auto *botao = controle<QPushButton>(&*j.w, NomesJanela::barra::Transmitir);
         botao->setEnabled(true);
         QTest::mouseClick(botao, Qt::LeftButton);
         QCOMPARE(seletor.s.exibicoes, 1);

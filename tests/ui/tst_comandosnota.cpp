@@ -7,7 +7,9 @@
 
 #include "core/startup/ConsultasJanela.h"
 #include "platform/db/IBQuery.h"
+#include "ui/main/NomesJanela.h"
 #include "ui/notas/ComandosNota.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaCabecalho.h"
 
 #include <QAction>
@@ -28,9 +30,9 @@ const QString kSemArquivo = QStringLiteral("Caminho do Arquivo XML inválido. Se
 // Presses "Imprimir" as the list leaves it for a printable invoice.
 void imprimir(CenarioComandos &c)
 {
-    controle<QPushButton>(&*c.w, "sBitBtn4")->setEnabled(true);
-    QVERIFY(controle<QPushButton>(&*c.w, "sBitBtn4")->isVisible());
-    QTest::mouseClick(controle<QPushButton>(&*c.w, "sBitBtn4"), Qt::LeftButton);
+    controle<QPushButton>(&*c.w, NomesJanela::barra::Imprimir)->setEnabled(true);
+    QVERIFY(controle<QPushButton>(&*c.w, NomesJanela::barra::Imprimir)->isVisible());
+    QTest::mouseClick(controle<QPushButton>(&*c.w, NomesJanela::barra::Imprimir), Qt::LeftButton);
 }
 
 } // namespace
@@ -65,7 +67,7 @@ void TestComandosNota::imprimirNota()
     QVERIFY(c.relatorios.titulos.isEmpty());
     // The NF-e page was refreshed: the selected invoice is shown again with its commands.
     QCOMPARE(c.w->paginaCabecalho()->codigoCarregado(), 701);
-    QVERIFY(controle<QPushButton>(&*c.w, "sBitBtn4")->isEnabled());
+    QVERIFY(controle<QPushButton>(&*c.w, NomesJanela::barra::Imprimir)->isEnabled());
 
     // Yes: the issuer has no logo, which its register page said at the save
     // and printing does not repeat; the DANFE is shown and its PDF stored.
@@ -102,7 +104,7 @@ void TestComandosNota::imprimirNasSubPaginasDeEventos()
     QVERIFY2(c.erro.isEmpty(), qPrintable(c.erro));
     QVERIFY(c.abrir());
     QVERIFY(c.selecionar(701));
-    auto *paginas = c.w->findChild<QTabWidget *>(QStringLiteral("sPageControl3"));
+    auto *paginas = c.w->findChild<QTabWidget *>(QString::fromLatin1(NomesPaginaNFe::abas::SubPaginas));
     struct Caso {
         int pagina;
         QString pergunta;
@@ -184,7 +186,7 @@ void TestComandosNota::deletarNota()
     QVERIFY(c.abrir());
     auto *comandos = c.w->findChild<ComandosNota *>(QStringLiteral("ComandosNota"));
     QVERIFY(comandos);
-    auto *grade = c.w->findChild<QTableView *>(QStringLiteral("sDBGrid1"));
+    auto *grade = c.w->findChild<QTableView *>(QString::fromLatin1(NomesPaginaNFe::GradeNotas));
 
     // An authorised invoice is refused even when the command is reached.
     QVERIFY(c.selecionar(701));
@@ -217,7 +219,7 @@ void TestComandosNota::duplicarNota()
     CenarioComandos c;
     QVERIFY2(c.erro.isEmpty(), qPrintable(c.erro));
     QVERIFY(c.abrir());
-    auto *grade = c.w->findChild<QTableView *>(QStringLiteral("sDBGrid1"));
+    auto *grade = c.w->findChild<QTableView *>(QString::fromLatin1(NomesPaginaNFe::GradeNotas));
     QVERIFY(c.selecionar(701));
     c.abrirMenu();
     c.acao("D1")->trigger();

@@ -10,6 +10,10 @@
 #include "platform/db/IBQuery.h"
 #include "support/certs/TestCerts.h"
 #include "support/xml/XmlSchemaCheck.h"
+#include "ui/main/NomesJanela.h"
+#include "ui/notas/NomesPaginaCobranca.h"
+#include "ui/notas/NomesPaginaItens.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaItens.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -89,13 +93,13 @@ struct Digitacao : DigitacaoJanela {
     void completarItem(const QString &quantidade, const QString &cfop)
     {
         if (!cfop.isEmpty())
-            texto("sEdit70", cfop);
+            texto(NomesPaginaItens::produto::Cfop, cfop);
         texto("Quantidade", quantidade);
-        c<QComboBox>("sComboBox5")->setCurrentIndex(0);
-        chave("sDBLookupComboBox14", QStringLiteral("102"));
-        chave("sDBLookupComboBox16", QStringLiteral("49"));
-        chave("sDBLookupComboBox17", QStringLiteral("49"));
-        QVERIFY(clicar("sButton1"));
+        c<QComboBox>(NomesPaginaItens::produto::Origem)->setCurrentIndex(0);
+        chave(NomesPaginaItens::tributo::SituacaoIcms, QStringLiteral("102"));
+        chave(NomesPaginaItens::tributo::SituacaoPis, QStringLiteral("49"));
+        chave(NomesPaginaItens::tributo::SituacaoCofins, QStringLiteral("49"));
+        QVERIFY(clicar(NomesPaginaNFe::botoes::AdicionarItem));
     }
 
     // ---- the keyboard alone
@@ -152,7 +156,7 @@ struct Digitacao : DigitacaoJanela {
     // Shift+Tab back to the tabs of the invoice pages, then Right until page `pagina`.
     bool paraAPagina(int pagina)
     {
-        auto *paginas = c<QTabWidget>("sPageControl3");
+        auto *paginas = c<QTabWidget>(NomesPaginaNFe::abas::SubPaginas);
         for (int i = 0; i < 60 && QApplication::focusWidget() != paginas->tabBar(); ++i)
             tecla(Qt::Key_Backtab, Qt::ShiftModifier);
         if (QApplication::focusWidget() != paginas->tabBar())
@@ -179,36 +183,36 @@ private slots:
         Digitacao j;
         j.novaNota();
 
-        QVERIFY(j.clicar("sButton9"));
-        j.escolherProduto("sEdit22", QStringLiteral("pao"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
+        j.escolherProduto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("pao"));
         QCOMPARE(CodigoProdutoAtual, 11);
-        QCOMPARE(j.texto("sEdit31"), QStringLiteral("Pao frances"));
-        QCOMPARE(j.texto("sEdit22"), QStringLiteral("PAO-001"));
-        QCOMPARE(j.texto("sEdit33"), QStringLiteral("19059090"));
-        QCOMPARE(j.texto("sEdit127"), QStringLiteral("1706200"));
-        QCOMPARE(j.texto("sEdit30"), QStringLiteral("KG"));
+        QCOMPARE(j.texto(NomesPaginaNFe::buscas::DescricaoProduto), QStringLiteral("Pao frances"));
+        QCOMPARE(j.texto(NomesPaginaNFe::buscas::ReferenciaProduto), QStringLiteral("PAO-001"));
+        QCOMPARE(j.texto(NomesPaginaItens::produto::Ncm), QStringLiteral("19059090"));
+        QCOMPARE(j.texto(NomesPaginaItens::produto::Cest), QStringLiteral("1706200"));
+        QCOMPARE(j.texto(NomesPaginaItens::produto::Unidade), QStringLiteral("KG"));
         QCOMPARE(j.c<CurrencyEdit>("Valor_Produto")->value().toXml(2), QStringLiteral("12.90"));
         QVERIFY(j.c("Quantidade")->isEnabled());
         // The CFOP from its list: its description becomes the nature of the operation.
-        j.digitar("sEdit70", QStringLiteral("510"));
+        j.digitar(NomesPaginaItens::produto::Cfop, QStringLiteral("510"));
         QTRY_VERIFY(j.visivel("sPanel21"));
         QCOMPARE(j.coluna("DBGrid8", 0).mid(0, 2), (QStringList{"5101", "5102"}));
         j.escolherNaGrade("DBGrid8", 1);
         QVERIFY(!j.visivel("sPanel21"));
-        QCOMPARE(j.texto("sEdit70"), QStringLiteral("5102"));
+        QCOMPARE(j.texto(NomesPaginaItens::produto::Cfop), QStringLiteral("5102"));
         QCOMPARE(j.w->naturezaOperacaoCfop(), QStringLiteral("Venda de mercadoria adquirida ou recebida de terceiros"));
         j.completarItem(QStringLiteral("2,5"), QString());
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.c<QComboBox>("sComboBox7")->currentText(), j.w->naturezaOperacaoCfop());
 
-        QVERIFY(j.clicar("sButton9"));
-        j.escolherProduto("sEdit31", QStringLiteral("FUBA"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
+        j.escolherProduto(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("FUBA"));
         QCOMPARE(CodigoProdutoAtual, 12);
-        QCOMPARE(j.texto("sEdit22"), QStringLiteral("BOL-002"));
+        QCOMPARE(j.texto(NomesPaginaNFe::buscas::ReferenciaProduto), QStringLiteral("BOL-002"));
         j.completarItem(QStringLiteral("1000"), QStringLiteral("5102"));
 
-        QVERIFY(j.clicar("sButton9"));
-        j.escolherProduto("sEdit22", QStringLiteral("cab-"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
+        j.escolherProduto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("cab-"));
         QCOMPARE(CodigoProdutoAtual, 13);
         j.completarItem(QStringLiteral("1"), QStringLiteral("5102"));
         QCOMPARE(j.mensagens(), QStringList());
@@ -221,9 +225,9 @@ private slots:
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         emit j.itens()->itemDoubleClicked(j.itens()->topLevelItem(1), 0);
         QVERIFY(j.w->editandoItem());
-        QCOMPARE(j.texto("sEdit22"), QStringLiteral("BOL-002"));
+        QCOMPARE(j.texto(NomesPaginaNFe::buscas::ReferenciaProduto), QStringLiteral("BOL-002"));
         j.texto("Quantidade", QStringLiteral("800"));
-        QVERIFY(j.clicar("sButton1"));
+        QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
         QCOMPARE(j.colunaItens(0), (QStringList{"PAO-001", "BOL-002", "Cab-003"}));
         QCOMPARE(j.colunaItens(9).at(1), QStringLiteral("200,00"));
 
@@ -232,8 +236,8 @@ private slots:
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         j.itens()->findChild<QAction *>(QStringLiteral("E1"))->trigger();
         QCOMPARE(j.colunaItens(0), (QStringList{"PAO-001", "BOL-002"}));
-        QVERIFY(j.clicar("sButton9"));
-        j.escolherProduto("sEdit31", QStringLiteral("50%"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
+        j.escolherProduto(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("50%"));
         QCOMPARE(CodigoProdutoAtual, 13);
         j.completarItem(QStringLiteral("2"), QStringLiteral("5102"));
         QCOMPARE(j.colunaItens(25), (QStringList{"11", "12", "13"}));
@@ -253,10 +257,11 @@ private slots:
         QCOMPARE(j.colunaItens(25), (QStringList{"11", "12", "13"}));
         QVERIFY(!j.itens()->isEnabled());
         // "Editar" opens the list and the form's commands again.
-        QVERIFY(j.clicar("btnEditar"));
-        for (const char *nome : {"sListView1", "sButton9", "sButton1", "sButton10"})
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
+        for (const char *nome : {NomesPaginaNFe::listas::Itens, NomesPaginaItens::lista::Incluir,
+                                 NomesPaginaNFe::botoes::AdicionarItem, NomesPaginaNFe::botoes::CancelarItem})
             QVERIFY2(j.c(nome)->isEnabled(), nome);
-        QVERIFY(j.clicar("btnCancelar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Cancelar));
 
         const QString nome = j.cenario.gerar(cod.toInt());
         QVERIFY2(!nome.isEmpty(), qPrintable(j.mensagens().join('\n')));
@@ -289,9 +294,9 @@ private slots:
         QVERIFY(j.pronta());
         // The client area of a maximized window on a 1366 x 768 screen with a taskbar.
         j.w->resize(1366, 698);
-        QVERIFY(j.clicar("sbtnNFe"));
-        QVERIFY(j.clicar("btnNovo"));
-        auto *paginas = j.c<QTabWidget>("sPageControl3");
+        QVERIFY(j.clicar(NomesJanela::lateral::NFe));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
+        auto *paginas = j.c<QTabWidget>(NomesPaginaNFe::abas::SubPaginas);
         QCOMPARE(QApplication::focusWidget(), paginas->tabBar());
 
         QVERIFY(j.ate("sDBLookupComboBox1"));
@@ -301,16 +306,16 @@ private slots:
         QCOMPARE(j.c<LookupComboBox>("sDBLookupComboBox12")->keyValue().toInt(), 3509502);
 
         QVERIFY(j.paraAPagina(1));
-        QVERIFY(j.ate("sEdit35"));
+        QVERIFY(j.ate(NomesPaginaNFe::buscas::Emitente));
         j.teclar(QStringLiteral("padaria"));
         QTRY_VERIFY(j.visivel("sPanel8"));
         const QString emitente = j.coluna("DBGrid3", 0).value(0);
         j.tecla(Qt::Key_Return);
         QVERIFY(!j.visivel("sPanel8"));
-        QCOMPARE(j.texto("sEdit35"), emitente);
+        QCOMPARE(j.texto(NomesPaginaNFe::buscas::Emitente), emitente);
 
         QVERIFY(j.paraAPagina(2));
-        QVERIFY(j.ate("sEdit49"));
+        QVERIFY(j.ate(NomesPaginaNFe::buscas::Cliente));
         j.teclar(QStringLiteral("bom preco"));
         QTRY_VERIFY(j.visivel("sPanel10"));
         j.tecla(Qt::Key_Down);
@@ -319,7 +324,7 @@ private slots:
         QCOMPARE(CodigoClienteAtual, 5);
 
         QVERIFY(j.paraAPagina(3));
-        QVERIFY(j.ate("sButton9"));
+        QVERIFY(j.ate(NomesPaginaItens::lista::Incluir));
         struct Item {
             const char *edit; // where the product is searched
             const char *busca;
@@ -328,14 +333,14 @@ private slots:
             const char *quantidade;
         };
         const Item itens[] = {
-            {"sEdit22", "pao", 0, 11, "2,5"},
-            {"sEdit31", "fuba", 1, 12, "1000"},
-            {"sEdit22", "cab-", 0, 13, "1"},
+            {NomesPaginaNFe::buscas::ReferenciaProduto, "pao", 0, 11, "2,5"},
+            {NomesPaginaNFe::buscas::DescricaoProduto, "fuba", 1, 12, "1000"},
+            {NomesPaginaNFe::buscas::ReferenciaProduto, "cab-", 0, 13, "1"},
         };
         for (const Item &item : itens) {
             // "Incluir" with Enter: the form opens on its first field.
             j.tecla(Qt::Key_Return);
-            QCOMPARE(j.focado(), QStringLiteral("sEdit22"));
+            QCOMPARE(j.focado(), QString::fromLatin1(NomesPaginaNFe::buscas::ReferenciaProduto));
             QVERIFY(j.ate(item.edit));
             j.teclar(QString::fromLatin1(item.busca));
             QTRY_VERIFY(j.visivel("sPanel16"));
@@ -345,33 +350,33 @@ private slots:
             QVERIFY(!j.visivel("sPanel16"));
             QCOMPARE(CodigoProdutoAtual, item.produto);
             // Enter goes on from field to field; the CFOP is picked from its list.
-            QVERIFY(j.ate("sEdit70", Qt::Key_Return));
+            QVERIFY(j.ate(NomesPaginaItens::produto::Cfop, Qt::Key_Return));
             j.teclar(QStringLiteral("5102"));
             QTRY_VERIFY(j.visivel("sPanel21"));
             j.tecla(Qt::Key_Return);
-            QCOMPARE(j.texto("sEdit70"), QStringLiteral("5102"));
+            QCOMPARE(j.texto(NomesPaginaItens::produto::Cfop), QStringLiteral("5102"));
             j.tecla(Qt::Key_Return);
             QCOMPARE(j.focado(), QStringLiteral("Quantidade"));
             j.teclar(QString::fromLatin1(item.quantidade));
-            QVERIFY(j.ate("sComboBox5", Qt::Key_Return));
+            QVERIFY(j.ate(NomesPaginaItens::produto::Origem, Qt::Key_Return));
             j.tecla(Qt::Key_Down);
-            QCOMPARE(j.c<QComboBox>("sComboBox5")->currentIndex(), 0);
+            QCOMPARE(j.c<QComboBox>(NomesPaginaItens::produto::Origem)->currentIndex(), 0);
             // Past "Origem" the way goes on to the tax pages.
             j.tecla(Qt::Key_Return);
-            QCOMPARE(j.focado(), QStringLiteral("sDBLookupComboBox14"));
-            QCOMPARE(j.c<QTabWidget>("sPageControl9")->currentIndex(), 1);
-            QCOMPARE(j.c<QTabWidget>("sPageControl10")->currentIndex(), 0);
+            QCOMPARE(j.focado(), QString::fromLatin1(NomesPaginaItens::tributo::SituacaoIcms));
+            QCOMPARE(j.c<QTabWidget>(NomesPaginaNFe::abas::ProdutoETributos)->currentIndex(), 1);
+            QCOMPARE(j.c<QTabWidget>(NomesPaginaNFe::abas::Tributos)->currentIndex(), 0);
             j.teclar(QStringLiteral("102"));
-            QVERIFY(j.ate("sDBLookupComboBox16", Qt::Key_Return));
-            QCOMPARE(j.c<QTabWidget>("sPageControl10")->currentIndex(), 1);
+            QVERIFY(j.ate(NomesPaginaItens::tributo::SituacaoPis, Qt::Key_Return));
+            QCOMPARE(j.c<QTabWidget>(NomesPaginaNFe::abas::Tributos)->currentIndex(), 1);
             j.teclar(QStringLiteral("49"));
-            QVERIFY(j.ate("sDBLookupComboBox17", Qt::Key_Return));
+            QVERIFY(j.ate(NomesPaginaItens::tributo::SituacaoCofins, Qt::Key_Return));
             j.teclar(QStringLiteral("49"));
-            QVERIFY(j.ate("sButton1", Qt::Key_Return));
+            QVERIFY(j.ate(NomesPaginaNFe::botoes::AdicionarItem, Qt::Key_Return));
             // "Adicionar" with Enter; "Incluir" takes the focus for the next item.
             j.tecla(Qt::Key_Return);
             QCOMPARE(j.mensagens(), QStringList());
-            QCOMPARE(j.focado(), QStringLiteral("sButton9"));
+            QCOMPARE(j.focado(), QString::fromLatin1(NomesPaginaItens::lista::Incluir));
         }
         QCOMPARE(j.colunaItens(25), (QStringList{"11", "12", "13"}));
         const Decimal total = j.p()->sCurrencyEdit12->value();
@@ -379,19 +384,19 @@ private slots:
 
         // A cash payment of the whole invoice.
         QVERIFY(j.paraAPagina(5));
-        QVERIFY(j.ate("sComboBox29"));
+        QVERIFY(j.ate(NomesPaginaCobranca::pagamento::Forma));
         j.teclar(QStringLiteral("0"));
-        QVERIFY(j.ate("sComboBox12"));
+        QVERIFY(j.ate(NomesPaginaCobranca::pagamento::Meio));
         j.teclar(QStringLiteral("01"));
-        QVERIFY(j.ate("sCurrencyEdit38"));
+        QVERIFY(j.ate(NomesPaginaCobranca::pagamento::Valor));
         j.teclar(total.toBrazilian(2));
-        QVERIFY(j.ate("sBitBtn15"));
+        QVERIFY(j.ate(NomesPaginaCobranca::pagamento::Adicionar));
         j.tecla(Qt::Key_Space);
         QCOMPARE(j.mensagens(), QStringList());
-        QCOMPARE(j.c<QTreeWidget>("sListView5")->topLevelItemCount(), 1);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)->topLevelItemCount(), 1);
 
         // "Salvar": Tab goes on past the page's last controls to the toolbar.
-        QVERIFY(j.ate("btnSalvar"));
+        QVERIFY(j.ate(NomesJanela::barra::Salvar));
         j.tecla(Qt::Key_Space);
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
@@ -421,13 +426,16 @@ private slots:
         QTest::addColumn<int>("setas");
         QTest::addColumn<QByteArray>("painel");
         QTest::addColumn<QString>("escolhido");
-        QTest::newRow("referência, a primeira")
-            << 3 << QByteArray("sEdit22") << "ab" << 0 << QByteArray("sPanel16") << "13";
-        QTest::newRow("referência, a segunda")
-            << 3 << QByteArray("sEdit22") << "ab" << 2 << QByteArray("sPanel16") << "14";
-        QTest::newRow("descrição") << 3 << QByteArray("sEdit31") << "FUBA" << 0 << QByteArray("sPanel16") << "12";
-        QTest::newRow("CFOP") << 3 << QByteArray("sEdit70") << "510" << 2 << QByteArray("sPanel21") << "5102";
-        QTest::newRow("cliente") << 2 << QByteArray("sEdit49") << "bom" << 0 << QByteArray("sPanel10") << "5";
+        QTest::newRow("referência, a primeira") << 3 << QByteArray(NomesPaginaNFe::buscas::ReferenciaProduto) << "ab"
+                                                << 0 << QByteArray("sPanel16") << "13";
+        QTest::newRow("referência, a segunda") << 3 << QByteArray(NomesPaginaNFe::buscas::ReferenciaProduto) << "ab"
+                                               << 2 << QByteArray("sPanel16") << "14";
+        QTest::newRow("descrição") << 3 << QByteArray(NomesPaginaNFe::buscas::DescricaoProduto) << "FUBA" << 0
+                                   << QByteArray("sPanel16") << "12";
+        QTest::newRow("CFOP") << 3 << QByteArray(NomesPaginaItens::produto::Cfop) << "510" << 2
+                              << QByteArray("sPanel21") << "5102";
+        QTest::newRow("cliente") << 2 << QByteArray(NomesPaginaNFe::buscas::Cliente) << "bom" << 0
+                                 << QByteArray("sPanel10") << "5";
     }
     void enterEscolheALinhaDestacada()
     {
@@ -441,9 +449,9 @@ private slots:
         j.novaNota();
         CodigoClienteAtual = 0;
         if (pagina == 3) {
-            QVERIFY(j.clicar("sButton9"));
-            if (edit == "sEdit70")
-                j.escolherProduto("sEdit22", QStringLiteral("pao"));
+            QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
+            if (edit == NomesPaginaItens::produto::Cfop)
+                j.escolherProduto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("pao"));
         }
         j.aba(pagina);
         j.digitar(edit.constData(), texto);
@@ -452,9 +460,9 @@ private slots:
             j.tecla(Qt::Key_Down);
         j.tecla(Qt::Key_Return);
         QVERIFY(!j.visivel(painel.constData()));
-        const QString valor = edit == "sEdit70"   ? j.texto("sEdit70")
-                              : edit == "sEdit49" ? QString::number(CodigoClienteAtual)
-                                                  : QString::number(CodigoProdutoAtual);
+        const QString valor = edit == NomesPaginaItens::produto::Cfop   ? j.texto(NomesPaginaItens::produto::Cfop)
+                              : edit == NomesPaginaNFe::buscas::Cliente ? QString::number(CodigoClienteAtual)
+                                                                        : QString::number(CodigoProdutoAtual);
         QCOMPARE(valor, escolhido);
         // The list stays closed: Enter now moves on to the next field.
         const QString depoisDaEscolha = j.focado();
@@ -471,10 +479,10 @@ private slots:
     {
         Digitacao j;
         j.novaNota();
-        QVERIFY(j.clicar("sButton9"));
-        j.escolherProduto("sEdit22", QStringLiteral("pao"));
-        j.c<QTabWidget>("sPageControl9")->setCurrentIndex(1);
-        j.c<QTabWidget>("sPageControl10")->setCurrentIndex(4);
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
+        j.escolherProduto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("pao"));
+        j.c<QTabWidget>(NomesPaginaNFe::abas::ProdutoETributos)->setCurrentIndex(1);
+        j.c<QTabWidget>(NomesPaginaNFe::abas::Tributos)->setCurrentIndex(4);
         j.completarItem(QStringLiteral("2"), QStringLiteral("5102"));
         QCOMPARE(j.itens()->topLevelItemCount(), 1);
 
@@ -482,11 +490,11 @@ private slots:
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         emit j.itens()->itemDoubleClicked(j.itens()->topLevelItem(0), 0);
         QVERIFY(j.w->editandoItem());
-        QCOMPARE(j.c<QTabWidget>("sPageControl7")->currentIndex(), 1);
-        QCOMPARE(j.c<QTabWidget>("sPageControl9")->currentIndex(), 0);
-        QCOMPARE(j.c<QTabWidget>("sPageControl10")->currentIndex(), 0);
-        QCOMPARE(j.focado(), QStringLiteral("sEdit22"));
-        QCOMPARE(j.texto("sEdit22"), QStringLiteral("PAO-001"));
+        QCOMPARE(j.c<QTabWidget>(NomesPaginaNFe::abas::Produtos)->currentIndex(), 1);
+        QCOMPARE(j.c<QTabWidget>(NomesPaginaNFe::abas::ProdutoETributos)->currentIndex(), 0);
+        QCOMPARE(j.c<QTabWidget>(NomesPaginaNFe::abas::Tributos)->currentIndex(), 0);
+        QCOMPARE(j.focado(), QString::fromLatin1(NomesPaginaNFe::buscas::ReferenciaProduto));
+        QCOMPARE(j.texto(NomesPaginaNFe::buscas::ReferenciaProduto), QStringLiteral("PAO-001"));
     }
 
     // The item list writes the numbers as the item form shows them, with the
@@ -496,8 +504,8 @@ private slots:
     {
         Digitacao j;
         j.novaNota();
-        QVERIFY(j.clicar("sButton9"));
-        j.escolherProduto("sEdit22", QStringLiteral("pao"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
+        j.escolherProduto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("pao"));
         j.completarItem(QStringLiteral("2,5"), QStringLiteral("5102"));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.colunaItens(6), QStringList{QStringLiteral("2,5000")});
@@ -526,26 +534,27 @@ private slots:
         QTest::addColumn<QStringList>("listados");
         QTest::addColumn<bool>("mostrada");
         // Any letter case, anywhere in the reference, in key order; key 0 never.
-        QTest::newRow("reference ab") << QByteArray("sEdit22") << "ab"
+        QTest::newRow("reference ab") << QByteArray(NomesPaginaNFe::buscas::ReferenciaProduto) << "ab"
                                       << "DBGrid6" << QStringList{"Cab-003", "xab-9"} << true;
-        QTest::newRow("reference matching nothing") << QByteArray("sEdit22") << "zz"
+        QTest::newRow("reference matching nothing") << QByteArray(NomesPaginaNFe::buscas::ReferenciaProduto) << "zz"
                                                     << "DBGrid6" << QStringList{} << false;
         // The description list shows even empty: the register has products.
-        QTest::newRow("description matching nothing") << QByteArray("sEdit31") << "zz"
+        QTest::newRow("description matching nothing") << QByteArray(NomesPaginaNFe::buscas::DescricaoProduto) << "zz"
                                                       << "DBGrid6" << QStringList{} << true;
-        QTest::newRow("description with a quote") << QByteArray("sEdit31") << "d'agua"
+        QTest::newRow("description with a quote") << QByteArray(NomesPaginaNFe::buscas::DescricaoProduto) << "d'agua"
                                                   << "DBGrid6" << QStringList{"xab-9"} << true;
-        QTest::newRow("description with percent") << QByteArray("sEdit31") << "50%"
+        QTest::newRow("description with percent") << QByteArray(NomesPaginaNFe::buscas::DescricaoProduto) << "50%"
                                                   << "DBGrid6" << QStringList{"Cab-003"} << true;
-        QTest::newRow("description with underscore") << QByteArray("sEdit31") << "b_lo"
+        QTest::newRow("description with underscore") << QByteArray(NomesPaginaNFe::buscas::DescricaoProduto) << "b_lo"
                                                      << "DBGrid6" << QStringList{"BOL-002"} << true;
-        QTest::newRow("sql in the text") << QByteArray("sEdit22") << "'; delete from PRODUTOS; --"
+        QTest::newRow("sql in the text") << QByteArray(NomesPaginaNFe::buscas::ReferenciaProduto)
+                                         << "'; delete from PRODUTOS; --"
                                          << "DBGrid6" << QStringList{} << false;
-        QTest::newRow("cfop 110") << QByteArray("sEdit70") << "110"
+        QTest::newRow("cfop 110") << QByteArray(NomesPaginaItens::produto::Cfop) << "110"
                                   << "DBGrid8" << QStringList{"1101", "1102", "5110", "6110"} << true;
-        QTest::newRow("cfop typed with its dot") << QByteArray("sEdit70") << "1.24"
+        QTest::newRow("cfop typed with its dot") << QByteArray(NomesPaginaItens::produto::Cfop) << "1.24"
                                                  << "DBGrid8" << QStringList{"1124", "2124", "5124", "6124"} << true;
-        QTest::newRow("cfop matching nothing") << QByteArray("sEdit70") << "0000"
+        QTest::newRow("cfop matching nothing") << QByteArray(NomesPaginaItens::produto::Cfop) << "0000"
                                                << "DBGrid8" << QStringList{} << false;
     }
     void buscas()
@@ -557,7 +566,7 @@ private slots:
         QFETCH(bool, mostrada);
         Digitacao j;
         j.novaNota();
-        QVERIFY(j.clicar("sButton9"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
         const char *painel = grade == QLatin1String("DBGrid6") ? "sPanel16" : "sPanel21";
         j.w->resize(1366, 740);
         j.digitar(edit.constData(), texto);
@@ -586,10 +595,10 @@ private slots:
             "'L-' || row_number() over (), '96081000', 'UN', 1 "
             "from RDB$TYPES a cross join RDB$TYPES b"));
         j.novaNota();
-        QVERIFY(j.clicar("sButton9"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
         j.w->resize(1366, 740);
-        const int itens = j.c<QTabWidget>("sPageControl3")->currentIndex();
-        j.digitar("sEdit31", QStringLiteral("lapiseira"));
+        const int itens = j.c<QTabWidget>(NomesPaginaNFe::abas::SubPaginas)->currentIndex();
+        j.digitar(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("lapiseira"));
         QTRY_VERIFY(j.visivel("sPanel16"));
         QTableView *grade = j.grade("DBGrid6");
         QAbstractItemModel *modelo = grade->model();
@@ -614,10 +623,10 @@ private slots:
             QCOMPARE(modelo->index(i, 1).data().toString(), nome(i));
 
         // Emptied while away (the form's own clearing), the list hides as it comes back.
-        j.digitar("sEdit31", QStringLiteral("lapiseira 1"));
+        j.digitar(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("lapiseira 1"));
         QTRY_VERIFY(j.visivel("sPanel16"));
         j.aba(1);
-        j.c<QLineEdit>("sEdit31")->clear();
+        j.c<QLineEdit>(NomesPaginaNFe::buscas::DescricaoProduto)->clear();
         j.aba(itens);
         QTRY_VERIFY(!j.visivel("sPanel16"));
         QCOMPARE(j.mensagens(), QStringList());
@@ -631,31 +640,31 @@ private slots:
     {
         Digitacao j;
         j.novaNota();
-        QVERIFY(j.clicar("sButton9"));
-        j.escolherProduto("sEdit22", QStringLiteral("pao"));
-        QCOMPARE(j.texto("sEdit31"), QStringLiteral("Pao frances"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
+        j.escolherProduto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("pao"));
+        QCOMPARE(j.texto(NomesPaginaNFe::buscas::DescricaoProduto), QStringLiteral("Pao frances"));
         QVERIFY(!j.visivel("sPanel16"));
 
-        j.digitar("sEdit22", QStringLiteral("b"));
-        QCOMPARE(j.texto("sEdit22"), QStringLiteral("b"));
-        QCOMPARE(j.texto("sEdit31"), QString());
+        j.digitar(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("b"));
+        QCOMPARE(j.texto(NomesPaginaNFe::buscas::ReferenciaProduto), QStringLiteral("b"));
+        QCOMPARE(j.texto(NomesPaginaNFe::buscas::DescricaoProduto), QString());
         QCOMPARE(CodigoProdutoAtual, 0);
         QVERIFY(j.visivel("sPanel16"));
-        QTest::keyClick(j.c("sEdit22"), Qt::Key_Backspace);
+        QTest::keyClick(j.c(NomesPaginaNFe::buscas::ReferenciaProduto), Qt::Key_Backspace);
         QVERIFY(!j.visivel("sPanel16"));
 
-        j.digitar("sEdit31", QStringLiteral("o"));
+        j.digitar(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("o"));
         QVERIFY(j.visivel("sPanel16"));
-        QTest::keyClick(j.c("sEdit31"), Qt::Key_Down);
+        QTest::keyClick(j.c(NomesPaginaNFe::buscas::DescricaoProduto), Qt::Key_Down);
         QTest::keyClick(j.grade("DBGrid6"), Qt::Key_Escape);
         QVERIFY(!j.visivel("sPanel16"));
-        QCOMPARE(j.texto("sEdit31"), QString());
-        QVERIFY(j.c("sEdit31")->hasFocus());
+        QCOMPARE(j.texto(NomesPaginaNFe::buscas::DescricaoProduto), QString());
+        QVERIFY(j.c(NomesPaginaNFe::buscas::DescricaoProduto)->hasFocus());
 
         // Adding without a picked product says what to do.
-        j.texto("sEdit22", QStringLiteral("PAO-001"));
-        j.texto("sEdit31", QStringLiteral("Pao frances"));
-        QVERIFY(j.clicar("sButton1"));
+        j.texto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("PAO-001"));
+        j.texto(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("Pao frances"));
+        QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
         QCOMPARE(j.mensagens().size(), 1);
         QVERIFY(j.mensagens().at(0).startsWith(QStringLiteral("Escolha o produto na lista")));
         QCOMPARE(j.itens()->topLevelItemCount(), 0);
@@ -667,22 +676,22 @@ private slots:
     {
         Digitacao j;
         j.novaNota();
-        QVERIFY(j.clicar("sButton9"));
-        j.digitar("sEdit31", QStringLiteral("nada disso"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
+        j.digitar(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("nada disso"));
         QVERIFY(j.visivel("sPanel16"));
         j.escolherNaGrade("DBGrid6");
-        QCOMPARE(j.texto("sEdit22"), QString());
+        QCOMPARE(j.texto(NomesPaginaNFe::buscas::ReferenciaProduto), QString());
         QCOMPARE(CodigoProdutoAtual, 0);
         QCOMPARE(j.mensagens(), QStringList());
 
-        j.digitar("sEdit22", QStringLiteral("BOL"));
+        j.digitar(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("BOL"));
         QVERIFY(j.visivel("sPanel16"));
         j.cenario.banco.executar(QStringLiteral("delete from PRODUTOS where COD_PRODUTOS = 12;"));
         j.escolherNaGrade("DBGrid6");
         QCOMPARE(j.mensagens().size(), 1);
         QVERIFY(j.mensagens().at(0).contains(QStringLiteral("não está mais cadastrado")));
         QCOMPARE(CodigoProdutoAtual, 0);
-        QCOMPARE(j.texto("sEdit31"), QString());
+        QCOMPARE(j.texto(NomesPaginaNFe::buscas::DescricaoProduto), QString());
         QVERIFY(!j.c("Quantidade")->isEnabled());
     }
 
@@ -700,28 +709,33 @@ private slots:
         QFETCH(bool, cancelar);
         Digitacao j;
         j.novaNota();
-        QVERIFY(j.clicar("sButton9"));
-        j.escolherProduto("sEdit22", QStringLiteral("pao"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
+        j.escolherProduto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("pao"));
         j.texto("Valor_Outros", QStringLiteral("1,50"));
         j.texto("Valor_Desc", QStringLiteral("0,50"));
-        j.texto("sEdit6", QStringLiteral("999"));
-        j.texto("sEdit120", QStringLiteral("12345"));
-        j.texto("sCurrencyEdit35", QStringLiteral("3,00"));
+        j.texto(NomesPaginaItens::tributo::CodigoEnquadramento, QStringLiteral("999"));
+        j.texto(NomesPaginaItens::tributo::ClasseEnquadramento, QStringLiteral("12345"));
+        j.texto(NomesPaginaItens::tributo::BaseII, QStringLiteral("3,00"));
         if (cancelar)
-            QVERIFY(j.clicar("sButton10"));
+            QVERIFY(j.clicar(NomesPaginaNFe::botoes::CancelarItem));
         else
             j.completarItem(QStringLiteral("2"), QStringLiteral("5102"));
-        QVERIFY(j.clicar("sButton9"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
         for (const char *nome :
-             {"sEdit22", "sEdit31", "sEdit34", "sEdit33", "sEdit127", "sEdit30", "sEdit70", "sEdit6", "sEdit120"})
+             {NomesPaginaNFe::buscas::ReferenciaProduto, NomesPaginaNFe::buscas::DescricaoProduto,
+              NomesPaginaItens::produto::Ean, NomesPaginaItens::produto::Ncm, NomesPaginaItens::produto::Cest,
+              NomesPaginaItens::produto::Unidade, NomesPaginaItens::produto::Cfop,
+              NomesPaginaItens::tributo::CodigoEnquadramento, NomesPaginaItens::tributo::ClasseEnquadramento})
             QVERIFY2(j.texto(nome).isEmpty(), nome);
         for (const char *nome :
              {"Quantidade", "Valor_Produto", "Valor_unit_com", "Subtotal", "Valor_Desc", "Perc_Desc", "Valor_Outros",
-              "Valor_TotTrib", "Aliquota_ICMS", "Aliquota_COFINS", "sCurrencyEdit35"})
+              "Valor_TotTrib", "Aliquota_ICMS", "Aliquota_COFINS", NomesPaginaItens::tributo::BaseII})
             QVERIFY2(j.c<CurrencyEdit>(nome)->value().isZero(), nome);
-        for (const char *nome : {"sComboBox5", "sComboBox19", "sComboBox24"})
+        for (const char *nome : {NomesPaginaItens::produto::Origem, NomesPaginaItens::tributo::ModalidadeIcms,
+                                 NomesPaginaItens::tributo::ModalidadeIcmsSt})
             QVERIFY2(j.c<QComboBox>(nome)->currentIndex() == -1, nome);
-        for (const char *nome : {"sDBLookupComboBox14", "sDBLookupComboBox16", "sDBLookupComboBox17"})
+        for (const char *nome : {NomesPaginaItens::tributo::SituacaoIcms, NomesPaginaItens::tributo::SituacaoPis,
+                                 NomesPaginaItens::tributo::SituacaoCofins})
             QVERIFY2(j.c<LookupComboBox>(nome)->isNull(), nome);
         QCOMPARE(CodigoProdutoAtual, 0);
         QVERIFY(!j.c("Quantidade")->isEnabled());
@@ -734,25 +748,27 @@ private slots:
     {
         Digitacao j;
         j.novaNota();
-        QVERIFY(j.clicar("sButton9"));
-        j.escolherProduto("sEdit22", QStringLiteral("pao"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
+        j.escolherProduto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("pao"));
         // The picked product is typed data: discarding it is asked first.
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
-        QVERIFY(j.clicar("btnCancelar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Cancelar));
         QCOMPARE(j.cenario.dialogos.d.texts(), QStringList{"Descartar a nota digitada?"});
         j.cenario.dialogos.d.clear();
-        QVERIFY(!j.c("sButton10")->isEnabled());
+        QVERIFY(!j.c(NomesPaginaNFe::botoes::CancelarItem)->isEnabled());
         QVERIFY(!j.itens()->isEnabled());
         j.novaNota();
         for (const char *nome :
-             {"sButton1", "sButton10", "sButton9", "sListView1", "sListView5", "sListView2", "sListView10"})
+             {NomesPaginaNFe::botoes::AdicionarItem, NomesPaginaNFe::botoes::CancelarItem,
+              NomesPaginaItens::lista::Incluir, NomesPaginaNFe::listas::Itens, NomesPaginaNFe::listas::Pagamentos,
+              NomesPaginaNFe::listas::Parcelas, NomesPaginaCobranca::referenciada::Lista})
             QVERIFY2(j.c(nome)->isEnabled(), nome);
         QVERIFY(!j.w->editandoItem());
-        QCOMPARE(j.c<QTabWidget>("sPageControl7")->currentIndex(), 0);
-        QVERIFY(j.clicar("sButton9"));
-        QCOMPARE(j.texto("sEdit22"), QString());
-        QVERIFY(j.clicar("sButton10"));
-        QCOMPARE(j.c<QTabWidget>("sPageControl7")->currentIndex(), 0);
+        QCOMPARE(j.c<QTabWidget>(NomesPaginaNFe::abas::Produtos)->currentIndex(), 0);
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
+        QCOMPARE(j.texto(NomesPaginaNFe::buscas::ReferenciaProduto), QString());
+        QVERIFY(j.clicar(NomesPaginaNFe::botoes::CancelarItem));
+        QCOMPARE(j.c<QTabWidget>(NomesPaginaNFe::abas::Produtos)->currentIndex(), 0);
     }
 
     // A large invoice: 990 items in the list, one more through the form.
@@ -765,10 +781,10 @@ private slots:
         j.cenario.banco.executar(
             QStringLiteral("update PRODUTOS set PRC_VENDA = 0.1234567891 where COD_PRODUTOS = 12;"));
         j.novaNota();
-        QVERIFY(j.clicar("sButton9"));
-        j.escolherProduto("sEdit22", QStringLiteral("BOL-"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
+        j.escolherProduto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("BOL-"));
         QCOMPARE(j.texto("Valor_Produto"), QStringLiteral("0,1234567891"));
-        j.digitar("sEdit70", QStringLiteral("5102"));
+        j.digitar(NomesPaginaItens::produto::Cfop, QStringLiteral("5102"));
         QTRY_VERIFY(j.visivel("sPanel21"));
         j.escolherNaGrade("DBGrid8");
         j.completarItem(QStringLiteral("1000"), QString());
@@ -803,8 +819,8 @@ private slots:
             muitos[size_t(i)].subtotal = Decimal::fromInt(2);
         }
         j.p()->mostrarItens(muitos);
-        QVERIFY(j.clicar("sButton9"));
-        j.escolherProduto("sEdit22", QStringLiteral("pao"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
+        j.escolherProduto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("pao"));
         j.completarItem(QStringLiteral("1"), QStringLiteral("5102"));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.itens()->topLevelItemCount(), 991);

@@ -11,6 +11,8 @@
 #include "transmission/geracao/CenarioGeracao.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/NomesPaginaCobranca.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaCabecalho.h"
 #include "ui/notas/TFormPesquisa.h"
 #include "ui/widgets/RadioGroup.h"
@@ -51,7 +53,7 @@ struct JanelaComFixture : JanelaTeste {
         w->sbtnNFeClick();
         return true;
     }
-    QTableView *grade() const { return x<QTableView>("sDBGrid1"); }
+    QTableView *grade() const { return x<QTableView>(NomesPaginaNFe::GradeNotas); }
     // Selects the invoice in the list as a click does (which loads it into the pages).
     bool selecionar(int cod)
     {
@@ -195,10 +197,10 @@ void TestDuplicarNotaJanela::copiaGeraAMesmaNota()
     QCOMPARE(j.w->paginaCabecalho()->codigoCarregado(), copia);
     QCOMPARE(j.w->codigoPedidoAtual(), copia);
     QCOMPARE(CodigoClienteAtual, 77);
-    QCOMPARE(j.linhas("sListView1"), itens);
-    QCOMPARE(j.linhas("sListView5"), pagamentos);
-    QCOMPARE(j.linhas("sListView2"), cobrancas);
-    QCOMPARE(j.linhas("sListView10"), referenciadas);
+    QCOMPARE(j.linhas(NomesPaginaNFe::listas::Itens), itens);
+    QCOMPARE(j.linhas(NomesPaginaNFe::listas::Pagamentos), pagamentos);
+    QCOMPARE(j.linhas(NomesPaginaNFe::listas::Parcelas), cobrancas);
+    QCOMPARE(j.linhas(NomesPaginaCobranca::referenciada::Lista), referenciadas);
     QCOMPARE(j.contar("EVENTO_NFE", copia), 0);
     QCOMPARE(j.cenario.banco.valor(QStringLiteral("select coalesce(NUM_NF, '') || '|' || coalesce(CHAVE_NFE, '') || "
                                                   "'|' || coalesce(STATUS, 0) || '|' || SITUACAO_NF from PEDIDOS "
@@ -249,7 +251,7 @@ void TestDuplicarNotaJanela::copiaEscondidaPeloFiltro()
     QCOMPARE(j.w->paginaCabecalho()->codigoCarregado(), copia);
     QCOMPARE(modelo->rowCount(), 3);
     QCOMPARE(modelo->codPedidos(0), copia); // the newest first
-    QCOMPARE(j.linhas("sListView1"), 4);
+    QCOMPARE(j.linhas(NomesPaginaNFe::listas::Itens), 4);
 }
 
 QTEST_MAIN(TestDuplicarNotaJanela)

@@ -15,6 +15,10 @@
 #include "support/TestEnv.h"
 #include "support/sefaz/SefazDouble.h"
 #include "ui/dialogs/QtEspera.h"
+#include "ui/main/NomesJanela.h"
+#include "ui/notas/NomesPaginaEventos.h"
+#include "ui/notas/NomesPaginaInutilizacao.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaTransmissao.h"
 #include "ui/widgets/LookupComboBox.h"
 
@@ -167,17 +171,18 @@ struct JanelaEventos : JanelaTeste {
         w->sbtnConfigClick();
         x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
         PastaArquivos.clear();
-        auto *cnpj = x<QLineEdit>("sEdit83");
+        auto *cnpj = x<QLineEdit>(NomesPaginaInutilizacao::campo::Cnpj);
         cnpj->setFocus();
         QTest::keyClicks(cnpj, "345.678");
-        auto *emitentes = x<QTableWidget>("DBGrid9");
+        auto *emitentes = x<QTableWidget>(NomesPaginaInutilizacao::GradeEmitentes);
         QCOMPARE(emitentes->rowCount(), 1);
         emitentes->setCurrentCell(0, 0);
         emit emitentes->cellDoubleClicked(0, 0);
-        x<QLineEdit>("sEdit105")->setText("26");
-        x<QLineEdit>("sEdit64")->setText("10");
-        x<QLineEdit>("sEdit65")->setText("12");
-        x<QPlainTextEdit>("sMemo6")->setPlainText("Numeracao pulada por falha do sistema.");
+        x<QLineEdit>(NomesPaginaInutilizacao::campo::Ano)->setText("26");
+        x<QLineEdit>(NomesPaginaInutilizacao::campo::NumeroInicial)->setText("10");
+        x<QLineEdit>(NomesPaginaInutilizacao::campo::NumeroFinal)->setText("12");
+        x<QPlainTextEdit>(NomesPaginaInutilizacao::campo::Justificativa)
+            ->setPlainText("Numeracao pulada por falha do sistema.");
     }
 };
 
@@ -215,12 +220,13 @@ private slots:
         m_sefaz->queue("NFeRetAutorizacao4", QJsonObject{{"delay", 0.8}});
         j.selecionarNota();
         QVERIFY(j.pronta());
-        ContadorCliques cliques(controle<QPushButton>(&*j.w, "sBitBtn3"));
+        ContadorCliques cliques(controle<QPushButton>(&*j.w, NomesJanela::barra::Transmitir));
         Observador observador;
-        observador.alvo = controle<QPushButton>(&*j.w, "sBitBtn3");
+        observador.alvo = controle<QPushButton>(&*j.w, NomesJanela::barra::Transmitir);
         const qsizetype trocasAntes = m_sefaz->exchanges().size();
 
-        clicarPelaJanela(controle<QPushButton>(&*j.w, "sBitBtn3")); // the press itself comes the same way
+        clicarPelaJanela(
+            controle<QPushButton>(&*j.w, NomesJanela::barra::Transmitir)); // the press itself comes the same way
 
         QCOMPARE(espera.passos, (QStringList{"Transmitindo lote…", "Consultando recibo…"}));
         QCOMPARE(observador.passosVistos, espera.passos);
@@ -247,7 +253,7 @@ private slots:
             funcoes << linha.section('|', 0, 0);
         QCOMPARE(funcoes, (QStringList{"geraNota", "fncAssinarXMLPath", "geraLote", "fncNFeAutorizacaoPath",
                                        "consReciNFe", "fncNfeRetAutorizacaoPath"}));
-        QCOMPARE(j.x<QLabel>("Label182")->text(), "NFe Autorizada!");
+        QCOMPARE(j.x<QLabel>(NomesPaginaNFe::retorno::Rotulo)->text(), "NFe Autorizada!");
         QVERIFY(QFileInfo::exists(c.pastaMes("6. XML_Export/" + c.coluna("CHAVE_NFE") + "-procNfe.xml")));
     }
 
@@ -264,7 +270,7 @@ private slots:
             c.dialogos().queueButton(Dialogs::No);
         j.selecionarNota();
         Observador observador;
-        QTest::mouseClick(controle<QPushButton>(&*j.w, "sBitBtn3"), Qt::LeftButton);
+        QTest::mouseClick(controle<QPushButton>(&*j.w, NomesJanela::barra::Transmitir), Qt::LeftButton);
         qunsetenv("VO_WS_TEMPO_TOTAL");
         QCOMPARE(espera.passos, QStringList{"Transmitindo lote…"});
         QCOMPARE(espera.voltouAntesDoFim, 0);
@@ -290,25 +296,21 @@ private slots:
         QTest::addColumn<QString>("passo");
         QTest::addColumn<QString>("rotulo"); // object name of the result label
         QTest::addColumn<QString>("resultado");
-        QTest::newRow("correction letter") << "carta"
-                                           << "NFeRecepcaoEvento4"
-                                           << "Transmitindo evento…"
-                                           << "Label182"
-                                           << "Evento Processado";
+        QTest::newRow("correction letter")
+            << "carta"
+            << "NFeRecepcaoEvento4"
+            << "Transmitindo evento…" << NomesPaginaNFe::retorno::Rotulo << "Evento Processado";
         QTest::newRow("cancellation") << "cancelamento"
                                       << "NFeRecepcaoEvento4"
-                                      << "Transmitindo evento…"
-                                      << "Label182"
+                                      << "Transmitindo evento…" << NomesPaginaNFe::retorno::Rotulo
                                       << "Evento Processado!";
         QTest::newRow("voiding") << "inutilizacao"
                                  << "NFeInutilizacao4"
-                                 << "Transmitindo inutilização…"
-                                 << "Label48"
+                                 << "Transmitindo inutilização…" << NomesPaginaInutilizacao::RotuloResposta
                                  << "Inutilização realizada com sucesso.";
         QTest::newRow("status") << "status"
                                 << "NFeStatusServico4"
-                                << "Consultando status do serviço…"
-                                << "sLabel14"
+                                << "Consultando status do serviço…" << NomesPaginaInutilizacao::StatusTexto
                                 << "Servico em Operacao";
     }
     void comandos()
@@ -321,17 +323,18 @@ private slots:
         CenarioEventos c(*m_sefaz);
         JanelaEventos j(c);
         EsperaObservada espera;
-        const char *botao = "sBitBtn3";
+        const char *botao = NomesJanela::barra::Transmitir;
         if (comando == "carta" || comando == "cancelamento") {
             const bool carta = comando == "carta";
             j.w->sbtnNFeClick();
-            QVERIFY(j.clicarVisivel(carta ? "sBitBtn5" : "sBitBtn6"));
-            j.x<QPlainTextEdit>(carta ? "sMemo3" : "sMemo5")
+            QVERIFY(j.clicarVisivel(carta ? NomesJanela::barra::CartaCorrecao : NomesJanela::barra::Cancelamento));
+            j.x<QPlainTextEdit>(carta ? NomesPaginaEventos::carta::Texto
+                                      : NomesPaginaEventos::cancelamento::Justificativa)
                 ->setPlainText(carta ? "Onde se le Rua das Flores leia-se Rua das Palmeiras."
                                      : "Pedido cancelado pelo cliente antes da saida.");
         } else if (comando == "inutilizacao") {
             j.prepararInutilizacao();
-            botao = "sBitBtn8";
+            botao = NomesPaginaInutilizacao::Inutilizar;
         } else {
             j.prepararStatus();
             botao = "sButton2";
@@ -407,7 +410,7 @@ private slots:
         QVERIFY2(tempo.elapsed() >= 1400, qPrintable(QString::number(tempo.elapsed())));
         QCOMPARE(espera.voltouAntesDoFim, 0);
         QCOMPARE(m_sefaz->lastExchange()["service"].toString(), "NFeStatusServico4");
-        QCOMPARE(j.x<QLabel>("sLabel14")->text(), "Servico em Operacao");
+        QCOMPARE(j.x<QLabel>(NomesPaginaInutilizacao::StatusTexto)->text(), "Servico em Operacao");
         QVERIFY(!caixaAberta());
         // Closing closes the windows; leaving at once does not.
         QCOMPARE(j.w->isVisible(), !pedido);

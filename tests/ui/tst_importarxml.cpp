@@ -8,8 +8,10 @@
 #include "core/settings/Configuracoes.h"
 #include "platform/ini/IniFile.h"
 #include "transmission/geracao/CenarioGeracao.h"
+#include "ui/main/NomesJanela.h"
 #include "ui/notas/ComandoImportarXml.h"
 #include "ui/notas/ListaNotas.h"
+#include "ui/notas/NomesPaginaNFe.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +39,7 @@ struct JanelaComBanco : JanelaTeste {
                                               "alter sequence GEN_CADASTRO restart with 100;"));
         abrirBanco(cenario.banco.arquivo.path());
         mostrarAtivada();
-        controle<QToolButton>(&*w, "sbtnNFe")->click();
+        controle<QToolButton>(&*w, NomesJanela::lateral::NFe)->click();
         cenario.dialogos.d.clear();
     }
     ~JanelaComBanco() { w.reset(); }
@@ -47,9 +49,9 @@ struct JanelaComBanco : JanelaTeste {
     }
     void importar()
     {
-        QVERIFY(controle<QPushButton>(&*w, "btnAbrir")->isVisible() &&
-                controle<QPushButton>(&*w, "btnAbrir")->isEnabled());
-        QTest::mouseClick(controle<QPushButton>(&*w, "btnAbrir"), Qt::LeftButton);
+        QVERIFY(controle<QPushButton>(&*w, NomesJanela::barra::ImportarXml)->isVisible() &&
+                controle<QPushButton>(&*w, NomesJanela::barra::ImportarXml)->isEnabled());
+        QTest::mouseClick(controle<QPushButton>(&*w, NomesJanela::barra::ImportarXml), Qt::LeftButton);
     }
     ComandoImportarXml *comando() { return w->findChild<ComandoImportarXml *>(); }
 };
@@ -81,19 +83,19 @@ private slots:
             j.cenario.banco.valor(QString("select count(*) from PEDIDOS_ITENS where COD_PEDIDOS = %1").arg(codigo)),
             "3");
         // The stored items are in the item list, in file order.
-        auto *lista = j.w->findChild<QTreeWidget *>(QStringLiteral("sListView1"));
+        auto *lista = j.w->findChild<QTreeWidget *>(QString::fromLatin1(NomesPaginaNFe::listas::Itens));
         QCOMPARE(lista->topLevelItemCount(), 3);
         QCOMPARE(
             lista->topLevelItem(0)->text(0),
             j.cenario.banco.valor(
                 QString("select REF_PRODUTOS from PEDIDOS_ITENS where COD_PEDIDOS = %1 and NUM_ITEM = 1").arg(codigo)));
-        QCOMPARE(controle<QTabWidget>(&*j.w, "sPageControl2")->currentIndex(), int(TForm2::PaginaNFe_));
+        QCOMPARE(controle<QTabWidget>(&*j.w, NomesJanela::moldura::Paginas)->currentIndex(), int(TForm2::PaginaNFe_));
         // The list shows the new invoice selected, its header on the pages.
         QCOMPARE(j.w->listaNotas()->codigoSelecionado(), codigo);
         const QString cliente =
             j.cenario.banco.valor(QString("select NOME_DESTINATARIO from PEDIDOS where COD_PEDIDOS = %1").arg(codigo));
         QVERIFY(!cliente.isEmpty());
-        QCOMPARE(j.w->findChild<QLineEdit *>(QStringLiteral("sEdit49"))->text(), cliente);
+        QCOMPARE(j.w->findChild<QLineEdit *>(QString::fromLatin1(NomesPaginaNFe::buscas::Cliente))->text(), cliente);
 
         // The same file again: nothing asked, nothing registered; the user is
         // told the issuer is the register's.

@@ -8,7 +8,9 @@
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/ComandosPendentes.h"
 #include "ui/main/ConvencoesEntrada.h"
+#include "ui/main/NomesJanela.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
 #include "ui/widgets/RadioGroup.h"
@@ -71,11 +73,14 @@ QStringList habilitados(TForm2 &w, const QStringList &nomes)
     return out;
 }
 
-const QStringList Registro = {"btnNovo", "btnSalvar", "btnEditar", "btnCancelar"};
-const QStringList Laterais = {"sbtnEmitente", "sbtnCliente", "sSpeedButton1", "sbtnProduto",
-                              "sbtnNFe",      "sbtnConfig",  "sbtnFechar"};
+const QStringList Registro = {NomesJanela::barra::Novo, NomesJanela::barra::Salvar, NomesJanela::barra::Editar,
+                              NomesJanela::barra::Cancelar};
+const QStringList Laterais = {
+    NomesJanela::lateral::Emitente, NomesJanela::lateral::Cliente, NomesJanela::lateral::Transportadora,
+    NomesJanela::lateral::Produto,  NomesJanela::lateral::NFe,     NomesJanela::lateral::Configuracoes,
+    NomesJanela::lateral::Fechar};
 // Commands whose work is under way elsewhere: not disabled, not checked here.
-const QStringList ComandosAChegar = {"btnAbrir", "sBitBtn13"};
+const QStringList ComandosAChegar = {NomesJanela::barra::ImportarXml, "sBitBtn13"};
 
 // The connections of a button's signals (QObject::receivers is protected; a
 // pointer to it taken through a derived class may be used on any object).
@@ -89,7 +94,9 @@ struct Ligacoes : QObject {
     }
 };
 
-const QStringList Fluxo = {"sBitBtn3", "sBitBtn4", "sBitBtn5", "sBitBtn6", "btnAbrir"};
+const QStringList Fluxo = {NomesJanela::barra::Transmitir, NomesJanela::barra::Imprimir,
+                           NomesJanela::barra::CartaCorrecao, NomesJanela::barra::Cancelamento,
+                           NomesJanela::barra::ImportarXml};
 
 } // namespace
 
@@ -107,11 +114,11 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         QCOMPARE(j.w.windowTitle(), QStringLiteral("Sistema de Emissão de NFe - QMS Software"));
-        QCOMPARE(controle<QTabWidget>(&j.w, "sPageControl2")->currentIndex(), int(TForm2::PaginaConfig));
+        QCOMPARE(controle<QTabWidget>(&j.w, NomesJanela::moldura::Paginas)->currentIndex(), int(TForm2::PaginaConfig));
         QCOMPARE(j.w.modo(), TForm2::Modo::Config);
-        QVERIFY(!controle<QFrame>(&j.w, "sPanel1")->isVisible());
-        QVERIFY(controle<QFrame>(&j.w, "sPanel2")->isVisible());
-        QCOMPARE(habilitados(j.w, Registro), QStringList{"btnSalvar"});
+        QVERIFY(!controle<QFrame>(&j.w, NomesJanela::moldura::Logo)->isVisible());
+        QVERIFY(controle<QFrame>(&j.w, NomesJanela::moldura::Barra)->isVisible());
+        QCOMPARE(habilitados(j.w, Registro), QStringList{NomesJanela::barra::Salvar});
         // On the tab that holds the connection, which is what needs correcting.
         QCOMPARE(j.c<QTabWidget>("sPageControl4")->currentIndex(), 3);
         QCOMPARE(j.c<QTabWidget>("sPageControl4")->tabText(3), QStringLiteral("Base de Dados"));
@@ -129,12 +136,12 @@ private slots:
         QTest::addColumn<QString>("botao");
         QTest::addColumn<int>("pagina");
         QTest::addColumn<bool>("fluxoVisivel");
-        QTest::newRow("Emitente") << "sbtnEmitente" << 0 << false;
-        QTest::newRow("Cliente") << "sbtnCliente" << 1 << false;
-        QTest::newRow("Transportadora") << "sSpeedButton1" << 1 << false;
-        QTest::newRow("Produto") << "sbtnProduto" << 2 << false;
-        QTest::newRow("NFe") << "sbtnNFe" << 3 << true;
-        QTest::newRow("Configurações") << "sbtnConfig" << 4 << false;
+        QTest::newRow("Emitente") << NomesJanela::lateral::Emitente << 0 << false;
+        QTest::newRow("Cliente") << NomesJanela::lateral::Cliente << 1 << false;
+        QTest::newRow("Transportadora") << NomesJanela::lateral::Transportadora << 1 << false;
+        QTest::newRow("Produto") << NomesJanela::lateral::Produto << 2 << false;
+        QTest::newRow("NFe") << NomesJanela::lateral::NFe << 3 << true;
+        QTest::newRow("Configurações") << NomesJanela::lateral::Configuracoes << 4 << false;
     }
     void sideButtonsSwitchPages()
     {
@@ -143,25 +150,26 @@ private slots:
         QFETCH(bool, fluxoVisivel);
         Janela j;
         QVERIFY(j.pronta());
-        j.clicar("sbtnFechar"); // back to the logo screen
-        QVERIFY(controle<QFrame>(&j.w, "sPanel1")->isVisible());
-        QVERIFY(!controle<QFrame>(&j.w, "sPanel2")->isVisible());
+        j.clicar(NomesJanela::lateral::Fechar); // back to the logo screen
+        QVERIFY(controle<QFrame>(&j.w, NomesJanela::moldura::Logo)->isVisible());
+        QVERIFY(!controle<QFrame>(&j.w, NomesJanela::moldura::Barra)->isVisible());
         j.clicar(qPrintable(botao));
-        QCOMPARE(controle<QTabWidget>(&j.w, "sPageControl2")->currentIndex(), pagina);
-        QVERIFY(!controle<QFrame>(&j.w, "sPanel1")->isVisible());
-        QVERIFY(controle<QFrame>(&j.w, "sPanel2")->isVisible());
-        QVERIFY(!controle<QTabWidget>(&j.w, "sPageControl2")->tabBar()->isVisible());
+        QCOMPARE(controle<QTabWidget>(&j.w, NomesJanela::moldura::Paginas)->currentIndex(), pagina);
+        QVERIFY(!controle<QFrame>(&j.w, NomesJanela::moldura::Logo)->isVisible());
+        QVERIFY(controle<QFrame>(&j.w, NomesJanela::moldura::Barra)->isVisible());
+        QVERIFY(!controle<QTabWidget>(&j.w, NomesJanela::moldura::Paginas)->tabBar()->isVisible());
         for (const QString &n : Fluxo)
             QCOMPARE(j.w.findChild<QWidget *>(n)->isVisible(), fluxoVisivel);
-        QVERIFY(!j.c("sBitBtn3")->isEnabled());
-        if (botao == QLatin1String("sbtnCliente") || botao == QLatin1String("sSpeedButton1")) {
-            const bool cliente = botao == QLatin1String("sbtnCliente");
+        QVERIFY(!j.c(NomesJanela::barra::Transmitir)->isEnabled());
+        if (botao == QString::fromLatin1(NomesJanela::lateral::Cliente) ||
+            botao == QString::fromLatin1(NomesJanela::lateral::Transportadora)) {
+            const bool cliente = botao == QString::fromLatin1(NomesJanela::lateral::Cliente);
             QCOMPARE(j.c<QComboBox>("sComboBox8")->currentText(), QString(cliente ? "C" : "T"));
             QCOMPARE(j.c<QGroupBox>("sGroupBox4")->title(),
                      QString(cliente ? "Cadastro de Clientes" : "Cadastro de Transportadora"));
         }
         if (pagina < 4) {
-            QCOMPARE(habilitados(j.w, Registro), QStringList{"btnNovo"});
+            QCOMPARE(habilitados(j.w, Registro), QStringList{NomesJanela::barra::Novo});
             QCOMPARE(j.w.modo(), TForm2::Modo::Browse); // a page switch keeps the mode
         }
     }
@@ -170,36 +178,37 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        j.clicar("sbtnProduto");
-        j.clicar("btnNovo");
+        j.clicar(NomesJanela::lateral::Produto);
+        j.clicar(NomesJanela::barra::Novo);
         QCOMPARE(j.w.modo(), TForm2::Modo::Novo);
-        QCOMPARE(habilitados(j.w, Registro), QStringList({"btnSalvar", "btnCancelar"}));
-        QCOMPARE(habilitados(j.w, Laterais), QStringList{"sbtnFechar"});
+        QCOMPARE(habilitados(j.w, Registro), QStringList({NomesJanela::barra::Salvar, NomesJanela::barra::Cancelar}));
+        QCOMPARE(habilitados(j.w, Laterais), QStringList{NomesJanela::lateral::Fechar});
         QVERIFY(!j.w.buscasCadastroLigadas());
-        QVERIFY(!j.c("btnAbrir")->isEnabled());
+        QVERIFY(!j.c(NomesJanela::barra::ImportarXml)->isEnabled());
 
         // "Salvar" in "Novo" on a page whose save is not set does nothing and keeps the mode.
-        j.clicar("btnSalvar");
+        j.clicar(NomesJanela::barra::Salvar);
         QCOMPARE(j.w.modo(), TForm2::Modo::Novo);
-        QVERIFY(j.c("btnAbrir")->isEnabled());
+        QVERIFY(j.c(NomesJanela::barra::ImportarXml)->isEnabled());
 
-        j.clicar("btnCancelar");
+        j.clicar(NomesJanela::barra::Cancelar);
         QCOMPARE(j.w.modo(), TForm2::Modo::Browse);
-        QCOMPARE(habilitados(j.w, Registro), QStringList{"btnNovo"});
+        QCOMPARE(habilitados(j.w, Registro), QStringList{NomesJanela::barra::Novo});
         QCOMPARE(habilitados(j.w, Laterais), Laterais);
         QVERIFY(j.w.buscasCadastroLigadas());
 
-        controle<QPushButton>(&j.w, "btnEditar")->setEnabled(true); // as a pick in the register's grid does
-        j.clicar("btnEditar");
+        controle<QPushButton>(&j.w, NomesJanela::barra::Editar)
+            ->setEnabled(true); // as a pick in the register's grid does
+        j.clicar(NomesJanela::barra::Editar);
         QCOMPARE(j.w.modo(), TForm2::Modo::Editar);
-        QCOMPARE(habilitados(j.w, Registro), QStringList({"btnSalvar", "btnCancelar"}));
+        QCOMPARE(habilitados(j.w, Registro), QStringList({NomesJanela::barra::Salvar, NomesJanela::barra::Cancelar}));
 
         // "Fechar" on a page abandons the record and returns to the logo; on the logo it closes.
-        j.clicar("sbtnFechar");
+        j.clicar(NomesJanela::lateral::Fechar);
         QCOMPARE(j.w.modo(), TForm2::Modo::Browse);
-        QVERIFY(controle<QFrame>(&j.w, "sPanel1")->isVisible());
-        QVERIFY(!controle<QFrame>(&j.w, "sPanel2")->isVisible());
-        j.clicar("sbtnFechar");
+        QVERIFY(controle<QFrame>(&j.w, NomesJanela::moldura::Logo)->isVisible());
+        QVERIFY(!controle<QFrame>(&j.w, NomesJanela::moldura::Barra)->isVisible());
+        j.clicar(NomesJanela::lateral::Fechar);
         QVERIFY(!j.w.isVisible());
     }
 
@@ -215,21 +224,21 @@ private slots:
         acoes.editar = [&] { chamadas << "editar"; };
         j.w.definirAcoesPagina(TForm2::PaginaNFe_, acoes);
         // Captions with a shortcut mark (or another wording) change no mode.
-        controle<QPushButton>(&j.w, "btnNovo")->setText(QStringLiteral("&Novo"));
-        controle<QPushButton>(&j.w, "btnEditar")->setText(QStringLiteral("&Editar"));
-        j.clicar("sbtnNFe");
-        j.clicar("btnNovo");
-        j.clicar("btnSalvar");
-        j.clicar("btnCancelar");
-        controle<QPushButton>(&j.w, "btnEditar")->setEnabled(true);
-        j.clicar("btnEditar");
+        controle<QPushButton>(&j.w, NomesJanela::barra::Novo)->setText(QStringLiteral("&Novo"));
+        controle<QPushButton>(&j.w, NomesJanela::barra::Editar)->setText(QStringLiteral("&Editar"));
+        j.clicar(NomesJanela::lateral::NFe);
+        j.clicar(NomesJanela::barra::Novo);
+        j.clicar(NomesJanela::barra::Salvar);
+        j.clicar(NomesJanela::barra::Cancelar);
+        controle<QPushButton>(&j.w, NomesJanela::barra::Editar)->setEnabled(true);
+        j.clicar(NomesJanela::barra::Editar);
         QVERIFY(j.w.buscasNotaLigadas());
-        QVERIFY(!j.c("sDBGrid1")->isEnabled());
-        j.clicar("btnSalvar");
+        QVERIFY(!j.c(NomesPaginaNFe::GradeNotas)->isEnabled());
+        j.clicar(NomesJanela::barra::Salvar);
         QCOMPARE(chamadas, QStringList({"novo", "salvarNovo", "editar", "salvarEdicao"}));
-        j.clicar("btnCancelar");
+        j.clicar(NomesJanela::barra::Cancelar);
         QVERIFY(!j.w.buscasNotaLigadas());
-        QVERIFY(j.c("sDBGrid1")->isEnabled());
+        QVERIFY(j.c(NomesPaginaNFe::GradeNotas)->isEnabled());
     }
 
     void aFailingCommandShowsItsMessageAndEndsThere()
@@ -239,13 +248,13 @@ private slots:
         TForm2::AcoesPagina acoes;
         acoes.novo = [] { throw std::runtime_error("Campo inválido"); };
         j.w.definirAcoesPagina(TForm2::PaginaEmitente, acoes);
-        j.clicar("sbtnEmitente");
-        j.clicar("btnNovo");
+        j.clicar(NomesJanela::lateral::Emitente);
+        j.clicar(NomesJanela::barra::Novo);
         QCOMPARE(j.sd.d.texts(), QStringList{"Campo inválido"});
         QCOMPARE(j.sd.d.shown()[0].icon, Dialogs::Icon::Error);
         // The command stopped where it failed: the mode was already set, the rest did not run.
         QCOMPARE(j.w.modo(), TForm2::Modo::Novo);
-        QVERIFY(controle<QPushButton>(&j.w, "btnEditar")->isEnabled() == false);
+        QVERIFY(controle<QPushButton>(&j.w, NomesJanela::barra::Editar)->isEnabled() == false);
         QVERIFY(j.w.isVisible());
     }
 
@@ -253,9 +262,9 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        j.clicar("sbtnNFe");
-        auto *produtos = j.c<QTabWidget>("sPageControl7");
-        auto *adicionar = j.c<QPushButton>("sButton1");
+        j.clicar(NomesJanela::lateral::NFe);
+        auto *produtos = j.c<QTabWidget>(NomesPaginaNFe::abas::Produtos);
+        auto *adicionar = j.c<QPushButton>(NomesPaginaNFe::botoes::AdicionarItem);
         // Viewing: the import sub-page is open to look at, "Adicionar" is not.
         produtos->setTabVisible(2, true);
         produtos->setCurrentIndex(2);
@@ -263,7 +272,7 @@ private slots:
         produtos->setCurrentIndex(0);
         QVERIFY(adicionar->isEnabled());
         // A new invoice has no saved items to import for.
-        j.clicar("btnNovo");
+        j.clicar(NomesJanela::barra::Novo);
         produtos->setCurrentIndex(2);
         QCOMPARE(j.sd.d.texts(), QStringList{"Salve a nota antes de realizar importação."});
         QCOMPARE(j.sd.d.shown()[0].kind, QStringLiteral("showMessage"));
@@ -272,16 +281,18 @@ private slots:
         // Entering the correction letter's sub-page shows the conditions of use from the file.
         j.w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&j.w));
-        auto *notas = j.c<QTabWidget>("sPageControl3");
+        auto *notas = j.c<QTabWidget>(NomesPaginaNFe::abas::SubPaginas);
         notas->setTabVisible(9, true);
         notas->setCurrentIndex(9);
-        j.c("sDBGrid1")->setFocus();
+        j.c(NomesPaginaNFe::GradeNotas)->setFocus();
         notas->setFocus();
-        QTRY_VERIFY(!j.c<QLabel>("sLabel39")->text().isEmpty());
-        QCOMPARE(j.c<QLabel>("sLabel72")->text(),
+        QTRY_VERIFY(!j.c<QLabel>(NomesPaginaNFe::condicoes::Linha5)->text().isEmpty());
+        QCOMPARE(j.c<QLabel>(NomesPaginaNFe::condicoes::Linha1)->text(),
                  QStringLiteral("A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, "
                                 "de 15 de dezembro de 1970"));
-        QVERIFY(j.c<QLabel>("sLabel39")->text().endsWith(QStringLiteral("a data de emissao ou de saida.")));
+        QVERIFY(j.c<QLabel>(NomesPaginaNFe::condicoes::Linha5)
+                    ->text()
+                    .endsWith(QStringLiteral("a data de emissao ou de saida.")));
     }
 
     void pathButtons()
@@ -321,14 +332,14 @@ private slots:
         // Status" are in no group.
         Janela j;
         QVERIFY(j.pronta());
-        j.clicar("sbtnFechar");
+        j.clicar(NomesJanela::lateral::Fechar);
         QVERIFY(j.c("sBitBtn13")->isEnabled());
         QVERIFY(j.c("sButton2")->isEnabled());
         QVERIFY(j.c("sCheckBox5")->isEnabled());
         QCOMPARE(tagDe(j.c("sBitBtn13")), -1);
         QCOMPARE(tagDe(j.c("sCheckBox5")), -1);
-        j.clicar("sbtnEmitente");
-        j.clicar("btnNovo");
+        j.clicar(NomesJanela::lateral::Emitente);
+        j.clicar(NomesJanela::barra::Novo);
         QVERIFY(j.c("sBitBtn13")->isEnabled());
         QVERIFY(j.c("sButton2")->isEnabled());
         // Settings controls, the voiding service text among them, are in no group.
@@ -341,8 +352,8 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QWidget *produto = controle<QTabWidget>(&j.w, "sPageControl2")->widget(TForm2::PaginaProduto);
-        QWidget *cliente = controle<QTabWidget>(&j.w, "sPageControl2")->widget(TForm2::PaginaCliente);
+        QWidget *produto = controle<QTabWidget>(&j.w, NomesJanela::moldura::Paginas)->widget(TForm2::PaginaProduto);
+        QWidget *cliente = controle<QTabWidget>(&j.w, NomesJanela::moldura::Paginas)->widget(TForm2::PaginaCliente);
         // Members of group 2 placed on other pages too: groups ignore where a control lies.
         auto *edit = new QLineEdit(QStringLiteral("texto"), cliente);
         setTag(edit, 2);
@@ -453,7 +464,7 @@ private slots:
         j.c<QComboBox>("sComboBox10")->setCurrentIndex(3);
         j.c<QCheckBox>("sCheckBox5")->setChecked(false);
         j.sd.d.queueButton(Dialogs::Button(resposta));
-        j.clicar("btnSalvar");
+        j.clicar(NomesJanela::barra::Salvar);
         QCOMPARE(j.sd.d.texts(), QStringList{"Deseja Salvar as Configurações?"});
         const bool sim = resposta == Dialogs::Yes;
         QCOMPARE(j.ini("IBDB", "UserName"), QString(sim ? "OPERADOR" : "SYSDBA"));
@@ -462,8 +473,8 @@ private slots:
         QCOMPARE(j.ini("NFe", "ModoTransmissao"), QString(sim ? "3" : "0"));
         QCOMPARE(j.ini("Atualizacao", "AtualizacaoAuto"), QString(sim ? "0" : "1"));
         // Every answer leaves only "Novo" enabled; only Yes brings the logo back.
-        QCOMPARE(habilitados(j.w, Registro), QStringList{"btnNovo"});
-        QCOMPARE(controle<QFrame>(&j.w, "sPanel1")->isVisible(), sim);
+        QCOMPARE(habilitados(j.w, Registro), QStringList{NomesJanela::barra::Novo});
+        QCOMPARE(controle<QFrame>(&j.w, NomesJanela::moldura::Logo)->isVisible(), sim);
         QCOMPARE(j.w.modo(), TForm2::Modo::Config);
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
@@ -480,7 +491,7 @@ private slots:
         {
             // A disk with no room for the new file.
             LimiteTamanhoArquivo limite(64);
-            j.clicar("btnSalvar");
+            j.clicar(NomesJanela::barra::Salvar);
         }
         QCOMPARE(readAll(arquivo), antes);
         const QStringList textos = j.sd.d.texts();
@@ -490,17 +501,17 @@ private slots:
                  qPrintable(textos[1]));
         QCOMPARE(j.sd.d.shown()[1].icon, Dialogs::Icon::Error);
         // Still on the page, still saving, what was typed still there.
-        QCOMPARE(controle<QTabWidget>(&j.w, "sPageControl2")->currentIndex(), int(TForm2::PaginaConfig));
-        QVERIFY(!controle<QFrame>(&j.w, "sPanel1")->isVisible());
-        QVERIFY(controle<QPushButton>(&j.w, "btnSalvar")->isEnabled());
+        QCOMPARE(controle<QTabWidget>(&j.w, NomesJanela::moldura::Paginas)->currentIndex(), int(TForm2::PaginaConfig));
+        QVERIFY(!controle<QFrame>(&j.w, NomesJanela::moldura::Logo)->isVisible());
+        QVERIFY(controle<QPushButton>(&j.w, NomesJanela::barra::Salvar)->isEnabled());
         QCOMPARE(j.c<QLineEdit>("sEdit39")->text(), QStringLiteral("OPERADOR"));
         QCOMPARE(j.c<QLineEdit>("sEdit63")->text(), QStringLiteral("/dados/outro.GDB"));
         // Once the disk has room, the same click saves.
         j.sd.d.queueButton(Dialogs::Yes);
-        j.clicar("btnSalvar");
+        j.clicar(NomesJanela::barra::Salvar);
         QCOMPARE(j.ini("IBDB", "UserName"), QStringLiteral("OPERADOR"));
         QCOMPARE(j.ini("IBDB", "QmFcIbDBPath"), QStringLiteral("/dados/outro.GDB"));
-        QVERIFY(controle<QFrame>(&j.w, "sPanel1")->isVisible());
+        QVERIFY(controle<QFrame>(&j.w, NomesJanela::moldura::Logo)->isVisible());
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 
@@ -512,9 +523,9 @@ private slots:
         j.w.resize(800, 600);
         QTRY_COMPARE(j.w.size(), QSize(800, 600));
         // The settings page, the tallest, is open; its toolbar is within the window.
-        QCOMPARE(controle<QTabWidget>(&j.w, "sPageControl2")->currentIndex(), int(TForm2::PaginaConfig));
-        for (QWidget *b : {static_cast<QWidget *>(controle<QPushButton>(&j.w, "btnSalvar")),
-                           static_cast<QWidget *>(controle<QPushButton>(&j.w, "btnCancelar"))}) {
+        QCOMPARE(controle<QTabWidget>(&j.w, NomesJanela::moldura::Paginas)->currentIndex(), int(TForm2::PaginaConfig));
+        for (QWidget *b : {static_cast<QWidget *>(controle<QPushButton>(&j.w, NomesJanela::barra::Salvar)),
+                           static_cast<QWidget *>(controle<QPushButton>(&j.w, NomesJanela::barra::Cancelar))}) {
             QVERIFY(b->isVisible());
             const QRect r(b->mapTo(&j.w, QPoint(0, 0)), b->size());
             QVERIFY2(j.w.rect().contains(r),
@@ -528,15 +539,16 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         // Through the pages and modes that enable buttons.
-        for (const char *pagina : {"sbtnEmitente", "sbtnCliente", "sbtnProduto", "sbtnNFe"}) {
+        for (const char *pagina : {NomesJanela::lateral::Emitente, NomesJanela::lateral::Cliente,
+                                   NomesJanela::lateral::Produto, NomesJanela::lateral::NFe}) {
             j.clicar(pagina);
-            if (controle<QPushButton>(&j.w, "btnNovo")->isEnabled())
-                QTest::mouseClick(controle<QPushButton>(&j.w, "btnNovo"), Qt::LeftButton);
+            if (controle<QPushButton>(&j.w, NomesJanela::barra::Novo)->isEnabled())
+                QTest::mouseClick(controle<QPushButton>(&j.w, NomesJanela::barra::Novo), Qt::LeftButton);
             for (const QString &nome : botoesSemComando())
                 if (auto *b = j.w.findChild<QAbstractButton *>(nome))
                     QVERIFY2(!b->isEnabled(), qPrintable(nome));
-            if (controle<QPushButton>(&j.w, "btnCancelar")->isEnabled())
-                QTest::mouseClick(controle<QPushButton>(&j.w, "btnCancelar"), Qt::LeftButton);
+            if (controle<QPushButton>(&j.w, NomesJanela::barra::Cancelar)->isEnabled())
+                QTest::mouseClick(controle<QPushButton>(&j.w, NomesJanela::barra::Cancelar), Qt::LeftButton);
         }
         QStringList mudos;
         for (QAbstractButton *b : j.w.findChildren<QAbstractButton *>()) {
@@ -568,7 +580,7 @@ private slots:
         QCOMPARE(j.c<QPlainTextEdit>("sMemo9")->toPlainText(), longo);
         j.c<QLineEdit>("sEdit39")->setText(QStringLiteral("OPERADOR"));
         j.sd.d.queueButton(Dialogs::Yes);
-        j.clicar("btnSalvar");
+        j.clicar(NomesJanela::barra::Salvar);
         QCOMPARE(j.ini("IBDB", "UserName"), QStringLiteral("OPERADOR"));
         QCOMPARE(j.ini("NFe", "Fisco"), longo);
         QVERIFY(j.sd.d.unexpected().isEmpty());
@@ -579,7 +591,7 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         j.w.definirModo(TForm2::Modo::Browse);
-        j.clicar("btnSalvar");
+        j.clicar(NomesJanela::barra::Salvar);
         QVERIFY(j.sd.d.shown().empty());
     }
 
@@ -589,7 +601,7 @@ private slots:
         QVERIFY(j.pronta());
         j.w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&j.w));
-        controle<QTabWidget>(&j.w, "sPageControl2")->setCurrentIndex(TForm2::PaginaConfig);
+        controle<QTabWidget>(&j.w, NomesJanela::moldura::Paginas)->setCurrentIndex(TForm2::PaginaConfig);
         j.c<QTabWidget>("sPageControl4")->setCurrentIndex(3); // "Base de Dados"
         auto *usuario = j.c<QLineEdit>("sEdit39");
         auto *senha = j.c<QLineEdit>("sEdit58");
@@ -651,8 +663,8 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        j.clicar("sbtnEmitente");
-        j.clicar("btnNovo");
+        j.clicar(NomesJanela::lateral::Emitente);
+        j.clicar(NomesJanela::barra::Novo);
         // Another window of the program takes the focus and gives it back.
         QWidget outra(nullptr, Qt::Window);
         outra.show();
@@ -662,7 +674,7 @@ private slots:
         j.w.activateWindow();
         QTest::qWait(50);
         QCOMPARE(j.w.modo(), TForm2::Modo::Novo);
-        QVERIFY(controle<QPushButton>(&j.w, "btnSalvar")->isEnabled());
+        QVERIFY(controle<QPushButton>(&j.w, NomesJanela::barra::Salvar)->isEnabled());
     }
 
     void deferredSaveClosesTheProgressForm()
@@ -674,7 +686,7 @@ private slots:
         relogio.start();
         QVERIFY(j.w.GravarComTSalvaNota(0, [] {}));
         QVERIFY(!FormSalvando->isVisible());
-        QVERIFY(!controle<QTimer>(&j.w, "TSalva_Nota")->isActive());
+        QVERIFY(!controle<QTimer>(&j.w, NomesJanela::moldura::TimerGravacao)->isActive());
         QVERIFY(FormSalvando->sProgressBar1->isVisibleTo(FormSalvando));
         QVERIFY(!FormSalvando->sArcPreloader1->isVisibleTo(FormSalvando));
         QVERIFY(j.w.GravarComTSalvaNota(30, [] {}));

@@ -12,6 +12,10 @@
 #include "regras/RegrasNFe.h"
 #include "support/certs/TestCerts.h"
 #include "support/xml/XmlSchemaCheck.h"
+#include "ui/main/NomesJanela.h"
+#include "ui/notas/NomesPaginaCobranca.h"
+#include "ui/notas/NomesPaginaItens.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaItens.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -130,13 +134,13 @@ struct Janela : DigitacaoJanela {
     void cabecalho(const Caso &k)
     {
         QVERIFY(pronta());
-        QVERIFY(clicar("sbtnNFe"));
-        QVERIFY(clicar("btnNovo"));
+        QVERIFY(clicar(NomesJanela::lateral::NFe));
+        QVERIFY(clicar(NomesJanela::barra::Novo));
         aba(1);
-        buscarEEscolher("sEdit35", QStringLiteral("padaria"), "sPanel8", "DBGrid3");
+        buscarEEscolher(NomesPaginaNFe::buscas::Emitente, QStringLiteral("padaria"), "sPanel8", "DBGrid3");
         QCOMPARE(c<QComboBox>("sComboBox6")->currentIndex(), k.crt);
         aba(2);
-        buscarEEscolher("sEdit49", k.cliente, "sPanel10", "DBGrid4");
+        buscarEEscolher(NomesPaginaNFe::buscas::Cliente, k.cliente, "sPanel10", "DBGrid4");
         aba(0);
         escolher("sDBLookupComboBox1", 35);
         escolher("sDBLookupComboBox12", 3550308);
@@ -246,52 +250,53 @@ private slots:
 
         // The item: product and CFOP picked from their lists, the rest typed.
         j.aba(3);
-        QVERIFY(j.clicar("sButton9"));
-        j.digitar("sEdit22", caso.produto);
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
+        j.digitar(NomesPaginaNFe::buscas::ReferenciaProduto, caso.produto);
         QTRY_VERIFY(j.visivel("sPanel16"));
-        QTest::keyClick(j.c("sEdit22"), Qt::Key_Down);
+        QTest::keyClick(j.c(NomesPaginaNFe::buscas::ReferenciaProduto), Qt::Key_Down);
         QTest::keyClick(j.c<QTableView>("DBGrid6"), Qt::Key_Return);
         QVERIFY(CodigoProdutoAtual != 0);
-        j.digitar("sEdit70", caso.cfop);
+        j.digitar(NomesPaginaItens::produto::Cfop, caso.cfop);
         QTRY_VERIFY(j.visivel("sPanel21"));
         j.escolherNaGrade("DBGrid8");
-        QCOMPARE(j.texto("sEdit70"), caso.cfop);
+        QCOMPARE(j.texto(NomesPaginaItens::produto::Cfop), caso.cfop);
         j.texto("Quantidade", caso.quantidade);
-        j.c<QComboBox>("sComboBox5")->setCurrentIndex(0);
-        j.c<QTabWidget>("sPageControl9")->setCurrentIndex(1); // "Tributos", on "ICMS"
-        QVERIFY2(j.situacao("sDBLookupComboBox14", caso.icms), qPrintable("ICMS " + caso.icms + " not offered"));
+        j.c<QComboBox>(NomesPaginaItens::produto::Origem)->setCurrentIndex(0);
+        j.c<QTabWidget>(NomesPaginaNFe::abas::ProdutoETributos)->setCurrentIndex(1); // "Tributos", on "ICMS"
+        QVERIFY2(j.situacao(NomesPaginaItens::tributo::SituacaoIcms, caso.icms),
+                 qPrintable("ICMS " + caso.icms + " not offered"));
         if (!caso.aliquotaIcms.isEmpty()) {
-            j.c<QComboBox>("sComboBox19")->setCurrentIndex(3);
+            j.c<QComboBox>(NomesPaginaItens::tributo::ModalidadeIcms)->setCurrentIndex(3);
             j.texto("Base_ICMS", j.subtotal());
             j.texto("Aliquota_ICMS", caso.aliquotaIcms);
         }
         QString valorSt;
         if (caso.st) {
-            QVERIFY(j.visivel("sGroupBox40"));
+            QVERIFY(j.visivel(NomesPaginaItens::tributo::GrupoIcmsSt));
             // ST base: the item's value with a 40% margin, at 18%, less the own ICMS.
             const Decimal valor = j.p()->Subtotal->value();
             const Decimal base = valor.multipliedBy(Decimal(14, 1), 2);
             Decimal st = base.multipliedBy(Decimal(18, 2), 2);
             if (caso.icms != QLatin1String("202"))
                 st = st - j.p()->Valor_ICMS->value();
-            j.c<QComboBox>("sComboBox24")->setCurrentIndex(4);
-            j.texto("sCurrencyEdit37", QStringLiteral("40"));
+            j.c<QComboBox>(NomesPaginaItens::tributo::ModalidadeIcmsSt)->setCurrentIndex(4);
+            j.texto(NomesPaginaItens::tributo::MargemIcmsSt, QStringLiteral("40"));
             j.texto("Base_ICMSST", base.toBrazilian(2));
             j.texto("Aliquota_ICMSST", QStringLiteral("18"));
             j.texto("Valor_ICMSST", st.toBrazilian(2));
             valorSt = st.toXml(2);
         }
-        QVERIFY(j.situacao("sDBLookupComboBox16", caso.pisCofins));
-        QVERIFY(j.situacao("sDBLookupComboBox17", caso.pisCofins));
+        QVERIFY(j.situacao(NomesPaginaItens::tributo::SituacaoPis, caso.pisCofins));
+        QVERIFY(j.situacao(NomesPaginaItens::tributo::SituacaoCofins, caso.pisCofins));
         if (caso.pisCofins == QLatin1String("01")) {
             j.texto("Base_PIS", j.subtotal());
             j.texto("Aliquota_PIS", QStringLiteral("1,65"));
             j.texto("Base_COFINS", j.subtotal());
             j.texto("Aliquota_COFINS", QStringLiteral("7,6"));
         }
-        QVERIFY(j.clicar("sButton1"));
+        QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
         QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join('\n')));
-        QCOMPARE(j.c<QTreeWidget>("sListView1")->topLevelItemCount(), 1);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Itens)->topLevelItemCount(), 1);
 
         // Billing and payment of the total the pages show.
         const Decimal total = j.p()->sCurrencyEdit12->value();
@@ -308,20 +313,20 @@ private slots:
                 Decimal valor;
             } parcelas[] = {{"001", "10/05/2026", primeira}, {"002", "10/06/2026", total - primeira}};
             for (const auto &parcela : parcelas) {
-                j.texto("sEdit103", QLatin1String(parcela.numero));
-                j.texto("sDateEdit3", QLatin1String(parcela.vencimento));
-                j.texto("sCurrencyEdit16", parcela.valor.toBrazilian(2));
-                QVERIFY(j.clicar("sBitBtn10"));
+                j.texto(NomesPaginaCobranca::cobranca::Numero, QLatin1String(parcela.numero));
+                j.texto(NomesPaginaCobranca::cobranca::Vencimento, QLatin1String(parcela.vencimento));
+                j.texto(NomesPaginaCobranca::cobranca::Valor, parcela.valor.toBrazilian(2));
+                QVERIFY(j.clicar(NomesPaginaCobranca::cobranca::Adicionar));
             }
-            QCOMPARE(j.c<QTreeWidget>("sListView2")->topLevelItemCount(), 2);
+            QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)->topLevelItemCount(), 2);
         }
         j.aba(5);
-        j.opcao("sComboBox29", caso.parcelas ? 1 : 0);
-        j.opcao("sComboBox12", caso.parcelas ? 10 : 1); // bank slip, or cash
-        j.texto("sCurrencyEdit38", total.toBrazilian(2));
-        QVERIFY(j.clicar("sBitBtn15"));
+        j.opcao(NomesPaginaCobranca::pagamento::Forma, caso.parcelas ? 1 : 0);
+        j.opcao(NomesPaginaCobranca::pagamento::Meio, caso.parcelas ? 10 : 1); // bank slip, or cash
+        j.texto(NomesPaginaCobranca::pagamento::Valor, total.toBrazilian(2));
+        QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
         j.cenario.dialogos.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join('\n')));
         QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
         const int cod = j.cenario.banco.valor(QStringLiteral("select max(COD_PEDIDOS) from PEDIDOS")).toInt();

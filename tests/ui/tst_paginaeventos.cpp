@@ -9,8 +9,12 @@
 #include "platform/db/IBQuery.h"
 #include "support/TestEnv.h"
 #include "transmission/comum/PassosComuns.h"
+#include "ui/main/NomesJanela.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/NomesPaginaEventos.h"
+#include "ui/notas/NomesPaginaInutilizacao.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaEventos.h"
 #include "ui/notas/PaginaNFe.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -70,55 +74,60 @@ private slots:
         for (const QString &texto : {QStringLiteral("Onde se le Rua das Flores leia-se Rua das Palmeiras."),
                                      QStringLiteral("Complemento do endereco: Loja 2, fundos.")}) {
             j.paginaNFe();
-            QVERIFY(j.clicarVisivel("sBitBtn5"));
+            QVERIFY(j.clicarVisivel(NomesJanela::barra::CartaCorrecao));
             QCOMPARE(j.w->eventoEscolhido(), QStringLiteral("Carta de Correção"));
-            QCOMPARE(j.x<QTabWidget>("sPageControl3")->currentIndex(), 9);
-            QVERIFY(!controle<QPushButton>(&*j.w, "sBitBtn6")->isEnabled());
-            QVERIFY(j.x<QLabel>("sLabel72")->text().startsWith("A Carta de Correcao e disciplinada"));
-            j.x<QPlainTextEdit>("sMemo3")->setPlainText(texto);
-            QVERIFY(j.clicarVisivel("sBitBtn3"));
+            QCOMPARE(j.x<QTabWidget>(NomesPaginaNFe::abas::SubPaginas)->currentIndex(), 9);
+            QVERIFY(!controle<QPushButton>(&*j.w, NomesJanela::barra::Cancelamento)->isEnabled());
+            QVERIFY(j.x<QLabel>(NomesPaginaNFe::condicoes::Linha1)
+                        ->text()
+                        .startsWith("A Carta de Correcao e disciplinada"));
+            j.x<QPlainTextEdit>(NomesPaginaEventos::carta::Texto)->setPlainText(texto);
+            QVERIFY(j.clicarVisivel(NomesJanela::barra::Transmitir));
             QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
-            QCOMPARE(j.x<QLabel>("Label182")->text(), QStringLiteral("Evento Processado"));
-            QVERIFY(j.x<QFrame>("sPanel30")->isVisible());
-            QVERIFY(j.x<QPlainTextEdit>("sMemo4")->toPlainText().contains(QStringLiteral("Nº Protocolo: ")));
+            QCOMPARE(j.x<QLabel>(NomesPaginaNFe::retorno::Rotulo)->text(), QStringLiteral("Evento Processado"));
+            QVERIFY(j.x<QFrame>(NomesPaginaNFe::retorno::Painel)->isVisible());
+            QVERIFY(j.x<QPlainTextEdit>(NomesPaginaNFe::retorno::Texto)
+                        ->toPlainText()
+                        .contains(QStringLiteral("Nº Protocolo: ")));
             QVERIFY(j.w->eventoEscolhido().isEmpty());
         }
         QCOMPARE(c.contar("EVENTO_NFE"), 2);
         QCOMPARE(c.valor("select nSeqEvento from PEDIDOS where COD_PEDIDOS = 501"), "2");
-        QCOMPARE(j.x<QTableWidget>("sDBGrid2")->rowCount(), 2);
-        QCOMPARE(j.x<QTableWidget>("sDBGrid2")->item(1, 1)->text(), "2");
+        QCOMPARE(j.x<QTableWidget>(NomesPaginaEventos::carta::Eventos)->rowCount(), 2);
+        QCOMPARE(j.x<QTableWidget>(NomesPaginaEventos::carta::Eventos)->item(1, 1)->text(), "2");
         QVERIFY(QFileInfo::exists(
             c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".xml")));
         QVERIFY(QFileInfo::exists(
             c.pastaMes("CartaCorrecao/4. Retorno/CCe_NF_77_" + c.amb.hoje() + "_2" + c.marca() + ".xml")));
 
         j.paginaNFe();
-        QVERIFY(j.clicarVisivel("sBitBtn6"));
-        QCOMPARE(j.x<QTabWidget>("sPageControl3")->currentIndex(), 10);
-        j.x<QPlainTextEdit>("sMemo5")->setPlainText("Pedido cancelado pelo cliente antes da saida.");
-        QVERIFY(j.clicarVisivel("sBitBtn3"));
+        QVERIFY(j.clicarVisivel(NomesJanela::barra::Cancelamento));
+        QCOMPARE(j.x<QTabWidget>(NomesPaginaNFe::abas::SubPaginas)->currentIndex(), 10);
+        j.x<QPlainTextEdit>(NomesPaginaEventos::cancelamento::Justificativa)
+            ->setPlainText("Pedido cancelado pelo cliente antes da saida.");
+        QVERIFY(j.clicarVisivel(NomesJanela::barra::Transmitir));
         QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
-        QCOMPARE(j.x<QLabel>("Label182")->text(), QStringLiteral("Evento Processado!"));
+        QCOMPARE(j.x<QLabel>(NomesPaginaNFe::retorno::Rotulo)->text(), QStringLiteral("Evento Processado!"));
         QCOMPARE(c.valor("select SITUACAO_NF from PEDIDOS where COD_PEDIDOS = 501"), "S");
         QCOMPARE(c.valor("select nSeqEvento from PEDIDOS where COD_PEDIDOS = 501"), "2");
-        QCOMPARE(j.x<QTableWidget>("sDBGrid3")->rowCount(), 1);
+        QCOMPARE(j.x<QTableWidget>(NomesPaginaEventos::cancelamento::Eventos)->rowCount(), 1);
 
         // Reprint of the first letter from its list, and of the cancellation.
         for (const char *nome : {"CartaCorrecao.rav", "Cancelamento.rav"})
             QVERIFY(QFile::copy(sourceDir() + "/resources/reports/" + nome, c.amb.programa.file(nome)));
-        auto *paginas = j.x<QTabWidget>("sPageControl3");
+        auto *paginas = j.x<QTabWidget>(NomesPaginaNFe::abas::SubPaginas);
         paginas->setCurrentIndex(9);
-        auto *cartas = j.x<QTableWidget>("sDBGrid2");
+        auto *cartas = j.x<QTableWidget>(NomesPaginaEventos::carta::Eventos);
         cartas->setCurrentCell(0, 1);
         emit cartas->cellClicked(0, 1);
         c.amb.dialogos.d.clear();
-        QVERIFY(j.clicarVisivel("sButton11"));
+        QVERIFY(j.clicarVisivel(NomesPaginaEventos::carta::Imprimir));
         QCOMPARE(c.amb.dialogos.d.texts(), QStringList{}); // no logo: said at the issuer's save, not here
         QVERIFY(QFileInfo::exists(
             c.pastaMes("CartaCorrecao/Carta_PDF/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".pdf")));
         j.paginaNFe();
         paginas->setCurrentIndex(10);
-        QVERIFY(j.clicarVisivel("sButton12"));
+        QVERIFY(j.clicarVisivel(NomesPaginaEventos::cancelamento::Imprimir));
         QVERIFY(QFileInfo::exists(
             c.pastaMes("Cancelamento/Cancelamento_PDF/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".pdf")));
         c.guardarArtefatos("tst_paginaeventos/cartasECancelamento");
@@ -151,12 +160,13 @@ private slots:
         Janela j(c);
         const auto estado = [&j] {
             QString e;
-            for (QPushButton *b : {controle<QPushButton>(&*j.w, "sBitBtn4"), controle<QPushButton>(&*j.w, "sBitBtn5"),
-                                   controle<QPushButton>(&*j.w, "sBitBtn6")})
+            for (QPushButton *b : {controle<QPushButton>(&*j.w, NomesJanela::barra::Imprimir),
+                                   controle<QPushButton>(&*j.w, NomesJanela::barra::CartaCorrecao),
+                                   controle<QPushButton>(&*j.w, NomesJanela::barra::Cancelamento)})
                 e += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
             return e;
         };
-        auto *lista = j.x<QTableView>("sDBGrid1");
+        auto *lista = j.x<QTableView>(NomesPaginaNFe::GradeNotas);
         const auto situacaoNaLista = [lista] {
             const QModelIndex atual = lista->currentIndex();
             return lista->model()->index(atual.row(), ModeloListaNotas::Status).data().toString();
@@ -165,22 +175,22 @@ private slots:
         QCOMPARE(situacaoNaLista(), QStringLiteral(" - Nota Autorizada - "));
         QCOMPARE(estado(), "111");
 
-        QVERIFY(j.clicarVisivel(carta ? "sBitBtn5" : "sBitBtn6"));
-        j.x<QPlainTextEdit>(carta ? "sMemo3" : "sMemo5")
+        QVERIFY(j.clicarVisivel(carta ? NomesJanela::barra::CartaCorrecao : NomesJanela::barra::Cancelamento));
+        j.x<QPlainTextEdit>(carta ? NomesPaginaEventos::carta::Texto : NomesPaginaEventos::cancelamento::Justificativa)
             ->setPlainText(carta ? QStringLiteral("Onde se le Rua das Flores leia-se Rua das Palmeiras.")
                                  : QStringLiteral("Pedido cancelado pelo cliente antes da saida."));
-        QVERIFY(j.clicarVisivel("sBitBtn3"));
+        QVERIFY(j.clicarVisivel(NomesJanela::barra::Transmitir));
         QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
-        QVERIFY(j.x<QLabel>("Label182")->text().startsWith(QStringLiteral("Evento Processado")));
-        QVERIFY(j.x<QFrame>("sPanel30")->isVisible());
+        QVERIFY(j.x<QLabel>(NomesPaginaNFe::retorno::Rotulo)->text().startsWith(QStringLiteral("Evento Processado")));
+        QVERIFY(j.x<QFrame>(NomesPaginaNFe::retorno::Painel)->isVisible());
 
         QCOMPARE(j.w->listaNotas()->codigoSelecionado(), 501);
         QCOMPARE(situacaoNaLista(), situacao);
         QCOMPARE(estado(), comandos);
         // The invoice shows its events' sub-page tab, the rejection panel stays.
-        QVERIFY(j.x<QTabWidget>("sPageControl3")->isTabVisible(carta ? 9 : 10));
+        QVERIFY(j.x<QTabWidget>(NomesPaginaNFe::abas::SubPaginas)->isTabVisible(carta ? 9 : 10));
         QVERIFY(lista->isEnabled());
-        QVERIFY(!controle<QPushButton>(&*j.w, "sBitBtn3")->isEnabled());
+        QVERIFY(!controle<QPushButton>(&*j.w, NomesJanela::barra::Transmitir)->isEnabled());
         QVERIFY(j.w->eventoEscolhido().isEmpty());
     }
 
@@ -199,12 +209,13 @@ private slots:
         Janela j(c);
         QVERIFY(j.pronta());
         j.w->sbtnNFeClick();
-        QVERIFY(j.clicarVisivel(carta ? "sBitBtn5" : "sBitBtn6"));
-        auto *memo = j.x<QPlainTextEdit>(carta ? "sMemo3" : "sMemo5");
+        QVERIFY(j.clicarVisivel(carta ? NomesJanela::barra::CartaCorrecao : NomesJanela::barra::Cancelamento));
+        auto *memo = j.x<QPlainTextEdit>(carta ? NomesPaginaEventos::carta::Texto
+                                               : NomesPaginaEventos::cancelamento::Justificativa);
         const QString curto = QStringLiteral("Rua errada.");
         memo->setPlainText(curto);
         const qsizetype antes = m_sefaz->exchanges().size();
-        QVERIFY(j.clicarVisivel("sBitBtn3"));
+        QVERIFY(j.clicarVisivel(NomesJanela::barra::Transmitir));
         QCOMPARE(c.amb.dialogos.d.texts().size(), 1);
         QVERIFY(c.amb.dialogos.d.texts().first().contains(QStringLiteral("no mínimo 15")));
         QCOMPARE(m_sefaz->exchanges().size(), antes);
@@ -212,18 +223,19 @@ private slots:
         QVERIFY(memo->isEnabled());
         QCOMPARE(j.w->focusWidget(), memo);
         QCOMPARE(j.w->eventoEscolhido(), QString::fromUtf8(carta ? "Carta de Correção" : "Cancelamento"));
-        QCOMPARE(j.x<QTabWidget>("sPageControl3")->currentIndex(), carta ? 9 : 10);
-        QVERIFY(controle<QPushButton>(&*j.w, "sBitBtn3")->isEnabled());
-        QVERIFY(!(carta ? controle<QPushButton>(&*j.w, "sBitBtn6") : controle<QPushButton>(&*j.w, "sBitBtn5"))
+        QCOMPARE(j.x<QTabWidget>(NomesPaginaNFe::abas::SubPaginas)->currentIndex(), carta ? 9 : 10);
+        QVERIFY(controle<QPushButton>(&*j.w, NomesJanela::barra::Transmitir)->isEnabled());
+        QVERIFY(!(carta ? controle<QPushButton>(&*j.w, NomesJanela::barra::Cancelamento)
+                        : controle<QPushButton>(&*j.w, NomesJanela::barra::CartaCorrecao))
                      ->isEnabled());
-        QVERIFY(!j.x("sDBGrid1")->isEnabled());
+        QVERIFY(!j.x(NomesPaginaNFe::GradeNotas)->isEnabled());
 
         c.amb.dialogos.d.clear();
         memo->moveCursor(QTextCursor::End);
         memo->insertPlainText(QStringLiteral(" Leia-se Rua das Palmeiras."));
-        QVERIFY(j.clicarVisivel("sBitBtn3"));
+        QVERIFY(j.clicarVisivel(NomesJanela::barra::Transmitir));
         QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
-        QVERIFY(j.x<QLabel>("Label182")->text().startsWith(QStringLiteral("Evento Processado")));
+        QVERIFY(j.x<QLabel>(NomesPaginaNFe::retorno::Rotulo)->text().startsWith(QStringLiteral("Evento Processado")));
         QCOMPARE(c.contar("EVENTO_NFE"), 1);
         QVERIFY(j.w->eventoEscolhido().isEmpty());
     }
@@ -235,8 +247,10 @@ private slots:
         QTest::addColumn<QByteArray>("botao");
         QTest::addColumn<QByteArray>("rotulo");
         QTest::addColumn<int>("subPagina");
-        QTest::newRow("correction letter") << QByteArray("sBitBtn5") << QByteArray("lblNotaCarta") << 9;
-        QTest::newRow("cancellation") << QByteArray("sBitBtn6") << QByteArray("lblNotaCancelamento") << 10;
+        QTest::newRow("correction letter")
+            << QByteArray(NomesJanela::barra::CartaCorrecao) << QByteArray(NomesPaginaEventos::carta::Nota) << 9;
+        QTest::newRow("cancellation") << QByteArray(NomesJanela::barra::Cancelamento)
+                                      << QByteArray(NomesPaginaEventos::cancelamento::Nota) << 10;
     }
     void eventoNomeiaANota()
     {
@@ -254,7 +268,7 @@ private slots:
         Janela j(c);
         QVERIFY(j.pronta());
         j.paginaNFe();
-        auto *lista = j.x<QTableView>("sDBGrid1");
+        auto *lista = j.x<QTableView>(NomesPaginaNFe::GradeNotas);
         const auto clicarNaNota = [&](int cod) {
             const ModeloListaNotas *m = j.w->listaNotas()->modelo;
             for (int r = 0; r < m->rowCount(); ++r)
@@ -272,12 +286,12 @@ private slots:
         clicarNaNota(502);
         QCOMPARE(j.w->listaNotas()->codigoSelecionado(), 502);
         QVERIFY(j.clicarVisivel(botao.constData()));
-        QCOMPARE(j.x<QTabWidget>("sPageControl3")->currentIndex(), subPagina);
+        QCOMPARE(j.x<QTabWidget>(NomesPaginaNFe::abas::SubPaginas)->currentIndex(), subPagina);
         QVERIFY(nome->isVisible());
         QCOMPARE(nome->text(), dois);
 
         // Given up, another invoice chosen: the page names that one.
-        QVERIFY(j.clicar("btnCancelar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Cancelar));
         clicarNaNota(501);
         QCOMPARE(j.w->listaNotas()->codigoSelecionado(), 501);
         QCOMPARE(nome->text(), um);
@@ -298,21 +312,21 @@ private slots:
         Janela j(c);
         QVERIFY(j.pronta());
         j.paginaNFe();
-        auto *lista = j.x<QTableView>("sDBGrid1");
+        auto *lista = j.x<QTableView>(NomesPaginaNFe::GradeNotas);
         QCOMPARE(j.w->listaNotas()->codigoSelecionado(), 610);
-        auto *inutilizar = lista->findChild<QAction *>(QStringLiteral("I1"));
+        auto *inutilizar = lista->findChild<QAction *>(QString::fromLatin1(NomesPaginaInutilizacao::InutilizarNota));
         QVERIFY(inutilizar && inutilizar->isEnabled());
         inutilizar->trigger();
         QCOMPARE(j.x<QTabWidget>("sPageControl4")->currentIndex(), 2);
-        auto *nome = j.x<QLabel>("lblNotaInutilizacao");
+        auto *nome = j.x<QLabel>(NomesPaginaInutilizacao::Nota);
         QVERIFY(nome->isVisible());
         const QString dez = QString::fromUtf8("NF-e Nº 10 - Série 1 - Destinatário: Mercado Dez Ltda");
         QCOMPARE(nome->text(), dez);
-        j.x<QLineEdit>("sEdit65")->setText("12");
+        j.x<QLineEdit>(NomesPaginaInutilizacao::campo::NumeroFinal)->setText("12");
         QCOMPARE(nome->text(), QString());
-        j.x<QLineEdit>("sEdit65")->setText("10");
+        j.x<QLineEdit>(NomesPaginaInutilizacao::campo::NumeroFinal)->setText("10");
         QCOMPARE(nome->text(), dez);
-        j.x<QLineEdit>("sEdit74")->setText("2");
+        j.x<QLineEdit>(NomesPaginaInutilizacao::campo::Serie)->setText("2");
         QCOMPARE(nome->text(), QString());
         QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
     }
@@ -324,11 +338,13 @@ private slots:
         Janela j(c);
         m_sefaz->queue("NFeRecepcaoEvento4", QJsonObject{{"cStat", "128"}, {"evento", "573"}});
         j.paginaNFe();
-        QVERIFY(j.clicarVisivel("sBitBtn5"));
-        j.x<QPlainTextEdit>("sMemo3")->setPlainText("Onde se le Rua das Flores leia-se Rua das Palmeiras.");
-        QVERIFY(j.clicarVisivel("sBitBtn3"));
-        QCOMPARE(j.x<QLabel>("Label182")->text(), QStringLiteral("Evento Processado com Rejeição!"));
-        QVERIFY(j.x<QPlainTextEdit>("sMemo4")->toPlainText().contains("Status: 573"));
+        QVERIFY(j.clicarVisivel(NomesJanela::barra::CartaCorrecao));
+        j.x<QPlainTextEdit>(NomesPaginaEventos::carta::Texto)
+            ->setPlainText("Onde se le Rua das Flores leia-se Rua das Palmeiras.");
+        QVERIFY(j.clicarVisivel(NomesJanela::barra::Transmitir));
+        QCOMPARE(j.x<QLabel>(NomesPaginaNFe::retorno::Rotulo)->text(),
+                 QStringLiteral("Evento Processado com Rejeição!"));
+        QVERIFY(j.x<QPlainTextEdit>(NomesPaginaNFe::retorno::Texto)->toPlainText().contains("Status: 573"));
         QCOMPARE(c.contar("EVENTO_NFE"), 0);
     }
 
@@ -345,39 +361,42 @@ private slots:
         j.x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
         // The issuer search fills CNPJ, series, model, state, year and the files folder.
         PastaArquivos.clear();
-        auto *cnpj = j.x<QLineEdit>("sEdit83");
+        auto *cnpj = j.x<QLineEdit>(NomesPaginaInutilizacao::campo::Cnpj);
         cnpj->setFocus();
         QTest::keyClicks(cnpj, "345.678");
-        QVERIFY(j.x<QFrame>("sPanel25")->isVisible());
-        auto *emitentes = j.x<QTableWidget>("DBGrid9");
+        QVERIFY(j.x<QFrame>(NomesPaginaInutilizacao::PainelEmitentes)->isVisible());
+        auto *emitentes = j.x<QTableWidget>(NomesPaginaInutilizacao::GradeEmitentes);
         QCOMPARE(emitentes->rowCount(), 1);
         emitentes->setCurrentCell(0, 0);
         emit emitentes->cellDoubleClicked(0, 0);
         QCOMPARE(cnpj->text(), "12.345.678/0001-95");
         QCOMPARE(PastaArquivos, c.pastaArquivos());
-        QCOMPARE(j.x<LookupComboBox>("sDBLookupComboBox5")->keyValue().toInt(), 35);
-        j.x<QLineEdit>("sEdit105")->setText("26");
-        j.x<QLineEdit>("sEdit64")->setText("10");
-        j.x<QLineEdit>("sEdit65")->setText("12");
-        j.x<QPlainTextEdit>("sMemo6")->setPlainText("Numeracao pulada por falha do sistema.");
-        QVERIFY(j.clicarVisivel("sBitBtn8"));
+        QCOMPARE(j.x<LookupComboBox>(NomesPaginaInutilizacao::campo::Uf)->keyValue().toInt(), 35);
+        j.x<QLineEdit>(NomesPaginaInutilizacao::campo::Ano)->setText("26");
+        j.x<QLineEdit>(NomesPaginaInutilizacao::campo::NumeroInicial)->setText("10");
+        j.x<QLineEdit>(NomesPaginaInutilizacao::campo::NumeroFinal)->setText("12");
+        j.x<QPlainTextEdit>(NomesPaginaInutilizacao::campo::Justificativa)
+            ->setPlainText("Numeracao pulada por falha do sistema.");
+        QVERIFY(j.clicarVisivel(NomesPaginaInutilizacao::Inutilizar));
         QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
-        QCOMPARE(j.x<QLabel>("Label48")->text(), QStringLiteral("Inutilização realizada com sucesso."));
+        QCOMPARE(j.x<QLabel>(NomesPaginaInutilizacao::RotuloResposta)->text(),
+                 QStringLiteral("Inutilização realizada com sucesso."));
         QCOMPARE(c.contar("INUTILIZACAO_NF"), 1);
         QCOMPARE(c.valor("select STATUS from PEDIDOS where COD_PEDIDOS = 610"), "2");
         QCOMPARE(c.valor("select STATUS from PEDIDOS where COD_PEDIDOS = 620"), "0");
-        QCOMPARE(j.x<QTableWidget>("sDBGrid4")->rowCount(), 1);
+        QCOMPARE(j.x<QTableWidget>(NomesPaginaInutilizacao::Inutilizadas)->rowCount(), 1);
         // State 35 goes the direct way: the folded answer is in the settings memo.
         QVERIFY(j.x<QPlainTextEdit>("sMemo10")->toPlainText().startsWith("<?xml"));
         c.guardarArtefatos("tst_paginaeventos/inutilizacao");
 
         // A year of four digits is refused before anything is sent.
         const qsizetype antes = m_sefaz->exchanges().size();
-        j.x<QLineEdit>("sEdit83")->setText("12.345.678/0001-95");
-        j.x<QLineEdit>("sEdit105")->setMaxLength(4);
-        j.x<QLineEdit>("sEdit105")->setText("2026");
-        j.x<QPlainTextEdit>("sMemo6")->setPlainText("Numeracao pulada por falha do sistema.");
-        QVERIFY(j.clicarVisivel("sBitBtn8"));
+        j.x<QLineEdit>(NomesPaginaInutilizacao::campo::Cnpj)->setText("12.345.678/0001-95");
+        j.x<QLineEdit>(NomesPaginaInutilizacao::campo::Ano)->setMaxLength(4);
+        j.x<QLineEdit>(NomesPaginaInutilizacao::campo::Ano)->setText("2026");
+        j.x<QPlainTextEdit>(NomesPaginaInutilizacao::campo::Justificativa)
+            ->setPlainText("Numeracao pulada por falha do sistema.");
+        QVERIFY(j.clicarVisivel(NomesPaginaInutilizacao::Inutilizar));
         QCOMPARE(c.amb.dialogos.d.texts().last(),
                  QStringLiteral("O campo Ano deve conter 2 dígitos.(Ex.: 2016 = 16)."));
         QCOMPARE(m_sefaz->exchanges().size(), antes);
@@ -403,9 +422,9 @@ private slots:
         QVERIFY(j.pronta());
         j.w->sbtnConfigClick();
         j.x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
-        auto *cnpj = j.x<QLineEdit>("sEdit83");
-        auto *painel = j.x<QFrame>("sPanel25");
-        auto *emitentes = j.x<QTableWidget>("DBGrid9");
+        auto *cnpj = j.x<QLineEdit>(NomesPaginaInutilizacao::campo::Cnpj);
+        auto *painel = j.x<QFrame>(NomesPaginaInutilizacao::PainelEmitentes);
+        auto *emitentes = j.x<QTableWidget>(NomesPaginaInutilizacao::GradeEmitentes);
         cnpj->setFocus();
         QTest::keyClicks(cnpj, "98.765");
         QTest::keyClick(cnpj, Qt::Key(tecla));
@@ -415,13 +434,13 @@ private slots:
         QTest::keyClick(emitentes, Qt::Key_Return);
         QVERIFY(!painel->isVisible());
         QCOMPARE(cnpj->text(), "98.765.432/0001-98");
-        QCOMPARE(j.x<QLineEdit>("sEdit74")->text(), "3");
-        QCOMPARE(j.x<LookupComboBox>("sDBLookupComboBox5")->keyValue().toInt(), 29);
+        QCOMPARE(j.x<QLineEdit>(NomesPaginaInutilizacao::campo::Serie)->text(), "3");
+        QCOMPARE(j.x<LookupComboBox>(NomesPaginaInutilizacao::campo::Uf)->keyValue().toInt(), 29);
         QCOMPARE(PastaArquivos, "/dados/b");
         QCOMPARE(j.w->focusWidget(), cnpj);
         QTest::keyClick(cnpj, Qt::Key_Return);
         QVERIFY(!painel->isVisible());
-        QCOMPARE(j.w->focusWidget(), j.x("sEdit74"));
+        QCOMPARE(j.w->focusWidget(), j.x(NomesPaginaInutilizacao::campo::Serie));
         QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
     }
 
@@ -451,22 +470,27 @@ private slots:
         QWidget *janela = j.w.get();
         const auto lugares = [&] {
             QList<QRect> r;
-            for (const char *nome : {"sEdit74", "sEdit64", "sMemo6", "sBitBtn8", "sDBGrid4"}) {
+            for (const char *nome :
+                 {NomesPaginaInutilizacao::campo::Serie, NomesPaginaInutilizacao::campo::NumeroInicial,
+                  NomesPaginaInutilizacao::campo::Justificativa, NomesPaginaInutilizacao::Inutilizar,
+                  NomesPaginaInutilizacao::Inutilizadas}) {
                 QWidget *w = j.x(nome);
                 r << QRect(w->mapTo(janela, QPoint(0, 0)), w->size());
             }
             return r;
         };
         const QList<QRect> antes = lugares();
-        auto *painel = j.x<QFrame>(resposta ? "sPanel35" : "sPanel25");
+        auto *painel =
+            j.x<QFrame>(resposta ? NomesPaginaInutilizacao::PainelResposta : NomesPaginaInutilizacao::PainelEmitentes);
         if (resposta) {
             PainelRetorno p;
             p.mostrar = true;
             p.rotulo = QString::fromUtf8("Inutilização realizada com sucesso.");
             p.linhas = QStringList{QStringLiteral("Status: 102")};
-            mostrarPainelRetorno(painel, j.x<QLabel>("Label48"), j.x<QPlainTextEdit>("sMemo7"), p);
+            mostrarPainelRetorno(painel, j.x<QLabel>(NomesPaginaInutilizacao::RotuloResposta),
+                                 j.x<QPlainTextEdit>(NomesPaginaInutilizacao::TextoResposta), p);
         } else {
-            auto *cnpj = j.x<QLineEdit>("sEdit83");
+            auto *cnpj = j.x<QLineEdit>(NomesPaginaInutilizacao::campo::Cnpj);
             cnpj->setFocus();
             QTest::keyClicks(cnpj, "345");
         }
@@ -477,7 +501,7 @@ private slots:
         if (resposta)
             painel->setVisible(false);
         else
-            QTest::keyClick(j.x<QTableWidget>("DBGrid9"), Qt::Key_Escape);
+            QTest::keyClick(j.x<QTableWidget>(NomesPaginaInutilizacao::GradeEmitentes), Qt::Key_Escape);
         assentar();
         QVERIFY(!painel->isVisible());
         QCOMPARE(lugares(), antes);
@@ -492,14 +516,14 @@ private slots:
         QVERIFY(j.pronta());
         j.w->sbtnConfigClick();
         j.x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
-        auto *cnpj = j.x<QLineEdit>("sEdit83");
-        auto *emitentes = j.x<QTableWidget>("DBGrid9");
+        auto *cnpj = j.x<QLineEdit>(NomesPaginaInutilizacao::campo::Cnpj);
+        auto *emitentes = j.x<QTableWidget>(NomesPaginaInutilizacao::GradeEmitentes);
         cnpj->setFocus();
         QTest::keyClick(cnpj, Qt::Key_Down); // nothing typed: every issuer
         QCOMPARE(emitentes->rowCount(), 1);
         QCOMPARE(j.w->focusWidget(), emitentes);
         QTest::keyClick(emitentes, Qt::Key_Escape);
-        QVERIFY(!j.x("sPanel25")->isVisible());
+        QVERIFY(!j.x(NomesPaginaInutilizacao::PainelEmitentes)->isVisible());
         QCOMPARE(j.w->focusWidget(), cnpj);
         QVERIFY(cnpj->text().isEmpty());
         QTest::keyClicks(cnpj, "12");
@@ -518,14 +542,15 @@ private slots:
         j.x<QComboBox>("sComboBox15")->setCurrentIndex(1);
         m_sefaz->queue("NFeStatusServico4", QJsonObject{{"cStat", "107"}});
         QVERIFY(j.clicarVisivel("sButton2"));
-        QCOMPARE(j.x<QLabel>("sLabel14")->text(), "Servico em Operacao");
-        QVERIFY(j.x<QLabel>("sImage3")->isVisible());
-        QVERIFY(!j.x<QLabel>("sImage4")->isVisible());
+        QCOMPARE(j.x<QLabel>(NomesPaginaInutilizacao::StatusTexto)->text(), "Servico em Operacao");
+        QVERIFY(j.x<QLabel>(NomesPaginaInutilizacao::StatusOk)->isVisible());
+        QVERIFY(!j.x<QLabel>(NomesPaginaInutilizacao::StatusFalha)->isVisible());
         m_sefaz->queue("NFeStatusServico4", QJsonObject{{"cStat", "108"}});
         QVERIFY(j.clicarVisivel("sButton2"));
-        QCOMPARE(j.x<QLabel>("sLabel14")->text(), "108 - Servico Paralisado Momentaneamente (curto prazo)");
-        QVERIFY(!j.x<QLabel>("sImage3")->isVisible());
-        QVERIFY(j.x<QLabel>("sImage4")->isVisible());
+        QCOMPARE(j.x<QLabel>(NomesPaginaInutilizacao::StatusTexto)->text(),
+                 "108 - Servico Paralisado Momentaneamente (curto prazo)");
+        QVERIFY(!j.x<QLabel>(NomesPaginaInutilizacao::StatusOk)->isVisible());
+        QVERIFY(j.x<QLabel>(NomesPaginaInutilizacao::StatusFalha)->isVisible());
         QCOMPARE(m_sefaz->lastExchange()["path"].toString().section('/', 1, 2), "BA/2");
         QVERIFY2(c.amb.dialogos.d.shown().empty(), qPrintable(c.amb.dialogos.d.texts().join(" | ")));
     }
@@ -590,7 +615,8 @@ private slots:
         QCOMPARE(linhas.filter("timed out").size(), detalhe ? 1 : 0);
         if (detalhe)
             QVERIFY2(linhas.filter("timed out").first().startsWith("Detalhe: "), qPrintable(texto));
-        for (const char *nome : {"sLabel14", "sImage3", "sImage4"})
+        for (const char *nome : {NomesPaginaInutilizacao::StatusTexto, NomesPaginaInutilizacao::StatusOk,
+                                 NomesPaginaInutilizacao::StatusFalha})
             QVERIFY2(!j.x(nome)->isVisible(), nome);
         QCOMPARE(m_sefaz->exchanges().size() > antes, espera);
     }
@@ -601,10 +627,12 @@ private slots:
         CenarioEventos c(*m_sefaz);
         Janela j(c);
         j.w->sbtnEmitenteClick();
-        QVERIFY(j.clicarVisivel("btnNovo"));
-        QVERIFY(j.clicarVisivel("btnCancelar"));
+        QVERIFY(j.clicarVisivel(NomesJanela::barra::Novo));
+        QVERIFY(j.clicarVisivel(NomesJanela::barra::Cancelar));
         j.w->sbtnConfigClick();
-        for (const char *nome : {"sButton2", "sBitBtn8", "sEdit83", "sEdit64", "sEdit69", "sMemo6"})
+        for (const char *nome :
+             {"sButton2", NomesPaginaInutilizacao::Inutilizar, NomesPaginaInutilizacao::campo::Cnpj,
+              NomesPaginaInutilizacao::campo::NumeroInicial, "sEdit69", NomesPaginaInutilizacao::campo::Justificativa})
             QVERIFY2(j.x(nome)->isEnabled(), nome);
     }
 };

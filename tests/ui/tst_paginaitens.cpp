@@ -14,6 +14,9 @@
 #include "support/xml/ElementTree.h"
 #include "support/xml/XmlSchemaCheck.h"
 #include "transmission/geracao/CenarioGeracao.h"
+#include "ui/notas/NomesPaginaCobranca.h"
+#include "ui/notas/NomesPaginaItens.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaCobranca.h"
 #include "ui/notas/PaginaDeclaracoesImportacao.h"
 #include "ui/notas/PaginaItens.h"
@@ -42,13 +45,13 @@ struct JanelaComBanco : JanelaTeste {
         abrirBanco(cenario.banco.arquivo.path());
         mostrarAtivada();
         // The invoice controls open as "Novo" and "Editar" open them.
-        auto *paginas = c<QTabWidget>("sPageControl3");
+        auto *paginas = c<QTabWidget>(NomesPaginaNFe::abas::SubPaginas);
         w->ControlarComponentesDeUmTab(paginas->widget(3), true);
         cenario.dialogos.d.clear();
     }
     ~JanelaComBanco() { w.reset(); }
     PaginaItens *p() const { return w->paginaItens(); }
-    QTreeWidget *lista() { return c<QTreeWidget>("sListView1"); }
+    QTreeWidget *lista() { return c<QTreeWidget>(NomesPaginaNFe::listas::Itens); }
     QStringList linha(int i)
     {
         QStringList t;
@@ -66,22 +69,22 @@ struct JanelaComBanco : JanelaTeste {
     // One item through the form: "Incluir", the fields, "Adicionar".
     void adicionar(int produto, const QString &ref, const QString &qtd, const QString &preco, bool comImpostos)
     {
-        QVERIFY(clicar("sButton9"));
+        QVERIFY(clicar(NomesPaginaItens::lista::Incluir));
         CodigoProdutoAtual = produto;
-        texto("sEdit22", ref);
-        texto("sEdit31", QStringLiteral("Produto ") + ref);
-        texto("sEdit34", QStringLiteral("7896543210982"));
-        texto("sEdit33", QStringLiteral("11010010"));
-        texto("sEdit127", QStringLiteral("0100300"));
-        texto("sEdit30", QStringLiteral("UN"));
-        texto("sEdit70", QStringLiteral("5102"));
+        texto(NomesPaginaNFe::buscas::ReferenciaProduto, ref);
+        texto(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("Produto ") + ref);
+        texto(NomesPaginaItens::produto::Ean, QStringLiteral("7896543210982"));
+        texto(NomesPaginaItens::produto::Ncm, QStringLiteral("11010010"));
+        texto(NomesPaginaItens::produto::Cest, QStringLiteral("0100300"));
+        texto(NomesPaginaItens::produto::Unidade, QStringLiteral("UN"));
+        texto(NomesPaginaItens::produto::Cfop, QStringLiteral("5102"));
         texto("Quantidade", qtd);
         texto("Valor_Produto", preco);
-        c<QComboBox>("sComboBox5")->setCurrentIndex(0);
-        chave("sDBLookupComboBox14", QStringLiteral("00"));
-        chave("sDBLookupComboBox16", QStringLiteral("01"));
-        chave("sDBLookupComboBox17", QStringLiteral("01"));
-        c<QComboBox>("sComboBox19")->setCurrentIndex(3);
+        c<QComboBox>(NomesPaginaItens::produto::Origem)->setCurrentIndex(0);
+        chave(NomesPaginaItens::tributo::SituacaoIcms, QStringLiteral("00"));
+        chave(NomesPaginaItens::tributo::SituacaoPis, QStringLiteral("01"));
+        chave(NomesPaginaItens::tributo::SituacaoCofins, QStringLiteral("01"));
+        c<QComboBox>(NomesPaginaItens::tributo::ModalidadeIcms)->setCurrentIndex(3);
         const QString subtotal = c<QLineEdit>("Subtotal")->text();
         if (comImpostos) {
             texto("Valor_Desc", QStringLiteral("2,00"));
@@ -92,14 +95,14 @@ struct JanelaComBanco : JanelaTeste {
             texto("Aliquota_PIS", QStringLiteral("0,65"));
             texto("Base_COFINS", subtotal);
             texto("Aliquota_COFINS", QStringLiteral("3"));
-            chave("sDBLookupComboBox15", QStringLiteral("50"));
-            texto("sEdit6", QStringLiteral("999"));
+            chave(NomesPaginaItens::tributo::SituacaoIpi, QStringLiteral("50"));
+            texto(NomesPaginaItens::tributo::CodigoEnquadramento, QStringLiteral("999"));
             texto("Base_IPI", subtotal);
             texto("Aliquota_IPI", QStringLiteral("5"));
             texto("Valor_IPI", QStringLiteral("5,00"));
             texto("Valor_TotTrib", QStringLiteral("12,34"));
         }
-        QVERIFY(clicar("sButton1"));
+        QVERIFY(clicar(NomesPaginaNFe::botoes::AdicionarItem));
     }
     // The summary page into the invoice row, as the invoice save stores it,
     // under a normal-regime issuer (the items here carry CST codes).
@@ -142,12 +145,12 @@ struct JanelaComBanco : JanelaTeste {
         c->sComboBox29->setCurrentIndex(0);
         c->sComboBox12->setCurrentIndex(1);
         c->sCurrencyEdit38->setText(valor);
-        QVERIFY(clicar("sBitBtn15"));
+        QVERIFY(clicar(NomesPaginaCobranca::pagamento::Adicionar));
     }
     // The codes the ICMS situation list offers.
     QStringList situacoesIcms()
     {
-        auto *l = c<LookupComboBox>("sDBLookupComboBox14");
+        auto *l = c<LookupComboBox>(NomesPaginaItens::tributo::SituacaoIcms);
         QStringList t;
         for (int i = 0; i < l->count(); ++i)
             t << l->itemData(i).toString();
@@ -179,8 +182,8 @@ QString assinar(const QString &arquivo)
 // IPI 50 at 5% of the item's 7.23: the value follows base and rate as typed.
 void chaveIpi(JanelaComBanco &j)
 {
-    j.chave("sDBLookupComboBox15", QStringLiteral("50"));
-    j.texto("sEdit6", QStringLiteral("999"));
+    j.chave(NomesPaginaItens::tributo::SituacaoIpi, QStringLiteral("50"));
+    j.texto(NomesPaginaItens::tributo::CodigoEnquadramento, QStringLiteral("999"));
     j.texto("Aliquota_IPI", QStringLiteral("5"));
     j.texto("Base_IPI", QStringLiteral("7,23"));
 }
@@ -222,15 +225,16 @@ private slots:
         QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("141.04"));
         QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("137.04"));
         QCOMPARE(xml(j.p()->sCurrencyEdit18), QStringLiteral("18.00"));
-        QCOMPARE(j.c<QLabel>("sLabel84")->text(), QStringLiteral("Total da Nota: R$ 141.04"));
-        QCOMPARE(j.c<QLabel>("sLabel85")->text(), j.c<QLabel>("sLabel84")->text());
+        QCOMPARE(j.c<QLabel>(NomesPaginaItens::lista::TotalNota)->text(), QStringLiteral("Total da Nota: R$ 141.04"));
+        QCOMPARE(j.c<QLabel>(NomesPaginaItens::lista::TotalPagamento)->text(),
+                 j.c<QLabel>(NomesPaginaItens::lista::TotalNota)->text());
 
         // The document needs its payment: one in cash, entered on its page.
         auto *c = j.w->paginaCobranca();
         c->sComboBox29->setCurrentIndex(0);
         c->sComboBox12->setCurrentIndex(1);
         c->sCurrencyEdit38->setText(QStringLiteral("141,04"));
-        QVERIFY(j.clicar("sBitBtn15"));
+        QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
 
         const QStringList antes = j.linhas();
         j.gravar();
@@ -306,7 +310,7 @@ private slots:
         j.adicionar(503, QStringLiteral("C-3"), QStringLiteral("3"), QStringLiteral("5"), false);
         j.adicionar(502, QStringLiteral("B-2"), QStringLiteral("9"), QStringLiteral("9"), false);
         QCOMPARE(j.cenario.mensagens(), QStringList{QString::fromUtf8("Produto já adicionado.")});
-        QVERIFY(j.clicar("sButton10"));
+        QVERIFY(j.clicar(NomesPaginaNFe::botoes::CancelarItem));
         const QStringList antes = j.linhas();
         QCOMPARE(antes.size(), 3);
 
@@ -316,11 +320,12 @@ private slots:
         j.p()->sListView1DblClick();
         QVERIFY(j.w->editandoItem());
         QCOMPARE(j.lista()->topLevelItemCount(), 2);
-        QCOMPARE(j.c<QLineEdit>("sEdit22")->text(), QStringLiteral("B-2"));
-        QCOMPARE(j.c<LookupComboBox>("sDBLookupComboBox16")->keyValue().toString(), QStringLiteral("01"));
+        QCOMPARE(j.c<QLineEdit>(NomesPaginaNFe::buscas::ReferenciaProduto)->text(), QStringLiteral("B-2"));
+        QCOMPARE(j.c<LookupComboBox>(NomesPaginaItens::tributo::SituacaoPis)->keyValue().toString(),
+                 QStringLiteral("01"));
         QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("20.00")); // the quick summary without it
-        j.c<QLineEdit>("sEdit22")->clear();
-        QVERIFY(j.clicar("sButton10"));
+        j.c<QLineEdit>(NomesPaginaNFe::buscas::ReferenciaProduto)->clear();
+        QVERIFY(j.clicar(NomesPaginaNFe::botoes::CancelarItem));
         QVERIFY(!j.w->editandoItem());
         QCOMPARE(j.linhas(), antes);
         QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("30.00"));
@@ -330,7 +335,7 @@ private slots:
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         j.p()->sListView1DblClick();
         j.texto("Quantidade", QStringLiteral("4"));
-        QVERIFY(j.clicar("sButton1"));
+        QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
         QCOMPARE(j.lista()->topLevelItem(0)->text(0), QStringLiteral("A-1"));
         QCOMPARE(j.lista()->topLevelItem(0)->text(9), QStringLiteral("20,00"));
         QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("45.00"));
@@ -397,7 +402,7 @@ private slots:
             c->sEdit103->setText(n);
             c->sDateEdit3->setText(data);
             c->sCurrencyEdit16->setText(v);
-            QVERIFY(j.clicar("sBitBtn10"));
+            QVERIFY(j.clicar(NomesPaginaCobranca::cobranca::Adicionar));
         };
         duplicata("003", "01/03/2025", "30,30");
         duplicata("001", "", "10");
@@ -418,12 +423,12 @@ private slots:
         c->sEdit23->setText("12345678000190");
         c->sComboBox26->setCurrentIndex(2);
         c->sEdit121->setText("AUT1");
-        QVERIFY(j.clicar("sBitBtn15"));
+        QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
         QVERIFY(!c->sGroupBox42->isEnabled());
         c->sComboBox29->setCurrentIndex(0);
         c->sComboBox12->setCurrentIndex(10);
         c->sCurrencyEdit38->setText("1");
-        QVERIFY(j.clicar("sBitBtn15"));
+        QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
         QCOMPARE(c->sListView5->topLevelItem(1)->text(7), QStringLiteral("03"));
         QCOMPARE(c->sListView5->topLevelItem(1)->text(8), QStringLiteral("02"));
         QCOMPARE(c->sListView5->topLevelItem(1)->text(3), QStringLiteral("2"));
@@ -431,15 +436,15 @@ private slots:
         j.cenario.dialogos.d.clear();
         c->sRadioGroup2->setItemIndex(2);
         c->sEdit115->setText("123");
-        QVERIFY(j.clicar("sButton7"));
+        QVERIFY(j.clicar(NomesPaginaCobranca::referenciada::Adicionar));
         QCOMPARE(j.cenario.mensagens(), QStringList{QStringLiteral("Informe a UF da nota fiscal referenciada.")});
         c->sDBLookupComboBox20->setKeyValue(35);
         c->sEdit128->setText("2401");
-        QVERIFY(j.clicar("sButton7"));
+        QVERIFY(j.clicar(NomesPaginaCobranca::referenciada::Adicionar));
         c->sRadioGroup2->setItemIndex(0);
         c->sEdit113->setText("35241212345678000190550010000000171123456780");
         c->sEdit114->setText("ignorada");
-        QVERIFY(j.clicar("sButton7"));
+        QVERIFY(j.clicar(NomesPaginaCobranca::referenciada::Adicionar));
         QCOMPARE(c->sListView10->topLevelItemCount(), 2);
         QCOMPARE(c->sListView10->topLevelItem(0)->text(2), QString()); // NF-e keeps only its key
         QCOMPARE(c->sListView10->topLevelItem(1)->text(8), QStringLiteral("35"));
@@ -591,7 +596,7 @@ private slots:
         QCOMPARE(j.c<QLineEdit>("Valor_Produto")->text(), QStringLiteral("0,125"));
         j.texto("Quantidade", QStringLiteral("2000"));
         QCOMPARE(xml(j.p()->Subtotal), QStringLiteral("250.00"));
-        QVERIFY(j.clicar("sButton1"));
+        QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
         QCOMPARE(j.linha(0)[7], QStringLiteral("0,125"));
         QCOMPARE(j.linha(0)[9], QStringLiteral("250,00"));
         QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("256.00"));
@@ -621,18 +626,18 @@ private slots:
     {
         JanelaComBanco j;
         auto *regime = j.c<QComboBox>("sComboBox6");
-        auto *icms = j.c<LookupComboBox>("sDBLookupComboBox14");
+        auto *icms = j.c<LookupComboBox>(NomesPaginaItens::tributo::SituacaoIcms);
         const QStringList cst{QStringLiteral("00"), QStringLiteral("10")};
         const QStringList csosn{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("202"),
                                 QStringLiteral("400"), QStringLiteral("900")};
         regime->setCurrentIndex(2); // over the sublimit (CRT 2)
-        QVERIFY(j.clicar("sButton9"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
         QCOMPARE(j.situacoesIcms(), cst);
         regime->setCurrentIndex(1); // simple national (CRT 1)
         icms->showPopup();
         icms->hidePopup();
         QCOMPARE(j.situacoesIcms(), csosn);
-        j.chave("sDBLookupComboBox14", QStringLiteral("202"));
+        j.chave(NomesPaginaItens::tributo::SituacaoIcms, QStringLiteral("202"));
         regime->setCurrentIndex(3); // normal regime (CRT 3)
         icms->showPopup();
         icms->hidePopup();
@@ -648,28 +653,28 @@ private slots:
     {
         JanelaComBanco j;
         j.c<QComboBox>("sComboBox6")->setCurrentIndex(3);
-        QVERIFY(j.clicar("sButton9"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
         CodigoProdutoAtual = 601;
-        j.texto("sEdit22", QStringLiteral("ST-1"));
-        j.texto("sEdit31", QStringLiteral("Produto com ST"));
-        j.texto("sEdit34", QStringLiteral("7896543210982"));
-        j.texto("sEdit33", QStringLiteral("22011000"));
-        j.texto("sEdit127", QString());
-        j.texto("sEdit30", QStringLiteral("UN"));
-        j.texto("sEdit70", QStringLiteral("5405"));
+        j.texto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("ST-1"));
+        j.texto(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("Produto com ST"));
+        j.texto(NomesPaginaItens::produto::Ean, QStringLiteral("7896543210982"));
+        j.texto(NomesPaginaItens::produto::Ncm, QStringLiteral("22011000"));
+        j.texto(NomesPaginaItens::produto::Cest, QString());
+        j.texto(NomesPaginaItens::produto::Unidade, QStringLiteral("UN"));
+        j.texto(NomesPaginaItens::produto::Cfop, QStringLiteral("5405"));
         j.texto("Quantidade", QStringLiteral("3"));
         j.texto("Valor_Produto", QStringLiteral("2,41"));
-        j.c<QComboBox>("sComboBox5")->setCurrentIndex(0);
-        auto *icms = j.c<LookupComboBox>("sDBLookupComboBox14");
-        auto *grupoSt = j.c<QWidget>("sGroupBox40");
+        j.c<QComboBox>(NomesPaginaItens::produto::Origem)->setCurrentIndex(0);
+        auto *icms = j.c<LookupComboBox>(NomesPaginaItens::tributo::SituacaoIcms);
+        auto *grupoSt = j.c<QWidget>(NomesPaginaItens::tributo::GrupoIcmsSt);
         QVERIFY(grupoSt->isHidden());
-        j.chave("sDBLookupComboBox14", QStringLiteral("10"));
+        j.chave(NomesPaginaItens::tributo::SituacaoIcms, QStringLiteral("10"));
         emit icms->activated(icms->currentIndex());
         QVERIFY(!grupoSt->isHidden());
         QVERIFY(j.c<QWidget>("Base_ICMS")->isEnabled()); // CST 10 has its own ICMS too
-        j.chave("sDBLookupComboBox16", QStringLiteral("01"));
-        j.chave("sDBLookupComboBox17", QStringLiteral("01"));
-        j.c<QComboBox>("sComboBox19")->setCurrentIndex(3);
+        j.chave(NomesPaginaItens::tributo::SituacaoPis, QStringLiteral("01"));
+        j.chave(NomesPaginaItens::tributo::SituacaoCofins, QStringLiteral("01"));
+        j.c<QComboBox>(NomesPaginaItens::tributo::ModalidadeIcms)->setCurrentIndex(3);
         QCOMPARE(xml(j.p()->Subtotal), QStringLiteral("7.23"));
         j.texto("Base_ICMS", QStringLiteral("7,23"));
         j.texto("Aliquota_ICMS", QStringLiteral("4"));
@@ -687,20 +692,20 @@ private slots:
 
         // Without its ST values and CEST the item is not taken.
         j.cenario.dialogos.d.clear();
-        QVERIFY(j.clicar("sButton1"));
+        QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
         const QString recusa = j.cenario.mensagens().join('\n');
         for (const char *campo : {"Modalidade BC ICMS ST", "Base ICMS ST (R$)", "ICMS ST (%)", "CEST"})
             QVERIFY2(recusa.contains(QLatin1String(campo)), qPrintable(recusa));
         QCOMPARE(j.lista()->topLevelItemCount(), 0);
 
-        j.c<QComboBox>("sComboBox24")->setCurrentIndex(4);
-        j.texto("sCurrencyEdit37", QStringLiteral("40"));
+        j.c<QComboBox>(NomesPaginaItens::tributo::ModalidadeIcmsSt)->setCurrentIndex(4);
+        j.texto(NomesPaginaItens::tributo::MargemIcmsSt, QStringLiteral("40"));
         j.texto("Base_ICMSST", QStringLiteral("10,12"));
         j.texto("Aliquota_ICMSST", QStringLiteral("18"));
         j.texto("Valor_ICMSST", QStringLiteral("1,53")); // 10.12 x 18% - 0.29
-        j.texto("sEdit127", QStringLiteral("0300700"));
+        j.texto(NomesPaginaItens::produto::Cest, QStringLiteral("0300700"));
         j.cenario.dialogos.d.clear();
-        QVERIFY(j.clicar("sButton1"));
+        QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
         QVERIFY2(j.cenario.mensagens().isEmpty(), qPrintable(j.cenario.mensagens().join('\n')));
         QCOMPARE(j.lista()->topLevelItemCount(), 1);
         QCOMPARE(j.linha(0)[17], QStringLiteral("1,6533"));
@@ -709,7 +714,7 @@ private slots:
         QCOMPARE(xml(j.p()->sCurrencyEdit24), QStringLiteral("10.12"));
         QCOMPARE(xml(j.p()->sCurrencyEdit18), QStringLiteral("0.29"));
         QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("9.12"));
-        QCOMPARE(j.c<QLabel>("sLabel84")->text(), QStringLiteral("Total da Nota: R$ 9.12"));
+        QCOMPARE(j.c<QLabel>(NomesPaginaItens::lista::TotalNota)->text(), QStringLiteral("Total da Nota: R$ 9.12"));
 
         j.pagar(QStringLiteral("9,12"));
         j.gravar();
@@ -759,7 +764,7 @@ private slots:
         j.p()->sCurrencyEdit29->clear();
         QTest::keyClicks(j.p()->sCurrencyEdit29, QStringLiteral("10,00"));
         QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("110.00"));
-        QCOMPARE(j.c<QLabel>("sLabel84")->text(), QStringLiteral("Total da Nota: R$ 110.00"));
+        QCOMPARE(j.c<QLabel>(NomesPaginaItens::lista::TotalNota)->text(), QStringLiteral("Total da Nota: R$ 110.00"));
     }
 
     // NCM, CEST and CFOP typed in the item form with the dots of their printed
@@ -773,24 +778,25 @@ private slots:
         j.cenario.banco.executar(QStringLiteral("insert into PRODUTOS (COD_PRODUTOS, REFERENCIA, NOME, NCM, APR_UND, "
                                                 "PRC_VENDA) values (501, 'CAF-1', 'Café torrado', '09012100', "
                                                 "'KG', 10);"));
-        QVERIFY(j.clicar("sButton9"));
+        QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
         j.w->ligarBuscasNota(true);
-        j.digitar("sEdit22", QStringLiteral("CAF"));
+        j.digitar(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("CAF"));
         j.escolherNaGrade("DBGrid6");
         QCOMPARE(CodigoProdutoAtual, 501);
         j.texto("Quantidade", QStringLiteral("2"));
         j.texto("Valor_Produto", QStringLiteral("10,00"));
-        j.c<QComboBox>("sComboBox5")->setCurrentIndex(0);
-        j.chave("sDBLookupComboBox14", QStringLiteral("00"));
-        j.chave("sDBLookupComboBox16", QStringLiteral("01"));
-        j.chave("sDBLookupComboBox17", QStringLiteral("01"));
-        j.c<QComboBox>("sComboBox19")->setCurrentIndex(3); // ICMS 00 takes its base mode
-        j.digitar("sEdit33", QStringLiteral("0901.21.00"));
-        j.digitar("sEdit127", QStringLiteral("17.096.00"));
-        j.digitar("sEdit70", QStringLiteral("5.102"));
+        j.c<QComboBox>(NomesPaginaItens::produto::Origem)->setCurrentIndex(0);
+        j.chave(NomesPaginaItens::tributo::SituacaoIcms, QStringLiteral("00"));
+        j.chave(NomesPaginaItens::tributo::SituacaoPis, QStringLiteral("01"));
+        j.chave(NomesPaginaItens::tributo::SituacaoCofins, QStringLiteral("01"));
+        j.c<QComboBox>(NomesPaginaItens::tributo::ModalidadeIcms)->setCurrentIndex(3); // ICMS 00 takes its base mode
+        j.digitar(NomesPaginaItens::produto::Ncm, QStringLiteral("0901.21.00"));
+        j.digitar(NomesPaginaItens::produto::Cest, QStringLiteral("17.096.00"));
+        j.digitar(NomesPaginaItens::produto::Cfop, QStringLiteral("5.102"));
         // Typed whole: the edits take the printed forms.
-        QCOMPARE(j.c<QLineEdit>("sEdit33")->text() + "|" + j.c<QLineEdit>("sEdit127")->text() + "|" +
-                     j.c<QLineEdit>("sEdit70")->text(),
+        QCOMPARE(j.c<QLineEdit>(NomesPaginaItens::produto::Ncm)->text() + "|" +
+                     j.c<QLineEdit>(NomesPaginaItens::produto::Cest)->text() + "|" +
+                     j.c<QLineEdit>(NomesPaginaItens::produto::Cfop)->text(),
                  QStringLiteral("0901.21.00|17.096.00|5.102"));
 
         struct Recusa {
@@ -798,9 +804,15 @@ private slots:
             QString texto, campo;
         };
         const Recusa recusas[] = {
-            {"sEdit33", "0901.21.0", "NCM"},  {"sEdit33", "0901210", "NCM"},    {"sEdit33", "090121000", "NCM"},
-            {"sEdit33", "0901.2A.00", "NCM"}, {"sEdit127", "17.096.0", "CEST"}, {"sEdit127", "1709600X", "CEST"},
-            {"sEdit70", "51.02", "CFOP"},     {"sEdit70", "4102", "CFOP"},      {"sEdit70", "5I02", "CFOP"},
+            {NomesPaginaItens::produto::Ncm, "0901.21.0", "NCM"},
+            {NomesPaginaItens::produto::Ncm, "0901210", "NCM"},
+            {NomesPaginaItens::produto::Ncm, "090121000", "NCM"},
+            {NomesPaginaItens::produto::Ncm, "0901.2A.00", "NCM"},
+            {NomesPaginaItens::produto::Cest, "17.096.0", "CEST"},
+            {NomesPaginaItens::produto::Cest, "1709600X", "CEST"},
+            {NomesPaginaItens::produto::Cfop, "51.02", "CFOP"},
+            {NomesPaginaItens::produto::Cfop, "4102", "CFOP"},
+            {NomesPaginaItens::produto::Cfop, "5I02", "CFOP"},
         };
         for (const Recusa &r : recusas) {
             auto *edit = j.c<QLineEdit>(r.edit);
@@ -808,27 +820,27 @@ private slots:
             j.digitar(r.edit, r.texto);
             QCOMPARE(edit->text(), r.texto);
             j.cenario.dialogos.d.clear();
-            QVERIFY(j.clicar("sButton1"));
+            QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
             const QStringList m = j.cenario.mensagens();
             QVERIFY2(m.size() == 1 && m[0].startsWith(QStringLiteral("O campo \"%1\" aceita ").arg(r.campo)) &&
                          m[0].endsWith(QStringLiteral(": \"%1\".").arg(r.texto)),
                      qPrintable(r.texto + ": " + m.join('\n')));
             QCOMPARE(j.lista()->topLevelItemCount(), 0);
             QCOMPARE(edit->text(), r.texto); // the form stays for the correction
-            QCOMPARE(j.c<QLineEdit>("sEdit22")->text(), QStringLiteral("CAF-1"));
+            QCOMPARE(j.c<QLineEdit>(NomesPaginaNFe::buscas::ReferenciaProduto)->text(), QStringLiteral("CAF-1"));
             j.digitar(r.edit, bom);
         }
 
         // The required-field check comes first: an empty CFOP is a missing field.
-        j.digitar("sEdit70", QString());
+        j.digitar(NomesPaginaItens::produto::Cfop, QString());
         j.cenario.dialogos.d.clear();
-        QVERIFY(j.clicar("sButton1"));
+        QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
         QCOMPARE(j.cenario.mensagens().size(), 1);
         QVERIFY(j.cenario.mensagens()[0].startsWith(QStringLiteral("Campo(s) obrigatório(s) não preenchido(s)")));
-        j.digitar("sEdit70", QStringLiteral("5.102"));
+        j.digitar(NomesPaginaItens::produto::Cfop, QStringLiteral("5.102"));
 
         j.cenario.dialogos.d.clear();
-        QVERIFY(j.clicar("sButton1"));
+        QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
         QCOMPARE(j.cenario.mensagens(), QStringList());
         QCOMPARE(j.lista()->topLevelItemCount(), 1);
         const QStringList linha = j.linha(0);

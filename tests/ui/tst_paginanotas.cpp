@@ -21,8 +21,13 @@
 #include "support/TestEnv.h"
 #include "support/db/TestDatabase.h"
 #include "transmission/geracao/NumeroAleatorio.h"
+#include "ui/main/NomesJanela.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/NomesPaginaCobranca.h"
+#include "ui/notas/NomesPaginaInutilizacao.h"
+#include "ui/notas/NomesPaginaItens.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaCabecalho.h"
 #include "ui/notas/PaginaCobranca.h"
 #include "ui/notas/PaginaDeclaracoesImportacao.h"
@@ -111,9 +116,9 @@ struct Janela : JanelaTeste {
         l->setCurrentIndex(indice);
         emit l->activated(indice);
     }
-    void aba(int indice) { c<QTabWidget>("sPageControl3")->setCurrentIndex(indice); }
+    void aba(int indice) { c<QTabWidget>(NomesPaginaNFe::abas::SubPaginas)->setCurrentIndex(indice); }
     // "Novo" on the invoice page.
-    bool novaNota() { return clicar("sbtnNFe") && clicar("btnNovo"); }
+    bool novaNota() { return clicar(NomesJanela::lateral::NFe) && clicar(NomesJanela::barra::Novo); }
     // Every column of the invoice rows, read by another transaction.
     std::vector<Linha> pedidos(const QString &onde = QString())
     {
@@ -138,7 +143,7 @@ struct Janela : JanelaTeste {
         QLabel *l = cabecalho()->rotuloDe(c(controle));
         return l && l->font().bold() && l->palette().color(QPalette::WindowText) == QColor(Qt::red);
     }
-    QTableView *lista() { return c<QTableView>("sDBGrid1"); }
+    QTableView *lista() { return c<QTableView>(NomesPaginaNFe::GradeNotas); }
     // What the invoice pages show: the header as a record, the additional
     // information and the pick-up box.
     QMap<QString, QString> valoresDaPagina()
@@ -158,18 +163,18 @@ void digitarNota(Janela &j)
     QVERIFY(j.novaNota());
 
     j.aba(1);
-    j.digitar("sEdit35", QStringLiteral("exemplo"));
+    j.digitar(NomesPaginaNFe::buscas::Emitente, QStringLiteral("exemplo"));
     QTRY_VERIFY(j.c("sPanel8")->isVisible());
     j.escolherNaGrade("DBGrid3");
     QVERIFY(!j.c("sPanel8")->isVisible());
 
     j.aba(2);
-    j.digitar("sEdit49", QStringLiteral("MODELO"));
+    j.digitar(NomesPaginaNFe::buscas::Cliente, QStringLiteral("MODELO"));
     QTRY_VERIFY(j.c("sPanel10")->isVisible());
     j.escolherNaGrade("DBGrid4");
 
     j.aba(4);
-    j.digitar("sEdit89", QStringLiteral("rapidos"));
+    j.digitar(NomesPaginaNFe::buscas::Transportadora, QStringLiteral("rapidos"));
     QTRY_VERIFY(j.c("sPanel22")->isVisible());
     j.escolherNaGrade("DBGrid7");
     j.digitar("sEdit97", QStringLiteral("ABC1D23"));
@@ -193,10 +198,10 @@ void digitarNota(Janela &j)
     j.digitar("sEdit66", QStringLiteral("12345678901"));
 
     j.aba(5);
-    j.item("sComboBox29", 0);
-    j.item("sComboBox12", 1);
-    j.digitar("sCurrencyEdit38", QStringLiteral("100,00"));
-    QVERIFY(j.clicar("sBitBtn15"));
+    j.item(NomesPaginaCobranca::pagamento::Forma, 0);
+    j.item(NomesPaginaCobranca::pagamento::Meio, 1);
+    j.digitar(NomesPaginaCobranca::pagamento::Valor, QStringLiteral("100,00"));
+    QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
     j.digitar("sCurrencyEdit39", QStringLiteral("1,50"));
 
     j.aba(6);
@@ -230,22 +235,22 @@ void inserirNota(Janela &j, int cod, const QString &numero, int status, const QS
 // One item through the item form: "Incluir", the fields, "Adicionar".
 void adicionarItem(Janela &j, int produto, const QString &ref, const QString &qtd, const QString &preco)
 {
-    QVERIFY(j.clicar("sButton9"));
+    QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
     CodigoProdutoAtual = produto;
-    j.texto("sEdit22", ref);
-    j.texto("sEdit31", QStringLiteral("Produto ") + ref);
-    j.texto("sEdit34", QStringLiteral("7896543210982"));
-    j.texto("sEdit33", QStringLiteral("11010010"));
-    j.texto("sEdit30", QStringLiteral("UN"));
-    j.texto("sEdit70", QStringLiteral("5102"));
+    j.texto(NomesPaginaNFe::buscas::ReferenciaProduto, ref);
+    j.texto(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("Produto ") + ref);
+    j.texto(NomesPaginaItens::produto::Ean, QStringLiteral("7896543210982"));
+    j.texto(NomesPaginaItens::produto::Ncm, QStringLiteral("11010010"));
+    j.texto(NomesPaginaItens::produto::Unidade, QStringLiteral("UN"));
+    j.texto(NomesPaginaItens::produto::Cfop, QStringLiteral("5102"));
     j.texto("Quantidade", qtd);
     j.texto("Valor_Produto", preco);
-    j.c<QComboBox>("sComboBox5")->setCurrentIndex(0);
-    j.chave("sDBLookupComboBox14", QStringLiteral("00"));
-    j.chave("sDBLookupComboBox16", QStringLiteral("01"));
-    j.chave("sDBLookupComboBox17", QStringLiteral("01"));
-    j.c<QComboBox>("sComboBox19")->setCurrentIndex(3);
-    QVERIFY(j.clicar("sButton1"));
+    j.c<QComboBox>(NomesPaginaItens::produto::Origem)->setCurrentIndex(0);
+    j.chave(NomesPaginaItens::tributo::SituacaoIcms, QStringLiteral("00"));
+    j.chave(NomesPaginaItens::tributo::SituacaoPis, QStringLiteral("01"));
+    j.chave(NomesPaginaItens::tributo::SituacaoCofins, QStringLiteral("01"));
+    j.c<QComboBox>(NomesPaginaItens::tributo::ModalidadeIcms)->setCurrentIndex(3);
+    QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
 }
 
 // Every cell of a list, row by row.
@@ -304,7 +309,7 @@ private slots:
         QVERIFY(!j.c<QCheckBox>("sCheckBox3")->isChecked());
         QVERIFY(!j.lista()->isEnabled());
         // Register copies stay closed; the search edits and the header open.
-        QVERIFY(j.c("sEdit35")->isEnabled());
+        QVERIFY(j.c(NomesPaginaNFe::buscas::Emitente)->isEnabled());
         QVERIFY(j.c("sComboBox13")->isEnabled());
         QVERIFY(!j.c("sEdit41")->isEnabled());
         QVERIFY(!j.c("sEdit42")->isEnabled());
@@ -314,11 +319,11 @@ private slots:
         // A settings value goes in with its digits only, punctuated or not.
         j.sd.d.queueButton(Dialogs::Yes); // the ticked box is something to discard
         for (const char *documento : {"11222333000181", "11.222.333/0001-81"}) {
-            QVERIFY(j.clicar("btnCancelar"));
+            QVERIFY(j.clicar(NomesJanela::barra::Cancelar));
             IniFile(CreateIniFile())
                 .WriteString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"),
                              QString::fromLatin1(documento));
-            QVERIFY(j.clicar("btnNovo"));
+            QVERIFY(j.clicar(NomesJanela::barra::Novo));
             QCOMPARE(j.texto("sEdit66"), QStringLiteral("11222333000181"));
         }
         // Asked once: the second invoice was left as "Novo" gave it.
@@ -335,14 +340,14 @@ private slots:
         j.texto("sCurrencyEdit29", QStringLiteral("1.250"));
         const QString longo = QString(3000, QLatin1Char('a')) + QStringLiteral(" fim");
         j.c<QPlainTextEdit>("sMemo2")->setPlainText(longo);
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         Linha r = j.pedidos()[0];
         QCOMPARE(r["VALOR_FRETE"], QStringLiteral("1250"));
         QCOMPARE(r["INFO_COMPLEMENTAR"], longo);
         QCOMPARE(j.c<QPlainTextEdit>("sMemo2")->toPlainText(), longo); // the saved invoice shown again
-        QVERIFY(j.clicar("btnEditar"));
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.pedidos()[0]["INFO_COMPLEMENTAR"], longo);
     }
@@ -356,7 +361,7 @@ private slots:
         digitarNota(j);
         QCOMPARE(j.mensagens(), QStringList());
         auto digitada = j.pagina();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QVERIFY(j.w->modo() == TForm2::Modo::Browse);
 
@@ -459,24 +464,24 @@ private slots:
         for (const auto &[coluna, valor] : digitada)
             QVERIFY2(carregada.at(coluna) == valor,
                      qPrintable(coluna + QStringLiteral(": ") + carregada.at(coluna) + QStringLiteral(" != ") + valor));
-        QCOMPARE(j.c<QTreeWidget>("sListView5")->topLevelItemCount(), 1);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)->topLevelItemCount(), 1);
         QCOMPARE(PastaArquivos, QStringLiteral("/dados/emitente/"));
         QCOMPARE(CodigoClienteAtual, 5);
-        QVERIFY(!j.c("sEdit35")->isEnabled());
-        QVERIFY(controle<QPushButton>(&*j.w, "btnEditar")->isEnabled());
-        QVERIFY(controle<QPushButton>(&*j.w, "sBitBtn3")->isEnabled());
-        QVERIFY(!controle<QPushButton>(&*j.w, "sBitBtn4")->isEnabled());
+        QVERIFY(!j.c(NomesPaginaNFe::buscas::Emitente)->isEnabled());
+        QVERIFY(controle<QPushButton>(&*j.w, NomesJanela::barra::Editar)->isEnabled());
+        QVERIFY(controle<QPushButton>(&*j.w, NomesJanela::barra::Transmitir)->isEnabled());
+        QVERIFY(!controle<QPushButton>(&*j.w, NomesJanela::barra::Imprimir)->isEnabled());
 
         // Already signed and rejected: the edit save starts the workflow again and keeps STATUS.
         j.executar(QStringLiteral("update PEDIDOS set SITNFE = 3, STATUS = -1, NUM_NF = '41'"));
         QVERIFY(j.clicar("sBitBtn9")); // "Limpar Filtros" reads the list again
         QCOMPARE(j.texto("sEdit62"), QStringLiteral("41"));
-        QVERIFY(j.clicar("btnEditar"));
-        QVERIFY(!j.c("sEdit35")->isEnabled()); // the issuer of a stored invoice stays
-        QVERIFY(j.c("sEdit49")->isEnabled());
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
+        QVERIFY(!j.c(NomesPaginaNFe::buscas::Emitente)->isEnabled()); // the issuer of a stored invoice stays
+        QVERIFY(j.c(NomesPaginaNFe::buscas::Cliente)->isEnabled());
         j.aba(7);
         j.c<QPlainTextEdit>("sMemo2")->setPlainText(QStringLiteral("Texto novo"));
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         r = j.pedidos()[0];
         QCOMPARE(r["SITNFE"], QStringLiteral("0"));
@@ -505,33 +510,33 @@ private slots:
 
         PaginaCobranca *c = j.w->paginaCobranca();
         j.aba(5);
-        j.item("sComboBox29", 1);
-        j.item("sComboBox12", 10);
-        j.digitar("sCurrencyEdit38", QStringLiteral("0,50"));
-        QVERIFY(j.clicar("sBitBtn15"));
+        j.item(NomesPaginaCobranca::pagamento::Forma, 1);
+        j.item(NomesPaginaCobranca::pagamento::Meio, 10);
+        j.digitar(NomesPaginaCobranca::pagamento::Valor, QStringLiteral("0,50"));
+        QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
         j.aba(6);
         const auto duplicata = [&](const QString &n, const QString &data, const QString &v) {
             c->sEdit103->setText(n);
             c->sDateEdit3->setText(data);
             c->sCurrencyEdit16->setText(v);
-            QVERIFY(j.clicar("sBitBtn10"));
+            QVERIFY(j.clicar(NomesPaginaCobranca::cobranca::Adicionar));
         };
         duplicata(QStringLiteral("002"), QStringLiteral("10/05/2026"), QStringLiteral("50,00"));
         duplicata(QStringLiteral("001"), QStringLiteral("10/04/2026"), QStringLiteral("50,00"));
         c->sRadioGroup2->setItemIndex(0);
         c->sEdit113->setText(QStringLiteral("35241212345678000190550010000000171123456780"));
-        QVERIFY(j.clicar("sButton7"));
+        QVERIFY(j.clicar(NomesPaginaCobranca::referenciada::Adicionar));
         c->sRadioGroup2->setItemIndex(2);
         c->sEdit115->setText(QStringLiteral("123"));
         c->sDBLookupComboBox20->setKeyValue(35);
         c->sEdit128->setText(QStringLiteral("2401"));
-        QVERIFY(j.clicar("sButton7"));
+        QVERIFY(j.clicar(NomesPaginaCobranca::referenciada::Adicionar));
         QCOMPARE(j.mensagens(), QStringList());
 
-        QTreeWidget *itens = j.c<QTreeWidget>("sListView1");
-        QTreeWidget *duplicatas = j.c<QTreeWidget>("sListView2");
-        QTreeWidget *pagamentos = j.c<QTreeWidget>("sListView5");
-        QTreeWidget *referencias = j.c<QTreeWidget>("sListView10");
+        QTreeWidget *itens = j.c<QTreeWidget>(NomesPaginaNFe::listas::Itens);
+        QTreeWidget *duplicatas = j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas);
+        QTreeWidget *pagamentos = j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos);
+        QTreeWidget *referencias = j.c<QTreeWidget>(NomesPaginaCobranca::referenciada::Lista);
         const QStringList itensTela = linhasDe(itens), duplicatasTela = linhasDe(duplicatas),
                           pagamentosTela = linhasDe(pagamentos), referenciasTela = linhasDe(referencias);
         QCOMPARE(itensTela.size(), 2);
@@ -548,7 +553,7 @@ private slots:
         QCOMPARE(primeiraColuna(itensTela, 0), QStringLiteral("A-1,B-2"));
         QCOMPARE(primeiraColuna(duplicatasTela, 0), QStringLiteral("001,002"));
         QCOMPARE(primeiraColuna(referenciasTela, 0), QStringLiteral("2,0"));
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         const QString cod = j.pedidos()[0]["COD_PEDIDOS"];
 
@@ -581,7 +586,7 @@ private slots:
         conferirBanco();
 
         // An import declaration with its addition on the item A-1, in an edit.
-        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
         PaginaDeclaracoesImportacao *imp = j.w->paginaImportacao();
         imp->sDBLookupComboBox19Enter();
         QCOMPARE(imp->sDBLookupComboBox19->count(), 2);
@@ -604,7 +609,7 @@ private slots:
         imp->sButton3Click();
         imp->sButton8Click();
         QCOMPARE(j.mensagens(), QStringList());
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         const QString importacoes = QStringLiteral(
             "select list(i.REF_PRODUTOS || ':' || d.NUMERO || ':' || (select count(*) from ADICAO_IMPORTACAO_NFE a "
@@ -646,8 +651,8 @@ private slots:
         conferirTela();
 
         // "Editar" and "Salvar" with nothing changed: the same rows, in the same order.
-        QVERIFY(j.clicar("btnEditar"));
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         conferirBanco();
         QCOMPARE(j.valor(importacoes), QStringLiteral("A-1:DI-1:1"));
@@ -672,26 +677,26 @@ private slots:
         j.executar(QStringLiteral("create trigger RECUSAR_PAGAMENTO for FORMA_PAGAMENTO before insert as begin "
                                   "exception PAGAMENTO_RECUSADO; end"));
         digitarNota(j);
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.pedidos().size(), size_t(0));
         QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO")), QStringLiteral("0"));
         QVERIFY2(j.mensagens().join(QLatin1Char('\n')).contains(QStringLiteral("Pagamento recusado pelo teste")),
                  qPrintable(j.mensagens().join(QLatin1Char('\n'))));
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
-        QCOMPARE(j.texto("sEdit35"), QStringLiteral("Emitente Exemplo Ltda"));
+        QCOMPARE(j.texto(NomesPaginaNFe::buscas::Emitente), QStringLiteral("Emitente Exemplo Ltda"));
 
         // The same for an edit: the header's update goes back too.
         j.executar(QStringLiteral("drop trigger RECUSAR_PAGAMENTO"));
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         j.executar(QStringLiteral("update PEDIDOS set SITNFE = 3"));
         QVERIFY(j.clicar("sBitBtn9"));
         j.executar(QStringLiteral("create trigger RECUSAR_PAGAMENTO for FORMA_PAGAMENTO before insert as begin "
                                   "exception PAGAMENTO_RECUSADO; end"));
-        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
         j.c<QPlainTextEdit>("sMemo2")->setPlainText(QStringLiteral("Não fica"));
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QVERIFY(j.mensagens().join(QLatin1Char('\n')).contains(QStringLiteral("Pagamento recusado pelo teste")));
         Linha r = j.pedidos()[0];
         QCOMPARE(r["INFO_COMPLEMENTAR"], QStringLiteral("Obrigado pela preferência"));
@@ -742,12 +747,12 @@ private slots:
         } else {
             j.executar(QStringLiteral("delete from CADASTRO where CODCLI = 5"));
         }
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QVERIFY2(j.mensagens().join(QLatin1Char('\n')).contains(mensagem), qPrintable(j.mensagens().join('\n')));
         QCOMPARE(j.pedidos().size(), size_t(0));
         QCOMPARE(j.valor(QStringLiteral("select count(*) from FORMA_PAGAMENTO")), QStringLiteral("0"));
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
-        QVERIFY(controle<QPushButton>(&*j.w, "btnSalvar")->isEnabled());
+        QVERIFY(controle<QPushButton>(&*j.w, NomesJanela::barra::Salvar)->isEnabled());
     }
 
     // Installments stand in due-date order whatever order they were added
@@ -784,7 +789,7 @@ private slots:
             c->sEdit103->setText(QString::number(datas.size() + 1));
             c->sDateEdit3->setText(p.section('=', 0, 0));
             c->sCurrencyEdit16->setText(p.section('=', 1));
-            QVERIFY(j.clicar("sBitBtn10"));
+            QVERIFY(j.clicar(NomesPaginaCobranca::cobranca::Adicionar));
             datas << QDate::fromString(p.section('=', 0, 0), "dd/MM/yyyy").toString("yyyy-MM-dd");
         }
         datas.sort();
@@ -794,7 +799,7 @@ private slots:
         QCOMPARE(naTela, datas);
         QCOMPARE(j.mensagens(), QStringList());
 
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         if (!mensagem.isEmpty()) {
             QCOMPARE(j.mensagens().size(), 1);
             QVERIFY2(j.mensagens().first().startsWith(mensagem), qPrintable(j.mensagens().first()));
@@ -826,17 +831,17 @@ private slots:
         j.executar(QStringLiteral("update CADASTRO set EMAIL = null where CODCLI = 5"));
         digitarNota(j);
         QCOMPARE(j.texto("sEdit50"), QString());
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.pedidos()[0]["EMAIL_DESTINATARIO"], QString());
 
-        QVERIFY(j.clicar("btnEditar"));
-        QVERIFY(j.c("sEdit35")->isEnabled());
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
+        QVERIFY(j.c(NomesPaginaNFe::buscas::Emitente)->isEnabled());
         j.aba(1);
-        j.digitar("sEdit35", QStringLiteral("outra"));
+        j.digitar(NomesPaginaNFe::buscas::Emitente, QStringLiteral("outra"));
         QTRY_VERIFY(j.c("sPanel8")->isVisible());
         j.escolherNaGrade("DBGrid3");
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         Linha r = j.pedidos()[0];
         QCOMPARE(r["COD_EMITENTE"], QStringLiteral("8"));
@@ -847,9 +852,9 @@ private slots:
 
         j.executar(QStringLiteral("update PEDIDOS set NUM_NF = '12'"));
         QVERIFY(j.clicar("sBitBtn9")); // "Limpar Filtros" reads the list again
-        QVERIFY(j.clicar("btnEditar"));
-        QVERIFY(!j.c("sEdit35")->isEnabled());
-        QVERIFY(j.clicar("btnCancelar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
+        QVERIFY(!j.c(NomesPaginaNFe::buscas::Emitente)->isEnabled());
+        QVERIFY(j.clicar(NomesJanela::barra::Cancelar));
     }
 
     void camposObrigatorios()
@@ -858,21 +863,21 @@ private slots:
         QVERIFY(j.pronta());
         QVERIFY(j.novaNota());
         j.item("sComboBox14", 0); // the empty first item counts as missing
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens().size(), 1);
         QVERIFY(j.mensagens()[0].startsWith(QString::fromUtf8("Campo(s) obrigatório(s) não preenchido(s)")));
-        for (const char *nome :
-             {"sEdit61", "sComboBox14", "sDBLookupComboBox1", "sComboBox7", "sDBLookupComboBox12", "sEdit35", "sEdit41",
-              "sEdit37", "sComboBox6", "sEdit73", "sEdit49", "sEdit48", "sComboBox22"})
+        for (const char *nome : {"sEdit61", "sComboBox14", "sDBLookupComboBox1", "sComboBox7", "sDBLookupComboBox12",
+                                 NomesPaginaNFe::buscas::Emitente, "sEdit41", "sEdit37", "sComboBox6", "sEdit73",
+                                 NomesPaginaNFe::buscas::Cliente, "sEdit48", "sComboBox22"})
             QVERIFY2(j.vermelho(nome), nome);
         for (const char *nome : {"sEdit60", "sDateEdit1", "sComboBox13", "sComboBox16", "sEdit42", "sEdit50"})
             QVERIFY2(!j.vermelho(nome), nome);
-        QVERIFY(j.c<QGroupBox>("sGroupBoxPagamento")->font().bold());
-        QCOMPARE(j.c<QTabWidget>("sPageControl3")->currentIndex(), 0);
+        QVERIFY(j.c<QGroupBox>(NomesPaginaCobranca::pagamento::Detalhe)->font().bold());
+        QCOMPARE(j.c<QTabWidget>(NomesPaginaNFe::abas::SubPaginas)->currentIndex(), 0);
         QCOMPARE(j.pedidos().size(), size_t(0));
         // "Cancelar" gives the labels their normal look back.
         j.sd.d.queueButton(Dialogs::Yes);
-        QVERIFY(j.clicar("btnCancelar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Cancelar));
         QVERIFY(!j.vermelho("sEdit61"));
     }
 
@@ -906,7 +911,7 @@ private slots:
 
         if (!mudanca.isEmpty()) {
             j.sd.d.queueButton(Dialogs::No);
-            QVERIFY(j.clicar("btnCancelar"));
+            QVERIFY(j.clicar(NomesJanela::barra::Cancelar));
             QCOMPARE(j.mensagens(), QStringList{"Descartar a nota digitada?"});
             const auto &pergunta = j.sd.d.shown().back();
             QCOMPARE(pergunta.caption, QStringLiteral("Atenção!"));
@@ -915,18 +920,18 @@ private slots:
             // Still the new invoice, every value where it was, open for entry.
             QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
             QCOMPARE(j.valoresDaPagina(), antes);
-            QVERIFY(j.c("btnSalvar")->isEnabled());
+            QVERIFY(j.c(NomesJanela::barra::Salvar)->isEnabled());
             QVERIFY(j.c("sEdit96")->isEnabled());
             j.sd.d.clear();
             j.sd.d.queueButton(Dialogs::Yes);
         }
-        QVERIFY(j.clicar("btnCancelar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Cancelar));
         QCOMPARE(j.mensagens(), mudanca.isEmpty() ? QStringList() : QStringList{"Descartar a nota digitada?"});
         QVERIFY(j.sd.d.allAnswersUsed());
         QVERIFY(j.w->modo() == TForm2::Modo::Browse);
         QCOMPARE(j.texto("sEdit96"), QString());
         QVERIFY(!j.c("sEdit96")->isEnabled());
-        QVERIFY(!j.c("btnSalvar")->isEnabled());
+        QVERIFY(!j.c(NomesJanela::barra::Salvar)->isEnabled());
         QCOMPARE(j.pedidos().size(), size_t(0));
     }
 
@@ -951,16 +956,16 @@ private slots:
         QVERIFY(j.pronta());
         QVERIFY(j.novaNota());
         j.aba(5);
-        auto *grupo = j.c<QGroupBox>("sGroupBox42");
-        auto *lembrete = j.c<QLabel>("sLabelCartao");
+        auto *grupo = j.c<QGroupBox>(NomesPaginaCobranca::pagamento::Cartao);
+        auto *lembrete = j.c<QLabel>(NomesPaginaCobranca::pagamento::LembreteCartao);
         QVERIFY(!grupo->isEnabled());
         QVERIFY(lembrete->text().isEmpty());
-        j.item("sComboBox12", 3); // open before, so that a closing shows
+        j.item(NomesPaginaCobranca::pagamento::Meio, 3); // open before, so that a closing shows
         QVERIFY(grupo->isEnabled());
         const QString texto = QString::fromUtf8("Não esqueça de preencher os Dados do Cartão ao lado");
-        for (const char *combo : {"sComboBox12", "sComboBox29"}) {
+        for (const char *combo : {NomesPaginaCobranca::pagamento::Meio, NomesPaginaCobranca::pagamento::Forma}) {
             j.sd.d.clear();
-            if (combo == QLatin1String("sComboBox12"))
+            if (combo == QString::fromLatin1(NomesPaginaCobranca::pagamento::Meio))
                 j.item(combo, meio);
             else
                 j.item(combo, 1); // the form's choice reads the means chosen
@@ -971,7 +976,7 @@ private slots:
             QVERIFY2(j.sd.d.shown().empty(), qPrintable(j.mensagens().join(" | ")));
         }
         // The payment added, the group closes and the reminder goes with it.
-        QVERIFY(j.clicar("sBitBtn15"));
+        QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
         QVERIFY(!grupo->isEnabled());
         QVERIFY(lembrete->text().isEmpty());
     }
@@ -999,8 +1004,8 @@ private slots:
         QVERIFY(j.novaNota());
         j.aba(5);
         j.sd.d.clear();
-        auto *meio = j.c<QComboBox>("sComboBox12");
-        auto *valor = j.c<QLineEdit>("sCurrencyEdit38");
+        auto *meio = j.c<QComboBox>(NomesPaginaCobranca::pagamento::Meio);
+        auto *valor = j.c<QLineEdit>(NomesPaginaCobranca::pagamento::Valor);
         if (valorAntes) {
             valor->setFocus();
             QTest::keyClicks(valor, "150,75");
@@ -1009,20 +1014,20 @@ private slots:
         for (int i = 0; i < descidas; ++i)
             QTest::keyClick(meio, Qt::Key_Down);
         QCOMPARE(meio->currentText().left(2), codigo);
-        QVERIFY(j.c("sGroupBox42")->isEnabled());
+        QVERIFY(j.c(NomesPaginaCobranca::pagamento::Cartao)->isEnabled());
         if (!valorAntes) {
             QTest::keyClick(meio, Qt::Key_Tab);
             QCOMPARE(j.w->focusWidget(), valor);
             QTest::keyClicks(valor, "150,75");
         }
         QCOMPARE(valor->text(), QStringLiteral("150,75"));
-        j.item("sComboBox25", 2);
-        j.digitar("sEdit23", QStringLiteral("12345678000190"));
-        j.item("sComboBox26", 1);
-        j.digitar("sEdit121", QStringLiteral("AUT77"));
-        QVERIFY(j.clicar("sBitBtn15"));
+        j.item(NomesPaginaCobranca::pagamento::TipoIntegracao, 2);
+        j.digitar(NomesPaginaCobranca::pagamento::Credenciadora, QStringLiteral("12345678000190"));
+        j.item(NomesPaginaCobranca::pagamento::Bandeira, 1);
+        j.digitar(NomesPaginaCobranca::pagamento::Autorizacao, QStringLiteral("AUT77"));
+        QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
         QVERIFY2(j.sd.d.shown().empty(), qPrintable(j.mensagens().join(" | ")));
-        auto *lista = j.c<QTreeWidget>("sListView5");
+        auto *lista = j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos);
         QCOMPARE(lista->topLevelItemCount(), 1);
         const QTreeWidgetItem *linha = lista->topLevelItem(0);
         QCOMPARE(linha->text(2), QStringLiteral("150,75"));
@@ -1045,8 +1050,8 @@ private slots:
         QVERIFY(j.pronta());
         QVERIFY(j.novaNota());
         j.aba(8);
-        auto *uf = j.c<LookupComboBox>("sDBLookupComboBox20");
-        j.chave("sDBLookupComboBox20", QStringLiteral("35"));
+        auto *uf = j.c<LookupComboBox>(NomesPaginaCobranca::referenciada::Uf);
+        j.chave(NomesPaginaCobranca::referenciada::Uf, QStringLiteral("35"));
         uf->setFocus();
         QTest::keyClick(uf, Qt::Key(tecla));
         QVERIFY(uf->isNull());
@@ -1072,27 +1077,27 @@ private slots:
         inserirNota(j, 2, QStringLiteral("9"), 0, QStringLiteral("N"), 0, QString(),
                     QStringLiteral("02/09/2018 10:00:00"));
         if (acao == QLatin1String("cancelar")) {
-            QVERIFY(j.clicar("sbtnEmitente"));
-            QVERIFY(j.clicar("btnNovo"));
-            QVERIFY(j.clicar("btnCancelar"));
+            QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
+            QVERIFY(j.clicar(NomesJanela::barra::Novo));
+            QVERIFY(j.clicar(NomesJanela::barra::Cancelar));
         } else if (acao == QLatin1String("salvar")) {
             j.executar(QStringLiteral("update SINTEGRA_INFO set PATH_ARQUIVOS = '%1'").arg(j.pasta.file("arquivos")));
-            QVERIFY(j.clicar("sbtnEmitente"));
+            QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
             j.digitar("sEdit1", QStringLiteral("exemplo"));
             QTRY_VERIFY(j.c("sPanel4")->isVisible());
             j.escolherNaGrade("DBGrid1");
-            QVERIFY(j.clicar("btnEditar"));
-            QVERIFY(j.clicar("btnSalvar"));
+            QVERIFY(j.clicar(NomesJanela::barra::Editar));
+            QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(), QStringList{QStringLiteral(
                                         "Nenhuma Logo selecionada.")}); // said at the save of an issuer without one
             QVERIFY(j.w->modo() == TForm2::Modo::Browse);
             QVERIFY(!j.c("sEdit2")->isEnabled()); // the issuer's group was closed
         } else {
-            QVERIFY(j.clicar("sbtnConfig"));
-            QVERIFY(j.clicar("sbtnFechar"));
-            QVERIFY(j.c("sPanel1")->isVisible());
+            QVERIFY(j.clicar(NomesJanela::lateral::Configuracoes));
+            QVERIFY(j.clicar(NomesJanela::lateral::Fechar));
+            QVERIFY(j.c(NomesJanela::moldura::Logo)->isVisible());
         }
-        QVERIFY(j.clicar("sbtnNFe"));
+        QVERIFY(j.clicar(NomesJanela::lateral::NFe));
         const auto codigos = [&] {
             QList<int> l;
             auto *m = static_cast<ModeloListaNotas *>(j.lista()->model());
@@ -1121,9 +1126,9 @@ private slots:
         digitarNota(j);
         const auto antes = j.pagina();
         j.aba(2);
-        j.digitar("sEdit49", QStringLiteral("ninguem com esse nome"));
+        j.digitar(NomesPaginaNFe::buscas::Cliente, QStringLiteral("ninguem com esse nome"));
         QVERIFY(!j.c("sPanel10")->isVisible());
-        QTest::keyClick(j.c("sEdit49"), Qt::Key_Return);
+        QTest::keyClick(j.c(NomesPaginaNFe::buscas::Cliente), Qt::Key_Return);
         QVERIFY(!j.c("sPanel10")->isVisible());
         QVERIFY(!j.cabecalho()->escolherCliente(999));
         QVERIFY(!j.cabecalho()->escolherEmitente(0));
@@ -1156,16 +1161,16 @@ private slots:
         QVERIFY(j.pronta());
         digitarNota(j);
         if (editar) {
-            QVERIFY(j.clicar("btnSalvar"));
+            QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(), QStringList());
-            QVERIFY(j.clicar("btnEditar"));
+            QVERIFY(j.clicar(NomesJanela::barra::Editar));
         }
         const auto antes = j.pedidos();
         j.aba(2);
-        j.digitar("sEdit49", digitado);
-        QTest::keyClick(j.c("sEdit49"), Qt::Key_Tab); // leaves the field without picking
+        j.digitar(NomesPaginaNFe::buscas::Cliente, digitado);
+        QTest::keyClick(j.c(NomesPaginaNFe::buscas::Cliente), Qt::Key_Tab); // leaves the field without picking
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         if (!recusado) {
             QCOMPARE(j.mensagens(), QStringList());
             QVERIFY(j.w->modo() == TForm2::Modo::Browse);
@@ -1178,16 +1183,16 @@ private slots:
                      m.contains("escolha o cliente na lista"),
                  qPrintable(m));
         QVERIFY(j.w->modo() == (editar ? TForm2::Modo::Editar : TForm2::Modo::Novo));
-        QCOMPARE(j.c<QTabWidget>("sPageControl3")->currentIndex(), 2);
-        QVERIFY(j.vermelho("sEdit49"));
-        QCOMPARE(j.w->focusWidget(), j.c("sEdit49"));
+        QCOMPARE(j.c<QTabWidget>(NomesPaginaNFe::abas::SubPaginas)->currentIndex(), 2);
+        QVERIFY(j.vermelho(NomesPaginaNFe::buscas::Cliente));
+        QCOMPARE(j.w->focusWidget(), j.c(NomesPaginaNFe::buscas::Cliente));
         QVERIFY(j.pedidos() == antes); // nothing stored, nor changed
 
         // A pick makes the name, document and code one customer's again.
-        j.digitar("sEdit49", QStringLiteral("MODELO"));
+        j.digitar(NomesPaginaNFe::buscas::Cliente, QStringLiteral("MODELO"));
         QTRY_VERIFY(j.c("sPanel10")->isVisible());
         j.escolherNaGrade("DBGrid4");
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens().size(), 1);
         QVERIFY(j.w->modo() == TForm2::Modo::Browse);
         const auto depois = j.pedidos();
@@ -1245,7 +1250,7 @@ private slots:
         inserirNota(j, 8, QStringLiteral("8"), 1, QStringLiteral("N"), 20, QStringLiteral("08/03/2026 10:00:00"),
                     QStringLiteral("08/03/2026 09:00:00"));
         j.executar(QStringLiteral("insert into EVENTO_NFE (COD_PEDIDOS, TP_EVENTO) values (2, '110110')"));
-        QVERIFY(j.clicar("sbtnNFe"));
+        QVERIFY(j.clicar(NomesJanela::lateral::NFe));
         auto *m = j.lista()->model();
         QCOMPARE(m->rowCount(), 8);
         QCOMPARE(linhaDe(j, 8), 0); // newest emission first
@@ -1276,13 +1281,17 @@ private slots:
             selecionar(j, caso.cod);
             QCOMPARE(j.cabecalho()->codigoCarregado(), caso.cod);
             QString estado;
-            for (QWidget *b : std::initializer_list<QWidget *>{
-                     controle<QPushButton>(&*j.w, "btnEditar"), controle<QPushButton>(&*j.w, "sBitBtn3"),
-                     controle<QPushButton>(&*j.w, "sBitBtn4"), controle<QPushButton>(&*j.w, "sBitBtn5"),
-                     controle<QPushButton>(&*j.w, "sBitBtn6")})
+            for (QWidget *b :
+                 std::initializer_list<QWidget *>{controle<QPushButton>(&*j.w, NomesJanela::barra::Editar),
+                                                  controle<QPushButton>(&*j.w, NomesJanela::barra::Transmitir),
+                                                  controle<QPushButton>(&*j.w, NomesJanela::barra::Imprimir),
+                                                  controle<QPushButton>(&*j.w, NomesJanela::barra::CartaCorrecao),
+                                                  controle<QPushButton>(&*j.w, NomesJanela::barra::Cancelamento)})
                 estado += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
             estado +=
-                j.w->findChild<QAction *>(QStringLiteral("I1"))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+                j.w->findChild<QAction *>(QString::fromLatin1(NomesPaginaInutilizacao::InutilizarNota))->isEnabled()
+                    ? QLatin1Char('1')
+                    : QLatin1Char('0');
             QVERIFY2(estado == QLatin1String(caso.comandos), qPrintable(QString::number(caso.cod) + ": " + estado));
         }
         QCOMPARE(m->index(linhaDe(j, 4), ModeloListaNotas::Status).data(Qt::ForegroundRole).value<QBrush>().color(),
@@ -1291,7 +1300,7 @@ private slots:
         QCOMPARE(m->index(linhaDe(j, 1), ModeloListaNotas::TpNf).data().toString(), QString::fromUtf8(" Saída  "));
 
         // Event sub-pages: letters sent, a cancellation.
-        auto *abas = j.c<QTabWidget>("sPageControl3");
+        auto *abas = j.c<QTabWidget>(NomesPaginaNFe::abas::SubPaginas);
         selecionar(j, 2);
         QVERIFY(abas->isTabVisible(9));
         QVERIFY(!abas->isTabVisible(10));
@@ -1315,7 +1324,7 @@ private slots:
                     QStringLiteral("03/09/2018 10:00:00"), QStringLiteral("Anabela"));
         inserirNota(j, 4, QStringLiteral("120"), 0, QStringLiteral("N"), 0, QString(),
                     QStringLiteral("04/09/2018 10:00:00"), QStringLiteral("Carlos"));
-        QVERIFY(j.clicar("sbtnNFe"));
+        QVERIFY(j.clicar(NomesJanela::lateral::NFe));
         const auto codigos = [&] {
             QList<int> l;
             auto *m = static_cast<ModeloListaNotas *>(j.lista()->model());

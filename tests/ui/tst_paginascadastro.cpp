@@ -17,6 +17,8 @@
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/cadastros/ListaResultados.h"
 #include "ui/main/ConvencoesEntrada.h"
+#include "ui/main/NomesJanela.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
 
@@ -113,7 +115,8 @@ struct Janela : JanelaTeste {
     QStringList mensagens() const { return sd.d.texts(); }
     bool vermelho(const QString &rotulo)
     {
-        for (QLabel *l : controle<QTabWidget>(&*w, "sPageControl2")->currentWidget()->findChildren<QLabel *>())
+        for (QLabel *l :
+             controle<QTabWidget>(&*w, NomesJanela::moldura::Paginas)->currentWidget()->findChildren<QLabel *>())
             if (l->property("obrigatorio").toBool() && l->text().startsWith(rotulo.toHtmlEscaped() + QLatin1Char('<')))
                 return l->font().bold();
         qWarning("no required label %s", qPrintable(rotulo));
@@ -196,8 +199,8 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnEmitente"));
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
         QVERIFY(j.c("sBitBtn12")->isEnabled());
         QVERIFY(j.c("sEdit2")->isEnabled());
 
@@ -212,12 +215,12 @@ private slots:
         const QString pasta = j.pasta.file(QStringLiteral("NFE/Exemplo")); // not there yet
         const QString logo = logoValido(j.pasta.file(QStringLiteral("logo.bmp")));
         preencherEmitente(j, e, pasta, logo);
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
         QVERIFY(!j.c("sEdit2")->isEnabled());
         QVERIFY(!j.c("sBitBtn12")->isEnabled());
-        QVERIFY(!controle<QPushButton>(&*j.w, "btnEditar")->isEnabled());
+        QVERIFY(!controle<QPushButton>(&*j.w, NomesJanela::barra::Editar)->isEnabled());
         QCOMPARE(j.texto("sEdit2"), e.fantasia); // the saved values stay on screen
         QVERIFY(QFileInfo(pasta).isDir());       // the files folder is made by the save
 
@@ -253,7 +256,7 @@ private slots:
             QVERIFY2(r[coluna] == valor, qPrintable(coluna + ": " + r[coluna]));
 
         // Search as you type: the list under the name, the pick fills the page.
-        j.clicar("sbtnEmitente"); // an empty page
+        j.clicar(NomesJanela::lateral::Emitente); // an empty page
         QCOMPARE(j.texto("sEdit25"), QString());
         j.digitar("sEdit1", QStringLiteral("EXEMPLO"));
         auto *painel = j.c<QFrame>("sPanel4");
@@ -265,7 +268,7 @@ private slots:
         j.c<QComboBox>("ComboUFEmi")->setCurrentIndex(-1);
         j.escolherNaGrade("DBGrid1");
         QVERIFY(!painel->isVisible());
-        QVERIFY(controle<QPushButton>(&*j.w, "btnEditar")->isEnabled());
+        QVERIFY(controle<QPushButton>(&*j.w, NomesJanela::barra::Editar)->isEnabled());
         QCOMPARE(CodigoEmitenteAtual, r["COD_SINTEGRA_INFO"].toInt());
         const std::pair<const char *, QString> campos[] = {
             {"sEdit1", e.nome}, {"sEdit2", e.fantasia}, {"sEdit25", e.cnpj},       {"sEdit4", e.ie},
@@ -289,11 +292,11 @@ private slots:
             q.ExecSQL();
             j.dm.IBTransaction1.CommitRetaining();
         }
-        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
         QVERIFY(j.c("sBitBtn12")->isEnabled());
         j.digitar("sEdit2", QStringLiteral("Exemplo Matriz"));
         j.digitar("sEdit9", QString()); // no number is refused by the check
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens().last(),
                  QStringLiteral("Campo(s) obrigatório(s) não preenchido(s), verifique o preenchimento dos campos em "
                                 "vermelho e tente novamente..."));
@@ -306,7 +309,7 @@ private slots:
         j.escolher("ComboMunEmi", 3550308);
         j.digitar("sEdit4", QStringLiteral("110042490114")); // a São Paulo registration for the new state
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
         QVERIFY(!j.vermelho(QStringLiteral("Número")));
@@ -330,7 +333,7 @@ private slots:
         QTest::keyClick(j.c("DBGrid1"), Qt::Key_Escape);
         QVERIFY(!painel->isVisible());
         QCOMPARE(j.texto("sEdit1"), QString());
-        QVERIFY(!controle<QPushButton>(&*j.w, "btnEditar")->isEnabled());
+        QVERIFY(!controle<QPushButton>(&*j.w, NomesJanela::barra::Editar)->isEnabled());
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 
@@ -341,11 +344,9 @@ private slots:
         QTest::addColumn<QString>("botao");
         QTest::addColumn<QString>("listaUf");
         QTest::addColumn<QString>("listaMunicipios");
-        QTest::newRow("issuer") << "sbtnEmitente"
-                                << "ComboUFEmi"
+        QTest::newRow("issuer") << NomesJanela::lateral::Emitente << "ComboUFEmi"
                                 << "ComboMunEmi";
-        QTest::newRow("customer") << "sbtnCliente"
-                                  << "sDBLookupComboBox4"
+        QTest::newRow("customer") << NomesJanela::lateral::Cliente << "sDBLookupComboBox4"
                                   << "sDBLookupComboBox2";
     }
 
@@ -357,7 +358,7 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         QVERIFY(j.clicar(qPrintable(botao)));
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
         j.escolher(qPrintable(listaUf), 35);
         const QStringList nomes = j.itens(qPrintable(listaMunicipios));
         QCOMPARE(nomes.size(), 645);
@@ -379,9 +380,9 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnEmitente"));
-        QVERIFY(j.clicar("btnNovo"));
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.sd.d.shown().back().caption, QStringLiteral("Atenção!"));
         QCOMPARE(j.sd.d.shown().back().icon, Dialogs::Icon::Information);
         for (const char *rotulo :
@@ -393,10 +394,10 @@ private slots:
         preencherEmitente(j, e, pasta, QString());
         const auto recusa = [&](const QString &mensagem) {
             j.sd.d.clear();
-            QVERIFY(j.clicar("btnSalvar"));
+            QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(), QStringList{mensagem});
             QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
-            QVERIFY(controle<QPushButton>(&*j.w, "btnSalvar")->isEnabled());
+            QVERIFY(controle<QPushButton>(&*j.w, NomesJanela::barra::Salvar)->isEnabled());
             QCOMPARE(j.valor("select count(*) from SINTEGRA_INFO"), QStringLiteral("0"));
         };
 
@@ -461,7 +462,7 @@ private slots:
         danificada.close();
         j.c<QLineEdit>("sEdit77")->setText(danificada.fileName());
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens().size(), 1);
         QVERIFY2(
             j.mensagens().first().startsWith(
@@ -478,14 +479,14 @@ private slots:
 
         // Saved without a logo: said once, here (the prints then say nothing).
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList{QStringLiteral("Nenhuma Logo selecionada.")});
         QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
         QCOMPARE(j.valor("select CGC || '|' || INSC_EST || '|' || SERIE_NF from SINTEGRA_INFO"),
                  QStringLiteral("11222333000181|ISENTO|1"));
 
         // Unticking empties the registration and takes digits only again.
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
         QVERIFY(j.c<QCheckBox>("sCheckBox2")->isChecked());
         QTest::mouseClick(j.c<QCheckBox>("sCheckBox2"), Qt::LeftButton);
         QCOMPARE(j.texto("sEdit4"), QString());
@@ -500,9 +501,9 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnEmitente"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
         QVERIFY(!j.c("sBitBtn12")->isEnabled());
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
         j.digitar("sEdit2", QStringLiteral("ACME"));
         j.sd.d.queueText(j.pasta.path());
         QVERIFY(j.clicar("sBitBtn12"));
@@ -522,7 +523,7 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnCliente"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Cliente));
         j.deOutraEstacao(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) select first 3000 'C', "
                                         "'Cliente ' || (10000 - row_number() over ()) || "
                                         "iif(mod(row_number() over (), 7) = 0, ' Silva', ''), 'BA' "
@@ -548,7 +549,7 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnCliente"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Cliente));
         j.deOutraEstacao(QStringLiteral("insert into CADASTRO (TIPO, NOME, UF) select first 180 'C', "
                                         "'Cliente ' || (1000 + row_number() over ()) || "
                                         "iif(mod(row_number() over (), 7) = 0, ' Silva', ''), 'BA' "
@@ -605,8 +606,8 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnCliente"));
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Cliente));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
         j.digitar("sEdit14", QStringLiteral("Mercado Bom Preço Ltda"));
         j.c<QLineEdit>("sEdit10")->setText(QStringLiteral("11.444.777/0001-62")); // pasted, wrong check digit
         j.digitar("sEdit24", QStringLiteral("7130001000"));
@@ -621,18 +622,18 @@ private slots:
         j.escolher("sDBLookupComboBox4", 29);
         j.escolher("sDBLookupComboBox2", 2927408);
 
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList{"Campo Inscrição Estadual obrigatório."});
         QCOMPARE(j.sd.d.shown().back().kind, QStringLiteral("showMessage"));
         j.digitar("sEdit16", QStringLiteral("1234567A48"));
         QCOMPARE(j.texto("sEdit16"), QStringLiteral("123456748"));
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList{"Aviso: Número de CPF ou CNPJ 11.444.777/0001-62 inválido!\r"});
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         j.c<QLineEdit>("sEdit10")->setText(QStringLiteral("11.444.777/0001-61"));
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
         // The page goes on showing the saved row, its lists included.
@@ -671,7 +672,7 @@ private slots:
         QCOMPARE(j.valor("select TIPO from CADASTRO"), QStringLiteral("C"));
 
         // Found by name (the document was typed with punctuation), picked, shown whole.
-        QVERIFY(j.clicar("sbtnCliente"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Cliente));
         j.digitar("sEdit14", QStringLiteral("preço"));
         QTRY_VERIFY(j.c("sPanel6")->isVisible());
         QCOMPARE(j.c<QTableView>("DBGrid2")->model()->index(0, 2).data().toString(), QStringLiteral("11444777000161"));
@@ -696,28 +697,28 @@ private slots:
         QCOMPARE(j.c<LookupComboBox>("sDBLookupComboBox2")->keyValue().toInt(), 2927408);
 
         // A changed row with a bad document gets the new row's message.
-        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
         j.digitar("sEdit10", QStringLiteral("52998224726"));
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList{"Aviso: Número de CPF ou CNPJ 52998224726 inválido!\r"});
         QCOMPARE(j.w->modo(), TForm2::Modo::Editar);
         j.digitar("sEdit10", QStringLiteral("52998224725")); // a CPF
         j.c<QComboBox>("sComboBox20")->setCurrentIndex(3);
         j.digitar("sEdit18", QString()); // caught by the check
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QVERIFY(j.vermelho(QStringLiteral("N°")));
         QVERIFY(j.mensagens().last().endsWith(QStringLiteral("campos em negrito e tente novamente...")));
         j.digitar("sEdit18", QStringLiteral("12"));
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(listas(), QStringLiteral("BA|Salvador|BRASIL|3"));
         r = j.linhas(SqlCadastro, QStringLiteral("%"), QStringLiteral("C")).at(0);
         QCOMPARE(r["CGCCPF"] + "|" + r["INDIE_CLIENTE"] + "|" + r["NRO"], QStringLiteral("52998224725|9|12"));
         // The kept indicator 9 is shown as the fourth entry again.
-        QVERIFY(j.clicar("sbtnCliente"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Cliente));
         j.digitar("sEdit14", QStringLiteral("mercado"));
         j.escolherNaGrade("DBGrid2");
         QCOMPARE(j.c<QComboBox>("sComboBox20")->currentIndex(), 3);
@@ -731,17 +732,17 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnEmitente"));
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
         EmitenteTela e;
         e.numero = QStringLiteral("S/N");
         preencherEmitente(j, e, j.pasta.file(QStringLiteral("NFE/Exemplo")),
                           logoValido(j.pasta.file(QStringLiteral("logo.png"))));
         QCOMPARE(j.texto("sEdit9"), QStringLiteral("S/N"));
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select NRO from SINTEGRA_INFO"), QStringLiteral("S/N"));
-        QVERIFY(j.clicar("sbtnEmitente"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
         j.digitar("sEdit1", QStringLiteral("exemplo"));
         QTRY_VERIFY(j.c("sPanel4")->isVisible());
         j.escolherNaGrade("DBGrid1");
@@ -751,7 +752,7 @@ private slots:
         const auto cadastrar = [&](const char *botao, const QString &nome, const QString &documento,
                                    const QString &numero) {
             QVERIFY(j.clicar(botao));
-            QVERIFY(j.clicar("btnNovo"));
+            QVERIFY(j.clicar(NomesJanela::barra::Novo));
             j.digitar("sEdit14", nome);
             j.digitar("sEdit10", documento);
             j.digitar("sEdit24", QStringLiteral("7130001000"));
@@ -765,7 +766,7 @@ private slots:
             j.escolher("sDBLookupComboBox2", 2927408);
             QCOMPARE(j.texto("sEdit18"), numero);
             j.sd.d.clear();
-            QVERIFY(j.clicar("btnSalvar"));
+            QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(), QStringList());
             QVERIFY(j.clicar(botao));
             j.digitar("sEdit14", nome.left(6));
@@ -773,25 +774,25 @@ private slots:
             j.escolherNaGrade("DBGrid2");
             QCOMPARE(j.texto("sEdit18"), numero);
         };
-        cadastrar("sbtnCliente", QStringLiteral("Mercado Sem Número"), QStringLiteral("52998224725"),
+        cadastrar(NomesJanela::lateral::Cliente, QStringLiteral("Mercado Sem Número"), QStringLiteral("52998224725"),
                   QStringLiteral("S/N"));
-        cadastrar("sSpeedButton1", QStringLiteral("Transportes Sem Número"), QStringLiteral("11444777000161"),
-                  QStringLiteral("Km 5 S/N"));
+        cadastrar(NomesJanela::lateral::Transportadora, QStringLiteral("Transportes Sem Número"),
+                  QStringLiteral("11444777000161"), QStringLiteral("Km 5 S/N"));
         QCOMPARE(j.valor("select list(TIPO || '=' || NRO, ' ') from (select TIPO, NRO from CADASTRO order by TIPO)"),
                  QStringLiteral("C=S/N T=Km 5 S/N"));
 
         // The invoice pages take the numbers as the registers keep them, and a
         // pick-up address of its own takes "S/N" typed too.
-        QVERIFY(j.clicar("sbtnNFe"));
-        QVERIFY(j.clicar("btnNovo"));
-        auto *paginas = j.c<QTabWidget>("sPageControl3");
+        QVERIFY(j.clicar(NomesJanela::lateral::NFe));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
+        auto *paginas = j.c<QTabWidget>(NomesPaginaNFe::abas::SubPaginas);
         paginas->setCurrentIndex(1);
-        j.digitar("sEdit35", QStringLiteral("exemplo"));
+        j.digitar(NomesPaginaNFe::buscas::Emitente, QStringLiteral("exemplo"));
         QTRY_VERIFY(j.c("sPanel8")->isVisible());
         j.escolherNaGrade("DBGrid3");
         QCOMPARE(j.texto("sEdit44"), QStringLiteral("S/N"));
         paginas->setCurrentIndex(2);
-        j.digitar("sEdit49", QStringLiteral("mercado"));
+        j.digitar(NomesPaginaNFe::buscas::Cliente, QStringLiteral("mercado"));
         QTRY_VERIFY(j.c("sPanel10")->isVisible());
         j.escolherNaGrade("DBGrid4");
         QCOMPARE(j.texto("sEdit54"), QStringLiteral("S/N"));
@@ -810,15 +811,15 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnEmitente"));
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
         EmitenteTela e;
         preencherEmitente(j, e, j.pasta.file(QStringLiteral("NFE/Exemplo")),
                           logoValido(j.pasta.file(QStringLiteral("logo.png"))));
         const auto recusa = [&](const QString &ie, const QString &uf, TForm2::Modo modo) {
             j.digitar("sEdit4", ie);
             j.sd.d.clear();
-            QVERIFY(j.clicar("btnSalvar"));
+            QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(), QStringList{QStringLiteral("O valor \"%1\" do campo \"Insc. Est.\" não é uma "
                                                                "inscrição estadual válida da UF %2: confira os "
                                                                "dígitos e o dígito verificador.")
@@ -834,21 +835,21 @@ private slots:
         j.escolher("ComboMunEmi", 3550308);
         j.digitar("sEdit4", QStringLiteral("110042490114"));
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select UF || '|' || INSC_EST from SINTEGRA_INFO"), QStringLiteral("SP|110042490114"));
 
-        QVERIFY(j.clicar("sbtnEmitente"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
         j.digitar("sEdit1", QStringLiteral("exemplo"));
         QTRY_VERIFY(j.c("sPanel4")->isVisible());
         j.escolherNaGrade("DBGrid1");
-        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
         recusa(QStringLiteral("110042490115"), QStringLiteral("SP"), TForm2::Modo::Editar);
         QCOMPARE(j.valor("select INSC_EST from SINTEGRA_INFO"), QStringLiteral("110042490114"));
         // "ISENTO", which the layout takes for the issuer, is saved.
         QTest::mouseClick(j.c<QCheckBox>("sCheckBox2"), Qt::LeftButton);
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select INSC_EST from SINTEGRA_INFO"), QStringLiteral("ISENTO"));
         QVERIFY(j.sd.d.unexpected().isEmpty());
@@ -862,8 +863,8 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnEmitente"));
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
         EmitenteTela e;
         e.im.clear();
         preencherEmitente(j, e, j.pasta.file(QStringLiteral("NFE/Exemplo")),
@@ -872,18 +873,18 @@ private slots:
             QStringLiteral("select coalesce(INSC_MUNICIPAL, '') || '|' || coalesce(CNAE, '') from SINTEGRA_INFO");
         const auto recusa = [&](TForm2::Modo modo) {
             j.sd.d.clear();
-            QVERIFY(j.clicar("btnSalvar"));
+            QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(), QStringList{QStringLiteral("O campo \"CNAE Fiscal\" só pode ser informado junto "
                                                                "com o campo \"Insc. Municipal\": informe a "
                                                                "inscrição municipal ou deixe o CNAE Fiscal em "
                                                                "branco.")});
             QCOMPARE(j.sd.d.shown().back().caption, QStringLiteral("Atenção!"));
             QCOMPARE(j.w->modo(), modo);
-            QVERIFY(controle<QPushButton>(&*j.w, "btnSalvar")->isEnabled());
+            QVERIFY(controle<QPushButton>(&*j.w, NomesJanela::barra::Salvar)->isEnabled());
         };
         const auto salva = [&] {
             j.sd.d.clear();
-            QVERIFY(j.clicar("btnSalvar"));
+            QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(), QStringList());
             QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
         };
@@ -895,11 +896,11 @@ private slots:
         salva();
         QCOMPARE(j.valor(cadastro), QStringLiteral("998877|4751201"));
 
-        QVERIFY(j.clicar("sbtnEmitente"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
         j.digitar("sEdit1", QStringLiteral("exemplo"));
         QTRY_VERIFY(j.c("sPanel4")->isVisible());
         j.escolherNaGrade("DBGrid1");
-        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
         j.digitar("sEdit5", QString());
         recusa(TForm2::Modo::Editar);
         QCOMPARE(j.valor(cadastro), QStringLiteral("998877|4751201"));
@@ -914,10 +915,8 @@ private slots:
     {
         QTest::addColumn<QString>("botao");
         QTest::addColumn<QString>("tipo");
-        QTest::newRow("customer") << "sbtnCliente"
-                                  << "C";
-        QTest::newRow("carrier") << "sSpeedButton1"
-                                 << "T";
+        QTest::newRow("customer") << NomesJanela::lateral::Cliente << "C";
+        QTest::newRow("carrier") << NomesJanela::lateral::Transportadora << "T";
     }
     // The same on the customer and carrier page: refused with the field named
     // and nothing written; a valid registration and "ISENTO" (a row read back
@@ -931,7 +930,7 @@ private slots:
         const QByteArray nomeBotao = botao.toLatin1();
         const auto novo = [&](const QString &nome, const QString &documento) {
             QVERIFY(j.clicar(nomeBotao.constData()));
-            QVERIFY(j.clicar("btnNovo"));
+            QVERIFY(j.clicar(NomesJanela::barra::Novo));
             j.digitar("sEdit14", nome);
             j.digitar("sEdit10", documento);
             j.digitar("sEdit24", QStringLiteral("7130001000"));
@@ -947,7 +946,7 @@ private slots:
         const auto recusa = [&](const QString &ie, TForm2::Modo modo) {
             j.c<QLineEdit>("sEdit16")->setText(ie);
             j.sd.d.clear();
-            QVERIFY(j.clicar("btnSalvar"));
+            QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(), QStringList{QStringLiteral("O valor \"%1\" do campo \"Insc. Est.\" não é uma "
                                                                "inscrição estadual válida da UF BA: confira os "
                                                                "dígitos e o dígito verificador.")
@@ -957,7 +956,7 @@ private slots:
         const auto salva = [&](const QString &ie) {
             j.c<QLineEdit>("sEdit16")->setText(ie);
             j.sd.d.clear();
-            QVERIFY(j.clicar("btnSalvar"));
+            QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(), QStringList());
             QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
         };
@@ -981,20 +980,20 @@ private slots:
         j.digitar("sEdit14", QStringLiteral("baiana"));
         QTRY_VERIFY(j.c("sPanel6")->isVisible());
         j.escolherNaGrade("DBGrid2");
-        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
         recusa(QStringLiteral("123456740"), TForm2::Modo::Editar);
         QCOMPARE(j.valor("select INSCEST from CADASTRO where NOME = 'Comercial Baiana Ltda'"),
                  QStringLiteral("123456748"));
-        j.clicar("btnCancelar");
+        j.clicar(NomesJanela::barra::Cancelar);
         QVERIFY(j.clicar(nomeBotao.constData()));
         j.digitar("sEdit14", QStringLiteral("isento"));
         QTRY_VERIFY(j.c("sPanel6")->isVisible());
         j.escolherNaGrade("DBGrid2");
         QCOMPARE(j.texto("sEdit16"), QStringLiteral("ISENTO"));
-        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
         j.digitar("sEdit20", QStringLiteral("Pituba"));
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select BAIRRO || '|' || INSCEST from CADASTRO where NOME = 'Produtor Isento'"),
                  QStringLiteral("Pituba|ISENTO"));
@@ -1007,9 +1006,9 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sSpeedButton1"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Transportadora));
         QCOMPARE(j.c<QGroupBox>("sGroupBox4")->title(), QStringLiteral("Cadastro de Transportadora"));
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
         j.digitar("sEdit14", QStringLiteral("Ocean Freight Inc"));
         j.digitar("sEdit24", QStringLiteral("13055501234"));
         j.digitar("sEdit15", QStringLiteral("ops@oceanfreight.com"));
@@ -1020,7 +1019,7 @@ private slots:
         j.escolher("sDBLookupComboBox4", 99); // "EX"
         QVERIFY(!j.c("sDBLookupComboBox2")->isEnabled());
         QVERIFY(j.c<LookupComboBox>("sDBLookupComboBox2")->isNull());
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         const auto linhas = j.linhas(SqlCadastro, QStringLiteral("%"), QStringLiteral("T"));
         QCOMPARE(linhas.size(), size_t(1));
@@ -1030,20 +1029,20 @@ private slots:
         QVERIFY(j.linhas(SqlCadastro, QStringLiteral("%"), QStringLiteral("C")).empty());
 
         // The customer register does not list it.
-        QVERIFY(j.clicar("sbtnCliente"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Cliente));
         j.digitar("sEdit14", QStringLiteral("ocean"));
         QCOMPARE(j.c<QTableView>("DBGrid2")->model()->rowCount(), 0);
         QVERIFY(!j.c("sPanel6")->isVisible());
 
-        QVERIFY(j.clicar("sSpeedButton1"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Transportadora));
         j.digitar("sEdit14", QStringLiteral("ocean"));
         QTRY_VERIFY(j.c("sPanel6")->isVisible());
         j.escolherNaGrade("DBGrid2");
         QVERIFY(j.c<LookupComboBox>("sDBLookupComboBox2")->isNull());
         QCOMPARE(j.c<QComboBox>("sDBLookupComboBox4")->currentText(), QStringLiteral("EX"));
-        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
         j.digitar("sEdit20", QStringLiteral("Brickell"));
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select TIPO || '|' || BAIRRO || '|' || CIDADE from CADASTRO"),
                  QStringLiteral("T|Brickell|Exterior"));
@@ -1056,8 +1055,8 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnProduto"));
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Produto));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
         QTRY_VERIFY(j.c("sEdit26")->hasFocus());
         j.digitar("sEdit26", QStringLiteral("CAN-001"));
         QVERIFY(!j.c("sPanel12")->isVisible()); // a plain field while entering
@@ -1070,7 +1069,7 @@ private slots:
         j.digitar("sCurrencyEdit3", QStringLiteral("7,6"));
         j.digitar("sEdit27", QStringLiteral("UN"));
         j.digitar("sCurrencyEdit4", QStringLiteral("0"));
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(),
                  QStringList{"Campo(s) obrigatório(s) não preenchido(s), verifique o preenchimento dos campos em "
                              "negrito e tente novamente..."});
@@ -1078,13 +1077,13 @@ private slots:
         j.digitar("sCurrencyEdit4", QStringLiteral("2,35"));
         j.c<QLineEdit>("sCurrencyEdit3")->setText(QStringLiteral("sete"));
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(),
                  QStringList{"O valor \"sete\" do campo \"COFINS (%)\" não é um número: digite-o como 1.250,00."});
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         j.digitar("sCurrencyEdit3", QStringLiteral("7,6"));
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
 
@@ -1100,23 +1099,23 @@ private slots:
             QVERIFY2(r[coluna] == valor, qPrintable(coluna + ": " + r[coluna]));
 
         // A second product, then the search by reference empties the description.
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
         j.digitar("sEdit26", QStringLiteral("LAP-002"));
         j.digitar("sEdit28", QStringLiteral("Lápis preto"));
         j.digitar("sEdit29", QStringLiteral("96091000"));
         j.digitar("sEdit27", QStringLiteral("CX"));
         j.digitar("sCurrencyEdit4", QStringLiteral("-1"));
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList{"O valor \"-1\" do campo \"Valor Unit. Com.\" é negativo: o preço de "
                                             "venda é zero ou mais."});
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         QCOMPARE(j.valor("select count(*) from PRODUTOS"), QStringLiteral("1"));
         j.digitar("sCurrencyEdit4", QStringLiteral("1.250")); // a thousand two hundred and fifty
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select PRC_VENDA from PRODUTOS where REFERENCIA = 'LAP-002'"), QStringLiteral("1250"));
-        QVERIFY(j.clicar("sbtnProduto"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Produto));
         j.digitar("sEdit28", QStringLiteral("e"));
         QTRY_VERIFY(j.c("sPanel12")->isVisible());
         QCOMPARE(j.c<QTableView>("DBGrid5")->model()->rowCount(), 2);
@@ -1144,11 +1143,11 @@ private slots:
             QVERIFY2(j.texto(nome) == valor, qPrintable(QString::fromUtf8(nome) + ": " + j.texto(nome)));
         QCOMPARE(CodigoProdutoAtual, r["COD_PRODUTOS"].toInt());
 
-        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
         j.digitar("sCurrencyEdit2", QString()); // an empty rate is 0
         j.digitar("sEdit28", QStringLiteral("Caneta azul"));
         QVERIFY(!j.c("sPanel12")->isVisible());
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         r = j.linhas(SqlProdutos, QStringLiteral("%AZUL%")).at(0);
         QCOMPARE(r["NOME"] + "|" + r["ALIQUOTA_IPI"] + "|" + r["COD_PRODUTOS"],
@@ -1171,8 +1170,8 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnProduto"));
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Produto));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
         j.digitar("sEdit26", QStringLiteral("CAF-1"));
         j.digitar("sEdit28", QStringLiteral("Café torrado em grão"));
         j.digitar("sEdit27", QStringLiteral("KG"));
@@ -1182,7 +1181,7 @@ private slots:
             j.digitar(edit, texto);
             QCOMPARE(j.texto(edit), texto); // typed whole, dots and all
             j.sd.d.clear();
-            QVERIFY(j.clicar("btnSalvar"));
+            QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(), QStringList{mensagem});
             QCOMPARE(j.sd.d.shown().back().caption, QStringLiteral("Atenção!"));
             QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
@@ -1199,20 +1198,20 @@ private slots:
                QStringLiteral("O campo \"CEST\" aceita 7 dígitos (0100300 ou 01.003.00): \"17.096.0\"."));
         j.digitar("sEdit126", QStringLiteral("17.096.00"));
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select NCM || '|' || CEST from PRODUTOS"), QStringLiteral("09012100|1709600"));
 
         // Picked again, the codes show as stored; an edit keeps them digits.
-        QVERIFY(j.clicar("sbtnProduto"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Produto));
         j.digitar("sEdit28", QStringLiteral("café"));
         QTRY_VERIFY(j.c("sPanel12")->isVisible());
         j.escolherNaGrade("DBGrid5");
         QCOMPARE(j.texto("sEdit29") + "|" + j.texto("sEdit126"), QStringLiteral("09012100|1709600"));
-        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
         j.digitar("sEdit29", QStringLiteral("0901.22.00"));
         j.digitar("sEdit126", QString()); // CEST is optional
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select NCM || '|' || coalesce(CEST, '') from PRODUTOS"), QStringLiteral("09012200|"));
         QVERIFY(j.sd.d.unexpected().isEmpty());
@@ -1224,9 +1223,9 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        QVERIFY(j.clicar("sbtnProduto"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Produto));
         const auto novo = [&](const QString &referencia) {
-            QVERIFY(j.clicar("btnNovo"));
+            QVERIFY(j.clicar(NomesJanela::barra::Novo));
             j.digitar("sEdit26", referencia);
             j.digitar("sEdit28", QStringLiteral("Biscoito ") + referencia);
             j.digitar("sEdit29", QStringLiteral("19053100"));
@@ -1238,7 +1237,7 @@ private slots:
              {QStringLiteral("7891000315508"), QStringLiteral("78910003155"), QStringLiteral("sem gtin")}) {
             j.digitar("sEdit32", ean);
             j.sd.d.clear();
-            QVERIFY(j.clicar("btnSalvar"));
+            QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(),
                      QStringList{QStringLiteral("O valor \"%1\" do campo \"EAN\" não é um código de barras GTIN "
                                                 "válido: são 8, 12, 13 ou 14 dígitos, o último o dígito verificador "
@@ -1249,11 +1248,11 @@ private slots:
         }
         j.digitar("sEdit32", QStringLiteral("7891000315507"));
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         novo(QStringLiteral("BIS-2"));
         j.digitar("sEdit32", QStringLiteral("SEM GTIN"));
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select list(REFERENCIA || '=' || EAN, ' ') from (select REFERENCIA, EAN from PRODUTOS "
                          "order by REFERENCIA)"),
@@ -1273,21 +1272,21 @@ private slots:
             q.ExecSQL();
             j.dm.IBTransaction1.CommitRetaining();
         }
-        QVERIFY(j.clicar("sbtnProduto"));
-        QVERIFY(j.clicar("btnNovo"));
+        QVERIFY(j.clicar(NomesJanela::lateral::Produto));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
         j.digitar("sEdit26", QStringLiteral("X-1"));
         j.digitar("sEdit28", QStringLiteral("Produto recusado"));
         j.digitar("sEdit29", QStringLiteral("99999999"));
         j.digitar("sEdit27", QStringLiteral("UN"));
         j.digitar("sCurrencyEdit4", QStringLiteral("1"));
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens().size(), 1);
         QVERIFY(j.mensagens()[0].contains(QStringLiteral("CK_TESTE_NCM")));
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         QCOMPARE(j.valor("select count(*) from PRODUTOS"), QStringLiteral("0"));
         j.digitar("sEdit29", QStringLiteral("96081000"));
         j.sd.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select NCM from PRODUTOS"), QStringLiteral("96081000"));
     }

@@ -21,6 +21,7 @@
 #include "support/db/TestDatabase.h"
 #include "support/sefaz/SefazDouble.h"
 #include "ui/main/Guarda.h"
+#include "ui/main/NomesJanela.h"
 
 #include <QFile>
 #include <QProcess>
@@ -249,14 +250,14 @@ private slots:
 
         // While the server is down a command does not run, and says why.
         j.sd.d.clear();
-        QVERIFY(j.clicar("sbtnNFe"));
+        QVERIFY(j.clicar(NomesJanela::lateral::NFe));
         QCOMPARE(j.com("ainda não pôde ser refeita").size(), 1);
         QVERIFY(j.dm.ConexaoPerdida());
 
         QVERIFY(servidor.reiniciar());
         j.sd.d.clear();
         // The next command connects again, says so once, and the lists are read again.
-        QVERIFY(j.clicar("sbtnNFe"));
+        QVERIFY(j.clicar(NomesJanela::lateral::NFe));
         QCOMPARE(j.com(Refeita).size(), 1);
         QVERIFY(!j.dm.ConexaoPerdida());
         QVERIFY(j.w->consultas().QryPedidos.Active());
@@ -306,7 +307,7 @@ private slots:
 
         // With the connection sound, a command asks once and says nothing.
         j.sd.d.clear();
-        QVERIFY(j.clicar("sbtnNFe"));
+        QVERIFY(j.clicar(NomesJanela::lateral::NFe));
         QCOMPARE(j.com(Refeita).size(), 0);
     }
 

@@ -15,6 +15,7 @@
 #include "support/db/TestDatabase.h"
 #include "ui/forms/TFSplash.h"
 #include "ui/forms/TFormSalvando.h"
+#include "ui/main/NomesJanela.h"
 #include "ui/main/TForm2.h"
 #include "ui/startup/IniciarAplicacao.h"
 #include "ui/startup/InstanciaUnica.h"
@@ -121,7 +122,7 @@ private slots:
         QCOMPARE(Form2, w);
         QVERIFY(ativada(w));
         // The logo screen, every query of the first display open.
-        QVERIFY(controle<QFrame>(&*w, "sPanel1")->isVisible());
+        QVERIFY(controle<QFrame>(&*w, NomesJanela::moldura::Logo)->isVisible());
         QCOMPARE(w->modo(), TForm2::Modo::Browse);
         for (const char *nome : ConsultasJanela::ordemDeAbertura())
             QVERIFY2(w->consultas().consulta(QLatin1String(nome))->Active(), nome);
@@ -201,7 +202,8 @@ private slots:
 
             TForm2 *w = app.janela();
             QVERIFY(ativada(w));
-            QCOMPARE(controle<QTabWidget>(&*w, "sPageControl2")->currentIndex(), int(TForm2::PaginaConfig));
+            QCOMPARE(controle<QTabWidget>(&*w, NomesJanela::moldura::Paginas)->currentIndex(),
+                     int(TForm2::PaginaConfig));
             // On the tab that holds the database path.
             QCOMPARE(w->findChild<QTabWidget *>(QStringLiteral("sPageControl4"))->currentIndex(), 3);
             QCOMPARE(w->modo(), TForm2::Modo::Config);
@@ -211,7 +213,8 @@ private slots:
             caminho->setText(banco.path());
             sd.d.queueButton(Dialogs::Yes);
             const size_t antes = sd.d.shown().size();
-            QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnSalvar")), Qt::LeftButton);
+            QTest::mouseClick(w->findChild<QPushButton *>(QString::fromLatin1(NomesJanela::barra::Salvar)),
+                              Qt::LeftButton);
             QCOMPARE(sd.d.shown().size(), antes + 2);
             QCOMPARE(sd.d.shown()[antes].text, QStringLiteral("Deseja Salvar as Configurações?"));
             // Saved settings connect at once: no restart, and the lists are read.
@@ -369,7 +372,7 @@ private slots:
                 q.ParamByName("NOME").AsString(QStringLiteral("Gravado"));
             });
         }));
-        QVERIFY(!controle<QTimer>(&*w, "TSalva_Nota")->isActive());
+        QVERIFY(!controle<QTimer>(&*w, NomesJanela::moldura::TimerGravacao)->isActive());
         QVERIFY(sd.d.shown().empty());
         // Committed: another connection sees the row.
         DM1->IBTransaction1.Rollback(); // nothing of the save may depend on the open transaction
@@ -401,7 +404,7 @@ private slots:
                 q.setSQL(QStringLiteral("insert into PEDIDOS (COLUNA_QUE_NAO_EXISTE) values (1)"));
             });
         }));
-        QVERIFY(!controle<QTimer>(&*w, "TSalva_Nota")->isActive());
+        QVERIFY(!controle<QTimer>(&*w, NomesJanela::moldura::TimerGravacao)->isActive());
         QVERIFY(!FormSalvando->isVisible());
         QCOMPARE(sd.d.shown().size(), size_t(1));
         QCOMPARE(sd.d.shown()[0].icon, Dialogs::Icon::Error);

@@ -30,7 +30,10 @@
 #include "ui/dialogs/QtEspera.h"
 #include "ui/forms/TFSplash.h"
 #include "ui/forms/TFormSalvando.h"
+#include "ui/main/NomesJanela.h"
 #include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/NomesPaginaInutilizacao.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaNFe.h"
 #include "ui/notas/TFormPesquisa.h"
 #include "ui/report/PreviewRelatorio.h"
@@ -243,44 +246,49 @@ private slots:
         QTest::addColumn<QStringList>("abas"); // "page control:index", in order
         QTest::addColumn<QString>("painel");   // a floating panel shown over the page
         QTest::newRow("logo") << QString() << QStringList() << QString();
-        QTest::newRow("Emitente") << "sbtnEmitente" << QStringList() << QString();
-        QTest::newRow("Cliente") << "sbtnCliente" << QStringList() << QString();
-        QTest::newRow("Transportadora") << "sSpeedButton1" << QStringList() << QString();
-        QTest::newRow("Produto") << "sbtnProduto" << QStringList() << QString();
+        QTest::newRow("Emitente") << NomesJanela::lateral::Emitente << QStringList() << QString();
+        QTest::newRow("Cliente") << NomesJanela::lateral::Cliente << QStringList() << QString();
+        QTest::newRow("Transportadora") << NomesJanela::lateral::Transportadora << QStringList() << QString();
+        QTest::newRow("Produto") << NomesJanela::lateral::Produto << QStringList() << QString();
         const char *const subPaginas[] = {
             "Dados NFe", "Dados Emitente",         "Dados Cliente", "Dados Produtos",    "Transportadora", "Pagamento",
             "Cobrança",  "Informações Adicionais", "Referenciadas", "Carta de Correção", "Cancelamento"};
         for (int i = 0; i < 11; ++i)
             QTest::addRow("NFe %s", subPaginas[i])
-                << "sbtnNFe" << QStringList{QStringLiteral("sPageControl3:%1").arg(i)} << QString();
+                << NomesJanela::lateral::NFe << QStringList{QStringLiteral("sPageControl3:%1").arg(i)} << QString();
         QTest::newRow("NFe Cálculo do Imposto")
-            << "sbtnNFe" << QStringList{"sPageControl3:3", "sPageControl7:0", "sPageControl5:1"} << QString();
+            << NomesJanela::lateral::NFe << QStringList{"sPageControl3:3", "sPageControl7:0", "sPageControl5:1"}
+            << QString();
         QTest::newRow("NFe Dados do Produto")
-            << "sbtnNFe" << QStringList{"sPageControl3:3", "sPageControl7:1", "sPageControl9:0"} << QString();
+            << NomesJanela::lateral::NFe << QStringList{"sPageControl3:3", "sPageControl7:1", "sPageControl9:0"}
+            << QString();
         const char *const tributos[] = {"ICMS", "PIS", "COFINS", "IPI", "Imposto de Importação"};
         for (int i = 0; i < 5; ++i)
             QTest::addRow("NFe Tributos %s", tributos[i])
-                << "sbtnNFe"
+                << NomesJanela::lateral::NFe
                 << QStringList{"sPageControl3:3", "sPageControl7:1", "sPageControl9:1",
                                QStringLiteral("sPageControl10:%1").arg(i)}
                 << QString();
         const char *const importacao[] = {"Tabela Importação", "Dados Importação", "Adição"};
         for (int i = 0; i < 3; ++i)
             QTest::addRow("NFe Importação %s", importacao[i])
-                << "sbtnNFe"
+                << NomesJanela::lateral::NFe
                 << QStringList{"sPageControl3:3", "sPageControl7:2", QStringLiteral("sPageControl8:%1").arg(i)}
                 << QString();
         QTest::newRow("NFe busca de produto")
-            << "sbtnNFe" << QStringList{"sPageControl3:3", "sPageControl7:1", "sPageControl9:0"} << "sPanel16";
+            << NomesJanela::lateral::NFe << QStringList{"sPageControl3:3", "sPageControl7:1", "sPageControl9:0"}
+            << "sPanel16";
         QTest::newRow("NFe busca de CFOP")
-            << "sbtnNFe" << QStringList{"sPageControl3:3", "sPageControl7:1", "sPageControl9:0"} << "sPanel21";
+            << NomesJanela::lateral::NFe << QStringList{"sPageControl3:3", "sPageControl7:1", "sPageControl9:0"}
+            << "sPanel21";
         const char *const configuracoes[] = {"Nota Fiscal", "Eventos NFe", "Inutilização de NFe", "Base de Dados",
                                              "Sobre"};
         for (int i = 0; i < 5; ++i)
             QTest::addRow("Configurações %s", configuracoes[i])
-                << "sbtnConfig" << QStringList{QStringLiteral("sPageControl4:%1").arg(i)} << QString();
+                << NomesJanela::lateral::Configuracoes << QStringList{QStringLiteral("sPageControl4:%1").arg(i)}
+                << QString();
         QTest::newRow("Configurações Eventos Carta de Correção")
-            << "sbtnConfig" << QStringList{"sPageControl4:1", "sPageControl6:1"} << QString();
+            << NomesJanela::lateral::Configuracoes << QStringList{"sPageControl4:1", "sPageControl6:1"} << QString();
     }
     void paginas()
     {
@@ -292,8 +300,8 @@ private slots:
         if (!painel.isEmpty() && !flutuante)
             QSKIP(qPrintable(painel + QStringLiteral(" is not built yet")));
         if (botao.isEmpty()) {
-            if (!controle<QFrame>(&*j.w, "sPanel1")->isVisible())
-                QVERIFY(j.clicar("sbtnFechar"));
+            if (!controle<QFrame>(&*j.w, NomesJanela::moldura::Logo)->isVisible())
+                QVERIFY(j.clicar(NomesJanela::lateral::Fechar));
         } else {
             QVERIFY(j.clicar(qPrintable(botao)));
         }
@@ -314,9 +322,9 @@ private slots:
         // as far as the tallest page's.
         QScrollArea *rolagem = j.rolagem();
         QCOMPARE(rolagem->horizontalScrollBar()->maximum(), 0);
-        const int excesso =
-            std::max(0, controle<QTabWidget>(&*j.w, "sPageControl2")->currentWidget()->minimumSizeHint().height() -
-                            rolagem->viewport()->height());
+        const int excesso = std::max(
+            0, controle<QTabWidget>(&*j.w, NomesJanela::moldura::Paginas)->currentWidget()->minimumSizeHint().height() -
+                   rolagem->viewport()->height());
         QVERIFY2(rolagem->verticalScrollBar()->maximum() <= excesso + 40,
                  qPrintable(QStringLiteral("%1: scrolls %2 pixels, its controls need %3")
                                 .arg(nome)
@@ -329,20 +337,20 @@ private slots:
     void paginaAbreNoTopo_data()
     {
         QTest::addColumn<QString>("para");
-        QTest::newRow("Emitente") << "sbtnEmitente";
-        QTest::newRow("Produto") << "sbtnProduto";
-        QTest::newRow("Configurações") << "sbtnConfig";
-        QTest::newRow("NFe again") << "sbtnNFe";
+        QTest::newRow("Emitente") << NomesJanela::lateral::Emitente;
+        QTest::newRow("Produto") << NomesJanela::lateral::Produto;
+        QTest::newRow("Configurações") << NomesJanela::lateral::Configuracoes;
+        QTest::newRow("NFe again") << NomesJanela::lateral::NFe;
     }
     void paginaAbreNoTopo()
     {
         QFETCH(QString, para);
         JanelaComNotas &j = *m_janela;
         // The NF-e page on its tallest sub-page, scrolled to its end.
-        QVERIFY(j.clicar("sbtnNFe"));
-        j.aba(QStringLiteral("sPageControl3"), 3);
-        j.aba(QStringLiteral("sPageControl7"), 0);
-        j.aba(QStringLiteral("sPageControl5"), 1);
+        QVERIFY(j.clicar(NomesJanela::lateral::NFe));
+        j.aba(QString::fromLatin1(NomesPaginaNFe::abas::SubPaginas), 3);
+        j.aba(QString::fromLatin1(NomesPaginaNFe::abas::Produtos), 0);
+        j.aba(QString::fromLatin1(NomesPaginaNFe::abas::ItensEImposto), 1);
         j.assentar();
         QScrollBar *barra = j.rolagem()->verticalScrollBar();
         QVERIFY2(barra->maximum() > 0, "the page fits without scrolling: nothing to show");
@@ -351,7 +359,7 @@ private slots:
         j.assentar();
         QCOMPARE(barra->value(), 0);
         QCOMPARE(j.rolagem()->horizontalScrollBar()->value(), 0);
-        j.aba(QStringLiteral("sPageControl5"), 0);
+        j.aba(QString::fromLatin1(NomesPaginaNFe::abas::ItensEImposto), 0);
     }
 
     // The invoice list at the top of its page: eight rows at least, all of
@@ -359,10 +367,10 @@ private slots:
     void listaDeNotas()
     {
         JanelaComNotas &j = *m_janela;
-        QVERIFY(j.clicar("sbtnNFe"));
-        j.aba(QStringLiteral("sPageControl3"), 0);
+        QVERIFY(j.clicar(NomesJanela::lateral::NFe));
+        j.aba(QString::fromLatin1(NomesPaginaNFe::abas::SubPaginas), 0);
         j.assentar();
-        auto *grade = j.x<QTableView>("sDBGrid1");
+        auto *grade = j.x<QTableView>(NomesPaginaNFe::GradeNotas);
         QVERIFY(grade->model()->rowCount() >= 12);
         // The whole list is in sight at the top of the page.
         QScrollArea *rolagem = j.rolagem();
@@ -399,12 +407,12 @@ private slots:
         QTest::addColumn<QString>("rotulo");
         QTest::addColumn<QString>("memo");
         QTest::newRow("transmission and events (sPanel30)")
-            << "sbtnNFe" << QStringList{"sPageControl3:3", "sPageControl7:0", "sPageControl5:1"} << "sPanel30"
-            << "Label182"
-            << "sMemo4";
-        QTest::newRow("voiding (sPanel35)") << "sbtnConfig" << QStringList{"sPageControl4:2"} << "sPanel35"
-                                            << "Label48"
-                                            << "sMemo7";
+            << NomesJanela::lateral::NFe << QStringList{"sPageControl3:3", "sPageControl7:0", "sPageControl5:1"}
+            << NomesPaginaNFe::retorno::Painel << NomesPaginaNFe::retorno::Rotulo << NomesPaginaNFe::retorno::Texto;
+        QTest::newRow("voiding (sPanel35)")
+            << NomesJanela::lateral::Configuracoes << QStringList{"sPageControl4:2"}
+            << NomesPaginaInutilizacao::PainelResposta << NomesPaginaInutilizacao::RotuloResposta
+            << NomesPaginaInutilizacao::TextoResposta;
     }
     void painelDeRetorno()
     {
@@ -463,11 +471,11 @@ private slots:
         QFETCH(bool, listaNoFim);
         QFETCH(bool, paginaNoFim);
         JanelaComNotas &j = *m_janela;
-        QVERIFY(j.clicar("sbtnNFe"));
-        j.aba(QStringLiteral("sPageControl3"), subPagina);
+        QVERIFY(j.clicar(NomesJanela::lateral::NFe));
+        j.aba(QString::fromLatin1(NomesPaginaNFe::abas::SubPaginas), subPagina);
         j.assentar();
-        auto *grade = j.x<QTableView>("sDBGrid1");
-        auto *painel = j.x<QFrame>("sPanel30");
+        auto *grade = j.x<QTableView>(NomesPaginaNFe::GradeNotas);
+        auto *painel = j.x<QFrame>(NomesPaginaNFe::retorno::Painel);
         QVERIFY(!painel->isVisible());
         QVERIFY(grade->model()->rowCount() >= 12);
         QScrollBar *barra = j.rolagem()->verticalScrollBar();
@@ -542,11 +550,11 @@ private slots:
     void listaDeClientesDaNota()
     {
         JanelaComNotas &j = *m_janela;
-        QVERIFY(j.clicar("sbtnNFe"));
-        QVERIFY(j.clicar("btnNovo"));
-        j.aba(QStringLiteral("sPageControl3"), 2);
+        QVERIFY(j.clicar(NomesJanela::lateral::NFe));
+        QVERIFY(j.clicar(NomesJanela::barra::Novo));
+        j.aba(QString::fromLatin1(NomesPaginaNFe::abas::SubPaginas), 2);
         j.assentar();
-        j.digitar("sEdit49", QStringLiteral("cliente de exemplo"));
+        j.digitar(NomesPaginaNFe::buscas::Cliente, QStringLiteral("cliente de exemplo"));
         auto *painel = j.x<QFrame>("sPanel10");
         QTRY_VERIFY(painel->isVisible());
         j.assentar();
@@ -574,7 +582,7 @@ private slots:
         QTest::keyClick(grade, Qt::Key_Escape);
         QVERIFY(!painel->isVisible());
         j.sd.d.queueButton(Dialogs::Yes);
-        QVERIFY(j.clicar("btnCancelar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Cancelar));
         QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
     }
 

@@ -16,8 +16,11 @@
 #include "support/sefaz/SefazDouble.h"
 #include "support/xml/XmlSchemaCheck.h"
 #include "transmission/geracao/EmitenteAtual.h"
+#include "ui/main/NomesJanela.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/NomesPaginaEventos.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaTransmissao.h"
 
 #include <QAction>
@@ -52,7 +55,7 @@ struct Janela : JanelaFluxo {
     void transmitir(int codPedidos = 101)
     {
         selecionarNota(codPedidos);
-        QTest::mouseClick(controle<QPushButton>(&*w, "sBitBtn3"), Qt::LeftButton);
+        QTest::mouseClick(controle<QPushButton>(&*w, NomesJanela::barra::Transmitir), Qt::LeftButton);
     }
     QString statusNaLista()
     {
@@ -62,7 +65,7 @@ struct Janela : JanelaFluxo {
     // The list's "Ambiente" cell of invoice `codPedidos` (empty when the list does not hold it).
     QString ambienteNaLista(int codPedidos)
     {
-        auto *modelo = qobject_cast<ModeloListaNotas *>(x<QTableView>("sDBGrid1")->model());
+        auto *modelo = qobject_cast<ModeloListaNotas *>(x<QTableView>(NomesPaginaNFe::GradeNotas)->model());
         for (int linha = 0; modelo; ++linha) {
             while (linha >= modelo->rowCount() && modelo->canFetchMore({}))
                 modelo->fetchMore({});
@@ -76,7 +79,7 @@ struct Janela : JanelaFluxo {
     // "Deletar Nota" from the list's pop-up menu, opened on the selected row.
     void deletarNota()
     {
-        auto *lista = x<QTableView>("sDBGrid1");
+        auto *lista = x<QTableView>(NomesPaginaNFe::GradeNotas);
         QTimer::singleShot(0, [] {
             if (QWidget *menu = QApplication::activePopupWidget())
                 menu->close();
@@ -165,9 +168,11 @@ private slots:
 
         // The list shows the invoice authorised; the return step reloaded the page (panel hidden).
         QCOMPARE(j.statusNaLista(), "1");
-        QVERIFY(!j.x<QFrame>("sPanel30")->isVisible());
-        QCOMPARE(j.x<QLabel>("Label182")->text(), "NFe Autorizada!");
-        QVERIFY(j.x<QPlainTextEdit>("sMemo4")->toPlainText().contains("Nº Protocolo: " + c.coluna("num_Prot")));
+        QVERIFY(!j.x<QFrame>(NomesPaginaNFe::retorno::Painel)->isVisible());
+        QCOMPARE(j.x<QLabel>(NomesPaginaNFe::retorno::Rotulo)->text(), "NFe Autorizada!");
+        QVERIFY(j.x<QPlainTextEdit>(NomesPaginaNFe::retorno::Texto)
+                    ->toPlainText()
+                    .contains("Nº Protocolo: " + c.coluna("num_Prot")));
 
         // A further press on the authorised invoice, no event chosen: nothing.
         c.dialogos().clear();
@@ -208,9 +213,9 @@ private slots:
             c.dialogos().queueButton(Dialogs::No);
         j.transmitir();
         QCOMPARE(c.coluna("sitNFe"), QString::number(sitNFe));
-        QCOMPARE(j.x<QLabel>("Label182")->text(), rotulo);
+        QCOMPARE(j.x<QLabel>(NomesPaginaNFe::retorno::Rotulo)->text(), rotulo);
         if (sitNFe != 6)
-            QVERIFY(j.x<QFrame>("sPanel30")->isVisible());
+            QVERIFY(j.x<QFrame>(NomesPaginaNFe::retorno::Painel)->isVisible());
 
         // The next press goes on from where this one stopped.
         if (sitNFe == 6)
@@ -313,8 +318,8 @@ private slots:
         QCOMPARE(c.coluna("sitNFe"), QString::number(sitNFe1));
         QCOMPARE(c.coluna("STATUS"), status1);
         QCOMPARE(j.statusNaLista(), status1);
-        QCOMPARE(j.x<QLabel>("Label182")->text(), rotulo1);
-        QVERIFY(j.x<QFrame>("sPanel30")->isVisible());
+        QCOMPARE(j.x<QLabel>(NomesPaginaNFe::retorno::Rotulo)->text(), rotulo1);
+        QVERIFY(j.x<QFrame>(NomesPaginaNFe::retorno::Painel)->isVisible());
         const qsizetype primeira = m_sefaz->exchanges().size();
 
         c.dialogos().clear();
@@ -502,12 +507,13 @@ private slots:
         j.transmitir();
         QCOMPARE(c.coluna("STATUS"), "1");
         j.w->sbtnNFeClick();
-        controle<QPushButton>(&*j.w, "sBitBtn5")->setEnabled(true);
-        QTest::mouseClick(controle<QPushButton>(&*j.w, "sBitBtn5"), Qt::LeftButton);
-        j.x<QPlainTextEdit>("sMemo3")->setPlainText("Onde se le Rua das Flores leia-se Rua das Palmeiras.");
+        controle<QPushButton>(&*j.w, NomesJanela::barra::CartaCorrecao)->setEnabled(true);
+        QTest::mouseClick(controle<QPushButton>(&*j.w, NomesJanela::barra::CartaCorrecao), Qt::LeftButton);
+        j.x<QPlainTextEdit>(NomesPaginaEventos::carta::Texto)
+            ->setPlainText("Onde se le Rua das Flores leia-se Rua das Palmeiras.");
         c.dialogos().clear();
         const qsizetype trocas = m_sefaz->exchanges().size();
-        QTest::mouseClick(controle<QPushButton>(&*j.w, "sBitBtn3"), Qt::LeftButton);
+        QTest::mouseClick(controle<QPushButton>(&*j.w, NomesJanela::barra::Transmitir), Qt::LeftButton);
         QVERIFY2(c.dialogos().shown().empty(), qPrintable(c.dialogos().texts().join(" | ")));
         QCOMPARE(m_sefaz->exchanges().size(), trocas + 1);
         QCOMPARE(m_sefaz->lastExchange()["service"].toString(), "NFeRecepcaoEvento4");
@@ -542,19 +548,19 @@ private slots:
         QCOMPARE(c.valor(QString("select count(*) from PEDIDOS where COD_PEDIDOS = %1").arg(excluida)), "0");
 
         // The first row selected, shown and loaded, with its commands.
-        auto *lista = j.x<QTableView>("sDBGrid1");
+        auto *lista = j.x<QTableView>(NomesPaginaNFe::GradeNotas);
         QCOMPARE(lista->currentIndex().row(), 0);
         QVERIFY(lista->selectionModel()->isRowSelected(0, {}));
         QCOMPARE(j.w->listaNotas()->codigoSelecionado(), 101);
         QCOMPARE(j.w->codigoPedidoAtual(), 101);
-        QVERIFY(j.x<QTreeWidget>("sListView1")->topLevelItemCount() > 0);
-        QVERIFY(controle<QPushButton>(&*j.w, "btnEditar")->isEnabled());
-        QVERIFY(controle<QPushButton>(&*j.w, "sBitBtn3")->isEnabled());
+        QVERIFY(j.x<QTreeWidget>(NomesPaginaNFe::listas::Itens)->topLevelItemCount() > 0);
+        QVERIFY(controle<QPushButton>(&*j.w, NomesJanela::barra::Editar)->isEnabled());
+        QVERIFY(controle<QPushButton>(&*j.w, NomesJanela::barra::Transmitir)->isEnabled());
 
         c.dialogos().clear();
         c.dialogos().queueButton(Dialogs::No); // print
         c.dialogos().queueButton(Dialogs::No); // mail
-        QTest::mouseClick(controle<QPushButton>(&*j.w, "sBitBtn3"), Qt::LeftButton);
+        QTest::mouseClick(controle<QPushButton>(&*j.w, NomesJanela::barra::Transmitir), Qt::LeftButton);
         QVERIFY2(c.dialogos().unexpected().isEmpty(), qPrintable(c.dialogos().texts().join(" | ")));
         QCOMPARE(c.coluna("STATUS"), "1");
         QCOMPARE(c.coluna("sitNFe"), "6");
@@ -575,8 +581,8 @@ private slots:
         Janela j(c, *m_sefaz);
         j.w->sbtnNFeClick();
         QVERIFY(j.clicarNaLista(101));
-        QVERIFY(j.x<QTreeWidget>("sListView1")->topLevelItemCount() > 0);
-        QVERIFY(!j.texto("sEdit49").isEmpty());
+        QVERIFY(j.x<QTreeWidget>(NomesPaginaNFe::listas::Itens)->topLevelItemCount() > 0);
+        QVERIFY(!j.texto(NomesPaginaNFe::buscas::Cliente).isEmpty());
 
         c.dialogos().clear();
         c.dialogos().queueButton(Dialogs::Yes);
@@ -584,12 +590,14 @@ private slots:
         QVERIFY2(c.dialogos().unexpected().isEmpty(), qPrintable(c.dialogos().texts().join(" | ")));
         QCOMPARE(c.valor("select count(*) from PEDIDOS"), "0");
 
-        QCOMPARE(j.x<QTableView>("sDBGrid1")->model()->rowCount(), 0);
+        QCOMPARE(j.x<QTableView>(NomesPaginaNFe::GradeNotas)->model()->rowCount(), 0);
         QCOMPARE(j.w->listaNotas()->codigoSelecionado(), 0);
         QCOMPARE(j.w->codigoPedidoAtual(), 0);
-        QCOMPARE(j.x<QTreeWidget>("sListView1")->topLevelItemCount(), 0);
-        QVERIFY(j.texto("sEdit49").isEmpty());
-        for (const char *comando : {"btnEditar", "sBitBtn3", "sBitBtn4", "sBitBtn5", "sBitBtn6"})
+        QCOMPARE(j.x<QTreeWidget>(NomesPaginaNFe::listas::Itens)->topLevelItemCount(), 0);
+        QVERIFY(j.texto(NomesPaginaNFe::buscas::Cliente).isEmpty());
+        for (const char *comando :
+             {NomesJanela::barra::Editar, NomesJanela::barra::Transmitir, NomesJanela::barra::Imprimir,
+              NomesJanela::barra::CartaCorrecao, NomesJanela::barra::Cancelamento})
             QVERIFY2(!controle<QPushButton>(&*j.w, comando)->isEnabled(), comando);
         for (const char *item : {"D1", "D2", "E3", "E6"})
             QVERIFY2(!j.x<QAction>(item)->isEnabled(), item);
@@ -609,10 +617,9 @@ private slots:
     {
         QTest::addColumn<QString>("botao");
         QTest::addColumn<QString>("memo");
-        QTest::newRow("correction letter") << "sBitBtn5"
-                                           << "sMemo3";
-        QTest::newRow("cancellation") << "sBitBtn6"
-                                      << "sMemo5";
+        QTest::newRow("correction letter") << NomesJanela::barra::CartaCorrecao << NomesPaginaEventos::carta::Texto;
+        QTest::newRow("cancellation") << NomesJanela::barra::Cancelamento
+                                      << NomesPaginaEventos::cancelamento::Justificativa;
     }
     void eventoDesistidoNaoTomaATransmissao()
     {
@@ -625,23 +632,23 @@ private slots:
         QVERIFY(j.clicarNaLista(101));
         c.dialogos().queueButton(Dialogs::No);
         c.dialogos().queueButton(Dialogs::No);
-        QTest::mouseClick(controle<QPushButton>(&*j.w, "sBitBtn3"), Qt::LeftButton);
+        QTest::mouseClick(controle<QPushButton>(&*j.w, NomesJanela::barra::Transmitir), Qt::LeftButton);
         QCOMPARE(c.coluna("STATUS"), "1");
 
         QVERIFY(j.clicarNaLista(101));
         QVERIFY(j.clicarVisivel(qPrintable(botao)));
         QVERIFY(!j.w->eventoEscolhido().isEmpty());
         j.x<QPlainTextEdit>(qPrintable(memo))->setPlainText("Texto que nao sera enviado por desistencia do usuario.");
-        QVERIFY(j.clicarVisivel("btnCancelar"));
+        QVERIFY(j.clicarVisivel(NomesJanela::barra::Cancelar));
         QVERIFY(j.w->eventoEscolhido().isEmpty());
 
         QVERIFY(j.clicarNaLista(copia));
-        QVERIFY(controle<QPushButton>(&*j.w, "sBitBtn3")->isEnabled());
+        QVERIFY(controle<QPushButton>(&*j.w, NomesJanela::barra::Transmitir)->isEnabled());
         c.dialogos().clear();
         c.dialogos().queueButton(Dialogs::No); // print
         c.dialogos().queueButton(Dialogs::No); // mail
         const qsizetype trocas = m_sefaz->exchanges().size();
-        QTest::mouseClick(controle<QPushButton>(&*j.w, "sBitBtn3"), Qt::LeftButton);
+        QTest::mouseClick(controle<QPushButton>(&*j.w, NomesJanela::barra::Transmitir), Qt::LeftButton);
         QVERIFY2(c.dialogos().unexpected().isEmpty(), qPrintable(c.dialogos().texts().join(" | ")));
         QCOMPARE(c.dialogos().texts().first(), "104: Lote processado");
         const QList<QJsonObject> todas = m_sefaz->exchanges();

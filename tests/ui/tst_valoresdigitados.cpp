@@ -10,6 +10,10 @@
 #include "core/startup/EstadoPrincipal.h"
 #include "support/certs/TestCerts.h"
 #include "support/xml/XmlSchemaCheck.h"
+#include "ui/main/NomesJanela.h"
+#include "ui/notas/NomesPaginaCobranca.h"
+#include "ui/notas/NomesPaginaItens.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaItens.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -44,26 +48,26 @@ struct Digitacao : DigitacaoJanela {
     // "Incluir", the product picked by its reference, the CFOP typed.
     void comecarItem()
     {
-        QVERIFY(clicar("sButton9"));
-        digitar("sEdit22", QStringLiteral("CAF-"));
+        QVERIFY(clicar(NomesPaginaItens::lista::Incluir));
+        digitar(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("CAF-"));
         QTRY_VERIFY(visivel("sPanel16"));
-        QTest::keyClick(c("sEdit22"), Qt::Key_Down);
+        QTest::keyClick(c(NomesPaginaNFe::buscas::ReferenciaProduto), Qt::Key_Down);
         QTest::keyClick(c<QTableView>("DBGrid6"), Qt::Key_Return);
         QCOMPARE(CodigoProdutoAtual, 21);
-        texto("sEdit70", QStringLiteral("5102"));
+        texto(NomesPaginaItens::produto::Cfop, QStringLiteral("5102"));
     }
 
     // The origin and situations of the item (the issuer is of the simple
     // national regime), then "Adicionar".
     void adicionarItem(const QString &icms = QStringLiteral("102"), const QString &pisCofins = QStringLiteral("49"))
     {
-        c<QComboBox>("sComboBox5")->setCurrentIndex(0);
-        chave("sDBLookupComboBox14", icms);
+        c<QComboBox>(NomesPaginaItens::produto::Origem)->setCurrentIndex(0);
+        chave(NomesPaginaItens::tributo::SituacaoIcms, icms);
         if (icms == QLatin1String("900"))
-            c<QComboBox>("sComboBox19")->setCurrentIndex(3);
-        chave("sDBLookupComboBox16", pisCofins);
-        chave("sDBLookupComboBox17", pisCofins);
-        QVERIFY(clicar("sButton1"));
+            c<QComboBox>(NomesPaginaItens::tributo::ModalidadeIcms)->setCurrentIndex(3);
+        chave(NomesPaginaItens::tributo::SituacaoPis, pisCofins);
+        chave(NomesPaginaItens::tributo::SituacaoCofins, pisCofins);
+        QVERIFY(clicar(NomesPaginaNFe::botoes::AdicionarItem));
     }
 
     // The one item of the invoice under "Editar" taken back into the form.
@@ -170,17 +174,17 @@ private slots:
         QCOMPARE(j.umValor(leitura.arg(coluna, cod)), gravado);
 
         // Shown again as typed, and kept by a save of the edited invoice.
-        QVERIFY(j.clicar("btnEditar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Editar));
         if (doItem) {
             j.abrirItem();
             QCOMPARE(j.texto(nome.constData()), mostrado);
-            QVERIFY(j.clicar("sButton10"));
+            QVERIFY(j.clicar(NomesPaginaNFe::botoes::CancelarItem));
             QCOMPARE(j.itens()->topLevelItemCount(), 1);
         } else {
             QCOMPARE(j.texto(nome.constData()), mostrado);
         }
         j.cenario.dialogos.d.clear();
-        QVERIFY(j.clicar("btnSalvar"));
+        QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join(QLatin1Char('\n'))));
         QCOMPARE(j.umValor(leitura.arg(coluna, cod)), gravado);
 
@@ -219,13 +223,12 @@ private slots:
             << "2.5"
             << QString::fromUtf8("O valor de \"Quantidade\" não é um número: \"2.5\". Digite-o como 1.250,00.");
         QTest::newRow("pagamento com ponto decimal")
-            << "sCurrencyEdit38"
-            << "12.5"
+            << NomesPaginaCobranca::pagamento::Valor << "12.5"
             << QString::fromUtf8("O valor de \"Valor do Pagamento (R$)\" não é um número: \"12.5\". Digite-o como "
                                  "1.250,00.");
         QTest::newRow("parcela com letras")
-            << "sCurrencyEdit16"
-            << "R$ 10" << QString::fromUtf8("O valor de \"Valor\" não é um número: \"R$ 10\". Digite-o como 1.250,00.");
+            << NomesPaginaCobranca::cobranca::Valor << "R$ 10"
+            << QString::fromUtf8("O valor de \"Valor\" não é um número: \"R$ 10\". Digite-o como 1.250,00.");
         QTest::newRow("peso com quatro casas")
             << "sCurrencyEdit9"
             << "1,2345" << QString::fromUtf8("\"Peso Bruto\" aceita até 3 casas decimais: \"1,2345\".");
@@ -244,8 +247,11 @@ private slots:
         j.texto("Quantidade", campo == QLatin1String("Quantidade") ? digitado : QStringLiteral("2"));
         j.adicionarItem();
         // The payment and the installment lists keep the amount for correction and add nothing.
-        for (const auto &[edit, aba, botao, lista] : {std::tuple{"sCurrencyEdit38", 5, "sBitBtn15", "sListView5"},
-                                                      std::tuple{"sCurrencyEdit16", 6, "sBitBtn10", "sListView2"}}) {
+        for (const auto &[edit, aba, botao, lista] :
+             {std::tuple{NomesPaginaCobranca::pagamento::Valor, 5, NomesPaginaCobranca::pagamento::Adicionar,
+                         NomesPaginaNFe::listas::Pagamentos},
+              std::tuple{NomesPaginaCobranca::cobranca::Valor, 6, NomesPaginaCobranca::cobranca::Adicionar,
+                         NomesPaginaNFe::listas::Parcelas}}) {
             if (campo != QLatin1String(edit))
                 continue;
             QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join(QLatin1Char('\n'))));
@@ -282,13 +288,13 @@ private slots:
         j.comecarItem();
         j.texto("Quantidade", QStringLiteral("2"));
         QCOMPARE(j.texto("Subtotal"), QStringLiteral("60,00"));
-        j.c<QTabWidget>("sPageControl9")->setCurrentIndex(1);
+        j.c<QTabWidget>(NomesPaginaNFe::abas::ProdutoETributos)->setCurrentIndex(1);
         for (const auto &[nome, valor] : {std::pair{"Base_ICMS", "60,00"}, std::pair{"Aliquota_ICMS", "18"},
                                           std::pair{"Base_PIS", "60,00"}, std::pair{"Aliquota_PIS", "1,65"},
                                           std::pair{"Base_COFINS", "60,00"}, std::pair{"Aliquota_COFINS", "7,6"}})
             j.texto(nome, QString::fromUtf8(valor));
         QCOMPARE(j.texto("Valor_ICMS"), QStringLiteral("10,80"));
-        j.c<QTabWidget>("sPageControl9")->setCurrentIndex(0);
+        j.c<QTabWidget>(NomesPaginaNFe::abas::ProdutoETributos)->setCurrentIndex(0);
         j.adicionarItem(QStringLiteral("900"), QStringLiteral("01"));
         QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join(QLatin1Char('\n'))));
         QCOMPARE(j.p()->sCurrencyEdit20->value().toXml(2), QStringLiteral("60.00"));
@@ -302,7 +308,7 @@ private slots:
         };
         for (const auto &[nome, valor] : esperados)
             QVERIFY2(j.texto(nome) == QLatin1String(valor), qPrintable(QString::fromUtf8(nome) + ": " + j.texto(nome)));
-        QVERIFY(j.clicar("sButton1"));
+        QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
         QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join(QLatin1Char('\n'))));
         QCOMPARE(j.p()->sCurrencyEdit20->value().toXml(2), QStringLiteral("90.00"));
         QCOMPARE(j.p()->sCurrencyEdit18->value().toXml(2), QStringLiteral("16.20"));
