@@ -29,6 +29,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -1548,6 +1549,46 @@ private slots:
         QCOMPARE(nomesListados(r), QStringList({QStringLiteral("Carla Lima"), QStringLiteral("Paulo Lima"),
                                                 QStringLiteral("ana paula lima")}));
         QVERIFY(!clientes.carregando());
+        carga->parar();
+    }
+
+    // The window connects to another database (its database settings were
+    // corrected): the loader thread, connected to the first one, follows it
+    // and loads the other database's names.
+    void loaderFollowsTheWindowToAnotherDatabase()
+    {
+        Banco b;
+        registrosDeBusca(b);
+        b.tr.Commit();
+        b.tr.StartTransaction();
+        auto carga = std::make_shared<CargaBuscas>(&b.db);
+        std::atomic<int> cargas = 0;
+        carga->antesDaCarga = [&](const DefinicaoBusca &) { ++cargas; };
+        BuscaCadastro clientes(&b.tr, DefinicaoClientes, carga);
+        clientes.precarregar();
+        QVERIFY(cargaTerminada(clientes));
+        QCOMPARE(nomesListados(clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"))),
+                 QStringList({QStringLiteral("Paulo Lima"), QStringLiteral("ana paula lima")}));
+        QCOMPARE(cargas.load(), 1);
+
+        Banco outro;
+        outro.tr.Commit();
+        OutraEstacao(outro).salvar(QStringLiteral("insert into CADASTRO (TIPO, NOME) values ('C', 'Carla Lima')"));
+        b.tr.Commit();
+        b.db.Close();
+        if (remoteMode())
+            openRemote(b.db, testServer(), outro.file->path());
+        else
+            openEmbedded(b.db, outro.file->path());
+        b.tr.StartTransaction();
+
+        int avisos = 0;
+        QVERIFY(clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"), [&] { ++avisos; }).pendente());
+        QTRY_COMPARE(avisos, 1);
+        const ResultadoBusca r = clientes.pesquisar(QStringLiteral("lima"), QStringLiteral("C"));
+        QVERIFY(!r.pendente());
+        QCOMPARE(nomesListados(r), QStringList({QStringLiteral("Carla Lima")}));
+        QCOMPARE(cargas.load(), 2);
         carga->parar();
     }
 

@@ -12,6 +12,7 @@
 #include "platform/db/IBScript.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/ProgramFolder.h"
+#include "support/LimiteEspera.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/db/TestDatabase.h"
@@ -131,6 +132,29 @@ int duplicar(IBTransaction &tr, int origem)
     return cod;
 }
 
+// Waits until another connection runs a statement whose text contains
+// `trecho` and that has not ended: one that waits for a row this connection's
+// workstation holds. False when none came within the bound.
+bool outraEsperaPor(IBDatabase &db, const QString &trecho)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < limiteDeEspera(120000)) {
+        IBTransaction tr(&db);
+        IBQuery q(tr);
+        q.setSQL("select count(*) from MON$STATEMENTS where MON$STATE = 1 and "
+                 "MON$ATTACHMENT_ID <> CURRENT_CONNECTION and MON$SQL_TEXT containing :TRECHO");
+        q.ParamByName("TRECHO").AsString(trecho);
+        q.Open();
+        if (q.Fields(0).AsLargeInt() > 0)
+            return true;
+        q.Close();
+        tr.Commit();
+        QThread::msleep(10);
+    }
+    return false;
+}
+
 // Firebird's own English texts, which never stand alone before the user.
 const QRegularExpression TextoDoBanco(QStringLiteral("deadlock|update conflicts|concurrent transaction|lock time-out|"
                                                      "lock conflict"),
@@ -206,6 +230,7 @@ private slots:
         PassosEstacao a, b;
         QString erroB;
         std::thread estacaoB;
+        bool bEsperou = false;
         a.duranteLote = [&] {
             estacaoB = std::thread([&] {
                 try {
@@ -218,11 +243,13 @@ private slots:
                     erroB = QString::fromUtf8(e.what());
                 }
             });
-            QThread::msleep(300);
+            // A goes on once B waits for the counter A holds.
+            bEsperou = outraEsperaPor(c.geracao.banco.db, "update SINTEGRA_INFO set COD_ENVLOTE");
         };
         QString numero;
         QCOMPARE(FluxoNFe(c.tr(), a).transmitir(101, numero), 3);
         estacaoB.join();
+        QVERIFY(bEsperou);
         QVERIFY2(erroB.isEmpty(), qPrintable(erroB));
         QCOMPARE(a.lotes, QList<int>{1});
         QCOMPARE(b.lotes, QList<int>{2});
@@ -313,14 +340,16 @@ private slots:
         q.ExecSQL();
         if (!outraConfirma)
             c.tr().setLockTimeout(1);
+        bool esperou = !outraConfirma;
         std::thread confirmar([&] {
-            QThread::msleep(300);
-            if (outraConfirma)
+            // The other commits once this one waits for the row.
+            if (outraConfirma && (esperou = outraEsperaPor(outra, "update PEDIDOS set NUM_NF")))
                 estacao.Commit();
         });
         const QString nome = c.geracao.gerar(101);
         confirmar.join();
-        if (!outraConfirma)
+        QVERIFY(esperou);
+        if (estacao.InTransaction())
             estacao.Rollback();
         QVERIFY(nome.isEmpty());
         const QStringList textos = c.dialogos().texts();
@@ -390,7 +419,7 @@ private slots:
         }
         QStringList linhas;
         for (auto &p : estacoes) {
-            QVERIFY(p->waitForFinished(240000));
+            QVERIFY(p->waitForFinished(limiteDeEspera(240000)));
             QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
             for (const QByteArray &linha : p->readAllStandardOutput().split('\n'))
                 if (!linha.isEmpty())

@@ -6,6 +6,7 @@
 
 #include "../transmission/signing/SeletorRoteirizado.h"
 #include "messages/Mensagens.h"
+#include "support/LimiteEspera.h"
 #include "transmission/lote/LoteNFe.h"
 #include "transmission/signing/Assinatura.h"
 #include "transmission/soap/EnvelopeSoap.h"
@@ -103,7 +104,11 @@ private slots:
         t.start();
         QByteArray resposta;
         QCOMPARE(status(amb, resposta), ErroNaTransmissao);
-        QVERIFY(t.elapsed() < 20000);
+        // A bound on a hang; a stalled server is given up before it would answer.
+        int limite = limiteDeEspera(20000);
+        if (desfecho.contains("seconds"))
+            limite = std::min(limite, desfecho["seconds"].toInt() * 1000 - 1000);
+        QVERIFY2(t.elapsed() < limite, qPrintable(QString::number(t.elapsed())));
         QVERIFY2(QString::fromUtf8(resposta).startsWith(inicio), resposta.left(300).constData());
         QVERIFY(!resposta.startsWith(Bom));
         QVERIFY(resposta.endsWith("\r\n"));

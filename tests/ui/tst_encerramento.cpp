@@ -7,6 +7,7 @@
 // which can wait forever for an engine thread.
 
 #include "platform/ini/IniFile.h"
+#include "support/LimiteEspera.h"
 #include "support/TestEnv.h"
 #include "support/db/TestDatabase.h"
 
@@ -18,10 +19,13 @@
 
 namespace {
 
-constexpr int Execucoes = 30;
+// The instrumented build (scripts/test-sanitize) takes half a minute or more
+// a run on a loaded machine: there the runs look for memory faults on the
+// way out, and the plain build's 30 runs for the rare hang.
+constexpr int Execucoes = buildInstrumentado() ? 5 : 30;
 // One start and exit takes well under a second on an idle machine; a run
 // still going after this is taken for a hang.
-constexpr int LimiteExecucaoMs = 20000;
+constexpr int LimiteExecucaoMs = limiteDeEspera(20000);
 
 } // namespace
 

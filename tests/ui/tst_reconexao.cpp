@@ -218,9 +218,22 @@ private slots:
     void cleanupTestCase() { m_sefaz.reset(); }
 
     // An 8,000-item invoice saved through the window's save, the server
-    // killed after its 4,000th item and started again.
+    // killed after its 4,000th item, or after its last one (the save's next
+    // call is its commit, whose outcome the program cannot know), and
+    // started again.
+    void servidorMortoNaGravacao_data()
+    {
+        QTest::addColumn<int>("itemDaQueda");
+        QTest::addColumn<QString>("dizOAviso");
+        QTest::newRow("among the items") << 4000 << "O comando não foi concluído e o banco desfez";
+        QTest::newRow("at the commit") << 8000
+                                       << "A gravação pode ou não ter sido feita: a conexão com o banco de dados "
+                                          "caiu enquanto o banco confirmava a gravação";
+    }
     void servidorMortoNaGravacao()
     {
+        QFETCH(int, itemDaQueda);
+        QFETCH(QString, dizOAviso);
         ServidorProprio servidor;
         QVERIFY(servidor.iniciar());
         Janela j(servidor);
@@ -230,7 +243,7 @@ private slots:
 
         bool morto = false;
         const PartesNota grande = itens(8000, [&](int n) {
-            if (n == 4000)
+            if (n == itemDaQueda)
                 morto = servidor.matar();
         });
         bool gravou = true;
@@ -243,7 +256,10 @@ private slots:
         // Told once, in Portuguese, without the statement's text.
         QCOMPARE(j.com(Caiu).size(), 1);
         const QString aviso = j.com(Caiu).first();
-        QVERIFY2(aviso.contains("não foi concluído"), qPrintable(aviso));
+        QVERIFY2(aviso.contains(dizOAviso), qPrintable(aviso));
+        QVERIFY2(itemDaQueda < 8000 ||
+                     (!aviso.contains("desfez") && aviso.contains("Confira se a alteração foi salva")),
+                 qPrintable(aviso));
         QVERIFY2(!aviso.contains("PEDIDOS_ITENS", Qt::CaseInsensitive) && !aviso.contains("Comando:"),
                  qPrintable(aviso));
         QVERIFY2(aviso.contains("\nDetalhe: "), qPrintable(aviso));

@@ -197,9 +197,15 @@ CargaBuscas::CargaBuscas(IBDatabase *principal) : m_receptor(std::make_unique<QO
 
 bool CargaBuscas::conhecerBanco()
 {
-    if (m_nome.isEmpty() && m_principal && m_principal->Connected()) {
+    if (m_principal && m_principal->Connected() &&
+        (m_principal->DatabaseName() != m_nome || m_principal->Params() != m_parametros)) {
+        // The window connected elsewhere (its database settings changed):
+        // the threads' connections follow, and a database that failed them
+        // before is tried again.
         m_nome = m_principal->DatabaseName();
         m_parametros = m_principal->Params();
+        ++m_conexao;
+        m_falhou = false;
     }
     return !m_nome.isEmpty();
 }
@@ -212,7 +218,11 @@ CargaBuscas::~CargaBuscas()
 bool CargaBuscas::pedir(const DefinicaoBusca &definicao, const std::shared_ptr<VagaCarga> &vaga)
 {
     std::lock_guard trava(m_trava);
-    if (!conhecerBanco() || m_parar || m_falhou || vaga->falhou)
+    if (!conhecerBanco() || m_parar || m_falhou)
+        return false;
+    if (vaga->falhou && vaga->conexaoDaFalha != m_conexao)
+        vaga->falhou = false;
+    if (vaga->falhou)
         return false;
     if (vaga->pedida) {
         // Still waiting its turn: it goes first, a search waits for it.
@@ -256,8 +266,10 @@ void CargaBuscas::parar()
 
 void CargaBuscas::iniciar()
 {
-    if (m_threads.size() < MaximoDeThreads && m_fila.size() > m_livres)
+    if (m_vivas < MaximoDeThreads && m_fila.size() > m_livres) {
+        ++m_vivas;
         m_threads.emplace_back([this] { executar(); });
+    }
     m_sinal.notify_one();
 }
 
@@ -276,11 +288,14 @@ void CargaBuscas::avisar(const std::shared_ptr<VagaCarga> &vaga)
         Qt::QueuedConnection);
 }
 
-void CargaBuscas::desistirDaFila(bool falhou)
+void CargaBuscas::desistirDaFila(bool falhou, quint64 conexao)
 {
     for (Pedido &p : m_fila) {
         p.vaga->pedida = false;
-        p.vaga->falhou = p.vaga->falhou || falhou;
+        if (falhou) {
+            p.vaga->falhou = true;
+            p.vaga->conexaoDaFalha = conexao;
+        }
         avisar(p.vaga);
     }
     m_fila.clear();
@@ -289,18 +304,25 @@ void CargaBuscas::desistirDaFila(bool falhou)
 void CargaBuscas::executar()
 {
     IBDatabase db;
+    quint64 conexao = 0; // the window's connection `db` was made like
     const auto conectar = [&] {
-        db.setDatabaseName(m_nome);
-        db.Params() = m_parametros;
+        {
+            std::lock_guard trava(m_trava);
+            db.setDatabaseName(m_nome);
+            db.Params() = m_parametros;
+            conexao = m_conexao;
+        }
         db.Open();
     };
     try {
         conectar();
     } catch (...) {
-        // The searches load in their own transactions.
+        // The searches load in their own transactions (until the window
+        // connects elsewhere).
         std::lock_guard trava(m_trava);
         m_falhou = true;
-        desistirDaFila(true);
+        --m_vivas;
+        desistirDaFila(true, conexao);
         return;
     }
     const auto carregar = [&](const DefinicaoBusca &definicao) {
@@ -310,8 +332,15 @@ void CargaBuscas::executar()
         tr.Commit();
         return m;
     };
+    const auto desconectar = [&] {
+        try {
+            db.Close();
+        } catch (...) {
+        }
+    };
     for (;;) {
         Pedido p;
+        bool outraConexao = false;
         {
             std::unique_lock trava(m_trava);
             ++m_livres;
@@ -321,19 +350,21 @@ void CargaBuscas::executar()
                 break;
             p = std::move(m_fila.front());
             m_fila.pop_front();
+            outraConexao = conexao != m_conexao;
         }
         if (antesDaCarga)
             antesDaCarga(*p.definicao);
         std::optional<MemoriaBusca> m;
         try {
+            if (outraConexao) {
+                desconectar();
+                conectar();
+            }
             m = carregar(*p.definicao);
         } catch (...) {
             // Once more on a connection made anew (the old one may be lost:
             // the server restarted, the database restored).
-            try {
-                db.Close();
-            } catch (...) {
-            }
+            desconectar();
             try {
                 conectar();
                 m = carregar(*p.definicao);
@@ -344,11 +375,14 @@ void CargaBuscas::executar()
         std::lock_guard trava(m_trava);
         if (m)
             p.vaga->pronta = std::move(m);
-        else
+        else {
             p.vaga->falhou = true;
+            p.vaga->conexaoDaFalha = conexao;
+        }
         p.vaga->pedida = false;
         avisar(p.vaga);
     }
     std::lock_guard trava(m_trava);
+    --m_vivas;
     desistirDaFila(false);
 }

@@ -53,6 +53,7 @@ MemoriaBusca carregarInteira(IBTransaction &tr, const DefinicaoBusca &definicao)
 struct VagaCarga {
     bool pedida = false;                // asked for, not yet ended
     bool falhou = false;                // the thread cannot load it: loads run in the search's transaction
+    quint64 conexaoDaFalha = 0;         // until the window connects elsewhere than where it failed
     std::optional<MemoriaBusca> pronta; // loaded, not yet taken
     std::function<void()> aviso;        // called on the searches' thread once it ended (touched only there)
 };
@@ -92,24 +93,31 @@ private:
     // which lives there, is gone, nothing is called).
     void avisar(const std::shared_ptr<VagaCarga> &vaga);
 
-    // Under m_trava: the loads asked for end without names.
-    void desistirDaFila(bool falhou);
+    // Under m_trava: the loads asked for end without names (and without the
+    // thread, when it could not connect as the window's connection
+    // `conexao` was).
+    void desistirDaFila(bool falhou, quint64 conexao = 0);
 
     void executar();
 
     // Under m_trava: whether the connection the threads open is known, taken
-    // from the window's as it stands when the first work is asked for (the
-    // window makes its searches before it connects).
+    // from the window's as it stands when work is asked for (the window makes
+    // its searches before it connects, and connects elsewhere when its
+    // database settings change).
     bool conhecerBanco();
 
     std::unique_ptr<QObject> m_receptor;
     IBDatabase *m_principal;
-    QString m_nome; // set once, before the first thread starts
+    // The window's connection as the threads open theirs, and how many
+    // times it changed (a thread connected before reconnects).
+    QString m_nome;
     QStringList m_parametros;
+    quint64 m_conexao = 0;
     std::mutex m_trava;
     std::condition_variable m_sinal;
     std::deque<Pedido> m_fila;
     bool m_parar = false, m_falhou = false;
     std::vector<std::thread> m_threads;
     size_t m_livres = 0; // threads waiting for work
+    size_t m_vivas = 0;  // threads started that have not ended
 };

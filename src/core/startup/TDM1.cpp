@@ -53,8 +53,8 @@ void TDM1::RefazerConexaoPerdida()
     perdaAvisada = false;
     const QString texto = interrompido
                               ? QStringLiteral("O servidor voltou a responder e a conexão com o banco de dados foi "
-                                               "refeita.\rO comando que a queda interrompeu não foi concluído nem é "
-                                               "repetido sozinho: confira o resultado e repita-o se preciso.")
+                                               "refeita.\rO comando que a queda interrompeu não é repetido sozinho: "
+                                               "confira o resultado e repita-o se preciso.")
                               : QStringLiteral("O servidor do banco de dados foi reiniciado ou a rede caiu desde o "
                                                "último comando: a conexão com o banco de dados foi refeita.");
     dialogs().messageBox(texto, QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);

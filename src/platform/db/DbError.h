@@ -21,7 +21,9 @@ public:
         Usage,      // the layer was used wrongly (unknown parameter or field, no connection)
         // An open connection died under a call (server stopped or restarted,
         // network dropped): the call did not happen, the transaction is gone
-        // and whatever it had not committed was undone by the server.
+        // and whatever it had not committed was undone by the server. Under
+        // a commit nobody knows whether the server wrote it before the
+        // connection fell, and the message says so.
         ConnectionLost,
     };
 

@@ -19,6 +19,23 @@ void requireActive(const IBTransaction::Impl &t)
         throw DbError(DbError::Kind::Usage, QStringLiteral("A transação não está ativa."));
 }
 
+// A commit that failed. When the connection fell under it, the server may
+// have written the transaction before the answer was lost: nobody can tell
+// the user that it was undone.
+DbError commitFailure(IBDatabase *database, const FbException &e)
+{
+    DbError error =
+        IBAccess::failure(database, e, DbError::Kind::Statement, QStringLiteral("Não foi possível gravar a transação"));
+    if (error.kind() != DbError::Kind::ConnectionLost)
+        return error;
+    return DbError(DbError::Kind::ConnectionLost,
+                   QStringLiteral("A gravação pode ou não ter sido feita: a conexão com o banco de dados caiu enquanto "
+                                  "o banco confirmava a gravação (o servidor parou ou foi reiniciado, ou a rede "
+                                  "falhou), e não há como saber se ela chegou a ser confirmada. Confira se a "
+                                  "alteração foi salva antes de repeti-la; a conexão será refeita no próximo comando."),
+                   error.firebirdCode(), error.sqlCode(), error.lockConflict(), error.detail());
+}
+
 } // namespace
 
 IBTransaction::IBTransaction(IBDatabase *defaultDatabase) : d(std::make_unique<Impl>())
@@ -99,8 +116,7 @@ void IBTransaction::Commit()
         d->handle->commit(&st);
         d->handle.release(); // a successful commit releases the interface
     } catch (const FbException &e) {
-        throw IBAccess::failure(d->database, e, DbError::Kind::Statement,
-                                QStringLiteral("Não foi possível gravar a transação"));
+        throw commitFailure(d->database, e);
     }
 }
 
@@ -111,8 +127,7 @@ void IBTransaction::CommitRetaining()
         fbapi::Status st;
         d->handle->commitRetaining(&st);
     } catch (const FbException &e) {
-        throw IBAccess::failure(d->database, e, DbError::Kind::Statement,
-                                QStringLiteral("Não foi possível gravar a transação"));
+        throw commitFailure(d->database, e);
     }
 }
 

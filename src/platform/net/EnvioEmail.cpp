@@ -86,8 +86,11 @@ QByteArray base64EmLinhas(const QByteArray &dados)
     const QByteArray b64 = dados.toBase64();
     QByteArray saida;
     saida.reserve(b64.size() + b64.size() / 76 * 2 + 2);
-    for (qsizetype i = 0; i < b64.size(); i += 76)
-        saida += b64.mid(i, 76) + "\r\n";
+    // Appended in place: a large attachment has millions of lines.
+    for (qsizetype i = 0; i < b64.size(); i += 76) {
+        saida.append(b64.constData() + i, std::min<qsizetype>(76, b64.size() - i));
+        saida.append("\r\n", 2);
+    }
     return saida;
 }
 

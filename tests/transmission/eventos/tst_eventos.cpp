@@ -12,6 +12,8 @@
 #include "platform/db/IBQuery.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QtTest>
 #include <thread>
@@ -268,6 +270,95 @@ private slots:
         QVERIFY2(linhas.value(1).contains("em uso por outra transação"), qPrintable(erro));
         QCOMPARE(m_sefaz->exchanges().size(), antes);
         QCOMPARE(c.valor("select COD_ENVLOTE_EVENTO from SINTEGRA_INFO where COD_SINTEGRA_INFO = 1"), "4");
+        QCOMPARE(c.contar("EVENTO_NFE"), 0);
+    }
+
+    // Two workstations act on invoice 501 at once. While this one waits for
+    // the issuer's event batch counter, the other registers its own letter
+    // (or cancels the invoice), replacing the signed copy meanwhile, and
+    // commits: this one cannot make its batch and is told what the other
+    // did. A signed copy this one cannot replace (on the shared folder a
+    // file the other workstation holds open; here a folder of that name
+    // stands for it) tells that the other is issuing the event now. Nothing
+    // is sent or stored by this one.
+    void outraEstacaoAgiuNoEvento_data()
+    {
+        QTest::addColumn<bool>("carta");
+        QTest::addColumn<QString>("mudancaDaOutra"); // empty: the other keeps the signed copy
+        QTest::addColumn<QString>("falha");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("the other registered its letter")
+            << true << "update PEDIDOS set nSeqEvento = 1 where COD_PEDIDOS = 501"
+            << "Erro na geração do lote da evento!"
+            << "Outra estação registrou a Carta de Correção nº 1 desta nota enquanto esta a preparava: nada foi "
+               "enviado por esta estação.";
+        QTest::newRow("the other cancelled the invoice")
+            << false << "update PEDIDOS set SITUACAO_NF = 'S' where COD_PEDIDOS = 501"
+            << "Erro na geração do lote da evento!"
+            << "Outra estação cancelou esta nota enquanto esta preparava o evento: nada foi enviado por esta "
+               "estação.";
+        QTest::newRow("the other holds the signed copy")
+            << true << QString() << "Não foi possível copiar o evento assinado para "
+            << "Outra estação está emitindo este evento desta nota agora";
+    }
+    void outraEstacaoAgiuNoEvento()
+    {
+        QFETCH(bool, carta);
+        QFETCH(QString, mudancaDaOutra);
+        QFETCH(QString, falha);
+        QFETCH(QString, motivo);
+        CenarioEventos c(*m_sefaz);
+        const QString assinadas =
+            c.pastaMes(QString(carta ? "CartaCorrecao" : "Cancelamento") + "/2. Assinadas_ATransmitir");
+        IBDatabase outra;
+        openEmbedded(outra, c.banco.arquivo.path());
+        IBTransaction estacao(&outra);
+        IBQuery q(estacao);
+        std::thread agir;
+        if (mudancaDaOutra.isEmpty()) {
+            const QString copia = assinadas + "/CCe_NF_77_" + c.amb.hoje() + "_1" + c.marca() + ".xml";
+            QVERIFY(QDir().mkpath(copia));
+            QFile aberto(copia + "/evento.xml");
+            QVERIFY(aberto.open(QIODevice::WriteOnly));
+        } else {
+            // The other holds the issuer's counter until it commits.
+            q.setSQL("update SINTEGRA_INFO set COD_ENVLOTE_EVENTO = COD_ENVLOTE_EVENTO + 1 "
+                     "where COD_SINTEGRA_INFO = 1");
+            q.ExecSQL();
+            agir = std::thread([&] {
+                // Once this workstation's signed copy is there, the other
+                // replaces it with its own (removed first) and commits.
+                QElapsedTimer t;
+                t.start();
+                while (arquivos(assinadas).filter(QRegularExpression("\\.xml$")).isEmpty() && t.elapsed() < 120000)
+                    QThread::msleep(5);
+                for (const QString &f : arquivos(assinadas))
+                    QFile::remove(assinadas + "/" + f);
+                IBQuery mudar(estacao);
+                mudar.setSQL(mudancaDaOutra);
+                mudar.ExecSQL();
+                estacao.Commit();
+            });
+        }
+        const qsizetype antes = m_sefaz->exchanges().size();
+        ResultadoEvento r;
+        QString erro;
+        try {
+            r = carta ? CartaCorrecao(c.banco.tr, 501, Correcao, c.pastaArquivos())
+                      : Cancelamento(c.banco.tr, 501, Justificativa, c.pastaArquivos());
+        } catch (const std::exception &e) {
+            erro = QString::fromUtf8(e.what());
+        }
+        if (agir.joinable())
+            agir.join();
+        if (estacao.InTransaction())
+            estacao.Rollback();
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        QVERIFY(!r.registrado);
+        const QString textos = c.amb.dialogos.d.texts().join(" | ");
+        QVERIFY2(textos.contains(falha), qPrintable(textos));
+        QVERIFY2(textos.contains(motivo), qPrintable(textos));
+        QCOMPARE(m_sefaz->exchanges().size(), antes);
         QCOMPARE(c.contar("EVENTO_NFE"), 0);
     }
 
