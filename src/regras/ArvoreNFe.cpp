@@ -85,7 +85,7 @@ const NoNFe *NoNFe::no(QStringView caminho) const
         const QStringView parte = barra < 0 ? caminho.mid(inicio) : caminho.mid(inicio, barra - inicio);
         const NoNFe *achado = nullptr;
         for (const NoNFe &f : atual->filhos) {
-            if (f.nome == parte) {
+            if (f.nome.size() == parte.size() && f.nome == parte) {
                 achado = &f;
                 break;
             }
