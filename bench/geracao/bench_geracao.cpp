@@ -14,6 +14,7 @@
 #include "platform/db/IBTransaction.h"
 #include "platform/system/ProgramFolder.h"
 #include "platform/system/TextFile.h"
+#include "platform/xml/XmlDocument.h"
 #include "transmission/geracao/ConferenciaNota.h"
 #include "transmission/geracao/GerarXmlNFe.h"
 #include "transmission/geracao/LeitorNota.h"
@@ -113,12 +114,12 @@ int main(int argc, char **argv)
         {
             QFile arquivo(pastaMes + QStringLiteral("/1. Assinar/") + nome);
             arquivo.open(QIODevice::ReadOnly);
-            const QByteArray bytes = arquivo.readAll();
+            const auto documento = TXMLDocument::LoadFromXML(arquivo.readAll());
             constexpr int Voltas = 10;
             relogio.restart();
             qsizetype problemas = 0;
             for (int i = 0; i < Voltas; ++i)
-                problemas += ProblemasDoDocumento(bytes).size();
+                problemas += ProblemasDoDocumento(documento->LibxmlDocument()).size();
             const double ms = double(relogio.nsecsElapsed()) / 1e6 / Voltas;
             out << "schema and rules: " << ms << " ms (" << 100.0 * ms / double(msGrande) << "% of generating), "
                 << problemas << " problems\n";

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+struct _xmlDoc;
+
 // A read-only tree of an NF-e document, enough for the business rules: the
 // elements of the NF-e namespace under infNFe, their attributes and the text
 // of the leaves. Paths are local names joined by "/" ("ide/tpAmb").
@@ -51,6 +53,8 @@ public:
     // Reads an NFe, or an nfeProc holding one, signed or not. A DOCTYPE, a
     // document that does not parse or that is not an NF-e leaves erro() set.
     static DocumentoNFe ler(const QByteArray &xml);
+    // The same from a document already in memory (the one being generated).
+    static DocumentoNFe daArvore(const _xmlDoc *arvore);
 
     const QString &erro() const { return m_erro; }
     // The infNFe element.

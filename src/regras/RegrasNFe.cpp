@@ -89,10 +89,11 @@ const QList<RegraNFe> &TabelaRegrasNFe()
     return tabela;
 }
 
-QList<ViolacaoRegra> ConferirRegrasNFe(const QByteArray &xml)
+namespace {
+
+QList<ViolacaoRegra> conferir(const DocumentoNFe &doc)
 {
     QList<ViolacaoRegra> violacoes;
-    const DocumentoNFe doc = DocumentoNFe::ler(xml);
     if (!doc.erro().isEmpty()) {
         violacoes.append({QString(), 0, QString(), doc.erro()});
         return violacoes;
@@ -102,4 +103,16 @@ QList<ViolacaoRegra> ConferirRegrasNFe(const QByteArray &xml)
         l.conferir(doc, saida);
     }
     return violacoes;
+}
+
+} // namespace
+
+QList<ViolacaoRegra> ConferirRegrasNFe(const QByteArray &xml)
+{
+    return conferir(DocumentoNFe::ler(xml));
+}
+
+QList<ViolacaoRegra> ConferirRegrasNFe(const _xmlDoc *documento)
+{
+    return conferir(DocumentoNFe::daArvore(documento));
 }

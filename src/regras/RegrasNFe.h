@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+struct _xmlDoc;
+
 // The authorities' business rules that need no outside register, checked on
 // an NF-e document before it takes a number (and on an imported file before
 // it is stored). One table, one row per rule: its code, what it checks and
@@ -29,3 +31,5 @@ const QList<RegraNFe> &TabelaRegrasNFe();
 // Every rule that fails on `xml` (an NFe, or an nfeProc holding one, signed or
 // not). A document that is not an NF-e gives one violation with code "".
 QList<ViolacaoRegra> ConferirRegrasNFe(const QByteArray &xml);
+// The same on a document in memory (the one being generated).
+QList<ViolacaoRegra> ConferirRegrasNFe(const _xmlDoc *documento);

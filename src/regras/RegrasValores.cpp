@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 using namespace regras;
 
 namespace {
@@ -13,24 +15,31 @@ using Saida = SaidaRegra;
 using Doc = DocumentoNFe;
 
 // A total checked against the sum of its items, exact: the total passes when
-// it equals one of the sums the rule accepts.
-void conferirTotal(const Doc &d, Saida &s, const QString &campo, const QList<Decimal> &somasAceitas,
+// it equals one of the sums the rule accepts. Each sum is made only when the
+// ones before it differ; the message names the first.
+using Soma = std::function<Decimal()>;
+void conferirTotal(const Doc &d, Saida &s, const QString &campo, std::initializer_list<Soma> somasAceitas,
                    const QString &oQueSoma)
 {
     const Decimal total = d.valor(QStringLiteral("total/ICMSTot/") + campo);
-    for (const Decimal &soma : somasAceitas) {
+    std::optional<Decimal> primeira;
+    for (const Soma &somar : somasAceitas) {
+        const Decimal soma = somar();
+        if (!primeira)
+            primeira = soma;
         if (!difere(total, soma))
             return;
     }
     s.falha(0, QStringLiteral("ICMSTot/") + campo,
             QStringLiteral("O total %1 (%2) difere da soma %3 (%4): corrija o total ou os valores dos itens.")
-                .arg(campo, reais(total), oQueSoma, reais(somasAceitas.first())));
+                .arg(campo, reais(total), oQueSoma, reais(primeira.value_or(Decimal()))));
 }
 
 // Totals that may sum every item or only those with indTot 1.
 void conferirTotalIcms(const Doc &d, Saida &s, const QString &campo, const ValorItem &valor, const QString &oQueSoma)
 {
-    conferirTotal(d, s, campo, {somaItens(d, valor), somaItens(d, valor, indTot1)}, oQueSoma);
+    conferirTotal(d, s, campo, {[&] { return somaItens(d, valor); }, [&] { return somaItens(d, valor, indTot1); }},
+                  oQueSoma);
 }
 
 // The same for an ICMSTot field that may be absent.
@@ -38,7 +47,7 @@ void conferirTotalOpcional(const Doc &d, Saida &s, const QString &campo, const V
                            const QString &oQueSoma)
 {
     if (d.tem(QStringLiteral("total/ICMSTot/") + campo))
-        conferirTotal(d, s, campo, {somaItens(d, valor)}, oQueSoma);
+        conferirTotal(d, s, campo, {[&] { return somaItens(d, valor); }}, oQueSoma);
 }
 
 // 629 and 630: vProd against a quantity times a unit value, to the cent.
@@ -79,14 +88,19 @@ Decimal somaPagamentos(const Doc &d)
 
 // The sums of the PIS (or COFINS) groups of the items, over every item and
 // over those without ISSQN.
-QList<Decimal> somasPisCofins(const Doc &d, const QString &grupo, const QString &campo)
+// 602 and 603: the total against its items' PIS or COFINS, those with ISSQN
+// left out or not.
+void conferirPisCofins(const Doc &d, Saida &s, const QString &grupo, const QString &campo, const QString &oQueSoma)
 {
     const ValorItem valor = [grupo, campo](const ItemNFe &item) {
         const NoNFe *g = item.det->no(QStringLiteral("imposto/") + grupo);
         const NoNFe *tipo = g ? g->primeiroFilho() : nullptr;
         return tipo ? tipo->valor(campo) : Decimal();
     };
-    return {somaItens(d, valor, [](const ItemNFe &i) { return !temIssqn(i); }), somaItens(d, valor)};
+    conferirTotal(d, s, campo,
+                  {[&] { return somaItens(d, valor, [](const ItemNFe &i) { return !temIssqn(i); }); },
+                   [&] { return somaItens(d, valor); }},
+                  oQueSoma);
 }
 
 // vNF as the totals compose it, in every way the authorities accept.
@@ -294,7 +308,7 @@ QList<LinhaRegra> RegrasDeValores()
               }});
     t.append({{"795", "vICMSDeson total = soma do ICMS desonerado dos itens"}, [](const Doc &d, Saida &s) {
                   conferirTotal(d, s, QStringLiteral("vICMSDeson"),
-                                {somaItens(d, noIcms(QStringLiteral("vICMSDeson")))},
+                                {[&] { return somaItens(d, noIcms(QStringLiteral("vICMSDeson"))); }},
                                 QStringLiteral("do ICMS desonerado dos itens"));
               }});
     t.append({{"798", "vFCPUFDest total = soma dos itens"}, [](const Doc &d, Saida &s) {
@@ -332,18 +346,20 @@ QList<LinhaRegra> RegrasDeValores()
                   conferirTotalIcms(d, s, QStringLiteral("vFCPSTRet"), noIcms(QStringLiteral("vFCPSTRet")),
                                     QStringLiteral("do FCP ST retido anteriormente dos itens"));
               }});
-    t.append({{"564", "vProd total = soma dos vProd dos itens com indTot 1"}, [](const Doc &d, Saida &s) {
-                  const ValorItem vProd = noItem(QStringLiteral("prod/vProd"));
-                  conferirTotal(d, s, QStringLiteral("vProd"),
-                                {somaItens(d, vProd, indTot1),
-                                 somaItens(d, vProd, [](const ItemNFe &i) { return indTot1(i) && !temIssqn(i); })},
-                                QStringLiteral("dos valores dos produtos que compõem o total (indTot 1)"));
-              }});
+    t.append(
+        {{"564", "vProd total = soma dos vProd dos itens com indTot 1"}, [](const Doc &d, Saida &s) {
+             const ValorItem vProd = noItem(QStringLiteral("prod/vProd"));
+             conferirTotal(
+                 d, s, QStringLiteral("vProd"),
+                 {[&] { return somaItens(d, vProd, indTot1); },
+                  [&] { return somaItens(d, vProd, [](const ItemNFe &i) { return indTot1(i) && !temIssqn(i); }); }},
+                 QStringLiteral("dos valores dos produtos que compõem o total (indTot 1)"));
+         }});
 
     const auto somaProd = [](const char *campo, const char *oQue) {
         return [=](const Doc &d, Saida &s) {
             conferirTotal(d, s, QLatin1String(campo),
-                          {somaItens(d, noItem(QStringLiteral("prod/") + QLatin1String(campo)))},
+                          {[&] { return somaItens(d, noItem(QStringLiteral("prod/") + QLatin1String(campo))); }},
                           QStringLiteral("%1 dos itens").arg(QLatin1String(oQue)));
         };
     };
@@ -353,28 +369,27 @@ QList<LinhaRegra> RegrasDeValores()
     t.append({{"604", "vOutro total = soma das outras despesas dos itens"}, somaProd("vOutro", "das outras despesas")});
 
     t.append({{"601", "vII total = soma do imposto de importação dos itens"}, [](const Doc &d, Saida &s) {
-                  conferirTotal(d, s, QStringLiteral("vII"), {somaItens(d, noItem(QStringLiteral("imposto/II/vII")))},
+                  conferirTotal(d, s, QStringLiteral("vII"),
+                                {[&] { return somaItens(d, noItem(QStringLiteral("imposto/II/vII"))); }},
                                 QStringLiteral("do imposto de importação dos itens"));
               }});
     t.append({{"538", "vIPI total = soma do IPI dos itens"}, [](const Doc &d, Saida &s) {
                   conferirTotal(d, s, QStringLiteral("vIPI"),
-                                {somaItens(d, noItem(QStringLiteral("imposto/IPI/IPITrib/vIPI")))},
+                                {[&] { return somaItens(d, noItem(QStringLiteral("imposto/IPI/IPITrib/vIPI"))); }},
                                 QStringLiteral("do IPI dos itens"));
               }});
     t.append({{"863", "vIPIDevol total = soma do IPI devolvido dos itens"}, [](const Doc &d, Saida &s) {
                   conferirTotal(d, s, QStringLiteral("vIPIDevol"),
-                                {somaItens(d, noItem(QStringLiteral("impostoDevol/IPI/vIPIDevol")))},
+                                {[&] { return somaItens(d, noItem(QStringLiteral("impostoDevol/IPI/vIPIDevol"))); }},
                                 QStringLiteral("do IPI devolvido dos itens"));
               }});
     t.append({{"602", "vPIS total = soma do PIS dos itens"}, [](const Doc &d, Saida &s) {
-                  conferirTotal(d, s, QStringLiteral("vPIS"),
-                                somasPisCofins(d, QStringLiteral("PIS"), QStringLiteral("vPIS")),
-                                QStringLiteral("do PIS dos itens"));
+                  conferirPisCofins(d, s, QStringLiteral("PIS"), QStringLiteral("vPIS"),
+                                    QStringLiteral("do PIS dos itens"));
               }});
     t.append({{"603", "vCOFINS total = soma da COFINS dos itens"}, [](const Doc &d, Saida &s) {
-                  conferirTotal(d, s, QStringLiteral("vCOFINS"),
-                                somasPisCofins(d, QStringLiteral("COFINS"), QStringLiteral("vCOFINS")),
-                                QStringLiteral("da COFINS dos itens"));
+                  conferirPisCofins(d, s, QStringLiteral("COFINS"), QStringLiteral("vCOFINS"),
+                                    QStringLiteral("da COFINS dos itens"));
               }});
 
     t.append({{"610", "vNF = produtos - descontos + impostos e despesas (R$ 0,50 de tolerância)"},

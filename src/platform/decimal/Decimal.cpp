@@ -88,14 +88,42 @@ std::optional<QString> semMilhares(const QString &parte, bool primeiroCurto)
 
 } // namespace
 
+// Read in one pass without making texts: documents hold thousands of values.
 std::optional<Decimal> Decimal::parseXml(const QString &text)
 {
-    QString t = text.trimmed();
-    const bool negative = tirarSinal(t);
-    const int dot = t.indexOf(QLatin1Char('.'));
-    if (dot >= 0 && t.indexOf(QLatin1Char('.'), dot + 1) >= 0)
+    QStringView t = QStringView(text).trimmed();
+    bool negative = false;
+    if (!t.isEmpty() && (t.front() == u'-' || t.front() == u'+')) {
+        negative = t.front() == u'-';
+        t = t.mid(1);
+    }
+    const qsizetype dot = t.indexOf(u'.');
+    const QStringView intPart = dot < 0 ? t : t.left(dot);
+    QStringView fracPart = dot < 0 ? QStringView() : t.mid(dot + 1);
+    if (intPart.isEmpty() && fracPart.isEmpty())
         return std::nullopt;
-    return dot < 0 ? fromDigits(t, {}, negative) : fromDigits(t.left(dot), t.mid(dot + 1), negative);
+    const auto digitos = [](QStringView v) {
+        return std::all_of(v.begin(), v.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (!digitos(intPart) || !digitos(fracPart))
+        return std::nullopt;
+    while (fracPart.size() > MaxScale && fracPart.endsWith(u'0'))
+        fracPart.chop(1);
+    if (fracPart.size() > MaxScale)
+        return std::nullopt;
+    std::int64_t units = 0;
+    int significant = 0;
+    for (QStringView part : {intPart, fracPart}) {
+        for (QChar c : part) {
+            const int d = c.unicode() - u'0';
+            if (significant > 0 || d != 0) {
+                if (++significant > 18)
+                    return std::nullopt;
+            }
+            units = units * 10 + d;
+        }
+    }
+    return Decimal(negative ? -units : units, int(fracPart.size()));
 }
 
 std::optional<Decimal> Decimal::parseBrazilian(const QString &text)

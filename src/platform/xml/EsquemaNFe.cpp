@@ -68,16 +68,25 @@ xmlSchema *esquemaNFe()
 
 // A signature the schema accepts, for a document not signed yet: the signer
 // replaces nothing of the rest, so what the schema says of the rest holds.
-QByteArray comAssinaturaProvisoria(const QByteArray &xml)
+// Added as the root's last child, where the signer puts its own; null when
+// the root already holds a signature or cannot be given one.
+libxml::NodePtr assinaturaProvisoria(xmlDoc *doc)
 {
-    if (xml.contains("<Signature"))
-        return xml;
-    const qsizetype fim = xml.lastIndexOf("</NFe>");
-    if (fim < 0)
-        return xml;
-    const QRegularExpression id(QStringLiteral("<infNFe[^>]*\\bId=\"(NFe[0-9]{44})\""));
-    const QString chave = id.match(QString::fromUtf8(xml.left(4096))).captured(1);
-    const QByteArray referencia = chave.isEmpty() ? QByteArray("NFe") + QByteArray(44, '0') : chave.toLatin1();
+    xmlNode *raiz = xmlDocGetRootElement(doc);
+    if (!raiz)
+        return nullptr;
+    xmlNode *inf = nullptr;
+    for (xmlNode *c = raiz->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlStrEqual(c->name, reinterpret_cast<const xmlChar *>("Signature")))
+            return nullptr;
+        if (!inf && xmlStrEqual(c->name, reinterpret_cast<const xmlChar *>("infNFe")))
+            inf = c;
+    }
+    libxml::CharPtr id(inf ? xmlGetProp(inf, reinterpret_cast<const xmlChar *>("Id")) : nullptr);
+    const QByteArray referencia =
+        id && *id ? QByteArray(reinterpret_cast<const char *>(id.get())) : QByteArray("NFe") + QByteArray(44, '0');
     const QByteArray assinatura =
         "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
         "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
@@ -91,9 +100,13 @@ QByteArray comAssinaturaProvisoria(const QByteArray &xml)
         "<DigestValue>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</DigestValue></Reference></SignedInfo>"
         "<SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data><X509Certificate>AAAA</X509Certificate>"
         "</X509Data></KeyInfo></Signature>";
-    QByteArray r = xml;
-    r.insert(fim, assinatura);
-    return r;
+    const libxml::DocPtr avulsa(
+        xmlReadMemory(assinatura.constData(), int(assinatura.size()), nullptr, nullptr, XML_PARSE_NONET));
+    xmlNode *copia = avulsa ? xmlDocCopyNode(xmlDocGetRootElement(avulsa.get()), doc, 1) : nullptr;
+    if (!copia)
+        return nullptr;
+    xmlAddChild(raiz, copia);
+    return libxml::NodePtr(copia);
 }
 
 // "det[2]/prod/cEAN": the element's path below infNFe, items by their nItem.
@@ -170,19 +183,28 @@ void coletar(void *dados, xmlError *erro)
 
 QStringList ErrosEsquemaNFe(const QByteArray &xml)
 {
+    // The document the generation measured is at most a few megabytes.
+    const LeituraXml leitura = lerXmlProtegido(xml, 64 * 1024 * 1024);
+    if (leitura.falha != LeituraXml::Falha::Nenhuma)
+        return {QStringLiteral("O documento da NF-e não é um XML bem formado.")};
+    return ErrosEsquemaNFe(leitura.doc.get());
+}
+
+QStringList ErrosEsquemaNFe(_xmlDoc *doc)
+{
     xmlSchema *esquema = esquemaNFe();
     if (!esquema)
         return {QStringLiteral("O esquema da NF-e que acompanha o programa não pôde ser lido: reinstale o programa.")};
-    // The document the generation measured is at most a few megabytes.
-    const LeituraXml leitura = lerXmlProtegido(comAssinaturaProvisoria(xml), 64 * 1024 * 1024);
-    if (leitura.falha != LeituraXml::Falha::Nenhuma)
-        return {QStringLiteral("O documento da NF-e não é um XML bem formado.")};
     Coleta coleta;
     std::unique_ptr<xmlSchemaValidCtxt, LiberaEsquema> validacao(xmlSchemaNewValidCtxt(esquema));
     if (!validacao)
         return {QStringLiteral("Sem memória para conferir o esquema da NF-e.")};
     xmlSchemaSetValidStructuredErrors(validacao.get(), coletar, &coleta);
-    if (xmlSchemaValidateDoc(validacao.get(), leitura.doc.get()) != 0 && coleta.erros.isEmpty())
+    libxml::NodePtr provisoria = assinaturaProvisoria(doc);
+    const int resultado = xmlSchemaValidateDoc(validacao.get(), doc);
+    if (provisoria)
+        xmlUnlinkNode(provisoria.get());
+    if (resultado != 0 && coleta.erros.isEmpty())
         coleta.erros << QStringLiteral("Esquema da NF-e: o documento não está conforme o leiaute.");
     return coleta.erros;
 }

@@ -10,3 +10,8 @@
 // Portuguese, naming the element by its path in the document ("emit/CNAE",
 // "det[2]/prod/cEAN"); empty when the document is valid.
 QStringList ErrosEsquemaNFe(const QByteArray &xml);
+
+struct _xmlDoc;
+// The same on a document in memory, checked where it stands (the placeholder
+// signature is added for the check and taken away after it).
+QStringList ErrosEsquemaNFe(_xmlDoc *doc);

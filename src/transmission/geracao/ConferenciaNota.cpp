@@ -84,14 +84,14 @@ QStringList ProblemasAntesDoNumero(const NotaGeracao &nota, const QString &versa
     return problemas;
 }
 
-QStringList ProblemasDoDocumento(const QByteArray &bytes)
+QStringList ProblemasDoDocumento(_xmlDoc *documento)
 {
     // Rules read the document the schema describes: a document the schema
     // refuses is named by the schema alone.
-    QStringList problemas = ErrosEsquemaNFe(bytes);
+    QStringList problemas = ErrosEsquemaNFe(documento);
     if (!problemas.isEmpty())
         return problemas;
-    for (const ViolacaoRegra &v : ConferirRegrasNFe(bytes))
+    for (const ViolacaoRegra &v : ConferirRegrasNFe(documento))
         problemas << v.texto();
     return problemas;
 }
@@ -120,9 +120,9 @@ void ConferirAntesDoNumero(const NotaGeracao &nota, const QString &versaoXml)
         recusar(nota, problemas);
 }
 
-void ConferirDocumentoAntesDoNumero(const NotaGeracao &nota, const QByteArray &bytes)
+void ConferirDocumentoAntesDoNumero(const NotaGeracao &nota, _xmlDoc *documento)
 {
-    const QStringList problemas = ProblemasDoDocumento(bytes);
+    const QStringList problemas = ProblemasDoDocumento(documento);
     if (!problemas.isEmpty())
         recusar(nota, problemas);
 }

@@ -14,15 +14,17 @@
 // written.
 QStringList ProblemasAntesDoNumero(const NotaGeracao &nota, const QString &versaoXml);
 
-// The document built for the invoice (its bytes as SaveToXML gives them, with
-// the provisional identity), as the authority will judge it: against the
-// NF-e schema first, then against every rule of the authorities' table that
-// it fails. One line per fault, naming the rule's code, the item and the
-// field; empty when the authority would accept it.
-QStringList ProblemasDoDocumento(const QByteArray &bytes);
+struct _xmlDoc;
+
+// The document built for the invoice (the tree in memory, with the
+// provisional identity), as the authority will judge it: against the NF-e
+// schema first, then against every rule of the authorities' table that it
+// fails. One line per fault, naming the rule's code, the item and the field;
+// empty when the authority would accept it. The tree is left as it was.
+QStringList ProblemasDoDocumento(_xmlDoc *documento);
 
 // Throws ErroGeracao with every problem, one per line, after a line that names
 // the invoice; nothing has been numbered or written then.
 void ConferirAntesDoNumero(const NotaGeracao &nota, const QString &versaoXml);
 // The same with the document's problems (ProblemasDoDocumento).
-void ConferirDocumentoAntesDoNumero(const NotaGeracao &nota, const QByteArray &bytes);
+void ConferirDocumentoAntesDoNumero(const NotaGeracao &nota, _xmlDoc *documento);

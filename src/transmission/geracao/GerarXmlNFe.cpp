@@ -9,6 +9,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/system/Clock.h"
 #include "platform/system/TextFile.h"
+#include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlNode.h"
 #include "transmission/comum/ConflitoEstacoes.h"
 #include "transmission/comum/NomesArquivos.h"
@@ -236,6 +237,14 @@ std::shared_ptr<IXMLTNFe> montarDocumento(const ContextoMontagem &contexto, cons
     return nfe;
 }
 
+_xmlDoc *documentoLibxml(IXMLTNFe &nfe)
+{
+    const auto documento = std::dynamic_pointer_cast<TXMLDocument>(nfe.OwnerDocument());
+    if (!documento)
+        throw XmlError(QStringLiteral("O documento da NF-e não está em memória."));
+    return documento->LibxmlDocument();
+}
+
 QString nomeAmbiente(qint64 tpAmb)
 {
     return tpAmb == 1 ? QStringLiteral("produção") : QStringLiteral("homologação");
@@ -320,7 +329,7 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
         const QString &serie = contexto.serie;
         nfe = montarDocumento(contexto, versaoXml, gerada.bytes);
         // What the authority would refuse never takes a number.
-        ConferirDocumentoAntesDoNumero(nota, gerada.bytes);
+        ConferirDocumentoAntesDoNumero(nota, documentoLibxml(*nfe));
         // Signed and sent with the issuer's certificate only: another
         // company's is refused while nothing has been numbered.
         if (const QString recusa = RecusaCertificadoEmitente(documento); !recusa.isEmpty())
