@@ -26,6 +26,7 @@
 #include "support/db/TestDatabase.h"
 #include "transmission/comum/PassosComuns.h"
 #include "ui/certificates/SelWinCertForm.h"
+#include "ui/configuracoes/NomesPaginaConfiguracoes.h"
 #include "ui/dialogs/QtDialogs.h"
 #include "ui/dialogs/QtEspera.h"
 #include "ui/forms/TFSplash.h"
@@ -38,6 +39,7 @@
 #include "ui/notas/TFormPesquisa.h"
 #include "ui/report/PreviewRelatorio.h"
 #include "ui/widgets/Tela.h"
+#include "ui/forms/NomesFormularios.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -178,7 +180,7 @@ struct JanelaComNotas : JanelaTeste {
     }
     ~JanelaComNotas() { w.reset(); }
 
-    QScrollArea *rolagem() const { return x<QScrollArea>("rolagemPaginas"); }
+    QScrollArea *rolagem() const { return x<QScrollArea>(NomesJanela::moldura::Rolagem); }
     PaginaNFe *nfe() const { return w->findChild<PaginaNFe *>(); }
     void aba(const QString &abas, int indice)
     {
@@ -285,10 +287,14 @@ private slots:
                                              "Sobre"};
         for (int i = 0; i < 5; ++i)
             QTest::addRow("Configurações %s", configuracoes[i])
-                << NomesJanela::lateral::Configuracoes << QStringList{QStringLiteral("sPageControl4:%1").arg(i)}
+                << NomesJanela::lateral::Configuracoes
+                << QStringList{QStringLiteral("%1:%2").arg(QLatin1String(NomesPaginaConfiguracoes::Abas)).arg(i)}
                 << QString();
         QTest::newRow("Configurações Eventos Carta de Correção")
-            << NomesJanela::lateral::Configuracoes << QStringList{"sPageControl4:1", "sPageControl6:1"} << QString();
+            << NomesJanela::lateral::Configuracoes
+            << QStringList{QLatin1String(NomesPaginaConfiguracoes::Abas) + QStringLiteral(":1"),
+                           QLatin1String(NomesPaginaConfiguracoes::eventos::Abas) + QStringLiteral(":1")}
+            << QString();
     }
     void paginas()
     {
@@ -410,7 +416,8 @@ private slots:
             << NomesJanela::lateral::NFe << QStringList{"sPageControl3:3", "sPageControl7:0", "sPageControl5:1"}
             << NomesPaginaNFe::retorno::Painel << NomesPaginaNFe::retorno::Rotulo << NomesPaginaNFe::retorno::Texto;
         QTest::newRow("voiding (sPanel35)")
-            << NomesJanela::lateral::Configuracoes << QStringList{"sPageControl4:2"}
+            << NomesJanela::lateral::Configuracoes
+            << QStringList{QLatin1String(NomesPaginaConfiguracoes::Abas) + QStringLiteral(":2")}
             << NomesPaginaInutilizacao::PainelResposta << NomesPaginaInutilizacao::RotuloResposta
             << NomesPaginaInutilizacao::TextoResposta;
     }
@@ -647,7 +654,7 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         conferirJanela(&f, QStringLiteral("SelWinCertForm"));
-        auto *lista = f.findChild<QTreeWidget *>(QStringLiteral("lvCerificates"));
+        auto *lista = f.findChild<QTreeWidget *>(QString::fromLatin1(NomesFormularios::certificado::Lista));
         QVERIFY(lista->topLevelItemCount() >= 4);
         QStringList cortadas;
         const QFontMetrics fm(lista->font());
