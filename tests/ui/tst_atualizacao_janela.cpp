@@ -15,10 +15,10 @@
 #include "support/db/TestDatabase.h"
 #include "support/ftp/FtpServidorTeste.h"
 #include "ui/configuracoes/NomesPaginaConfiguracoes.h"
+#include "ui/forms/NomesFormularios.h"
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/ComandosAtualizacao.h"
 #include "ui/main/NomesJanela.h"
-#include "ui/forms/NomesFormularios.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -295,7 +295,8 @@ private slots:
             // The program's download is under way once the side buttons are off.
             if (!FormSalvando || !FormSalvando->isVisible() || j.lateraisHabilitados())
                 return;
-            auto *botao = FormSalvando->findChild<QPushButton *>(QString::fromLatin1(NomesFormularios::salvando::CancelarAtualizacao));
+            auto *botao = FormSalvando->findChild<QPushButton *>(
+                QString::fromLatin1(NomesFormularios::salvando::CancelarAtualizacao));
             if (!botao || !botao->isVisible())
                 return;
             formularioVisto = true;
@@ -380,7 +381,8 @@ private slots:
             else
                 j.ftp.setCenario(QJsonObject{{"gotejar", QJsonObject{{Pasta + QStringLiteral("VersaoFTP.ini"), 1}}}});
             QVERIFY(j.mostrarAtivada());
-            auto *comandos = j.w->findChild<ComandosAtualizacao *>(QString::fromLatin1(NomesJanela::comandos::Atualizacao));
+            auto *comandos =
+                j.w->findChild<ComandosAtualizacao *>(QString::fromLatin1(NomesJanela::comandos::Atualizacao));
             QVERIFY(comandos && comandos->verificando());
             QTest::qWait(300);
             cronometro.start();

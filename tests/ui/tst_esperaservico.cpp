@@ -212,9 +212,8 @@ private slots:
         JanelaFluxo j(c, *m_sefaz);
         EsperaObservada espera;
         QStringList emails;
-        j.w->findChild<PaginaTransmissao *>(NomesJanela::comandos::Transmissao)->enviarEmail = [&](const NotaDoFluxo &n) {
-            emails << QString::number(n.codPedidos);
-        };
+        j.w->findChild<PaginaTransmissao *>(NomesJanela::comandos::Transmissao)->enviarEmail =
+            [&](const NotaDoFluxo &n) { emails << QString::number(n.codPedidos); };
         c.dialogos().queueButton(Dialogs::Yes); // print
         c.dialogos().queueButton(Dialogs::Yes); // mail
         m_sefaz->queue("NFeAutorizacao4", QJsonObject{{"delay", 1.6}});

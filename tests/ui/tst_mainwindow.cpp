@@ -6,6 +6,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "ui/configuracoes/NomesPaginaConfiguracoes.h"
+#include "ui/forms/NomesFormularios.h"
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/ComandosPendentes.h"
 #include "ui/main/ConvencoesEntrada.h"
@@ -689,8 +690,8 @@ private slots:
         QVERIFY(j.w.GravarComTSalvaNota(0, [] {}));
         QVERIFY(!FormSalvando->isVisible());
         QVERIFY(!controle<QTimer>(&j.w, NomesJanela::moldura::TimerGravacao)->isActive());
-        QVERIFY(FormSalvando->sProgressBar1->isVisibleTo(FormSalvando));
-        QVERIFY(!FormSalvando->sArcPreloader1->isVisibleTo(FormSalvando));
+        QVERIFY(controle<QProgressBar>(FormSalvando, NomesFormularios::salvando::Progresso)->isVisibleTo(FormSalvando));
+        QVERIFY(!controle<QProgressBar>(FormSalvando, NomesFormularios::salvando::Ocupado)->isVisibleTo(FormSalvando));
         QVERIFY(j.w.GravarComTSalvaNota(30, [] {}));
         QVERIFY(relogio.elapsed() >= 30);
     }

@@ -162,7 +162,9 @@ private slots:
                 clicarLinha(f, 0, false);
             if (acao.contains("row 1"))
                 clicarLinha(f, 1, false);
-            QTest::mouseClick(f->findChild<QPushButton *>(acao.endsWith("Cancel") ? NomesFormularios::certificado::Cancelar : NomesFormularios::certificado::Ok),
+            QTest::mouseClick(f->findChild<QPushButton *>(acao.endsWith("Cancel")
+                                                              ? NomesFormularios::certificado::Cancelar
+                                                              : NomesFormularios::certificado::Ok),
                               Qt::LeftButton);
         });
         QtSeletorCertificado seletor;

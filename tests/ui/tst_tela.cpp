@@ -27,8 +27,10 @@
 #include "transmission/comum/PassosComuns.h"
 #include "ui/certificates/SelWinCertForm.h"
 #include "ui/configuracoes/NomesPaginaConfiguracoes.h"
+#include "ui/dialogs/NomesDialogos.h"
 #include "ui/dialogs/QtDialogs.h"
 #include "ui/dialogs/QtEspera.h"
+#include "ui/forms/NomesFormularios.h"
 #include "ui/forms/TFSplash.h"
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/NomesJanela.h"
@@ -39,7 +41,6 @@
 #include "ui/notas/TFormPesquisa.h"
 #include "ui/report/PreviewRelatorio.h"
 #include "ui/widgets/Tela.h"
-#include "ui/forms/NomesFormularios.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -615,10 +616,10 @@ private slots:
         CaixaEspera caixa(QStringLiteral("Consultando status do serviço…"), m_janela->w.get());
         caixa.show();
         QVERIFY(QTest::qWaitForWindowExposed(&caixa));
-        auto *tempo = caixa.findChild<QLabel *>(QStringLiteral("rotuloTempo"));
+        auto *tempo = caixa.findChild<QLabel *>(QString::fromLatin1(NomesDialogos::espera::Tempo));
         tempo->setText(QStringLiteral("Tempo decorrido: ") + CaixaEspera::textoTempo(139000));
         JanelaComNotas::assentar();
-        conferirJanela(&caixa, QStringLiteral("CaixaEspera"));
+        conferirJanela(&caixa, QString::fromLatin1(NomesDialogos::espera::Janela));
         for (auto *rotulo : caixa.findChildren<QLabel *>())
             QVERIFY2(rotulo->width() >= rotulo->fontMetrics().horizontalAdvance(rotulo->text()),
                      qPrintable(rotulo->text()));
@@ -757,7 +758,7 @@ private slots:
                 for (int i = 0; i < linhas.size(); ++i)
                     QCOMPARE(lista->item(i)->text(), linhas[i]);
                 QCOMPARE(lista->horizontalScrollBar()->maximum(), 0);
-                auto *titulo = janela->findChild<QLabel *>(QStringLiteral("tituloLista"));
+                auto *titulo = janela->findChild<QLabel *>(QString::fromLatin1(NomesDialogos::rolavel::Titulo));
                 QVERIFY(titulo);
                 QCOMPARE(titulo->text(), texto);
             });

@@ -123,9 +123,8 @@ private slots:
         CenarioFluxo c;
         Janela j(c, *m_sefaz);
         QStringList emails;
-        j.w->findChild<PaginaTransmissao *>(NomesJanela::comandos::Transmissao)->enviarEmail = [&](const NotaDoFluxo &n) {
-            emails << QString::number(n.codPedidos);
-        };
+        j.w->findChild<PaginaTransmissao *>(NomesJanela::comandos::Transmissao)->enviarEmail =
+            [&](const NotaDoFluxo &n) { emails << QString::number(n.codPedidos); };
         c.dialogos().queueButton(Dialogs::Yes); // print
         c.dialogos().queueButton(Dialogs::Yes); // mail
         j.transmitir();
