@@ -14,6 +14,8 @@
 #include "support/TestEnv.h"
 #include "support/db/TestDatabase.h"
 #include "support/ftp/FtpServidorTeste.h"
+#include "ui/configuracoes/NomesPaginaConfiguracoes.h"
+#include "ui/forms/NomesFormularios.h"
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/ComandosAtualizacao.h"
 #include "ui/main/NomesJanela.h"
@@ -95,7 +97,7 @@ struct Janela : JanelaTeste {
     {
         if (!clicarVisivel(NomesJanela::lateral::Configuracoes))
             return false;
-        auto *abas = c<QTabWidget>("sPageControl4");
+        auto *abas = c<QTabWidget>(NomesPaginaConfiguracoes::Abas);
         abas->setCurrentIndex(abas->count() - 1);
         return true;
     }
@@ -189,9 +191,9 @@ private slots:
         QVERIFY2(j.ftp.iniciado(), qPrintable(j.ftp.erro()));
         QVERIFY(j.mostrarAtivada());
         QCOMPARE(j.ftp.logins(), 0);
-        QVERIFY(!j.c<QCheckBox>("sCheckBox5")->isChecked());
+        QVERIFY(!j.c<QCheckBox>(NomesPaginaConfiguracoes::sobre::AtualizarAutomaticamente)->isChecked());
         QVERIFY(j.abrirSobre());
-        QVERIFY(j.clicarVisivel("sBitBtn13"));
+        QVERIFY(j.clicarVisivel(NomesPaginaConfiguracoes::sobre::Atualizar));
         QCOMPARE(j.sd.d.texts(), QStringList({QStringLiteral("O sistema já está atualizado.")}));
         QVERIFY(!FormSalvando || !FormSalvando->isVisible());
         QVERIFY(j.w->isVisible());
@@ -210,7 +212,7 @@ private slots:
         j.ftp.publicar(Pasta + QStringLiteral("scripts/202001010003.sql"), "INSERT INTO ATUALIZACAO_T VALUES (3);\n");
         QVERIFY(j.mostrarAtivada());
         QVERIFY(j.abrirSobre());
-        QVERIFY(j.clicarVisivel("sBitBtn13"));
+        QVERIFY(j.clicarVisivel(NomesPaginaConfiguracoes::sobre::Atualizar));
         const QStringList textos = j.sd.d.texts();
         QCOMPARE(textos.size(), 1);
         QVERIFY(!textos.contains(Sucesso));
@@ -264,13 +266,13 @@ private slots:
         j.ftp.setCenario(cenario);
         QVERIFY(j.mostrarAtivada());
         QVERIFY(j.abrirSobre());
-        QVERIFY(j.clicarVisivel("sBitBtn13"));
+        QVERIFY(j.clicarVisivel(NomesPaginaConfiguracoes::sobre::Atualizar));
         const QStringList textos = j.sd.d.texts();
         QCOMPARE(textos.size(), 1);
         QVERIFY2(textos[0].startsWith(inicio), qPrintable(textos[0]));
         QVERIFY(j.w->isVisible());
         QVERIFY(j.lateraisHabilitados());
-        QVERIFY(j.c("sBitBtn13")->isEnabled());
+        QVERIFY(j.c(NomesPaginaConfiguracoes::sobre::Atualizar)->isEnabled());
         QVERIFY(!FormSalvando || !FormSalvando->isVisible());
         QCOMPARE(j.programa(), ProgramaAntigo);
         QVERIFY(!QFile::exists(j.pasta.file(QStringLiteral("VO_DUv_13122026"))));
@@ -293,7 +295,8 @@ private slots:
             // The program's download is under way once the side buttons are off.
             if (!FormSalvando || !FormSalvando->isVisible() || j.lateraisHabilitados())
                 return;
-            auto *botao = FormSalvando->findChild<QPushButton *>(QStringLiteral("btnCancelarAtualizacao"));
+            auto *botao = FormSalvando->findChild<QPushButton *>(
+                QString::fromLatin1(NomesFormularios::salvando::CancelarAtualizacao));
             if (!botao || !botao->isVisible())
                 return;
             formularioVisto = true;
@@ -305,7 +308,7 @@ private slots:
         cancelar.start();
         QElapsedTimer cronometro;
         cronometro.start();
-        QVERIFY(j.clicarVisivel("sBitBtn13"));
+        QVERIFY(j.clicarVisivel(NomesPaginaConfiguracoes::sobre::Atualizar));
         QVERIFY(formularioVisto);
         QVERIFY2(cronometro.elapsed() < 15000, qPrintable(QString::number(cronometro.elapsed())));
         const QStringList textos = j.sd.d.texts();
@@ -337,7 +340,7 @@ private slots:
                        "[VersaoFTP]\r\nNumero=" + versaoSeguinte().toUtf8() + "\r\n" + QByteArray(400, ';'));
         j.ftp.setCenario(QJsonObject{{"gotejar", QJsonObject{{Pasta + QStringLiteral("VersaoFTP.ini"), 20}}}});
         QVERIFY(j.mostrarAtivada());
-        auto *comandos = j.w->findChild<ComandosAtualizacao *>(QStringLiteral("ComandosAtualizacao"));
+        auto *comandos = j.w->findChild<ComandosAtualizacao *>(QString::fromLatin1(NomesJanela::comandos::Atualizacao));
         QVERIFY(comandos);
         QVERIFY(comandos->verificando());
         // Meanwhile the window works.
@@ -378,7 +381,8 @@ private slots:
             else
                 j.ftp.setCenario(QJsonObject{{"gotejar", QJsonObject{{Pasta + QStringLiteral("VersaoFTP.ini"), 1}}}});
             QVERIFY(j.mostrarAtivada());
-            auto *comandos = j.w->findChild<ComandosAtualizacao *>(QStringLiteral("ComandosAtualizacao"));
+            auto *comandos =
+                j.w->findChild<ComandosAtualizacao *>(QString::fromLatin1(NomesJanela::comandos::Atualizacao));
             QVERIFY(comandos && comandos->verificando());
             QTest::qWait(300);
             cronometro.start();
@@ -396,7 +400,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("CREATE TABLE ATUALIZACAO_T (ID INTEGER);\n");
         f.close();
-        j.c<QPushButton>("sBitBtn17")->click();
+        j.c<QPushButton>(NomesPaginaConfiguracoes::sobre::TesteAtualizacao)->click();
         QCOMPARE(j.sd.d.texts(), QStringList());
         QVERIFY(j.tabelaExiste());
         QVERIFY(!f.exists());
@@ -414,9 +418,9 @@ private slots:
         QVERIFY(j.clicarVisivel(NomesJanela::barra::Novo));
         QVERIFY(j.clicarVisivel(NomesJanela::barra::Cancelar));
         QVERIFY(j.abrirSobre());
-        QVERIFY(j.c("sBitBtn13")->isEnabled());
-        QVERIFY(j.c("sCheckBox5")->isEnabled());
-        QVERIFY(j.c("sButton2")->isEnabled());
+        QVERIFY(j.c(NomesPaginaConfiguracoes::sobre::Atualizar)->isEnabled());
+        QVERIFY(j.c(NomesPaginaConfiguracoes::sobre::AtualizarAutomaticamente)->isEnabled());
+        QVERIFY(j.c(NomesPaginaConfiguracoes::notaFiscal::TestarStatus)->isEnabled());
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 };

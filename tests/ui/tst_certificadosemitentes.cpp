@@ -18,6 +18,7 @@
 #include "support/certs/TestCerts.h"
 #include "support/sefaz/SefazDouble.h"
 #include "transmission/signing/CertificadoPadrao.h"
+#include "ui/configuracoes/NomesPaginaConfiguracoes.h"
 #include "ui/main/NomesJanela.h"
 #include "ui/notas/ModeloListaNotas.h"
 
@@ -246,9 +247,9 @@ private slots:
         Janela j(c, *m_sefaz);
 
         j.w->sbtnConfigClick();
-        auto *abas = j.x<QTabWidget>("sPageControl4");
-        abas->setCurrentWidget(j.x<QWidget>("tabCertificados"));
-        auto *lista = j.x<QTreeWidget>("lvCertificadosEmitentes");
+        auto *abas = j.x<QTabWidget>(NomesPaginaConfiguracoes::Abas);
+        abas->setCurrentWidget(j.x<QWidget>(NomesPaginaConfiguracoes::AbaCertificados));
+        auto *lista = j.x<QTreeWidget>(NomesPaginaConfiguracoes::certificados::Lista);
         const auto linha = [&](const QString &cnpj) -> QTreeWidgetItem * {
             for (int i = 0; i < lista->topLevelItemCount(); ++i)
                 if (lista->topLevelItem(i)->text(0) == cnpj)
@@ -264,7 +265,7 @@ private slots:
         // Company A's certificate, selected by the picker itself.
         lista->setCurrentItem(linha(CnpjA));
         seletor.s.acoes.push_back({SeletorRoteirizado::Preselecionada, true, false});
-        QVERIFY(j.clicarVisivel("btnCertificadoEmitente"));
+        QVERIFY(j.clicarVisivel(NomesPaginaConfiguracoes::certificados::Alterar));
         QCOMPARE(seletor.s.preselecionada, CertificadoA);
         QVERIFY2(linha(CnpjA)->text(2).startsWith("EMPRESA TESTE LTDA:12345678000195 (válido até "),
                  qPrintable(linha(CnpjA)->text(2)));
@@ -274,7 +275,7 @@ private slots:
         // Company A's certificate for company B: refused, nothing changes.
         lista->setCurrentItem(linha(CnpjB));
         seletor.s.acoes.push_back({CertificadoA, true, false});
-        QVERIFY(j.clicarVisivel("btnCertificadoEmitente"));
+        QVERIFY(j.clicarVisivel(NomesPaginaConfiguracoes::certificados::Alterar));
         QCOMPARE(c.dialogos().texts(),
                  QStringList{"O certificado escolhido é da empresa de CNPJ 12345678000195, não do emitente de CNPJ "
                              "11222333000181: escolha o certificado do emitente."});
@@ -284,7 +285,7 @@ private slots:
         // Company B's, and both are taken from now on without a question.
         lista->setCurrentItem(linha(CnpjB));
         seletor.s.acoes.push_back({SeletorRoteirizado::Preselecionada, true, false});
-        QVERIFY(j.clicarVisivel("btnCertificadoEmitente"));
+        QVERIFY(j.clicarVisivel(NomesPaginaConfiguracoes::certificados::Alterar));
         QCOMPARE(seletor.s.preselecionada, CertificadoB);
         QVERIFY(linha(CnpjB)->text(2).startsWith("OUTRA EMPRESA SA:11222333000181 (válido até "));
         QCOMPARE(seletor.s.exibicoes, 3);

@@ -136,7 +136,7 @@ struct Digitacao : DigitacaoJanela {
         for (int i = 0; i < 4; ++i)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
-        auto *rolagem = c<QScrollArea>("rolagemPaginas");
+        auto *rolagem = c<QScrollArea>(NomesJanela::moldura::Rolagem);
         QWidget *f = QApplication::focusWidget();
         if (!f || !rolagem->isAncestorOf(f))
             return;

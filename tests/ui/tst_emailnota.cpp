@@ -12,6 +12,7 @@
 #include "printing/email/EmailNota.h"
 #include "support/smtp/LeitorEmail.h"
 #include "support/smtp/SmtpSink.h"
+#include "ui/dialogs/NomesDialogos.h"
 #include "ui/dialogs/QtEspera.h"
 
 #include <QAction>
@@ -400,7 +401,7 @@ void TestEmailNota::servidorMudoComCaixa()
         const QList<QJsonObject> eventos = sink.events();
         if (eventos.isEmpty() || eventos.last().value("event").toString() != evento)
             return;
-        auto *cancelar = caixa->findChild<QPushButton *>("btnCancelarEspera");
+        auto *cancelar = caixa->findChild<QPushButton *>(NomesDialogos::espera::Cancelar);
         QVERIFY(cancelar && cancelar->isVisible() && cancelar->isEnabled());
         QCOMPARE(cancelar->text(), QStringLiteral("Cancelar"));
         cancelouEm = relogio.elapsed();

@@ -14,6 +14,7 @@
 #include "platform/system/ProgramFolder.h"
 #include "support/TestEnv.h"
 #include "support/sefaz/SefazDouble.h"
+#include "ui/configuracoes/NomesPaginaConfiguracoes.h"
 #include "ui/dialogs/QtEspera.h"
 #include "ui/main/NomesJanela.h"
 #include "ui/notas/NomesPaginaEventos.h"
@@ -162,14 +163,14 @@ struct JanelaEventos : JanelaTeste {
     void prepararStatus()
     {
         w->sbtnConfigClick();
-        x<QComboBox>("sComboBox9")->setCurrentText("BA");
-        x<QComboBox>("sComboBox15")->setCurrentIndex(1);
+        x<QComboBox>(NomesPaginaConfiguracoes::notaFiscal::UfStatus)->setCurrentText("BA");
+        x<QComboBox>(NomesPaginaConfiguracoes::notaFiscal::Ambiente)->setCurrentIndex(1);
     }
     // The voiding sub-page filled for numbers 10 to 12 of issuer 1.
     void prepararInutilizacao()
     {
         w->sbtnConfigClick();
-        x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
+        x<QTabWidget>(NomesPaginaConfiguracoes::Abas)->setCurrentIndex(2);
         PastaArquivos.clear();
         auto *cnpj = x<QLineEdit>(NomesPaginaInutilizacao::campo::Cnpj);
         cnpj->setFocus();
@@ -211,9 +212,8 @@ private slots:
         JanelaFluxo j(c, *m_sefaz);
         EsperaObservada espera;
         QStringList emails;
-        j.w->findChild<PaginaTransmissao *>("PaginaTransmissao")->enviarEmail = [&](const NotaDoFluxo &n) {
-            emails << QString::number(n.codPedidos);
-        };
+        j.w->findChild<PaginaTransmissao *>(NomesJanela::comandos::Transmissao)->enviarEmail =
+            [&](const NotaDoFluxo &n) { emails << QString::number(n.codPedidos); };
         c.dialogos().queueButton(Dialogs::Yes); // print
         c.dialogos().queueButton(Dialogs::Yes); // mail
         m_sefaz->queue("NFeAutorizacao4", QJsonObject{{"delay", 1.6}});
@@ -337,7 +337,7 @@ private slots:
             botao = NomesPaginaInutilizacao::Inutilizar;
         } else {
             j.prepararStatus();
-            botao = "sButton2";
+            botao = NomesPaginaConfiguracoes::notaFiscal::TestarStatus;
         }
         QJsonObject desfecho{{"delay", 2.5}}; // room for a slow (sanitizer) build to show a second
         if (comando == "status")
@@ -398,7 +398,8 @@ private slots:
         relogio.start();
         QElapsedTimer tempo;
         tempo.start();
-        QTimer::singleShot(0, j.x("sButton2"), [&] { QVERIFY(j.clicarVisivel("sButton2")); });
+        QTimer::singleShot(0, j.x(NomesPaginaConfiguracoes::notaFiscal::TestarStatus),
+                           [&] { QVERIFY(j.clicarVisivel(NomesPaginaConfiguracoes::notaFiscal::TestarStatus)); });
         // Bounded: a box that never showed would leave nobody to end the loop.
         QTimer limite;
         limite.setSingleShot(true);

@@ -5,6 +5,8 @@
 #include "support/LimiteTamanhoArquivo.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "ui/configuracoes/NomesPaginaConfiguracoes.h"
+#include "ui/forms/NomesFormularios.h"
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/ComandosPendentes.h"
 #include "ui/main/ConvencoesEntrada.h"
@@ -80,7 +82,7 @@ const QStringList Laterais = {
     NomesJanela::lateral::Produto,  NomesJanela::lateral::NFe,     NomesJanela::lateral::Configuracoes,
     NomesJanela::lateral::Fechar};
 // Commands whose work is under way elsewhere: not disabled, not checked here.
-const QStringList ComandosAChegar = {NomesJanela::barra::ImportarXml, "sBitBtn13"};
+const QStringList ComandosAChegar = {NomesJanela::barra::ImportarXml, NomesPaginaConfiguracoes::sobre::Atualizar};
 
 // The connections of a button's signals (QObject::receivers is protected; a
 // pointer to it taken through a derived class may be used on any object).
@@ -120,12 +122,12 @@ private slots:
         QVERIFY(controle<QFrame>(&j.w, NomesJanela::moldura::Barra)->isVisible());
         QCOMPARE(habilitados(j.w, Registro), QStringList{NomesJanela::barra::Salvar});
         // On the tab that holds the connection, which is what needs correcting.
-        QCOMPARE(j.c<QTabWidget>("sPageControl4")->currentIndex(), 3);
-        QCOMPARE(j.c<QTabWidget>("sPageControl4")->tabText(3), QStringLiteral("Base de Dados"));
+        QCOMPARE(j.c<QTabWidget>(NomesPaginaConfiguracoes::Abas)->currentIndex(), 3);
+        QCOMPARE(j.c<QTabWidget>(NomesPaginaConfiguracoes::Abas)->tabText(3), QStringLiteral("Base de Dados"));
         for (const QString &n : Fluxo)
             QVERIFY2(!j.w.findChild<QWidget *>(n)->isVisible(), qPrintable(n));
         // The version of the build, on the "Sobre" page and for the update check.
-        QCOMPARE(j.c<QLabel>("sLabel37")->text(), QStringLiteral(VO_VERSION));
+        QCOMPARE(j.c<QLabel>(NomesPaginaConfiguracoes::sobre::Versao)->text(), QStringLiteral(VO_VERSION));
         QCOMPARE(VersaoAtual, QStringLiteral(VO_VERSION));
         QVERIFY(FormSalvando);
         QVERIFY(j.sd.d.unexpected().isEmpty());
@@ -299,27 +301,27 @@ private slots:
     {
         Janela j;
         QVERIFY(j.pronta());
-        auto *caminho = j.c<QLineEdit>("sEdit63");
-        auto *pastaNFe = j.c<QLineEdit>("sEdit68");
+        auto *caminho = j.c<QLineEdit>(NomesPaginaConfiguracoes::base::Caminho);
+        auto *pastaNFe = j.c<QLineEdit>(NomesPaginaConfiguracoes::notaFiscal::PastaNFe);
         const QString antes = caminho->text();
         // A cancelled chooser changes nothing.
         j.sd.d.queueText(QString());
-        j.w.ChoosePath(j.c("sBitBtn1"));
+        j.w.ChoosePath(j.c(NomesPaginaConfiguracoes::base::EscolherCaminho));
         QCOMPARE(caminho->text(), antes);
         j.sd.d.queueText(QStringLiteral("/dados/QmAutoIB.GDB"));
-        j.w.ChoosePath(j.c("sBitBtn1"));
+        j.w.ChoosePath(j.c(NomesPaginaConfiguracoes::base::EscolherCaminho));
         QCOMPARE(caminho->text(), QStringLiteral("/dados/QmAutoIB.GDB"));
         QCOMPARE(j.sd.d.shown().back().caption, QStringLiteral("Base de Dados"));
         // A folder that does not exist is created after a question; the edit gets it with a separator.
         const QString nova = j.pasta.file(QStringLiteral("notas/novas"));
         j.sd.d.queueText(nova);
         j.sd.d.queueButton(Dialogs::Yes);
-        j.w.ChoosePath(j.c("sBitBtn2"));
+        j.w.ChoosePath(j.c(NomesPaginaConfiguracoes::notaFiscal::EscolherPastaNFe));
         QVERIFY(QFileInfo(nova).isDir());
         QCOMPARE(pastaNFe->text(), nova + QLatin1Char('/'));
         j.sd.d.queueText(j.pasta.file(QStringLiteral("outra")));
         j.sd.d.queueButton(Dialogs::No);
-        j.w.ChoosePath(j.c("sBitBtn2"));
+        j.w.ChoosePath(j.c(NomesPaginaConfiguracoes::notaFiscal::EscolherPastaNFe));
         QCOMPARE(pastaNFe->text(), nova + QLatin1Char('/'));
         QVERIFY(!QFileInfo::exists(j.pasta.file(QStringLiteral("outra"))));
         QVERIFY(j.sd.d.unexpected().isEmpty());
@@ -333,19 +335,19 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         j.clicar(NomesJanela::lateral::Fechar);
-        QVERIFY(j.c("sBitBtn13")->isEnabled());
-        QVERIFY(j.c("sButton2")->isEnabled());
-        QVERIFY(j.c("sCheckBox5")->isEnabled());
-        QCOMPARE(tagDe(j.c("sBitBtn13")), -1);
-        QCOMPARE(tagDe(j.c("sCheckBox5")), -1);
+        QVERIFY(j.c(NomesPaginaConfiguracoes::sobre::Atualizar)->isEnabled());
+        QVERIFY(j.c(NomesPaginaConfiguracoes::notaFiscal::TestarStatus)->isEnabled());
+        QVERIFY(j.c(NomesPaginaConfiguracoes::sobre::AtualizarAutomaticamente)->isEnabled());
+        QCOMPARE(tagDe(j.c(NomesPaginaConfiguracoes::sobre::Atualizar)), -1);
+        QCOMPARE(tagDe(j.c(NomesPaginaConfiguracoes::sobre::AtualizarAutomaticamente)), -1);
         j.clicar(NomesJanela::lateral::Emitente);
         j.clicar(NomesJanela::barra::Novo);
-        QVERIFY(j.c("sBitBtn13")->isEnabled());
-        QVERIFY(j.c("sButton2")->isEnabled());
+        QVERIFY(j.c(NomesPaginaConfiguracoes::sobre::Atualizar)->isEnabled());
+        QVERIFY(j.c(NomesPaginaConfiguracoes::notaFiscal::TestarStatus)->isEnabled());
         // Settings controls, the voiding service text among them, are in no group.
-        QVERIFY(j.c("sEdit39")->isEnabled());
-        QCOMPARE(tagDe(j.c("sEdit69")), -1);
-        QCOMPARE(tagDe(j.c("sEdit104")), -1);
+        QVERIFY(j.c(NomesPaginaConfiguracoes::base::Usuario)->isEnabled());
+        QCOMPARE(tagDe(j.c(NomesPaginaConfiguracoes::inutilizacao::Servico)), -1);
+        QCOMPARE(tagDe(j.c(NomesPaginaConfiguracoes::inutilizacao::VersaoXml)), -1);
     }
 
     void groupOperationsTouchOnlyTheirGroup()
@@ -423,27 +425,28 @@ private slots:
         IniFile(CreateIniFile())
             .WriteString(QStringLiteral("IBDB"), QStringLiteral("ConexaoRemota"), QStringLiteral("7"));
         QVERIFY(j.pronta());
-        QCOMPARE(j.c<QLineEdit>("sEdit39")->text(), QStringLiteral("SYSDBA"));
+        QCOMPARE(j.c<QLineEdit>(NomesPaginaConfiguracoes::base::Usuario)->text(), QStringLiteral("SYSDBA"));
         // The database password is masked.
-        QCOMPARE(j.c<QLineEdit>("sEdit58")->text(), QStringLiteral("plumcider"));
-        QCOMPARE(j.c<QLineEdit>("sEdit58")->echoMode(), QLineEdit::Password);
-        QCOMPARE(j.c<RadioGroup>("sRadioGroup1")->itemIndex(), 1); // limited to the items
-        QCOMPARE(j.c<QComboBox>("sComboBox15")->currentText(), QStringLiteral("2. Homologação"));
-        QCOMPARE(j.c<QComboBox>("sComboBox10")->currentIndex(), 0);
-        QCOMPARE(j.c<QComboBox>("sComboBox9")->currentText(), QStringLiteral("BA"));
-        QCOMPARE(j.c<QComboBox>("sComboBox9")->count(), 28);
-        QCOMPARE(j.c<QLineEdit>("sEdit87")->text(), QStringLiteral("110110"));
-        QCOMPARE(j.c<QLineEdit>("sEdit104")->text(), QStringLiteral("4.00"));
-        QVERIFY(j.c<QCheckBox>("sCheckBox5")->isChecked());
-        QVERIFY(!j.c<QCheckBox>("sCheckBox1")->isChecked());
-        const auto *abas = j.c<QTabWidget>("sPageControl4");
+        QCOMPARE(j.c<QLineEdit>(NomesPaginaConfiguracoes::base::Senha)->text(), QStringLiteral("plumcider"));
+        QCOMPARE(j.c<QLineEdit>(NomesPaginaConfiguracoes::base::Senha)->echoMode(), QLineEdit::Password);
+        QCOMPARE(j.c<RadioGroup>(NomesPaginaConfiguracoes::base::Acesso)->itemIndex(), 1); // limited to the items
+        QCOMPARE(j.c<QComboBox>(NomesPaginaConfiguracoes::notaFiscal::Ambiente)->currentText(),
+                 QStringLiteral("2. Homologação"));
+        QCOMPARE(j.c<QComboBox>(NomesPaginaConfiguracoes::notaFiscal::ModoTransmissao)->currentIndex(), 0);
+        QCOMPARE(j.c<QComboBox>(NomesPaginaConfiguracoes::notaFiscal::UfStatus)->currentText(), QStringLiteral("BA"));
+        QCOMPARE(j.c<QComboBox>(NomesPaginaConfiguracoes::notaFiscal::UfStatus)->count(), 28);
+        QCOMPARE(j.c<QLineEdit>(NomesPaginaConfiguracoes::eventos::CodigoCarta)->text(), QStringLiteral("110110"));
+        QCOMPARE(j.c<QLineEdit>(NomesPaginaConfiguracoes::inutilizacao::VersaoXml)->text(), QStringLiteral("4.00"));
+        QVERIFY(j.c<QCheckBox>(NomesPaginaConfiguracoes::sobre::AtualizarAutomaticamente)->isChecked());
+        QVERIFY(!j.c<QCheckBox>(NomesPaginaConfiguracoes::notaFiscal::RetornoDetalhado)->isChecked());
+        const auto *abas = j.c<QTabWidget>(NomesPaginaConfiguracoes::Abas);
         QStringList titulos;
         for (int i = 0; i < abas->count(); ++i)
             titulos << abas->tabText(i);
         QCOMPARE(titulos, QStringList({"Nota Fiscal", "Eventos NFe", "Inutilização de NFe", "Base de Dados",
                                        "Certificado Digital", "Sobre"}));
         // The files-folder group is kept hidden.
-        QVERIFY(!j.c("sEdit68")->isVisibleTo(&j.w));
+        QVERIFY(!j.c(NomesPaginaConfiguracoes::notaFiscal::PastaNFe)->isVisibleTo(&j.w));
     }
 
     void savingTheSettingsPage_data()
@@ -458,11 +461,11 @@ private slots:
         QFETCH(int, resposta);
         Janela j;
         QVERIFY(j.pronta());
-        j.c<QLineEdit>("sEdit39")->setText(QStringLiteral("OPERADOR"));
-        j.c<RadioGroup>("sRadioGroup1")->setItemIndex(1);
-        j.c<QLineEdit>("sEdit59")->setText(QStringLiteral("servidor"));
-        j.c<QComboBox>("sComboBox10")->setCurrentIndex(3);
-        j.c<QCheckBox>("sCheckBox5")->setChecked(false);
+        j.c<QLineEdit>(NomesPaginaConfiguracoes::base::Usuario)->setText(QStringLiteral("OPERADOR"));
+        j.c<RadioGroup>(NomesPaginaConfiguracoes::base::Acesso)->setItemIndex(1);
+        j.c<QLineEdit>(NomesPaginaConfiguracoes::base::Servidor)->setText(QStringLiteral("servidor"));
+        j.c<QComboBox>(NomesPaginaConfiguracoes::notaFiscal::ModoTransmissao)->setCurrentIndex(3);
+        j.c<QCheckBox>(NomesPaginaConfiguracoes::sobre::AtualizarAutomaticamente)->setChecked(false);
         j.sd.d.queueButton(Dialogs::Button(resposta));
         j.clicar(NomesJanela::barra::Salvar);
         QCOMPARE(j.sd.d.texts(), QStringList{"Deseja Salvar as Configurações?"});
@@ -485,8 +488,8 @@ private slots:
         QVERIFY(j.pronta());
         const QString arquivo = j.pasta.file(QStringLiteral("QmNFeConfig.ini"));
         const QByteArray antes = readAll(arquivo);
-        j.c<QLineEdit>("sEdit39")->setText(QStringLiteral("OPERADOR"));
-        j.c<QLineEdit>("sEdit63")->setText(QStringLiteral("/dados/outro.GDB"));
+        j.c<QLineEdit>(NomesPaginaConfiguracoes::base::Usuario)->setText(QStringLiteral("OPERADOR"));
+        j.c<QLineEdit>(NomesPaginaConfiguracoes::base::Caminho)->setText(QStringLiteral("/dados/outro.GDB"));
         j.sd.d.queueButton(Dialogs::Yes);
         {
             // A disk with no room for the new file.
@@ -504,8 +507,8 @@ private slots:
         QCOMPARE(controle<QTabWidget>(&j.w, NomesJanela::moldura::Paginas)->currentIndex(), int(TForm2::PaginaConfig));
         QVERIFY(!controle<QFrame>(&j.w, NomesJanela::moldura::Logo)->isVisible());
         QVERIFY(controle<QPushButton>(&j.w, NomesJanela::barra::Salvar)->isEnabled());
-        QCOMPARE(j.c<QLineEdit>("sEdit39")->text(), QStringLiteral("OPERADOR"));
-        QCOMPARE(j.c<QLineEdit>("sEdit63")->text(), QStringLiteral("/dados/outro.GDB"));
+        QCOMPARE(j.c<QLineEdit>(NomesPaginaConfiguracoes::base::Usuario)->text(), QStringLiteral("OPERADOR"));
+        QCOMPARE(j.c<QLineEdit>(NomesPaginaConfiguracoes::base::Caminho)->text(), QStringLiteral("/dados/outro.GDB"));
         // Once the disk has room, the same click saves.
         j.sd.d.queueButton(Dialogs::Yes);
         j.clicar(NomesJanela::barra::Salvar);
@@ -577,8 +580,8 @@ private slots:
         const QString longo(1200, QLatin1Char('y'));
         IniFile(CreateIniFile()).WriteString(QStringLiteral("NFe"), QStringLiteral("Fisco"), longo);
         QVERIFY(j.pronta());
-        QCOMPARE(j.c<QPlainTextEdit>("sMemo9")->toPlainText(), longo);
-        j.c<QLineEdit>("sEdit39")->setText(QStringLiteral("OPERADOR"));
+        QCOMPARE(j.c<QPlainTextEdit>(NomesPaginaConfiguracoes::notaFiscal::Fisco)->toPlainText(), longo);
+        j.c<QLineEdit>(NomesPaginaConfiguracoes::base::Usuario)->setText(QStringLiteral("OPERADOR"));
         j.sd.d.queueButton(Dialogs::Yes);
         j.clicar(NomesJanela::barra::Salvar);
         QCOMPARE(j.ini("IBDB", "UserName"), QStringLiteral("OPERADOR"));
@@ -602,9 +605,9 @@ private slots:
         j.w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&j.w));
         controle<QTabWidget>(&j.w, NomesJanela::moldura::Paginas)->setCurrentIndex(TForm2::PaginaConfig);
-        j.c<QTabWidget>("sPageControl4")->setCurrentIndex(3); // "Base de Dados"
-        auto *usuario = j.c<QLineEdit>("sEdit39");
-        auto *senha = j.c<QLineEdit>("sEdit58");
+        j.c<QTabWidget>(NomesPaginaConfiguracoes::Abas)->setCurrentIndex(3); // "Base de Dados"
+        auto *usuario = j.c<QLineEdit>(NomesPaginaConfiguracoes::base::Usuario);
+        auto *senha = j.c<QLineEdit>(NomesPaginaConfiguracoes::base::Senha);
         const QColor normal = usuario->palette().color(QPalette::Base);
         usuario->setFocus();
         QTRY_VERIFY(usuario->hasFocus());
@@ -618,8 +621,8 @@ private slots:
         QCOMPARE(usuario->text(), QStringLiteral("SYSDBA")); // the keys themselves are swallowed
 
         // Digits only: other characters are dropped, editing keys pass.
-        j.c<QTabWidget>("sPageControl4")->setCurrentIndex(0);
-        auto *numero = j.c<QLineEdit>("sEdit119");
+        j.c<QTabWidget>(NomesPaginaConfiguracoes::Abas)->setCurrentIndex(0);
+        auto *numero = j.c<QLineEdit>(NomesPaginaConfiguracoes::notaFiscal::NumeroHomologacao);
         numero->setFocus();
         numero->clear();
         QTest::keyClicks(numero, "12a-3");
@@ -636,7 +639,7 @@ private slots:
         QCOMPARE(numero->text(), QStringLiteral("3"));
 
         // Memos move on Enter instead of breaking the line, and keep at most 960 characters.
-        auto *memo = j.c<QPlainTextEdit>("sMemo8");
+        auto *memo = j.c<QPlainTextEdit>(NomesPaginaConfiguracoes::notaFiscal::Complementares);
         memo->setFocus();
         QTRY_VERIFY(memo->hasFocus());
         memo->setPlainText(QString(1000, QLatin1Char('x')));
@@ -687,8 +690,8 @@ private slots:
         QVERIFY(j.w.GravarComTSalvaNota(0, [] {}));
         QVERIFY(!FormSalvando->isVisible());
         QVERIFY(!controle<QTimer>(&j.w, NomesJanela::moldura::TimerGravacao)->isActive());
-        QVERIFY(FormSalvando->sProgressBar1->isVisibleTo(FormSalvando));
-        QVERIFY(!FormSalvando->sArcPreloader1->isVisibleTo(FormSalvando));
+        QVERIFY(controle<QProgressBar>(FormSalvando, NomesFormularios::salvando::Progresso)->isVisibleTo(FormSalvando));
+        QVERIFY(!controle<QProgressBar>(FormSalvando, NomesFormularios::salvando::Ocupado)->isVisibleTo(FormSalvando));
         QVERIFY(j.w.GravarComTSalvaNota(30, [] {}));
         QVERIFY(relogio.elapsed() >= 30);
     }

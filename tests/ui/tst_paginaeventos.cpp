@@ -9,6 +9,7 @@
 #include "platform/db/IBQuery.h"
 #include "support/TestEnv.h"
 #include "transmission/comum/PassosComuns.h"
+#include "ui/configuracoes/NomesPaginaConfiguracoes.h"
 #include "ui/main/NomesJanela.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
@@ -317,7 +318,7 @@ private slots:
         auto *inutilizar = lista->findChild<QAction *>(QString::fromLatin1(NomesPaginaInutilizacao::InutilizarNota));
         QVERIFY(inutilizar && inutilizar->isEnabled());
         inutilizar->trigger();
-        QCOMPARE(j.x<QTabWidget>("sPageControl4")->currentIndex(), 2);
+        QCOMPARE(j.x<QTabWidget>(NomesPaginaConfiguracoes::Abas)->currentIndex(), 2);
         auto *nome = j.x<QLabel>(NomesPaginaInutilizacao::Nota);
         QVERIFY(nome->isVisible());
         const QString dez = QString::fromUtf8("NF-e Nº 10 - Série 1 - Destinatário: Mercado Dez Ltda");
@@ -358,7 +359,7 @@ private slots:
               "values (620, 2, '55', '1', '10', '98.765.432/0001-98', 0);");
         Janela j(c);
         j.w->sbtnConfigClick();
-        j.x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
+        j.x<QTabWidget>(NomesPaginaConfiguracoes::Abas)->setCurrentIndex(2);
         // The issuer search fills CNPJ, series, model, state, year and the files folder.
         PastaArquivos.clear();
         auto *cnpj = j.x<QLineEdit>(NomesPaginaInutilizacao::campo::Cnpj);
@@ -386,7 +387,9 @@ private slots:
         QCOMPARE(c.valor("select STATUS from PEDIDOS where COD_PEDIDOS = 620"), "0");
         QCOMPARE(j.x<QTableWidget>(NomesPaginaInutilizacao::Inutilizadas)->rowCount(), 1);
         // State 35 goes the direct way: the folded answer is in the settings memo.
-        QVERIFY(j.x<QPlainTextEdit>("sMemo10")->toPlainText().startsWith("<?xml"));
+        QVERIFY(j.x<QPlainTextEdit>(NomesPaginaConfiguracoes::notaFiscal::TextoTransmissao)
+                    ->toPlainText()
+                    .startsWith("<?xml"));
         c.guardarArtefatos("tst_paginaeventos/inutilizacao");
 
         // A year of four digits is refused before anything is sent.
@@ -421,7 +424,7 @@ private slots:
         Janela j(c);
         QVERIFY(j.pronta());
         j.w->sbtnConfigClick();
-        j.x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
+        j.x<QTabWidget>(NomesPaginaConfiguracoes::Abas)->setCurrentIndex(2);
         auto *cnpj = j.x<QLineEdit>(NomesPaginaInutilizacao::campo::Cnpj);
         auto *painel = j.x<QFrame>(NomesPaginaInutilizacao::PainelEmitentes);
         auto *emitentes = j.x<QTableWidget>(NomesPaginaInutilizacao::GradeEmitentes);
@@ -459,7 +462,7 @@ private slots:
         Janela j(c);
         QVERIFY(j.pronta());
         j.w->sbtnConfigClick();
-        j.x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
+        j.x<QTabWidget>(NomesPaginaConfiguracoes::Abas)->setCurrentIndex(2);
         const auto assentar = [] {
             for (int i = 0; i < 4; ++i) {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -515,7 +518,7 @@ private slots:
         Janela j(c);
         QVERIFY(j.pronta());
         j.w->sbtnConfigClick();
-        j.x<QTabWidget>("sPageControl4")->setCurrentIndex(2);
+        j.x<QTabWidget>(NomesPaginaConfiguracoes::Abas)->setCurrentIndex(2);
         auto *cnpj = j.x<QLineEdit>(NomesPaginaInutilizacao::campo::Cnpj);
         auto *emitentes = j.x<QTableWidget>(NomesPaginaInutilizacao::GradeEmitentes);
         cnpj->setFocus();
@@ -538,15 +541,15 @@ private slots:
         CenarioEventos c(*m_sefaz);
         Janela j(c);
         j.w->sbtnConfigClick();
-        j.x<QComboBox>("sComboBox9")->setCurrentText("BA");
-        j.x<QComboBox>("sComboBox15")->setCurrentIndex(1);
+        j.x<QComboBox>(NomesPaginaConfiguracoes::notaFiscal::UfStatus)->setCurrentText("BA");
+        j.x<QComboBox>(NomesPaginaConfiguracoes::notaFiscal::Ambiente)->setCurrentIndex(1);
         m_sefaz->queue("NFeStatusServico4", QJsonObject{{"cStat", "107"}});
-        QVERIFY(j.clicarVisivel("sButton2"));
+        QVERIFY(j.clicarVisivel(NomesPaginaConfiguracoes::notaFiscal::TestarStatus));
         QCOMPARE(j.x<QLabel>(NomesPaginaInutilizacao::StatusTexto)->text(), "Servico em Operacao");
         QVERIFY(j.x<QLabel>(NomesPaginaInutilizacao::StatusOk)->isVisible());
         QVERIFY(!j.x<QLabel>(NomesPaginaInutilizacao::StatusFalha)->isVisible());
         m_sefaz->queue("NFeStatusServico4", QJsonObject{{"cStat", "108"}});
-        QVERIFY(j.clicarVisivel("sButton2"));
+        QVERIFY(j.clicarVisivel(NomesPaginaConfiguracoes::notaFiscal::TestarStatus));
         QCOMPARE(j.x<QLabel>(NomesPaginaInutilizacao::StatusTexto)->text(),
                  "108 - Servico Paralisado Momentaneamente (curto prazo)");
         QVERIFY(!j.x<QLabel>(NomesPaginaInutilizacao::StatusOk)->isVisible());
@@ -590,15 +593,15 @@ private slots:
         CenarioEventos c(*m_sefaz);
         Janela j(c);
         j.w->sbtnConfigClick();
-        j.x<QComboBox>("sComboBox9")->setCurrentText(uf);
-        QCOMPARE(j.x<QComboBox>("sComboBox9")->currentText(), uf);
-        j.x<QComboBox>("sComboBox15")->setCurrentIndex(ambiente);
+        j.x<QComboBox>(NomesPaginaConfiguracoes::notaFiscal::UfStatus)->setCurrentText(uf);
+        QCOMPARE(j.x<QComboBox>(NomesPaginaConfiguracoes::notaFiscal::UfStatus)->currentText(), uf);
+        j.x<QComboBox>(NomesPaginaConfiguracoes::notaFiscal::Ambiente)->setCurrentIndex(ambiente);
         const qsizetype antes = m_sefaz->exchanges().size();
         if (espera) {
             m_sefaz->queue("NFeStatusServico4", QJsonObject{{"transport", "stall"}, {"seconds", 4}});
             qputenv("VO_WS_TEMPO_TOTAL", "1");
         }
-        const bool clicado = j.clicarVisivel("sButton2");
+        const bool clicado = j.clicarVisivel(NomesPaginaConfiguracoes::notaFiscal::TestarStatus);
         qunsetenv("VO_WS_TEMPO_TOTAL");
         QVERIFY(clicado);
 
@@ -631,8 +634,9 @@ private slots:
         QVERIFY(j.clicarVisivel(NomesJanela::barra::Cancelar));
         j.w->sbtnConfigClick();
         for (const char *nome :
-             {"sButton2", NomesPaginaInutilizacao::Inutilizar, NomesPaginaInutilizacao::campo::Cnpj,
-              NomesPaginaInutilizacao::campo::NumeroInicial, "sEdit69", NomesPaginaInutilizacao::campo::Justificativa})
+             {NomesPaginaConfiguracoes::notaFiscal::TestarStatus, NomesPaginaInutilizacao::Inutilizar,
+              NomesPaginaInutilizacao::campo::Cnpj, NomesPaginaInutilizacao::campo::NumeroInicial,
+              NomesPaginaConfiguracoes::inutilizacao::Servico, NomesPaginaInutilizacao::campo::Justificativa})
             QVERIFY2(j.x(nome)->isEnabled(), nome);
     }
 };

@@ -5,6 +5,7 @@
 #include "transmission/signing/Assinatura.h"
 #include "transmission/signing/CertificadoPadrao.h"
 #include "ui/certificates/SelWinCertForm.h"
+#include "ui/forms/NomesFormularios.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,7 +37,7 @@ void quandoAparecer(std::function<void(TfrmSelWinCert *)> user, int *vezes = nul
 
 QTreeWidget *lista(TfrmSelWinCert *f)
 {
-    return f->findChild<QTreeWidget *>("lvCerificates");
+    return f->findChild<QTreeWidget *>(NomesFormularios::certificado::Lista);
 }
 
 void clicarLinha(TfrmSelWinCert *f, int linha, bool duplo)
@@ -64,17 +65,17 @@ private slots:
         // checks that they show their texts whole).
         QCOMPARE(f.height(), 345);
         QVERIFY2(f.width() >= 781, qPrintable(QString::number(f.width())));
-        auto *pc = f.findChild<QTabWidget *>("PageControl1");
+        auto *pc = f.findChild<QTabWidget *>(NomesFormularios::certificado::Abas);
         QVERIFY(pc);
         QCOMPARE(pc->tabText(0), QString("Lista de Certificados"));
-        QCOMPARE(pc->widget(0)->objectName(), QString("TabSheet1"));
-        QVERIFY(f.findChild<QWidget *>("Panel1"));
-        auto *ok = f.findChild<QPushButton *>("btnOK");
-        auto *cancel = f.findChild<QPushButton *>("btnCancel");
+        QCOMPARE(pc->widget(0)->objectName(), QString(NomesFormularios::certificado::Aba));
+        QVERIFY(f.findChild<QWidget *>(NomesFormularios::Painel));
+        auto *ok = f.findChild<QPushButton *>(NomesFormularios::certificado::Ok);
+        auto *cancel = f.findChild<QPushButton *>(NomesFormularios::certificado::Cancelar);
         QCOMPARE(ok->text(), QString("&OK"));
         QCOMPARE(cancel->text(), QString("&Cancelar"));
         QVERIFY(ok->font().bold() && cancel->font().bold());
-        auto *cb = f.findChild<QCheckBox *>("CheckBox1");
+        auto *cb = f.findChild<QCheckBox *>(NomesFormularios::certificado::Padrao);
         QCOMPARE(cb->text(), QString("Usar este certificado como padrão e não perguntar novamente"));
         QCOMPARE(cb->toolTip(),
                  QString("Quando marcada esta opção armazena o certificado selecionado em um arquivo chamado "
@@ -152,7 +153,7 @@ private slots:
         CertStore certs;
         quandoAparecer([acao](TfrmSelWinCert *f) {
             if (acao.startsWith("tick"))
-                QTest::mouseClick(f->findChild<QCheckBox *>("CheckBox1"), Qt::LeftButton);
+                QTest::mouseClick(f->findChild<QCheckBox *>(NomesFormularios::certificado::Padrao), Qt::LeftButton);
             if (acao.contains("double click row 0")) {
                 clicarLinha(f, 0, true);
                 return;
@@ -161,7 +162,9 @@ private slots:
                 clicarLinha(f, 0, false);
             if (acao.contains("row 1"))
                 clicarLinha(f, 1, false);
-            QTest::mouseClick(f->findChild<QPushButton *>(acao.endsWith("Cancel") ? "btnCancel" : "btnOK"),
+            QTest::mouseClick(f->findChild<QPushButton *>(acao.endsWith("Cancel")
+                                                              ? NomesFormularios::certificado::Cancelar
+                                                              : NomesFormularios::certificado::Ok),
                               Qt::LeftButton);
         });
         QtSeletorCertificado seletor;
@@ -197,7 +200,7 @@ private slots:
         int vezes = 0;
         quandoAparecer(
             [](TfrmSelWinCert *f) {
-                QTest::mouseClick(f->findChild<QCheckBox *>("CheckBox1"), Qt::LeftButton);
+                QTest::mouseClick(f->findChild<QCheckBox *>(NomesFormularios::certificado::Padrao), Qt::LeftButton);
                 clicarLinha(f, 1, true);
             },
             &vezes);

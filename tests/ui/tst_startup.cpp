@@ -13,6 +13,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/db/TestDatabase.h"
+#include "ui/configuracoes/NomesPaginaConfiguracoes.h"
 #include "ui/forms/TFSplash.h"
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/NomesJanela.h"
@@ -205,10 +206,11 @@ private slots:
             QCOMPARE(controle<QTabWidget>(&*w, NomesJanela::moldura::Paginas)->currentIndex(),
                      int(TForm2::PaginaConfig));
             // On the tab that holds the database path.
-            QCOMPARE(w->findChild<QTabWidget *>(QStringLiteral("sPageControl4"))->currentIndex(), 3);
+            QCOMPARE(w->findChild<QTabWidget *>(QString::fromLatin1(NomesPaginaConfiguracoes::Abas))->currentIndex(),
+                     3);
             QCOMPARE(w->modo(), TForm2::Modo::Config);
             QVERIFY(!w->consultas().QryPedidos.Active());
-            auto *caminho = w->findChild<QLineEdit *>(QStringLiteral("sEdit63"));
+            auto *caminho = w->findChild<QLineEdit *>(QString::fromLatin1(NomesPaginaConfiguracoes::base::Caminho));
             QCOMPARE(caminho->text(), errado);
             caminho->setText(banco.path());
             sd.d.queueButton(Dialogs::Yes);

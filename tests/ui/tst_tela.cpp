@@ -26,8 +26,11 @@
 #include "support/db/TestDatabase.h"
 #include "transmission/comum/PassosComuns.h"
 #include "ui/certificates/SelWinCertForm.h"
+#include "ui/configuracoes/NomesPaginaConfiguracoes.h"
+#include "ui/dialogs/NomesDialogos.h"
 #include "ui/dialogs/QtDialogs.h"
 #include "ui/dialogs/QtEspera.h"
+#include "ui/forms/NomesFormularios.h"
 #include "ui/forms/TFSplash.h"
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/NomesJanela.h"
@@ -178,7 +181,7 @@ struct JanelaComNotas : JanelaTeste {
     }
     ~JanelaComNotas() { w.reset(); }
 
-    QScrollArea *rolagem() const { return x<QScrollArea>("rolagemPaginas"); }
+    QScrollArea *rolagem() const { return x<QScrollArea>(NomesJanela::moldura::Rolagem); }
     PaginaNFe *nfe() const { return w->findChild<PaginaNFe *>(); }
     void aba(const QString &abas, int indice)
     {
@@ -285,10 +288,14 @@ private slots:
                                              "Sobre"};
         for (int i = 0; i < 5; ++i)
             QTest::addRow("Configurações %s", configuracoes[i])
-                << NomesJanela::lateral::Configuracoes << QStringList{QStringLiteral("sPageControl4:%1").arg(i)}
+                << NomesJanela::lateral::Configuracoes
+                << QStringList{QStringLiteral("%1:%2").arg(QLatin1String(NomesPaginaConfiguracoes::Abas)).arg(i)}
                 << QString();
         QTest::newRow("Configurações Eventos Carta de Correção")
-            << NomesJanela::lateral::Configuracoes << QStringList{"sPageControl4:1", "sPageControl6:1"} << QString();
+            << NomesJanela::lateral::Configuracoes
+            << QStringList{QLatin1String(NomesPaginaConfiguracoes::Abas) + QStringLiteral(":1"),
+                           QLatin1String(NomesPaginaConfiguracoes::eventos::Abas) + QStringLiteral(":1")}
+            << QString();
     }
     void paginas()
     {
@@ -410,7 +417,8 @@ private slots:
             << NomesJanela::lateral::NFe << QStringList{"sPageControl3:3", "sPageControl7:0", "sPageControl5:1"}
             << NomesPaginaNFe::retorno::Painel << NomesPaginaNFe::retorno::Rotulo << NomesPaginaNFe::retorno::Texto;
         QTest::newRow("voiding (sPanel35)")
-            << NomesJanela::lateral::Configuracoes << QStringList{"sPageControl4:2"}
+            << NomesJanela::lateral::Configuracoes
+            << QStringList{QLatin1String(NomesPaginaConfiguracoes::Abas) + QStringLiteral(":2")}
             << NomesPaginaInutilizacao::PainelResposta << NomesPaginaInutilizacao::RotuloResposta
             << NomesPaginaInutilizacao::TextoResposta;
     }
@@ -608,10 +616,10 @@ private slots:
         CaixaEspera caixa(QStringLiteral("Consultando status do serviço…"), m_janela->w.get());
         caixa.show();
         QVERIFY(QTest::qWaitForWindowExposed(&caixa));
-        auto *tempo = caixa.findChild<QLabel *>(QStringLiteral("rotuloTempo"));
+        auto *tempo = caixa.findChild<QLabel *>(QString::fromLatin1(NomesDialogos::espera::Tempo));
         tempo->setText(QStringLiteral("Tempo decorrido: ") + CaixaEspera::textoTempo(139000));
         JanelaComNotas::assentar();
-        conferirJanela(&caixa, QStringLiteral("CaixaEspera"));
+        conferirJanela(&caixa, QString::fromLatin1(NomesDialogos::espera::Janela));
         for (auto *rotulo : caixa.findChildren<QLabel *>())
             QVERIFY2(rotulo->width() >= rotulo->fontMetrics().horizontalAdvance(rotulo->text()),
                      qPrintable(rotulo->text()));
@@ -647,7 +655,7 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         conferirJanela(&f, QStringLiteral("SelWinCertForm"));
-        auto *lista = f.findChild<QTreeWidget *>(QStringLiteral("lvCerificates"));
+        auto *lista = f.findChild<QTreeWidget *>(QString::fromLatin1(NomesFormularios::certificado::Lista));
         QVERIFY(lista->topLevelItemCount() >= 4);
         QStringList cortadas;
         const QFontMetrics fm(lista->font());
@@ -750,7 +758,7 @@ private slots:
                 for (int i = 0; i < linhas.size(); ++i)
                     QCOMPARE(lista->item(i)->text(), linhas[i]);
                 QCOMPARE(lista->horizontalScrollBar()->maximum(), 0);
-                auto *titulo = janela->findChild<QLabel *>(QStringLiteral("tituloLista"));
+                auto *titulo = janela->findChild<QLabel *>(QString::fromLatin1(NomesDialogos::rolavel::Titulo));
                 QVERIFY(titulo);
                 QCOMPARE(titulo->text(), texto);
             });

@@ -123,9 +123,8 @@ private slots:
         CenarioFluxo c;
         Janela j(c, *m_sefaz);
         QStringList emails;
-        j.w->findChild<PaginaTransmissao *>("PaginaTransmissao")->enviarEmail = [&](const NotaDoFluxo &n) {
-            emails << QString::number(n.codPedidos);
-        };
+        j.w->findChild<PaginaTransmissao *>(NomesJanela::comandos::Transmissao)->enviarEmail =
+            [&](const NotaDoFluxo &n) { emails << QString::number(n.codPedidos); };
         c.dialogos().queueButton(Dialogs::Yes); // print
         c.dialogos().queueButton(Dialogs::Yes); // mail
         j.transmitir();
@@ -605,7 +604,7 @@ private slots:
         // Reached all the same, the command finds no invoice to send.
         c.dialogos().clear();
         const qsizetype trocas = m_sefaz->exchanges().size();
-        j.w->findChild<PaginaTransmissao *>("PaginaTransmissao")->sBitBtn3Click();
+        j.w->findChild<PaginaTransmissao *>(NomesJanela::comandos::Transmissao)->sBitBtn3Click();
         QCOMPARE(m_sefaz->exchanges().size(), trocas);
         QCOMPARE(c.valor("select count(*) from LOGNFE"), "0");
     }

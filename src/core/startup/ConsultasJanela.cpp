@@ -5,6 +5,8 @@
 #include "platform/db/IBScript.h"
 #include "platform/system/ProgramFolder.h"
 
+#include <stdexcept>
+
 namespace {
 
 const char *const SqlCartaCor = "select * from EVENTO_NFE where TP_EVENTO = '110110' and cod_pedidos = :cod_pedidos";
@@ -184,4 +186,12 @@ IBQuery *ConsultasJanela::consulta(const QString &nome)
         if (nome == QLatin1String(e.nome))
             return e.consulta;
     return nullptr;
+}
+
+IBTransaction &ConsultasJanela::transacaoDaLista() const
+{
+    IBTransaction *tr = QryPedidos.Transaction();
+    if (!tr)
+        throw std::runtime_error("Sem conexão com o banco de dados.");
+    return *tr;
 }

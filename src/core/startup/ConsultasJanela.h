@@ -64,6 +64,10 @@ public:
     // the invoice list: reopened with its COD_PEDIDOS (none when the list is empty).
     void atualizarEventosDoPedido();
 
+    // The transaction of the invoice list's query (the window's one
+    // transaction); throws when there is no connection.
+    IBTransaction &transacaoDaLista() const;
+
     // A query by its name (nullptr for an unknown name).
     IBQuery *consulta(const QString &nome);
 

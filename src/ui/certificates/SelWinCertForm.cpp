@@ -1,6 +1,7 @@
 #include "ui/certificates/SelWinCertForm.h"
 
 #include "platform/crypto/CertStore.h"
+#include "ui/forms/NomesFormularios.h"
 #include "ui/widgets/Tela.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+
+using namespace NomesFormularios;
 
 namespace {
 
@@ -40,18 +43,18 @@ QPushButton *botaoNegrito(const QString &texto, const QString &nome, QWidget *pa
 TfrmSelWinCert::TfrmSelWinCert(CertStore &store, QWidget *parent, const QString &cnpjBase)
     : QDialog(parent), m_selecao(store, cnpjBase)
 {
-    setObjectName(QStringLiteral("frmSelWinCert"));
+    setObjectName(QLatin1String(certificado::Janela));
     setWindowTitle(QStringLiteral("Selecione um Certificado..."));
     resize(781, 345);
 
     PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setObjectName(QLatin1String(certificado::Abas));
     auto *TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet1->setObjectName(QLatin1String(certificado::Aba));
     PageControl1->addTab(TabSheet1, QStringLiteral("Lista de Certificados"));
 
     lvCerificates = new QTreeWidget(TabSheet1);
-    lvCerificates->setObjectName(QStringLiteral("lvCerificates"));
+    lvCerificates->setObjectName(QLatin1String(certificado::Lista));
     lvCerificates->setRootIsDecorated(false);
     lvCerificates->setItemsExpandable(false);
     lvCerificates->setUniformRowHeights(true);
@@ -66,12 +69,12 @@ TfrmSelWinCert::TfrmSelWinCert(CertStore &store, QWidget *parent, const QString 
         lvCerificates->header()->resizeSection(i, kColunas[i].largura);
 
     auto *Panel1 = new QWidget(TabSheet1);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    btnOK = botaoNegrito(QStringLiteral("&OK"), QStringLiteral("btnOK"), Panel1);
+    Panel1->setObjectName(QLatin1String(Painel));
+    btnOK = botaoNegrito(QStringLiteral("&OK"), QLatin1String(certificado::Ok), Panel1);
     btnOK->setDefault(true);
-    btnCancel = botaoNegrito(QStringLiteral("&Cancelar"), QStringLiteral("btnCancel"), Panel1);
+    btnCancel = botaoNegrito(QStringLiteral("&Cancelar"), QLatin1String(certificado::Cancelar), Panel1);
     CheckBox1 = new QCheckBox(QStringLiteral("Usar este certificado como padrão e não perguntar novamente"), Panel1);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setObjectName(QLatin1String(certificado::Padrao));
     CheckBox1->setToolTip(QStringLiteral(
         "Quando marcada esta opção armazena o certificado selecionado em um arquivo chamado DefCertificado.res; "
         "Basta excluir o arquivo para que o sistema volte a solicitar a seleção do certificado."));

@@ -1,9 +1,12 @@
 #include "ui/configuracoes/PaginaConfiguracoes.h"
 
+#include "core/startup/ConsultasJanela.h"
+
 #include "platform/crypto/CertStore.h"
 #include "platform/dialogs/Dialogs.h"
 #include "transmission/signing/CertificadosEmitentes.h"
 #include "transmission/signing/EscolherCertificado.h"
+#include "ui/configuracoes/NomesPaginaConfiguracoes.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
@@ -38,11 +41,14 @@ void escolherIndice(QComboBox *c, int indice)
 
 } // namespace
 
-PaginaConfiguracoes::PaginaConfiguracoes(TForm2 *janela, QTabWidget *sPageControl2) : QObject(janela), m_janela(janela)
+using namespace NomesPaginaConfiguracoes;
+
+PaginaConfiguracoes::PaginaConfiguracoes(TForm2 *janela, QTabWidget *sPageControl2, ConsultasJanela &consultas)
+    : QObject(janela), m_janela(janela), m_consultas(consultas)
 {
-    sTabSheet7 = nomear(new QWidget, "sTabSheet7", 0);
+    sTabSheet7 = nomear(new QWidget, Pagina, 0);
     auto *layout = new QVBoxLayout(sTabSheet7);
-    sPageControl4 = nomear(new QTabWidget(sTabSheet7), "sPageControl4", 0);
+    sPageControl4 = nomear(new QTabWidget(sTabSheet7), Abas, 0);
     layout->addWidget(sPageControl4);
     sPageControl4->addTab(montarNotaFiscal(), t("Nota Fiscal"));
     sPageControl4->addTab(montarEventos(), t("Eventos NFe"));
@@ -68,6 +74,14 @@ PaginaConfiguracoes::PaginaConfiguracoes(TForm2 *janela, QTabWidget *sPageContro
         Entrada::padrao(m);
         Entrada::limitarMemo(m, TamanhoMemo);
     }
+    // The status test and the voiding's service stay out of the window's groups.
+    for (QWidget *w : std::initializer_list<QWidget *>{sButton2, sMemo10, sEdit69})
+        setTag(w, ForaDosGrupos);
+
+    connect(sPageControl4, &QTabWidget::currentChanged, this, &PaginaConfiguracoes::abaAberta);
+    connect(sButton2, &QAbstractButton::clicked, this, &PaginaConfiguracoes::testarStatus);
+    connect(sBitBtn13, &QAbstractButton::clicked, this, &PaginaConfiguracoes::atualizar);
+    connect(sBitBtn17, &QAbstractButton::clicked, this, &PaginaConfiguracoes::testarAtualizacao);
 }
 
 QLineEdit *PaginaConfiguracoes::edit(const char *nome, QWidget *pai)
@@ -89,32 +103,32 @@ QWidget *PaginaConfiguracoes::montarNotaFiscal()
 
     auto *transmissao = new QGroupBox(t("Transmissão NFe "), pagina);
     auto *form = new QFormLayout(transmissao);
-    sComboBox15 = nomear(new QComboBox(transmissao), "sComboBox15");
+    sComboBox15 = nomear(new QComboBox(transmissao), notaFiscal::Ambiente);
     sComboBox15->addItems({t("1. Produção"), t("2. Homologação")});
     form->addRow(t("Ambiente de Destino:"), sComboBox15);
-    sComboBox10 = nomear(new QComboBox(transmissao), "sComboBox10");
+    sComboBox10 = nomear(new QComboBox(transmissao), notaFiscal::ModoTransmissao);
     sComboBox10->addItems({t("Transmissão Normal (Não Contingência)"),
                            t("SCAN - Sistema de Contingência do Ambiente Nacional"),
                            t("SVC-AN - Sefaz Virtual de Contingência Ambiente Nacional"),
                            t("SVC-RS - Sefaz Virtual de Contingência Rio Grande do Sul")});
     form->addRow(t("Modo de Transmissão:"), sComboBox10);
-    sEdit75 = edit("sEdit75", transmissao);
+    sEdit75 = edit(notaFiscal::VersaoXml, transmissao);
     form->addRow(t("Versão XML:"), sEdit75);
-    sCheckBox1 = nomear(new QCheckBox(t("Retorno Detalhado?"), transmissao), "sCheckBox1");
+    sCheckBox1 = nomear(new QCheckBox(t("Retorno Detalhado?"), transmissao), notaFiscal::RetornoDetalhado);
     auto *linhaRetorno = new QHBoxLayout;
     linhaRetorno->addWidget(sCheckBox1);
     linhaRetorno->addWidget(new QLabel(t("(habilitar somente para debug)"), transmissao));
     linhaRetorno->addStretch();
     form->addRow(linhaRetorno);
-    sEdit72 = edit("sEdit72", transmissao);
+    sEdit72 = edit(notaFiscal::CpfCnpjAutorizacao, transmissao);
     form->addRow(t("CPF/CNPJ Autorização Download"), sEdit72);
-    sMemo8 = memo("sMemo8", transmissao);
+    sMemo8 = memo(notaFiscal::Complementares, transmissao);
     form->addRow(new QLabel(t("Informações Complementares de Interesse do Contribuinte"), transmissao));
     form->addRow(sMemo8);
-    sMemo9 = memo("sMemo9", transmissao);
+    sMemo9 = memo(notaFiscal::Fisco, transmissao);
     form->addRow(new QLabel(t("Informações Adicionais de Interesse do Fisco"), transmissao));
     form->addRow(sMemo9);
-    sEdit119 = edit("sEdit119", transmissao);
+    sEdit119 = edit(notaFiscal::NumeroHomologacao, transmissao);
     form->addRow(t("Nº Nota Hom.:"), sEdit119);
     // Homologation numbers are counted per issuer and series in the database.
     form->setRowVisible(sEdit119, false);
@@ -124,9 +138,9 @@ QWidget *PaginaConfiguracoes::montarNotaFiscal()
     grupoCaminhoArquivos = new QGroupBox(t("Caminho Arquivos "), pagina);
     auto *caminho = new QHBoxLayout(grupoCaminhoArquivos);
     caminho->addWidget(new QLabel(t("Pasta NFe"), grupoCaminhoArquivos));
-    sEdit68 = edit("sEdit68", grupoCaminhoArquivos);
+    sEdit68 = edit(notaFiscal::PastaNFe, grupoCaminhoArquivos);
     caminho->addWidget(sEdit68);
-    sBitBtn2 = nomear(new QPushButton(t("..."), grupoCaminhoArquivos), "sBitBtn2", 11);
+    sBitBtn2 = nomear(new QPushButton(t("..."), grupoCaminhoArquivos), notaFiscal::EscolherPastaNFe, 11);
     caminho->addWidget(sBitBtn2);
     grupoCaminhoArquivos->setVisible(false);
     layout->addWidget(grupoCaminhoArquivos);
@@ -134,7 +148,7 @@ QWidget *PaginaConfiguracoes::montarNotaFiscal()
     auto *status = new QGroupBox(t("Status de Serviços "), pagina);
     auto *linhaStatus = new QHBoxLayout(status);
     linhaStatus->addWidget(new QLabel(t("UF de Destino:"), status));
-    sComboBox9 = nomear(new QComboBox(status), "sComboBox9");
+    sComboBox9 = nomear(new QComboBox(status), notaFiscal::UfStatus);
     sComboBox9->setEditable(true);
     sComboBox9->addItems({QStringLiteral("AC"), QStringLiteral("AL"), QStringLiteral("AM"), QStringLiteral("AP"),
                           QStringLiteral("BA"), QStringLiteral("CE"), QStringLiteral("DF"), QStringLiteral("ES"),
@@ -144,11 +158,11 @@ QWidget *PaginaConfiguracoes::montarNotaFiscal()
                           QStringLiteral("RO"), QStringLiteral("RR"), QStringLiteral("RS"), QStringLiteral("SC"),
                           QStringLiteral("SE"), QStringLiteral("SP"), QStringLiteral("TO"), QStringLiteral("CO")});
     linhaStatus->addWidget(sComboBox9);
-    sButton2 = nomear(new QPushButton(t("Testar Status"), status), "sButton2", 0);
+    sButton2 = nomear(new QPushButton(t("Testar Status"), status), notaFiscal::TestarStatus, 0);
     linhaStatus->addWidget(sButton2);
     linhaStatus->addStretch();
     layout->addWidget(status);
-    sMemo10 = nomear(new QPlainTextEdit(pagina), "sMemo10", 0);
+    sMemo10 = nomear(new QPlainTextEdit(pagina), notaFiscal::TextoTransmissao, 0);
     sMemo10->setVisible(false);
     layout->addWidget(sMemo10);
     layout->addStretch();
@@ -157,12 +171,12 @@ QWidget *PaginaConfiguracoes::montarNotaFiscal()
 
 QWidget *PaginaConfiguracoes::montarCertificados()
 {
-    auto *pagina = nomear(new QWidget, "tabCertificados");
+    auto *pagina = nomear(new QWidget, AbaCertificados);
     auto *layout = new QVBoxLayout(pagina);
     layout->addWidget(new QLabel(t("Certificado digital padrão de cada emitente (pela raiz do CNPJ): as notas, "
                                    "eventos e inutilizações de um emitente são assinados e enviados com ele."),
                                  pagina));
-    lvCertificadosEmitentes = nomear(new QTreeWidget(pagina), "lvCertificadosEmitentes");
+    lvCertificadosEmitentes = nomear(new QTreeWidget(pagina), certificados::Lista);
     lvCertificadosEmitentes->setRootIsDecorated(false);
     lvCertificadosEmitentes->setUniformRowHeights(true);
     lvCertificadosEmitentes->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -173,7 +187,7 @@ QWidget *PaginaConfiguracoes::montarCertificados()
     lvCertificadosEmitentes->header()->resizeSection(1, 260);
     layout->addWidget(lvCertificadosEmitentes, 1);
     auto *linha = new QHBoxLayout;
-    btnCertificadoEmitente = nomear(new QPushButton(t("Alterar Certificado..."), pagina), "btnCertificadoEmitente");
+    btnCertificadoEmitente = nomear(new QPushButton(t("Alterar Certificado..."), pagina), certificados::Alterar);
     linha->addWidget(btnCertificadoEmitente);
     linha->addStretch();
     layout->addLayout(linha);
@@ -194,7 +208,7 @@ void PaginaConfiguracoes::mostrarCertificados()
     store.setAskPassword(false);
     QList<CertificadoEmitente> linhas;
     try {
-        linhas = CertificadosDosEmitentes(m_janela->transacaoDaLista(), store);
+        linhas = CertificadosDosEmitentes(m_consultas.transacaoDaLista(), store);
     } catch (const std::exception &) {
         return; // no database: no issuers to show
     }
@@ -238,15 +252,15 @@ QWidget *PaginaConfiguracoes::montarEventos()
     auto *pagina = new QWidget;
     auto *layout = new QVBoxLayout(pagina);
     auto *linhaVersao = new QFormLayout;
-    sEdit76 = edit("sEdit76", pagina);
+    sEdit76 = edit(eventos::VersaoXml, pagina);
     linhaVersao->addRow(t("Versão XML Evento:"), sEdit76);
     layout->addLayout(linhaVersao);
 
-    sPageControl6 = nomear(new QTabWidget(pagina), "sPageControl6", 0);
+    sPageControl6 = nomear(new QTabWidget(pagina), eventos::Abas, 0);
     auto *canc = new QWidget;
     auto *formCanc = new QFormLayout(canc);
-    sEdit85 = edit("sEdit85", canc);
-    sEdit86 = edit("sEdit86", canc);
+    sEdit85 = edit(eventos::CodigoCancelamento, canc);
+    sEdit86 = edit(eventos::DescricaoCancelamento, canc);
     formCanc->addRow(t("Código do Evento:"), sEdit85);
     formCanc->addRow(t("Descrição do Evento:"), sEdit86);
     sPageControl6->addTab(canc, t("Cancelamento"));
@@ -254,19 +268,19 @@ QWidget *PaginaConfiguracoes::montarEventos()
     auto *cce = new QWidget;
     auto *layoutCce = new QVBoxLayout(cce);
     auto *formCce = new QFormLayout;
-    sEdit87 = edit("sEdit87", cce);
-    sEdit88 = edit("sEdit88", cce);
+    sEdit87 = edit(eventos::CodigoCarta, cce);
+    sEdit88 = edit(eventos::DescricaoCarta, cce);
     formCce->addRow(t("Código do Evento:"), sEdit87);
     formCce->addRow(t("Descrição do Evento:"), sEdit88);
     layoutCce->addLayout(formCce);
     auto *condicoes =
         new QGroupBox(t("Condições de Uso (Texto literal conforme Manual de Orientação do Contribuinte)"), cce);
     auto *layoutCond = new QVBoxLayout(condicoes);
-    sEdit82 = edit("sEdit82", condicoes);
-    sEdit84 = edit("sEdit84", condicoes);
-    sEdit90 = edit("sEdit90", condicoes);
-    sEdit91 = edit("sEdit91", condicoes);
-    sEdit92 = edit("sEdit92", condicoes);
+    sEdit82 = edit(eventos::Condicao1, condicoes);
+    sEdit84 = edit(eventos::Condicao2, condicoes);
+    sEdit90 = edit(eventos::Condicao3, condicoes);
+    sEdit91 = edit(eventos::Condicao4, condicoes);
+    sEdit92 = edit(eventos::Condicao5, condicoes);
     for (QLineEdit *e : {sEdit82, sEdit84, sEdit90, sEdit91, sEdit92})
         layoutCond->addWidget(e);
     layoutCce->addWidget(condicoes);
@@ -278,14 +292,16 @@ QWidget *PaginaConfiguracoes::montarEventos()
 
 QWidget *PaginaConfiguracoes::montarInutilizacao()
 {
-    sTabSheet8 = nomear(new QWidget, "sTabSheet8", 3);
+    sTabSheet8 = nomear(new QWidget, inutilizacao::Pagina, 3);
     auto *layout = new QVBoxLayout(sTabSheet8);
     auto *form = new QFormLayout;
-    // The requested service text belongs to the voiding page's group.
-    sEdit69 = edit("sEdit69", sTabSheet8);
-    setTag(sEdit69, 3);
-    sEdit104 = edit("sEdit104", sTabSheet8);
-    form->addRow(t("Serviço Solicitado"), sEdit69);
+    sEdit69 = edit(inutilizacao::Servico, sTabSheet8);
+    sEdit104 = edit(inutilizacao::VersaoXml, sTabSheet8);
+    // The service is one of the voiding's required fields: its caption is
+    // the label the check marks.
+    Label249 = nomear(new QLabel(t("Serviço Solicitado"), sTabSheet8), inutilizacao::RotuloServico);
+    Label249->setBuddy(sEdit69);
+    form->addRow(Label249, sEdit69);
     form->addRow(t("Versão XML"), sEdit104);
     layout->addLayout(form);
     layout->addStretch();
@@ -296,19 +312,19 @@ QWidget *PaginaConfiguracoes::montarBaseDeDados()
 {
     auto *pagina = new QWidget;
     auto *form = new QFormLayout(pagina);
-    sEdit39 = edit("sEdit39", pagina);
+    sEdit39 = edit(base::Usuario, pagina);
     form->addRow(t("Nome Usuário:"), sEdit39);
-    sEdit58 = edit("sEdit58", pagina);
+    sEdit58 = edit(base::Senha, pagina);
     sEdit58->setEchoMode(QLineEdit::Password);
     form->addRow(t("Senha:"), sEdit58);
-    sEdit59 = edit("sEdit59", pagina);
+    sEdit59 = edit(base::Servidor, pagina);
     form->addRow(t("Nome do Servidor:"), sEdit59);
-    sRadioGroup1 = nomear(new RadioGroup(t("Acesso: "), {t("Local"), t("Remoto")}, pagina), "sRadioGroup1");
+    sRadioGroup1 = nomear(new RadioGroup(t("Acesso: "), {t("Local"), t("Remoto")}, pagina), base::Acesso);
     form->addRow(sRadioGroup1);
     auto *linhaCaminho = new QHBoxLayout;
-    sEdit63 = edit("sEdit63", pagina);
+    sEdit63 = edit(base::Caminho, pagina);
     linhaCaminho->addWidget(sEdit63);
-    sBitBtn1 = nomear(new QPushButton(t("..."), pagina), "sBitBtn1", 10);
+    sBitBtn1 = nomear(new QPushButton(t("..."), pagina), base::EscolherCaminho, 10);
     linhaCaminho->addWidget(sBitBtn1);
     form->addRow(t("Caminho da Base de Dados:"), linhaCaminho);
     return pagina;
@@ -405,4 +421,46 @@ void PaginaConfiguracoes::mostrar(const Config::ValoresPagina &v)
     sEdit92->setText(v.condUsoCCe[4]);
     sCheckBox5->setChecked(v.atualizacaoAuto);
     sEdit104->setText(v.versaoXMLInut);
+}
+
+bool PaginaConfiguracoes::atualizacaoAutomatica() const
+{
+    return sCheckBox5->isChecked();
+}
+
+void PaginaConfiguracoes::habilitarAtualizar(bool habilitar)
+{
+    sBitBtn13->setEnabled(habilitar);
+}
+
+void PaginaConfiguracoes::hospedarInutilizacao(QLayout *campos, QLayout *abaixo, QWidget *flutuante)
+{
+    auto *layout = static_cast<QVBoxLayout *>(sTabSheet8->layout());
+    layout->insertLayout(0, campos);
+    layout->addLayout(abaixo, 1);
+    flutuante->setParent(sTabSheet8);
+}
+
+bool PaginaConfiguracoes::conferirServicoInutilizacao()
+{
+    CamposPreenchidos(Label249);
+    if (!sEdit69->text().trimmed().isEmpty())
+        return true;
+    CamposNaoPreenchidos(Label249);
+    return false;
+}
+
+void PaginaConfiguracoes::mostrarAoLadoDoStatus(const QList<QWidget *> &widgets)
+{
+    auto *linha = qobject_cast<QHBoxLayout *>(sButton2->parentWidget()->layout());
+    if (!linha)
+        return;
+    int i = linha->indexOf(sButton2);
+    for (QWidget *w : widgets)
+        linha->insertWidget(++i, w);
+}
+
+void PaginaConfiguracoes::mostrarTextoTransmissao(const QString &texto)
+{
+    sMemo10->setPlainText(texto);
 }

@@ -1,6 +1,7 @@
 // The "Sobre" sub-page of the settings page: version, automatic update and the maker.
 #include "ui/configuracoes/PaginaConfiguracoes.h"
 
+#include "ui/configuracoes/NomesPaginaConfiguracoes.h"
 #include "ui/widgets/Tag.h"
 
 #include <QCheckBox>
@@ -16,6 +17,8 @@ namespace {
 const char *const EnderecoFabricante = "https://www.qms.example";
 
 } // namespace
+
+using namespace NomesPaginaConfiguracoes;
 
 QWidget *PaginaConfiguracoes::montarSobre()
 {
@@ -34,13 +37,13 @@ QWidget *PaginaConfiguracoes::montarSobre()
     auto *linhaVersao = new QHBoxLayout;
     linhaVersao->addWidget(new QLabel(QString::fromUtf8("Versão do aplicativo:"), pagina));
     sLabel37 = new QLabel(pagina);
-    sLabel37->setObjectName(QStringLiteral("sLabel37"));
+    sLabel37->setObjectName(QLatin1String(sobre::Versao));
     linhaVersao->addWidget(sLabel37);
     linhaVersao->addStretch();
     layout->addLayout(linhaVersao);
 
     LinkLabel1 = new QLabel(pagina);
-    LinkLabel1->setObjectName(QStringLiteral("LinkLabel1"));
+    LinkLabel1->setObjectName(QLatin1String(sobre::Endereco));
     const QString endereco = QLatin1String(EnderecoFabricante);
     LinkLabel1->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(endereco));
     LinkLabel1->setTextFormat(Qt::RichText);
@@ -52,21 +55,21 @@ QWidget *PaginaConfiguracoes::montarSobre()
     // The update controls belong to no record group: "Novo" or "Cancelar" on
     // another page never disables them.
     sCheckBox5 = new QCheckBox(QStringLiteral("Atualizar Automaticamente"), pagina);
-    sCheckBox5->setObjectName(QStringLiteral("sCheckBox5"));
+    sCheckBox5->setObjectName(QLatin1String(sobre::AtualizarAutomaticamente));
     setTag(sCheckBox5, ForaDosGrupos);
     layout->addWidget(sCheckBox5);
     sBitBtn13 = new QPushButton(QStringLiteral("Atualizar"), pagina);
-    sBitBtn13->setObjectName(QStringLiteral("sBitBtn13"));
+    sBitBtn13->setObjectName(QLatin1String(sobre::Atualizar));
     setTag(sBitBtn13, ForaDosGrupos);
     auto *linhaBotoes = new QHBoxLayout;
     linhaBotoes->addWidget(sBitBtn13);
     // Support tools, never shown.
     sBitBtn14 = new QPushButton(QStringLiteral("Teste Excep."), pagina);
-    sBitBtn14->setObjectName(QStringLiteral("sBitBtn14"));
+    sBitBtn14->setObjectName(QLatin1String(sobre::TesteExcecao));
     sBitBtn14->setVisible(false);
     setTag(sBitBtn14, ForaDosGrupos);
     sBitBtn17 = new QPushButton(QStringLiteral("Teste Atuali."), pagina);
-    sBitBtn17->setObjectName(QStringLiteral("sBitBtn17"));
+    sBitBtn17->setObjectName(QLatin1String(sobre::TesteAtualizacao));
     sBitBtn17->setVisible(false);
     setTag(sBitBtn17, ForaDosGrupos);
     linhaBotoes->addWidget(sBitBtn14);

@@ -1,5 +1,6 @@
 #include "ui/dialogs/CaixaRolavel.h"
 
+#include "ui/dialogs/NomesDialogos.h"
 #include "ui/widgets/Tela.h"
 
 #include <QAbstractScrollArea>
@@ -73,7 +74,7 @@ CaixaRolavel::CaixaRolavel(const QString &caption, const QString &heading, const
     : QDialog(parent)
 {
     auto *lista = new QListWidget(this);
-    lista->setObjectName(QStringLiteral("listaLinhas"));
+    lista->setObjectName(QLatin1String(NomesDialogos::rolavel::Lista));
     lista->addItems(lines);
     // A long line wraps within the window instead of scrolling sideways.
     lista->setWordWrap(true);
@@ -90,7 +91,7 @@ CaixaRolavel::CaixaRolavel(const QString &caption, const QString &text, Dialogs:
     : QDialog(parent)
 {
     auto *texto = new QPlainTextEdit(this);
-    texto->setObjectName(QStringLiteral("textoMensagem"));
+    texto->setObjectName(QLatin1String(NomesDialogos::rolavel::Texto));
     texto->setReadOnly(true);
     texto->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     texto->setPlainText(text);
@@ -106,7 +107,7 @@ void CaixaRolavel::montar(const QString &caption, const QString &heading, QWidge
     auto *topo = new QHBoxLayout;
     if (icon != Dialogs::Icon::None) {
         auto *figuraIcone = new QLabel(this);
-        figuraIcone->setObjectName(QStringLiteral("iconeMensagem"));
+        figuraIcone->setObjectName(QLatin1String(NomesDialogos::rolavel::Icone));
         const int lado = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
         figuraIcone->setPixmap(style()->standardIcon(figura(icon), nullptr, this).pixmap(lado, lado));
         topo->addWidget(figuraIcone, 0, Qt::AlignTop);
@@ -114,7 +115,7 @@ void CaixaRolavel::montar(const QString &caption, const QString &heading, QWidge
     auto *coluna = new QVBoxLayout;
     if (!heading.isEmpty()) {
         auto *titulo = new QLabel(heading, this);
-        titulo->setObjectName(QStringLiteral("tituloLista"));
+        titulo->setObjectName(QLatin1String(NomesDialogos::rolavel::Titulo));
         titulo->setWordWrap(true);
         coluna->addWidget(titulo);
     }

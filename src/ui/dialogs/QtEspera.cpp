@@ -1,5 +1,7 @@
 #include "ui/dialogs/QtEspera.h"
 
+#include "ui/dialogs/NomesDialogos.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -66,30 +68,30 @@ private:
 CaixaEspera::CaixaEspera(const QString &passo, QWidget *parent, std::atomic<bool> *cancelar)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    setObjectName(QStringLiteral("CaixaEspera"));
+    setObjectName(QLatin1String(NomesDialogos::espera::Janela));
     setWindowTitle(QStringLiteral("Aguarde"));
     setWindowModality(Qt::ApplicationModal);
 
     auto *layout = new QVBoxLayout(this);
     m_passo = new QLabel(passo, this);
-    m_passo->setObjectName(QStringLiteral("rotuloPasso"));
+    m_passo->setObjectName(QLatin1String(NomesDialogos::espera::Passo));
     QFont negrito = m_passo->font();
     negrito.setBold(true);
     m_passo->setFont(negrito);
     layout->addWidget(m_passo);
 
     auto *barra = new QProgressBar(this); // without a range it runs as a busy indicator
-    barra->setObjectName(QStringLiteral("barraEspera"));
+    barra->setObjectName(QLatin1String(NomesDialogos::espera::Barra));
     barra->setRange(0, 0);
     barra->setTextVisible(false);
     layout->addWidget(barra);
 
     m_tempo = new QLabel(this);
-    m_tempo->setObjectName(QStringLiteral("rotuloTempo"));
+    m_tempo->setObjectName(QLatin1String(NomesDialogos::espera::Tempo));
     layout->addWidget(m_tempo);
     if (cancelar) {
         m_cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-        m_cancelar->setObjectName(QStringLiteral("btnCancelarEspera"));
+        m_cancelar->setObjectName(QLatin1String(NomesDialogos::espera::Cancelar));
         m_cancelar->setAutoDefault(false);
         layout->addWidget(m_cancelar, 0, Qt::AlignRight);
         connect(m_cancelar, &QPushButton::clicked, this, [this, cancelar] {

@@ -12,6 +12,7 @@ public:
     explicit TFSplash(QWidget *parent = nullptr);
     ~TFSplash() override;
 
+private:
     // Runs once, 7 seconds after creation, and only switches itself off.
     QTimer *Timer1;
 };

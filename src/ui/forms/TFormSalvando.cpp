@@ -1,11 +1,15 @@
 #include "ui/forms/TFormSalvando.h"
 
+#include "ui/forms/NomesFormularios.h"
+
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using namespace NomesFormularios;
 
 TFormSalvando *FormSalvando = nullptr;
 
@@ -17,7 +21,7 @@ TFormSalvando::~TFormSalvando()
 
 TFormSalvando::TFormSalvando(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
-    setObjectName(QStringLiteral("FormSalvando"));
+    setObjectName(QLatin1String(salvando::Janela));
     setFixedSize(209, 105);
     auto *painel = new QFrame(this);
     painel->setFrameShape(QFrame::Box);
@@ -27,7 +31,7 @@ TFormSalvando::TFormSalvando(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt:
     auto *layout = new QVBoxLayout(painel);
 
     sLabel1 = new QLabel(QStringLiteral("Salvando..."), painel);
-    sLabel1->setObjectName(QStringLiteral("sLabel1"));
+    sLabel1->setObjectName(QLatin1String(salvando::Texto));
     sLabel1->setAlignment(Qt::AlignCenter);
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(21);
@@ -36,7 +40,7 @@ TFormSalvando::TFormSalvando(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt:
     layout->addWidget(sLabel1);
 
     sProgressBar1 = new QProgressBar(painel);
-    sProgressBar1->setObjectName(QStringLiteral("sProgressBar1"));
+    sProgressBar1->setObjectName(QLatin1String(salvando::Progresso));
     sProgressBar1->setTextVisible(false);
     sProgressBar1->setStyleSheet(QStringLiteral("QProgressBar { background: navy; border: 1px solid navy; }"
                                                 "QProgressBar::chunk { background: aqua; }"));
@@ -44,14 +48,14 @@ TFormSalvando::TFormSalvando(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt:
 
     // A bar without a range runs as a busy indicator.
     sArcPreloader1 = new QProgressBar(painel);
-    sArcPreloader1->setObjectName(QStringLiteral("sArcPreloader1"));
+    sArcPreloader1->setObjectName(QLatin1String(salvando::Ocupado));
     sArcPreloader1->setRange(0, 0);
     sArcPreloader1->setTextVisible(false);
     sArcPreloader1->setVisible(false);
     layout->addWidget(sArcPreloader1);
 
     btnCancelarAtualizacao = new QPushButton(QStringLiteral("Cancelar"), painel);
-    btnCancelarAtualizacao->setObjectName(QStringLiteral("btnCancelarAtualizacao"));
+    btnCancelarAtualizacao->setObjectName(QLatin1String(salvando::CancelarAtualizacao));
     btnCancelarAtualizacao->setVisible(false);
     layout->addWidget(btnCancelarAtualizacao);
     connect(btnCancelarAtualizacao, &QPushButton::clicked, this, [this] {

@@ -17,11 +17,6 @@ public:
     explicit TFormSalvando(QWidget *parent = nullptr);
     ~TFormSalvando() override;
 
-    QLabel *sLabel1;
-    QProgressBar *sProgressBar1;
-    QProgressBar *sArcPreloader1;        // the busy indicator, hidden unless a save runs
-    QPushButton *btnCancelarAtualizacao; // "Cancelar", shown only while an update runs
-
     // Hides the bar and shows the busy indicator (a save), or the reverse.
     void modoGravacao(bool gravando);
 
@@ -48,6 +43,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QLabel *sLabel1;
+    QProgressBar *sProgressBar1;
+    QProgressBar *sArcPreloader1;        // the busy indicator, hidden unless a save runs
+    QPushButton *btnCancelarAtualizacao; // "Cancelar", shown only while an update runs
     bool m_gravando = false;
     bool m_atualizando = false;
     bool m_cancelado = false;

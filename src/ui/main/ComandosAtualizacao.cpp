@@ -6,6 +6,7 @@
 #include "ui/configuracoes/PaginaConfiguracoes.h"
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/Guarda.h"
+#include "ui/main/NomesJanela.h"
 #include "ui/main/TForm2.h"
 
 #include <QCheckBox>
@@ -18,9 +19,9 @@
 ComandosAtualizacao::ComandosAtualizacao(TForm2 *janela, PaginaConfiguracoes *config)
     : QObject(janela), m_janela(janela), m_config(config)
 {
-    setObjectName(QStringLiteral("ComandosAtualizacao"));
-    connect(config->sBitBtn13, &QAbstractButton::clicked, this, [this] { protegido([&] { sBitBtn13Click(); }); });
-    connect(config->sBitBtn17, &QAbstractButton::clicked, this, [this] { protegido([&] { sBitBtn17Click(); }); });
+    setObjectName(QLatin1String(NomesJanela::comandos::Atualizacao));
+    connect(config, &PaginaConfiguracoes::atualizar, this, [this] { protegido([&] { sBitBtn13Click(); }); });
+    connect(config, &PaginaConfiguracoes::testarAtualizacao, this, [this] { protegido([&] { sBitBtn17Click(); }); });
 }
 
 void ComandosAtualizacao::verificarNaAtivacao()
@@ -28,7 +29,7 @@ void ComandosAtualizacao::verificarNaAtivacao()
     if (m_verificado)
         return;
     m_verificado = true;
-    if (!m_config->sCheckBox5->isChecked()) {
+    if (!m_config->atualizacaoAutomatica()) {
         m_atualizador.IdFTP1.Desconectar();
         return;
     }
@@ -116,13 +117,13 @@ void ComandosAtualizacao::executarAtualizacao()
     }
 
     m_janela->habilitarBotoesLaterais(false);
-    m_config->sBitBtn13->setEnabled(false);
+    m_config->habilitarAtualizar(false);
     const bool baixou = m_atualizador.BaixarAtualizacao();
     m_atualizador.IdFTP1.Desconectar();
     if (!baixou) {
         // Nothing was changed: the program goes on as it was.
         m_janela->habilitarBotoesLaterais(true);
-        m_config->sBitBtn13->setEnabled(true);
+        m_config->habilitarAtualizar(true);
         return;
     }
 

@@ -1,5 +1,7 @@
 #include "ui/main/ComandosPendentes.h"
 
+#include "ui/configuracoes/NomesPaginaConfiguracoes.h"
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QWidget>
@@ -26,7 +28,7 @@ protected:
 const QStringList &botoesSemComando()
 {
     static const QStringList botoes{
-        QStringLiteral("sBitBtn14"), // "Teste Excep." of "Sobre" (a support tool, never shown)
+        QLatin1String(NomesPaginaConfiguracoes::sobre::TesteExcecao), // "Teste Excep." (a support tool, never shown)
     };
     return botoes;
 }

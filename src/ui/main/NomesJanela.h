@@ -30,6 +30,10 @@ inline constexpr auto ImportarXml = "btnAbrir";   // "Importar XML"
 
 // The frame.
 namespace moldura {
+inline constexpr auto Janela = "Form2";              // the main window
+inline constexpr auto Central = "centralWidget";     // the window's central widget
+inline constexpr auto Direita = "areaTrabalho";      // logo over the work area, right of the divisor
+inline constexpr auto Rolagem = "rolagemPaginas";    // the pages' scroll area
 inline constexpr auto ColunaLateral = "sPanel49";    // the side column
 inline constexpr auto Divisor = "sSplitter1";        // side column | work area
 inline constexpr auto Logo = "sPanel1";              // the logo panel over the work area
@@ -39,5 +43,11 @@ inline constexpr auto Barra = "sPanel2";             // the bottom toolbar
 inline constexpr auto Paginas = "sPageControl2";     // the pages, tabs hidden
 inline constexpr auto TimerGravacao = "TSalva_Nota"; // the deferred save
 } // namespace moldura
+
+// The window's command objects, found by name.
+namespace comandos {
+inline constexpr auto Transmissao = "PaginaTransmissao";   // "Transmitir"
+inline constexpr auto Atualizacao = "ComandosAtualizacao"; // "Atualizar" of "Sobre", the check at activation
+} // namespace comandos
 
 } // namespace NomesJanela

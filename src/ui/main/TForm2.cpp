@@ -18,6 +18,7 @@
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/GruposTag.h"
 #include "ui/main/Guarda.h"
+#include "ui/main/NomesJanela.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/PaginaCobranca.h"
 #include "ui/notas/PaginaItens.h"
@@ -54,7 +55,7 @@ constexpr int LarguraColunaLateral = 163;
 
 TForm2::TForm2(QWidget *parent) : QMainWindow(parent), m_consultas(std::make_unique<ConsultasJanela>(DM1))
 {
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(QLatin1String(NomesJanela::moldura::Janela));
     setWindowTitle(QStringLiteral("Sistema de Emissão de NFe - QMS Software"));
     resize(1024, 700);
     montarJanela();
@@ -707,8 +708,5 @@ int TForm2::pedidoSelecionado() const
 
 IBTransaction &TForm2::transacaoDaLista() const
 {
-    IBTransaction *tr = consultas().QryPedidos.Transaction();
-    if (!tr)
-        throw std::runtime_error("Sem conexão com o banco de dados.");
-    return *tr;
+    return m_consultas->transacaoDaLista();
 }

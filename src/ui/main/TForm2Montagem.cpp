@@ -69,7 +69,7 @@ QPushButton *botaoBarra(QWidget *pai, QHBoxLayout *layout, const char *nome, con
 void TForm2::montarJanela()
 {
     auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("centralWidget"));
+    central->setObjectName(QLatin1String(moldura::Central));
     auto *raiz = new QHBoxLayout(central);
     raiz->setContentsMargins(0, 0, 0, 0);
     sSplitter1 = new QSplitter(Qt::Horizontal, central);
@@ -99,7 +99,7 @@ void TForm2::montarJanela()
     // The logo panel and the work area share one cell: the logo covers the
     // work area whenever it is shown.
     auto *direita = new QWidget(sSplitter1);
-    direita->setObjectName(QStringLiteral("areaTrabalho"));
+    direita->setObjectName(QLatin1String(moldura::Direita));
     auto *celula = new QGridLayout(direita);
     celula->setContentsMargins(0, 0, 0, 0);
 
@@ -110,7 +110,7 @@ void TForm2::montarJanela()
     // The pages scroll when the screen is smaller than they are, so that the
     // toolbar below them stays within the window (800 x 600 screens).
     auto *rolagem = new QScrollArea(sPanel3);
-    rolagem->setObjectName(QStringLiteral("rolagemPaginas"));
+    rolagem->setObjectName(QLatin1String(moldura::Rolagem));
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);
     // The pages' controls take the focus, not the frame that scrolls them.
@@ -164,10 +164,10 @@ void TForm2::montarJanela()
     m_importacao = new PaginaDeclaracoesImportacao(this, m_nfe);
     m_cabecalho = new PaginaCabecalho(this, m_nfe);
     m_listaNotas = new ListaNotas(this, m_nfe, m_cabecalho);
-    m_config = new PaginaConfiguracoes(this, sPageControl2);
-    m_eventos = new PaginaEventos(this, m_nfe);
-    m_transmissao = new PaginaTransmissao(this, m_nfe, m_eventos);
-    new PaginaInutilizacao(this, m_config, m_nfe);
+    m_config = new PaginaConfiguracoes(this, sPageControl2, *m_consultas);
+    m_eventos = new PaginaEventos(this, *m_consultas, m_nfe);
+    m_transmissao = new PaginaTransmissao(this, *m_consultas, m_nfe, m_eventos);
+    new PaginaInutilizacao(this, *m_consultas, m_config, m_nfe);
     m_comandosNota = new ComandosNota(this, m_nfe, m_eventos);
     m_atualizacao = new ComandosAtualizacao(this, m_config);
     m_importarXml = new ComandoImportarXml(this);
@@ -204,7 +204,7 @@ void TForm2::ligarComandos()
     ligar(btnEditar, &TForm2::btnEditarClick);
     ligar(btnCancelar, &TForm2::btnCancelarPressionado);
     // A side button opens its page at the top, also the page already open.
-    auto *rolagem = findChild<QScrollArea *>(QStringLiteral("rolagemPaginas"));
+    auto *rolagem = findChild<QScrollArea *>(QLatin1String(moldura::Rolagem));
     for (QToolButton *b : {sbtnEmitente, sbtnCliente, sSpeedButton1, sbtnProduto, sbtnNFe, sbtnConfig})
         connect(b, &QAbstractButton::clicked, rolagem, [rolagem] { rolarParaTopo(rolagem); });
     // The toolbar's workflow commands run in the page objects that own them.

@@ -23,7 +23,6 @@ inline constexpr auto Modelo = "Label245";
 inline constexpr auto Ano = "Label246";
 inline constexpr auto NumeroInicial = "Label247";
 inline constexpr auto NumeroFinal = "Label248";
-inline constexpr auto Servico = "Label249"; // "Serviço Solicitado"
 inline constexpr auto Uf = "Label250";
 inline constexpr auto Justificativa = "Label251";
 } // namespace rotulo

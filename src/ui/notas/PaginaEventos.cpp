@@ -89,7 +89,8 @@ QLabel *rotuloNota(const char *nome, QWidget *pai)
 
 using namespace NomesPaginaEventos;
 
-PaginaEventos::PaginaEventos(TForm2 *janela, PaginaNFe *nfe) : QObject(janela), m_janela(janela), m_nfe(nfe)
+PaginaEventos::PaginaEventos(TForm2 *janela, ConsultasJanela &consultas, PaginaNFe *nfe)
+    : QObject(janela), m_janela(janela), m_consultas(consultas), m_nfe(nfe)
 {
     montarCarta(nfe);
     montarCancelamento(nfe);
@@ -213,7 +214,7 @@ bool PaginaEventos::CartaCorrecao()
 {
     m_nfe->sMemo4->clear();
     m_nfe->Label182->clear();
-    IBTransaction &tr = m_janela->transacaoDaLista();
+    IBTransaction &tr = m_consultas.transacaoDaLista();
     const ResultadoEvento r = ::CartaCorrecao(tr, m_janela->pedidoSelecionado(), sMemo3->toPlainText(), PastaArquivos);
     m_nfe->MostrarRetorno(r.painel);
     atualizarListas();
@@ -224,7 +225,7 @@ bool PaginaEventos::Cancelamento()
 {
     m_nfe->sMemo4->clear();
     m_nfe->Label182->clear();
-    IBTransaction &tr = m_janela->transacaoDaLista();
+    IBTransaction &tr = m_consultas.transacaoDaLista();
     const ResultadoEvento r = ::Cancelamento(tr, m_janela->pedidoSelecionado(), sMemo5->toPlainText(), PastaArquivos);
     m_nfe->MostrarRetorno(r.painel);
     atualizarListas();
@@ -274,7 +275,7 @@ bool PaginaEventos::transmitirEventoEscolhido()
 
 void PaginaEventos::atualizarListas()
 {
-    ConsultasJanela &c = m_janela->consultas();
+    ConsultasJanela &c = m_consultas;
     const int pedido = m_janela->pedidoSelecionado();
     for (IBQuery *q : {&c.qryCarta_Cor, &c.QryCancel}) {
         q->Close();
@@ -291,7 +292,7 @@ void PaginaEventos::sDBGrid2CellClick()
     const int linha = sDBGrid2->currentRow();
     QTableWidgetItem *item = linha >= 0 ? sDBGrid2->item(linha, 0) : nullptr;
     cartaSelecionada = item ? item->data(Qt::UserRole).toInt() : 0;
-    IBQuery &q = m_janela->consultas().qryCompara_Carta;
+    IBQuery &q = m_consultas.qryCompara_Carta;
     q.Close();
     q.setSQL("SELECT * FROM EVENTO_NFE WHERE COD_EVENTO_NFE = :COD_EVENTO_NFE");
     q.ParamByName("COD_EVENTO_NFE").AsInteger(cartaSelecionada);
@@ -300,7 +301,7 @@ void PaginaEventos::sDBGrid2CellClick()
 
 void PaginaEventos::ImprimirCarta()
 {
-    IBTransaction &tr = m_janela->transacaoDaLista();
+    IBTransaction &tr = m_consultas.transacaoDaLista();
     if (cartaSelecionada <= 0) {
         dialogs().showMessage(t("Selecione na lista a Carta de Correção a imprimir."));
         return;
@@ -310,7 +311,7 @@ void PaginaEventos::ImprimirCarta()
 
 void PaginaEventos::ImprimirCancelamento()
 {
-    IBTransaction &tr = m_janela->transacaoDaLista();
+    IBTransaction &tr = m_consultas.transacaoDaLista();
     ::ImprimirCancelamento(tr, m_janela->pedidoSelecionado(), PastaArquivos);
 }
 

@@ -10,6 +10,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
+class ConsultasJanela;
 class PaginaNFe;
 class TForm2;
 struct PainelRetorno;
@@ -22,7 +23,7 @@ struct PainelRetorno;
 class PaginaEventos : public QObject {
     Q_OBJECT
 public:
-    PaginaEventos(TForm2 *janela, PaginaNFe *nfe);
+    PaginaEventos(TForm2 *janela, ConsultasJanela &consultas, PaginaNFe *nfe);
 
     // The events as the window holds the one chosen (the captions of their toolbar buttons).
     static inline const QString EventoCarta = QStringLiteral("Carta de Correção");
@@ -48,15 +49,6 @@ public:
     void ImprimirCarta();
     void ImprimirCancelamento();
 
-    QTableWidget *sDBGrid2, *sDBGrid3;  // the letters sent; the cancellation
-    QPlainTextEdit *sMemo3, *sMemo5;    // the correction's text; "Justificativa"
-    QPushButton *sButton11, *sButton12; // "Imprimir Carta de Correção"; "Imprimir Cancelamento"
-    QGroupBox *grupoCondicoes;
-    // The invoice each sub-page acts on (the list's selected row).
-    QLabel *rotuloNotaCarta, *rotuloNotaCancelamento;
-    // The letter chosen in sDBGrid2 for printing (its COD_EVENTO_NFE; 0: none).
-    int cartaSelecionada = 0;
-
 signals:
     // An event chosen or ended: the toolbar's commands for it.
     void estadoComandosAlterado(const EstadoBarra &estado);
@@ -77,5 +69,15 @@ private:
     void montarCancelamento(PaginaNFe *nfe);
 
     TForm2 *m_janela;
+    ConsultasJanela &m_consultas;
     PaginaNFe *m_nfe;
+
+    QTableWidget *sDBGrid2, *sDBGrid3;  // the letters sent; the cancellation
+    QPlainTextEdit *sMemo3, *sMemo5;    // the correction's text; "Justificativa"
+    QPushButton *sButton11, *sButton12; // "Imprimir Carta de Correção"; "Imprimir Cancelamento"
+    QGroupBox *grupoCondicoes;
+    // The invoice each sub-page acts on (the list's selected row).
+    QLabel *rotuloNotaCarta, *rotuloNotaCancelamento;
+    // The letter chosen in sDBGrid2 for printing (its COD_EVENTO_NFE; 0: none).
+    int cartaSelecionada = 0;
 };

@@ -44,7 +44,6 @@ QString t(const char *texto)
     return QString::fromUtf8(texto);
 }
 
-constexpr int PaginaInutilizacaoIndice = 2;
 // Height of the issuer pick: its title and some eight rows.
 constexpr int AlturaEmitentes = 220;
 
@@ -69,16 +68,12 @@ QTableWidget *grade(const char *nome, QWidget *pai, const QList<std::pair<QStrin
 
 using namespace NomesPaginaInutilizacao;
 
-PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *config, PaginaNFe *nfe)
-    : QObject(janela), m_janela(janela), m_config(config), m_nfe(nfe)
+PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, ConsultasJanela &consultas, PaginaConfiguracoes *config,
+                                       PaginaNFe *nfe)
+    : QObject(janela), m_janela(janela), m_consultas(consultas), m_config(config), m_nfe(nfe)
 {
-    // The settings page's own controls of this sub-page and of the status
-    // test stay out of the window's groups.
-    for (QWidget *w : std::initializer_list<QWidget *>{config->sButton2, config->sMemo10, config->sEdit69})
-        setTag(w, ForaDosGrupos);
-
-    montarFormulario(config);
-    montarStatus(config);
+    montarFormulario();
+    montarStatus();
 
     // "Inutilizar Nota" of the invoice list.
     auto *i1 = new QAction(t("Inutilizar Nota"), nfe->sDBGrid1);
@@ -89,7 +84,7 @@ PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *conf
     connect(i1, &QAction::triggered, this, [this] { protegido([&] { I1Click(); }); });
 
     connect(sBitBtn8, &QAbstractButton::clicked, this, [this] { protegido([&] { sBitBtn8Click(); }); });
-    connect(config->sButton2, &QAbstractButton::clicked, this, [this] { protegido([&] { sButton2Click(); }); });
+    connect(config, &PaginaConfiguracoes::testarStatus, this, [this] { protegido([&] { sButton2Click(); }); });
     connect(sEdit83, &QLineEdit::textEdited, this, [this](const QString &texto) {
         protegido([&] {
             if (!m_buscando)
@@ -106,8 +101,8 @@ PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *conf
     // Installed after the entry convention's filter, so it sees the keys first.
     sEdit83->installEventFilter(this);
     DBGrid9->installEventFilter(this);
-    connect(config->sPageControl4, &QTabWidget::currentChanged, this, [this](int i) {
-        if (i == PaginaInutilizacaoIndice)
+    connect(config, &PaginaConfiguracoes::abaAberta, this, [this](int i) {
+        if (i == PaginaConfiguracoes::AbaInutilizacao)
             protegido([&] {
                 preencherUFs();
                 atualizarLista();
@@ -115,10 +110,10 @@ PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *conf
     });
 }
 
-void PaginaInutilizacao::montarFormulario(PaginaConfiguracoes *config)
+void PaginaInutilizacao::montarFormulario()
 {
-    QWidget *pagina = config->sTabSheet8;
-    auto *layout = static_cast<QVBoxLayout *>(pagina->layout());
+    // Built apart; the settings page takes the layouts into its sub-page.
+    QWidget *pagina = nullptr;
     auto *form = new QFormLayout;
     rotuloNota = nomear(new QLabel(pagina), Nota);
     QFont negrito = rotuloNota->font();
@@ -161,19 +156,8 @@ void PaginaInutilizacao::montarFormulario(PaginaConfiguracoes *config)
     sMemo6 = nomear(new QPlainTextEdit(pagina), campo::Justificativa);
     Label251 = nomear(Entrada::rotuloObrigatorio(t("Justificativa"), pagina), rotulo::Justificativa);
     form->addRow(Label251, sMemo6);
-    // The service edit of the settings sub-page is one of the required
-    // fields: its caption is the label the check marks.
-    Label249 = nullptr;
-    for (int i = 0; i < layout->count() && !Label249; ++i)
-        if (auto *formConfig = qobject_cast<QFormLayout *>(layout->itemAt(i)->layout()))
-            Label249 = qobject_cast<QLabel *>(formConfig->labelForField(config->sEdit69));
-    if (!Label249) {
-        Label249 = new QLabel(t("Serviço Solicitado"), pagina);
-        Label249->setVisible(false);
-    }
-    Label249->setObjectName(QLatin1String(rotulo::Servico));
-    layout->insertLayout(0, form);
 
+    auto *layout = new QVBoxLayout;
     sBitBtn8 = nomear(new QPushButton(t("Inutilizar"), pagina), Inutilizar);
     layout->addWidget(sBitBtn8);
     sPanel35 = nomear(new QFrame(pagina), PainelResposta);
@@ -194,22 +178,18 @@ void PaginaInutilizacao::montarFormulario(PaginaConfiguracoes *config)
                       {t("Nº Inicial"), 65},
                       {t("Nº Final"), 65}});
     layout->addWidget(sDBGrid4, 1);
+    m_config->hospedarInutilizacao(form, layout, sPanel25);
 }
 
-void PaginaInutilizacao::montarStatus(PaginaConfiguracoes *config)
+void PaginaInutilizacao::montarStatus()
 {
     // The status display, beside "Testar Status".
     sImage3 = nomear(new QLabel, StatusOk);
     sImage4 = nomear(new QLabel, StatusFalha);
     sLabel14 = nomear(new QLabel, StatusTexto);
-    sImage3->setPixmap(config->sButton2->style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(24, 24));
-    sImage4->setPixmap(config->sButton2->style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(24, 24));
-    if (auto *linha = qobject_cast<QHBoxLayout *>(config->sButton2->parentWidget()->layout())) {
-        const int i = linha->indexOf(config->sButton2) + 1;
-        linha->insertWidget(i, sImage3);
-        linha->insertWidget(i + 1, sImage4);
-        linha->insertWidget(i + 2, sLabel14);
-    }
+    sImage3->setPixmap(sImage3->style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(24, 24));
+    sImage4->setPixmap(sImage4->style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(24, 24));
+    m_config->mostrarAoLadoDoStatus({sImage3, sImage4, sLabel14});
     for (QLabel *l : {sImage3, sImage4, sLabel14})
         l->setVisible(false);
 }
@@ -218,7 +198,7 @@ void PaginaInutilizacao::preencherUFs()
 {
     const QVariant escolhida = sDBLookupComboBox5->keyValue();
     if (sDBLookupComboBox5->count() == 0) {
-        IBQuery q(m_janela->transacaoDaLista());
+        IBQuery q(m_consultas.transacaoDaLista());
         q.setSQL("select COD_UF_IBGE, DESC_UF from UF order by DESC_UF");
         q.Open();
         for (; !q.Eof(); q.Next())
@@ -229,7 +209,7 @@ void PaginaInutilizacao::preencherUFs()
 
 void PaginaInutilizacao::atualizarLista()
 {
-    IBQuery &q = m_janela->consultas().QryInutilizacao;
+    IBQuery &q = m_consultas.QryInutilizacao;
     q.Close();
     q.Open();
     sDBGrid4->setRowCount(0);
@@ -251,12 +231,16 @@ bool PaginaInutilizacao::TodosCamposPreenchidosInut()
         {Label246, sEdit105->text().trimmed().isEmpty()},
         {Label247, sEdit64->text().trimmed().isEmpty()},
         {Label248, sEdit65->text().trimmed().isEmpty()},
-        {Label249, m_config->sEdit69->text().trimmed().isEmpty()},
+        {nullptr, false}, // "Serviço Solicitado", checked by the settings page
         {Label251, sMemo6->toPlainText().trimmed().isEmpty()},
         {Label250, sDBLookupComboBox5->isNull()},
     };
     bool todos = true;
     for (const auto &[rotulo, vazio] : campos) {
+        if (!rotulo) {
+            todos = m_config->conferirServicoInutilizacao() && todos;
+            continue;
+        }
         CamposPreenchidos(rotulo);
         if (vazio) {
             CamposNaoPreenchidos(rotulo);
@@ -291,18 +275,19 @@ void PaginaInutilizacao::sBitBtn8Click()
     p.ano = sEdit105->text();
     p.numeroInicial = sEdit64->text();
     p.numeroFinal = sEdit65->text();
-    p.servico = m_config->sEdit69->text();
+    const Config::ValoresPagina config = m_config->valores();
+    p.servico = config.xServico;
     p.justificativa = justificativa;
-    p.versao = m_config->sEdit104->text();
+    p.versao = config.versaoXMLInut;
     p.uf = sDBLookupComboBox5->keyValue().toInt();
 
     m_nfe->sMemo4->clear();
     m_nfe->Label182->clear();
     sPanel35->setVisible(false);
     QString memo;
-    const ResultadoInutilizacao r = InutilizacaoNFE(m_janela->transacaoDaLista(), p, PastaArquivos, &memo);
+    const ResultadoInutilizacao r = InutilizacaoNFE(m_consultas.transacaoDaLista(), p, PastaArquivos, &memo);
     if (!memo.isEmpty())
-        m_config->sMemo10->setPlainText(memo);
+        m_config->mostrarTextoTransmissao(memo);
     mostrarPainelRetorno(sPanel35, Label48, sMemo7, r.painel);
     if (!r.registrada)
         return;
@@ -317,16 +302,17 @@ void PaginaInutilizacao::sButton2Click()
 {
     for (QLabel *l : {sImage3, sImage4, sLabel14})
         l->setVisible(false);
+    const Config::ValoresPagina config = m_config->valores();
     PedidoStatus p;
-    p.versao = m_config->sEdit75->text();
-    p.ambienteIndice = m_config->sComboBox15->currentIndex();
-    p.uf = m_config->sComboBox9->currentText();
-    p.modoTransmissao = m_config->sComboBox10->currentIndex();
-    p.detalhado = m_config->sCheckBox1->isChecked();
+    p.versao = config.versaoXML;
+    p.ambienteIndice = config.ambienteDestino;
+    p.uf = config.ufDestino;
+    p.modoTransmissao = config.modoTransmissao;
+    p.detalhado = config.retornoDetalhado;
     QString memo;
-    const ResultadoStatus r = ConsStatusServicoNFe(m_janela->transacaoDaLista(), PastaArquivos, p, &memo);
+    const ResultadoStatus r = ConsStatusServicoNFe(m_consultas.transacaoDaLista(), PastaArquivos, p, &memo);
     if (!memo.isEmpty())
-        m_config->sMemo10->setPlainText(memo);
+        m_config->mostrarTextoTransmissao(memo);
     if (!r.mostrar)
         return;
     sLabel14->setText(r.texto);
@@ -336,7 +322,7 @@ void PaginaInutilizacao::sButton2Click()
 
 void PaginaInutilizacao::PesquisaEmitenteInut()
 {
-    IBQuery &q = m_janela->consultas().qryEmitente_Inut;
+    IBQuery &q = m_consultas.qryEmitente_Inut;
     q.Close();
     q.setSQL(
         "Select COD_SINTEGRA_INFO, NOME_CONTRIBUINTE, CGC, UF, COD_UF, MODELO_NF, SERIE_NF, PATH_ARQUIVOS "
@@ -459,7 +445,7 @@ void PaginaInutilizacao::atualizarRotuloNota()
 
 void PaginaInutilizacao::I1Click()
 {
-    IBQuery &pedidos = m_janela->consultas().QryPedidos;
+    IBQuery &pedidos = m_consultas.QryPedidos;
     if (!pedidos.Active() || pedidos.Eof() || pedidos.IsEmpty())
         return;
     if (pedidos.FieldByName("NUM_NF").AsString().trimmed().isEmpty() ||
@@ -479,7 +465,7 @@ void PaginaInutilizacao::I1Click()
     m_janela->sbtnConfigClick();
     m_buscando = false;
     m_janela->mostrarPagina(TForm2::PaginaConfig);
-    m_config->sPageControl4->setCurrentIndex(PaginaInutilizacaoIndice);
+    m_config->abrirAba(PaginaConfiguracoes::AbaInutilizacao);
     sEdit83->setText(cnpj);
     m_cnpjEscolhido = cnpj;
     sEdit74->setText(serie);
@@ -489,7 +475,7 @@ void PaginaInutilizacao::I1Click()
     preencherUFs();
     sDBLookupComboBox5->setKeyValue(uf);
     // The files of the voiding go to the folder of the invoice's issuer.
-    IBQuery q(m_janela->transacaoDaLista());
+    IBQuery q(m_consultas.transacaoDaLista());
     q.setSQL("select PATH_ARQUIVOS from SINTEGRA_INFO where COD_SINTEGRA_INFO = :COD");
     q.ParamByName("COD").AsInteger(emitente);
     q.Open();

@@ -9,6 +9,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
+class ConsultasJanela;
 class LookupComboBox;
 class PaginaConfiguracoes;
 class PaginaNFe;
@@ -22,30 +23,7 @@ class TForm2;
 class PaginaInutilizacao : public QObject {
     Q_OBJECT
 public:
-    PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *config, PaginaNFe *nfe);
-
-    // The voiding's fields, with their required-field labels: "CNPJ Emitente",
-    // "Série", "Mod. Doc.", "Ano (2 Dígitos)", "Número Inicial", "Número Final".
-    QLineEdit *sEdit83, *sEdit74, *sEdit81, *sEdit105, *sEdit64, *sEdit65;
-    LookupComboBox *sDBLookupComboBox5; // "UF"
-    QPlainTextEdit *sMemo6;             // "Justificativa"
-    // The captions of the fields above, in that order (Label249 "Serviço
-    // Solicitado" of the settings, Label250 "UF", Label251 "Justificativa").
-    QLabel *Label93, *Label216, *Label245, *Label246, *Label247, *Label248, *Label249, *Label250, *Label251;
-    // The invoice "Inutilizar Nota" brought here, while the fields still hold
-    // its issuer, series and number; empty for numbers typed by hand.
-    QLabel *rotuloNota;
-    QPushButton *sBitBtn8;  // "Inutilizar"
-    QTableWidget *sDBGrid4; // the numbers voided
-    // The issuer pick under the CNPJ edit.
-    QFrame *sPanel25;
-    QTableWidget *DBGrid9;
-    // The reply panel.
-    QFrame *sPanel35;
-    QLabel *Label48;
-    QPlainTextEdit *sMemo7;
-    // The status display: in operation, any other answer, the reason.
-    QLabel *sImage3, *sImage4, *sLabel14;
+    PaginaInutilizacao(TForm2 *janela, ConsultasJanela &consultas, PaginaConfiguracoes *config, PaginaNFe *nfe);
 
     bool TodosCamposPreenchidosInut();
     // Fills the grid of registered voidings again.
@@ -63,10 +41,10 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
-    // The layout: the sub-page's fields, answer and list; the status display
-    // beside the settings page's "Testar Status".
-    void montarFormulario(PaginaConfiguracoes *config);
-    void montarStatus(PaginaConfiguracoes *config);
+    // The layout: the sub-page's fields, answer and list, hosted by the
+    // settings page; the status display beside its "Testar Status".
+    void montarFormulario();
+    void montarStatus();
     // Down, Up and Enter in sEdit83 (true when the key was taken); Esc and
     // Enter in DBGrid9.
     bool sEdit83KeyDown(int tecla);
@@ -77,6 +55,7 @@ private:
     void mostrarEmitentes();
     void preencherUFs();
     TForm2 *m_janela;
+    ConsultasJanela &m_consultas;
     PaginaConfiguracoes *m_config;
     PaginaNFe *m_nfe;
     bool m_buscando = true;
@@ -89,4 +68,27 @@ private:
     // The CNPJ of the issuer picked (or of the invoice being voided): Enter in
     // sEdit83 then moves on instead of opening the pick again.
     QString m_cnpjEscolhido;
+
+    // The voiding's fields, with their required-field labels: "CNPJ Emitente",
+    // "Série", "Mod. Doc.", "Ano (2 Dígitos)", "Número Inicial", "Número Final".
+    QLineEdit *sEdit83, *sEdit74, *sEdit81, *sEdit105, *sEdit64, *sEdit65;
+    LookupComboBox *sDBLookupComboBox5; // "UF"
+    QPlainTextEdit *sMemo6;             // "Justificativa"
+    // The captions of the fields above, in that order (Label250 "UF",
+    // Label251 "Justificativa"; "Serviço Solicitado" is the settings').
+    QLabel *Label93, *Label216, *Label245, *Label246, *Label247, *Label248, *Label250, *Label251;
+    // The invoice "Inutilizar Nota" brought here, while the fields still hold
+    // its issuer, series and number; empty for numbers typed by hand.
+    QLabel *rotuloNota;
+    QPushButton *sBitBtn8;  // "Inutilizar"
+    QTableWidget *sDBGrid4; // the numbers voided
+    // The issuer pick under the CNPJ edit.
+    QFrame *sPanel25;
+    QTableWidget *DBGrid9;
+    // The reply panel.
+    QFrame *sPanel35;
+    QLabel *Label48;
+    QPlainTextEdit *sMemo7;
+    // The status display: in operation, any other answer, the reason.
+    QLabel *sImage3, *sImage4, *sLabel14;
 };

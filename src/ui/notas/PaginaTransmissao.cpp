@@ -4,6 +4,7 @@
 #include "core/startup/EstadoPrincipal.h"
 #include "platform/db/IBQuery.h"
 #include "ui/main/Guarda.h"
+#include "ui/main/NomesJanela.h"
 #include "ui/main/TForm2.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
@@ -15,10 +16,10 @@
 #include <QTabWidget>
 #include <QTableView>
 
-PaginaTransmissao::PaginaTransmissao(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *eventos)
-    : QObject(janela), m_janela(janela), m_nfe(nfe), m_eventos(eventos)
+PaginaTransmissao::PaginaTransmissao(TForm2 *janela, ConsultasJanela &consultas, PaginaNFe *nfe, PaginaEventos *eventos)
+    : QObject(janela), m_janela(janela), m_consultas(consultas), m_nfe(nfe), m_eventos(eventos)
 {
-    setObjectName(QStringLiteral("PaginaTransmissao"));
+    setObjectName(QLatin1String(NomesJanela::comandos::Transmissao));
 }
 
 void PaginaTransmissao::sBitBtn3Click()
@@ -38,7 +39,7 @@ void PaginaTransmissao::sBitBtn3Click()
         dialogs().showMessage(QStringLiteral("Selecione uma nota na lista antes de transmitir."));
         return;
     }
-    IBTransaction &tr = w.transacaoDaLista();
+    IBTransaction &tr = m_consultas.transacaoDaLista();
     w.definirCodigoPedidoAtual(codPedidos);
 
     SeguimentosFluxo s;
@@ -74,7 +75,7 @@ void PaginaTransmissao::reabrirLista(int codPedidos)
         bool visivel;
         ~Painel() { p->setVisible(visivel); }
     } manter{m_nfe->sPanel30, painel};
-    IBQuery &pedidos = m_janela->consultas().QryPedidos;
+    IBQuery &pedidos = m_consultas.QryPedidos;
     pedidos.Close();
     pedidos.Open();
     auto *modelo = qobject_cast<ModeloListaNotas *>(m_nfe->sDBGrid1->model());

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+class ConsultasJanela;
 class PaginaEventos;
 class PaginaNFe;
 class TForm2;
@@ -16,7 +17,7 @@ class TForm2;
 class PaginaTransmissao : public QObject {
     Q_OBJECT
 public:
-    PaginaTransmissao(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *eventos);
+    PaginaTransmissao(TForm2 *janela, ConsultasJanela &consultas, PaginaNFe *nfe, PaginaEventos *eventos);
 
     // The mail and the error reports the return step offers, when set in
     // place of the routines of printing/email.
@@ -29,6 +30,7 @@ private:
     void reabrirLista(int codPedidos);
 
     TForm2 *m_janela;
+    ConsultasJanela &m_consultas;
     PaginaNFe *m_nfe;
     PaginaEventos *m_eventos;
 };

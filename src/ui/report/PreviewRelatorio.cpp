@@ -1,6 +1,7 @@
 #include "ui/report/PreviewRelatorio.h"
 
 #include "platform/report/ReportDocument.h"
+#include "ui/dialogs/NomesDialogos.h"
 #include "ui/widgets/Tela.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ void imprimir(const ReportDocument &documento, QWidget *pai)
 void PreviewRelatorio::show(const ReportDocument &document)
 {
     QDialog janela;
-    janela.setObjectName(QStringLiteral("PreviewRelatorio"));
+    janela.setObjectName(QLatin1String(NomesDialogos::Previa));
     janela.setWindowTitle(document.title());
     auto *layout = new QVBoxLayout(&janela);
     auto *area = new QScrollArea(&janela);
