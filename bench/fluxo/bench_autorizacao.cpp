@@ -46,9 +46,10 @@ public:
     {
         return passosReais().assinar(p, n, num);
     }
-    QString gerarLote(const QString &num, int l, const QString &a, const QString &b, const QString &n) override
+    QString gerarLote(const QString &num, int l, const QString &a, const QString &b, const QString &n,
+                      const EnvioNFe &e) override
     {
-        return passosReais().gerarLote(num, l, a, b, n);
+        return passosReais().gerarLote(num, l, a, b, n, e);
     }
     QString transmitir(const QString &, const QString &, const QString &, const QString &, const EnvioNFe &) override
     {

@@ -68,9 +68,10 @@ public:
     {
         return medir("signing (file)", [&] { return passosReais().assinar(p, n, num); });
     }
-    QString gerarLote(const QString &num, int l, const QString &a, const QString &b, const QString &n) override
+    QString gerarLote(const QString &num, int l, const QString &a, const QString &b, const QString &n,
+                      const EnvioNFe &e) override
     {
-        return medir("batch", [&] { return passosReais().gerarLote(num, l, a, b, n); });
+        return medir("batch", [&] { return passosReais().gerarLote(num, l, a, b, n, e); });
     }
     QString transmitir(const QString &n, const QString &a, const QString &b, const QString &num,
                        const EnvioNFe &e) override

@@ -49,7 +49,8 @@ int main(int argc, char **argv)
     const QByteArray pedido = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
                               "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
     // One call first: loads OpenSSL, curl and the certificate's password memory.
-    if (!fncNFeStatusServico(pedido, 35, 2, QStringLiteral("4.00"), 0, false, false).startsWith(QLatin1Char('<'))) {
+    if (!fncNFeStatusServico(pedido, {.uf = 35, .ambiente = 2, .versao = QStringLiteral("4.00")})
+             .startsWith(QLatin1Char('<'))) {
         std::fprintf(stderr, "bench_status: the first call failed\n");
         return 1;
     }
@@ -63,7 +64,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < chamadas; ++i) {
         QElapsedTimer t;
         t.start();
-        const QString r = fncNFeStatusServico(pedido, 35, 2, QStringLiteral("4.00"), 0, false, false);
+        const QString r = fncNFeStatusServico(pedido, {.uf = 35, .ambiente = 2, .versao = QStringLiteral("4.00")});
         tempos.push_back(double(t.nsecsElapsed()) / 1e6);
         if (!r.contains(QLatin1String("<cStat>107</cStat>")))
             ++falhas;

@@ -48,7 +48,7 @@ int main(int argc, char **argv)
     const QByteArray pedido = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
                               "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
     auto consultar = [&] {
-        return fncNFeStatusServico(pedido, 35, 2, QStringLiteral("4.00"), 0, false, false)
+        return fncNFeStatusServico(pedido, {.uf = 35, .ambiente = 2, .versao = QStringLiteral("4.00")})
             .contains(QLatin1String("<cStat>107</cStat>"));
     };
     // One call of each kind first: OpenSSL, curl, the certificate, the box's widgets.

@@ -84,6 +84,19 @@ QString sqlPasso(const char *coluna)
 }
 
 class PassosReais final : public PassosNFe {
+    static PassoServico passo(const QString &nome, const QString &pastaEntrada, const QString &pastaSaida,
+                              const EnvioNFe &e)
+    {
+        return {.arquivo = nome,
+                .pastaEntrada = pastaEntrada,
+                .pastaSaida = pastaSaida,
+                .envio = {.uf = e.uf,
+                          .ambiente = e.ambiente,
+                          .versao = e.versao,
+                          .modoTransmissao = e.modoTransmissao,
+                          .detalhado = e.detalhado}};
+    }
+
 public:
     QString gerarNota(IBTransaction &transacao, int codPedidos, const QString &versao, const QString &pastaMes,
                       QString &numeroNota) override
@@ -113,26 +126,24 @@ public:
         return AssinarArquivoXml(pasta, nome, QStringLiteral("NFe"), numeroNota);
     }
     QString gerarLote(const QString &numeroNota, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
-                      const QString &nome) override
+                      const QString &nome, const EnvioNFe &e) override
     {
         QString r;
-        GerarArquivoLote(numeroNota, numeroLote, pastaAssinada, pastaLote, nome, r);
+        GerarArquivoLote(numeroNota, {e.chave, e.ambiente}, numeroLote, pastaAssinada, pastaLote, nome, r);
         return r;
     }
     QString transmitir(const QString &nome, const QString &pastaEntrada, const QString &pastaSaida,
                        const QString &numeroNota, const EnvioNFe &e) override
     {
         QString r;
-        TransmitirLote(nome, pastaEntrada, pastaSaida, numeroNota, e.versao, e.uf, e.ambiente, e.modoTransmissao,
-                       e.detalhado, false, r);
+        TransmitirLote(passo(nome, pastaEntrada, pastaSaida, e), numeroNota, {e.chave, e.ambiente}, r);
         return r;
     }
     QString consultarRecibo(const QString &nome, const QString &pastaEntrada, const QString &pastaSaida,
                             const QString &numeroNota, const EnvioNFe &e) override
     {
         QString r;
-        ConsultarRecibo(nome, pastaEntrada, pastaSaida, numeroNota, {e.chave, e.ambiente}, e.versao, e.uf, e.ambiente,
-                        e.modoTransmissao, e.detalhado, false, r);
+        ConsultarRecibo(passo(nome, pastaEntrada, pastaSaida, e), numeroNota, {e.chave, e.ambiente}, r);
         return r;
     }
     bool respostaPerdida() const override { return ultimaRespostaPerdida(); }
@@ -603,7 +614,7 @@ bool FluxoNFe::GerarLote()
     // committed with the batch: a batch that is not written gives it back.
     RetainingGuard passo(m_transacao);
     const qint64 lote = avancarContadorEmitente(m_transacao, ContadorEmitente::LoteNFe, m_nota->codEmitente);
-    const QString nome = m_passos.gerarLote(*m_numero, int(lote), pastaEntrada, saida, entrada);
+    const QString nome = m_passos.gerarLote(*m_numero, int(lote), pastaEntrada, saida, entrada, envio());
     if (nome.isEmpty())
         return false;
     m_arquivos.ArquivoLote = nome;

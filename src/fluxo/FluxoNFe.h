@@ -28,7 +28,7 @@ struct EnvioNFe {
     int ambiente = 2;        // [NFe] AmbieteDestino + 1
     int modoTransmissao = 0; // [NFe] ModoTransmissao
     bool detalhado = false;  // detailed reply (request envelope and whole response)
-    QString chave;           // the invoice's access key as it stands (it marks the files' names)
+    QString chave;           // the invoice's access key, as its generation stored it (it marks the files' names)
 };
 
 // What the generation step hands on when it also signed: the generated
@@ -65,7 +65,7 @@ public:
     virtual QString assinar(const QString &pasta, const QString &nome, const QString &numeroNota) = 0;
     // The batch of the signed `pastaAssinada`/`nome` into `pastaLote`.
     virtual QString gerarLote(const QString &numeroNota, int numeroLote, const QString &pastaAssinada,
-                              const QString &pastaLote, const QString &nome) = 0;
+                              const QString &pastaLote, const QString &nome, const EnvioNFe &envio) = 0;
     // Sends the batch; the authorisation reply goes into `pastaSaida`.
     virtual QString transmitir(const QString &nome, const QString &pastaEntrada, const QString &pastaSaida,
                                const QString &numeroNota, const EnvioNFe &envio) = 0;

@@ -50,14 +50,14 @@ public:
     }
     QString assinar(const QString &, const QString &nome, const QString &) override { return parteNomeArquivo(nome); }
     QString gerarLote(const QString &numero, int lote, const QString &pastaAssinada, const QString &pastaLote,
-                      const QString &nome) override
+                      const QString &nome, const EnvioNFe &envio) override
     {
         lotes << lote;
         if (duranteLote)
             std::exchange(duranteLote, nullptr)();
         if (falharLote)
             return {};
-        return passosReais().gerarLote(numero, lote, pastaAssinada, pastaLote, nome);
+        return passosReais().gerarLote(numero, lote, pastaAssinada, pastaLote, nome, envio);
     }
     QString transmitir(const QString &, const QString &, const QString &, const QString &, const EnvioNFe &) override
     {

@@ -91,7 +91,8 @@ class TestCausasFalha : public QObject {
         const QString assinada = amb.nfeAssinada(35, 400, &chave);
         if (assinada.isEmpty())
             return d;
-        GerarArquivoLote("400", 4, amb.pasta("2. Assinadas_ATransmitir"), amb.pasta("2.1 Lote"), assinada, d.lote);
+        GerarArquivoLote("400", {chave, 2}, 4, amb.pasta("2. Assinadas_ATransmitir"), amb.pasta("2.1 Lote"), assinada,
+                         d.lote);
         d.loteEvento = amb.loteEventoAssinado(35, chave);
         const QString inut = amb.pasta("Inutilizacao/2. Assinadas_ATransmitir") + "/Inut_NF_10_12_.xml";
         if (escrever(inut, readAll(fixture("inut-modelo.xml"))) && fncAssinarXMLPath(inut) == 1)
@@ -196,8 +197,12 @@ private slots:
 
         if (!causaEnvio.isEmpty()) {
             QString r;
-            TransmitirLote(docs.lote, amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas"), "400", "4.00", 35, 2, 0,
-                           false, false, r);
+            const EnvioServico envio{.uf = 35, .ambiente = 2, .versao = "4.00"};
+            TransmitirLote({.arquivo = docs.lote,
+                            .pastaEntrada = amb.pasta("2.1 Lote"),
+                            .pastaSaida = amb.pasta("3. Transmitidas"),
+                            .envio = envio},
+                           "400", {AmbienteTransmissao::chaveDeAcesso(35, 400), 2}, r);
             QVERIFY(r.isEmpty());
             QCOMPARE(amb.dialogos.d.shown().back().caption, "Atenção!");
             conferirMensagem(mensagemDoPasso("Transmitir"), ErroTransmissao, causaEnvio, detalheEnvio, Verifique);
@@ -205,8 +210,11 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
 
-            ConsultarRecibo("ConsReciNFe_351000000000001_x.xml", amb.pasta("4. Consulta"), amb.pasta("5. Retorno"),
-                            "400", {}, "4.00", 35, 2, 0, true, false, r);
+            ConsultarRecibo({.arquivo = "ConsReciNFe_351000000000001_x.xml",
+                             .pastaEntrada = amb.pasta("4. Consulta"),
+                             .pastaSaida = amb.pasta("5. Retorno"),
+                             .envio = {.uf = 35, .ambiente = 2, .versao = "4.00", .detalhado = true}},
+                            "400", {}, r);
             QVERIFY(r.isEmpty());
             QCOMPARE(amb.dialogos.d.shown().back().kind, "showMessage");
             conferirMensagem(mensagemDoPasso("ConsultarRecibo"), "Erro durante a transmissao", causaEnvio, detalheEnvio,
@@ -215,8 +223,11 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
 
-            TransmitirEvento(QFileInfo(docs.loteEvento).fileName(), QFileInfo(docs.loteEvento).path(),
-                             amb.pasta("Cancelamento/4. Retorno"), "1.00", "400", 1, 35, 2, 0, false, false, r);
+            TransmitirEvento({.arquivo = QFileInfo(docs.loteEvento).fileName(),
+                              .pastaEntrada = QFileInfo(docs.loteEvento).path(),
+                              .pastaSaida = amb.pasta("Cancelamento/4. Retorno"),
+                              .envio = {.uf = 35, .ambiente = 2, .versao = "1.00"}},
+                             "400", 1, {AmbienteTransmissao::chaveDeAcesso(35, 400), 2}, r);
             QVERIFY(r.isEmpty());
             conferirMensagem(mensagemDoPasso("TransmitirEvento"), ErroTransmissao, causaEnvio, detalheEnvio, Verifique);
             amb.dialogos.d.clear();
@@ -225,8 +236,10 @@ private slots:
 
             const QString assinadas = amb.pasta("Inutilizacao/2. Assinadas_ATransmitir");
             const QString retornos = amb.pasta("Inutilizacao/3. Retorno");
-            TransmitirInutilizacao(docs.inutilizacao, assinadas, retornos, "4.00", "10", "12", 43, 2, 0, false, false,
-                                   r);
+            PassoServico inutilizacao{
+                .arquivo = docs.inutilizacao, .pastaEntrada = assinadas, .pastaSaida = retornos, .envio = envio};
+            inutilizacao.envio.uf = 43;
+            TransmitirInutilizacao(inutilizacao, "10", "12", {}, r);
             QVERIFY(r.isEmpty());
             conferirMensagem(mensagemDoPasso("TransmitirInutilizacao 43"), ErroTransmissao, causaEnvio, detalheEnvio,
                              Verifique);
@@ -235,8 +248,8 @@ private slots:
                 return;
 
             QString memo;
-            TransmitirInutilizacao(docs.inutilizacao, assinadas, retornos, "4.00", "10", "12", 35, 2, 0, false, false,
-                                   r, &memo);
+            inutilizacao.envio.uf = 35;
+            TransmitirInutilizacao(inutilizacao, "10", "12", {}, r, &memo);
             QVERIFY(r.isEmpty());
             if (excecao)
                 conferirDireta(mensagemDoPasso("TransmitirInutilizacao 35"), causaEnvio, detalheEnvio);
@@ -248,7 +261,10 @@ private slots:
                 return;
 
             const QString status = amb.pasta("StatusServico");
-            ConsultarStatusServico("ConsStatServ.xml", status, status, "4.00", 43, 2, 0, false, false, r);
+            PassoServico consulta{
+                .arquivo = "ConsStatServ.xml", .pastaEntrada = status, .pastaSaida = status, .envio = envio};
+            consulta.envio.uf = 43;
+            ConsultarStatusServico(consulta, r);
             QVERIFY(r.isEmpty());
             conferirMensagem(mensagemDoPasso("ConsultarStatusServico 43"), ErroTransmissao, causaEnvio, detalheEnvio,
                              Verifique);
@@ -256,7 +272,8 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
 
-            ConsultarStatusServico("ConsStatServ.xml", status, status, "4.00", 35, 2, 0, false, false, r, &memo);
+            consulta.envio.uf = 35;
+            ConsultarStatusServico(consulta, r, &memo);
             QVERIFY(r.isEmpty());
             if (excecao)
                 conferirDireta(mensagemDoPasso("ConsultarStatusServico 35"), causaEnvio, detalheEnvio);

@@ -54,8 +54,9 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(PedidoStatus);
         f.close();
-        QCOMPARE(fncNFeStatusServicoPath(pasta + "/ConsStatServ.xml", pasta + "/Retorno_ConsStatServ.xml", 35, 2,
-                                         "4.00", 0, false, false),
+        QCOMPARE(fncNFeStatusServicoPath(
+                     {.entrada = pasta + "/ConsStatServ.xml", .saida = pasta + "/Retorno_ConsStatServ.xml"},
+                     {.uf = 35, .ambiente = 2, .versao = "4.00"}),
                  ArquivoRespostaGravado);
         const QByteArray resposta = readAll(pasta + "/Retorno_ConsStatServ.xml");
         QVERIFY2(resposta.startsWith(Bom + "<?xml version=\"1.0\" encoding=\"utf-8\"?><retConsStatServ"),
@@ -76,7 +77,7 @@ private slots:
         SeletorComThread seletor;
         installSeletorCertificado(&seletor);
         seletor.roteiro.acoes.push_back({0, true, false});
-        const QString resposta = fncNFeRecepcaoEvento(lote, 35, 2, "1.00", 0, false, false);
+        const QString resposta = fncNFeRecepcaoEvento(lote, {.uf = 35, .ambiente = 2, .versao = "1.00"});
         installSeletorCertificado(nullptr);
         QCOMPARE(seletor.threads, QList<QThread *>{QThread::currentThread()});
         QCOMPARE(espera.e.passos(), QStringList{QStringLiteral("Transmitindo evento…")});
@@ -112,7 +113,8 @@ private slots:
             seletor.s.acoes.push_back({0, false, false});
         }
         const qsizetype antes = m_sefaz->exchanges().size();
-        const QString resposta = fncNFeInutilizacao(PedidoStatus, uf, ambiente, "4.00", modo, false, false);
+        const QString resposta = fncNFeInutilizacao(
+            PedidoStatus, {.uf = uf, .ambiente = ambiente, .versao = "4.00", .modoTransmissao = modo});
         QVERIFY2(resposta.startsWith(inicio), qPrintable(resposta));
         QVERIFY(espera.e.passos().isEmpty());
         QCOMPARE(m_sefaz->exchanges().size(), antes);

@@ -43,8 +43,9 @@ class TestServicosNFe : public QObject {
     {
         const QString pasta = amb.pasta("StatusServico");
         escrever(pasta + "/ConsStatServ.xml", PedidoStatus);
-        const int codigo = fncNFeStatusServicoPath(pasta + "/ConsStatServ.xml", pasta + "/Retorno_ConsStatServ.xml", uf,
-                                                   ambiente, "4.00", modo, detalhado, false);
+        const int codigo = fncNFeStatusServicoPath(
+            {.entrada = pasta + "/ConsStatServ.xml", .saida = pasta + "/Retorno_ConsStatServ.xml"},
+            {.uf = uf, .ambiente = ambiente, .versao = "4.00", .modoTransmissao = modo, .detalhado = detalhado});
         resposta = readAll(pasta + "/Retorno_ConsStatServ.xml");
         keepArtifact(pasta + "/Retorno_ConsStatServ.xml", QString("tst_servicosnfe/%1").arg(QTest::currentDataTag()));
         return codigo;
@@ -181,8 +182,9 @@ private slots:
         escrever(amb.pasta("StatusServico") + "/ConsStatServ.xml",
                  Bom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + PedidoStatus + "\r\n");
         const QString pasta = amb.pasta("StatusServico");
-        QCOMPARE(fncNFeStatusServicoPath(pasta + "/ConsStatServ.xml", pasta + "/Retorno_ConsStatServ.xml", 35, 2,
-                                         "4.00", 0, true, false),
+        QCOMPARE(fncNFeStatusServicoPath(
+                     {.entrada = pasta + "/ConsStatServ.xml", .saida = pasta + "/Retorno_ConsStatServ.xml"},
+                     {.uf = 35, .ambiente = 2, .versao = "4.00", .detalhado = true}),
                  0);
         const QByteArray resposta = readAll(pasta + "/Retorno_ConsStatServ.xml");
         const QByteArray envelope =
@@ -232,10 +234,10 @@ private slots:
         const qsizetype antes = m_sefaz->exchanges().size();
         const QString pasta = amb.pasta("StatusServico");
         escrever(pasta + "/pedido.xml", PedidoStatus);
-        const int codigo = inutilizacao ? fncNFeInutilizacaoPath(pasta + "/pedido.xml", pasta + "/retorno.xml", uf,
-                                                                 ambiente, "4.00", modo, false, false)
-                                        : fncNFeStatusServicoPath(pasta + "/pedido.xml", pasta + "/retorno.xml", uf,
-                                                                  ambiente, "4.00", modo, false, false);
+        const ArquivosServico arquivos{.entrada = pasta + "/pedido.xml", .saida = pasta + "/retorno.xml"};
+        const EnvioServico envio{.uf = uf, .ambiente = ambiente, .versao = "4.00", .modoTransmissao = modo};
+        const int codigo =
+            inutilizacao ? fncNFeInutilizacaoPath(arquivos, envio) : fncNFeStatusServicoPath(arquivos, envio);
         QCOMPARE(codigo, ErroNaTransmissao);
         QCOMPARE(QString::fromUtf8(readAll(pasta + "/retorno.xml")), texto);
         QCOMPARE(m_sefaz->exchanges().size(), antes); // nothing was sent
@@ -259,7 +261,7 @@ private slots:
         QCOMPARE(m_sefaz->exchanges().size(), antes);
         // OK with no row, through the direct call: the picker's one reason.
         seletor.s.acoes.push_back({-1, true, false});
-        QCOMPARE(fncNFeStatusServico(PedidoStatus, 35, 2, "4.00", 0, false, false),
+        QCOMPARE(fncNFeStatusServico(PedidoStatus, {.uf = 35, .ambiente = 2, .versao = "4.00"}),
                  Excecao + "Nenhum certificado foi selecionado na lista: escolha o certificado digital do emitente e "
                            "pressione OK.");
         QCOMPARE(m_sefaz->exchanges().size(), antes);
@@ -271,7 +273,7 @@ private slots:
         QFile::remove(amb.programa.file("DefCertificado.res"));
         ScopedSeletor seletor;
         seletor.s.acoes.push_back({0, true, false});
-        const QString resposta = fncNFeStatusServico(PedidoStatus, 35, 2, "4.00", 0, false, false);
+        const QString resposta = fncNFeStatusServico(PedidoStatus, {.uf = 35, .ambiente = 2, .versao = "4.00"});
         QVERIFY2(resposta.startsWith(Declaracao + "<retConsStatServ"), qPrintable(resposta));
         QCOMPARE(seletor.s.exibicoes, 1);
         QCOMPARE(m_sefaz->lastExchange()["errors"].toArray(), QJsonArray());
@@ -283,13 +285,14 @@ private slots:
         const QString pasta = amb.pasta("StatusServico");
         // Missing input: -1, and an older reply is gone.
         escrever(pasta + "/velho.xml", "antigo");
-        QCOMPARE(fncNFeStatusServicoPath(pasta + "/ausente.xml", pasta + "/velho.xml", 35, 2, "4.00", 0, false, false),
+        const EnvioServico envio{.uf = 35, .ambiente = 2, .versao = "4.00"};
+        QCOMPARE(fncNFeStatusServicoPath({.entrada = pasta + "/ausente.xml", .saida = pasta + "/velho.xml"}, envio),
                  ArquivoEntradaInexistente);
         QVERIFY(!QFileInfo::exists(pasta + "/velho.xml"));
         // A reply that cannot be written: -3.
         escrever(pasta + "/ConsStatServ.xml", PedidoStatus);
-        QCOMPARE(fncNFeStatusServicoPath(pasta + "/ConsStatServ.xml", pasta + "/nao/existe/retorno.xml", 35, 2, "4.00",
-                                         0, false, false),
+        QCOMPARE(fncNFeStatusServicoPath(
+                     {.entrada = pasta + "/ConsStatServ.xml", .saida = pasta + "/nao/existe/retorno.xml"}, envio),
                  ExcecaoNaGravacao);
     }
 
@@ -321,7 +324,9 @@ private slots:
         QCOMPARE(fncAssinarXMLPath(pasta + "/Inut_NF_10_12_.xml"), 1);
         m_sefaz->queue("NFeInutilizacao4", QJsonObject{{"xMotivo", "Inutilização de número homologado (teste)"}});
         const QString retorno = amb.pasta("Inutilizacao/3. Retorno") + "/Retorno_Inut_NF_10_12_.xml";
-        QCOMPARE(fncNFeInutilizacaoPath(pasta + "/Inut_NF_10_12_.xml", retorno, 35, 2, "4.00", 0, false, false), 0);
+        QCOMPARE(fncNFeInutilizacaoPath({.entrada = pasta + "/Inut_NF_10_12_.xml", .saida = retorno},
+                                        {.uf = 35, .ambiente = 2, .versao = "4.00"}),
+                 0);
         const QByteArray r = readAll(retorno);
         QVERIFY(r.startsWith(Bom + Declaracao + "<retInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\""));
         QVERIFY(r.contains("<xMotivo>Inutilizacao de numero homologado teste</xMotivo>"));
@@ -339,43 +344,63 @@ private slots:
         QString r = "velho";
         // A signed file with a BOM and LF line breaks: BOM dropped, breaks as CR LF.
         escrever(assinadas + "/NFe_5.xml", Bom + "<?xml version=\"1.0\"?>\n<NFe xmlns=\"x\"><a>1\n2</a></NFe>\n");
-        GerarArquivoLote("5", 12, assinadas, lotes, "042026\\2. Assinadas_ATransmitir\\NFe_5.xml", r);
+        GerarArquivoLote("5", {}, 12, assinadas, lotes, "042026\\2. Assinadas_ATransmitir\\NFe_5.xml", r);
         QCOMPARE(r, "NFeLote_12_NF_5_" + amb.hoje() + ".xml");
         QCOMPARE(readAll(lotes + "/" + r), "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
                                            "<idLote>000000000000012</idLote><indSinc>0</indSinc>"
                                            "<NFe xmlns=\"x\"><a>1\r\n2</a></NFe></enviNFe>");
         // No NFe element, or no file: the message, and nothing written.
         escrever(assinadas + "/vazio.xml", "<outro/>");
-        GerarArquivoLote("6", 13, assinadas, lotes, "vazio.xml", r);
+        GerarArquivoLote("6", {}, 13, assinadas, lotes, "vazio.xml", r);
         QVERIFY(r.isEmpty());
-        GerarArquivoLote("6", 13, assinadas, lotes, "ausente.xml", r);
+        GerarArquivoLote("6", {}, 13, assinadas, lotes, "ausente.xml", r);
         QVERIFY(r.isEmpty());
         QVERIFY(!QFileInfo::exists(lotes + "/NFeLote_13_NF_6_" + amb.hoje() + ".xml"));
         QCOMPARE(amb.dialogos.d.texts(),
                  QStringList({"Erro na geração do lote da NFE!", "Erro na geração do lote da NFE!"}));
         // A batch folder that does not exist: the caller's guard gets an exception.
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 GerarArquivoLote("5", 12, assinadas, lotes + "/nao/existe", "NFe_5.xml", r));
+                                 GerarArquivoLote("5", {}, 12, assinadas, lotes + "/nao/existe", "NFe_5.xml", r));
         // Also when the signed file is missing too: the folder is the first failure.
         amb.dialogos.d.clear();
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 GerarArquivoLote("6", 13, assinadas, lotes + "/nao/existe", "ausente.xml", r));
+                                 GerarArquivoLote("6", {}, 13, assinadas, lotes + "/nao/existe", "ausente.xml", r));
         QVERIFY(r.isEmpty());
         QVERIFY(amb.dialogos.d.shown().empty());
+
+        // The batch carries the key the invoice has: a signed NF-e of another
+        // key (an earlier generation left behind) is refused with both keys,
+        // and no batch is written.
+        const QString antiga = amb.nfeAssinada(35, 7);
+        QVERIFY(!antiga.isEmpty());
+        const QString chaveAntiga = AmbienteTransmissao::chaveDeAcesso(35, 7);
+        const QString chaveAtual = AmbienteTransmissao::chaveDeAcesso(35, 8);
+        GerarArquivoLote("7", {chaveAtual, 2}, 14, assinadas, lotes, antiga, r);
+        QVERIFY(r.isEmpty());
+        QCOMPARE(amb.dialogos.d.texts(), QStringList{"Erro na geração do lote da NFE!\nA NF-e assinada tem a chave \"" +
+                                                     chaveAntiga + "\", e a nota, a chave \"" + chaveAtual + "\"."});
+        QVERIFY(QDir(lotes).entryList({"NFeLote_14_*"}, QDir::Files).isEmpty());
+        // The same file with the invoice's key: the batch is named after it.
+        GerarArquivoLote("7", {chaveAntiga, 2}, 14, assinadas, lotes, antiga, r);
+        QCOMPARE(r, "NFeLote_14_NF_7_" + amb.hoje() + "_" + chaveAntiga + "_homologacao.xml");
     }
 
     void mensagensDosPassos()
     {
         AmbienteTransmissao amb(*m_sefaz);
         const QString assinada = amb.nfeAssinada(35, 200);
+        const IdentidadeDocumento nota{AmbienteTransmissao::chaveDeAcesso(35, 200), 2};
         QString lote, r;
-        GerarArquivoLote("200", 1, amb.pasta("2. Assinadas_ATransmitir"), amb.pasta("2.1 Lote"), assinada, lote);
+        GerarArquivoLote("200", nota, 1, amb.pasta("2. Assinadas_ATransmitir"), amb.pasta("2.1 Lote"), assinada, lote);
         QVERIFY(!lote.isEmpty());
         amb.dialogos.d.clear();
 
         m_sefaz->queue("NFeAutorizacao4", QJsonObject{{"transport", "http404"}});
-        TransmitirLote(lote, amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas"), "200", "4.00", 35, 2, 0, false, false,
-                       r);
+        const PassoServico envioLote{.arquivo = lote,
+                                     .pastaEntrada = amb.pasta("2.1 Lote"),
+                                     .pastaSaida = amb.pasta("3. Transmitidas"),
+                                     .envio = {.uf = 35, .ambiente = 2, .versao = "4.00"}};
+        TransmitirLote(envioLote, "200", nota, r);
         QVERIFY(r.isEmpty());
         QCOMPARE(amb.dialogos.d.shown().size(), size_t(1));
         QCOMPARE(amb.dialogos.d.shown()[0].kind, "messageBox");
@@ -391,12 +416,12 @@ private slots:
                     .startsWith(Excecao.toUtf8()));
         amb.dialogos.d.clear();
 
-        TransmitirLote("ausente.xml", amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas"), "200", "4.00", 35, 2, 0,
-                       false, false, r);
+        PassoServico ausente = envioLote;
+        ausente.arquivo = "ausente.xml";
+        TransmitirLote(ausente, "200", nota, r);
         QVERIFY(r.isEmpty());
         // An invoice number that would leave the folder is refused.
-        TransmitirLote(lote, amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas"), "../../200", "4.00", 35, 2, 0, false,
-                       false, r);
+        TransmitirLote(envioLote, "../../200", nota, r);
         QVERIFY(r.isEmpty());
         QCOMPARE(amb.dialogos.d.texts(), QStringList({"Arquivo xml inexistente!", "Erro na transmissão da NFE!"}));
         amb.dialogos.d.clear();
@@ -408,10 +433,14 @@ private slots:
                                                      "</consReciNFe>");
         const QString saida = amb.programa.path() + "/arquivos/novo/5. Retorno/";
         m_sefaz->queue("NFeRetAutorizacao4", QJsonObject{{"transport", "drop"}});
-        ConsultarRecibo("ConsReciNFe_1_x.xml", consultas, saida, "200", {}, "4.00", 35, 2, 0, true, false, r);
+        const EnvioServico detalhado{.uf = 35, .ambiente = 2, .versao = "4.00", .detalhado = true};
+        ConsultarRecibo(
+            {.arquivo = "ConsReciNFe_1_x.xml", .pastaEntrada = consultas, .pastaSaida = saida, .envio = detalhado},
+            "200", {}, r);
         QVERIFY(r.isEmpty());
         QVERIFY(QFileInfo(saida).isDir());
-        ConsultarRecibo("ausente.xml", consultas, saida, "200", {}, "4.00", 35, 2, 0, true, false, r);
+        ConsultarRecibo({.arquivo = "ausente.xml", .pastaEntrada = consultas, .pastaSaida = saida, .envio = detalhado},
+                        "200", {}, r);
         QVERIFY2(matchesGlobs(amb.dialogos.d.texts(),
                               {"Erro durante a transmissao\rCausa: A conexão com https://127.0.0.1:*/SP/2/"
                                "NFeRetAutorizacao4 foi encerrada sem resposta completa\rDetalhe: *",

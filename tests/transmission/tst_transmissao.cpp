@@ -113,8 +113,9 @@ private slots:
                                .arg(uf)
                                .toUtf8());
         pedidoStatus.close();
-        QCOMPARE(fncNFeStatusServicoPath(status + "/ConsStatServ.xml", status + "/Retorno_ConsStatServ.xml", uf, 2,
-                                         "4.00", 0, false, false),
+        QCOMPARE(fncNFeStatusServicoPath(
+                     {.entrada = status + "/ConsStatServ.xml", .saida = status + "/Retorno_ConsStatServ.xml"},
+                     {.uf = uf, .ambiente = 2, .versao = "4.00"}),
                  0);
         QCOMPARE(AbrirDocumentoRetConsStatServ(status + "/Retorno_ConsStatServ.xml")->Get_cStat(), "107");
 
@@ -124,7 +125,8 @@ private slots:
         QVERIFY(!assinada.isEmpty());
         keepArtifact(amb.pasta("2. Assinadas_ATransmitir") + "/" + assinada, artefatos);
         QString lote;
-        GerarArquivoLote("123", 7, amb.pasta("2. Assinadas_ATransmitir"), amb.pasta("2.1 Lote") + "/", assinada, lote);
+        GerarArquivoLote("123", {chave, 2}, 7, amb.pasta("2. Assinadas_ATransmitir"), amb.pasta("2.1 Lote") + "/",
+                         assinada, lote);
         // Every name of the invoice carries its key and environment.
         const QString marca = "_" + chave + "_homologacao";
         QCOMPARE(lote, "NFeLote_7_NF_123_" + amb.hoje() + marca + ".xml");
@@ -140,9 +142,14 @@ private slots:
         keepArtifact(amb.pasta("2.1 Lote") + "/" + lote, artefatos);
 
         // Authorisation: 103 with nRec.
+        const IdentidadeDocumento nota{chave, 2};
+        const EnvioServico envio{.uf = uf, .ambiente = 2, .versao = "4.00"};
         QString retorno;
-        TransmitirLote(lote, amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas") + "/", "123", "4.00", uf, 2, 0, false,
-                       false, retorno);
+        TransmitirLote({.arquivo = lote,
+                        .pastaEntrada = amb.pasta("2.1 Lote"),
+                        .pastaSaida = amb.pasta("3. Transmitidas") + "/",
+                        .envio = envio},
+                       "123", nota, retorno);
         QCOMPARE(retorno, "RetornoNFe_123_" + amb.hoje() + marca + ".xml");
         const QString arquivoRetorno = amb.pasta("3. Transmitidas") + "/" + retorno;
         keepArtifact(arquivoRetorno, artefatos);
@@ -158,7 +165,6 @@ private slots:
         QCOMPARE(nRec.left(2).toInt(), uf);
 
         // Receipt query request, as the return step builds it.
-        const IdentidadeDocumento nota{chave, 2};
         const QString nomeConsulta = NomeArquivoConsultaRecibo(nRec, amb.relogio.now().date(), nota);
         QCOMPARE(nomeConsulta, "ConsReciNFe_" + nRec + "_" + amb.hoje() + marca + ".xml");
         auto cons = CriarDocumentoConsReciNFe();
@@ -173,8 +179,13 @@ private slots:
         m_sefaz->queue("NFeRetAutorizacao4", QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"100"}}});
         const QString saida = amb.pasta("5. Retorno") + "/";
         QString consulta;
-        ConsultarRecibo(nomeConsulta, amb.pasta("4. Consulta"), saida, "123", nota, "4.00", uf, 2, 0, true, false,
-                        consulta);
+        EnvioServico envioDetalhado = envio;
+        envioDetalhado.detalhado = true;
+        const PassoServico passoConsulta{.arquivo = nomeConsulta,
+                                         .pastaEntrada = amb.pasta("4. Consulta"),
+                                         .pastaSaida = saida,
+                                         .envio = envioDetalhado};
+        ConsultarRecibo(passoConsulta, "123", nota, consulta);
         QCOMPARE(consulta, "RetornoConsReciNFe_123_" + amb.hoje() + marca + ".xml");
         const QByteArray envelope =
             MontarEnvelopeSoap(Wsdl + "NFeRetAutorizacao4",
@@ -187,8 +198,7 @@ private slots:
         QVERIFY(detalhado.endsWith("</env:Envelope>\r\n"));
         QVERIFY(detalhado.contains("<cStat>105</cStat>"));
 
-        ConsultarRecibo(nomeConsulta, amb.pasta("4. Consulta"), saida, "123", nota, "4.00", uf, 2, 0, true, false,
-                        consulta);
+        ConsultarRecibo(passoConsulta, "123", nota, consulta);
         QCOMPARE(consulta, "RetornoConsReciNFe_123_" + amb.hoje() + marca + ".xml");
         detalhado = readAll(saida + consulta);
         keepArtifact(saida + consulta, artefatos);
@@ -206,8 +216,9 @@ private slots:
 
         // Without the detailed flag the reply is the answer alone and opens as a document.
         m_sefaz->queue("NFeRetAutorizacao4", QJsonObject{{"cStat", "104"}, {"prot", QJsonArray{"100"}}});
-        ConsultarRecibo(nomeConsulta, amb.pasta("4. Consulta"), saida, "123", nota, "4.00", uf, 2, 0, false, false,
-                        consulta);
+        ConsultarRecibo(
+            {.arquivo = nomeConsulta, .pastaEntrada = amb.pasta("4. Consulta"), .pastaSaida = saida, .envio = envio},
+            "123", nota, consulta);
         const QByteArray curto = readAll(saida + consulta);
         QVERIFY(curto.startsWith(Bom + Declaracao + "<retConsReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\""));
         auto rec = AbrirDocumentoRetConsReciNFe(saida + consulta);
@@ -222,7 +233,9 @@ private slots:
         QVERIFY(!loteEvento.isEmpty());
         keepArtifact(loteEvento, artefatos);
         const QString retornoEvento = amb.pasta("Cancelamento/4. Retorno") + "/CCe_NF_123_" + amb.hoje() + "_.xml";
-        QCOMPARE(fncNFeRecepcaoEventoPath(loteEvento, retornoEvento, uf, 2, "1.00", 0, false, false), 0);
+        QCOMPARE(fncNFeRecepcaoEventoPath({.entrada = loteEvento, .saida = retornoEvento},
+                                          {.uf = uf, .ambiente = 2, .versao = "1.00"}),
+                 0);
         keepArtifact(retornoEvento, artefatos);
         auto ev = AbrirDocumentoRetEnvEvento(retornoEvento);
         QCOMPARE(ev->Get_cStat(), "128");
@@ -287,11 +300,17 @@ private slots:
         QString chave;
         const QString assinada = amb.nfeAssinada(35, 300, &chave);
         QString lote, retorno;
-        GerarArquivoLote("300", 3, amb.pasta("2. Assinadas_ATransmitir"), amb.pasta("2.1 Lote"), assinada, lote);
+        GerarArquivoLote("300", {chave, 2}, 3, amb.pasta("2. Assinadas_ATransmitir"), amb.pasta("2.1 Lote"), assinada,
+                         lote);
         if (!autorizacao.isEmpty())
             m_sefaz->queue("NFeAutorizacao4", autorizacao);
-        TransmitirLote(lote, amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas"), "300", "4.00", 35, 2, 0, false, false,
-                       retorno);
+        const IdentidadeDocumento nota{chave, 2};
+        const EnvioServico envio{.uf = 35, .ambiente = 2, .versao = "4.00"};
+        TransmitirLote({.arquivo = lote,
+                        .pastaEntrada = amb.pasta("2.1 Lote"),
+                        .pastaSaida = amb.pasta("3. Transmitidas"),
+                        .envio = envio},
+                       "300", nota, retorno);
         QVERIFY(!retorno.isEmpty());
         auto ret = AbrirDocumentoRetEnviNFe(amb.pasta("3. Transmitidas") + "/" + retorno);
         if (cStatProtocolo.isEmpty()) {
@@ -300,7 +319,6 @@ private slots:
             return;
         }
         const QString nRec = ret->Get_infRec()->Get_nRec();
-        const IdentidadeDocumento nota{chave, 2};
         const QString nome = NomeArquivoConsultaRecibo(nRec, amb.relogio.now().date(), nota);
         QVERIFY(!nome.isEmpty());
         auto cons = CriarDocumentoConsReciNFe();
@@ -310,8 +328,11 @@ private slots:
         cons->OwnerDocument()->SaveToFile(amb.pasta("4. Consulta") + "/" + nome);
         m_sefaz->queue("NFeRetAutorizacao4", recibo);
         QString consulta;
-        ConsultarRecibo(nome, amb.pasta("4. Consulta"), amb.pasta("5. Retorno"), "300", nota, "4.00", 35, 2, 0, false,
-                        false, consulta);
+        ConsultarRecibo({.arquivo = nome,
+                         .pastaEntrada = amb.pasta("4. Consulta"),
+                         .pastaSaida = amb.pasta("5. Retorno"),
+                         .envio = envio},
+                        "300", nota, consulta);
         QVERIFY(!consulta.isEmpty());
         auto rec = AbrirDocumentoRetConsReciNFe(amb.pasta("5. Retorno") + "/" + consulta);
         QCOMPARE(rec->Get_cStat(), cStatLote);
@@ -328,18 +349,21 @@ private slots:
         const QString assinada = amb.nfeAssinada(35, 124);
         QVERIFY(!assinada.isEmpty());
         QString lote;
-        GerarArquivoLote("124", 8, amb.pasta("2. Assinadas_ATransmitir"), amb.pasta("2.1 Lote"), assinada, lote);
+        const IdentidadeDocumento nota{AmbienteTransmissao::chaveDeAcesso(35, 124), 2};
+        GerarArquivoLote("124", nota, 8, amb.pasta("2. Assinadas_ATransmitir"), amb.pasta("2.1 Lote"), assinada, lote);
         QVERIFY(!lote.isEmpty());
         m_sefaz->queue("NFeAutorizacao4", QJsonObject{{"cStat", "103"}, {"nRec", "../../../../evil"}});
         QString retorno;
-        TransmitirLote(lote, amb.pasta("2.1 Lote"), amb.pasta("3. Transmitidas"), "124", "4.00", 35, 2, 0, false, false,
-                       retorno);
+        TransmitirLote({.arquivo = lote,
+                        .pastaEntrada = amb.pasta("2.1 Lote"),
+                        .pastaSaida = amb.pasta("3. Transmitidas"),
+                        .envio = {.uf = 35, .ambiente = 2, .versao = "4.00"}},
+                       "124", nota, retorno);
         QVERIFY(!retorno.isEmpty());
         const QString nRec =
             AbrirDocumentoRetEnviNFe(amb.pasta("3. Transmitidas") + "/" + retorno)->Get_infRec()->Get_nRec();
         QCOMPARE(nRec, "../../../../evil");
         QVERIFY(!nRecValido(nRec));
-        const IdentidadeDocumento nota{AmbienteTransmissao::chaveDeAcesso(35, 124), 2};
         QCOMPARE(NomeArquivoConsultaRecibo(nRec, amb.relogio.now().date(), nota), QString());
         QCOMPARE(NomeArquivoConsultaRecibo("35100000000001x", amb.relogio.now().date(), nota), QString());
         // A line break after the digits is no digit either.

@@ -178,9 +178,9 @@ public:
         return passosReais().assinar(pasta, nome, numero);
     }
     QString gerarLote(const QString &numero, int lote, const QString &pastaAssinada, const QString &pastaLote,
-                      const QString &nome) override
+                      const QString &nome, const EnvioNFe &envio) override
     {
-        return passosReais().gerarLote(numero, lote, pastaAssinada, pastaLote, nome);
+        return passosReais().gerarLote(numero, lote, pastaAssinada, pastaLote, nome, envio);
     }
     QString transmitir(const QString &nome, const QString &pastaEntrada, const QString &pastaSaida,
                        const QString &numero, const EnvioNFe &envio) override

@@ -203,11 +203,27 @@ QList<ListCell> listCells(ReportText &fitter, const ReportElement &e, const Repo
     return cells;
 }
 
-// Walks page `index` element by element, row bands and lists expanded.
-template <class Visit>
-void walkPage(ReportText &fitter, FlowTexts &flows, const ReportLayout &layout, const ReportParameters &params,
-              const ReportPage &page, int pageNumber, int pageCount, Visit &&visit)
+// One page to walk and what its elements are resolved against.
+struct PageWalk {
+    ReportText &fitter;
+    FlowTexts &flows;
+    const ReportLayout &layout;
+    const ReportParameters &params;
+    const ReportPage &page;
+    int pageNumber = 1;
+    int pageCount = 1;
+};
+
+// Walks the page element by element, row bands and lists expanded.
+template <class Visit> void walkPage(const PageWalk &walk, Visit &&visit)
 {
+    ReportText &fitter = walk.fitter;
+    FlowTexts &flows = walk.flows;
+    const ReportLayout &layout = walk.layout;
+    const ReportParameters &params = walk.params;
+    const ReportPage &page = walk.page;
+    const int pageNumber = walk.pageNumber;
+    const int pageCount = walk.pageCount;
     const ReportDefinition *def = layout.report(page.report);
     if (!def)
         return;
@@ -621,7 +637,13 @@ void ReportDocument::drawPage(int index, ReportCanvas &canvas) const
     if (index < 0 || index >= m_pages.size())
         return;
     Painter out(canvas, *m_text, m_deviceFonts);
-    walkPage(*m_text, flows(), m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(),
+    walkPage({.fitter = *m_text,
+              .flows = flows(),
+              .layout = m_layout,
+              .params = m_parameters,
+              .page = m_pages.at(index),
+              .pageNumber = index + 1,
+              .pageCount = pageCount()},
              [&](const Item &item) {
                  const ReportElement &e = *item.element;
                  switch (e.kind) {
@@ -714,7 +736,13 @@ QStringList ReportDocument::pageTexts(int index) const
     QStringList texts;
     if (index < 0 || index >= m_pages.size())
         return texts;
-    walkPage(*m_text, flows(), m_layout, m_parameters, m_pages.at(index), index + 1, pageCount(),
+    walkPage({.fitter = *m_text,
+              .flows = flows(),
+              .layout = m_layout,
+              .params = m_parameters,
+              .page = m_pages.at(index),
+              .pageNumber = index + 1,
+              .pageCount = pageCount()},
              [&](const Item &item) {
                  const auto kind = item.element->kind;
                  if ((kind == ReportElement::Kind::Text || kind == ReportElement::Kind::Field ||

@@ -10,6 +10,15 @@ class IBTransaction;
 
 // Small pieces shared by the event, voiding and status steps.
 
+// A sending step: the request (`pastaEntrada` + the name part of `arquivo`),
+// the folder its reply goes to, and how the message goes.
+struct PassoServico {
+    QString arquivo;
+    QString pastaEntrada;
+    QString pastaSaida;
+    EnvioServico envio;
+};
+
 // The name part of a file name that may carry a Windows or a POSIX folder.
 QString parteNomeArquivo(const QString &nome);
 

@@ -289,15 +289,22 @@ ResultadoEvento processar(Tipo tipo, IBTransaction &transacao, int codPedidos, c
     if (!criarPastas({pastaAssinar}))
         return resultado;
 
-    // The event document.
+    // The event document; its files carry the invoice's key and environment.
+    const IdentidadeDocumento identidade{nota.chaveNFe, nota.tpAmb};
+    const EventoNota evento{.nota = nota,
+                            .momento = momento,
+                            .tipoEvento = config.tipoEvento,
+                            .versao = config.versao,
+                            .descricao = config.descricao};
     QString arquivo;
     if (tipo == Tipo::Carta)
-        GerarXmlCartaCorrecao(nota, sequencia, momento, config.tipoEvento, config.versao, config.descricao, texto,
-                              config.condicoes[0], config.condicoes[1], config.condicoes[2], config.condicoes[3],
-                              config.condicoes[4], pastaAssinar, arquivo);
+        GerarXmlCartaCorrecao(evento, sequencia,
+                              {.correcao = texto,
+                               .condicoes = {config.condicoes[0], config.condicoes[1], config.condicoes[2],
+                                             config.condicoes[3], config.condicoes[4]}},
+                              pastaAssinar, arquivo);
     else
-        GerarXmlCancelamento(nota, momento, config.tipoEvento, config.versao, config.descricao,
-                             nota.numeroProtocolo.trimmed(), texto, pastaAssinar, arquivo);
+        GerarXmlCancelamento(evento, nota.numeroProtocolo.trimmed(), texto, pastaAssinar, arquivo);
     if (arquivo.isEmpty()) {
         falhaDePasso(p.erroGerar);
         return resultado;
@@ -334,11 +341,17 @@ ResultadoEvento processar(Tipo tipo, IBTransaction &transacao, int codPedidos, c
         RetainingGuard contador(transacao);
         const QString numeroLote =
             QString::number(avancarContadorEmitente(transacao, ContadorEmitente::LoteEvento, nota.codEmitente));
+        const LoteEvento pedido{.lote = numeroLote,
+                                .versao = config.versao,
+                                .pastaAssinada = pastaAssinadas,
+                                .pastaLote = pastaLote,
+                                .arquivoAssinado = arquivo,
+                                .numeroNota = nota.numeroNota,
+                                .identidade = identidade};
         if (tipo == Tipo::Carta)
-            GerarLoteCartaCorrecao(numeroLote, config.versao, pastaAssinadas, pastaLote, arquivo, nota.numeroNota,
-                                   lote);
+            GerarLoteCartaCorrecao(pedido, lote);
         else
-            GerarLoteCancelamento(numeroLote, config.versao, pastaAssinadas, pastaLote, arquivo, nota.numeroNota, lote);
+            GerarLoteCancelamento(pedido, lote);
         if (lote.isEmpty()) {
             if (const QString motivo = outraEstacaoAgiu(transacao, nota, tipo); !motivo.isEmpty())
                 dialogs().showMessage(motivo);
@@ -352,8 +365,15 @@ ResultadoEvento processar(Tipo tipo, IBTransaction &transacao, int codPedidos, c
     if (!criarPastas({pastaRetorno}))
         return resultado;
     QString retorno;
-    TransmitirEvento(lote, pastaLote, pastaRetorno, config.versao, nota.numeroNota, sequencia, nota.codUfEmitente,
-                     nota.tpAmb, config.modoTransmissao, config.detalhado, false, retorno);
+    TransmitirEvento({.arquivo = lote,
+                      .pastaEntrada = pastaLote,
+                      .pastaSaida = pastaRetorno,
+                      .envio = {.uf = nota.codUfEmitente,
+                                .ambiente = nota.tpAmb,
+                                .versao = config.versao,
+                                .modoTransmissao = config.modoTransmissao,
+                                .detalhado = config.detalhado}},
+                     nota.numeroNota, sequencia, identidade, retorno);
     if (retorno.isEmpty()) {
         falhaDePasso(p.erroTransmitir);
         return resultado;

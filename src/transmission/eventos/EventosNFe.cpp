@@ -60,9 +60,9 @@ bool salvar(IXMLDocument &documento, const QString &destino, const QString &falh
     }
 }
 
-void gerarLote(const char *prefixo, const QString &lote, const QString &versao, const QString &pastaAssinada,
-               const QString &pastaLote, const QString &arquivoAssinado, const QString &numeroNota, QString &resultado)
+void gerarLote(const char *prefixo, const LoteEvento &pedido, QString &resultado)
 {
+    const auto &[lote, versao, pastaAssinada, pastaLote, arquivoAssinado, numeroNota, identidade] = pedido;
     resultado.clear();
     if (!QFileInfo(pastaLote).isDir())
         throw std::runtime_error(QStringLiteral("Não foi possível gravar o lote do evento: a pasta %1 não existe")
@@ -90,8 +90,7 @@ void gerarLote(const char *prefixo, const QString &lote, const QString &versao, 
     texto += evento;
     texto += "</envEvento>";
 
-    // Named after the invoice of the event it carries.
-    const QString nome = NomeLoteEvento(prefixo, lote, numeroNota, agora().date(), identidadeDoDocumento(evento));
+    const QString nome = NomeLoteEvento(prefixo, lote, numeroNota, agora().date(), identidade);
     QString erro;
     const QString destino = caminho(pastaLote, nome);
     if (!writeFileAtomically(destino, texto, &erro))
@@ -107,22 +106,22 @@ QString IdEvento(const QString &tipoEvento, const QString &chave, int sequencia)
     return QStringLiteral("ID") + tipoEvento + chave + QStringLiteral("%1").arg(sequencia, 2, 10, QLatin1Char('0'));
 }
 
-void GerarXmlCartaCorrecao(const NotaEvento &nota, int sequencia, const QDateTime &momento, const QString &tipoEvento,
-                           const QString &versao, const QString &descricao, const QString &correcao,
-                           const QString &condicao1, const QString &condicao2, const QString &condicao3,
-                           const QString &condicao4, const QString &condicao5, const QString &pasta, QString &resultado)
+void GerarXmlCartaCorrecao(const EventoNota &dados, int sequencia, const TextoCartaCorrecao &carta,
+                           const QString &pasta, QString &resultado)
 {
     resultado.clear();
+    const NotaEvento &nota = dados.nota;
+    const QDateTime &momento = dados.momento;
     const std::shared_ptr<IXMLTEvento> evento = CriarDocumentoEventoCCe();
     evento->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
-    evento->Set_versao(versao);
+    evento->Set_versao(dados.versao);
     const auto inf = evento->Get_infEvento();
-    preencherCabecalho(*inf, nota, momento, tipoEvento, sequencia, versao);
+    preencherCabecalho(*inf, nota, momento, dados.tipoEvento, sequencia, dados.versao);
     const auto det = inf->Get_detEvento();
-    det->Set_versao(versao);
-    det->Set_descEvento(descricao);
-    det->Set_xCorrecao(correcao);
-    det->Set_xCondUso(QStringList{condicao1, condicao2, condicao3, condicao4, condicao5}.join(QLatin1Char(' ')));
+    det->Set_versao(dados.versao);
+    det->Set_descEvento(dados.descricao);
+    det->Set_xCorrecao(carta.correcao);
+    det->Set_xCondUso(QStringList(carta.condicoes.begin(), carta.condicoes.end()).join(QLatin1Char(' ')));
 
     if (!parteNomeSegura(nota.numeroNota)) {
         dialogs().showMessage(textoDataHora(agora()) + QStringLiteral(" - Erro ao Salvar Carta de Correção!"));
@@ -134,19 +133,20 @@ void GerarXmlCartaCorrecao(const NotaEvento &nota, int sequencia, const QDateTim
         resultado = nome;
 }
 
-void GerarXmlCancelamento(const NotaEvento &nota, const QDateTime &momento, const QString &tipoEvento,
-                          const QString &versao, const QString &descricao, const QString &protocolo,
-                          const QString &justificativa, const QString &pasta, QString &resultado)
+void GerarXmlCancelamento(const EventoNota &dados, const QString &protocolo, const QString &justificativa,
+                          const QString &pasta, QString &resultado)
 {
     resultado.clear();
+    const NotaEvento &nota = dados.nota;
+    const QDateTime &momento = dados.momento;
     const std::shared_ptr<IXMLTEvento_Canc> evento = CriarDocumentoEventoCancNFe();
     evento->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
-    evento->Set_versao(versao);
+    evento->Set_versao(dados.versao);
     const auto inf = evento->Get_infEvento();
-    preencherCabecalho(*inf, nota, momento, tipoEvento, 1, versao);
+    preencherCabecalho(*inf, nota, momento, dados.tipoEvento, 1, dados.versao);
     const auto det = inf->Get_detEvento();
-    det->Set_versao(versao);
-    det->Set_descEvento(descricao);
+    det->Set_versao(dados.versao);
+    det->Set_descEvento(dados.descricao);
     det->Set_nProt(protocolo);
     det->Set_xJust(justificativa);
 
@@ -159,42 +159,34 @@ void GerarXmlCancelamento(const NotaEvento &nota, const QDateTime &momento, cons
         resultado = nome;
 }
 
-void GerarLoteCartaCorrecao(const QString &lote, const QString &versao, const QString &pastaAssinada,
-                            const QString &pastaLote, const QString &arquivoAssinado, const QString &numeroNota,
-                            QString &resultado)
+void GerarLoteCartaCorrecao(const LoteEvento &pedido, QString &resultado)
 {
-    gerarLote("CCeLote_", lote, versao, pastaAssinada, pastaLote, arquivoAssinado, numeroNota, resultado);
+    gerarLote("CCeLote_", pedido, resultado);
 }
 
-void GerarLoteCancelamento(const QString &lote, const QString &versao, const QString &pastaAssinada,
-                           const QString &pastaLote, const QString &arquivoAssinado, const QString &numeroNota,
-                           QString &resultado)
+void GerarLoteCancelamento(const LoteEvento &pedido, QString &resultado)
 {
-    gerarLote("CancelamentoLote_", lote, versao, pastaAssinada, pastaLote, arquivoAssinado, numeroNota, resultado);
+    gerarLote("CancelamentoLote_", pedido, resultado);
 }
 
-void TransmitirEvento(const QString &arquivoLote, const QString &pastaEntrada, const QString &pastaSaida,
-                      const QString &versao, const QString &numeroNota, int sequencia, int uf, int ambiente,
-                      int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido, QString &resultado)
+void TransmitirEvento(const PassoServico &passo, const QString &numeroNota, int sequencia,
+                      const IdentidadeDocumento &identidade, QString &resultado)
 {
     resultado.clear();
-    const QString entrada = caminho(pastaEntrada, parteNomeArquivo(arquivoLote));
+    const QString entrada = caminho(passo.pastaEntrada, parteNomeArquivo(passo.arquivo));
     if (!QFileInfo(entrada).isFile()) {
         dialogs().showMessage(QStringLiteral("Arquivo xml inexistente!"));
         return;
     }
-    // Named after the invoice of the event in the batch.
-    const std::optional<QByteArray> lote = lerTextoUtf8(entrada);
-    const QString nomeRetorno = NomeRetornoEvento(numeroNota, agora().date(), sequencia,
-                                                  lote ? identidadeDoDocumento(*lote) : IdentidadeDocumento{});
+    const QString nomeRetorno = NomeRetornoEvento(numeroNota, agora().date(), sequencia, identidade);
     if (!parteNomeSegura(numeroNota)) {
         dialogs().showMessage(QStringLiteral("Erro no Retorno da Carta de Correção!"));
         return;
     }
     BusyCursor ampulheta;
     CausaFalha causa;
-    const int codigo = fncNFeRecepcaoEventoPath(entrada, caminho(pastaSaida, nomeRetorno), uf, ambiente, versao,
-                                                modoTransmissao, detalhado, ignorarCertificadoInvalido, &causa);
+    const int codigo = fncNFeRecepcaoEventoPath(
+        {.entrada = entrada, .saida = caminho(passo.pastaSaida, nomeRetorno), .causa = &causa}, passo.envio);
     if (codigo == ArquivoRespostaGravado)
         resultado = nomeRetorno;
     else

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "transmission/comum/NomesArquivos.h"
+#include "transmission/comum/PassosComuns.h"
 
 #include <QDateTime>
 #include <QString>
+
+#include <array>
 
 // The correction-letter and cancellation events: the event document, its
 // batch and its transmission, each reading one file and writing the next.
@@ -31,45 +34,63 @@ struct NotaEvento {
 // The event Id: "ID" + event type + access key + sequence as two digits.
 QString IdEvento(const QString &tipoEvento, const QString &chave, int sequencia);
 
+// What every event document of an invoice carries: the invoice, the moment
+// (dated with this machine's UTC offset of that moment), the event type, the
+// layout version and the event's description.
+struct EventoNota {
+    NotaEvento nota;
+    QDateTime momento;
+    QString tipoEvento;
+    QString versao;
+    QString descricao;
+};
+
+// The text of a correction letter: the correction and the five pieces of the
+// conditions of use, joined with one blank each.
+struct TextoCartaCorrecao {
+    QString correcao;
+    std::array<QString, 5> condicoes;
+};
+
 // The correction letter with sequence `sequencia` (the invoice's nSeqEvento +
-// 1), dated `momento` with this machine's UTC offset of that moment, saved as
-// "CCe_NF_<nota>_<ddmmyyyy>_<sequencia>.xml" in `pasta`. The five condition
-// pieces are joined with one blank each. A failure to save shows the date
-// and time and " - Erro ao Salvar Carta de Correção!".
-void GerarXmlCartaCorrecao(const NotaEvento &nota, int sequencia, const QDateTime &momento, const QString &tipoEvento,
-                           const QString &versao, const QString &descricao, const QString &correcao,
-                           const QString &condicao1, const QString &condicao2, const QString &condicao3,
-                           const QString &condicao4, const QString &condicao5, const QString &pasta,
-                           QString &resultado);
+// 1), saved as "CCe_NF_<nota>_<ddmmyyyy>_<sequencia>.xml" in `pasta`. A
+// failure to save shows the date and time and " - Erro ao Salvar Carta de
+// Correção!".
+void GerarXmlCartaCorrecao(const EventoNota &evento, int sequencia, const TextoCartaCorrecao &carta,
+                           const QString &pasta, QString &resultado);
 
 // The cancellation (always sequence 1) of the invoice with protocol
 // `protocolo`, saved as "Cancelamento_NF_<nota>_<ddmmyyyy>_1.xml" in `pasta`.
 // A failure to save shows the date and time and " - Erro ao Salvar Cancelamento!".
-void GerarXmlCancelamento(const NotaEvento &nota, const QDateTime &momento, const QString &tipoEvento,
-                          const QString &versao, const QString &descricao, const QString &protocolo,
-                          const QString &justificativa, const QString &pasta, QString &resultado);
+void GerarXmlCancelamento(const EventoNota &evento, const QString &protocolo, const QString &justificativa,
+                          const QString &pasta, QString &resultado);
 
 // The event batch: envEvento with `versao`, idLote (15 digits) and the signed
 // event as it stands in its file (`pastaAssinada` + name part of
 // `arquivoAssinado`), from "<evento" to "</evento>", byte for byte, with
 // nothing between the tags (the authorities refuse edit characters there).
-// Names "CCeLote_<lote>_NF_<nota>_<ddmmyyyy>.xml" and
-// "CancelamentoLote_<lote>_NF_<nota>_<ddmmyyyy>.xml" in `pastaLote`. A signed
+// Names "CCeLote_<lote>_NF_<nota>_<ddmmyyyy>" and
+// "CancelamentoLote_<lote>_NF_<nota>_<ddmmyyyy>" + the mark of `identidade`
+// (the invoice's key and environment) + ".xml" in `pastaLote`. A signed
 // file that is missing or holds no event: "Erro na geração do lote da
 // evento!". A batch folder that does not exist, or a batch that cannot be
 // written, throws std::runtime_error.
-void GerarLoteCartaCorrecao(const QString &lote, const QString &versao, const QString &pastaAssinada,
-                            const QString &pastaLote, const QString &arquivoAssinado, const QString &numeroNota,
-                            QString &resultado);
-void GerarLoteCancelamento(const QString &lote, const QString &versao, const QString &pastaAssinada,
-                           const QString &pastaLote, const QString &arquivoAssinado, const QString &numeroNota,
-                           QString &resultado);
+struct LoteEvento {
+    QString lote;
+    QString versao;
+    QString pastaAssinada;
+    QString pastaLote;
+    QString arquivoAssinado;
+    QString numeroNota;
+    IdentidadeDocumento identidade;
+};
+void GerarLoteCartaCorrecao(const LoteEvento &pedido, QString &resultado);
+void GerarLoteCancelamento(const LoteEvento &pedido, QString &resultado);
 
-// Sends the batch (`pastaEntrada` + name part of `arquivoLote`) to the event
-// service. The reply goes to `pastaSaida` +
-// "CCe_NF_<nota>_<ddmmyyyy>_<sequencia>.xml" (both event kinds; the sequence
-// keeps two letters of one day apart). Messages: "Arquivo xml inexistente!"
-// when the batch is missing, the boxes of the service codes -3, -2, -1.
-void TransmitirEvento(const QString &arquivoLote, const QString &pastaEntrada, const QString &pastaSaida,
-                      const QString &versao, const QString &numeroNota, int sequencia, int uf, int ambiente,
-                      int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido, QString &resultado);
+// Sends the batch (`passo.arquivo`) to the event service. The reply goes to
+// `passo.pastaSaida` + "CCe_NF_<nota>_<ddmmyyyy>_<sequencia>" + the mark of
+// `identidade` + ".xml" (both event kinds; the sequence keeps two letters of
+// one day apart). Messages: "Arquivo xml inexistente!" when the batch is
+// missing, the boxes of the service codes -3, -2, -1.
+void TransmitirEvento(const PassoServico &passo, const QString &numeroNota, int sequencia,
+                      const IdentidadeDocumento &identidade, QString &resultado);

@@ -18,10 +18,9 @@ QString CalcularDigitoChave(const QString &digitos)
     return QString::number(resto < 2 ? 0 : 11 - resto);
 }
 
-QString MontarChaveAcesso(const QString &codigoUf, const QString &anoMes, const QString &cnpj, const QString &modelo,
-                          const QString &serie, const QString &numero, const QString &tipoEmissao,
-                          const QString &codigoNumerico, bool comDigito)
+QString MontarChaveAcesso(const CamposChave &c, bool comDigito)
 {
-    const QString chave = codigoUf + anoMes + cnpj + modelo + serie + numero + tipoEmissao + codigoNumerico;
+    const QString chave =
+        c.codigoUf + c.anoMes + c.cnpj + c.modelo + c.serie + c.numero + c.tipoEmissao + c.codigoNumerico;
     return comDigito ? chave + CalcularDigitoChave(chave) : chave;
 }

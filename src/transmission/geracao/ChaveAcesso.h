@@ -10,8 +10,18 @@
 // Throws ErroGeracao when the text holds anything but the digits 0 to 9.
 QString CalcularDigitoChave(const QString &digitos);
 
-// The key fields joined in this order, as given (the caller brings each to its
-// width), followed by their check digit when `comDigito` is set.
-QString MontarChaveAcesso(const QString &codigoUf, const QString &anoMes, const QString &cnpj, const QString &modelo,
-                          const QString &serie, const QString &numero, const QString &tipoEmissao,
-                          const QString &codigoNumerico, bool comDigito);
+// The fields of the key, in the order they are joined.
+struct CamposChave {
+    QString codigoUf;
+    QString anoMes; // "yyMM"
+    QString cnpj;
+    QString modelo;
+    QString serie;
+    QString numero;
+    QString tipoEmissao;
+    QString codigoNumerico;
+};
+
+// The key fields joined in their order, as given (the caller brings each to
+// its width), followed by their check digit when `comDigito` is set.
+QString MontarChaveAcesso(const CamposChave &campos, bool comDigito);

@@ -101,12 +101,15 @@ Identidade montarIdentidade(const Registro &p, const QString &documento, const Q
     if (codigo < 0 || codigo >= LimiteCodigoNumerico)
         codigo = NumeroAleatorio(LimiteCodigoNumerico);
     id.codigoNumerico = QString::number(codigo);
-    id.chave = MontarChaveAcesso(
-        PreencherZerosEsquerda(p.texto(col("COD_UF_EMITENTE")).trimmed(), 2),
-        p.dataHora(col("DATAHORA_EMISSAO")).toString(QStringLiteral("yyMM")), PreencherZerosEsquerda(documento, 14),
-        PreencherZerosEsquerda(p.texto(col("MODELO_NF")).trimmed(), 2), PreencherZerosEsquerda(serie, 3),
-        PreencherZerosEsquerda(numero, 9), p.texto(col("TIPO_EMIS_NFE")).trimmed(),
-        PreencherZerosEsquerda(id.codigoNumerico, 8), true);
+    id.chave = MontarChaveAcesso({.codigoUf = PreencherZerosEsquerda(p.texto(col("COD_UF_EMITENTE")).trimmed(), 2),
+                                  .anoMes = p.dataHora(col("DATAHORA_EMISSAO")).toString(QStringLiteral("yyMM")),
+                                  .cnpj = PreencherZerosEsquerda(documento, 14),
+                                  .modelo = PreencherZerosEsquerda(p.texto(col("MODELO_NF")).trimmed(), 2),
+                                  .serie = PreencherZerosEsquerda(serie, 3),
+                                  .numero = PreencherZerosEsquerda(numero, 9),
+                                  .tipoEmissao = p.texto(col("TIPO_EMIS_NFE")).trimmed(),
+                                  .codigoNumerico = PreencherZerosEsquerda(id.codigoNumerico, 8)},
+                                 true);
     const bool quarentaEQuatro = id.chave.size() == 44 && std::all_of(id.chave.begin(), id.chave.end(),
                                                                       [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!quarentaEQuatro)

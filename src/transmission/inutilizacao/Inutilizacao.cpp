@@ -155,32 +155,29 @@ QString IdInutilizacao(const PedidoInutilizacao &p)
            PreencherZerosEsquerda(v.final_, 9);
 }
 
-void GerarXmlInutilizacao(const QString &id, const QString &versao, const QString &servico, const QString &ano,
-                          const QString &cnpj, const QString &modelo, const QString &serie,
-                          const QString &numeroInicial, const QString &numeroFinal, const QString &justificativa,
-                          const QString &pasta, const QString &uf, const QString &ambiente, QString &resultado)
+void GerarXmlInutilizacao(const DadosInutilizacao &dados, const QString &pasta, QString &resultado)
 {
     resultado.clear();
     const std::shared_ptr<IXMLTInutNFe> inut = CriarDocumentoInutNFe();
     inut->OwnerDocument()->SetEncoding(QStringLiteral("UTF-8"));
-    inut->Set_versao(versao);
+    inut->Set_versao(dados.versao);
     const auto inf = inut->Get_infInut();
-    inf->Set_Id(id);
-    inf->Set_tpAmb(ambiente);
-    inf->Set_xServ(servico);
-    inf->Set_cUF(uf);
-    inf->Set_ano(ano);
-    inf->Set_CNPJ(cnpj);
-    inf->Set_mod(modelo);
-    inf->Set_serie(serie);
-    inf->Set_nNFIni(numeroInicial);
-    inf->Set_nNFFin(numeroFinal);
-    inf->Set_xJust(justificativa);
+    inf->Set_Id(dados.id);
+    inf->Set_tpAmb(dados.ambiente);
+    inf->Set_xServ(dados.servico);
+    inf->Set_cUF(dados.uf);
+    inf->Set_ano(dados.ano);
+    inf->Set_CNPJ(dados.cnpj);
+    inf->Set_mod(dados.modelo);
+    inf->Set_serie(dados.serie);
+    inf->Set_nNFIni(dados.numeroInicial);
+    inf->Set_nNFFin(dados.numeroFinal);
+    inf->Set_xJust(dados.justificativa);
     try {
-        if (!parteNomeSegura(numeroInicial) || !parteNomeSegura(numeroFinal))
+        if (!parteNomeSegura(dados.numeroInicial) || !parteNomeSegura(dados.numeroFinal))
             throw std::runtime_error("número inválido");
-        const QString nome = NomeArquivoInutilizacao(numeroInicial, numeroFinal, agora().date(),
-                                                     identidadeInutilizacao(id, ambiente.toInt()));
+        const QString nome = NomeArquivoInutilizacao(dados.numeroInicial, dados.numeroFinal, agora().date(),
+                                                     identidadeInutilizacao(dados.id, dados.ambiente.toInt()));
         inut->OwnerDocument()->SaveToFile(caminho(pasta, nome));
         resultado = nome;
     } catch (const std::exception &) {
@@ -189,38 +186,29 @@ void GerarXmlInutilizacao(const QString &id, const QString &versao, const QStrin
     }
 }
 
-void TransmitirInutilizacao(const QString &arquivo, const QString &pastaEntrada, const QString &pastaSaida,
-                            const QString &versao, const QString &numeroInicial, const QString &numeroFinal, int uf,
-                            int ambiente, int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido,
-                            QString &resultado, QString *memo)
+void TransmitirInutilizacao(const PassoServico &passo, const QString &numeroInicial, const QString &numeroFinal,
+                            const IdentidadeDocumento &identidade, QString &resultado, QString *memo)
 {
     resultado.clear();
-    const QString entrada = caminho(pastaEntrada, parteNomeArquivo(arquivo));
+    const QString entrada = caminho(passo.pastaEntrada, parteNomeArquivo(passo.arquivo));
     if (!QFileInfo(entrada).isFile()) {
         dialogs().showMessage(QStringLiteral("Arquivo xml inexistente!"));
         return;
     }
-    // Named after the request it answers.
-    const std::optional<QByteArray> pedido = lerTextoUtf8(entrada);
-    const IdentidadeDocumento identidade = pedido ? identidadeDoDocumento(*pedido) : IdentidadeDocumento{};
     const QString nomeRetorno = NomeRetornoInutilizacao(numeroInicial, numeroFinal, agora().date(), identidade);
-    const QString saida = caminho(pastaSaida, nomeRetorno);
+    const QString saida = caminho(passo.pastaSaida, nomeRetorno);
     try {
         if (!parteNomeSegura(numeroInicial) || !parteNomeSegura(numeroFinal))
             throw std::runtime_error("número inválido");
         BusyCursor ampulheta;
-        if (usaEnvioDireto(uf)) {
-            const auto chamada = [&](const QByteArray &m) {
-                return fncNFeInutilizacao(m, uf, ambiente, versao, modoTransmissao, detalhado,
-                                          ignorarCertificadoInvalido);
-            };
+        if (usaEnvioDireto(passo.envio.uf)) {
+            const auto chamada = [&](const QByteArray &m) { return fncNFeInutilizacao(m, passo.envio); };
             if (enviarDireto(chamada, QStringLiteral("retInutNFe"), entrada, saida, memo))
                 resultado = nomeRetorno;
             return;
         }
         CausaFalha causa;
-        const int codigo = fncNFeInutilizacaoPath(entrada, saida, uf, ambiente, versao, modoTransmissao, detalhado,
-                                                  ignorarCertificadoInvalido, &causa);
+        const int codigo = fncNFeInutilizacaoPath({.entrada = entrada, .saida = saida, .causa = &causa}, passo.envio);
         if (codigo == ArquivoRespostaGravado)
             resultado = nomeRetorno;
         else
@@ -270,9 +258,19 @@ ResultadoInutilizacao InutilizacaoNFE(IBTransaction &transacao, const PedidoInut
     }
 
     QString pedidoXml;
-    GerarXmlInutilizacao(id, pedido.versao.trimmed(), pedido.servico.trimmed(), v.ano, v.cnpj, v.modelo, v.serie,
-                         v.inicial, v.final_, v.justificativa, pastaAssinar, QString::number(pedido.uf),
-                         QString::number(ambiente), pedidoXml);
+    GerarXmlInutilizacao({.id = id,
+                          .versao = pedido.versao.trimmed(),
+                          .servico = pedido.servico.trimmed(),
+                          .ano = v.ano,
+                          .cnpj = v.cnpj,
+                          .modelo = v.modelo,
+                          .serie = v.serie,
+                          .numeroInicial = v.inicial,
+                          .numeroFinal = v.final_,
+                          .justificativa = v.justificativa,
+                          .uf = QString::number(pedido.uf),
+                          .ambiente = QString::number(ambiente)},
+                         pastaAssinar, pedidoXml);
     if (pedidoXml.isEmpty()) {
         caixaAtencao(QStringLiteral("Erro ao gerar a inutilização..."),
                      QStringLiteral("Verifique e tente novamente..."));
@@ -285,7 +283,8 @@ ResultadoInutilizacao InutilizacaoNFE(IBTransaction &transacao, const PedidoInut
     }
 
     // The request as sent: the signed text from "<inutNFe" on, without declaration.
-    const QString enviado = NomeInutilizacaoAssinada(v.inicial, v.final_, hoje, identidadeInutilizacao(id, ambiente));
+    const IdentidadeDocumento identidade = identidadeInutilizacao(id, ambiente);
+    const QString enviado = NomeInutilizacaoAssinada(v.inicial, v.final_, hoje, identidade);
     {
         const std::optional<QByteArray> assinado = lerTextoUtf8(caminho(pastaAssinar, pedidoXml));
         const qsizetype inicio = assinado ? assinado->indexOf("<inutNFe") : -1;
@@ -301,8 +300,15 @@ ResultadoInutilizacao InutilizacaoNFE(IBTransaction &transacao, const PedidoInut
     }
 
     QString retorno;
-    TransmitirInutilizacao(enviado, pastaAssinadas, pastaRetorno, pedido.versao.trimmed(), v.inicial, v.final_,
-                           pedido.uf, ambiente, modo, detalhado, false, retorno, memo);
+    TransmitirInutilizacao({.arquivo = enviado,
+                            .pastaEntrada = pastaAssinadas,
+                            .pastaSaida = pastaRetorno,
+                            .envio = {.uf = pedido.uf,
+                                      .ambiente = ambiente,
+                                      .versao = pedido.versao.trimmed(),
+                                      .modoTransmissao = modo,
+                                      .detalhado = detalhado}},
+                           v.inicial, v.final_, identidade, retorno, memo);
     if (retorno.isEmpty()) {
         caixaAtencao(QStringLiteral("Erro Transmitir a inutilização..."),
                      QStringLiteral("Verifique e tente novamente..."));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transmission/comum/NomesArquivos.h"
 #include "transmission/comum/PassosComuns.h"
 
 #include <QString>
@@ -10,29 +11,40 @@ class IBTransaction;
 // when the authority registers it (102), the INUTILIZACAO_NF row together
 // with the voided invoices.
 
-// Builds the voiding request (inutNFe with `versao` and infInut with the
-// values as given, encoding UTF-8) and saves it as
+// The values of a voiding request, each as it goes into infInut.
+struct DadosInutilizacao {
+    QString id; // IdInutilizacao
+    QString versao;
+    QString servico; // xServ
+    QString ano;
+    QString cnpj;
+    QString modelo;
+    QString serie;
+    QString numeroInicial;
+    QString numeroFinal;
+    QString justificativa;
+    QString uf;       // cUF
+    QString ambiente; // tpAmb
+};
+
+// Builds the voiding request (inutNFe with `dados.versao` and infInut with
+// the values as given, encoding UTF-8) and saves it as
 // "Inut_NF_<inicial>_<final>_<ddmmyyyy>_<id without "ID">[_homologacao]_.xml"
 // in `pasta` (comum/NomesArquivos.h). A failure to save shows the date and
 // time and " - Erro ao Salvar a Inutilização da(s) nota(s)!".
-void GerarXmlInutilizacao(const QString &id, const QString &versao, const QString &servico, const QString &ano,
-                          const QString &cnpj, const QString &modelo, const QString &serie,
-                          const QString &numeroInicial, const QString &numeroFinal, const QString &justificativa,
-                          const QString &pasta, const QString &uf, const QString &ambiente, QString &resultado);
+void GerarXmlInutilizacao(const DadosInutilizacao &dados, const QString &pasta, QString &resultado);
 
-// Sends the request (`pastaEntrada` + name part of `arquivo`) to the voiding
-// service; the reply goes to `pastaSaida` +
-// "Retorno_Inut_NF_<inicial>_<final>_<ddmmyyyy>" + the request's mark +
-// "_.xml". States 52 and 35 go the direct way (comum/EnvioDireto.h: the
+// Sends the request (`passo.arquivo`) to the voiding service; the reply goes
+// to `passo.pastaSaida` +
+// "Retorno_Inut_NF_<inicial>_<final>_<ddmmyyyy>" + the mark of `identidade`
+// (the request's identifier and environment) + "_.xml". States 52 and 35 go the direct way (comum/EnvioDireto.h: the
 // folded reply is left in `memo`); the others file to file, with the boxes of
 // the codes -3, -2, -1. Result:
 // the reply's name, or empty after the message ("Arquivo xml inexistente!"
 // for a missing request, "Erro no Retorno da Inutilização!" for an unexpected
 // failure).
-void TransmitirInutilizacao(const QString &arquivo, const QString &pastaEntrada, const QString &pastaSaida,
-                            const QString &versao, const QString &numeroInicial, const QString &numeroFinal, int uf,
-                            int ambiente, int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido,
-                            QString &resultado, QString *memo = nullptr);
+void TransmitirInutilizacao(const PassoServico &passo, const QString &numeroInicial, const QString &numeroFinal,
+                            const IdentidadeDocumento &identidade, QString &resultado, QString *memo = nullptr);
 
 // The voiding page's fields.
 struct PedidoInutilizacao {

@@ -46,8 +46,9 @@ QString versaoXml()
 
 } // namespace
 
-void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &pastaAssinada, const QString &pastaLote,
-                      const QString &arquivoAssinado, QString &resultado)
+void GerarArquivoLote(const QString &numeroNota, const IdentidadeDocumento &identidade, int numeroLote,
+                      const QString &pastaAssinada, const QString &pastaLote, const QString &arquivoAssinado,
+                      QString &resultado)
 {
     resultado.clear();
     const QString versao = versaoXml();
@@ -73,8 +74,17 @@ void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &
         return;
     }
 
-    // Refused before it is written, so that its number stays unused.
+    // A signed file left by an earlier generation of the invoice is never
+    // sent under the key the invoice has now.
     const QByteArray nfe = assinado.mid(inicio, fim - inicio);
+    if (const QString chaveAssinada = identidadeDoDocumento(nfe).chave; chaveAssinada != identidade.chave) {
+        dialogs().showMessage(QStringLiteral("Erro na geração do lote da NFE!\nA NF-e assinada tem a chave \"%1\", e "
+                                             "a nota, a chave \"%2\".")
+                                  .arg(chaveAssinada, identidade.chave));
+        return;
+    }
+
+    // Refused before it is written, so that its number stays unused.
     const MedidaNFe medida = medirNFe(assinado);
     const QString recusa =
         recusaTamanhoMensagem(tamanhoMensagemAutorizacao(medida.bytesNFe, versao), medida.bytesItens, medida.itens);
@@ -84,8 +94,7 @@ void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &
     }
     const QByteArray lote = montarLoteNFe(versao, numeroLote, nfe);
 
-    // Named after the NF-e it carries.
-    const QString nome = NomeArquivoLote(numeroLote, numeroNota, agora().date(), identidadeDoDocumento(assinado));
+    const QString nome = NomeArquivoLote(numeroLote, numeroNota, agora().date(), identidade);
     QString erro;
     const QString destino = caminho(pastaLote, nome);
     if (!writeFileAtomically(destino, lote, &erro))
@@ -94,43 +103,37 @@ void GerarArquivoLote(const QString &numeroNota, int numeroLote, const QString &
     resultado = nome;
 }
 
-void TransmitirLote(const QString &arquivoLote, const QString &pastaEntrada, const QString &pastaSaida,
-                    const QString &numeroNota, const QString &versao, int uf, int ambiente, int modoTransmissao,
-                    bool detalhado, bool ignorarCertificadoInvalido, QString &resultado)
+void TransmitirLote(const PassoServico &passo, const QString &numeroNota, const IdentidadeDocumento &identidade,
+                    QString &resultado)
 {
     resultado.clear();
-    const QString entrada = caminho(pastaEntrada, parteNome(arquivoLote));
+    const QString entrada = caminho(passo.pastaEntrada, parteNome(passo.arquivo));
     if (!QFileInfo::exists(entrada)) {
         dialogs().showMessage(QStringLiteral("Arquivo xml inexistente!"));
         return;
     }
-    // Named after the NF-e of the batch.
-    const std::optional<QByteArray> lote = lerTextoUtf8(entrada);
-    const QString nomeRetorno =
-        NomeRetornoNFe(numeroNota, agora().date(), lote ? identidadeDoDocumento(*lote) : IdentidadeDocumento{});
+    const QString nomeRetorno = NomeRetornoNFe(numeroNota, agora().date(), identidade);
     if (!nomeSeguro(numeroNota)) {
         dialogs().showMessage(QStringLiteral("Erro na transmissão da NFE!"));
         return;
     }
     BusyCursor ampulheta;
     CausaFalha causa;
-    const int codigo = fncNFeAutorizacaoPath(entrada, caminho(pastaSaida, nomeRetorno), uf, ambiente, versao,
-                                             modoTransmissao, detalhado, ignorarCertificadoInvalido, &causa);
+    const int codigo = fncNFeAutorizacaoPath(
+        {.entrada = entrada, .saida = caminho(passo.pastaSaida, nomeRetorno), .causa = &causa}, passo.envio);
     if (codigo == ArquivoRespostaGravado)
         resultado = nomeRetorno;
     else
         mensagemCodigoServico(codigo, causa);
 }
 
-void ConsultarRecibo(const QString &arquivoConsulta, const QString &pastaEntrada, const QString &pastaSaida,
-                     const QString &numeroNota, const IdentidadeDocumento &identidade, const QString &versao, int uf,
-                     int ambiente, int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido,
+void ConsultarRecibo(const PassoServico &passo, const QString &numeroNota, const IdentidadeDocumento &identidade,
                      QString &resultado)
 {
     resultado.clear();
-    QDir().mkpath(pastaSaida);
+    QDir().mkpath(passo.pastaSaida);
     const QString nomeRetorno = NomeRetornoConsultaRecibo(numeroNota, agora().date(), identidade);
-    const QString entrada = caminho(pastaEntrada, parteNome(arquivoConsulta));
+    const QString entrada = caminho(passo.pastaEntrada, parteNome(passo.arquivo));
     if (!QFileInfo::exists(entrada)) {
         dialogs().showMessage(QStringLiteral("Arquivo xml inexistente!"));
         return;
@@ -141,8 +144,8 @@ void ConsultarRecibo(const QString &arquivoConsulta, const QString &pastaEntrada
     }
     BusyCursor ampulheta;
     CausaFalha causa;
-    switch (fncNfeRetAutorizacaoPath(entrada, caminho(pastaSaida, nomeRetorno), uf, ambiente, versao, modoTransmissao,
-                                     detalhado, ignorarCertificadoInvalido, &causa)) {
+    switch (fncNfeRetAutorizacaoPath(
+        {.entrada = entrada, .saida = caminho(passo.pastaSaida, nomeRetorno), .causa = &causa}, passo.envio)) {
     case ExcecaoNaGravacao:
         dialogs().showMessage(textoComCausa(
             QStringLiteral("Exceção dispara durante a transmissao. Verifique permissão no diretorio de arquivo de "

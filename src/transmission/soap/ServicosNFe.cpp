@@ -102,9 +102,12 @@ std::chrono::milliseconds ms(double segundos)
     return std::chrono::milliseconds(qint64(segundos * 1000.0));
 }
 
-QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, int ambiente, int modoTransmissao,
-                         bool detalhado)
+QByteArray chamarServico(Servico servico, const QByteArray &mensagem, const EnvioServico &envio)
 {
+    const int uf = envio.uf;
+    const int ambiente = envio.ambiente;
+    const int modoTransmissao = envio.modoTransmissao;
+    const bool detalhado = envio.detalhado;
     respostaPerdida = false;
     ServicosWeb ws;
     const int rc = SelecionarWebServices(uf, ambiente, contingenciaDoModoTransmissao(modoTransmissao), ws);
@@ -171,11 +174,12 @@ QByteArray chamarServico(Servico servico, const QByteArray &mensagem, int uf, in
     return DeclaracaoXml + *elemento;
 }
 
-int chamarServicoArquivo(Servico servico, const QString &entrada, const QString &saida, int uf, int ambiente,
-                         int modoTransmissao, bool detalhado, CausaFalha *causa)
+int chamarServicoArquivo(Servico servico, const ArquivosServico &arquivos, const EnvioServico &envio)
 {
+    const QString &entrada = arquivos.entrada;
+    const QString &saida = arquivos.saida;
     CausaFalha semCausa;
-    CausaFalha &c = causa ? *causa : semCausa;
+    CausaFalha &c = arquivos.causa ? *arquivos.causa : semCausa;
     c = {};
     respostaPerdida = false;
     if (QFileInfo::exists(saida) && !QFile::remove(saida)) {
@@ -191,7 +195,7 @@ int chamarServicoArquivo(Servico servico, const QString &entrada, const QString 
         c.causa = QStringLiteral("Não foi possível ler o arquivo %1.").arg(entrada);
         return ExcecaoNaGravacao;
     }
-    QByteArray texto = chamarServico(servico, *mensagem, uf, ambiente, modoTransmissao, detalhado);
+    QByteArray texto = chamarServico(servico, *mensagem, envio);
     int codigo = ArquivoRespostaGravado;
     if (texto.startsWith('-')) {
         codigo = ErroNaTransmissao;
@@ -247,65 +251,52 @@ double tempoLimiteTotalSegundos()
     return segundosDoAmbiente("VO_WS_TEMPO_TOTAL", 120);
 }
 
-QString fncNFeAutorizacao(const QByteArray &mensagem, int uf, int ambiente, const QString &, int modoTransmissao,
-                          bool detalhado, bool)
+QString fncNFeAutorizacao(const QByteArray &mensagem, const EnvioServico &envio)
 {
-    return comoTexto(chamarServico(Servico::Autorizacao, mensagem, uf, ambiente, modoTransmissao, detalhado));
+    return comoTexto(chamarServico(Servico::Autorizacao, mensagem, envio));
 }
 
-QString fncNfeRetAutorizacao(const QByteArray &mensagem, int uf, int ambiente, const QString &, int modoTransmissao,
-                             bool detalhado, bool)
+QString fncNfeRetAutorizacao(const QByteArray &mensagem, const EnvioServico &envio)
 {
-    return comoTexto(chamarServico(Servico::RetAutorizacao, mensagem, uf, ambiente, modoTransmissao, detalhado));
+    return comoTexto(chamarServico(Servico::RetAutorizacao, mensagem, envio));
 }
 
-QString fncNFeInutilizacao(const QByteArray &mensagem, int uf, int ambiente, const QString &, int modoTransmissao,
-                           bool detalhado, bool)
+QString fncNFeInutilizacao(const QByteArray &mensagem, const EnvioServico &envio)
 {
-    return comoTexto(chamarServico(Servico::Inutilizacao, mensagem, uf, ambiente, modoTransmissao, detalhado));
+    return comoTexto(chamarServico(Servico::Inutilizacao, mensagem, envio));
 }
 
-QString fncNFeStatusServico(const QByteArray &mensagem, int uf, int ambiente, const QString &, int modoTransmissao,
-                            bool detalhado, bool)
+QString fncNFeStatusServico(const QByteArray &mensagem, const EnvioServico &envio)
 {
-    return comoTexto(chamarServico(Servico::StatusServico, mensagem, uf, ambiente, modoTransmissao, detalhado));
+    return comoTexto(chamarServico(Servico::StatusServico, mensagem, envio));
 }
 
-QString fncNFeRecepcaoEvento(const QByteArray &mensagem, int uf, int ambiente, const QString &, int modoTransmissao,
-                             bool detalhado, bool)
+QString fncNFeRecepcaoEvento(const QByteArray &mensagem, const EnvioServico &envio)
 {
-    return comoTexto(chamarServico(Servico::RecepcaoEvento, mensagem, uf, ambiente, modoTransmissao, detalhado));
+    return comoTexto(chamarServico(Servico::RecepcaoEvento, mensagem, envio));
 }
 
-int fncNFeAutorizacaoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
-                          int modoTransmissao, bool detalhado, bool, CausaFalha *causa)
+int fncNFeAutorizacaoPath(const ArquivosServico &arquivos, const EnvioServico &envio)
 {
-    return chamarServicoArquivo(Servico::Autorizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado, causa);
+    return chamarServicoArquivo(Servico::Autorizacao, arquivos, envio);
 }
 
-int fncNfeRetAutorizacaoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
-                             int modoTransmissao, bool detalhado, bool, CausaFalha *causa)
+int fncNfeRetAutorizacaoPath(const ArquivosServico &arquivos, const EnvioServico &envio)
 {
-    return chamarServicoArquivo(Servico::RetAutorizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado,
-                                causa);
+    return chamarServicoArquivo(Servico::RetAutorizacao, arquivos, envio);
 }
 
-int fncNFeInutilizacaoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
-                           int modoTransmissao, bool detalhado, bool, CausaFalha *causa)
+int fncNFeInutilizacaoPath(const ArquivosServico &arquivos, const EnvioServico &envio)
 {
-    return chamarServicoArquivo(Servico::Inutilizacao, entrada, saida, uf, ambiente, modoTransmissao, detalhado, causa);
+    return chamarServicoArquivo(Servico::Inutilizacao, arquivos, envio);
 }
 
-int fncNFeStatusServicoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
-                            int modoTransmissao, bool detalhado, bool, CausaFalha *causa)
+int fncNFeStatusServicoPath(const ArquivosServico &arquivos, const EnvioServico &envio)
 {
-    return chamarServicoArquivo(Servico::StatusServico, entrada, saida, uf, ambiente, modoTransmissao, detalhado,
-                                causa);
+    return chamarServicoArquivo(Servico::StatusServico, arquivos, envio);
 }
 
-int fncNFeRecepcaoEventoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &,
-                             int modoTransmissao, bool detalhado, bool, CausaFalha *causa)
+int fncNFeRecepcaoEventoPath(const ArquivosServico &arquivos, const EnvioServico &envio)
 {
-    return chamarServicoArquivo(Servico::RecepcaoEvento, entrada, saida, uf, ambiente, modoTransmissao, detalhado,
-                                causa);
+    return chamarServicoArquivo(Servico::RecepcaoEvento, arquivos, envio);
 }

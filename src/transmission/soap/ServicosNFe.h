@@ -5,13 +5,19 @@
 
 // The five web-service calls and their file-to-file forms.
 //
-// Service call arguments, in order: the message (the XML to send; an XML
-// declaration or byte-order mark in front of it is dropped, the rest goes as
-// it stands), state code, environment (1 production, 2 homologation), layout
-// version (accepted, not used), transmission mode (the [NFe] ModoTransmissao
-// index: 0 normal, 1 and 2 SVC-AN, 3 SVC-RS), detailed-reply flag and the
-// ignore-invalid-certificates flag (not honoured: the server is always
-// verified). Never throws. The reply text is one of:
+// Where a message goes and how; every service call takes one.
+struct EnvioServico {
+    int uf = 0;                              // state code
+    int ambiente = 2;                        // 1 production, 2 homologation
+    QString versao;                          // layout version (accepted, not used)
+    int modoTransmissao = 0;                 // [NFe] ModoTransmissao index: 0 normal, 1 and 2 SVC-AN, 3 SVC-RS
+    bool detalhado = false;                  // detailed reply
+    bool ignorarCertificadoInvalido = false; // not honoured: the server is always verified
+};
+
+// The service calls send `mensagem` (the XML to send; an XML declaration or
+// byte-order mark in front of it is dropped, the rest goes as it stands).
+// Never throw. The reply text is one of:
 //  - "<?xml version="1.0" encoding="utf-8"?>" + the answer element;
 //  - with the detailed flag, the request envelope, CR LF and the whole response;
 //  - "-4 ERRO: ..." / "-3 ERRO: ..." when the address table does not know the
@@ -25,16 +31,11 @@
 //    response follow on the next lines, for diagnosis.
 // After the cause of a -1 or -2 text, a line "Detalhe: " may give the
 // library's or the server's own text (curl's message, the SOAP fault's reason).
-QString fncNFeAutorizacao(const QByteArray &mensagem, int uf, int ambiente, const QString &versao, int modoTransmissao,
-                          bool detalhado, bool ignorarCertificadoInvalido);
-QString fncNfeRetAutorizacao(const QByteArray &mensagem, int uf, int ambiente, const QString &versao,
-                             int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido);
-QString fncNFeInutilizacao(const QByteArray &mensagem, int uf, int ambiente, const QString &versao, int modoTransmissao,
-                           bool detalhado, bool ignorarCertificadoInvalido);
-QString fncNFeStatusServico(const QByteArray &mensagem, int uf, int ambiente, const QString &versao,
-                            int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido);
-QString fncNFeRecepcaoEvento(const QByteArray &mensagem, int uf, int ambiente, const QString &versao,
-                             int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido);
+QString fncNFeAutorizacao(const QByteArray &mensagem, const EnvioServico &envio);
+QString fncNfeRetAutorizacao(const QByteArray &mensagem, const EnvioServico &envio);
+QString fncNFeInutilizacao(const QByteArray &mensagem, const EnvioServico &envio);
+QString fncNFeStatusServico(const QByteArray &mensagem, const EnvioServico &envio);
+QString fncNFeRecepcaoEvento(const QByteArray &mensagem, const EnvioServico &envio);
 
 // Why a call failed, as the failure boxes show it under their own text: the
 // cause in Portuguese and, below it, the library's or the server's own text
@@ -56,27 +57,23 @@ CausaFalha causaDaResposta(const QString &textoErro);
 //  -1  no file at `entrada` (nothing written);
 //  -2  the call gave an error text, written as it stands (no byte-order mark);
 //  -3  the input could not be read or the output could not be written.
-// `causa`, when given, receives why a code other than 0 came back.
 inline constexpr int ArquivoRespostaGravado = 0;
 inline constexpr int ArquivoEntradaInexistente = -1;
 inline constexpr int ErroNaTransmissao = -2;
 inline constexpr int ExcecaoNaGravacao = -3;
 
-int fncNFeAutorizacaoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &versao,
-                          int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido,
-                          CausaFalha *causa = nullptr);
-int fncNfeRetAutorizacaoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &versao,
-                             int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido,
-                             CausaFalha *causa = nullptr);
-int fncNFeInutilizacaoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &versao,
-                           int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido,
-                           CausaFalha *causa = nullptr);
-int fncNFeStatusServicoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &versao,
-                            int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido,
-                            CausaFalha *causa = nullptr);
-int fncNFeRecepcaoEventoPath(const QString &entrada, const QString &saida, int uf, int ambiente, const QString &versao,
-                             int modoTransmissao, bool detalhado, bool ignorarCertificadoInvalido,
-                             CausaFalha *causa = nullptr);
+// The files of a file-to-file call.
+struct ArquivosServico {
+    QString entrada;             // the message
+    QString saida;               // the reply text
+    CausaFalha *causa = nullptr; // when given, why a code other than 0 came back
+};
+
+int fncNFeAutorizacaoPath(const ArquivosServico &arquivos, const EnvioServico &envio);
+int fncNfeRetAutorizacaoPath(const ArquivosServico &arquivos, const EnvioServico &envio);
+int fncNFeInutilizacaoPath(const ArquivosServico &arquivos, const EnvioServico &envio);
+int fncNFeStatusServicoPath(const ArquivosServico &arquivos, const EnvioServico &envio);
+int fncNFeRecepcaoEventoPath(const ArquivosServico &arquivos, const EnvioServico &envio);
 
 // True when the last service call sent its message whole and lost the answer
 // (time-out, connection dropped): the authority may have acted on it. False

@@ -41,33 +41,27 @@ QString primeiraPastaDeEmitente(IBTransaction &transacao)
 
 } // namespace
 
-void ConsultarStatusServico(const QString &arquivo, const QString &pastaEntrada, const QString &pastaSaida,
-                            const QString &versao, int uf, int ambiente, int modoTransmissao, bool detalhado,
-                            bool ignorarCertificadoInvalido, QString &resultado, QString *memo)
+void ConsultarStatusServico(const PassoServico &passo, QString &resultado, QString *memo)
 {
     resultado.clear();
-    const QString nome = parteNomeArquivo(arquivo);
+    const QString nome = parteNomeArquivo(passo.arquivo);
     const QString nomeRetorno = QStringLiteral("Retorno_") + nome;
-    const QString entrada = caminho(pastaEntrada, nome);
-    const QString saida = caminho(pastaSaida, nomeRetorno);
+    const QString entrada = caminho(passo.pastaEntrada, nome);
+    const QString saida = caminho(passo.pastaSaida, nomeRetorno);
     if (!QFileInfo(entrada).isFile()) {
         dialogs().showMessage(QStringLiteral("Arquivo xml inexistente!"));
         return;
     }
     try {
         BusyCursor ampulheta;
-        if (usaEnvioDireto(uf)) {
-            const auto chamada = [&](const QByteArray &m) {
-                return fncNFeStatusServico(m, uf, ambiente, versao, modoTransmissao, detalhado,
-                                           ignorarCertificadoInvalido);
-            };
+        if (usaEnvioDireto(passo.envio.uf)) {
+            const auto chamada = [&](const QByteArray &m) { return fncNFeStatusServico(m, passo.envio); };
             if (enviarDireto(chamada, QStringLiteral("retConsStatServ"), entrada, saida, memo))
                 resultado = nomeRetorno;
             return;
         }
         CausaFalha causa;
-        const int codigo = fncNFeStatusServicoPath(entrada, saida, uf, ambiente, versao, modoTransmissao, detalhado,
-                                                   ignorarCertificadoInvalido, &causa);
+        const int codigo = fncNFeStatusServicoPath({.entrada = entrada, .saida = saida, .causa = &causa}, passo.envio);
         if (codigo == ArquivoRespostaGravado)
             resultado = nomeRetorno;
         else
@@ -110,8 +104,15 @@ ResultadoStatus ConsStatusServicoNFe(IBTransaction &transacao, QString &pastaArq
         QFile::remove(rascunho);
 
         QString retorno;
-        ConsultarStatusServico(QStringLiteral("ConsStatServ.xml"), pasta, pasta, pedido.versao.trimmed(), uf, ambiente,
-                               pedido.modoTransmissao, pedido.detalhado, false, retorno, memo);
+        ConsultarStatusServico({.arquivo = QStringLiteral("ConsStatServ.xml"),
+                                .pastaEntrada = pasta,
+                                .pastaSaida = pasta,
+                                .envio = {.uf = uf,
+                                          .ambiente = ambiente,
+                                          .versao = pedido.versao.trimmed(),
+                                          .modoTransmissao = pedido.modoTransmissao,
+                                          .detalhado = pedido.detalhado}},
+                               retorno, memo);
         if (retorno.isEmpty())
             return resultado;
 

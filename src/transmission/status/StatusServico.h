@@ -1,20 +1,20 @@
 #pragma once
 
+#include "transmission/comum/PassosComuns.h"
+
 #include <QString>
 
 class IBTransaction;
 
 // The service-status query.
 
-// Sends the status request (`pastaEntrada` + name part of `arquivo`); the
-// reply goes to `pastaSaida` + "Retorno_" + that name. States 52 and 35 go
+// Sends the status request (`passo.arquivo`); the reply goes to
+// `passo.pastaSaida` + "Retorno_" + the request's name. States 52 and 35 go
 // the direct way (the folded reply is left in `memo`), the others file to
 // file. Result: the reply's name, or empty after the message
 // ("Arquivo xml inexistente!", the boxes of the error codes, or "Erro no
 // Retorno do Status do Serviço!").
-void ConsultarStatusServico(const QString &arquivo, const QString &pastaEntrada, const QString &pastaSaida,
-                            const QString &versao, int uf, int ambiente, int modoTransmissao, bool detalhado,
-                            bool ignorarCertificadoInvalido, QString &resultado, QString *memo = nullptr);
+void ConsultarStatusServico(const PassoServico &passo, QString &resultado, QString *memo = nullptr);
 
 // The settings page's values the query uses, as they stand on the page.
 struct PedidoStatus {

@@ -63,12 +63,18 @@ private slots:
     void montar()
     {
         const QString semDigito = "5206049999999900019955001000000123100012345";
-        QCOMPARE(MontarChaveAcesso("52", "0604", "99999999000199", "55", "001", "000000123", "1", "00012345", true),
-                 semDigito + "0");
-        QCOMPARE(MontarChaveAcesso("52", "0604", "99999999000199", "55", "001", "000000123", "1", "00012345", false),
-                 semDigito);
+        const CamposChave campos{.codigoUf = "52",
+                                 .anoMes = "0604",
+                                 .cnpj = "99999999000199",
+                                 .modelo = "55",
+                                 .serie = "001",
+                                 .numero = "000000123",
+                                 .tipoEmissao = "1",
+                                 .codigoNumerico = "00012345"};
+        QCOMPARE(MontarChaveAcesso(campos, true), semDigito + "0");
+        QCOMPARE(MontarChaveAcesso(campos, false), semDigito);
         // The fields are joined as given: widths are the caller's business.
-        QCOMPARE(MontarChaveAcesso("5", "", "1", "", "", "", "", "", false), "51");
+        QCOMPARE(MontarChaveAcesso({.codigoUf = "5", .cnpj = "1"}, false), "51");
     }
 
     void aleatorioNoIntervalo()

@@ -144,7 +144,8 @@ private slots:
         const QString pastaLote = cenario.pastaMes() + "/2.1 Lote";
         QDir().mkpath(pastaLote);
         QString lote;
-        GerarArquivoLote(numero, 7, cenario.pastaMes() + "/1. Assinar", pastaLote, nome, lote);
+        const IdentidadeDocumento identidade{chave, textoDe(*ide, "tpAmb") == "2" ? 2 : 1};
+        GerarArquivoLote(numero, identidade, 7, cenario.pastaMes() + "/1. Assinar", pastaLote, nome, lote);
         QVERIFY2(!lote.isEmpty(), qPrintable(cenario.mensagens().join('\n')));
         QCOMPARE(lote, "NFeLote_7_NF_" + numero + "_10042026" + marca + ".xml");
         keepArtifact(pastaLote + "/" + lote, "tst_gerarxmlnfe/" + caso + "/lote");
