@@ -333,6 +333,7 @@ void CargaBuscas::executar()
             try {
                 db.Close();
             } catch (...) {
+                // A lost connection cannot be closed cleanly; it is replaced below.
             }
             try {
                 conectar();

@@ -13,6 +13,7 @@
 #include "platform/xml/XmlNode.h"
 #include "transmission/comum/EnvioDireto.h"
 #include "transmission/comum/NomesArquivos.h"
+#include "transmission/comum/PassosComuns.h"
 #include "transmission/comum/RespostaArquivo.h"
 #include "transmission/signing/Assinatura.h"
 #include "transmission/signing/EscolherCertificado.h"
@@ -178,14 +179,16 @@ void GerarXmlInutilizacao(const QString &id, const QString &versao, const QStrin
     inf->Set_xJust(justificativa);
     try {
         if (!parteNomeSegura(numeroInicial) || !parteNomeSegura(numeroFinal))
-            throw std::runtime_error("número inválido");
+            throw std::runtime_error(
+                "O número inicial ou o final da faixa está vazio ou não serve em um nome de arquivo.");
         const QString nome = NomeArquivoInutilizacao(numeroInicial, numeroFinal, agora().date(),
                                                      identidadeInutilizacao(id, ambiente.toInt()));
         inut->OwnerDocument()->SaveToFile(caminho(pasta, nome));
         resultado = nome;
-    } catch (const std::exception &) {
-        dialogs().showMessage(textoDataHora(agora()) +
-                              QStringLiteral(" - Erro ao Salvar a Inutilização da(s) nota(s)!"));
+    } catch (const std::exception &e) {
+        dialogs().showMessage(
+            textoComCausa(textoDataHora(agora()) + QStringLiteral(" - Erro ao Salvar a Inutilização da(s) nota(s)!"),
+                          causaDoErro(e)));
     }
 }
 
@@ -207,7 +210,8 @@ void TransmitirInutilizacao(const QString &arquivo, const QString &pastaEntrada,
     const QString saida = caminho(pastaSaida, nomeRetorno);
     try {
         if (!parteNomeSegura(numeroInicial) || !parteNomeSegura(numeroFinal))
-            throw std::runtime_error("número inválido");
+            throw std::runtime_error(
+                "O número inicial ou o final da faixa está vazio ou não serve em um nome de arquivo.");
         BusyCursor ampulheta;
         if (usaEnvioDireto(uf)) {
             const auto chamada = [&](const QByteArray &m) {
@@ -225,8 +229,8 @@ void TransmitirInutilizacao(const QString &arquivo, const QString &pastaEntrada,
             resultado = nomeRetorno;
         else
             mensagemCodigoServico(codigo, causa);
-    } catch (const std::exception &) {
-        dialogs().showMessage(QStringLiteral("Erro no Retorno da Inutilização!"));
+    } catch (const std::exception &e) {
+        dialogs().showMessage(textoComCausa(QStringLiteral("Erro no Retorno da Inutilização!"), causaDoErro(e)));
     }
 }
 
