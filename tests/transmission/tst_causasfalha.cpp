@@ -306,6 +306,42 @@ private slots:
         QCOMPARE(postagens > 0, enviado);
         QVERIFY(amb.dialogos.d.unexpected().isEmpty());
     }
+
+    // The voiding's own failures (a number that cannot be part of a file
+    // name) keep their fixed first line and say why below it; nothing is
+    // written and nothing is sent.
+    void causasDaInutilizacao()
+    {
+        AmbienteTransmissao amb(*m_sefaz);
+        const int antes = int(m_sefaz->exchanges().size());
+        const QString pasta = amb.pasta("Inutilizacao/1. Assinar");
+        const QString causa = "O número inicial ou o final da faixa está vazio";
+
+        QString resultado = "x";
+        GerarXmlInutilizacao("ID35260000000000000000550010000000100000000012", "4.00", "INUTILIZAR", "26",
+                             "00000000000000", "55", "1", "../10", "12", "Justificativa de teste", pasta, "35", "2",
+                             resultado);
+        QVERIFY(resultado.isEmpty());
+        QVERIFY(QDir(pasta).entryList(QDir::Files).isEmpty());
+        QVERIFY(!amb.dialogos.d.shown().empty());
+        QStringList linhas = amb.dialogos.d.shown().back().text.split('\r');
+        QVERIFY2(linhas.size() == 2, qPrintable(linhas.join(" | ")));
+        QVERIFY2(linhas[0].endsWith(" - Erro ao Salvar a Inutilização da(s) nota(s)!"), qPrintable(linhas[0]));
+        QVERIFY2(linhas[1].startsWith("Causa: " + causa), qPrintable(linhas[1]));
+
+        const QString entrada = amb.pasta("Inutilizacao/2. Assinadas_ATransmitir");
+        QVERIFY(escrever(entrada + "/Inut.xml", readAll(fixture("inut-modelo.xml"))));
+        TransmitirInutilizacao("Inut.xml", entrada, amb.pasta("Inutilizacao/3. Retorno"), "4.00", "", "12", 35, 2, 0,
+                               false, false, resultado);
+        QVERIFY(resultado.isEmpty());
+        linhas = amb.dialogos.d.shown().back().text.split('\r');
+        QVERIFY2(linhas.size() == 2, qPrintable(linhas.join(" | ")));
+        QCOMPARE(linhas[0], "Erro no Retorno da Inutilização!");
+        QVERIFY2(linhas[1].startsWith("Causa: " + causa), qPrintable(linhas[1]));
+
+        QCOMPARE(int(m_sefaz->exchanges().size()), antes);
+        QVERIFY(amb.dialogos.d.unexpected().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCausasFalha)

@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(w->modo(), TForm2::Modo::Browse);
         for (const char *nome : ConsultasJanela::ordemDeAbertura())
             QVERIFY2(w->consultas().consulta(QLatin1String(nome))->Active(), nome);
-        QCOMPARE(int(ConsultasJanela::ordemDeAbertura().size()), 46);
+        QCOMPARE(int(ConsultasJanela::ordemDeAbertura().size()), 26);
         // No query of the start sorts a whole table: each reads its first rows
         // in table order or through an index, however many rows are stored.
         for (const char *nome : ConsultasJanela::ordemDeAbertura()) {
@@ -136,7 +136,6 @@ private slots:
             QVERIFY2(plano.startsWith(QLatin1String("PLAN")) && !plano.contains(QLatin1String("SORT")),
                      qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(nome), plano)));
         }
-        QVERIFY(!w->consultas().QryPedidos_Itens.Active());
         QCOMPARE(w->consultas().QryPedidos.SQL(),
                  QStringLiteral("SELECT *  FROM PEDIDOS ORDER BY  DATAHORA_EMISSAO DESC"));
         QVERIFY(w->consultas().qryUF.RecordCount() >= 27);

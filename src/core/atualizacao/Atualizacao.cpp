@@ -149,8 +149,12 @@ ServidorFtp servidorDasConfiguracoes(ServidorFtp s)
         s.tempoVelocidadeMinima = segundosDaConfiguracao(ini, "TempoVelocidadeMinima", padrao.tempoVelocidadeMinima);
         s.tempoMaximo = segundosDaConfiguracao(ini, "TempoMaximo",
                                                std::chrono::duration_cast<std::chrono::seconds>(padrao.tempoMaximo));
-    } catch (const std::exception &) {
-        s.host.clear(); // an unreadable settings file names no server
+    } catch (const std::exception &e) {
+        // An unreadable settings file names no server.
+        s.host.clear();
+        GravarLog(QStringLiteral("Atualização: configurações do servidor ilegíveis: ") +
+                      QString::fromUtf8(e.what()).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                  true);
     }
     return s;
 }
@@ -510,8 +514,11 @@ ResultadoScripts Atualizador::ExecutarScripts(IBDatabase &banco, IBTransaction *
     if (principal && principal->InTransaction()) {
         try {
             principal->CommitRetaining();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             // The scripts run in transactions of their own all the same.
+            GravarLog(QStringLiteral("Atualização: a transação aberta não pôde ser gravada antes dos scripts: ") +
+                          QString::fromUtf8(e.what()).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                      true);
         }
     }
     for (const QString &nome : std::as_const(lista)) {

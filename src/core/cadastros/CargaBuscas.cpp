@@ -336,6 +336,7 @@ void CargaBuscas::executar()
         try {
             db.Close();
         } catch (...) {
+            // A lost connection cannot be closed cleanly; the next connect replaces it.
         }
     };
     for (;;) {

@@ -85,14 +85,6 @@ void PesquisaClienteNFE(IBQuery &q, const QString &nome)
           contem(nome));
 }
 
-void pesquisarTransportadora(IBQuery &q, const QString &nome)
-{
-    abrir(q,
-          QLatin1String(ColunasCliente) +
-              QStringLiteral("and UPPER(NOME) LIKE UPPER(:1) and TIPO = 'T'\norder by NOME"),
-          contem(nome));
-}
-
 void posicionarEmitente(IBQuery &q, int cod)
 {
     abrirPorChave(q, QLatin1String(ColunasEmitente) + QStringLiteral("and COD_SINTEGRA_INFO = :CHAVE"), cod);

@@ -22,7 +22,6 @@ void filtrarNotas(IBQuery &QryPedidos, FiltroNotas filtro, const QString &texto,
 // Name searches of the invoice pages ("contains", any letter case), ordered by name.
 void PesquisaEmitenteNFE(IBQuery &qryEmitente, const QString &nome);
 void PesquisaClienteNFE(IBQuery &qryCliente, const QString &nome);
-void pesquisarTransportadora(IBQuery &qryTransportadoraNFE, const QString &nome);
 // The same statements narrowed to one register row by its key: a loaded
 // invoice's issuer and customer are found by key, never by name.
 void posicionarEmitente(IBQuery &qryEmitente, int codSintegraInfo);

@@ -51,11 +51,6 @@ QString textoTipoDocumento(int tpNf)
     return tpNf == 0 ? QStringLiteral(" Entrada  ") : QString::fromUtf8(" Saída  ");
 }
 
-QString textoTotalNota(bool zero, const QString &valorFormatado)
-{
-    return zero ? QStringLiteral("Total da Nota: R$  -  ") : QStringLiteral("Total da Nota: R$ ") + valorFormatado;
-}
-
 QString identificacaoNota(const QString &numero, const QString &serie, const QString &destinatario)
 {
     const QString n = numero.trimmed();

@@ -18,9 +18,6 @@ AparenciaSituacao aparenciaSituacao(int status, const QString &situacaoNf);
 // The "Tipo Documento" cell: " Entrada  " for TP_NF 0 (and null), " Saída  " otherwise.
 QString textoTipoDocumento(int tpNf);
 
-// The invoice total labels of the items and payment pages.
-QString textoTotalNota(bool zero, const QString &valorFormatado);
-
 // The invoice a page acts on, named as the clerk finds it in the list:
 // "NF-e Nº 6 - Série 1 - Destinatário: NOME". An invoice without a number
 // reads "NF-e sem número"; an empty recipient is left out.

@@ -168,11 +168,6 @@ QString fallbackDBPathInicio()
     return programFolder() + QStringLiteral("/BancoIB/QmAutoIB.GDB");
 }
 
-QString fallbackRetornoXML()
-{
-    return pastaQms() + QStringLiteral("5. Retorno/");
-}
-
 QString lerTexto(const IniFile &ini, const char *secao, const char *chave)
 {
     const QString s = QLatin1String(secao), k = QLatin1String(chave);

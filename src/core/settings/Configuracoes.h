@@ -61,7 +61,6 @@ inline constexpr const char *FallbackCodigoEventoCanc = "110111 "; // LerConfigu
 inline constexpr const char *FallbackCodigoEventoCCe = "110110";   // correction letter
 inline constexpr const char *FallbackVersaoXMLInut = "4.00";       // [EventoNFe] VersaoXMLInut
 inline constexpr int FallbackProximaNF = 100;                      // [NFe] ProximaNF
-QString fallbackRetornoXML();                                      // [NFe] RetonoXML
 
 // Typed readers over an opened file: the written default of the table as the
 // fallback, unless one is given.

@@ -84,8 +84,11 @@ void LerConfiguracoes(ValoresPagina &v)
         v.condUsoCCe[4] = lerTexto(ini, EventoNFe_CCe, "CondUsoCCe_5");
         v.atualizacaoAuto = lerTexto(ini, Atualizacao, "AtualizacaoAuto") == QLatin1String("1");
         v.versaoXMLInut = ini.ReadString(s(EventoNFe), QStringLiteral("VersaoXMLInut"), s(FallbackVersaoXMLInut));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // The page keeps what it had for the keys not reached.
+        GravarLog(QStringLiteral("Configurações não lidas por inteiro: ") +
+                      QString::fromUtf8(e.what()).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                  true);
     }
 }
 

@@ -27,23 +27,16 @@ public:
     ConsultasJanela(const ConsultasJanela &) = delete;
     ConsultasJanela &operator=(const ConsultasJanela &) = delete;
 
-    // Registers and their statements.
-    IBQuery qryEmitente, qryCliente, qryProdutos, qryEmiIns, qryCliIns, qryProdIns, qryEmiNfe, qryCliNfe,
-        qryTransportadoraNFE, qryProNfe, qryEmitente_Inut;
-    // Invoices, their items and the workflow's updates.
-    IBQuery QryPedidos, qryPedidosIns, QryPedidos_Itens, LOGNFE, qryDeleta_Nota;
-    // Billing, payments, referenced documents, item keys, import declarations.
-    IBQuery qryCobranca, qryCobranca_Ins, QryPagamento, qryNotaReferenciada, qryCarta_Pesquisa,
-        QrySelect_Cod_Pedidos_Itens, QryImportSelect, QryDeleta_Import, QryDeleta_Adic, qryProdutos_Import,
-        qryImport_Itens, qryAdicao, qryMostra_adicao;
-    // Events and voiding.
-    IBQuery qryCarta_Cor, QryCancel, qryCompara_Carta, qryCarta_UF, QryInutilizacao;
+    // Registers.
+    IBQuery qryEmitente, qryCliente, qryProdutos, qryEmiNfe, qryCliNfe, qryTransportadoraNFE, qryProNfe,
+        qryEmitente_Inut;
+    // The invoice list.
+    IBQuery QryPedidos;
+    // The events of an invoice and voiding.
+    IBQuery qryCarta_Pesquisa, qryCarta_Cor, QryCancel, qryCompara_Carta, QryInutilizacao;
     // Reference lists.
-    IBQuery qryUF, QryUFNfe, qryUFEmitente, qryUFCliente, qryUFAduaneiro, qryUFAdquirente, qryPais, qryMunicipio,
-        qryMun_Nota, QryMun_Cli_Nota, QryMun_Emi_Nota, qryCFOP, qrySit_Trib_ICMS, qrySit_Trib_IPI, qrySit_Trib_PIS,
-        qrySIT_Trib_COFINS;
-    // Opened with the window; no command reads them.
-    IBQuery qryConsulta_Pedidos, qryNumNota, QryEmail, QryPesquisa, qryPedidos_Import;
+    IBQuery qryUF, QryUFNfe, qryPais, qryMunicipio, qryMun_Nota, QryMun_Cli_Nota, QryMun_Emi_Nota, qryCFOP,
+        qrySit_Trib_ICMS, qrySit_Trib_IPI, qrySit_Trib_PIS, qrySIT_Trib_COFINS;
     // Free statements.
     IBQuery SqlPesqPedidos;
     // Runs the downloaded update scripts (null without a data module).

@@ -14,8 +14,6 @@ extern QString PastaArquivos;
 extern QString NumeroNotaAtual;
 // The running version, four numbers joined by dots (set when the main window is first shown).
 extern QString VersaoAtual;
-// True while the distribution file is being written.
-extern bool ExportandoXml;
 // COD_SINTEGRA_INFO of the invoice's issuer, CODCLI of its customer, COD_PRODUTOS of the product last loaded.
 extern int CodigoEmitenteAtual;
 extern int CodigoClienteAtual;

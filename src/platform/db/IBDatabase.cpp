@@ -205,14 +205,6 @@ bool IBDatabase::Connected() const
     return bool(d->attachment);
 }
 
-void IBDatabase::setConnected(bool connected)
-{
-    if (connected)
-        Open();
-    else
-        Close();
-}
-
 bool IBDatabase::TestConnected()
 {
     if (!d->attachment)

@@ -42,7 +42,6 @@ public:
     void Open();
     void Close();
     bool Connected() const;
-    void setConnected(bool connected);
     // Connected, and the database still answers (a server may have gone away).
     bool TestConnected();
     // A call on this connection (or TestConnected) found it dead: the server

@@ -372,12 +372,6 @@ IBParam &IBQuery::ParamByName(QAnyStringView name)
         QStringLiteral("O comando não tem o parâmetro %1.\nComando: %2").arg(name.toString(), compactSql(d->sql)));
 }
 
-int IBQuery::ParamCount() const
-{
-    d->parse();
-    return int(d->params.size());
-}
-
 IBParam &IBQuery::Params(int index)
 {
     d->parse();

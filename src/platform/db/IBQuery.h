@@ -114,7 +114,6 @@ public:
     QString SQL() const;
 
     IBParam &ParamByName(QAnyStringView name);
-    int ParamCount() const;
     IBParam &Params(int index);
 
     void Prepare();

@@ -39,15 +39,6 @@ qsizetype skipNonCode(const QString &s, qsizetype i)
 
 } // namespace
 
-QStringList PositionalSql::distinctNames() const
-{
-    QStringList out;
-    for (const QString &n : names)
-        if (!out.contains(n))
-            out << n;
-    return out;
-}
-
 PositionalSql toPositional(const QString &sql)
 {
     PositionalSql out;

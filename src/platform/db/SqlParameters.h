@@ -12,7 +12,6 @@
 struct PositionalSql {
     QByteArray text;   // UTF-8, as the Firebird API takes it
     QStringList names; // the name of each "?", in order
-    QStringList distinctNames() const;
 };
 
 PositionalSql toPositional(const QString &sql);

@@ -51,14 +51,6 @@ std::optional<QDate> dateOf(const QRegularExpressionMatch &m)
 
 } // namespace
 
-std::optional<QDate> parseDate(QStringView text)
-{
-    const auto m = dateTimePattern().match(text);
-    if (!m.hasMatch() || m.hasCaptured(Hour))
-        return std::nullopt;
-    return dateOf(m);
-}
-
 std::optional<QDateTime> parseDateTime(QStringView text)
 {
     const auto m = dateTimePattern().match(text);

@@ -22,12 +22,10 @@ using SqlValue =
 // the machine's locale: dates are day first, decimals use ".".
 namespace SqlText {
 
-// "dd/mm/yyyy" (day and month of one or two digits, a four-digit year) or the
-// ISO "yyyy-mm-dd". Nothing else: "12/31/2024" is not a date (there is no
-// month 31), and neither are "  /  /    " or an empty text.
-std::optional<QDate> parseDate(QStringView text);
-
-// A date as above, optionally followed by a time "hh:nn", "hh:nn:ss" or
+// A date "dd/mm/yyyy" (day and month of one or two digits, a four-digit year)
+// or the ISO "yyyy-mm-dd", nothing else ("12/31/2024" is not a date: there is
+// no month 31, and neither are "  /  /    " or an empty text), optionally
+// followed by a time "hh:nn", "hh:nn:ss" or
 // "hh:nn:ss.zzzz", separated by a blank, a "T" or nothing at all (a date
 // edit's text joined directly with a time picker's: "04/09/201814:05:09").
 // A date alone is midnight.

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,23 +97,6 @@ std::optional<ArquivoLido> lerArquivoRegular(const QString &path, qint64 limite,
         lido.conteudo.append(bloco, qsizetype(n));
     }
     return lido;
-}
-
-ArquivoMapeado::~ArquivoMapeado()
-{
-    ::munmap(const_cast<uchar *>(m_dados), size_t(m_tamanho));
-}
-
-std::shared_ptr<const ArquivoMapeado> mapearArquivoRegular(const QString &path)
-{
-    Descritor arquivo(abrirSemBloquear(path));
-    struct stat st {};
-    if (!regular(arquivo, path, st, nullptr) || st.st_size <= 0)
-        return nullptr;
-    void *dados = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, arquivo.fd(), 0);
-    if (dados == MAP_FAILED)
-        return nullptr;
-    return std::shared_ptr<const ArquivoMapeado>(new ArquivoMapeado(static_cast<const uchar *>(dados), st.st_size));
 }
 
 std::optional<IdentidadeArquivo> identidadeArquivo(const QString &path)

@@ -37,29 +37,6 @@ struct ArquivoLido {
 std::optional<ArquivoLido> lerArquivoRegular(const QString &path, qint64 limite = TamanhoMaximoDocumento,
                                              QString *erro = nullptr);
 
-// A regular file mapped whole, read only, for as long as this is held. The
-// file must only ever be replaced whole (never written in place) while
-// mapped: a file cut short under a mapping faults its reader.
-class ArquivoMapeado {
-public:
-    ~ArquivoMapeado();
-    ArquivoMapeado(const ArquivoMapeado &) = delete;
-    ArquivoMapeado &operator=(const ArquivoMapeado &) = delete;
-    const uchar *dados() const { return m_dados; }
-    qint64 tamanho() const { return m_tamanho; }
-
-private:
-    friend std::shared_ptr<const ArquivoMapeado> mapearArquivoRegular(const QString &path);
-    ArquivoMapeado(const uchar *dados, qint64 tamanho) : m_dados(dados), m_tamanho(tamanho) {}
-    const uchar *m_dados;
-    qint64 m_tamanho;
-};
-
-// The regular file at `path` mapped whole; null for a missing, empty or
-// unreadable file and for anything that is not a regular file, opened and
-// checked as lerArquivoRegular does (never blocks on a FIFO).
-std::shared_ptr<const ArquivoMapeado> mapearArquivoRegular(const QString &path);
-
 // The identity of the file at `path` now; nullopt when there is none.
 std::optional<IdentidadeArquivo> identidadeArquivo(const QString &path);
 

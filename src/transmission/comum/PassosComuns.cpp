@@ -2,6 +2,7 @@
 
 #include "platform/db/IBTransaction.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/system/TextFile.h"
 #include "transmission/soap/ServicosNFe.h"
 
 #include <QDir>
@@ -17,11 +18,6 @@ bool parteNomeSegura(const QString &parte)
 {
     return !parte.isEmpty() && !parte.contains(QLatin1Char('/')) && !parte.contains(QLatin1Char('\\')) &&
            parte != QLatin1String("..") && parte != QLatin1String(".");
-}
-
-QString diaArquivo(const QDate &dia)
-{
-    return dia.toString(QStringLiteral("ddMMyyyy"));
 }
 
 QString mesArquivo(const QDate &dia)
@@ -45,6 +41,17 @@ QString textoComCausa(const QString &linha1, const CausaFalha &causa, const QStr
     if (!linha2.isEmpty())
         texto += QLatin1Char('\r') + linha2;
     return texto;
+}
+
+CausaFalha causaDoErro(const QString &texto)
+{
+    const auto [causa, detalhe] = separarDetalhe(texto.trimmed());
+    return {causa.trimmed(), detalhe.trimmed()};
+}
+
+CausaFalha causaDoErro(const std::exception &erro)
+{
+    return causaDoErro(QString::fromUtf8(erro.what()));
 }
 
 void caixaFalha(const QString &linha1, const CausaFalha &causa, const QString &linha2)

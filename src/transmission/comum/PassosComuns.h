@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+
 class IBTransaction;
 
 // Small pieces shared by the event, voiding and status steps.
@@ -26,8 +28,7 @@ QString parteNomeArquivo(const QString &nome);
 // not empty and unable to reach another folder.
 bool parteNomeSegura(const QString &parte);
 
-// "ddmmyyyy" and "mmyyyy" of a date, as file and folder names carry them.
-QString diaArquivo(const QDate &dia);
+// "mmyyyy" of a date, as folder names carry it.
 QString mesArquivo(const QDate &dia);
 
 // The "Atenção!" box with the information icon and two lines (one when the second is empty).
@@ -38,6 +39,10 @@ void caixaAtencao(const QString &linha1, const QString &linha2);
 // server's own text when there is one, then the step's own last line (none
 // when empty). Lines are separated by carriage returns, as in every box.
 QString textoComCausa(const QString &linha1, const CausaFalha &causa, const QString &linha2 = QString());
+
+// The cause an error's text carries, split where its "Detalhe: " line starts.
+CausaFalha causaDoErro(const QString &texto);
+CausaFalha causaDoErro(const std::exception &erro);
 
 // caixaAtencao with the cause between its two lines.
 void caixaFalha(const QString &linha1, const CausaFalha &causa, const QString &linha2);

@@ -54,8 +54,8 @@ bool salvar(IXMLDocument &documento, const QString &destino, const QString &falh
     try {
         documento.SaveToFile(destino);
         return true;
-    } catch (const std::exception &) {
-        dialogs().showMessage(textoDataHora(agora()) + falha);
+    } catch (const std::exception &e) {
+        dialogs().showMessage(textoComCausa(textoDataHora(agora()) + falha, causaDoErro(e)));
         return false;
     }
 }

@@ -67,6 +67,7 @@ QString motivoFalhaBanco(IBTransaction &transacao, int codPedidos, const DbError
             numero = q.FieldByName(u"NUM_NF").AsString().trimmed();
         q.Close();
     } catch (const DbError &) {
+        // Unread, the number is left out: the message below names no number.
     }
     const QString motivo =
         numero.isEmpty()
@@ -384,8 +385,8 @@ NFeGerada GerarNFe(IBTransaction &transacao, int codPedidos, const QString &vers
     } catch (const XmlError &e) {
         avisar(falhaGerar(), e.message());
         return {};
-    } catch (...) {
-        avisar(falhaGerar());
+    } catch (const std::exception &e) {
+        avisar(falhaGerar(), QString::fromUtf8(e.what()));
         return {};
     }
 
@@ -411,10 +412,8 @@ bool GravarNFeGerada(const NFeGerada &gerada, const QByteArray *bytes)
                 return true;
             motivo = QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, erro);
             return false;
-        } catch (const XmlError &e) {
-            motivo = e.message();
-            return false;
-        } catch (...) {
+        } catch (const std::exception &e) {
+            motivo = QString::fromUtf8(e.what());
             return false;
         }
     };

@@ -13,6 +13,7 @@
 #include "platform/xml/XmlNode.h"
 #include "transmission/comum/EnvioDireto.h"
 #include "transmission/comum/NomesArquivos.h"
+#include "transmission/comum/PassosComuns.h"
 #include "transmission/comum/RespostaArquivo.h"
 #include "transmission/signing/Assinatura.h"
 #include "transmission/signing/EscolherCertificado.h"
@@ -175,14 +176,16 @@ void GerarXmlInutilizacao(const DadosInutilizacao &dados, const QString &pasta, 
     inf->Set_xJust(dados.justificativa);
     try {
         if (!parteNomeSegura(dados.numeroInicial) || !parteNomeSegura(dados.numeroFinal))
-            throw std::runtime_error("número inválido");
+            throw std::runtime_error(
+                "O número inicial ou o final da faixa está vazio ou não serve em um nome de arquivo.");
         const QString nome = NomeArquivoInutilizacao(dados.numeroInicial, dados.numeroFinal, agora().date(),
                                                      identidadeInutilizacao(dados.id, dados.ambiente.toInt()));
         inut->OwnerDocument()->SaveToFile(caminho(pasta, nome));
         resultado = nome;
-    } catch (const std::exception &) {
-        dialogs().showMessage(textoDataHora(agora()) +
-                              QStringLiteral(" - Erro ao Salvar a Inutilização da(s) nota(s)!"));
+    } catch (const std::exception &e) {
+        dialogs().showMessage(
+            textoComCausa(textoDataHora(agora()) + QStringLiteral(" - Erro ao Salvar a Inutilização da(s) nota(s)!"),
+                          causaDoErro(e)));
     }
 }
 
@@ -199,7 +202,8 @@ void TransmitirInutilizacao(const PassoServico &passo, const QString &numeroInic
     const QString saida = caminho(passo.pastaSaida, nomeRetorno);
     try {
         if (!parteNomeSegura(numeroInicial) || !parteNomeSegura(numeroFinal))
-            throw std::runtime_error("número inválido");
+            throw std::runtime_error(
+                "O número inicial ou o final da faixa está vazio ou não serve em um nome de arquivo.");
         BusyCursor ampulheta;
         if (usaEnvioDireto(passo.envio.uf)) {
             const auto chamada = [&](const QByteArray &m) { return fncNFeInutilizacao(m, passo.envio); };
@@ -213,8 +217,8 @@ void TransmitirInutilizacao(const PassoServico &passo, const QString &numeroInic
             resultado = nomeRetorno;
         else
             mensagemCodigoServico(codigo, causa);
-    } catch (const std::exception &) {
-        dialogs().showMessage(QStringLiteral("Erro no Retorno da Inutilização!"));
+    } catch (const std::exception &e) {
+        dialogs().showMessage(textoComCausa(QStringLiteral("Erro no Retorno da Inutilização!"), causaDoErro(e)));
     }
 }
 

@@ -165,9 +165,10 @@ QString AssinarArquivoXml(const QString &pasta, const QString &nomeArquivo, cons
         default:
             break;
         }
-    } catch (...) {
-        dialogs().showMessage(textoDataHora(agora()) + numeroNotaAtual +
-                              QStringLiteral(" - Erro na assinatura do arquivo .XML!"));
+    } catch (const std::exception &e) {
+        dialogs().showMessage(textoComCausa(textoDataHora(agora()) + numeroNotaAtual +
+                                                QStringLiteral(" - Erro na assinatura do arquivo .XML!"),
+                                            causaDoErro(e)));
     }
     return resultado;
 }
@@ -201,10 +202,11 @@ QByteArray AssinarDocumentoXml(TXMLDocument &documento, const QString &numeroNot
             caixaRecusa(r.motivo);
             assinado.clear();
         }
-    } catch (...) {
+    } catch (const std::exception &e) {
         assinado.clear();
-        dialogs().showMessage(textoDataHora(agora()) + numeroNotaAtual +
-                              QStringLiteral(" - Erro na assinatura do arquivo .XML!"));
+        dialogs().showMessage(textoComCausa(textoDataHora(agora()) + numeroNotaAtual +
+                                                QStringLiteral(" - Erro na assinatura do arquivo .XML!"),
+                                            causaDoErro(e)));
     }
     return assinado;
 }

@@ -66,8 +66,8 @@ void ConsultarStatusServico(const PassoServico &passo, QString &resultado, QStri
             resultado = nomeRetorno;
         else
             mensagemCodigoServico(codigo, causa);
-    } catch (const std::exception &) {
-        dialogs().showMessage(QStringLiteral("Erro no Retorno do Status do Serviço!"));
+    } catch (const std::exception &e) {
+        dialogs().showMessage(textoComCausa(QStringLiteral("Erro no Retorno do Status do Serviço!"), causaDoErro(e)));
     }
 }
 
@@ -121,15 +121,17 @@ ResultadoStatus ConsStatusServicoNFe(IBTransaction &transacao, QString &pastaArq
             const auto resposta = AbrirRespostaStatusServico(caminho(pasta, retorno));
             cStat = resposta->Get_cStat();
             xMotivo = resposta->Get_xMotivo();
-        } catch (const XmlError &) {
-            dialogs().showMessage(QStringLiteral("Erro no retorno da consulta de Status da Nota Fiscal Eletronica"));
+        } catch (const XmlError &e) {
+            dialogs().showMessage(textoComCausa(
+                QStringLiteral("Erro no retorno da consulta de Status da Nota Fiscal Eletronica"), causaDoErro(e)));
         }
         resultado.mostrar = true;
         resultado.cStat = cStat;
         resultado.emOperacao = cStat == QLatin1String("107");
         resultado.texto = resultado.emOperacao ? xMotivo : cStat + QStringLiteral(" - ") + xMotivo;
-    } catch (const std::exception &) {
-        dialogs().showMessage(QStringLiteral("Erro ao tentar Consultar Status Webservice da Nota Fiscal Eletronica"));
+    } catch (const std::exception &e) {
+        dialogs().showMessage(textoComCausa(
+            QStringLiteral("Erro ao tentar Consultar Status Webservice da Nota Fiscal Eletronica"), causaDoErro(e)));
         resultado = {};
     }
     return resultado;

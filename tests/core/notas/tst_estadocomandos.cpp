@@ -143,8 +143,6 @@ private slots:
     {
         QCOMPARE(textoTipoDocumento(0), QStringLiteral(" Entrada  "));
         QCOMPARE(textoTipoDocumento(1), QString::fromUtf8(" Saída  "));
-        QCOMPARE(textoTotalNota(true, QString()), QStringLiteral("Total da Nota: R$  -  "));
-        QCOMPARE(textoTotalNota(false, QStringLiteral("1234,50")), QStringLiteral("Total da Nota: R$ 1234,50"));
     }
 };
 
