@@ -1,5 +1,6 @@
 #include "support/sefaz/SefazDouble.h"
 
+#include "support/LimiteEspera.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@ SefazDouble::SefazDouble(int lifetimeSeconds)
     m_scenario = m_dir.filePath(QStringLiteral("scenario.json"));
     m_log = m_dir.filePath(QStringLiteral("exchanges.jsonl"));
     gravarJson(m_scenario, {});
+    // The double ends itself after its lifetime, in case the test never stops it.
     QStringList args{scriptServidor("VO_SEFAZ_DOUBLE", QStringLiteral("tests/support/sefaz/sefaz_double.py")),
                      QStringLiteral("--certs"),
                      pki + QStringLiteral("/servidor"),
@@ -24,7 +26,7 @@ SefazDouble::SefazDouble(int lifetimeSeconds)
                      QStringLiteral("--log"),
                      m_log,
                      QStringLiteral("--lifetime"),
-                     QString::number(lifetimeSeconds)};
+                     QString::number(limiteDeEspera(lifetimeSeconds * 1000) / 1000)};
     const QString schemas = sharedPath(QStringLiteral("schemas"));
     if (!schemas.isEmpty())
         args << QStringLiteral("--schemas") << schemas;
