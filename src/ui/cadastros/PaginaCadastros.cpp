@@ -1,5 +1,6 @@
 #include "ui/cadastros/PaginaCadastros.h"
 
+#include "ui/cadastros/NomesPaginaCadastros.h"
 #include "ui/cadastros/PaginaCliente.h"
 #include "ui/cadastros/PaginaEmitente.h"
 #include "ui/cadastros/PaginaProduto.h"
@@ -12,17 +13,19 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+using namespace NomesPaginaCadastros;
+
 PaginaCadastros::PaginaCadastros(TForm2 *janela, QTabWidget *sPageControl2) : QObject(janela)
 {
-    sTabEmitente = nomear(new QWidget, "sTabEmitente", 0);
+    sTabEmitente = nomear(new QWidget, abas::Emitente, 0);
     emitente = new PaginaEmitente(janela, sTabEmitente);
     sPageControl2->addTab(sTabEmitente, QStringLiteral("Emitente"));
 
-    sTabCliente = nomear(new QWidget, "sTabCliente", 1);
+    sTabCliente = nomear(new QWidget, abas::Cliente, 1);
     cliente = new PaginaCliente(janela, sTabCliente);
     sPageControl2->addTab(sTabCliente, QStringLiteral("Cliente"));
 
-    sTabProduto = nomear(new QWidget, "sTabProduto", 2);
+    sTabProduto = nomear(new QWidget, abas::Produto, 2);
     produto = new PaginaProduto(janela, sTabProduto);
     sPageControl2->addTab(sTabProduto, QStringLiteral("Produto"));
 

@@ -6,6 +6,7 @@
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/cadastros/ListaResultados.h"
 #include "ui/cadastros/ListasReferencia.h"
+#include "ui/cadastros/NomesPaginaCliente.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
@@ -25,27 +26,28 @@
 #include <QVBoxLayout>
 
 using namespace Cadastros;
+using namespace NomesPaginaCliente;
 
 PaginaCliente::PaginaCliente(TForm2 *janela, QWidget *tab) : QObject(janela), sTabCliente(tab), m_janela(janela)
 {
     auto *layout = new QVBoxLayout(tab);
-    sGroupBox4 = nomear(new QGroupBox(QStringLiteral("Cadastro de Clientes"), tab), "sGroupBox4", 1);
+    sGroupBox4 = nomear(new QGroupBox(QStringLiteral("Cadastro de Clientes"), tab), cliente::Cadastro, 1);
     auto *g = new QGridLayout(sGroupBox4);
     const auto edit = [this](const char *nome) { return nomear(new QLineEdit(sGroupBox4), nome, 1); };
 
-    sComboBox8 = nomear(new QComboBox(sGroupBox4), "sComboBox8", -1);
+    sComboBox8 = nomear(new QComboBox(sGroupBox4), cliente::Tipo, -1);
     sComboBox8->addItems({QStringLiteral("C"), QStringLiteral("T")});
     QLabel *rotuloTipo = adicionar(g, m_rotulos, 0, 0, QStringLiteral("Tipo de Cadastro"), sComboBox8, false);
     rotuloTipo->hide();
     sComboBox8->hide();
 
-    sEdit14 = nomear(new QLineEdit(sGroupBox4), "sEdit14", -1);
+    sEdit14 = nomear(new QLineEdit(sGroupBox4), cliente::Nome, -1);
     sEdit14->setMaxLength(65);
-    sEdit10 = edit("sEdit10");
-    sEdit24 = edit("sEdit24");
-    sEdit16 = edit("sEdit16");
-    sEdit15 = edit("sEdit15");
-    sComboBox20 = nomear(new QComboBox(sGroupBox4), "sComboBox20", 1);
+    sEdit10 = edit(cliente::CpfCnpj);
+    sEdit24 = edit(cliente::Telefone);
+    sEdit16 = edit(cliente::InscricaoEstadual);
+    sEdit15 = edit(cliente::Email);
+    sComboBox20 = nomear(new QComboBox(sGroupBox4), cliente::IndicadorIE, 1);
     sComboBox20->addItems(
         {QString(), QStringLiteral("1 - Contribuinte ICMS (informar a IE do destinatário); "),
          QStringLiteral("2 - Contribuinte isento de Inscrição no cadastro de Contribuintes"),
@@ -53,14 +55,14 @@ PaginaCliente::PaginaCliente(TForm2 *janela, QWidget *tab) : QObject(janela), sT
                         "Contribuintes do ICMS.")});
     // The long entries need a wide drop-down list.
     sComboBox20->view()->setMinimumWidth(750);
-    sEdit17 = edit("sEdit17");
-    sEdit18 = edit("sEdit18");
-    sEdit19 = edit("sEdit19");
-    sEdit20 = edit("sEdit20");
-    sEdit21 = edit("sEdit21");
-    sDBLookupComboBox4 = nomear(new LookupComboBox(sGroupBox4), "sDBLookupComboBox4", 1);
-    sDBLookupComboBox2 = nomear(new LookupComboBox(sGroupBox4), "sDBLookupComboBox2", 1);
-    sDBLookupComboBox3 = nomear(new LookupComboBox(sGroupBox4), "sDBLookupComboBox3", 1);
+    sEdit17 = edit(cliente::Logradouro);
+    sEdit18 = edit(cliente::Numero);
+    sEdit19 = edit(cliente::Complemento);
+    sEdit20 = edit(cliente::Bairro);
+    sEdit21 = edit(cliente::Cep);
+    sDBLookupComboBox4 = nomear(new LookupComboBox(sGroupBox4), cliente::Uf, 1);
+    sDBLookupComboBox2 = nomear(new LookupComboBox(sGroupBox4), cliente::Municipio, 1);
+    sDBLookupComboBox3 = nomear(new LookupComboBox(sGroupBox4), cliente::Pais, 1);
 
     adicionar(g, m_rotulos, 1, 0, QStringLiteral("Nome/Razão Social"), sEdit14, true, 2);
     adicionar(g, m_rotulos, 2, 0, QStringLiteral("CPF/CNPJ"), sEdit10, true);
@@ -80,7 +82,7 @@ PaginaCliente::PaginaCliente(TForm2 *janela, QWidget *tab) : QObject(janela), sT
     layout->addWidget(new QLabel(QStringLiteral("Campos com (*) são obrigatórios."), tab));
     layout->addStretch();
 
-    lista = new ListaResultados(tab, "sPanel6", "DBGrid2", QStringLiteral("Cliente"),
+    lista = new ListaResultados(tab, busca::Painel, busca::Grade, QStringLiteral("Cliente"),
                                 {{"NOME", QStringLiteral("Nome"), 250},
                                  {"UF", QStringLiteral("UF"), 50},
                                  {"CGCCPF", QStringLiteral("CPF/CNPJ"), 150}},

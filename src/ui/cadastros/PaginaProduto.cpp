@@ -4,6 +4,7 @@
 #include "core/startup/TDM1.h"
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/cadastros/ListaResultados.h"
+#include "ui/cadastros/NomesPaginaProduto.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
@@ -20,23 +21,24 @@
 #include <QVBoxLayout>
 
 using namespace Cadastros;
+using namespace NomesPaginaProduto;
 
 PaginaProduto::PaginaProduto(TForm2 *janela, QWidget *tab) : QObject(janela), sTabProduto(tab), m_janela(janela)
 {
     auto *layout = new QVBoxLayout(tab);
     auto *caixa = new QGroupBox(QStringLiteral("Produto"), tab);
     auto *g = new QGridLayout(caixa);
-    sEdit26 = nomear(new QLineEdit(caixa), "sEdit26", -1);
-    sEdit28 = nomear(new QLineEdit(caixa), "sEdit28", -1);
+    sEdit26 = nomear(new QLineEdit(caixa), produto::Referencia, -1);
+    sEdit28 = nomear(new QLineEdit(caixa), produto::Descricao, -1);
     sEdit28->setMaxLength(120);
-    sEdit32 = nomear(new QLineEdit(caixa), "sEdit32", 2);
-    sEdit29 = nomear(new QLineEdit(caixa), "sEdit29", 2);
-    sCurrencyEdit1 = nomear(new CurrencyEdit(caixa), "sCurrencyEdit1", 2);
-    sCurrencyEdit2 = nomear(new CurrencyEdit(caixa), "sCurrencyEdit2", 2);
-    sCurrencyEdit3 = nomear(new CurrencyEdit(caixa), "sCurrencyEdit3", 2);
-    sEdit27 = nomear(new QLineEdit(caixa), "sEdit27", 2);
-    sCurrencyEdit4 = nomear(new CurrencyEdit(caixa), "sCurrencyEdit4", 2);
-    sEdit126 = nomear(new QLineEdit(caixa), "sEdit126", 2);
+    sEdit32 = nomear(new QLineEdit(caixa), produto::Ean, 2);
+    sEdit29 = nomear(new QLineEdit(caixa), produto::Ncm, 2);
+    sCurrencyEdit1 = nomear(new CurrencyEdit(caixa), produto::Icms, 2);
+    sCurrencyEdit2 = nomear(new CurrencyEdit(caixa), produto::Ipi, 2);
+    sCurrencyEdit3 = nomear(new CurrencyEdit(caixa), produto::Cofins, 2);
+    sEdit27 = nomear(new QLineEdit(caixa), produto::Unidade, 2);
+    sCurrencyEdit4 = nomear(new CurrencyEdit(caixa), produto::ValorUnitario, 2);
+    sEdit126 = nomear(new QLineEdit(caixa), produto::Cest, 2);
     adicionar(g, m_rotulos, 0, 0, QStringLiteral("Referência"), sEdit26, true);
     adicionar(g, m_rotulos, 0, 1, QStringLiteral("Descrição"), sEdit28, true, 2);
     adicionar(g, m_rotulos, 1, 0, QStringLiteral("EAN"), sEdit32, false);
@@ -52,7 +54,7 @@ PaginaProduto::PaginaProduto(TForm2 *janela, QWidget *tab) : QObject(janela), sT
     layout->addStretch();
 
     lista = new ListaResultados(
-        tab, "sPanel12", "DBGrid5", QStringLiteral("Produtos"),
+        tab, busca::Painel, busca::Grade, QStringLiteral("Produtos"),
         {{"REFERENCIA", QStringLiteral("Referência"), 150}, {"NOME", QStringLiteral("Produto"), 0}}, "COD_PRODUTOS");
 
     for (QWidget *w :
