@@ -179,7 +179,7 @@ bool PaginaCliente::sEdit14KeyDown(int tecla)
         return true;
     lista->posicionar(sEdit14);
     lista->mostrar();
-    lista->grade->setFocus();
+    lista->focarGrade();
     return true;
 }
 

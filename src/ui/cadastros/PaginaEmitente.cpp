@@ -223,7 +223,7 @@ bool PaginaEmitente::sEdit1KeyDown(int tecla)
         return true;
     lista->posicionar(sEdit1);
     lista->mostrar();
-    lista->grade->setFocus();
+    lista->focarGrade();
     return true;
 }
 

@@ -161,7 +161,7 @@ bool PaginaProduto::buscaKeyDown(int tecla)
         return true;
     lista->posicionar(sEdit26, 900);
     lista->mostrar();
-    lista->grade->setFocus();
+    lista->focarGrade();
     return true;
 }
 
