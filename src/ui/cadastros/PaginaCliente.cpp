@@ -2,7 +2,6 @@
 
 #include "core/cadastros/Municipios.h"
 #include "core/startup/ConsultasJanela.h"
-#include "core/startup/TDM1.h"
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/cadastros/ListaResultados.h"
 #include "ui/cadastros/ListasReferencia.h"
@@ -28,7 +27,8 @@
 using namespace Cadastros;
 using namespace NomesPaginaCliente;
 
-PaginaCliente::PaginaCliente(TForm2 *janela, QWidget *tab) : QObject(janela), sTabCliente(tab), m_janela(janela)
+PaginaCliente::PaginaCliente(TForm2 *janela, ConsultasJanela &consultas, QWidget *tab)
+    : QObject(janela), sTabCliente(tab), m_janela(janela), m_consultas(consultas)
 {
     auto *layout = new QVBoxLayout(tab);
     sGroupBox4 = nomear(new QGroupBox(QStringLiteral("Cadastro de Clientes"), tab), cliente::Cadastro, 1);
@@ -125,6 +125,19 @@ PaginaCliente::PaginaCliente(TForm2 *janela, QWidget *tab) : QObject(janela), sT
     janela->definirAcoesPagina(TForm2::PaginaCliente, acoes);
 }
 
+void PaginaCliente::escolherTipo(TipoCadastro tipo)
+{
+    sComboBox8->setCurrentIndex(static_cast<int>(tipo));
+}
+
+void PaginaCliente::abrirCadastro(TipoCadastro tipo)
+{
+    sComboBox8->setCurrentIndex(static_cast<int>(tipo));
+    sGroupBox4->setTitle(tipo == TipoCadastro::Cliente ? QStringLiteral("Cadastro de Clientes")
+                                                       : QStringLiteral("Cadastro de Transportadora"));
+    sEdit14->clear();
+}
+
 QString PaginaCliente::tipo() const
 {
     return sComboBox8->currentIndex() != 0 ? QStringLiteral("T") : QStringLiteral("C");
@@ -136,7 +149,7 @@ void PaginaCliente::sEdit14Change()
 {
     if (m_carregando || !m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return;
-    IBQuery &q = m_janela->consultas().qryCliente;
+    IBQuery &q = m_consultas.qryCliente;
     if (q.Active()) {
         if (!sEdit14->text().isEmpty()) {
             PesquisaCliente();
@@ -157,7 +170,7 @@ void PaginaCliente::PesquisaCliente()
     lista->soltar();
     // Until the names are held the list waits; the search runs again then, if the text is still the same.
     const QString texto = sEdit14->text();
-    const ResultadoBusca r = m_janela->consultas().buscas->clientes.pesquisar(texto, tipo(), [this, texto] {
+    const ResultadoBusca r = m_consultas.buscas->clientes.pesquisar(texto, tipo(), [this, texto] {
         if (sEdit14->text() == texto)
             protegido([&] { sEdit14Change(); });
     });
@@ -198,7 +211,7 @@ void PaginaCliente::DBGrid2DblClick()
     const int chave = lista->chaveAtual();
     if (chave == 0)
         return;
-    IBQuery &q = m_janela->consultas().qryCliente;
+    IBQuery &q = m_consultas.qryCliente;
     lista->esconder();
     lista->soltar();
     LocalizarCliente(q, chave);
@@ -220,18 +233,17 @@ void PaginaCliente::DBGrid2Esc()
 
 void PaginaCliente::encherListas()
 {
-    ConsultasJanela &c = m_janela->consultas();
     if (sDBLookupComboBox3->count() == 0)
-        encherLookup(sDBLookupComboBox3, c.qryPais, "COD_PAIS_BACEN", "DESC_PAIS");
+        encherLookup(sDBLookupComboBox3, m_consultas.qryPais, "COD_PAIS_BACEN", "DESC_PAIS");
     if (sDBLookupComboBox4->count() == 0)
-        encherLookup(sDBLookupComboBox4, c.qryUF, "COD_UF_IBGE", "DESC_UF");
+        encherLookup(sDBLookupComboBox4, m_consultas.qryUF, "COD_UF_IBGE", "DESC_UF");
     if (sDBLookupComboBox2->count() == 0)
-        encherMunicipios(sDBLookupComboBox2, c.qryMunicipio);
+        encherMunicipios(sDBLookupComboBox2, m_consultas.qryMunicipio);
 }
 
 void PaginaCliente::municipiosDaUf(int codUf)
 {
-    IBQuery &q = m_janela->consultas().qryMunicipio;
+    IBQuery &q = m_consultas.qryMunicipio;
     FiltrarMunicipiosPorUf(q, codUf);
     encherMunicipios(sDBLookupComboBox2, q);
 }
@@ -351,18 +363,17 @@ void PaginaCliente::gravar(bool novo)
         aviso(QStringLiteral("Aviso: Número de CPF ou CNPJ ") + c.CGCCPF + QStringLiteral(" inválido!\r"));
         return;
     }
-    ConsultasJanela &consultas = m_janela->consultas();
     // A transaction of its own, as the invoices: a refused statement is shown
     // by the deferred save, wrote nothing and keeps the page as typed.
     if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(9999) / 2, [&] {
             if (novo)
-                GravarNovoCliente(DM1->IBDatabase1, c);
+                GravarNovoCliente(conexao(m_consultas.qryCliente), c);
             else
-                GravarAlteracaoCliente(DM1->IBDatabase1, c);
+                GravarAlteracaoCliente(conexao(m_consultas.qryCliente), c);
         }))
         return;
     m_janela->definirModo(TForm2::Modo::Browse);
-    IBQuery &q = consultas.qryCliente;
+    IBQuery &q = m_consultas.qryCliente;
     if (q.Active()) {
         lista->soltar();
         q.Close();

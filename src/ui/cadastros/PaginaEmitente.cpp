@@ -4,7 +4,6 @@
 #include "core/helpers/Documentos.h"
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
-#include "core/startup/TDM1.h"
 #include "platform/dialogs/Dialogs.h"
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/cadastros/ListaResultados.h"
@@ -41,7 +40,8 @@ QValidator *soNumeros(QObject *dono)
 
 } // namespace
 
-PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab) : QObject(janela), sTabEmitente(tab), m_janela(janela)
+PaginaEmitente::PaginaEmitente(TForm2 *janela, ConsultasJanela &consultas, QWidget *tab)
+    : QObject(janela), sTabEmitente(tab), m_janela(janela), m_consultas(consultas)
 {
     auto *layout = new QVBoxLayout(tab);
     const auto edit = [](QWidget *pai, const char *nome) { return nomear(new QLineEdit(pai), nome, 0); };
@@ -180,7 +180,7 @@ void PaginaEmitente::sEdit1Change()
 {
     if (m_carregando || !m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return;
-    IBQuery &q = m_janela->consultas().qryEmitente;
+    IBQuery &q = m_consultas.qryEmitente;
     if (q.Active()) {
         if (!sEdit1->text().isEmpty()) {
             PesquisaEmitente();
@@ -201,7 +201,7 @@ void PaginaEmitente::PesquisaEmitente()
     lista->soltar();
     // Until the names are held the list waits; the search runs again then, if the text is still the same.
     const QString texto = sEdit1->text();
-    const ResultadoBusca r = m_janela->consultas().buscas->emitentes.pesquisar(texto, QString(), [this, texto] {
+    const ResultadoBusca r = m_consultas.buscas->emitentes.pesquisar(texto, QString(), [this, texto] {
         if (sEdit1->text() == texto)
             protegido([&] { sEdit1Change(); });
     });
@@ -242,7 +242,7 @@ void PaginaEmitente::DBGrid1DblClick()
     const int chave = lista->chaveAtual();
     if (chave == 0)
         return;
-    IBQuery &q = m_janela->consultas().qryEmitente;
+    IBQuery &q = m_consultas.qryEmitente;
     lista->esconder();
     lista->soltar();
     LocalizarEmitente(q, chave);
@@ -264,20 +264,39 @@ void PaginaEmitente::DBGrid1Esc()
 
 // ---------------------------------------------------------------- fields
 
+void PaginaEmitente::limparBusca()
+{
+    sEdit1->clear();
+}
+
+void PaginaEmitente::habilitarPasta(bool habilitar)
+{
+    sBitBtn12->setEnabled(habilitar);
+}
+
+void PaginaEmitente::definirLogo(const QString &arquivo)
+{
+    sEdit77->setText(arquivo);
+}
+
+void PaginaEmitente::definirPasta(const QString &pasta)
+{
+    sEdit118->setText(pasta + sEdit2->text());
+}
+
 void PaginaEmitente::encherListas()
 {
-    ConsultasJanela &c = m_janela->consultas();
     if (CombPaisEmi->count() == 0)
-        encherLookup(CombPaisEmi, c.qryPais, "COD_PAIS_BACEN", "DESC_PAIS");
+        encherLookup(CombPaisEmi, m_consultas.qryPais, "COD_PAIS_BACEN", "DESC_PAIS");
     if (ComboUFEmi->count() == 0)
-        encherLookup(ComboUFEmi, c.qryUF, "COD_UF_IBGE", "DESC_UF");
+        encherLookup(ComboUFEmi, m_consultas.qryUF, "COD_UF_IBGE", "DESC_UF");
     if (ComboMunEmi->count() == 0)
-        encherMunicipios(ComboMunEmi, c.qryMunicipio);
+        encherMunicipios(ComboMunEmi, m_consultas.qryMunicipio);
 }
 
 void PaginaEmitente::municipiosDaUf(int codUf)
 {
-    IBQuery &q = m_janela->consultas().qryMunicipio;
+    IBQuery &q = m_consultas.qryMunicipio;
     FiltrarMunicipiosPorUf(q, codUf);
     encherMunicipios(ComboMunEmi, q);
 }
@@ -421,7 +440,6 @@ void PaginaEmitente::gravar(bool novo)
         aviso(problema);
         return;
     }
-    ConsultasJanela &c = m_janela->consultas();
     // A changed issuer waits up to ten seconds, a new one up to five.
     const int intervalo = novo ? NumeroAleatorio(9999) / 2 : NumeroAleatorio(9999);
     // A transaction of its own, as the invoices: a refused statement is shown
@@ -429,13 +447,13 @@ void PaginaEmitente::gravar(bool novo)
     // correct the page and save again.
     if (!m_janela->GravarComTSalvaNota(intervalo, [&] {
             if (novo)
-                GravarNovoEmitente(DM1->IBDatabase1, e);
+                GravarNovoEmitente(conexao(m_consultas.qryEmitente), e);
             else
-                GravarAlteracaoEmitente(DM1->IBDatabase1, e);
+                GravarAlteracaoEmitente(conexao(m_consultas.qryEmitente), e);
         }))
         return;
     m_janela->definirModo(TForm2::Modo::Browse);
-    IBQuery &q = c.qryEmitente;
+    IBQuery &q = m_consultas.qryEmitente;
     if (q.Active()) {
         lista->soltar();
         q.Close();

@@ -1,7 +1,6 @@
 #include "ui/cadastros/PaginaProduto.h"
 
 #include "core/startup/ConsultasJanela.h"
-#include "core/startup/TDM1.h"
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/cadastros/ListaResultados.h"
 #include "ui/cadastros/NomesPaginaProduto.h"
@@ -23,7 +22,8 @@
 using namespace Cadastros;
 using namespace NomesPaginaProduto;
 
-PaginaProduto::PaginaProduto(TForm2 *janela, QWidget *tab) : QObject(janela), sTabProduto(tab), m_janela(janela)
+PaginaProduto::PaginaProduto(TForm2 *janela, ConsultasJanela &consultas, QWidget *tab)
+    : QObject(janela), sTabProduto(tab), m_janela(janela), m_consultas(consultas)
 {
     auto *layout = new QVBoxLayout(tab);
     auto *caixa = new QGroupBox(QStringLiteral("Produto"), tab);
@@ -100,7 +100,7 @@ void PaginaProduto::buscaMudou(QLineEdit *edit)
     if (m_carregando || edit != m_busca || !m_janela->buscasCadastroLigadas() ||
         m_janela->modo() != TForm2::Modo::Browse)
         return;
-    IBQuery &q = m_janela->consultas().qryProdutos;
+    IBQuery &q = m_consultas.qryProdutos;
     if (!edit->text().isEmpty()) {
         if (edit == sEdit26)
             PesquisaProdutoReferencia();
@@ -125,7 +125,7 @@ void PaginaProduto::PesquisaProduto()
     lista->soltar();
     // Until the names are held the list waits; the search runs again then, if the text is still the same.
     const QString texto = sEdit28->text();
-    const ResultadoBusca r = m_janela->consultas().buscas->produtosPorNome.pesquisar(texto, QString(), [this, texto] {
+    const ResultadoBusca r = m_consultas.buscas->produtosPorNome.pesquisar(texto, QString(), [this, texto] {
         if (sEdit28->text() == texto)
             protegido([&] { buscaMudou(sEdit28); });
     });
@@ -140,11 +140,10 @@ void PaginaProduto::PesquisaProdutoReferencia()
 {
     lista->soltar();
     const QString texto = sEdit26->text();
-    const ResultadoBusca r =
-        m_janela->consultas().buscas->produtosPorReferencia.pesquisar(texto, QString(), [this, texto] {
-            if (sEdit26->text() == texto)
-                protegido([&] { buscaMudou(sEdit26); });
-        });
+    const ResultadoBusca r = m_consultas.buscas->produtosPorReferencia.pesquisar(texto, QString(), [this, texto] {
+        if (sEdit26->text() == texto)
+            protegido([&] { buscaMudou(sEdit26); });
+    });
     lista->carregar(r);
     if (r.pendente())
         lista->esconder();
@@ -190,7 +189,7 @@ void PaginaProduto::DBGrid5DblClick()
     const int chave = lista->chaveAtual();
     if (chave == 0)
         return;
-    IBQuery &q = m_janela->consultas().qryProdutos;
+    IBQuery &q = m_consultas.qryProdutos;
     lista->esconder();
     lista->soltar();
     LocalizarProduto(q, chave);
@@ -288,18 +287,17 @@ void PaginaProduto::gravar(bool novo)
         aviso(problema);
         return;
     }
-    ConsultasJanela &c = m_janela->consultas();
     // A transaction of its own, as the invoices: a refused statement is shown
     // by the deferred save, wrote nothing and keeps the page as typed.
     if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(9999) / 2, [&] {
             if (novo)
-                GravarNovoProduto(DM1->IBDatabase1, p);
+                GravarNovoProduto(conexao(m_consultas.qryProdutos), p);
             else
-                GravarAlteracaoProduto(DM1->IBDatabase1, p);
+                GravarAlteracaoProduto(conexao(m_consultas.qryProdutos), p);
         }))
         return;
     m_janela->definirModo(TForm2::Modo::Browse);
-    IBQuery &q = c.qryProdutos;
+    IBQuery &q = m_consultas.qryProdutos;
     if (q.Active()) {
         lista->soltar();
         q.Close();
