@@ -5,6 +5,7 @@
 #include "support/LimiteTamanhoArquivo.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "ui/cadastros/NomesPaginaCliente.h"
 #include "ui/configuracoes/NomesPaginaConfiguracoes.h"
 #include "ui/forms/NomesFormularios.h"
 #include "ui/forms/TFormSalvando.h"
@@ -166,8 +167,8 @@ private slots:
         if (botao == QString::fromLatin1(NomesJanela::lateral::Cliente) ||
             botao == QString::fromLatin1(NomesJanela::lateral::Transportadora)) {
             const bool cliente = botao == QString::fromLatin1(NomesJanela::lateral::Cliente);
-            QCOMPARE(j.c<QComboBox>("sComboBox8")->currentText(), QString(cliente ? "C" : "T"));
-            QCOMPARE(j.c<QGroupBox>("sGroupBox4")->title(),
+            QCOMPARE(j.c<QComboBox>(NomesPaginaCliente::cliente::Tipo)->currentText(), QString(cliente ? "C" : "T"));
+            QCOMPARE(j.c<QGroupBox>(NomesPaginaCliente::cliente::Cadastro)->title(),
                      QString(cliente ? "Cadastro de Clientes" : "Cadastro de Transportadora"));
         }
         if (pagina < 4) {

@@ -21,6 +21,7 @@
 #include "support/TestEnv.h"
 #include "support/db/TestDatabase.h"
 #include "transmission/geracao/NumeroAleatorio.h"
+#include "ui/cadastros/NomesPaginaEmitente.h"
 #include "ui/main/NomesJanela.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
@@ -1083,15 +1084,15 @@ private slots:
         } else if (acao == QLatin1String("salvar")) {
             j.executar(QStringLiteral("update SINTEGRA_INFO set PATH_ARQUIVOS = '%1'").arg(j.pasta.file("arquivos")));
             QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
-            j.digitar("sEdit1", QStringLiteral("exemplo"));
-            QTRY_VERIFY(j.c("sPanel4")->isVisible());
-            j.escolherNaGrade("DBGrid1");
+            j.digitar(NomesPaginaEmitente::emitente::Nome, QStringLiteral("exemplo"));
+            QTRY_VERIFY(j.c(NomesPaginaEmitente::busca::Painel)->isVisible());
+            j.escolherNaGrade(NomesPaginaEmitente::busca::Grade);
             QVERIFY(j.clicar(NomesJanela::barra::Editar));
             QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(), QStringList{QStringLiteral(
                                         "Nenhuma Logo selecionada.")}); // said at the save of an issuer without one
             QVERIFY(j.w->modo() == TForm2::Modo::Browse);
-            QVERIFY(!j.c("sEdit2")->isEnabled()); // the issuer's group was closed
+            QVERIFY(!j.c(NomesPaginaEmitente::emitente::Fantasia)->isEnabled()); // the issuer's group was closed
         } else {
             QVERIFY(j.clicar(NomesJanela::lateral::Configuracoes));
             QVERIFY(j.clicar(NomesJanela::lateral::Fechar));

@@ -16,6 +16,9 @@
 #include "support/db/TestDatabase.h"
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/cadastros/ListaResultados.h"
+#include "ui/cadastros/NomesPaginaCliente.h"
+#include "ui/cadastros/NomesPaginaEmitente.h"
+#include "ui/cadastros/NomesPaginaProduto.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/NomesJanela.h"
 #include "ui/notas/NomesPaginaNFe.h"
@@ -154,27 +157,27 @@ QString logoValido(const QString &caminho)
 
 void preencherEmitente(Janela &j, const EmitenteTela &e, const QString &pasta, const QString &logo)
 {
-    j.digitar("sEdit1", e.nome);
-    j.digitar("sEdit2", e.fantasia);
-    j.digitar("sEdit25", e.cnpj);
-    j.digitar("sEdit4", e.ie);
-    j.digitar("sEdit5", e.im);
-    j.digitar("sEdit3", e.cnae);
-    j.digitar("sEdit12", e.fone);
-    j.c<QComboBox>("sComboBox1")->setCurrentIndex(3);
-    j.digitar("sEdit71", e.email);
-    j.digitar("sEdit7", e.rua);
-    j.digitar("sEdit9", e.numero);
-    j.digitar("sEdit8", e.complemento);
-    j.digitar("sEdit11", e.bairro);
-    j.digitar("sEdit13", e.cep);
-    j.escolher("CombPaisEmi", 1058);
-    j.escolher("ComboUFEmi", 29);
-    j.escolher("ComboMunEmi", 2927408);
-    j.c<QLineEdit>("sEdit77")->setText(logo);
-    j.digitar("sEdit78", e.modelo);
-    j.digitar("sEdit79", e.serie);
-    j.c<QLineEdit>("sEdit118")->setText(pasta);
+    j.digitar(NomesPaginaEmitente::emitente::Nome, e.nome);
+    j.digitar(NomesPaginaEmitente::emitente::Fantasia, e.fantasia);
+    j.digitar(NomesPaginaEmitente::emitente::Cnpj, e.cnpj);
+    j.digitar(NomesPaginaEmitente::emitente::InscricaoEstadual, e.ie);
+    j.digitar(NomesPaginaEmitente::emitente::InscricaoMunicipal, e.im);
+    j.digitar(NomesPaginaEmitente::emitente::Cnae, e.cnae);
+    j.digitar(NomesPaginaEmitente::emitente::Telefone, e.fone);
+    j.c<QComboBox>(NomesPaginaEmitente::emitente::Regime)->setCurrentIndex(3);
+    j.digitar(NomesPaginaEmitente::emitente::Email, e.email);
+    j.digitar(NomesPaginaEmitente::endereco::Logradouro, e.rua);
+    j.digitar(NomesPaginaEmitente::endereco::Numero, e.numero);
+    j.digitar(NomesPaginaEmitente::endereco::Complemento, e.complemento);
+    j.digitar(NomesPaginaEmitente::endereco::Bairro, e.bairro);
+    j.digitar(NomesPaginaEmitente::endereco::Cep, e.cep);
+    j.escolher(NomesPaginaEmitente::endereco::Pais, 1058);
+    j.escolher(NomesPaginaEmitente::endereco::Uf, 29);
+    j.escolher(NomesPaginaEmitente::endereco::Municipio, 2927408);
+    j.c<QLineEdit>(NomesPaginaEmitente::nota::Logo)->setText(logo);
+    j.digitar(NomesPaginaEmitente::nota::Modelo, e.modelo);
+    j.digitar(NomesPaginaEmitente::nota::Serie, e.serie);
+    j.c<QLineEdit>(NomesPaginaEmitente::nota::Pasta)->setText(pasta);
 }
 
 QString arquivo(const QString &caminho, const QByteArray &conteudo)
@@ -201,12 +204,12 @@ private slots:
         QVERIFY(j.pronta());
         QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
         QVERIFY(j.clicar(NomesJanela::barra::Novo));
-        QVERIFY(j.c("sBitBtn12")->isEnabled());
-        QVERIFY(j.c("sEdit2")->isEnabled());
+        QVERIFY(j.c(NomesPaginaEmitente::nota::EscolherPasta)->isEnabled());
+        QVERIFY(j.c(NomesPaginaEmitente::emitente::Fantasia)->isEnabled());
 
         // The state's municipalities, by code prefix.
-        j.escolher("ComboUFEmi", 29);
-        const QStringList municipios = j.itens("ComboMunEmi");
+        j.escolher(NomesPaginaEmitente::endereco::Uf, 29);
+        const QStringList municipios = j.itens(NomesPaginaEmitente::endereco::Municipio);
         QCOMPARE(municipios.size(), 417);
         QVERIFY(municipios.contains(QStringLiteral("Salvador")));
         QVERIFY(!municipios.contains(QStringLiteral("Santa Luzia D'Oeste"))); // 1100296 lies in Rondônia
@@ -218,11 +221,11 @@ private slots:
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
-        QVERIFY(!j.c("sEdit2")->isEnabled());
-        QVERIFY(!j.c("sBitBtn12")->isEnabled());
+        QVERIFY(!j.c(NomesPaginaEmitente::emitente::Fantasia)->isEnabled());
+        QVERIFY(!j.c(NomesPaginaEmitente::nota::EscolherPasta)->isEnabled());
         QVERIFY(!controle<QPushButton>(&*j.w, NomesJanela::barra::Editar)->isEnabled());
-        QCOMPARE(j.texto("sEdit2"), e.fantasia); // the saved values stay on screen
-        QVERIFY(QFileInfo(pasta).isDir());       // the files folder is made by the save
+        QCOMPARE(j.texto(NomesPaginaEmitente::emitente::Fantasia), e.fantasia); // the saved values stay on screen
+        QVERIFY(QFileInfo(pasta).isDir());                                      // the files folder is made by the save
 
         auto linhas = j.linhas(SqlEmitentes, QStringLiteral("%exemplo%"));
         QCOMPARE(linhas.size(), size_t(1));
@@ -257,32 +260,44 @@ private slots:
 
         // Search as you type: the list under the name, the pick fills the page.
         j.clicar(NomesJanela::lateral::Emitente); // an empty page
-        QCOMPARE(j.texto("sEdit25"), QString());
-        j.digitar("sEdit1", QStringLiteral("EXEMPLO"));
-        auto *painel = j.c<QFrame>("sPanel4");
+        QCOMPARE(j.texto(NomesPaginaEmitente::emitente::Cnpj), QString());
+        j.digitar(NomesPaginaEmitente::emitente::Nome, QStringLiteral("EXEMPLO"));
+        auto *painel = j.c<QFrame>(NomesPaginaEmitente::busca::Painel);
         QTRY_VERIFY(painel->isVisible());
-        QCOMPARE(j.c<QTableView>("DBGrid1")->model()->rowCount(), 1);
-        QCOMPARE(j.c<QTableView>("DBGrid1")->model()->index(0, 2).data().toString(), e.cnpj);
-        QCOMPARE(painel->width(), j.c("sEdit1")->width());
-        QCOMPARE(painel->y() - j.c("sEdit1")->mapTo(painel->parentWidget(), QPoint()).y(), 45);
-        j.c<QComboBox>("ComboUFEmi")->setCurrentIndex(-1);
-        j.escolherNaGrade("DBGrid1");
+        QCOMPARE(j.c<QTableView>(NomesPaginaEmitente::busca::Grade)->model()->rowCount(), 1);
+        QCOMPARE(j.c<QTableView>(NomesPaginaEmitente::busca::Grade)->model()->index(0, 2).data().toString(), e.cnpj);
+        QCOMPARE(painel->width(), j.c(NomesPaginaEmitente::emitente::Nome)->width());
+        QCOMPARE(painel->y() - j.c(NomesPaginaEmitente::emitente::Nome)->mapTo(painel->parentWidget(), QPoint()).y(),
+                 45);
+        j.c<QComboBox>(NomesPaginaEmitente::endereco::Uf)->setCurrentIndex(-1);
+        j.escolherNaGrade(NomesPaginaEmitente::busca::Grade);
         QVERIFY(!painel->isVisible());
         QVERIFY(controle<QPushButton>(&*j.w, NomesJanela::barra::Editar)->isEnabled());
         QCOMPARE(CodigoEmitenteAtual, r["COD_SINTEGRA_INFO"].toInt());
-        const std::pair<const char *, QString> campos[] = {
-            {"sEdit1", e.nome}, {"sEdit2", e.fantasia}, {"sEdit25", e.cnpj},       {"sEdit4", e.ie},
-            {"sEdit5", e.im},   {"sEdit3", e.cnae},     {"sEdit12", e.fone},       {"sEdit71", e.email},
-            {"sEdit7", e.rua},  {"sEdit9", e.numero},   {"sEdit8", e.complemento}, {"sEdit11", e.bairro},
-            {"sEdit13", e.cep}, {"sEdit77", logo},      {"sEdit78", e.modelo},     {"sEdit79", e.serie},
-            {"sEdit118", pasta}};
+        const std::pair<const char *, QString> campos[] = {{NomesPaginaEmitente::emitente::Nome, e.nome},
+                                                           {NomesPaginaEmitente::emitente::Fantasia, e.fantasia},
+                                                           {NomesPaginaEmitente::emitente::Cnpj, e.cnpj},
+                                                           {NomesPaginaEmitente::emitente::InscricaoEstadual, e.ie},
+                                                           {NomesPaginaEmitente::emitente::InscricaoMunicipal, e.im},
+                                                           {NomesPaginaEmitente::emitente::Cnae, e.cnae},
+                                                           {NomesPaginaEmitente::emitente::Telefone, e.fone},
+                                                           {NomesPaginaEmitente::emitente::Email, e.email},
+                                                           {NomesPaginaEmitente::endereco::Logradouro, e.rua},
+                                                           {NomesPaginaEmitente::endereco::Numero, e.numero},
+                                                           {NomesPaginaEmitente::endereco::Complemento, e.complemento},
+                                                           {NomesPaginaEmitente::endereco::Bairro, e.bairro},
+                                                           {NomesPaginaEmitente::endereco::Cep, e.cep},
+                                                           {NomesPaginaEmitente::nota::Logo, logo},
+                                                           {NomesPaginaEmitente::nota::Modelo, e.modelo},
+                                                           {NomesPaginaEmitente::nota::Serie, e.serie},
+                                                           {NomesPaginaEmitente::nota::Pasta, pasta}};
         for (const auto &[nome, valor] : campos)
             QVERIFY2(j.texto(nome) == valor, nome);
-        QCOMPARE(j.c<QComboBox>("sComboBox1")->currentIndex(), 3);
-        QCOMPARE(j.c<LookupComboBox>("CombPaisEmi")->keyValue().toInt(), 1058);
-        QCOMPARE(j.c<LookupComboBox>("ComboUFEmi")->keyValue().toInt(), 29);
-        QCOMPARE(j.c<LookupComboBox>("ComboMunEmi")->keyValue().toInt(), 2927408);
-        QCOMPARE(j.c<QComboBox>("ComboMunEmi")->currentText(), QStringLiteral("Salvador"));
+        QCOMPARE(j.c<QComboBox>(NomesPaginaEmitente::emitente::Regime)->currentIndex(), 3);
+        QCOMPARE(j.c<LookupComboBox>(NomesPaginaEmitente::endereco::Pais)->keyValue().toInt(), 1058);
+        QCOMPARE(j.c<LookupComboBox>(NomesPaginaEmitente::endereco::Uf)->keyValue().toInt(), 29);
+        QCOMPARE(j.c<LookupComboBox>(NomesPaginaEmitente::endereco::Municipio)->keyValue().toInt(), 2927408);
+        QCOMPARE(j.c<QComboBox>(NomesPaginaEmitente::endereco::Municipio)->currentText(), QStringLiteral("Salvador"));
 
         // The workflow moves the counters meanwhile; editing keeps them.
         QCOMPARE(j.valor("select count(*) from SINTEGRA_INFO"), QStringLiteral("1"));
@@ -293,9 +308,9 @@ private slots:
             j.dm.IBTransaction1.CommitRetaining();
         }
         QVERIFY(j.clicar(NomesJanela::barra::Editar));
-        QVERIFY(j.c("sBitBtn12")->isEnabled());
-        j.digitar("sEdit2", QStringLiteral("Exemplo Matriz"));
-        j.digitar("sEdit9", QString()); // no number is refused by the check
+        QVERIFY(j.c(NomesPaginaEmitente::nota::EscolherPasta)->isEnabled());
+        j.digitar(NomesPaginaEmitente::emitente::Fantasia, QStringLiteral("Exemplo Matriz"));
+        j.digitar(NomesPaginaEmitente::endereco::Numero, QString()); // no number is refused by the check
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens().last(),
                  QStringLiteral("Campo(s) obrigatório(s) não preenchido(s), verifique o preenchimento dos campos em "
@@ -303,11 +318,12 @@ private slots:
         QVERIFY(j.vermelho(QStringLiteral("Número")));
         QVERIFY(!j.vermelho(QStringLiteral("Bairro")));
         QCOMPARE(j.w->modo(), TForm2::Modo::Editar);
-        j.digitar("sEdit9", QStringLiteral("77"));
-        j.c<QComboBox>("sComboBox1")->setCurrentIndex(1);
-        j.escolher("ComboUFEmi", 35);
-        j.escolher("ComboMunEmi", 3550308);
-        j.digitar("sEdit4", QStringLiteral("110042490114")); // a São Paulo registration for the new state
+        j.digitar(NomesPaginaEmitente::endereco::Numero, QStringLiteral("77"));
+        j.c<QComboBox>(NomesPaginaEmitente::emitente::Regime)->setCurrentIndex(1);
+        j.escolher(NomesPaginaEmitente::endereco::Uf, 35);
+        j.escolher(NomesPaginaEmitente::endereco::Municipio, 3550308);
+        j.digitar(NomesPaginaEmitente::emitente::InscricaoEstadual,
+                  QStringLiteral("110042490114")); // a São Paulo registration for the new state
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
@@ -325,14 +341,14 @@ private slots:
         QCOMPARE(j.valor("select COD_ENVLOTE from SINTEGRA_INFO"), QStringLiteral("7"));
 
         // Esc in the grid empties the name and hides the list.
-        j.digitar("sEdit1", QStringLiteral("matriz"));
-        QCOMPARE(j.c<QTableView>("DBGrid1")->model()->rowCount(), 0);
-        j.digitar("sEdit1", QStringLiteral("exem"));
+        j.digitar(NomesPaginaEmitente::emitente::Nome, QStringLiteral("matriz"));
+        QCOMPARE(j.c<QTableView>(NomesPaginaEmitente::busca::Grade)->model()->rowCount(), 0);
+        j.digitar(NomesPaginaEmitente::emitente::Nome, QStringLiteral("exem"));
         QTRY_VERIFY(painel->isVisible());
-        j.c("DBGrid1")->setFocus();
-        QTest::keyClick(j.c("DBGrid1"), Qt::Key_Escape);
+        j.c(NomesPaginaEmitente::busca::Grade)->setFocus();
+        QTest::keyClick(j.c(NomesPaginaEmitente::busca::Grade), Qt::Key_Escape);
         QVERIFY(!painel->isVisible());
-        QCOMPARE(j.texto("sEdit1"), QString());
+        QCOMPARE(j.texto(NomesPaginaEmitente::emitente::Nome), QString());
         QVERIFY(!controle<QPushButton>(&*j.w, NomesJanela::barra::Editar)->isEnabled());
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
@@ -344,10 +360,10 @@ private slots:
         QTest::addColumn<QString>("botao");
         QTest::addColumn<QString>("listaUf");
         QTest::addColumn<QString>("listaMunicipios");
-        QTest::newRow("issuer") << NomesJanela::lateral::Emitente << "ComboUFEmi"
-                                << "ComboMunEmi";
-        QTest::newRow("customer") << NomesJanela::lateral::Cliente << "sDBLookupComboBox4"
-                                  << "sDBLookupComboBox2";
+        QTest::newRow("issuer") << NomesJanela::lateral::Emitente << NomesPaginaEmitente::endereco::Uf
+                                << NomesPaginaEmitente::endereco::Municipio;
+        QTest::newRow("customer") << NomesJanela::lateral::Cliente << NomesPaginaCliente::cliente::Uf
+                                  << NomesPaginaCliente::cliente::Municipio;
     }
 
     void municipalityListsInPortugueseOrder()
@@ -402,39 +418,39 @@ private slots:
         };
 
         // Letters never reach the digits-only edits by typing...
-        j.digitar("sEdit3", QStringLiteral("47-51a"));
-        QCOMPARE(j.texto("sEdit3"), QStringLiteral("4751"));
+        j.digitar(NomesPaginaEmitente::emitente::Cnae, QStringLiteral("47-51a"));
+        QCOMPARE(j.texto(NomesPaginaEmitente::emitente::Cnae), QStringLiteral("4751"));
         // ... nor by pasting into a numbers-only one.
-        j.c<QLineEdit>("sEdit4")->selectAll();
+        j.c<QLineEdit>(NomesPaginaEmitente::emitente::InscricaoEstadual)->selectAll();
         QApplication::clipboard()->setText(QStringLiteral("12A"));
-        j.c<QLineEdit>("sEdit4")->paste();
-        QCOMPARE(j.texto("sEdit4"), e.ie);
+        j.c<QLineEdit>(NomesPaginaEmitente::emitente::InscricaoEstadual)->paste();
+        QCOMPARE(j.texto(NomesPaginaEmitente::emitente::InscricaoEstadual), e.ie);
         // A pasted telephone with punctuation is named.
-        j.c<QLineEdit>("sEdit12")->setText(QStringLiteral("(71) 3333-4444"));
+        j.c<QLineEdit>(NomesPaginaEmitente::emitente::Telefone)->setText(QStringLiteral("(71) 3333-4444"));
         recusa(QStringLiteral("O campo \"Telefone\" aceita somente dígitos: \"(71) 3333-4444\"."));
-        j.digitar("sEdit12", e.fone);
+        j.digitar(NomesPaginaEmitente::emitente::Telefone, e.fone);
 
         // A series that is no whole number is named before the mode changes.
-        j.c<QLineEdit>("sEdit79")->setText(QStringLiteral("1A"));
+        j.c<QLineEdit>(NomesPaginaEmitente::nota::Serie)->setText(QStringLiteral("1A"));
         recusa(QStringLiteral("O valor \"1A\" do campo \"Série\" não é um número inteiro."));
-        j.digitar("sEdit79", e.serie);
+        j.digitar(NomesPaginaEmitente::nota::Serie, e.serie);
 
-        j.digitar("sEdit25", QStringLiteral("11222333000182"));
+        j.digitar(NomesPaginaEmitente::emitente::Cnpj, QStringLiteral("11222333000182"));
         recusa(QStringLiteral("Aviso: Número de CNPJ 11222333000182 inválido!\r"));
         // A pasted, punctuated CNPJ is valid and stored as digits.
-        j.c<QLineEdit>("sEdit25")->setText(QStringLiteral("11.222.333/0001-81"));
+        j.c<QLineEdit>(NomesPaginaEmitente::emitente::Cnpj)->setText(QStringLiteral("11.222.333/0001-81"));
 
         QTemporaryDir dir;
         const QString simples = arquivo(dir.filePath(QStringLiteral("arquivo")), "x");
-        j.c<QLineEdit>("sEdit118")->setText(simples + QStringLiteral("/Exemplo"));
+        j.c<QLineEdit>(NomesPaginaEmitente::nota::Pasta)->setText(simples + QStringLiteral("/Exemplo"));
         recusa(QStringLiteral("Não foi possível criar a pasta de arquivos \"%1/Exemplo\". Verifique se o caminho "
                               "existe e se há permissão de escrita.")
                    .arg(simples));
-        j.c<QLineEdit>("sEdit118")->setText(pasta);
+        j.c<QLineEdit>(NomesPaginaEmitente::nota::Pasta)->setText(pasta);
 
         // A logo the DANFE could not show is named with its cause.
         const auto logoRecusado = [&](const QString &caminho, const QString &causa) {
-            j.c<QLineEdit>("sEdit77")->setText(caminho);
+            j.c<QLineEdit>(NomesPaginaEmitente::nota::Logo)->setText(caminho);
             recusa(QStringLiteral("Não foi possível ler o arquivo do logo para DANFE \"%1\": %2.").arg(caminho, causa));
         };
         logoRecusado(dir.filePath(QStringLiteral("sumiu.bmp")), QStringLiteral("o arquivo não existe"));
@@ -460,7 +476,7 @@ private slots:
         QFile danificada(dir.filePath(QStringLiteral("danificada.png")));
         QVERIFY(danificada.open(QIODevice::ReadWrite) && danificada.resize(danificada.size() / 2));
         danificada.close();
-        j.c<QLineEdit>("sEdit77")->setText(danificada.fileName());
+        j.c<QLineEdit>(NomesPaginaEmitente::nota::Logo)->setText(danificada.fileName());
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens().size(), 1);
@@ -470,12 +486,12 @@ private slots:
                     .arg(danificada.fileName())),
             qPrintable(j.mensagens().first()));
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
-        j.c<QLineEdit>("sEdit77")->clear();
+        j.c<QLineEdit>(NomesPaginaEmitente::nota::Logo)->clear();
 
         // "ISENTO IE" fills the registration, which the check then accepts.
-        QTest::mouseClick(j.c<QCheckBox>("sCheckBox2"), Qt::LeftButton);
-        QCOMPARE(j.texto("sEdit4"), QStringLiteral("ISENTO"));
-        QVERIFY(!j.c("sEdit4")->isEnabled());
+        QTest::mouseClick(j.c<QCheckBox>(NomesPaginaEmitente::emitente::Isento), Qt::LeftButton);
+        QCOMPARE(j.texto(NomesPaginaEmitente::emitente::InscricaoEstadual), QStringLiteral("ISENTO"));
+        QVERIFY(!j.c(NomesPaginaEmitente::emitente::InscricaoEstadual)->isEnabled());
 
         // Saved without a logo: said once, here (the prints then say nothing).
         j.sd.d.clear();
@@ -487,12 +503,12 @@ private slots:
 
         // Unticking empties the registration and takes digits only again.
         QVERIFY(j.clicar(NomesJanela::barra::Novo));
-        QVERIFY(j.c<QCheckBox>("sCheckBox2")->isChecked());
-        QTest::mouseClick(j.c<QCheckBox>("sCheckBox2"), Qt::LeftButton);
-        QCOMPARE(j.texto("sEdit4"), QString());
-        QVERIFY(j.c("sEdit4")->isEnabled());
-        j.digitar("sEdit4", QStringLiteral("12AB"));
-        QCOMPARE(j.texto("sEdit4"), QStringLiteral("12"));
+        QVERIFY(j.c<QCheckBox>(NomesPaginaEmitente::emitente::Isento)->isChecked());
+        QTest::mouseClick(j.c<QCheckBox>(NomesPaginaEmitente::emitente::Isento), Qt::LeftButton);
+        QCOMPARE(j.texto(NomesPaginaEmitente::emitente::InscricaoEstadual), QString());
+        QVERIFY(j.c(NomesPaginaEmitente::emitente::InscricaoEstadual)->isEnabled());
+        j.digitar(NomesPaginaEmitente::emitente::InscricaoEstadual, QStringLiteral("12AB"));
+        QCOMPARE(j.texto(NomesPaginaEmitente::emitente::InscricaoEstadual), QStringLiteral("12"));
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 
@@ -502,16 +518,16 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
-        QVERIFY(!j.c("sBitBtn12")->isEnabled());
+        QVERIFY(!j.c(NomesPaginaEmitente::nota::EscolherPasta)->isEnabled());
         QVERIFY(j.clicar(NomesJanela::barra::Novo));
-        j.digitar("sEdit2", QStringLiteral("ACME"));
+        j.digitar(NomesPaginaEmitente::emitente::Fantasia, QStringLiteral("ACME"));
         j.sd.d.queueText(j.pasta.path());
-        QVERIFY(j.clicar("sBitBtn12"));
-        QCOMPARE(j.texto("sEdit118"), j.pasta.path() + QStringLiteral("/ACME"));
+        QVERIFY(j.clicar(NomesPaginaEmitente::nota::EscolherPasta));
+        QCOMPARE(j.texto(NomesPaginaEmitente::nota::Pasta), j.pasta.path() + QStringLiteral("/ACME"));
         const QString logo = arquivo(j.pasta.file(QStringLiteral("marca.bmp")), "BM");
         j.sd.d.queueText(logo);
-        QVERIFY(j.clicar("sBitBtn7"));
-        QCOMPARE(j.texto("sEdit77"), logo);
+        QVERIFY(j.clicar(NomesPaginaEmitente::nota::EscolherLogo));
+        QCOMPARE(j.texto(NomesPaginaEmitente::nota::Logo), logo);
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 
@@ -528,10 +544,10 @@ private slots:
                                         "'Cliente ' || (10000 - row_number() over ()) || "
                                         "iif(mod(row_number() over (), 7) = 0, ' Silva', ''), 'BA' "
                                         "from RDB$TYPES a cross join RDB$TYPES b"));
-        j.digitar("sEdit14", QStringLiteral("silva"));
-        auto *grade = j.c<QTableView>("DBGrid2");
+        j.digitar(NomesPaginaCliente::cliente::Nome, QStringLiteral("silva"));
+        auto *grade = j.c<QTableView>(NomesPaginaCliente::busca::Grade);
         QTRY_VERIFY(grade->model()->rowCount() > 0);
-        QVERIFY(j.c("sPanel6")->isVisible());
+        QVERIFY(j.c(NomesPaginaCliente::busca::Painel)->isVisible());
         const std::vector<Linha> esperadas = j.linhas(SqlCadastro, QStringLiteral("%silva%"), QStringLiteral("C"));
         QCOMPARE(esperadas.size(), size_t(428));
         QCOMPARE(grade->model()->rowCount(), 50);
@@ -554,8 +570,8 @@ private slots:
                                         "'Cliente ' || (1000 + row_number() over ()) || "
                                         "iif(mod(row_number() over (), 7) = 0, ' Silva', ''), 'BA' "
                                         "from RDB$TYPES a cross join RDB$TYPES b"));
-        auto *edit = j.c<QLineEdit>("sEdit14");
-        auto *grade = j.c<QTableView>("DBGrid2");
+        auto *edit = j.c<QLineEdit>(NomesPaginaCliente::cliente::Nome);
+        auto *grade = j.c<QTableView>(NomesPaginaCliente::busca::Grade);
         QAbstractItemModel *modelo = grade->model();
         const auto confere = [&](int lidas) -> QString {
             const QString texto = edit->text();
@@ -608,30 +624,31 @@ private slots:
         QVERIFY(j.pronta());
         QVERIFY(j.clicar(NomesJanela::lateral::Cliente));
         QVERIFY(j.clicar(NomesJanela::barra::Novo));
-        j.digitar("sEdit14", QStringLiteral("Mercado Bom Preço Ltda"));
-        j.c<QLineEdit>("sEdit10")->setText(QStringLiteral("11.444.777/0001-62")); // pasted, wrong check digit
-        j.digitar("sEdit24", QStringLiteral("7130001000"));
-        j.digitar("sEdit15", QStringLiteral("compras@bompreco.com.br"));
-        j.c<QComboBox>("sComboBox20")->setCurrentIndex(1);
-        j.digitar("sEdit17", QStringLiteral("Av. Sete de Setembro"));
-        j.digitar("sEdit18", QStringLiteral("1000"));
-        j.digitar("sEdit19", QStringLiteral("loja 3"));
-        j.digitar("sEdit20", QStringLiteral("Vitória"));
-        j.digitar("sEdit21", QStringLiteral("40080-001"));
-        j.escolher("sDBLookupComboBox3", 1058);
-        j.escolher("sDBLookupComboBox4", 29);
-        j.escolher("sDBLookupComboBox2", 2927408);
+        j.digitar(NomesPaginaCliente::cliente::Nome, QStringLiteral("Mercado Bom Preço Ltda"));
+        j.c<QLineEdit>(NomesPaginaCliente::cliente::CpfCnpj)
+            ->setText(QStringLiteral("11.444.777/0001-62")); // pasted, wrong check digit
+        j.digitar(NomesPaginaCliente::cliente::Telefone, QStringLiteral("7130001000"));
+        j.digitar(NomesPaginaCliente::cliente::Email, QStringLiteral("compras@bompreco.com.br"));
+        j.c<QComboBox>(NomesPaginaCliente::cliente::IndicadorIE)->setCurrentIndex(1);
+        j.digitar(NomesPaginaCliente::cliente::Logradouro, QStringLiteral("Av. Sete de Setembro"));
+        j.digitar(NomesPaginaCliente::cliente::Numero, QStringLiteral("1000"));
+        j.digitar(NomesPaginaCliente::cliente::Complemento, QStringLiteral("loja 3"));
+        j.digitar(NomesPaginaCliente::cliente::Bairro, QStringLiteral("Vitória"));
+        j.digitar(NomesPaginaCliente::cliente::Cep, QStringLiteral("40080-001"));
+        j.escolher(NomesPaginaCliente::cliente::Pais, 1058);
+        j.escolher(NomesPaginaCliente::cliente::Uf, 29);
+        j.escolher(NomesPaginaCliente::cliente::Municipio, 2927408);
 
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList{"Campo Inscrição Estadual obrigatório."});
         QCOMPARE(j.sd.d.shown().back().kind, QStringLiteral("showMessage"));
-        j.digitar("sEdit16", QStringLiteral("1234567A48"));
-        QCOMPARE(j.texto("sEdit16"), QStringLiteral("123456748"));
+        j.digitar(NomesPaginaCliente::cliente::InscricaoEstadual, QStringLiteral("1234567A48"));
+        QCOMPARE(j.texto(NomesPaginaCliente::cliente::InscricaoEstadual), QStringLiteral("123456748"));
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList{"Aviso: Número de CPF ou CNPJ 11.444.777/0001-62 inválido!\r"});
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
-        j.c<QLineEdit>("sEdit10")->setText(QStringLiteral("11.444.777/0001-61"));
+        j.c<QLineEdit>(NomesPaginaCliente::cliente::CpfCnpj)->setText(QStringLiteral("11.444.777/0001-61"));
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
@@ -639,13 +656,13 @@ private slots:
         // The page goes on showing the saved row, its lists included.
         const auto listas = [&j] {
             return QStringLiteral("%1|%2|%3|%4")
-                .arg(j.c<LookupComboBox>("sDBLookupComboBox4")->currentText(),
-                     j.c<LookupComboBox>("sDBLookupComboBox2")->currentText(),
-                     j.c<LookupComboBox>("sDBLookupComboBox3")->currentText())
-                .arg(j.c<QComboBox>("sComboBox20")->currentIndex());
+                .arg(j.c<LookupComboBox>(NomesPaginaCliente::cliente::Uf)->currentText(),
+                     j.c<LookupComboBox>(NomesPaginaCliente::cliente::Municipio)->currentText(),
+                     j.c<LookupComboBox>(NomesPaginaCliente::cliente::Pais)->currentText())
+                .arg(j.c<QComboBox>(NomesPaginaCliente::cliente::IndicadorIE)->currentIndex());
         };
         QCOMPARE(listas(), QStringLiteral("BA|Salvador|BRASIL|1"));
-        QVERIFY(!j.c("sDBLookupComboBox2")->isEnabled());
+        QVERIFY(!j.c(NomesPaginaCliente::cliente::Municipio)->isEnabled());
 
         auto linhas = j.linhas(SqlCadastro, QStringLiteral("%BOM%"), QStringLiteral("C"));
         QCOMPARE(linhas.size(), size_t(1));
@@ -673,44 +690,46 @@ private slots:
 
         // Found by name (the document was typed with punctuation), picked, shown whole.
         QVERIFY(j.clicar(NomesJanela::lateral::Cliente));
-        j.digitar("sEdit14", QStringLiteral("preço"));
-        QTRY_VERIFY(j.c("sPanel6")->isVisible());
-        QCOMPARE(j.c<QTableView>("DBGrid2")->model()->index(0, 2).data().toString(), QStringLiteral("11444777000161"));
+        j.digitar(NomesPaginaCliente::cliente::Nome, QStringLiteral("preço"));
+        QTRY_VERIFY(j.c(NomesPaginaCliente::busca::Painel)->isVisible());
+        QCOMPARE(j.c<QTableView>(NomesPaginaCliente::busca::Grade)->model()->index(0, 2).data().toString(),
+                 QStringLiteral("11444777000161"));
         // Enter in the name picks the row the list highlights.
-        QTest::keyClick(j.c("sEdit14"), Qt::Key_Return);
-        QVERIFY(!j.c("sPanel6")->isVisible());
-        const std::pair<const char *, QString> campos[] = {{"sEdit14", "Mercado Bom Preço Ltda"},
-                                                           {"sEdit10", "11444777000161"},
-                                                           {"sEdit24", "7130001000"},
-                                                           {"sEdit16", "123456748"},
-                                                           {"sEdit15", "compras@bompreco.com.br"},
-                                                           {"sEdit17", "Av. Sete de Setembro"},
-                                                           {"sEdit18", "1000"},
-                                                           {"sEdit19", "loja 3"},
-                                                           {"sEdit20", "Vitória"},
-                                                           {"sEdit21", "40080-001"}};
+        QTest::keyClick(j.c(NomesPaginaCliente::cliente::Nome), Qt::Key_Return);
+        QVERIFY(!j.c(NomesPaginaCliente::busca::Painel)->isVisible());
+        const std::pair<const char *, QString> campos[] = {
+            {NomesPaginaCliente::cliente::Nome, "Mercado Bom Preço Ltda"},
+            {NomesPaginaCliente::cliente::CpfCnpj, "11444777000161"},
+            {NomesPaginaCliente::cliente::Telefone, "7130001000"},
+            {NomesPaginaCliente::cliente::InscricaoEstadual, "123456748"},
+            {NomesPaginaCliente::cliente::Email, "compras@bompreco.com.br"},
+            {NomesPaginaCliente::cliente::Logradouro, "Av. Sete de Setembro"},
+            {NomesPaginaCliente::cliente::Numero, "1000"},
+            {NomesPaginaCliente::cliente::Complemento, "loja 3"},
+            {NomesPaginaCliente::cliente::Bairro, "Vitória"},
+            {NomesPaginaCliente::cliente::Cep, "40080-001"}};
         for (const auto &[nome, valor] : campos)
             QVERIFY2(j.texto(nome) == valor, nome);
-        QCOMPARE(j.c<QComboBox>("sComboBox20")->currentIndex(), 1);
-        QCOMPARE(j.c<LookupComboBox>("sDBLookupComboBox3")->keyValue().toInt(), 1058);
-        QCOMPARE(j.c<LookupComboBox>("sDBLookupComboBox4")->keyValue().toInt(), 29);
-        QCOMPARE(j.c<LookupComboBox>("sDBLookupComboBox2")->keyValue().toInt(), 2927408);
+        QCOMPARE(j.c<QComboBox>(NomesPaginaCliente::cliente::IndicadorIE)->currentIndex(), 1);
+        QCOMPARE(j.c<LookupComboBox>(NomesPaginaCliente::cliente::Pais)->keyValue().toInt(), 1058);
+        QCOMPARE(j.c<LookupComboBox>(NomesPaginaCliente::cliente::Uf)->keyValue().toInt(), 29);
+        QCOMPARE(j.c<LookupComboBox>(NomesPaginaCliente::cliente::Municipio)->keyValue().toInt(), 2927408);
 
         // A changed row with a bad document gets the new row's message.
         QVERIFY(j.clicar(NomesJanela::barra::Editar));
-        j.digitar("sEdit10", QStringLiteral("52998224726"));
+        j.digitar(NomesPaginaCliente::cliente::CpfCnpj, QStringLiteral("52998224726"));
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList{"Aviso: Número de CPF ou CNPJ 52998224726 inválido!\r"});
         QCOMPARE(j.w->modo(), TForm2::Modo::Editar);
-        j.digitar("sEdit10", QStringLiteral("52998224725")); // a CPF
-        j.c<QComboBox>("sComboBox20")->setCurrentIndex(3);
-        j.digitar("sEdit18", QString()); // caught by the check
+        j.digitar(NomesPaginaCliente::cliente::CpfCnpj, QStringLiteral("52998224725")); // a CPF
+        j.c<QComboBox>(NomesPaginaCliente::cliente::IndicadorIE)->setCurrentIndex(3);
+        j.digitar(NomesPaginaCliente::cliente::Numero, QString()); // caught by the check
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QVERIFY(j.vermelho(QStringLiteral("N°")));
         QVERIFY(j.mensagens().last().endsWith(QStringLiteral("campos em negrito e tente novamente...")));
-        j.digitar("sEdit18", QStringLiteral("12"));
+        j.digitar(NomesPaginaCliente::cliente::Numero, QStringLiteral("12"));
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
@@ -719,9 +738,9 @@ private slots:
         QCOMPARE(r["CGCCPF"] + "|" + r["INDIE_CLIENTE"] + "|" + r["NRO"], QStringLiteral("52998224725|9|12"));
         // The kept indicator 9 is shown as the fourth entry again.
         QVERIFY(j.clicar(NomesJanela::lateral::Cliente));
-        j.digitar("sEdit14", QStringLiteral("mercado"));
-        j.escolherNaGrade("DBGrid2");
-        QCOMPARE(j.c<QComboBox>("sComboBox20")->currentIndex(), 3);
+        j.digitar(NomesPaginaCliente::cliente::Nome, QStringLiteral("mercado"));
+        j.escolherNaGrade(NomesPaginaCliente::busca::Grade);
+        QCOMPARE(j.c<QComboBox>(NomesPaginaCliente::cliente::IndicadorIE)->currentIndex(), 3);
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 
@@ -738,41 +757,41 @@ private slots:
         e.numero = QStringLiteral("S/N");
         preencherEmitente(j, e, j.pasta.file(QStringLiteral("NFE/Exemplo")),
                           logoValido(j.pasta.file(QStringLiteral("logo.png"))));
-        QCOMPARE(j.texto("sEdit9"), QStringLiteral("S/N"));
+        QCOMPARE(j.texto(NomesPaginaEmitente::endereco::Numero), QStringLiteral("S/N"));
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select NRO from SINTEGRA_INFO"), QStringLiteral("S/N"));
         QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
-        j.digitar("sEdit1", QStringLiteral("exemplo"));
-        QTRY_VERIFY(j.c("sPanel4")->isVisible());
-        j.escolherNaGrade("DBGrid1");
-        QCOMPARE(j.texto("sEdit9"), QStringLiteral("S/N"));
+        j.digitar(NomesPaginaEmitente::emitente::Nome, QStringLiteral("exemplo"));
+        QTRY_VERIFY(j.c(NomesPaginaEmitente::busca::Painel)->isVisible());
+        j.escolherNaGrade(NomesPaginaEmitente::busca::Grade);
+        QCOMPARE(j.texto(NomesPaginaEmitente::endereco::Numero), QStringLiteral("S/N"));
 
         // A customer and a carrier on the shared page.
         const auto cadastrar = [&](const char *botao, const QString &nome, const QString &documento,
                                    const QString &numero) {
             QVERIFY(j.clicar(botao));
             QVERIFY(j.clicar(NomesJanela::barra::Novo));
-            j.digitar("sEdit14", nome);
-            j.digitar("sEdit10", documento);
-            j.digitar("sEdit24", QStringLiteral("7130001000"));
-            j.digitar("sEdit15", QStringLiteral("contato@exemplo.com.br"));
-            j.c<QComboBox>("sComboBox20")->setCurrentIndex(3);
-            j.digitar("sEdit17", QStringLiteral("Estrada do Coco"));
-            j.digitar("sEdit18", numero);
-            j.digitar("sEdit20", QStringLiteral("Lauro de Freitas"));
-            j.escolher("sDBLookupComboBox3", 1058);
-            j.escolher("sDBLookupComboBox4", 29);
-            j.escolher("sDBLookupComboBox2", 2927408);
-            QCOMPARE(j.texto("sEdit18"), numero);
+            j.digitar(NomesPaginaCliente::cliente::Nome, nome);
+            j.digitar(NomesPaginaCliente::cliente::CpfCnpj, documento);
+            j.digitar(NomesPaginaCliente::cliente::Telefone, QStringLiteral("7130001000"));
+            j.digitar(NomesPaginaCliente::cliente::Email, QStringLiteral("contato@exemplo.com.br"));
+            j.c<QComboBox>(NomesPaginaCliente::cliente::IndicadorIE)->setCurrentIndex(3);
+            j.digitar(NomesPaginaCliente::cliente::Logradouro, QStringLiteral("Estrada do Coco"));
+            j.digitar(NomesPaginaCliente::cliente::Numero, numero);
+            j.digitar(NomesPaginaCliente::cliente::Bairro, QStringLiteral("Lauro de Freitas"));
+            j.escolher(NomesPaginaCliente::cliente::Pais, 1058);
+            j.escolher(NomesPaginaCliente::cliente::Uf, 29);
+            j.escolher(NomesPaginaCliente::cliente::Municipio, 2927408);
+            QCOMPARE(j.texto(NomesPaginaCliente::cliente::Numero), numero);
             j.sd.d.clear();
             QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(), QStringList());
             QVERIFY(j.clicar(botao));
-            j.digitar("sEdit14", nome.left(6));
-            QTRY_VERIFY(j.c("sPanel6")->isVisible());
-            j.escolherNaGrade("DBGrid2");
-            QCOMPARE(j.texto("sEdit18"), numero);
+            j.digitar(NomesPaginaCliente::cliente::Nome, nome.left(6));
+            QTRY_VERIFY(j.c(NomesPaginaCliente::busca::Painel)->isVisible());
+            j.escolherNaGrade(NomesPaginaCliente::busca::Grade);
+            QCOMPARE(j.texto(NomesPaginaCliente::cliente::Numero), numero);
         };
         cadastrar(NomesJanela::lateral::Cliente, QStringLiteral("Mercado Sem Número"), QStringLiteral("52998224725"),
                   QStringLiteral("S/N"));
@@ -817,7 +836,7 @@ private slots:
         preencherEmitente(j, e, j.pasta.file(QStringLiteral("NFE/Exemplo")),
                           logoValido(j.pasta.file(QStringLiteral("logo.png"))));
         const auto recusa = [&](const QString &ie, const QString &uf, TForm2::Modo modo) {
-            j.digitar("sEdit4", ie);
+            j.digitar(NomesPaginaEmitente::emitente::InscricaoEstadual, ie);
             j.sd.d.clear();
             QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(), QStringList{QStringLiteral("O valor \"%1\" do campo \"Insc. Est.\" não é uma "
@@ -831,23 +850,23 @@ private slots:
         recusa(QStringLiteral("1234567480"), QStringLiteral("BA"), TForm2::Modo::Novo);
         recusa(QStringLiteral("110042490114"), QStringLiteral("BA"), TForm2::Modo::Novo); // São Paulo's
         QCOMPARE(j.valor("select count(*) from SINTEGRA_INFO"), QStringLiteral("0"));
-        j.escolher("ComboUFEmi", 35);
-        j.escolher("ComboMunEmi", 3550308);
-        j.digitar("sEdit4", QStringLiteral("110042490114"));
+        j.escolher(NomesPaginaEmitente::endereco::Uf, 35);
+        j.escolher(NomesPaginaEmitente::endereco::Municipio, 3550308);
+        j.digitar(NomesPaginaEmitente::emitente::InscricaoEstadual, QStringLiteral("110042490114"));
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select UF || '|' || INSC_EST from SINTEGRA_INFO"), QStringLiteral("SP|110042490114"));
 
         QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
-        j.digitar("sEdit1", QStringLiteral("exemplo"));
-        QTRY_VERIFY(j.c("sPanel4")->isVisible());
-        j.escolherNaGrade("DBGrid1");
+        j.digitar(NomesPaginaEmitente::emitente::Nome, QStringLiteral("exemplo"));
+        QTRY_VERIFY(j.c(NomesPaginaEmitente::busca::Painel)->isVisible());
+        j.escolherNaGrade(NomesPaginaEmitente::busca::Grade);
         QVERIFY(j.clicar(NomesJanela::barra::Editar));
         recusa(QStringLiteral("110042490115"), QStringLiteral("SP"), TForm2::Modo::Editar);
         QCOMPARE(j.valor("select INSC_EST from SINTEGRA_INFO"), QStringLiteral("110042490114"));
         // "ISENTO", which the layout takes for the issuer, is saved.
-        QTest::mouseClick(j.c<QCheckBox>("sCheckBox2"), Qt::LeftButton);
+        QTest::mouseClick(j.c<QCheckBox>(NomesPaginaEmitente::emitente::Isento), Qt::LeftButton);
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
@@ -889,23 +908,23 @@ private slots:
             QCOMPARE(j.w->modo(), TForm2::Modo::Browse);
         };
         recusa(TForm2::Modo::Novo);
-        j.digitar("sEdit5", QStringLiteral("   "));
+        j.digitar(NomesPaginaEmitente::emitente::InscricaoMunicipal, QStringLiteral("   "));
         recusa(TForm2::Modo::Novo);
         QCOMPARE(j.valor("select count(*) from SINTEGRA_INFO"), QStringLiteral("0"));
-        j.digitar("sEdit5", QStringLiteral("998877"));
+        j.digitar(NomesPaginaEmitente::emitente::InscricaoMunicipal, QStringLiteral("998877"));
         salva();
         QCOMPARE(j.valor(cadastro), QStringLiteral("998877|4751201"));
 
         QVERIFY(j.clicar(NomesJanela::lateral::Emitente));
-        j.digitar("sEdit1", QStringLiteral("exemplo"));
-        QTRY_VERIFY(j.c("sPanel4")->isVisible());
-        j.escolherNaGrade("DBGrid1");
+        j.digitar(NomesPaginaEmitente::emitente::Nome, QStringLiteral("exemplo"));
+        QTRY_VERIFY(j.c(NomesPaginaEmitente::busca::Painel)->isVisible());
+        j.escolherNaGrade(NomesPaginaEmitente::busca::Grade);
         QVERIFY(j.clicar(NomesJanela::barra::Editar));
-        j.digitar("sEdit5", QString());
+        j.digitar(NomesPaginaEmitente::emitente::InscricaoMunicipal, QString());
         recusa(TForm2::Modo::Editar);
         QCOMPARE(j.valor(cadastro), QStringLiteral("998877|4751201"));
         // Without a CNAE the municipal registration may be left empty.
-        j.digitar("sEdit3", QString());
+        j.digitar(NomesPaginaEmitente::emitente::Cnae, QString());
         salva();
         QCOMPARE(j.valor(cadastro), QStringLiteral("|"));
         QVERIFY(j.sd.d.unexpected().isEmpty());
@@ -931,20 +950,20 @@ private slots:
         const auto novo = [&](const QString &nome, const QString &documento) {
             QVERIFY(j.clicar(nomeBotao.constData()));
             QVERIFY(j.clicar(NomesJanela::barra::Novo));
-            j.digitar("sEdit14", nome);
-            j.digitar("sEdit10", documento);
-            j.digitar("sEdit24", QStringLiteral("7130001000"));
-            j.digitar("sEdit15", QStringLiteral("contato@exemplo.com.br"));
-            j.c<QComboBox>("sComboBox20")->setCurrentIndex(1);
-            j.digitar("sEdit17", QStringLiteral("Av. Sete de Setembro"));
-            j.digitar("sEdit18", QStringLiteral("10"));
-            j.digitar("sEdit20", QStringLiteral("Centro"));
-            j.escolher("sDBLookupComboBox3", 1058);
-            j.escolher("sDBLookupComboBox4", 29);
-            j.escolher("sDBLookupComboBox2", 2927408);
+            j.digitar(NomesPaginaCliente::cliente::Nome, nome);
+            j.digitar(NomesPaginaCliente::cliente::CpfCnpj, documento);
+            j.digitar(NomesPaginaCliente::cliente::Telefone, QStringLiteral("7130001000"));
+            j.digitar(NomesPaginaCliente::cliente::Email, QStringLiteral("contato@exemplo.com.br"));
+            j.c<QComboBox>(NomesPaginaCliente::cliente::IndicadorIE)->setCurrentIndex(1);
+            j.digitar(NomesPaginaCliente::cliente::Logradouro, QStringLiteral("Av. Sete de Setembro"));
+            j.digitar(NomesPaginaCliente::cliente::Numero, QStringLiteral("10"));
+            j.digitar(NomesPaginaCliente::cliente::Bairro, QStringLiteral("Centro"));
+            j.escolher(NomesPaginaCliente::cliente::Pais, 1058);
+            j.escolher(NomesPaginaCliente::cliente::Uf, 29);
+            j.escolher(NomesPaginaCliente::cliente::Municipio, 2927408);
         };
         const auto recusa = [&](const QString &ie, TForm2::Modo modo) {
-            j.c<QLineEdit>("sEdit16")->setText(ie);
+            j.c<QLineEdit>(NomesPaginaCliente::cliente::InscricaoEstadual)->setText(ie);
             j.sd.d.clear();
             QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(), QStringList{QStringLiteral("O valor \"%1\" do campo \"Insc. Est.\" não é uma "
@@ -954,7 +973,7 @@ private slots:
             QCOMPARE(j.w->modo(), modo);
         };
         const auto salva = [&](const QString &ie) {
-            j.c<QLineEdit>("sEdit16")->setText(ie);
+            j.c<QLineEdit>(NomesPaginaCliente::cliente::InscricaoEstadual)->setText(ie);
             j.sd.d.clear();
             QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(), QStringList());
@@ -969,7 +988,7 @@ private slots:
         salva(QStringLiteral("123456748"));
 
         novo(QStringLiteral("Produtor Isento"), QStringLiteral("52998224725"));
-        j.c<QComboBox>("sComboBox20")->setCurrentIndex(2);
+        j.c<QComboBox>(NomesPaginaCliente::cliente::IndicadorIE)->setCurrentIndex(2);
         salva(QStringLiteral("ISENTO"));
         QCOMPARE(j.valor("select list(NOME || '=' || INSCEST || '=' || TIPO, ' ') from (select NOME, INSCEST, TIPO "
                          "from CADASTRO order by NOME)"),
@@ -977,21 +996,21 @@ private slots:
 
         // Picked and changed: the same refusal, the row untouched; "ISENTO" read back is saved again.
         QVERIFY(j.clicar(nomeBotao.constData()));
-        j.digitar("sEdit14", QStringLiteral("baiana"));
-        QTRY_VERIFY(j.c("sPanel6")->isVisible());
-        j.escolherNaGrade("DBGrid2");
+        j.digitar(NomesPaginaCliente::cliente::Nome, QStringLiteral("baiana"));
+        QTRY_VERIFY(j.c(NomesPaginaCliente::busca::Painel)->isVisible());
+        j.escolherNaGrade(NomesPaginaCliente::busca::Grade);
         QVERIFY(j.clicar(NomesJanela::barra::Editar));
         recusa(QStringLiteral("123456740"), TForm2::Modo::Editar);
         QCOMPARE(j.valor("select INSCEST from CADASTRO where NOME = 'Comercial Baiana Ltda'"),
                  QStringLiteral("123456748"));
         j.clicar(NomesJanela::barra::Cancelar);
         QVERIFY(j.clicar(nomeBotao.constData()));
-        j.digitar("sEdit14", QStringLiteral("isento"));
-        QTRY_VERIFY(j.c("sPanel6")->isVisible());
-        j.escolherNaGrade("DBGrid2");
-        QCOMPARE(j.texto("sEdit16"), QStringLiteral("ISENTO"));
+        j.digitar(NomesPaginaCliente::cliente::Nome, QStringLiteral("isento"));
+        QTRY_VERIFY(j.c(NomesPaginaCliente::busca::Painel)->isVisible());
+        j.escolherNaGrade(NomesPaginaCliente::busca::Grade);
+        QCOMPARE(j.texto(NomesPaginaCliente::cliente::InscricaoEstadual), QStringLiteral("ISENTO"));
         QVERIFY(j.clicar(NomesJanela::barra::Editar));
-        j.digitar("sEdit20", QStringLiteral("Pituba"));
+        j.digitar(NomesPaginaCliente::cliente::Bairro, QStringLiteral("Pituba"));
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
@@ -1007,18 +1026,19 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         QVERIFY(j.clicar(NomesJanela::lateral::Transportadora));
-        QCOMPARE(j.c<QGroupBox>("sGroupBox4")->title(), QStringLiteral("Cadastro de Transportadora"));
+        QCOMPARE(j.c<QGroupBox>(NomesPaginaCliente::cliente::Cadastro)->title(),
+                 QStringLiteral("Cadastro de Transportadora"));
         QVERIFY(j.clicar(NomesJanela::barra::Novo));
-        j.digitar("sEdit14", QStringLiteral("Ocean Freight Inc"));
-        j.digitar("sEdit24", QStringLiteral("13055501234"));
-        j.digitar("sEdit15", QStringLiteral("ops@oceanfreight.com"));
-        j.digitar("sEdit17", QStringLiteral("Biscayne Blvd"));
-        j.digitar("sEdit18", QStringLiteral("200"));
-        j.digitar("sEdit20", QStringLiteral("Downtown"));
-        j.escolher("sDBLookupComboBox3", 2496);
-        j.escolher("sDBLookupComboBox4", 99); // "EX"
-        QVERIFY(!j.c("sDBLookupComboBox2")->isEnabled());
-        QVERIFY(j.c<LookupComboBox>("sDBLookupComboBox2")->isNull());
+        j.digitar(NomesPaginaCliente::cliente::Nome, QStringLiteral("Ocean Freight Inc"));
+        j.digitar(NomesPaginaCliente::cliente::Telefone, QStringLiteral("13055501234"));
+        j.digitar(NomesPaginaCliente::cliente::Email, QStringLiteral("ops@oceanfreight.com"));
+        j.digitar(NomesPaginaCliente::cliente::Logradouro, QStringLiteral("Biscayne Blvd"));
+        j.digitar(NomesPaginaCliente::cliente::Numero, QStringLiteral("200"));
+        j.digitar(NomesPaginaCliente::cliente::Bairro, QStringLiteral("Downtown"));
+        j.escolher(NomesPaginaCliente::cliente::Pais, 2496);
+        j.escolher(NomesPaginaCliente::cliente::Uf, 99); // "EX"
+        QVERIFY(!j.c(NomesPaginaCliente::cliente::Municipio)->isEnabled());
+        QVERIFY(j.c<LookupComboBox>(NomesPaginaCliente::cliente::Municipio)->isNull());
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         const auto linhas = j.linhas(SqlCadastro, QStringLiteral("%"), QStringLiteral("T"));
@@ -1030,18 +1050,18 @@ private slots:
 
         // The customer register does not list it.
         QVERIFY(j.clicar(NomesJanela::lateral::Cliente));
-        j.digitar("sEdit14", QStringLiteral("ocean"));
-        QCOMPARE(j.c<QTableView>("DBGrid2")->model()->rowCount(), 0);
-        QVERIFY(!j.c("sPanel6")->isVisible());
+        j.digitar(NomesPaginaCliente::cliente::Nome, QStringLiteral("ocean"));
+        QCOMPARE(j.c<QTableView>(NomesPaginaCliente::busca::Grade)->model()->rowCount(), 0);
+        QVERIFY(!j.c(NomesPaginaCliente::busca::Painel)->isVisible());
 
         QVERIFY(j.clicar(NomesJanela::lateral::Transportadora));
-        j.digitar("sEdit14", QStringLiteral("ocean"));
-        QTRY_VERIFY(j.c("sPanel6")->isVisible());
-        j.escolherNaGrade("DBGrid2");
-        QVERIFY(j.c<LookupComboBox>("sDBLookupComboBox2")->isNull());
-        QCOMPARE(j.c<QComboBox>("sDBLookupComboBox4")->currentText(), QStringLiteral("EX"));
+        j.digitar(NomesPaginaCliente::cliente::Nome, QStringLiteral("ocean"));
+        QTRY_VERIFY(j.c(NomesPaginaCliente::busca::Painel)->isVisible());
+        j.escolherNaGrade(NomesPaginaCliente::busca::Grade);
+        QVERIFY(j.c<LookupComboBox>(NomesPaginaCliente::cliente::Municipio)->isNull());
+        QCOMPARE(j.c<QComboBox>(NomesPaginaCliente::cliente::Uf)->currentText(), QStringLiteral("EX"));
         QVERIFY(j.clicar(NomesJanela::barra::Editar));
-        j.digitar("sEdit20", QStringLiteral("Brickell"));
+        j.digitar(NomesPaginaCliente::cliente::Bairro, QStringLiteral("Brickell"));
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select TIPO || '|' || BAIRRO || '|' || CIDADE from CADASTRO"),
@@ -1057,31 +1077,31 @@ private slots:
         QVERIFY(j.pronta());
         QVERIFY(j.clicar(NomesJanela::lateral::Produto));
         QVERIFY(j.clicar(NomesJanela::barra::Novo));
-        QTRY_VERIFY(j.c("sEdit26")->hasFocus());
-        j.digitar("sEdit26", QStringLiteral("CAN-001"));
-        QVERIFY(!j.c("sPanel12")->isVisible()); // a plain field while entering
-        j.digitar("sEdit28", QStringLiteral("Caneta esferográfica azul"));
-        j.digitar("sEdit32", QStringLiteral("7891234567895"));
-        j.digitar("sEdit29", QStringLiteral("96081000"));
-        j.digitar("sEdit126", QStringLiteral("1900100"));
-        j.digitar("sCurrencyEdit1", QStringLiteral("18"));
-        j.digitar("sCurrencyEdit2", QStringLiteral("5"));
-        j.digitar("sCurrencyEdit3", QStringLiteral("7,6"));
-        j.digitar("sEdit27", QStringLiteral("UN"));
-        j.digitar("sCurrencyEdit4", QStringLiteral("0"));
+        QTRY_VERIFY(j.c(NomesPaginaProduto::produto::Referencia)->hasFocus());
+        j.digitar(NomesPaginaProduto::produto::Referencia, QStringLiteral("CAN-001"));
+        QVERIFY(!j.c(NomesPaginaProduto::busca::Painel)->isVisible()); // a plain field while entering
+        j.digitar(NomesPaginaProduto::produto::Descricao, QStringLiteral("Caneta esferográfica azul"));
+        j.digitar(NomesPaginaProduto::produto::Ean, QStringLiteral("7891234567895"));
+        j.digitar(NomesPaginaProduto::produto::Ncm, QStringLiteral("96081000"));
+        j.digitar(NomesPaginaProduto::produto::Cest, QStringLiteral("1900100"));
+        j.digitar(NomesPaginaProduto::produto::Icms, QStringLiteral("18"));
+        j.digitar(NomesPaginaProduto::produto::Ipi, QStringLiteral("5"));
+        j.digitar(NomesPaginaProduto::produto::Cofins, QStringLiteral("7,6"));
+        j.digitar(NomesPaginaProduto::produto::Unidade, QStringLiteral("UN"));
+        j.digitar(NomesPaginaProduto::produto::ValorUnitario, QStringLiteral("0"));
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(),
                  QStringList{"Campo(s) obrigatório(s) não preenchido(s), verifique o preenchimento dos campos em "
                              "negrito e tente novamente..."});
         QVERIFY(j.vermelho(QStringLiteral("Valor Unit. Com.")));
-        j.digitar("sCurrencyEdit4", QStringLiteral("2,35"));
-        j.c<QLineEdit>("sCurrencyEdit3")->setText(QStringLiteral("sete"));
+        j.digitar(NomesPaginaProduto::produto::ValorUnitario, QStringLiteral("2,35"));
+        j.c<QLineEdit>(NomesPaginaProduto::produto::Cofins)->setText(QStringLiteral("sete"));
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(),
                  QStringList{"O valor \"sete\" do campo \"COFINS (%)\" não é um número: digite-o como 1.250,00."});
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
-        j.digitar("sCurrencyEdit3", QStringLiteral("7,6"));
+        j.digitar(NomesPaginaProduto::produto::Cofins, QStringLiteral("7,6"));
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
@@ -1100,53 +1120,55 @@ private slots:
 
         // A second product, then the search by reference empties the description.
         QVERIFY(j.clicar(NomesJanela::barra::Novo));
-        j.digitar("sEdit26", QStringLiteral("LAP-002"));
-        j.digitar("sEdit28", QStringLiteral("Lápis preto"));
-        j.digitar("sEdit29", QStringLiteral("96091000"));
-        j.digitar("sEdit27", QStringLiteral("CX"));
-        j.digitar("sCurrencyEdit4", QStringLiteral("-1"));
+        j.digitar(NomesPaginaProduto::produto::Referencia, QStringLiteral("LAP-002"));
+        j.digitar(NomesPaginaProduto::produto::Descricao, QStringLiteral("Lápis preto"));
+        j.digitar(NomesPaginaProduto::produto::Ncm, QStringLiteral("96091000"));
+        j.digitar(NomesPaginaProduto::produto::Unidade, QStringLiteral("CX"));
+        j.digitar(NomesPaginaProduto::produto::ValorUnitario, QStringLiteral("-1"));
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList{"O valor \"-1\" do campo \"Valor Unit. Com.\" é negativo: o preço de "
                                             "venda é zero ou mais."});
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         QCOMPARE(j.valor("select count(*) from PRODUTOS"), QStringLiteral("1"));
-        j.digitar("sCurrencyEdit4", QStringLiteral("1.250")); // a thousand two hundred and fifty
+        j.digitar(NomesPaginaProduto::produto::ValorUnitario,
+                  QStringLiteral("1.250")); // a thousand two hundred and fifty
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select PRC_VENDA from PRODUTOS where REFERENCIA = 'LAP-002'"), QStringLiteral("1250"));
         QVERIFY(j.clicar(NomesJanela::lateral::Produto));
-        j.digitar("sEdit28", QStringLiteral("e"));
-        QTRY_VERIFY(j.c("sPanel12")->isVisible());
-        QCOMPARE(j.c<QTableView>("DBGrid5")->model()->rowCount(), 2);
+        j.digitar(NomesPaginaProduto::produto::Descricao, QStringLiteral("e"));
+        QTRY_VERIFY(j.c(NomesPaginaProduto::busca::Painel)->isVisible());
+        QCOMPARE(j.c<QTableView>(NomesPaginaProduto::busca::Grade)->model()->rowCount(), 2);
         // 900 wide, or as wide as the page when the page is narrower: never past its edge.
-        QWidget *painel = j.c("sPanel12");
+        QWidget *painel = j.c(NomesPaginaProduto::busca::Painel);
         QCOMPARE(painel->width(), std::min(900, painel->parentWidget()->width()));
         QVERIFY(painel->parentWidget()->rect().contains(painel->geometry()));
-        j.digitar("sEdit26", QStringLiteral("can"));
-        QCOMPARE(j.texto("sEdit28"), QString());
-        QCOMPARE(j.c<QTableView>("DBGrid5")->model()->rowCount(), 1);
+        j.digitar(NomesPaginaProduto::produto::Referencia, QStringLiteral("can"));
+        QCOMPARE(j.texto(NomesPaginaProduto::produto::Descricao), QString());
+        QCOMPARE(j.c<QTableView>(NomesPaginaProduto::busca::Grade)->model()->rowCount(), 1);
         // Enter in the reference picks the row the list highlights.
-        QTest::keyClick(j.c("sEdit26"), Qt::Key_Return);
-        QVERIFY(!j.c("sPanel12")->isVisible());
-        const std::pair<const char *, QString> campos[] = {{"sEdit26", "CAN-001"},
-                                                           {"sEdit28", "Caneta esferográfica azul"},
-                                                           {"sEdit32", "7891234567895"},
-                                                           {"sEdit29", "96081000"},
-                                                           {"sEdit27", "UN"},
-                                                           {"sEdit126", "1900100"},
-                                                           {"sCurrencyEdit4", "2,35"},
-                                                           {"sCurrencyEdit1", "18,00"},
-                                                           {"sCurrencyEdit2", "5,00"},
-                                                           {"sCurrencyEdit3", "7,60"}};
+        QTest::keyClick(j.c(NomesPaginaProduto::produto::Referencia), Qt::Key_Return);
+        QVERIFY(!j.c(NomesPaginaProduto::busca::Painel)->isVisible());
+        const std::pair<const char *, QString> campos[] = {
+            {NomesPaginaProduto::produto::Referencia, "CAN-001"},
+            {NomesPaginaProduto::produto::Descricao, "Caneta esferográfica azul"},
+            {NomesPaginaProduto::produto::Ean, "7891234567895"},
+            {NomesPaginaProduto::produto::Ncm, "96081000"},
+            {NomesPaginaProduto::produto::Unidade, "UN"},
+            {NomesPaginaProduto::produto::Cest, "1900100"},
+            {NomesPaginaProduto::produto::ValorUnitario, "2,35"},
+            {NomesPaginaProduto::produto::Icms, "18,00"},
+            {NomesPaginaProduto::produto::Ipi, "5,00"},
+            {NomesPaginaProduto::produto::Cofins, "7,60"}};
         for (const auto &[nome, valor] : campos)
             QVERIFY2(j.texto(nome) == valor, qPrintable(QString::fromUtf8(nome) + ": " + j.texto(nome)));
         QCOMPARE(CodigoProdutoAtual, r["COD_PRODUTOS"].toInt());
 
         QVERIFY(j.clicar(NomesJanela::barra::Editar));
-        j.digitar("sCurrencyEdit2", QString()); // an empty rate is 0
-        j.digitar("sEdit28", QStringLiteral("Caneta azul"));
-        QVERIFY(!j.c("sPanel12")->isVisible());
+        j.digitar(NomesPaginaProduto::produto::Ipi, QString()); // an empty rate is 0
+        j.digitar(NomesPaginaProduto::produto::Descricao, QStringLiteral("Caneta azul"));
+        QVERIFY(!j.c(NomesPaginaProduto::busca::Painel)->isVisible());
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         r = j.linhas(SqlProdutos, QStringLiteral("%AZUL%")).at(0);
@@ -1155,12 +1177,12 @@ private slots:
         QCOMPARE(j.valor("select count(*) from PRODUTOS"), QStringLiteral("2"));
 
         // Esc in the grid empties the description and hides the list.
-        j.digitar("sEdit28", QStringLiteral("caneta"));
-        QTRY_VERIFY(j.c("sPanel12")->isVisible());
-        j.c("DBGrid5")->setFocus();
-        QTest::keyClick(j.c("DBGrid5"), Qt::Key_Escape);
-        QVERIFY(!j.c("sPanel12")->isVisible());
-        QCOMPARE(j.texto("sEdit28"), QString());
+        j.digitar(NomesPaginaProduto::produto::Descricao, QStringLiteral("caneta"));
+        QTRY_VERIFY(j.c(NomesPaginaProduto::busca::Painel)->isVisible());
+        j.c(NomesPaginaProduto::busca::Grade)->setFocus();
+        QTest::keyClick(j.c(NomesPaginaProduto::busca::Grade), Qt::Key_Escape);
+        QVERIFY(!j.c(NomesPaginaProduto::busca::Painel)->isVisible());
+        QCOMPARE(j.texto(NomesPaginaProduto::produto::Descricao), QString());
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 
@@ -1172,11 +1194,11 @@ private slots:
         QVERIFY(j.pronta());
         QVERIFY(j.clicar(NomesJanela::lateral::Produto));
         QVERIFY(j.clicar(NomesJanela::barra::Novo));
-        j.digitar("sEdit26", QStringLiteral("CAF-1"));
-        j.digitar("sEdit28", QStringLiteral("Café torrado em grão"));
-        j.digitar("sEdit27", QStringLiteral("KG"));
-        j.digitar("sCurrencyEdit4", QStringLiteral("39,90"));
-        j.digitar("sEdit126", QStringLiteral("17.096.00"));
+        j.digitar(NomesPaginaProduto::produto::Referencia, QStringLiteral("CAF-1"));
+        j.digitar(NomesPaginaProduto::produto::Descricao, QStringLiteral("Café torrado em grão"));
+        j.digitar(NomesPaginaProduto::produto::Unidade, QStringLiteral("KG"));
+        j.digitar(NomesPaginaProduto::produto::ValorUnitario, QStringLiteral("39,90"));
+        j.digitar(NomesPaginaProduto::produto::Cest, QStringLiteral("17.096.00"));
         const auto recusa = [&](const char *edit, const QString &texto, const QString &mensagem) {
             j.digitar(edit, texto);
             QCOMPARE(j.texto(edit), texto); // typed whole, dots and all
@@ -1189,14 +1211,14 @@ private slots:
         };
         const QString ncm = QStringLiteral("O campo \"NCM\" aceita 8 dígitos (09012100 ou 0901.21.00), ou os 2 do "
                                            "capítulo (00 para serviços): \"%1\".");
-        recusa("sEdit29", QStringLiteral("0901.21.0"), ncm.arg(QStringLiteral("0901.21.0")));
-        recusa("sEdit29", QStringLiteral("0901210"), ncm.arg(QStringLiteral("0901210")));
-        recusa("sEdit29", QStringLiteral("090121000"), ncm.arg(QStringLiteral("090121000")));
-        recusa("sEdit29", QStringLiteral("0901.2l.00"), ncm.arg(QStringLiteral("0901.2l.00")));
-        j.digitar("sEdit29", QStringLiteral("0901.21.00"));
-        recusa("sEdit126", QStringLiteral("17.096.0"),
+        recusa(NomesPaginaProduto::produto::Ncm, QStringLiteral("0901.21.0"), ncm.arg(QStringLiteral("0901.21.0")));
+        recusa(NomesPaginaProduto::produto::Ncm, QStringLiteral("0901210"), ncm.arg(QStringLiteral("0901210")));
+        recusa(NomesPaginaProduto::produto::Ncm, QStringLiteral("090121000"), ncm.arg(QStringLiteral("090121000")));
+        recusa(NomesPaginaProduto::produto::Ncm, QStringLiteral("0901.2l.00"), ncm.arg(QStringLiteral("0901.2l.00")));
+        j.digitar(NomesPaginaProduto::produto::Ncm, QStringLiteral("0901.21.00"));
+        recusa(NomesPaginaProduto::produto::Cest, QStringLiteral("17.096.0"),
                QStringLiteral("O campo \"CEST\" aceita 7 dígitos (0100300 ou 01.003.00): \"17.096.0\"."));
-        j.digitar("sEdit126", QStringLiteral("17.096.00"));
+        j.digitar(NomesPaginaProduto::produto::Cest, QStringLiteral("17.096.00"));
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
@@ -1204,13 +1226,14 @@ private slots:
 
         // Picked again, the codes show as stored; an edit keeps them digits.
         QVERIFY(j.clicar(NomesJanela::lateral::Produto));
-        j.digitar("sEdit28", QStringLiteral("café"));
-        QTRY_VERIFY(j.c("sPanel12")->isVisible());
-        j.escolherNaGrade("DBGrid5");
-        QCOMPARE(j.texto("sEdit29") + "|" + j.texto("sEdit126"), QStringLiteral("09012100|1709600"));
+        j.digitar(NomesPaginaProduto::produto::Descricao, QStringLiteral("café"));
+        QTRY_VERIFY(j.c(NomesPaginaProduto::busca::Painel)->isVisible());
+        j.escolherNaGrade(NomesPaginaProduto::busca::Grade);
+        QCOMPARE(j.texto(NomesPaginaProduto::produto::Ncm) + "|" + j.texto(NomesPaginaProduto::produto::Cest),
+                 QStringLiteral("09012100|1709600"));
         QVERIFY(j.clicar(NomesJanela::barra::Editar));
-        j.digitar("sEdit29", QStringLiteral("0901.22.00"));
-        j.digitar("sEdit126", QString()); // CEST is optional
+        j.digitar(NomesPaginaProduto::produto::Ncm, QStringLiteral("0901.22.00"));
+        j.digitar(NomesPaginaProduto::produto::Cest, QString()); // CEST is optional
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select NCM || '|' || coalesce(CEST, '') from PRODUTOS"), QStringLiteral("09012200|"));
@@ -1226,16 +1249,16 @@ private slots:
         QVERIFY(j.clicar(NomesJanela::lateral::Produto));
         const auto novo = [&](const QString &referencia) {
             QVERIFY(j.clicar(NomesJanela::barra::Novo));
-            j.digitar("sEdit26", referencia);
-            j.digitar("sEdit28", QStringLiteral("Biscoito ") + referencia);
-            j.digitar("sEdit29", QStringLiteral("19053100"));
-            j.digitar("sEdit27", QStringLiteral("UN"));
-            j.digitar("sCurrencyEdit4", QStringLiteral("4,50"));
+            j.digitar(NomesPaginaProduto::produto::Referencia, referencia);
+            j.digitar(NomesPaginaProduto::produto::Descricao, QStringLiteral("Biscoito ") + referencia);
+            j.digitar(NomesPaginaProduto::produto::Ncm, QStringLiteral("19053100"));
+            j.digitar(NomesPaginaProduto::produto::Unidade, QStringLiteral("UN"));
+            j.digitar(NomesPaginaProduto::produto::ValorUnitario, QStringLiteral("4,50"));
         };
         novo(QStringLiteral("BIS-1"));
         for (const QString &ean :
              {QStringLiteral("7891000315508"), QStringLiteral("78910003155"), QStringLiteral("sem gtin")}) {
-            j.digitar("sEdit32", ean);
+            j.digitar(NomesPaginaProduto::produto::Ean, ean);
             j.sd.d.clear();
             QVERIFY(j.clicar(NomesJanela::barra::Salvar));
             QCOMPARE(j.mensagens(),
@@ -1246,12 +1269,12 @@ private slots:
             QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
             QCOMPARE(j.valor("select count(*) from PRODUTOS"), QStringLiteral("0"));
         }
-        j.digitar("sEdit32", QStringLiteral("7891000315507"));
+        j.digitar(NomesPaginaProduto::produto::Ean, QStringLiteral("7891000315507"));
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         novo(QStringLiteral("BIS-2"));
-        j.digitar("sEdit32", QStringLiteral("SEM GTIN"));
+        j.digitar(NomesPaginaProduto::produto::Ean, QStringLiteral("SEM GTIN"));
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.valor("select list(REFERENCIA || '=' || EAN, ' ') from (select REFERENCIA, EAN from PRODUTOS "
@@ -1274,17 +1297,17 @@ private slots:
         }
         QVERIFY(j.clicar(NomesJanela::lateral::Produto));
         QVERIFY(j.clicar(NomesJanela::barra::Novo));
-        j.digitar("sEdit26", QStringLiteral("X-1"));
-        j.digitar("sEdit28", QStringLiteral("Produto recusado"));
-        j.digitar("sEdit29", QStringLiteral("99999999"));
-        j.digitar("sEdit27", QStringLiteral("UN"));
-        j.digitar("sCurrencyEdit4", QStringLiteral("1"));
+        j.digitar(NomesPaginaProduto::produto::Referencia, QStringLiteral("X-1"));
+        j.digitar(NomesPaginaProduto::produto::Descricao, QStringLiteral("Produto recusado"));
+        j.digitar(NomesPaginaProduto::produto::Ncm, QStringLiteral("99999999"));
+        j.digitar(NomesPaginaProduto::produto::Unidade, QStringLiteral("UN"));
+        j.digitar(NomesPaginaProduto::produto::ValorUnitario, QStringLiteral("1"));
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens().size(), 1);
         QVERIFY(j.mensagens()[0].contains(QStringLiteral("CK_TESTE_NCM")));
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
         QCOMPARE(j.valor("select count(*) from PRODUTOS"), QStringLiteral("0"));
-        j.digitar("sEdit29", QStringLiteral("96081000"));
+        j.digitar(NomesPaginaProduto::produto::Ncm, QStringLiteral("96081000"));
         j.sd.d.clear();
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());

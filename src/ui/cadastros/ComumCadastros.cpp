@@ -1,5 +1,8 @@
 #include "ui/cadastros/ComumCadastros.h"
 
+#include "platform/db/DbError.h"
+#include "platform/db/IBQuery.h"
+#include "platform/db/IBTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 #include "ui/main/ConvencoesEntrada.h"
 
@@ -45,6 +48,14 @@ bool marcarObrigatorios(const Rotulos &rotulos, const QStringList &testados, con
 void aviso(const QString &texto)
 {
     dialogs().messageBox(texto, QStringLiteral("Atenção!"), Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok);
+}
+
+IBDatabase &conexao(IBQuery &consulta)
+{
+    IBTransaction *transacao = consulta.Transaction();
+    if (!transacao || !transacao->DefaultDatabase())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("A consulta não tem transação."));
+    return *transacao->DefaultDatabase();
 }
 
 } // namespace Cadastros

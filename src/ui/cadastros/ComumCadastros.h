@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class IBDatabase;
+class IBQuery;
 class QGridLayout;
 class QLabel;
 class QWidget;
@@ -31,5 +33,9 @@ bool marcarObrigatorios(const Rotulos &rotulos, const QStringList &testados, con
 
 // The message box captioned "Atenção!" with the information icon.
 void aviso(const QString &texto);
+
+// The connection a window query runs on: the register saves write through it.
+// Throws DbError when the query has no transaction (no connection).
+IBDatabase &conexao(IBQuery &consulta);
 
 } // namespace Cadastros

@@ -217,6 +217,17 @@ int ListaResultados::chaveAtual() const
     return atual.isValid() ? modelo->chave(atual.row()) : 0;
 }
 
+QString ListaResultados::textoAtual(int coluna) const
+{
+    const QModelIndex atual = grade->currentIndex();
+    return atual.isValid() ? modelo->data(atual.siblingAtColumn(coluna), Qt::DisplayRole).toString() : QString();
+}
+
+void ListaResultados::focarGrade()
+{
+    grade->setFocus();
+}
+
 void ListaResultados::posicionar(QWidget *edit, int largura, int deslocamentoX, int deslocamentoY)
 {
     QWidget *pai = painel->parentWidget();

@@ -79,11 +79,6 @@ public:
     ListaResultados(QWidget *pagina, const char *nomePainel, const char *nomeGrade, const QString &titulo,
                     const QVector<Coluna> &colunas, const char *campoChave);
 
-    QFrame *painel;
-    QLabel *titulo;
-    QTableView *grade;
-    ModeloConsulta *modelo;
-
     void carregar(IBQuery &consulta)
     {
         m_cortada = false;
@@ -106,6 +101,10 @@ public:
     void aoReabrir(std::function<void()> pesquisar) { m_reabrir = std::move(pesquisar); }
     // Key of the grid's current row; 0 when the grid has none.
     int chaveAtual() const;
+    // The text in `coluna` of the grid's current row; empty when the grid has none.
+    QString textoAtual(int coluna) const;
+    // The focus into the grid.
+    void focarGrade();
     // Under `edit`: `deslocamentoX` right of its left edge, `deslocamentoY`
     // below its top, `largura` wide (the edit's width when 0); always inside
     // the page that holds the panel (above the edit when there is no room below).
@@ -139,6 +138,10 @@ protected:
 
 private:
     void aplicarLarguras();
+    QFrame *painel;
+    QLabel *titulo;
+    QTableView *grade;
+    ModeloConsulta *modelo;
     static constexpr int AlturaPainel = 250;
     QVector<int> m_larguras;
     std::function<void()> m_reabrir;

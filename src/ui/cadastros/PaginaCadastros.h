@@ -4,24 +4,21 @@
 
 #include <QObject>
 
+class ConsultasJanela;
 class PaginaCliente;
 class PaginaEmitente;
 class PaginaProduto;
-class QComboBox;
-class QGroupBox;
-class QLineEdit;
-class QPushButton;
 class QTabWidget;
 class QWidget;
 class TForm2;
 
 // Pages 0 to 2 of the main window: the issuer, customer/carrier and product
-// registers (ui/cadastros). This holds the sheets and the controls the frame
-// itself works with; each register page lays out its own fields.
+// registers (ui/cadastros). This holds the sheets; each register page lays
+// out its own fields.
 class PaginaCadastros : public QObject {
     Q_OBJECT
 public:
-    PaginaCadastros(TForm2 *janela, QTabWidget *sPageControl2);
+    PaginaCadastros(TForm2 *janela, ConsultasJanela &consultas, QTabWidget *sPageControl2);
 
     // The kinds of the customer register (positions of sComboBox8).
     enum TipoCliente { Cliente = 0, Transportadora = 1 };
@@ -44,7 +41,7 @@ signals:
     // What a register page reports the toolbar can do ("Editar" once a record is picked).
     void estadoComandosAlterado(const EstadoBarra &estado);
 
-public:
+private:
     QWidget *sTabEmitente; // group 0
     QWidget *sTabCliente;  // group 1
     QWidget *sTabProduto;  // group 2
@@ -52,12 +49,4 @@ public:
     PaginaEmitente *emitente;
     PaginaCliente *cliente;
     PaginaProduto *produto;
-
-    QLineEdit *sEdit1;      // issuer name and search
-    QPushButton *sBitBtn12; // the issuer's files folder
-    QGroupBox *sGroupBox4;  // "Cadastro de Clientes" / "Cadastro de Transportadora"
-    QComboBox *sComboBox8;  // register kind: "C" customer, "T" carrier
-    QLineEdit *sEdit14;     // customer or carrier name and search
-    QLineEdit *sEdit28;     // product name and search
-    QLineEdit *sEdit26;     // product reference and search
 };

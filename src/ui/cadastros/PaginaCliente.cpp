@@ -2,10 +2,10 @@
 
 #include "core/cadastros/Municipios.h"
 #include "core/startup/ConsultasJanela.h"
-#include "core/startup/TDM1.h"
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/cadastros/ListaResultados.h"
 #include "ui/cadastros/ListasReferencia.h"
+#include "ui/cadastros/NomesPaginaCliente.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
@@ -25,27 +25,29 @@
 #include <QVBoxLayout>
 
 using namespace Cadastros;
+using namespace NomesPaginaCliente;
 
-PaginaCliente::PaginaCliente(TForm2 *janela, QWidget *tab) : QObject(janela), sTabCliente(tab), m_janela(janela)
+PaginaCliente::PaginaCliente(TForm2 *janela, ConsultasJanela &consultas, QWidget *tab)
+    : QObject(janela), sTabCliente(tab), m_janela(janela), m_consultas(consultas)
 {
     auto *layout = new QVBoxLayout(tab);
-    sGroupBox4 = nomear(new QGroupBox(QStringLiteral("Cadastro de Clientes"), tab), "sGroupBox4", 1);
+    sGroupBox4 = nomear(new QGroupBox(QStringLiteral("Cadastro de Clientes"), tab), cliente::Cadastro, 1);
     auto *g = new QGridLayout(sGroupBox4);
     const auto edit = [this](const char *nome) { return nomear(new QLineEdit(sGroupBox4), nome, 1); };
 
-    sComboBox8 = nomear(new QComboBox(sGroupBox4), "sComboBox8", -1);
+    sComboBox8 = nomear(new QComboBox(sGroupBox4), cliente::Tipo, -1);
     sComboBox8->addItems({QStringLiteral("C"), QStringLiteral("T")});
     QLabel *rotuloTipo = adicionar(g, m_rotulos, 0, 0, QStringLiteral("Tipo de Cadastro"), sComboBox8, false);
     rotuloTipo->hide();
     sComboBox8->hide();
 
-    sEdit14 = nomear(new QLineEdit(sGroupBox4), "sEdit14", -1);
+    sEdit14 = nomear(new QLineEdit(sGroupBox4), cliente::Nome, -1);
     sEdit14->setMaxLength(65);
-    sEdit10 = edit("sEdit10");
-    sEdit24 = edit("sEdit24");
-    sEdit16 = edit("sEdit16");
-    sEdit15 = edit("sEdit15");
-    sComboBox20 = nomear(new QComboBox(sGroupBox4), "sComboBox20", 1);
+    sEdit10 = edit(cliente::CpfCnpj);
+    sEdit24 = edit(cliente::Telefone);
+    sEdit16 = edit(cliente::InscricaoEstadual);
+    sEdit15 = edit(cliente::Email);
+    sComboBox20 = nomear(new QComboBox(sGroupBox4), cliente::IndicadorIE, 1);
     sComboBox20->addItems(
         {QString(), QStringLiteral("1 - Contribuinte ICMS (informar a IE do destinatário); "),
          QStringLiteral("2 - Contribuinte isento de Inscrição no cadastro de Contribuintes"),
@@ -53,14 +55,14 @@ PaginaCliente::PaginaCliente(TForm2 *janela, QWidget *tab) : QObject(janela), sT
                         "Contribuintes do ICMS.")});
     // The long entries need a wide drop-down list.
     sComboBox20->view()->setMinimumWidth(750);
-    sEdit17 = edit("sEdit17");
-    sEdit18 = edit("sEdit18");
-    sEdit19 = edit("sEdit19");
-    sEdit20 = edit("sEdit20");
-    sEdit21 = edit("sEdit21");
-    sDBLookupComboBox4 = nomear(new LookupComboBox(sGroupBox4), "sDBLookupComboBox4", 1);
-    sDBLookupComboBox2 = nomear(new LookupComboBox(sGroupBox4), "sDBLookupComboBox2", 1);
-    sDBLookupComboBox3 = nomear(new LookupComboBox(sGroupBox4), "sDBLookupComboBox3", 1);
+    sEdit17 = edit(cliente::Logradouro);
+    sEdit18 = edit(cliente::Numero);
+    sEdit19 = edit(cliente::Complemento);
+    sEdit20 = edit(cliente::Bairro);
+    sEdit21 = edit(cliente::Cep);
+    sDBLookupComboBox4 = nomear(new LookupComboBox(sGroupBox4), cliente::Uf, 1);
+    sDBLookupComboBox2 = nomear(new LookupComboBox(sGroupBox4), cliente::Municipio, 1);
+    sDBLookupComboBox3 = nomear(new LookupComboBox(sGroupBox4), cliente::Pais, 1);
 
     adicionar(g, m_rotulos, 1, 0, QStringLiteral("Nome/Razão Social"), sEdit14, true, 2);
     adicionar(g, m_rotulos, 2, 0, QStringLiteral("CPF/CNPJ"), sEdit10, true);
@@ -80,7 +82,7 @@ PaginaCliente::PaginaCliente(TForm2 *janela, QWidget *tab) : QObject(janela), sT
     layout->addWidget(new QLabel(QStringLiteral("Campos com (*) são obrigatórios."), tab));
     layout->addStretch();
 
-    lista = new ListaResultados(tab, "sPanel6", "DBGrid2", QStringLiteral("Cliente"),
+    lista = new ListaResultados(tab, busca::Painel, busca::Grade, QStringLiteral("Cliente"),
                                 {{"NOME", QStringLiteral("Nome"), 250},
                                  {"UF", QStringLiteral("UF"), 50},
                                  {"CGCCPF", QStringLiteral("CPF/CNPJ"), 150}},
@@ -123,6 +125,19 @@ PaginaCliente::PaginaCliente(TForm2 *janela, QWidget *tab) : QObject(janela), sT
     janela->definirAcoesPagina(TForm2::PaginaCliente, acoes);
 }
 
+void PaginaCliente::escolherTipo(TipoCadastro tipo)
+{
+    sComboBox8->setCurrentIndex(static_cast<int>(tipo));
+}
+
+void PaginaCliente::abrirCadastro(TipoCadastro tipo)
+{
+    sComboBox8->setCurrentIndex(static_cast<int>(tipo));
+    sGroupBox4->setTitle(tipo == TipoCadastro::Cliente ? QStringLiteral("Cadastro de Clientes")
+                                                       : QStringLiteral("Cadastro de Transportadora"));
+    sEdit14->clear();
+}
+
 QString PaginaCliente::tipo() const
 {
     return sComboBox8->currentIndex() != 0 ? QStringLiteral("T") : QStringLiteral("C");
@@ -134,7 +149,7 @@ void PaginaCliente::sEdit14Change()
 {
     if (m_carregando || !m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return;
-    IBQuery &q = m_janela->consultas().qryCliente;
+    IBQuery &q = m_consultas.qryCliente;
     if (q.Active()) {
         if (!sEdit14->text().isEmpty()) {
             PesquisaCliente();
@@ -155,7 +170,7 @@ void PaginaCliente::PesquisaCliente()
     lista->soltar();
     // Until the names are held the list waits; the search runs again then, if the text is still the same.
     const QString texto = sEdit14->text();
-    const ResultadoBusca r = m_janela->consultas().buscas->clientes.pesquisar(texto, tipo(), [this, texto] {
+    const ResultadoBusca r = m_consultas.buscas->clientes.pesquisar(texto, tipo(), [this, texto] {
         if (sEdit14->text() == texto)
             protegido([&] { sEdit14Change(); });
     });
@@ -177,7 +192,7 @@ bool PaginaCliente::sEdit14KeyDown(int tecla)
         return true;
     lista->posicionar(sEdit14);
     lista->mostrar();
-    lista->grade->setFocus();
+    lista->focarGrade();
     return true;
 }
 
@@ -196,7 +211,7 @@ void PaginaCliente::DBGrid2DblClick()
     const int chave = lista->chaveAtual();
     if (chave == 0)
         return;
-    IBQuery &q = m_janela->consultas().qryCliente;
+    IBQuery &q = m_consultas.qryCliente;
     lista->esconder();
     lista->soltar();
     LocalizarCliente(q, chave);
@@ -218,18 +233,17 @@ void PaginaCliente::DBGrid2Esc()
 
 void PaginaCliente::encherListas()
 {
-    ConsultasJanela &c = m_janela->consultas();
     if (sDBLookupComboBox3->count() == 0)
-        encherLookup(sDBLookupComboBox3, c.qryPais, "COD_PAIS_BACEN", "DESC_PAIS");
+        encherLookup(sDBLookupComboBox3, m_consultas.qryPais, "COD_PAIS_BACEN", "DESC_PAIS");
     if (sDBLookupComboBox4->count() == 0)
-        encherLookup(sDBLookupComboBox4, c.qryUF, "COD_UF_IBGE", "DESC_UF");
+        encherLookup(sDBLookupComboBox4, m_consultas.qryUF, "COD_UF_IBGE", "DESC_UF");
     if (sDBLookupComboBox2->count() == 0)
-        encherMunicipios(sDBLookupComboBox2, c.qryMunicipio);
+        encherMunicipios(sDBLookupComboBox2, m_consultas.qryMunicipio);
 }
 
 void PaginaCliente::municipiosDaUf(int codUf)
 {
-    IBQuery &q = m_janela->consultas().qryMunicipio;
+    IBQuery &q = m_consultas.qryMunicipio;
     FiltrarMunicipiosPorUf(q, codUf);
     encherMunicipios(sDBLookupComboBox2, q);
 }
@@ -349,18 +363,17 @@ void PaginaCliente::gravar(bool novo)
         aviso(QStringLiteral("Aviso: Número de CPF ou CNPJ ") + c.CGCCPF + QStringLiteral(" inválido!\r"));
         return;
     }
-    ConsultasJanela &consultas = m_janela->consultas();
     // A transaction of its own, as the invoices: a refused statement is shown
     // by the deferred save, wrote nothing and keeps the page as typed.
     if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(9999) / 2, [&] {
             if (novo)
-                GravarNovoCliente(DM1->IBDatabase1, c);
+                GravarNovoCliente(conexao(m_consultas.qryCliente), c);
             else
-                GravarAlteracaoCliente(DM1->IBDatabase1, c);
+                GravarAlteracaoCliente(conexao(m_consultas.qryCliente), c);
         }))
         return;
     m_janela->definirModo(TForm2::Modo::Browse);
-    IBQuery &q = consultas.qryCliente;
+    IBQuery &q = m_consultas.qryCliente;
     if (q.Active()) {
         lista->soltar();
         q.Close();

@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+class ConsultasJanela;
 class ListaResultados;
 class LookupComboBox;
 class QComboBox;
@@ -20,16 +21,10 @@ class TForm2;
 class PaginaCliente : public QObject {
     Q_OBJECT
 public:
-    PaginaCliente(TForm2 *janela, QWidget *sTabCliente);
+    PaginaCliente(TForm2 *janela, ConsultasJanela &consultas, QWidget *sTabCliente);
 
-    QWidget *sTabCliente;
-    QGroupBox *sGroupBox4; // "Cadastro de Clientes" / "Cadastro de Transportadora"
-    QComboBox *sComboBox8; // register kind: "C", "T" (hidden, group -1)
-    QLineEdit *sEdit14;    // "Nome/Razão Social", also the search (group -1)
-    QLineEdit *sEdit10, *sEdit24, *sEdit16, *sEdit15, *sEdit17, *sEdit18, *sEdit19, *sEdit20, *sEdit21;
-    QComboBox *sComboBox20;                                                       // "Indicador da IE do Destinatário"
-    LookupComboBox *sDBLookupComboBox4, *sDBLookupComboBox2, *sDBLookupComboBox3; // UF, Município, País
-    ListaResultados *lista;                                                       // sPanel6 with DBGrid2
+    // The kinds of the register (positions of sComboBox8).
+    enum class TipoCadastro { Cliente = 0, Transportadora = 1 };
 
     void NovoCliente();
     bool TodosCamposPreenchidosCli(const Cliente &c);
@@ -40,11 +35,26 @@ public:
     Cliente lerPagina() const;
     void mostrar(const Cliente &c);
 
+    // --- what the window asks of the page ---
+    // The kind chosen, and the register opened for it: the kind again, its
+    // title, the search emptied.
+    void escolherTipo(TipoCadastro tipo);
+    void abrirCadastro(TipoCadastro tipo);
+
 signals:
     // "Editar" on once a record is picked, off when the search empties.
     void estadoComandosAlterado(const EstadoBarra &estado);
 
 private:
+    QWidget *sTabCliente;
+    QGroupBox *sGroupBox4; // "Cadastro de Clientes" / "Cadastro de Transportadora"
+    QComboBox *sComboBox8; // register kind: "C", "T" (hidden, group -1)
+    QLineEdit *sEdit14;    // "Nome/Razão Social", also the search (group -1)
+    QLineEdit *sEdit10, *sEdit24, *sEdit16, *sEdit15, *sEdit17, *sEdit18, *sEdit19, *sEdit20, *sEdit21;
+    QComboBox *sComboBox20;                                                       // "Indicador da IE do Destinatário"
+    LookupComboBox *sDBLookupComboBox4, *sDBLookupComboBox2, *sDBLookupComboBox3; // UF, Município, País
+    ListaResultados *lista;                                                       // sPanel6 with DBGrid2
+
     void sEdit14Change();
     bool sEdit14KeyDown(int tecla);
     void DBGrid2DblClick();
@@ -57,6 +67,7 @@ private:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
     TForm2 *m_janela;
+    ConsultasJanela &m_consultas;
     Cadastros::Rotulos m_rotulos;
     bool m_carregando = false;
     int m_codigo = 0; // CODCLI of the row on the page

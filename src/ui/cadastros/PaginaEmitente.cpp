@@ -4,11 +4,11 @@
 #include "core/helpers/Documentos.h"
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
-#include "core/startup/TDM1.h"
 #include "platform/dialogs/Dialogs.h"
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/cadastros/ListaResultados.h"
 #include "ui/cadastros/ListasReferencia.h"
+#include "ui/cadastros/NomesPaginaEmitente.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 using namespace Cadastros;
+using namespace NomesPaginaEmitente;
 
 namespace {
 
@@ -39,28 +40,29 @@ QValidator *soNumeros(QObject *dono)
 
 } // namespace
 
-PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab) : QObject(janela), sTabEmitente(tab), m_janela(janela)
+PaginaEmitente::PaginaEmitente(TForm2 *janela, ConsultasJanela &consultas, QWidget *tab)
+    : QObject(janela), sTabEmitente(tab), m_janela(janela), m_consultas(consultas)
 {
     auto *layout = new QVBoxLayout(tab);
     const auto edit = [](QWidget *pai, const char *nome) { return nomear(new QLineEdit(pai), nome, 0); };
 
     auto *caixaEmitente = new QGroupBox(QStringLiteral("Emitente"), tab);
     auto *g1 = new QGridLayout(caixaEmitente);
-    sEdit1 = nomear(new QLineEdit(caixaEmitente), "sEdit1", -1);
+    sEdit1 = nomear(new QLineEdit(caixaEmitente), emitente::Nome, -1);
     sEdit1->setMaxLength(65);
-    sEdit2 = edit(caixaEmitente, "sEdit2");
+    sEdit2 = edit(caixaEmitente, emitente::Fantasia);
     sEdit2->setMaxLength(65);
-    sEdit25 = edit(caixaEmitente, "sEdit25");
-    sEdit4 = edit(caixaEmitente, "sEdit4");
-    sCheckBox2 = nomear(new QCheckBox(QStringLiteral("ISENTO IE"), caixaEmitente), "sCheckBox2", 0);
-    sEdit5 = edit(caixaEmitente, "sEdit5");
-    sEdit3 = edit(caixaEmitente, "sEdit3");
-    sEdit12 = edit(caixaEmitente, "sEdit12");
-    sComboBox1 = nomear(new QComboBox(caixaEmitente), "sComboBox1", 0);
+    sEdit25 = edit(caixaEmitente, emitente::Cnpj);
+    sEdit4 = edit(caixaEmitente, emitente::InscricaoEstadual);
+    sCheckBox2 = nomear(new QCheckBox(QStringLiteral("ISENTO IE"), caixaEmitente), emitente::Isento, 0);
+    sEdit5 = edit(caixaEmitente, emitente::InscricaoMunicipal);
+    sEdit3 = edit(caixaEmitente, emitente::Cnae);
+    sEdit12 = edit(caixaEmitente, emitente::Telefone);
+    sComboBox1 = nomear(new QComboBox(caixaEmitente), emitente::Regime, 0);
     sComboBox1->addItems({QString(), QStringLiteral("Simples Nacional"),
                           QStringLiteral("Simples Nacional - excesso de sublimite de receita bruta"),
                           QStringLiteral("Regime Normal")});
-    sEdit71 = edit(caixaEmitente, "sEdit71");
+    sEdit71 = edit(caixaEmitente, emitente::Email);
     adicionar(g1, m_rotulos, 0, 0, QStringLiteral("Nome/Razão Social"), sEdit1, true, 2);
     adicionar(g1, m_rotulos, 1, 0, QStringLiteral("Nome Fantasia"), sEdit2, false, 2);
     adicionar(g1, m_rotulos, 2, 0, QStringLiteral("CNPJ"), sEdit25, true);
@@ -75,15 +77,15 @@ PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab) : QObject(janela), 
 
     auto *caixaEndereco = new QGroupBox(QStringLiteral("Endereço"), tab);
     auto *g2 = new QGridLayout(caixaEndereco);
-    sEdit7 = edit(caixaEndereco, "sEdit7");
-    sEdit9 = edit(caixaEndereco, "sEdit9");
+    sEdit7 = edit(caixaEndereco, endereco::Logradouro);
+    sEdit9 = edit(caixaEndereco, endereco::Numero);
     sEdit9->setMaxLength(60); // the number as typed: "S/N" too
-    sEdit8 = edit(caixaEndereco, "sEdit8");
-    sEdit11 = edit(caixaEndereco, "sEdit11");
-    sEdit13 = edit(caixaEndereco, "sEdit13");
-    CombPaisEmi = nomear(new LookupComboBox(caixaEndereco), "CombPaisEmi", 0);
-    ComboUFEmi = nomear(new LookupComboBox(caixaEndereco), "ComboUFEmi", 0);
-    ComboMunEmi = nomear(new LookupComboBox(caixaEndereco), "ComboMunEmi", 0);
+    sEdit8 = edit(caixaEndereco, endereco::Complemento);
+    sEdit11 = edit(caixaEndereco, endereco::Bairro);
+    sEdit13 = edit(caixaEndereco, endereco::Cep);
+    CombPaisEmi = nomear(new LookupComboBox(caixaEndereco), endereco::Pais, 0);
+    ComboUFEmi = nomear(new LookupComboBox(caixaEndereco), endereco::Uf, 0);
+    ComboMunEmi = nomear(new LookupComboBox(caixaEndereco), endereco::Municipio, 0);
     adicionar(g2, m_rotulos, 0, 0, QStringLiteral("Logradouro"), sEdit7, true);
     adicionar(g2, m_rotulos, 0, 1, QStringLiteral("Número"), sEdit9, true);
     adicionar(g2, m_rotulos, 1, 0, QStringLiteral("Complemento"), sEdit8, false);
@@ -97,17 +99,17 @@ PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab) : QObject(janela), 
 
     auto *caixaNota = new QGroupBox(QStringLiteral("Dados para emissão da nota"), tab);
     auto *g3 = new QGridLayout(caixaNota);
-    sEdit77 = edit(caixaNota, "sEdit77");
-    sBitBtn7 = nomear(new QPushButton(QStringLiteral("..."), caixaNota), "sBitBtn7", 0);
+    sEdit77 = edit(caixaNota, nota::Logo);
+    sBitBtn7 = nomear(new QPushButton(QStringLiteral("..."), caixaNota), nota::EscolherLogo, 0);
     auto *logo = new QWidget(caixaNota);
     auto *linhaLogo = new QHBoxLayout(logo);
     linhaLogo->setContentsMargins(0, 0, 0, 0);
     linhaLogo->addWidget(sEdit77);
     linhaLogo->addWidget(sBitBtn7);
-    sEdit78 = edit(caixaNota, "sEdit78");
-    sEdit79 = edit(caixaNota, "sEdit79");
-    sEdit118 = edit(caixaNota, "sEdit118");
-    sBitBtn12 = nomear(new QPushButton(QStringLiteral("..."), caixaNota), "sBitBtn12", 12);
+    sEdit78 = edit(caixaNota, nota::Modelo);
+    sEdit79 = edit(caixaNota, nota::Serie);
+    sEdit118 = edit(caixaNota, nota::Pasta);
+    sBitBtn12 = nomear(new QPushButton(QStringLiteral("..."), caixaNota), nota::EscolherPasta, 12);
     sBitBtn12->setEnabled(false);
     auto *pasta = new QWidget(caixaNota);
     auto *linhaPasta = new QHBoxLayout(pasta);
@@ -121,7 +123,7 @@ PaginaEmitente::PaginaEmitente(TForm2 *janela, QWidget *tab) : QObject(janela), 
     layout->addWidget(caixaNota);
     layout->addStretch();
 
-    lista = new ListaResultados(tab, "sPanel4", "DBGrid1", QStringLiteral("Emitentes"),
+    lista = new ListaResultados(tab, busca::Painel, busca::Grade, QStringLiteral("Emitentes"),
                                 {{"NOME_CONTRIBUINTE", QStringLiteral("Nome"), 430},
                                  {"UF", QStringLiteral("UF"), 50},
                                  {"CGC", QStringLiteral("CNPJ"), 200}},
@@ -178,7 +180,7 @@ void PaginaEmitente::sEdit1Change()
 {
     if (m_carregando || !m_janela->buscasCadastroLigadas() || m_janela->modo() != TForm2::Modo::Browse)
         return;
-    IBQuery &q = m_janela->consultas().qryEmitente;
+    IBQuery &q = m_consultas.qryEmitente;
     if (q.Active()) {
         if (!sEdit1->text().isEmpty()) {
             PesquisaEmitente();
@@ -199,7 +201,7 @@ void PaginaEmitente::PesquisaEmitente()
     lista->soltar();
     // Until the names are held the list waits; the search runs again then, if the text is still the same.
     const QString texto = sEdit1->text();
-    const ResultadoBusca r = m_janela->consultas().buscas->emitentes.pesquisar(texto, QString(), [this, texto] {
+    const ResultadoBusca r = m_consultas.buscas->emitentes.pesquisar(texto, QString(), [this, texto] {
         if (sEdit1->text() == texto)
             protegido([&] { sEdit1Change(); });
     });
@@ -221,7 +223,7 @@ bool PaginaEmitente::sEdit1KeyDown(int tecla)
         return true;
     lista->posicionar(sEdit1);
     lista->mostrar();
-    lista->grade->setFocus();
+    lista->focarGrade();
     return true;
 }
 
@@ -240,7 +242,7 @@ void PaginaEmitente::DBGrid1DblClick()
     const int chave = lista->chaveAtual();
     if (chave == 0)
         return;
-    IBQuery &q = m_janela->consultas().qryEmitente;
+    IBQuery &q = m_consultas.qryEmitente;
     lista->esconder();
     lista->soltar();
     LocalizarEmitente(q, chave);
@@ -262,20 +264,39 @@ void PaginaEmitente::DBGrid1Esc()
 
 // ---------------------------------------------------------------- fields
 
+void PaginaEmitente::limparBusca()
+{
+    sEdit1->clear();
+}
+
+void PaginaEmitente::habilitarPasta(bool habilitar)
+{
+    sBitBtn12->setEnabled(habilitar);
+}
+
+void PaginaEmitente::definirLogo(const QString &arquivo)
+{
+    sEdit77->setText(arquivo);
+}
+
+void PaginaEmitente::definirPasta(const QString &pasta)
+{
+    sEdit118->setText(pasta + sEdit2->text());
+}
+
 void PaginaEmitente::encherListas()
 {
-    ConsultasJanela &c = m_janela->consultas();
     if (CombPaisEmi->count() == 0)
-        encherLookup(CombPaisEmi, c.qryPais, "COD_PAIS_BACEN", "DESC_PAIS");
+        encherLookup(CombPaisEmi, m_consultas.qryPais, "COD_PAIS_BACEN", "DESC_PAIS");
     if (ComboUFEmi->count() == 0)
-        encherLookup(ComboUFEmi, c.qryUF, "COD_UF_IBGE", "DESC_UF");
+        encherLookup(ComboUFEmi, m_consultas.qryUF, "COD_UF_IBGE", "DESC_UF");
     if (ComboMunEmi->count() == 0)
-        encherMunicipios(ComboMunEmi, c.qryMunicipio);
+        encherMunicipios(ComboMunEmi, m_consultas.qryMunicipio);
 }
 
 void PaginaEmitente::municipiosDaUf(int codUf)
 {
-    IBQuery &q = m_janela->consultas().qryMunicipio;
+    IBQuery &q = m_consultas.qryMunicipio;
     FiltrarMunicipiosPorUf(q, codUf);
     encherMunicipios(ComboMunEmi, q);
 }
@@ -419,7 +440,6 @@ void PaginaEmitente::gravar(bool novo)
         aviso(problema);
         return;
     }
-    ConsultasJanela &c = m_janela->consultas();
     // A changed issuer waits up to ten seconds, a new one up to five.
     const int intervalo = novo ? NumeroAleatorio(9999) / 2 : NumeroAleatorio(9999);
     // A transaction of its own, as the invoices: a refused statement is shown
@@ -427,13 +447,13 @@ void PaginaEmitente::gravar(bool novo)
     // correct the page and save again.
     if (!m_janela->GravarComTSalvaNota(intervalo, [&] {
             if (novo)
-                GravarNovoEmitente(DM1->IBDatabase1, e);
+                GravarNovoEmitente(conexao(m_consultas.qryEmitente), e);
             else
-                GravarAlteracaoEmitente(DM1->IBDatabase1, e);
+                GravarAlteracaoEmitente(conexao(m_consultas.qryEmitente), e);
         }))
         return;
     m_janela->definirModo(TForm2::Modo::Browse);
-    IBQuery &q = c.qryEmitente;
+    IBQuery &q = m_consultas.qryEmitente;
     if (q.Active()) {
         lista->soltar();
         q.Close();

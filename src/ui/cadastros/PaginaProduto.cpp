@@ -1,9 +1,9 @@
 #include "ui/cadastros/PaginaProduto.h"
 
 #include "core/startup/ConsultasJanela.h"
-#include "core/startup/TDM1.h"
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/cadastros/ListaResultados.h"
+#include "ui/cadastros/NomesPaginaProduto.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
@@ -20,23 +20,25 @@
 #include <QVBoxLayout>
 
 using namespace Cadastros;
+using namespace NomesPaginaProduto;
 
-PaginaProduto::PaginaProduto(TForm2 *janela, QWidget *tab) : QObject(janela), sTabProduto(tab), m_janela(janela)
+PaginaProduto::PaginaProduto(TForm2 *janela, ConsultasJanela &consultas, QWidget *tab)
+    : QObject(janela), sTabProduto(tab), m_janela(janela), m_consultas(consultas)
 {
     auto *layout = new QVBoxLayout(tab);
     auto *caixa = new QGroupBox(QStringLiteral("Produto"), tab);
     auto *g = new QGridLayout(caixa);
-    sEdit26 = nomear(new QLineEdit(caixa), "sEdit26", -1);
-    sEdit28 = nomear(new QLineEdit(caixa), "sEdit28", -1);
+    sEdit26 = nomear(new QLineEdit(caixa), produto::Referencia, -1);
+    sEdit28 = nomear(new QLineEdit(caixa), produto::Descricao, -1);
     sEdit28->setMaxLength(120);
-    sEdit32 = nomear(new QLineEdit(caixa), "sEdit32", 2);
-    sEdit29 = nomear(new QLineEdit(caixa), "sEdit29", 2);
-    sCurrencyEdit1 = nomear(new CurrencyEdit(caixa), "sCurrencyEdit1", 2);
-    sCurrencyEdit2 = nomear(new CurrencyEdit(caixa), "sCurrencyEdit2", 2);
-    sCurrencyEdit3 = nomear(new CurrencyEdit(caixa), "sCurrencyEdit3", 2);
-    sEdit27 = nomear(new QLineEdit(caixa), "sEdit27", 2);
-    sCurrencyEdit4 = nomear(new CurrencyEdit(caixa), "sCurrencyEdit4", 2);
-    sEdit126 = nomear(new QLineEdit(caixa), "sEdit126", 2);
+    sEdit32 = nomear(new QLineEdit(caixa), produto::Ean, 2);
+    sEdit29 = nomear(new QLineEdit(caixa), produto::Ncm, 2);
+    sCurrencyEdit1 = nomear(new CurrencyEdit(caixa), produto::Icms, 2);
+    sCurrencyEdit2 = nomear(new CurrencyEdit(caixa), produto::Ipi, 2);
+    sCurrencyEdit3 = nomear(new CurrencyEdit(caixa), produto::Cofins, 2);
+    sEdit27 = nomear(new QLineEdit(caixa), produto::Unidade, 2);
+    sCurrencyEdit4 = nomear(new CurrencyEdit(caixa), produto::ValorUnitario, 2);
+    sEdit126 = nomear(new QLineEdit(caixa), produto::Cest, 2);
     adicionar(g, m_rotulos, 0, 0, QStringLiteral("Referência"), sEdit26, true);
     adicionar(g, m_rotulos, 0, 1, QStringLiteral("Descrição"), sEdit28, true, 2);
     adicionar(g, m_rotulos, 1, 0, QStringLiteral("EAN"), sEdit32, false);
@@ -52,7 +54,7 @@ PaginaProduto::PaginaProduto(TForm2 *janela, QWidget *tab) : QObject(janela), sT
     layout->addStretch();
 
     lista = new ListaResultados(
-        tab, "sPanel12", "DBGrid5", QStringLiteral("Produtos"),
+        tab, busca::Painel, busca::Grade, QStringLiteral("Produtos"),
         {{"REFERENCIA", QStringLiteral("Referência"), 150}, {"NOME", QStringLiteral("Produto"), 0}}, "COD_PRODUTOS");
 
     for (QWidget *w :
@@ -98,7 +100,7 @@ void PaginaProduto::buscaMudou(QLineEdit *edit)
     if (m_carregando || edit != m_busca || !m_janela->buscasCadastroLigadas() ||
         m_janela->modo() != TForm2::Modo::Browse)
         return;
-    IBQuery &q = m_janela->consultas().qryProdutos;
+    IBQuery &q = m_consultas.qryProdutos;
     if (!edit->text().isEmpty()) {
         if (edit == sEdit26)
             PesquisaProdutoReferencia();
@@ -123,7 +125,7 @@ void PaginaProduto::PesquisaProduto()
     lista->soltar();
     // Until the names are held the list waits; the search runs again then, if the text is still the same.
     const QString texto = sEdit28->text();
-    const ResultadoBusca r = m_janela->consultas().buscas->produtosPorNome.pesquisar(texto, QString(), [this, texto] {
+    const ResultadoBusca r = m_consultas.buscas->produtosPorNome.pesquisar(texto, QString(), [this, texto] {
         if (sEdit28->text() == texto)
             protegido([&] { buscaMudou(sEdit28); });
     });
@@ -138,11 +140,10 @@ void PaginaProduto::PesquisaProdutoReferencia()
 {
     lista->soltar();
     const QString texto = sEdit26->text();
-    const ResultadoBusca r =
-        m_janela->consultas().buscas->produtosPorReferencia.pesquisar(texto, QString(), [this, texto] {
-            if (sEdit26->text() == texto)
-                protegido([&] { buscaMudou(sEdit26); });
-        });
+    const ResultadoBusca r = m_consultas.buscas->produtosPorReferencia.pesquisar(texto, QString(), [this, texto] {
+        if (sEdit26->text() == texto)
+            protegido([&] { buscaMudou(sEdit26); });
+    });
     lista->carregar(r);
     if (r.pendente())
         lista->esconder();
@@ -159,7 +160,7 @@ bool PaginaProduto::buscaKeyDown(int tecla)
         return true;
     lista->posicionar(sEdit26, 900);
     lista->mostrar();
-    lista->grade->setFocus();
+    lista->focarGrade();
     return true;
 }
 
@@ -188,7 +189,7 @@ void PaginaProduto::DBGrid5DblClick()
     const int chave = lista->chaveAtual();
     if (chave == 0)
         return;
-    IBQuery &q = m_janela->consultas().qryProdutos;
+    IBQuery &q = m_consultas.qryProdutos;
     lista->esconder();
     lista->soltar();
     LocalizarProduto(q, chave);
@@ -286,18 +287,17 @@ void PaginaProduto::gravar(bool novo)
         aviso(problema);
         return;
     }
-    ConsultasJanela &c = m_janela->consultas();
     // A transaction of its own, as the invoices: a refused statement is shown
     // by the deferred save, wrote nothing and keeps the page as typed.
     if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(9999) / 2, [&] {
             if (novo)
-                GravarNovoProduto(DM1->IBDatabase1, p);
+                GravarNovoProduto(conexao(m_consultas.qryProdutos), p);
             else
-                GravarAlteracaoProduto(DM1->IBDatabase1, p);
+                GravarAlteracaoProduto(conexao(m_consultas.qryProdutos), p);
         }))
         return;
     m_janela->definirModo(TForm2::Modo::Browse);
-    IBQuery &q = c.qryProdutos;
+    IBQuery &q = m_consultas.qryProdutos;
     if (q.Active()) {
         lista->soltar();
         q.Close();

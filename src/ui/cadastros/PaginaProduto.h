@@ -8,6 +8,7 @@
 #include <QObject>
 
 class CurrencyEdit;
+class ConsultasJanela;
 class ListaResultados;
 class QLineEdit;
 class TForm2;
@@ -18,14 +19,7 @@ class TForm2;
 class PaginaProduto : public QObject {
     Q_OBJECT
 public:
-    PaginaProduto(TForm2 *janela, QWidget *sTabProduto);
-
-    QWidget *sTabProduto;
-    QLineEdit *sEdit26; // "Referência", also the search by reference (group -1)
-    QLineEdit *sEdit28; // "Descrição", also the search by description (group -1)
-    QLineEdit *sEdit32, *sEdit29, *sEdit27, *sEdit126;
-    CurrencyEdit *sCurrencyEdit1, *sCurrencyEdit2, *sCurrencyEdit3, *sCurrencyEdit4; // ICMS, IPI, COFINS, price
-    ListaResultados *lista;                                                          // sPanel12 with DBGrid5
+    PaginaProduto(TForm2 *janela, ConsultasJanela &consultas, QWidget *sTabProduto);
 
     void NovoProduto();
     bool TodosCamposPreenchidosPro(const Produto &p);
@@ -42,6 +36,13 @@ signals:
     void estadoComandosAlterado(const EstadoBarra &estado);
 
 private:
+    QWidget *sTabProduto;
+    QLineEdit *sEdit26; // "Referência", also the search by reference (group -1)
+    QLineEdit *sEdit28; // "Descrição", also the search by description (group -1)
+    QLineEdit *sEdit32, *sEdit29, *sEdit27, *sEdit126;
+    CurrencyEdit *sCurrencyEdit1, *sCurrencyEdit2, *sCurrencyEdit3, *sCurrencyEdit4; // ICMS, IPI, COFINS, price
+    ListaResultados *lista;                                                          // sPanel12 with DBGrid5
+
     void buscaMudou(QLineEdit *edit);
     bool buscaKeyDown(int tecla);
     void DBGrid5DblClick();
@@ -50,6 +51,7 @@ private:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
     TForm2 *m_janela;
+    ConsultasJanela &m_consultas;
     Cadastros::Rotulos m_rotulos;
     bool m_carregando = false;
     // The search edit the user entered last: only its typing searches.

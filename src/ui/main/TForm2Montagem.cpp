@@ -157,7 +157,7 @@ void TForm2::montarJanela()
     sSplitter1->setStretchFactor(1, 1);
     setCentralWidget(central);
 
-    m_cadastros = new PaginaCadastros(this, sPageControl2);
+    m_cadastros = new PaginaCadastros(this, *m_consultas, sPageControl2);
     m_nfe = new PaginaNFe(this, sPageControl2);
     m_itens = new PaginaItens(this, m_nfe);
     m_cobranca = new PaginaCobranca(this, m_nfe);

@@ -234,8 +234,7 @@ void BuscasItem::DBGrid8DblClick()
     const int codigo = listaCfop->chaveAtual();
     if (codigo == 0)
         return;
-    const QModelIndex atual = listaCfop->grade->currentIndex();
-    const QString descricao = listaCfop->modelo->data(atual.siblingAtColumn(1), Qt::DisplayRole).toString();
+    const QString descricao = listaCfop->textoAtual(1);
     listaCfop->esconder();
     listaCfop->soltar();
     sEdit70->setText(QString::number(codigo));
