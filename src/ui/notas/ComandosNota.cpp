@@ -14,6 +14,7 @@
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
 #include "ui/notas/ListaNotas.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaEventos.h"
 #include "ui/notas/PaginaNFe.h"
 
@@ -41,8 +42,8 @@ bool perguntar(const QString &pergunta)
 
 } // namespace
 
-ComandosNota::ComandosNota(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *eventos)
-    : QObject(janela), m_janela(janela), m_nfe(nfe), m_eventos(eventos)
+ComandosNota::ComandosNota(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *eventos, ConsultasJanela &consultas)
+    : QObject(janela), m_janela(janela), m_nfe(nfe), m_eventos(eventos), m_consultas(consultas)
 {
     setObjectName(QStringLiteral("ComandosNota"));
     QTableView *grade = nfe->sDBGrid1;
@@ -53,10 +54,10 @@ ComandosNota::ComandosNota(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *evento
         connect(a, &QAction::triggered, this, [this, handler] { protegido([&] { (this->*handler)(); }); });
         return a;
     };
-    E3 = item("E3", "Enviar por E-mail", &ComandosNota::E3Click);
-    E6 = item("E6", "Exportar XML", &ComandosNota::E6Click);
-    D1 = item("D1", "Duplicar Nota", &ComandosNota::D1Click);
-    D2 = item("D2", "Deletar Nota", &ComandosNota::D2Click);
+    E3 = item(NomesPaginaNFe::menu::EnviarEmail, "Enviar por E-mail", &ComandosNota::E3Click);
+    E6 = item(NomesPaginaNFe::menu::ExportarXml, "Exportar XML", &ComandosNota::E6Click);
+    D1 = item(NomesPaginaNFe::menu::Duplicar, "Duplicar Nota", &ComandosNota::D1Click);
+    D2 = item(NomesPaginaNFe::menu::Deletar, "Deletar Nota", &ComandosNota::D2Click);
     if (grade->contextMenuPolicy() == Qt::DefaultContextMenu)
         grade->setContextMenuPolicy(Qt::ActionsContextMenu);
     // The pop-up menu opens from the grid or from its viewport.
@@ -74,7 +75,7 @@ bool ComandosNota::eventFilter(QObject *objeto, QEvent *evento)
 
 void ComandosNota::atualizarEstados()
 {
-    IBQuery &pedidos = m_janela->consultas().QryPedidos;
+    IBQuery &pedidos = m_consultas.QryPedidos;
     if (!pedidos.Active() || pedidos.Eof() || pedidos.IsEmpty()) {
         aplicarEstados(EstadoComandos{}, false);
         return;

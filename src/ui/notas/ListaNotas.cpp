@@ -7,6 +7,8 @@
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
 #include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/NomesPaginaInutilizacao.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaCabecalho.h"
 #include "ui/notas/PaginaNFe.h"
 #include "ui/notas/TFormPesquisa.h"
@@ -27,12 +29,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalho)
-    : QObject(janela), m_janela(janela), m_nfe(nfe), m_cabecalho(cabecalho)
+ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalho, ConsultasJanela &consultas)
+    : QObject(janela), m_janela(janela), m_nfe(nfe), m_cabecalho(cabecalho), m_consultas(consultas)
 {
     setObjectName(QStringLiteral("ListaNotas"));
     QTableView *grade = nfe->sDBGrid1;
-    modelo = new ModeloListaNotas(janela->consultas().QryPedidos, this);
+    modelo = new ModeloListaNotas(consultas.QryPedidos, this);
     grade->setModel(modelo);
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(8);
@@ -62,9 +64,10 @@ ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalh
     // so no group operation of the record commands may disable them (the
     // issuer page's group 0 used to take them along).
     auto *barra = new QHBoxLayout;
-    sBitBtn11 = nomear(new QPushButton(QStringLiteral("Pesquisar"), nfe->sTabNFe), "sBitBtn11");
+    sBitBtn11 = nomear(new QPushButton(QStringLiteral("Pesquisar"), nfe->sTabNFe), NomesPaginaNFe::filtros::Pesquisar);
     sBitBtn11->setToolTip(QStringLiteral("Pesquisar Nota"));
-    sBitBtn9 = nomear(new QPushButton(QStringLiteral("Limpar Filtros"), nfe->sTabNFe), "sBitBtn9");
+    sBitBtn9 =
+        nomear(new QPushButton(QStringLiteral("Limpar Filtros"), nfe->sTabNFe), NomesPaginaNFe::filtros::LimparFiltros);
     sBitBtn9->setToolTip(QStringLiteral("Limpar Filtros"));
     for (QPushButton *b : {sBitBtn11, sBitBtn9}) {
         b->setAutoDefault(false);
@@ -84,7 +87,7 @@ ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalh
 
 void ListaNotas::reabrirConsulta(int codPedidos)
 {
-    IBQuery &q = m_janela->consultas().QryPedidos;
+    IBQuery &q = m_consultas.QryPedidos;
     if (!q.Transaction())
         return;
     q.Close();
@@ -136,7 +139,7 @@ void ListaNotas::semNota()
 
 void ListaNotas::mostrarNota(int codPedidos)
 {
-    IBQuery &q = m_janela->consultas().QryPedidos;
+    IBQuery &q = m_consultas.QryPedidos;
     if (!q.Transaction())
         return;
     q.Close();
@@ -156,7 +159,7 @@ void ListaNotas::selecaoMudou()
     if (!atual.isValid())
         return;
     modelo->posicionar(atual.row());
-    m_janela->consultas().atualizarEventosDoPedido();
+    m_consultas.atualizarEventosDoPedido();
     // An invoice being entered stays on the pages.
     if (m_janela->editandoRegistro())
         return;
@@ -178,8 +181,10 @@ void ListaNotas::aplicar(const EstadoComandos &e)
     barra.cartaCorrecao = e.cartaCorrecao;
     barra.cancelamento = e.cancelamento;
     emit estadoComandosAlterado(barra);
-    const std::pair<const char *, bool> itens[] = {
-        {"D2", e.deletar}, {"E3", e.enviarEmail}, {"I1", e.inutilizar}, {"E6", e.exportarXml}};
+    const std::pair<const char *, bool> itens[] = {{NomesPaginaNFe::menu::Deletar, e.deletar},
+                                                   {NomesPaginaNFe::menu::EnviarEmail, e.enviarEmail},
+                                                   {NomesPaginaInutilizacao::InutilizarNota, e.inutilizar},
+                                                   {NomesPaginaNFe::menu::ExportarXml, e.exportarXml}};
     for (const auto &[nome, ligado] : itens)
         if (auto *a = m_janela->findChild<QAction *>(QLatin1String(nome)))
             a->setEnabled(ligado);
@@ -204,7 +209,7 @@ void ListaNotas::MostrarNotas()
                                                 SqlText::toText(modelo->valor(linha, "NOME_DESTINATARIO"))));
 
     // Event sub-pages: the correction letters sent, the cancellation.
-    IBQuery &eventos = m_janela->consultas().qryCarta_Pesquisa;
+    IBQuery &eventos = m_consultas.qryCarta_Pesquisa;
     eventos.Close();
     eventos.setSQL(u"select COD_PEDIDOS, TP_EVENTO FROM EVENTO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS and "
                    u"TP_EVENTO = '110110'");
@@ -224,7 +229,7 @@ void ListaNotas::sDBGrid1MouseDown()
 
 void ListaNotas::sBitBtn9Click()
 {
-    Notas::listarTodas(m_janela->consultas().QryPedidos);
+    Notas::listarTodas(m_consultas.QryPedidos);
     reabrir(0);
 }
 
@@ -241,6 +246,6 @@ void ListaNotas::sBitBtn11Click()
 
 void ListaNotas::filtrar(int tipo, const QString &texto, const QDate &data)
 {
-    Notas::filtrarNotas(m_janela->consultas().QryPedidos, Notas::FiltroNotas(tipo), texto, data);
+    Notas::filtrarNotas(m_consultas.QryPedidos, Notas::FiltroNotas(tipo), texto, data);
     reabrir(0);
 }
