@@ -46,11 +46,9 @@ ComandosNota::ComandosNota(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *evento
     : QObject(janela), m_janela(janela), m_nfe(nfe), m_eventos(eventos), m_consultas(consultas)
 {
     setObjectName(QStringLiteral("ComandosNota"));
-    QTableView *grade = nfe->sDBGrid1;
-    const auto item = [this, grade](const char *nome, const char *texto, void (ComandosNota::*handler)()) {
-        auto *a = new QAction(t(texto), grade);
-        a->setObjectName(QLatin1String(nome));
-        grade->addAction(a);
+    QTableView *grade = nfe->gradeNotas();
+    const auto item = [this, nfe](const char *nome, const char *texto, void (ComandosNota::*handler)()) {
+        QAction *a = nfe->novoItemLista(t(texto), nome);
         connect(a, &QAction::triggered, this, [this, handler] { protegido([&] { (this->*handler)(); }); });
         return a;
     };
@@ -58,8 +56,6 @@ ComandosNota::ComandosNota(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *evento
     E6 = item(NomesPaginaNFe::menu::ExportarXml, "Exportar XML", &ComandosNota::E6Click);
     D1 = item(NomesPaginaNFe::menu::Duplicar, "Duplicar Nota", &ComandosNota::D1Click);
     D2 = item(NomesPaginaNFe::menu::Deletar, "Deletar Nota", &ComandosNota::D2Click);
-    if (grade->contextMenuPolicy() == Qt::DefaultContextMenu)
-        grade->setContextMenuPolicy(Qt::ActionsContextMenu);
     // The pop-up menu opens from the grid or from its viewport.
     grade->installEventFilter(this);
     grade->viewport()->installEventFilter(this);
@@ -68,7 +64,8 @@ ComandosNota::ComandosNota(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *evento
 
 bool ComandosNota::eventFilter(QObject *objeto, QEvent *evento)
 {
-    if (evento->type() == QEvent::ContextMenu && (objeto == m_nfe->sDBGrid1 || objeto == m_nfe->sDBGrid1->viewport()))
+    if (evento->type() == QEvent::ContextMenu &&
+        (objeto == m_nfe->gradeNotas() || objeto == m_nfe->gradeNotas()->viewport()))
         protegido([&] { atualizarEstados(); });
     return QObject::eventFilter(objeto, evento);
 }
@@ -114,7 +111,7 @@ void ComandosNota::sBitBtn4Click()
             protegido([&] { janela->recarregarNota(0); });
         }
     } aoFim{m_janela};
-    switch (m_nfe->sPageControl3->currentIndex()) {
+    switch (m_nfe->indiceSubPagina()) {
     case IndiceCarta:
         if (perguntar(t("Deseja imprimir Carta de Correção?")))
             m_eventos->ImprimirCarta();

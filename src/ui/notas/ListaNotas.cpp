@@ -33,7 +33,7 @@ ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalh
     : QObject(janela), m_janela(janela), m_nfe(nfe), m_cabecalho(cabecalho), m_consultas(consultas)
 {
     setObjectName(QStringLiteral("ListaNotas"));
-    QTableView *grade = nfe->sDBGrid1;
+    QTableView *grade = nfe->gradeNotas();
     modelo = new ModeloListaNotas(consultas.QryPedidos, this);
     grade->setModel(modelo);
     QFont f(QStringLiteral("Tahoma"));
@@ -64,17 +64,18 @@ ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalh
     // so no group operation of the record commands may disable them (the
     // issuer page's group 0 used to take them along).
     auto *barra = new QHBoxLayout;
-    sBitBtn11 = nomear(new QPushButton(QStringLiteral("Pesquisar"), nfe->sTabNFe), NomesPaginaNFe::filtros::Pesquisar);
+    sBitBtn11 =
+        nomear(new QPushButton(QStringLiteral("Pesquisar"), grade->parentWidget()), NomesPaginaNFe::filtros::Pesquisar);
     sBitBtn11->setToolTip(QStringLiteral("Pesquisar Nota"));
-    sBitBtn9 =
-        nomear(new QPushButton(QStringLiteral("Limpar Filtros"), nfe->sTabNFe), NomesPaginaNFe::filtros::LimparFiltros);
+    sBitBtn9 = nomear(new QPushButton(QStringLiteral("Limpar Filtros"), grade->parentWidget()),
+                      NomesPaginaNFe::filtros::LimparFiltros);
     sBitBtn9->setToolTip(QStringLiteral("Limpar Filtros"));
     for (QPushButton *b : {sBitBtn11, sBitBtn9}) {
         b->setAutoDefault(false);
         barra->addWidget(b);
     }
     barra->addStretch();
-    static_cast<QVBoxLayout *>(nfe->sTabNFe->layout())->insertLayout(0, barra);
+    nfe->colocarAcimaDaLista(barra);
 
     connect(grade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { protegido([&] { selecaoMudou(); }); });
@@ -99,7 +100,7 @@ ListaNotas::~ListaNotas() = default;
 
 int ListaNotas::codigoSelecionado() const
 {
-    const QModelIndex atual = m_nfe->sDBGrid1->currentIndex();
+    const QModelIndex atual = m_nfe->gradeNotas()->currentIndex();
     return atual.isValid() ? modelo->codPedidos(atual.row()) : 0;
 }
 
@@ -113,7 +114,7 @@ void ListaNotas::reabrir(int codPedidos)
             linha = i;
             break;
         }
-    QTableView *grade = m_nfe->sDBGrid1;
+    QTableView *grade = m_nfe->gradeNotas();
     if (linha >= 0)
         grade->setCurrentIndex(modelo->index(linha, ModeloListaNotas::NumNf));
     m_recarregando = false;
@@ -130,7 +131,7 @@ void ListaNotas::semNota()
         return;
     // No row, no invoice: the pages keep nothing of the last one shown and
     // no command acts on it.
-    m_nfe->sPanel30->setVisible(false);
+    m_nfe->esconderRetorno();
     m_cabecalho->esvaziar();
     aplicar(EstadoComandos{});
     m_nfe->esconderAbasEventos();
@@ -155,7 +156,7 @@ void ListaNotas::selecaoMudou()
 {
     if (m_recarregando)
         return;
-    const QModelIndex atual = m_nfe->sDBGrid1->currentIndex();
+    const QModelIndex atual = m_nfe->gradeNotas()->currentIndex();
     if (!atual.isValid())
         return;
     modelo->posicionar(atual.row());
@@ -192,12 +193,12 @@ void ListaNotas::aplicar(const EstadoComandos &e)
 
 void ListaNotas::MostrarNotas()
 {
-    const QModelIndex atual = m_nfe->sDBGrid1->currentIndex();
+    const QModelIndex atual = m_nfe->gradeNotas()->currentIndex();
     if (!atual.isValid())
         return;
     const int linha = atual.row();
     modelo->posicionar(linha);
-    m_nfe->sPanel30->setVisible(false);
+    m_nfe->esconderRetorno();
     for (const char *nome : {"sListView3", "sListView4"})
         if (auto *l = m_janela->findChild<QTreeWidget *>(QLatin1String(nome)))
             l->clear();
@@ -215,13 +216,13 @@ void ListaNotas::MostrarNotas()
                    u"TP_EVENTO = '110110'");
     eventos.ParamByName(u"COD_PEDIDOS").AsInteger(cod);
     eventos.Open();
-    m_nfe->sPageControl3->setTabVisible(9, !eventos.IsEmpty());
-    m_nfe->sPageControl3->setTabVisible(10, notaCancelada(SqlText::toText(modelo->valor(linha, "SITUACAO_NF"))));
+    m_nfe->mostrarAba(9, !eventos.IsEmpty());
+    m_nfe->mostrarAba(10, notaCancelada(SqlText::toText(modelo->valor(linha, "SITUACAO_NF"))));
 }
 
 void ListaNotas::sDBGrid1MouseDown()
 {
-    const QModelIndex atual = m_nfe->sDBGrid1->currentIndex();
+    const QModelIndex atual = m_nfe->gradeNotas()->currentIndex();
     if (!atual.isValid() || m_janela->modo() != TForm2::Modo::Browse)
         return;
     aplicar(estadoDaLinha(atual.row()));

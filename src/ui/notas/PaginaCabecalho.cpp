@@ -519,7 +519,7 @@ void PaginaCabecalho::buscar(QLineEdit *edit, ListaResultados *lista, BuscaCadas
                     protegido([&] { buscar(edit, lista, busca, tipo, subPagina, largura); });
             });
         lista->carregar(r);
-        if (!r.vazio() && m_nfe->sPageControl3->currentIndex() == subPagina)
+        if (!r.vazio() && m_nfe->indiceSubPagina() == subPagina)
             lista->mostrar();
         else
             lista->esconder();
@@ -718,10 +718,8 @@ void PaginaCabecalho::HabilitaNovoNFE()
     sEdit35->setEnabled(m_janela->modo() != TForm2::Modo::Editar || sEdit62->text().trimmed().isEmpty());
     // The item form's searches and buttons, and the lists of items, payments,
     // billing and referenced documents, whose rows are corrected or removed there.
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             sEdit49, sEdit89, m_nfe->sEdit22, m_nfe->sEdit31, m_nfe->sButton1, m_nfe->sButton10, m_nfe->sListView1,
-             m_nfe->sListView2, m_nfe->sListView5, m_janela->paginaCobranca()->sListView10})
-        w->setEnabled(true);
+    m_nfe->abrirEdicao();
+    m_janela->paginaCobranca()->sListView10->setEnabled(true);
     if (auto *cartao = m_janela->findChild<QGroupBox *>(QLatin1String(NomesPaginaCobranca::pagamento::Cartao)))
         cartao->setEnabled(false);
     m_janela->ligarBuscasNota(true);
@@ -740,8 +738,8 @@ void PaginaCabecalho::NovoNfe()
 {
     const IniFile ini(CreateIniFile());
     const QString autorizado = Config::lerTexto(ini, Config::NFe, "CPFCNPJ_Autorizacao");
-    m_nfe->sPageControl3->setTabVisible(9, false);
-    m_nfe->sPageControl3->setTabVisible(10, false);
+    m_nfe->mostrarAba(9, false);
+    m_nfe->mostrarAba(10, false);
 
     m_carregando = true;
     if (PaginaItens *itens = m_janela->paginaItens())
@@ -760,12 +758,13 @@ void PaginaCabecalho::NovoNfe()
         e->setText(agoraMesmo.date().toString(QStringLiteral("dd/MM/yyyy")));
     for (QLineEdit *e : {sTimePicker1, sTimePicker2})
         e->setText(agoraMesmo.time().toString(QStringLiteral("HH:mm:ss")));
-    for (QLineEdit *e : {sEdit35, sEdit49, m_nfe->sEdit22, m_nfe->sEdit31, sEdit89, sEdit62, sEdit61})
+    for (QLineEdit *e : {sEdit35, sEdit49, sEdit89, sEdit62, sEdit61})
         e->clear();
+    m_nfe->limparBuscasProduto();
     sComboBox2->setCurrentIndex(0);
     sComboBox3->setCurrentIndex(0);
     sComboBox4->setCurrentIndex(0);
-    m_nfe->sDBGrid1->setEnabled(false);
+    m_nfe->travarLista(true);
     for (ListaResultados *l : {listaEmitente, listaCliente, listaTransportadora}) {
         l->esconder();
         l->soltar();
@@ -833,9 +832,8 @@ bool PaginaCabecalho::TodosCamposPreenchidosNFE()
         marcar(sDBLookupComboBox10, sDBLookupComboBox10->currentText().isEmpty());
     }
     marcar(sComboBox22, !exterior && sComboBox22->currentIndex() < 0);
-    const QTreeWidget *pagamentos = m_nfe->sListView5;
     const auto *versao = m_janela->findChild<QLineEdit *>(QStringLiteral("sEdit75"));
-    if (pagamentos && versao && versao->text() == QLatin1String("4.00") && pagamentos->topLevelItemCount() == 0) {
+    if (versao && versao->text() == QLatin1String("4.00") && m_nfe->quantidadePagamentos() == 0) {
         falta = true;
         if (m_grupoPagamento)
             CamposNaoPreenchidos(m_grupoPagamento);
@@ -902,7 +900,7 @@ bool PaginaCabecalho::conferirClienteEscolhido()
         return true;
     if (QLabel *l = m_rotulos.value(sEdit49))
         CamposNaoPreenchidos(l);
-    m_nfe->sPageControl3->setCurrentIndex(2);
+    m_nfe->mostrarSubPagina(2);
     Cadastros::aviso(t("O cliente \"%1\" não foi escolhido na lista de clientes. Em \"%2\" (aba Dados Cliente), "
                        "digite parte do nome e escolha o cliente na lista (Enter ou duplo clique); um cliente que "
                        "ainda não existe deve ser cadastrado antes na página de clientes.")
@@ -941,22 +939,22 @@ void PaginaCabecalho::EditarNFe()
 void PaginaCabecalho::gravar(bool nova)
 {
     if (!nova) {
-        m_nfe->sPageControl3->setTabVisible(9, false);
-        m_nfe->sPageControl3->setTabVisible(10, false);
+        m_nfe->mostrarAba(9, false);
+        m_nfe->mostrarAba(10, false);
         const QString documento = sEdit102->text();
         if (!ValidarCnpj(documento) && !ValidarCpf(documento)) {
             Cadastros::aviso(t("Aviso: Número de CNPJ ") + documento + t(" inválido!\r"));
             return;
         }
     }
-    if (!m_nfe->sEdit22->text().isEmpty() || !m_nfe->sEdit31->text().isEmpty()) {
+    if (m_nfe->produtoPorAdicionar()) {
         dialogs().showMessage(nova ? t("Ainda existem itens a serem adicionados, verifique a tela de produtos.")
                                    : t("Ainda existem itens a serem adicionados, verifique a tela de Produtos e/ou "
                                        "Pagamento."));
         return;
     }
     if (!TodosCamposPreenchidosNFE()) {
-        m_nfe->sPageControl3->setCurrentIndex(0);
+        m_nfe->mostrarSubPagina(0);
         return;
     }
     if (!conferirClienteEscolhido())
@@ -1003,14 +1001,10 @@ void PaginaCabecalho::voltarParaVisualizacao(int codigo)
     m_janela->ControlarComponentesDeUmTab(grupo, false);
     m_janela->LimparComponentesDeUmTab(grupo);
     m_janela->RetornaIndex(grupo);
-    for (QWidget *w : std::initializer_list<QWidget *>{sEdit35, sEdit49, m_nfe->sEdit22, m_nfe->sEdit31, sEdit89,
-                                                       m_nfe->sListView1, m_nfe->sListView2, m_nfe->sListView5,
-                                                       m_janela->paginaCobranca()->sListView10})
-        w->setEnabled(false);
-    for (QLineEdit *e : {sEdit35, sEdit49, m_nfe->sEdit22, m_nfe->sEdit31, sEdit89})
-        e->clear();
+    m_nfe->fecharBuscas();
+    m_janela->paginaCobranca()->sListView10->setEnabled(false);
     m_carregando = false;
-    m_nfe->sDBGrid1->setEnabled(true);
+    m_nfe->travarLista(false);
     // The list again, on the invoice just saved, which the pages then show.
     if (reabrirLista)
         reabrirLista(codigo);
@@ -1054,8 +1048,9 @@ void PaginaCabecalho::esvaziar()
     m_janela->RetornaIndex(grupo);
     sCheckBox3->setChecked(false);
     sCheckBox4->setChecked(false);
-    for (QLineEdit *e : {sEdit35, sEdit49, m_nfe->sEdit22, m_nfe->sEdit31, sEdit89, sEdit62, sEdit61})
+    for (QLineEdit *e : {sEdit35, sEdit49, sEdit89, sEdit62, sEdit61})
         e->clear();
+    m_nfe->limparBuscasProduto();
     for (ListaResultados *l : {listaEmitente, listaCliente, listaTransportadora})
         l->esconder();
     m_carregando = false;

@@ -81,11 +81,7 @@ PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, PaginaConfiguracoes *conf
     montarStatus(config);
 
     // "Inutilizar Nota" of the invoice list.
-    auto *i1 = new QAction(t("Inutilizar Nota"), nfe->sDBGrid1);
-    i1->setObjectName(QLatin1String(InutilizarNota));
-    nfe->sDBGrid1->addAction(i1);
-    if (nfe->sDBGrid1->contextMenuPolicy() == Qt::DefaultContextMenu)
-        nfe->sDBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QAction *i1 = nfe->novoItemLista(t("Inutilizar Nota"), InutilizarNota);
     connect(i1, &QAction::triggered, this, [this] { protegido([&] { I1Click(); }); });
 
     connect(sBitBtn8, &QAbstractButton::clicked, this, [this] { protegido([&] { sBitBtn8Click(); }); });
@@ -296,8 +292,7 @@ void PaginaInutilizacao::sBitBtn8Click()
     p.versao = m_config->sEdit104->text();
     p.uf = sDBLookupComboBox5->keyValue().toInt();
 
-    m_nfe->sMemo4->clear();
-    m_nfe->Label182->clear();
+    m_nfe->limparRetorno();
     sPanel35->setVisible(false);
     QString memo;
     const ResultadoInutilizacao r = InutilizacaoNFE(m_janela->transacaoDaLista(), p, PastaArquivos, &memo);
