@@ -18,6 +18,7 @@
 #include "transmission/geracao/NumeroAleatorio.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaCabecalho.h"
 
 #include <QApplication>
@@ -143,6 +144,7 @@ int main(int argc, char **argv)
         QMetaObject::invokeMethod(janela.findChild<QObject *>(QStringLiteral("sbtnNFe")), "click");
         ListaNotas *lista = janela.listaNotas();
         auto *grade = janela.findChild<QTableView *>(QStringLiteral("sDBGrid1"));
+        auto *limparFiltros = janela.findChild<QPushButton *>(QLatin1String(NomesPaginaNFe::filtros::LimparFiltros));
         auto *itens = janela.findChild<QTreeWidget *>(QStringLiteral("sListView1"));
         IBQuery &pedidos = janela.consultas().QryPedidos;
 
@@ -166,7 +168,7 @@ int main(int argc, char **argv)
             primeiraPagina.add(ms(t));
 
             t.restart();
-            lista->sBitBtn9->click();
+            limparFiltros->click();
             limpar.add(ms(t));
 
             const int linhaGrande = linhaDe(grande);

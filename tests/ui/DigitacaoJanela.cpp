@@ -3,6 +3,7 @@
 #include "core/startup/EstadoPrincipal.h"
 #include "support/certs/TestCerts.h"
 #include "ui/main/NomesJanela.h"
+#include "ui/notas/NomesPaginaCabecalho.h"
 #include "ui/notas/NomesPaginaCobranca.h"
 #include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaItens.h"
@@ -63,17 +64,17 @@ void DigitacaoJanela::novaNota(const QString &natureza)
     QVERIFY(clicar(NomesJanela::barra::Novo));
     aba(1);
     digitar(NomesPaginaNFe::buscas::Emitente, QStringLiteral("padaria"));
-    QTRY_VERIFY(visivel("sPanel8"));
-    escolherNaGrade("DBGrid3");
+    QTRY_VERIFY(visivel(NomesPaginaCabecalho::emitente::Resultados));
+    escolherNaGrade(NomesPaginaCabecalho::emitente::GradeResultados);
     aba(2);
     digitar(NomesPaginaNFe::buscas::Cliente, QStringLiteral("bom preco"));
-    QTRY_VERIFY(visivel("sPanel10"));
-    escolherNaGrade("DBGrid4");
+    QTRY_VERIFY(visivel(NomesPaginaCabecalho::cliente::Resultados));
+    escolherNaGrade(NomesPaginaCabecalho::cliente::GradeResultados);
     aba(0);
-    escolher("sDBLookupComboBox1", 35);
-    escolher("sDBLookupComboBox12", 3550308);
+    escolher(NomesPaginaCabecalho::nota::Uf, 35);
+    escolher(NomesPaginaCabecalho::nota::MunicipioOcorrencia, 3550308);
     if (!natureza.isEmpty())
-        c<QComboBox>("sComboBox7")->setCurrentText(natureza);
+        c<QComboBox>(NomesPaginaCabecalho::nota::Natureza)->setCurrentText(natureza);
     aba(3);
 }
 

@@ -142,14 +142,14 @@ void TestComandosNota::itensDoMenuPelaNotaSelecionada()
     for (const Caso &caso : {Caso{701, true, true, true, false}, Caso{702, false, false, true, true}}) {
         QVERIFY(c.selecionar(caso.cod));
         c.abrirMenu();
-        QCOMPARE(c.acao("E3")->text(), QStringLiteral("Enviar por E-mail"));
-        QCOMPARE(c.acao("E6")->text(), QStringLiteral("Exportar XML"));
-        QCOMPARE(c.acao("D1")->text(), QStringLiteral("Duplicar Nota"));
-        QCOMPARE(c.acao("D2")->text(), QStringLiteral("Deletar Nota"));
-        QCOMPARE(c.acao("E3")->isEnabled(), caso.email);
-        QCOMPARE(c.acao("E6")->isEnabled(), caso.exportar);
-        QCOMPARE(c.acao("D1")->isEnabled(), caso.duplicar);
-        QCOMPARE(c.acao("D2")->isEnabled(), caso.deletar);
+        QCOMPARE(c.acao(NomesPaginaNFe::menu::EnviarEmail)->text(), QStringLiteral("Enviar por E-mail"));
+        QCOMPARE(c.acao(NomesPaginaNFe::menu::ExportarXml)->text(), QStringLiteral("Exportar XML"));
+        QCOMPARE(c.acao(NomesPaginaNFe::menu::Duplicar)->text(), QStringLiteral("Duplicar Nota"));
+        QCOMPARE(c.acao(NomesPaginaNFe::menu::Deletar)->text(), QStringLiteral("Deletar Nota"));
+        QCOMPARE(c.acao(NomesPaginaNFe::menu::EnviarEmail)->isEnabled(), caso.email);
+        QCOMPARE(c.acao(NomesPaginaNFe::menu::ExportarXml)->isEnabled(), caso.exportar);
+        QCOMPARE(c.acao(NomesPaginaNFe::menu::Duplicar)->isEnabled(), caso.duplicar);
+        QCOMPARE(c.acao(NomesPaginaNFe::menu::Deletar)->isEnabled(), caso.deletar);
     }
 }
 
@@ -160,7 +160,7 @@ void TestComandosNota::exportarXml()
     QVERIFY(c.abrir());
     QVERIFY(c.selecionar(701));
     c.abrirMenu();
-    c.acao("E6")->trigger();
+    c.acao(NomesPaginaNFe::menu::ExportarXml)->trigger();
     const QString distribuicao = c.arquivo("042026/6. XML_Export/" + c.chave + "-procNfe.xml");
     // The message names the file written, as the system writes paths.
     QCOMPARE(c.dialogos.d.texts(),
@@ -173,7 +173,7 @@ void TestComandosNota::exportarXml()
     // A failed export says so, with its cause; the earlier file stays whole.
     QFile::remove(c.arquivo("042026/5. Retorno/RetornoConsReciNFe_5.xml"));
     c.dialogos.d.clear();
-    c.acao("E6")->trigger();
+    c.acao(NomesPaginaNFe::menu::ExportarXml)->trigger();
     QCOMPARE(c.dialogos.d.texts().size(), 1);
     QVERIFY2(c.dialogos.d.texts()[0].startsWith("Erro na geração do arquivo!\r"), qPrintable(c.dialogos.d.texts()[0]));
     QCOMPARE(readAll(distribuicao), conteudo);
@@ -199,7 +199,7 @@ void TestComandosNota::deletarNota()
     c.abrirMenu();
     c.dialogos.d.clear();
     c.dialogos.d.queueButton(Dialogs::No);
-    c.acao("D2")->trigger();
+    c.acao(NomesPaginaNFe::menu::Deletar)->trigger();
     QCOMPARE(c.dialogos.d.shown().size(), size_t(1));
     QCOMPARE(c.dialogos.d.shown()[0].text,
              QStringLiteral("Tem Certeza que deseja Excluir a nota do pedido 702 (destinatário Cliente Ótimo Ltda)? "
@@ -207,7 +207,7 @@ void TestComandosNota::deletarNota()
                             "exclusão clique em \"Não\""));
     QCOMPARE(c.contar("PEDIDOS", 702) + c.contar("PEDIDOS_ITENS", 702), 3);
     c.dialogos.d.queueButton(Dialogs::Yes);
-    c.acao("D2")->trigger();
+    c.acao(NomesPaginaNFe::menu::Deletar)->trigger();
     QCOMPARE(c.contar("PEDIDOS", 702) + c.contar("PEDIDOS_ITENS", 702), 0);
     QCOMPARE(c.contar("PEDIDOS_ITENS", 701), 1);
     QCOMPARE(grade->model()->rowCount(), 2);
@@ -222,7 +222,7 @@ void TestComandosNota::duplicarNota()
     auto *grade = c.w->findChild<QTableView *>(QString::fromLatin1(NomesPaginaNFe::GradeNotas));
     QVERIFY(c.selecionar(701));
     c.abrirMenu();
-    c.acao("D1")->trigger();
+    c.acao(NomesPaginaNFe::menu::Duplicar)->trigger();
     QVERIFY2(c.dialogos.d.shown().empty(), qPrintable(c.dialogos.d.texts().join(" | ")));
     QCOMPARE(c.valor("select count(*) from PEDIDOS"), QStringLiteral("4"));
     const QString copia = c.valor("select COD_PEDIDOS from PEDIDOS where COD_PEDIDOS not in (701, 702, 703)");
@@ -237,8 +237,8 @@ void TestComandosNota::duplicarNota()
     // The copy is new and open: it can be deleted, not mailed or exported.
     QVERIFY(c.selecionar(copia.toInt()));
     c.abrirMenu();
-    QVERIFY(c.acao("D2")->isEnabled());
-    QVERIFY(!c.acao("E6")->isEnabled());
+    QVERIFY(c.acao(NomesPaginaNFe::menu::Deletar)->isEnabled());
+    QVERIFY(!c.acao(NomesPaginaNFe::menu::ExportarXml)->isEnabled());
 }
 
 QTEST_MAIN(TestComandosNota)

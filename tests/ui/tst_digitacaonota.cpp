@@ -11,6 +11,7 @@
 #include "support/certs/TestCerts.h"
 #include "support/xml/XmlSchemaCheck.h"
 #include "ui/main/NomesJanela.h"
+#include "ui/notas/NomesPaginaCabecalho.h"
 #include "ui/notas/NomesPaginaCobranca.h"
 #include "ui/notas/NomesPaginaItens.h"
 #include "ui/notas/NomesPaginaNFe.h"
@@ -203,7 +204,7 @@ private slots:
         QCOMPARE(j.w->naturezaOperacaoCfop(), QStringLiteral("Venda de mercadoria adquirida ou recebida de terceiros"));
         j.completarItem(QStringLiteral("2,5"), QString());
         QCOMPARE(j.mensagens(), QStringList());
-        QCOMPARE(j.c<QComboBox>("sComboBox7")->currentText(), j.w->naturezaOperacaoCfop());
+        QCOMPARE(j.c<QComboBox>(NomesPaginaCabecalho::nota::Natureza)->currentText(), j.w->naturezaOperacaoCfop());
 
         QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
         j.escolherProduto(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("FUBA"));
@@ -241,7 +242,7 @@ private slots:
         QCOMPARE(CodigoProdutoAtual, 13);
         j.completarItem(QStringLiteral("2"), QStringLiteral("5102"));
         QCOMPARE(j.colunaItens(25), (QStringList{"11", "12", "13"}));
-        QCOMPARE(j.c<QComboBox>("sComboBox7")->currentText(), j.w->naturezaOperacaoCfop());
+        QCOMPARE(j.c<QComboBox>(NomesPaginaCabecalho::nota::Natureza)->currentText(), j.w->naturezaOperacaoCfop());
 
         // A cash payment of the whole invoice, and the save.
         QCOMPARE(j.p()->sCurrencyEdit12->value().toXml(2), QStringLiteral("269.25")); // 32.25 + 200.00 + 37.00
@@ -299,27 +300,27 @@ private slots:
         auto *paginas = j.c<QTabWidget>(NomesPaginaNFe::abas::SubPaginas);
         QCOMPARE(QApplication::focusWidget(), paginas->tabBar());
 
-        QVERIFY(j.ate("sDBLookupComboBox1"));
+        QVERIFY(j.ate(NomesPaginaCabecalho::nota::Uf));
         j.teclar(QStringLiteral("SP"));
-        QVERIFY(j.ate("sDBLookupComboBox12"));
+        QVERIFY(j.ate(NomesPaginaCabecalho::nota::MunicipioOcorrencia));
         j.teclar(QStringLiteral("campinas"));
-        QCOMPARE(j.c<LookupComboBox>("sDBLookupComboBox12")->keyValue().toInt(), 3509502);
+        QCOMPARE(j.c<LookupComboBox>(NomesPaginaCabecalho::nota::MunicipioOcorrencia)->keyValue().toInt(), 3509502);
 
         QVERIFY(j.paraAPagina(1));
         QVERIFY(j.ate(NomesPaginaNFe::buscas::Emitente));
         j.teclar(QStringLiteral("padaria"));
-        QTRY_VERIFY(j.visivel("sPanel8"));
-        const QString emitente = j.coluna("DBGrid3", 0).value(0);
+        QTRY_VERIFY(j.visivel(NomesPaginaCabecalho::emitente::Resultados));
+        const QString emitente = j.coluna(NomesPaginaCabecalho::emitente::GradeResultados, 0).value(0);
         j.tecla(Qt::Key_Return);
-        QVERIFY(!j.visivel("sPanel8"));
+        QVERIFY(!j.visivel(NomesPaginaCabecalho::emitente::Resultados));
         QCOMPARE(j.texto(NomesPaginaNFe::buscas::Emitente), emitente);
 
         QVERIFY(j.paraAPagina(2));
         QVERIFY(j.ate(NomesPaginaNFe::buscas::Cliente));
         j.teclar(QStringLiteral("bom preco"));
-        QTRY_VERIFY(j.visivel("sPanel10"));
+        QTRY_VERIFY(j.visivel(NomesPaginaCabecalho::cliente::Resultados));
         j.tecla(Qt::Key_Down);
-        QCOMPARE(j.focado(), QStringLiteral("DBGrid4"));
+        QCOMPARE(j.focado(), QString::fromLatin1(NomesPaginaCabecalho::cliente::GradeResultados));
         j.tecla(Qt::Key_Return);
         QCOMPARE(CodigoClienteAtual, 5);
 
@@ -435,7 +436,7 @@ private slots:
         QTest::newRow("CFOP") << 3 << QByteArray(NomesPaginaItens::produto::Cfop) << "510" << 2
                               << QByteArray("sPanel21") << "5102";
         QTest::newRow("cliente") << 2 << QByteArray(NomesPaginaNFe::buscas::Cliente) << "bom" << 0
-                                 << QByteArray("sPanel10") << "5";
+                                 << QByteArray(NomesPaginaCabecalho::cliente::Resultados) << "5";
     }
     void enterEscolheALinhaDestacada()
     {

@@ -185,7 +185,7 @@ void TestDuplicarNotaJanela::copiaGeraAMesmaNota()
     QVERIFY(j.selecionar(pedido));
     j.cenario.dialogos.d.clear();
     j.abrirMenu();
-    auto *duplicar = j.x<QAction>("D1");
+    auto *duplicar = j.x<QAction>(NomesPaginaNFe::menu::Duplicar);
     QCOMPARE(duplicar->text(), QStringLiteral("Duplicar Nota"));
     QVERIFY(duplicar->isEnabled());
     duplicar->trigger();
@@ -232,11 +232,14 @@ void TestDuplicarNotaJanela::copiaEscondidaPeloFiltro()
     j.cenario.banco.executar(QStringLiteral("insert into PEDIDOS (COD_PEDIDOS, NUM_NF, DATAHORA_EMISSAO, SITUACAO_NF) "
                                             "values (110, '78', '2026-04-09 16:00:00', 'N');"));
     QVERIFY(j.abrir());
-    QVERIFY(j.clicar("sBitBtn11"));
-    TFormPesquisa *pesquisa = j.w->listaNotas()->FormPesquisa;
+    QVERIFY(j.clicar(NomesPaginaNFe::filtros::Pesquisar));
+    TFormPesquisa *pesquisa = j.w->listaNotas()->formPesquisa();
     QVERIFY(pesquisa);
-    pesquisa->sRadioGroup3->findChildren<QRadioButton *>()[0]->click();
-    QTest::keyClicks(pesquisa->sEdit111, QStringLiteral("77"));
+    pesquisa->findChild<RadioGroup *>(QLatin1String(NomesPaginaNFe::pesquisa::Tipo))
+        ->findChildren<QRadioButton *>()[0]
+        ->click();
+    QTest::keyClicks(pesquisa->findChild<QLineEdit *>(QLatin1String(NomesPaginaNFe::pesquisa::Texto)),
+                     QStringLiteral("77"));
     pesquisa->close();
     auto *modelo = qobject_cast<ModeloListaNotas *>(j.grade()->model());
     QCOMPARE(modelo->rowCount(), 1);
@@ -244,7 +247,7 @@ void TestDuplicarNotaJanela::copiaEscondidaPeloFiltro()
 
     j.cenario.dialogos.d.clear();
     j.abrirMenu();
-    j.x<QAction>("D1")->trigger();
+    j.x<QAction>(NomesPaginaNFe::menu::Duplicar)->trigger();
     QVERIFY2(j.cenario.mensagens().isEmpty(), qPrintable(j.cenario.mensagens().join('\n')));
     const int copia = j.w->listaNotas()->codigoSelecionado();
     QVERIFY(copia >= 5000);

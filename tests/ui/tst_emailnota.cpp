@@ -14,6 +14,7 @@
 #include "support/smtp/SmtpSink.h"
 #include "ui/dialogs/NomesDialogos.h"
 #include "ui/dialogs/QtEspera.h"
+#include "ui/notas/NomesPaginaNFe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,8 +86,8 @@ void TestEmailNota::enviarPorEmailDaLista()
     QVERIFY(c.abrir());
     QVERIFY(c.selecionar(701));
     c.abrirMenu();
-    QVERIFY(c.acao("E3")->isEnabled());
-    c.acao("E3")->trigger();
+    QVERIFY(c.acao(NomesPaginaNFe::menu::EnviarEmail)->isEnabled());
+    c.acao(NomesPaginaNFe::menu::EnviarEmail)->trigger();
     QCOMPARE(c.dialogos.d.texts(), QStringList{"Email Enviado Com Sucesso."});
 
     // The distribution file was written for the mail, and both files travel byte for byte.
@@ -126,7 +127,7 @@ void TestEmailNota::enviarPorEmailDaLista()
     // A distribution file already there is attached as it stands.
     escrever(distribuicao, "<nfeProc>guardado</nfeProc>");
     c.dialogos.d.clear();
-    c.acao("E3")->trigger();
+    c.acao(NomesPaginaNFe::menu::EnviarEmail)->trigger();
     QCOMPARE(c.dialogos.d.texts(), QStringList{"Email Enviado Com Sucesso."});
     QCOMPARE(sink.messages().size(), 2);
     QCOMPARE(lerEmail(sink.message(sink.messages()[1])).anexos[1].dados, QByteArray("<nfeProc>guardado</nfeProc>"));
@@ -410,7 +411,7 @@ void TestEmailNota::servidorMudoComCaixa()
     observador.start();
 
     c.abrirMenu();
-    c.acao("E3")->trigger();
+    c.acao(NomesPaginaNFe::menu::EnviarEmail)->trigger();
     const qint64 fim = relogio.elapsed();
     observador.stop();
 

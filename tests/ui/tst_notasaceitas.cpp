@@ -13,6 +13,7 @@
 #include "support/certs/TestCerts.h"
 #include "support/xml/XmlSchemaCheck.h"
 #include "ui/main/NomesJanela.h"
+#include "ui/notas/NomesPaginaCabecalho.h"
 #include "ui/notas/NomesPaginaCobranca.h"
 #include "ui/notas/NomesPaginaItens.h"
 #include "ui/notas/NomesPaginaNFe.h"
@@ -137,19 +138,21 @@ struct Janela : DigitacaoJanela {
         QVERIFY(clicar(NomesJanela::lateral::NFe));
         QVERIFY(clicar(NomesJanela::barra::Novo));
         aba(1);
-        buscarEEscolher(NomesPaginaNFe::buscas::Emitente, QStringLiteral("padaria"), "sPanel8", "DBGrid3");
-        QCOMPARE(c<QComboBox>("sComboBox6")->currentIndex(), k.crt);
+        buscarEEscolher(NomesPaginaNFe::buscas::Emitente, QStringLiteral("padaria"),
+                        NomesPaginaCabecalho::emitente::Resultados, NomesPaginaCabecalho::emitente::GradeResultados);
+        QCOMPARE(c<QComboBox>(NomesPaginaCabecalho::emitente::Regime)->currentIndex(), k.crt);
         aba(2);
-        buscarEEscolher(NomesPaginaNFe::buscas::Cliente, k.cliente, "sPanel10", "DBGrid4");
+        buscarEEscolher(NomesPaginaNFe::buscas::Cliente, k.cliente, NomesPaginaCabecalho::cliente::Resultados,
+                        NomesPaginaCabecalho::cliente::GradeResultados);
         aba(0);
-        escolher("sDBLookupComboBox1", 35);
-        escolher("sDBLookupComboBox12", 3550308);
-        opcao("sComboBox13", k.formaEmissao);
-        opcao("sComboBox17", k.destino);
-        opcao("sComboBox16", k.consumidorFinal);
-        opcao("sComboBox18", k.atendimento);
-        opcao("sComboBox2", 5); // no transport
-        texto("sEdit66", QLatin1String(CnpjAutorizado));
+        escolher(NomesPaginaCabecalho::nota::Uf, 35);
+        escolher(NomesPaginaCabecalho::nota::MunicipioOcorrencia, 3550308);
+        opcao(NomesPaginaCabecalho::nota::FormaEmissao, k.formaEmissao);
+        opcao(NomesPaginaCabecalho::nota::Destino, k.destino);
+        opcao(NomesPaginaCabecalho::nota::ConsumidorFinal, k.consumidorFinal);
+        opcao(NomesPaginaCabecalho::nota::Atendimento, k.atendimento);
+        opcao(NomesPaginaCabecalho::nota::Frete, 5); // no transport
+        texto(NomesPaginaCabecalho::nota::AutorizadoDownload, QLatin1String(CnpjAutorizado));
     }
 };
 
@@ -303,10 +306,10 @@ private slots:
         QVERIFY(!total.isZero());
         if (caso.parcelas) {
             j.aba(6);
-            j.texto("sEdit100", QStringLiteral("FAT-1"));
-            j.texto("sCurrencyEdit13", total.toBrazilian(2));
-            j.texto("sCurrencyEdit14", QStringLiteral("0,00"));
-            j.texto("sCurrencyEdit15", total.toBrazilian(2));
+            j.texto(NomesPaginaCabecalho::fatura::Numero, QStringLiteral("FAT-1"));
+            j.texto(NomesPaginaCabecalho::fatura::ValorOriginal, total.toBrazilian(2));
+            j.texto(NomesPaginaCabecalho::fatura::Desconto, QStringLiteral("0,00"));
+            j.texto(NomesPaginaCabecalho::fatura::ValorLiquido, total.toBrazilian(2));
             const Decimal primeira = total.dividedBy(Decimal::fromInt(2), 2).value_or(Decimal());
             const struct {
                 const char *numero, *vencimento;

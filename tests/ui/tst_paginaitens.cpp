@@ -14,6 +14,7 @@
 #include "support/xml/ElementTree.h"
 #include "support/xml/XmlSchemaCheck.h"
 #include "transmission/geracao/CenarioGeracao.h"
+#include "ui/notas/NomesPaginaCabecalho.h"
 #include "ui/notas/NomesPaginaCobranca.h"
 #include "ui/notas/NomesPaginaItens.h"
 #include "ui/notas/NomesPaginaNFe.h"
@@ -625,7 +626,7 @@ private slots:
     void situacoesSeguemORegimeDoEmitente()
     {
         JanelaComBanco j;
-        auto *regime = j.c<QComboBox>("sComboBox6");
+        auto *regime = j.c<QComboBox>(NomesPaginaCabecalho::emitente::Regime);
         auto *icms = j.c<LookupComboBox>(NomesPaginaItens::tributo::SituacaoIcms);
         const QStringList cst{QStringLiteral("00"), QStringLiteral("10")};
         const QStringList csosn{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("202"),
@@ -652,7 +653,7 @@ private slots:
     void itemCst10ComSt()
     {
         JanelaComBanco j;
-        j.c<QComboBox>("sComboBox6")->setCurrentIndex(3);
+        j.c<QComboBox>(NomesPaginaCabecalho::emitente::Regime)->setCurrentIndex(3);
         QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
         CodigoProdutoAtual = 601;
         j.texto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("ST-1"));

@@ -25,6 +25,7 @@
 #include "ui/main/NomesJanela.h"
 #include "ui/notas/ListaNotas.h"
 #include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/NomesPaginaCabecalho.h"
 #include "ui/notas/NomesPaginaCobranca.h"
 #include "ui/notas/NomesPaginaInutilizacao.h"
 #include "ui/notas/NomesPaginaItens.h"
@@ -152,8 +153,10 @@ struct Janela : JanelaTeste {
         QMap<QString, QString> m;
         for (const auto &[coluna, valor] : pagina())
             m[coluna] = valor;
-        m[QStringLiteral("sMemo2")] = c<QPlainTextEdit>("sMemo2")->toPlainText();
-        m[QStringLiteral("sCheckBox3")] = QString::number(c<QCheckBox>("sCheckBox3")->isChecked());
+        m[QString::fromLatin1(NomesPaginaCabecalho::adicionais::Contribuinte)] =
+            c<QPlainTextEdit>(NomesPaginaCabecalho::adicionais::Contribuinte)->toPlainText();
+        m[QString::fromLatin1(NomesPaginaCabecalho::emitente::RetiradaDiferente)] =
+            QString::number(c<QCheckBox>(NomesPaginaCabecalho::emitente::RetiradaDiferente)->isChecked());
         return m;
     }
 };
@@ -165,54 +168,57 @@ void digitarNota(Janela &j)
 
     j.aba(1);
     j.digitar(NomesPaginaNFe::buscas::Emitente, QStringLiteral("exemplo"));
-    QTRY_VERIFY(j.c("sPanel8")->isVisible());
-    j.escolherNaGrade("DBGrid3");
-    QVERIFY(!j.c("sPanel8")->isVisible());
+    QTRY_VERIFY(j.c(NomesPaginaCabecalho::emitente::Resultados)->isVisible());
+    j.escolherNaGrade(NomesPaginaCabecalho::emitente::GradeResultados);
+    QVERIFY(!j.c(NomesPaginaCabecalho::emitente::Resultados)->isVisible());
 
     j.aba(2);
     j.digitar(NomesPaginaNFe::buscas::Cliente, QStringLiteral("MODELO"));
-    QTRY_VERIFY(j.c("sPanel10")->isVisible());
-    j.escolherNaGrade("DBGrid4");
+    QTRY_VERIFY(j.c(NomesPaginaCabecalho::cliente::Resultados)->isVisible());
+    j.escolherNaGrade(NomesPaginaCabecalho::cliente::GradeResultados);
 
     j.aba(4);
     j.digitar(NomesPaginaNFe::buscas::Transportadora, QStringLiteral("rapidos"));
-    QTRY_VERIFY(j.c("sPanel22")->isVisible());
-    j.escolherNaGrade("DBGrid7");
-    j.digitar("sEdit97", QStringLiteral("ABC1D23"));
-    j.item("sComboBox3", j.c<QComboBox>("sComboBox3")->findText(QStringLiteral("BA")));
-    j.digitar("sEdit94", QStringLiteral("3"));
-    j.digitar("sEdit96", QStringLiteral("Caixa"));
-    j.digitar("sEdit95", QStringLiteral("Marca X"));
-    j.digitar("sEdit99", QStringLiteral("12"));
-    j.digitar("sCurrencyEdit9", QStringLiteral("10,5"));
-    j.digitar("sCurrencyEdit10", QStringLiteral("9,25"));
-    j.digitar("sEdit122", QStringLiteral("REB0001"));
-    j.item("sComboBox28", j.c<QComboBox>("sComboBox28")->findText(QStringLiteral("SE")));
+    QTRY_VERIFY(j.c(NomesPaginaCabecalho::transportadora::Resultados)->isVisible());
+    j.escolherNaGrade(NomesPaginaCabecalho::transportadora::GradeResultados);
+    j.digitar(NomesPaginaCabecalho::transportadora::Placa, QStringLiteral("ABC1D23"));
+    j.item(NomesPaginaCabecalho::transportadora::UfPlaca,
+           j.c<QComboBox>(NomesPaginaCabecalho::transportadora::UfPlaca)->findText(QStringLiteral("BA")));
+    j.digitar(NomesPaginaCabecalho::transportadora::Quantidade, QStringLiteral("3"));
+    j.digitar(NomesPaginaCabecalho::transportadora::Especie, QStringLiteral("Caixa"));
+    j.digitar(NomesPaginaCabecalho::transportadora::Marca, QStringLiteral("Marca X"));
+    j.digitar(NomesPaginaCabecalho::transportadora::NumeroVolumes, QStringLiteral("12"));
+    j.digitar(NomesPaginaCabecalho::transportadora::PesoBruto, QStringLiteral("10,5"));
+    j.digitar(NomesPaginaCabecalho::transportadora::PesoLiquido, QStringLiteral("9,25"));
+    j.digitar(NomesPaginaCabecalho::transportadora::Reboque1, QStringLiteral("REB0001"));
+    j.item(NomesPaginaCabecalho::transportadora::UfReboque1,
+           j.c<QComboBox>(NomesPaginaCabecalho::transportadora::UfReboque1)->findText(QStringLiteral("SE")));
 
     j.aba(0);
-    j.escolher("sDBLookupComboBox1", 29);
-    j.escolher("sDBLookupComboBox12", 2927408);
-    j.c<QComboBox>("sComboBox7")->setCurrentText(QStringLiteral("Venda"));
-    j.item("sComboBox13", 3); // "Contingência via EPEC"
-    j.item("sComboBox18", 4); // presence 9
-    j.item("sComboBox2", 5);  // freight 9
-    j.digitar("sEdit66", QStringLiteral("12345678901"));
+    j.escolher(NomesPaginaCabecalho::nota::Uf, 29);
+    j.escolher(NomesPaginaCabecalho::nota::MunicipioOcorrencia, 2927408);
+    j.c<QComboBox>(NomesPaginaCabecalho::nota::Natureza)->setCurrentText(QStringLiteral("Venda"));
+    j.item(NomesPaginaCabecalho::nota::FormaEmissao, 3); // "Contingência via EPEC"
+    j.item(NomesPaginaCabecalho::nota::Atendimento, 4);  // presence 9
+    j.item(NomesPaginaCabecalho::nota::Frete, 5);        // freight 9
+    j.digitar(NomesPaginaCabecalho::nota::AutorizadoDownload, QStringLiteral("12345678901"));
 
     j.aba(5);
     j.item(NomesPaginaCobranca::pagamento::Forma, 0);
     j.item(NomesPaginaCobranca::pagamento::Meio, 1);
     j.digitar(NomesPaginaCobranca::pagamento::Valor, QStringLiteral("100,00"));
     QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
-    j.digitar("sCurrencyEdit39", QStringLiteral("1,50"));
+    j.digitar(NomesPaginaCabecalho::pagamento::Troco, QStringLiteral("1,50"));
 
     j.aba(6);
-    j.digitar("sEdit100", QStringLiteral("FAT-1"));
-    j.digitar("sCurrencyEdit13", QStringLiteral("100,00"));
-    j.digitar("sCurrencyEdit15", QStringLiteral("100,00"));
+    j.digitar(NomesPaginaCabecalho::fatura::Numero, QStringLiteral("FAT-1"));
+    j.digitar(NomesPaginaCabecalho::fatura::ValorOriginal, QStringLiteral("100,00"));
+    j.digitar(NomesPaginaCabecalho::fatura::ValorLiquido, QStringLiteral("100,00"));
 
     j.aba(7);
-    j.c<QPlainTextEdit>("sMemo1")->setPlainText(QStringLiteral("Para o fisco"));
-    j.c<QPlainTextEdit>("sMemo2")->setPlainText(QStringLiteral("Obrigado pela preferência"));
+    j.c<QPlainTextEdit>(NomesPaginaCabecalho::adicionais::Fisco)->setPlainText(QStringLiteral("Para o fisco"));
+    j.c<QPlainTextEdit>(NomesPaginaCabecalho::adicionais::Contribuinte)
+        ->setPlainText(QStringLiteral("Obrigado pela preferência"));
 }
 
 // An invoice as the workflow leaves it, straight into the table.
@@ -297,25 +303,28 @@ private slots:
         QVERIFY(j.pronta());
         QVERIFY(j.novaNota());
         QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
-        QCOMPARE(j.texto("sEdit60"), QStringLiteral("55"));
-        QCOMPARE(j.texto("sEdit61"), QString());
-        QCOMPARE(j.texto("sEdit66"), QString()); // no CPFCNPJ_Autorizacao: no placeholder
-        QCOMPARE(j.texto("sDateEdit1"), QStringLiteral("09/03/2026"));
-        QCOMPARE(j.texto("sTimePicker2"), QStringLiteral("14:05:09"));
-        for (const char *nome :
-             {"sComboBox11", "sComboBox13", "sComboBox14", "sComboBox17", "sComboBox16", "sComboBox18"})
+        QCOMPARE(j.texto(NomesPaginaCabecalho::nota::Modelo), QStringLiteral("55"));
+        QCOMPARE(j.texto(NomesPaginaCabecalho::nota::Serie), QString());
+        QCOMPARE(j.texto(NomesPaginaCabecalho::nota::AutorizadoDownload),
+                 QString()); // no CPFCNPJ_Autorizacao: no placeholder
+        QCOMPARE(j.texto(NomesPaginaCabecalho::nota::DataEmissao), QStringLiteral("09/03/2026"));
+        QCOMPARE(j.texto(NomesPaginaCabecalho::nota::HoraSaida), QStringLiteral("14:05:09"));
+        for (const char *nome : {NomesPaginaCabecalho::nota::TipoDocumento, NomesPaginaCabecalho::nota::FormaEmissao,
+                                 NomesPaginaCabecalho::nota::Finalidade, NomesPaginaCabecalho::nota::Destino,
+                                 NomesPaginaCabecalho::nota::ConsumidorFinal, NomesPaginaCabecalho::nota::Atendimento})
             QVERIFY2(j.c<QComboBox>(nome)->currentIndex() == 1, nome);
-        QCOMPARE(j.c<QComboBox>("sComboBox2")->currentIndex(), 0);
-        QCOMPARE(j.c<QComboBox>("sComboBox4")->currentText(), QString());
-        QVERIFY(!j.c<QCheckBox>("sCheckBox3")->isChecked());
+        QCOMPARE(j.c<QComboBox>(NomesPaginaCabecalho::nota::Frete)->currentIndex(), 0);
+        QCOMPARE(j.c<QComboBox>(NomesPaginaCabecalho::transportadora::Uf)->currentText(), QString());
+        QVERIFY(!j.c<QCheckBox>(NomesPaginaCabecalho::emitente::RetiradaDiferente)->isChecked());
         QVERIFY(!j.lista()->isEnabled());
         // Register copies stay closed; the search edits and the header open.
         QVERIFY(j.c(NomesPaginaNFe::buscas::Emitente)->isEnabled());
-        QVERIFY(j.c("sComboBox13")->isEnabled());
-        QVERIFY(!j.c("sEdit41")->isEnabled());
-        QVERIFY(!j.c("sEdit42")->isEnabled());
-        j.c<QCheckBox>("sCheckBox3")->setChecked(true); // a pick-up place of its own opens the group
-        QVERIFY(j.c("sEdit42")->isEnabled());
+        QVERIFY(j.c(NomesPaginaCabecalho::nota::FormaEmissao)->isEnabled());
+        QVERIFY(!j.c(NomesPaginaCabecalho::emitente::Cnpj)->isEnabled());
+        QVERIFY(!j.c(NomesPaginaCabecalho::retirada::Logradouro)->isEnabled());
+        j.c<QCheckBox>(NomesPaginaCabecalho::emitente::RetiradaDiferente)
+            ->setChecked(true); // a pick-up place of its own opens the group
+        QVERIFY(j.c(NomesPaginaCabecalho::retirada::Logradouro)->isEnabled());
 
         // A settings value goes in with its digits only, punctuated or not.
         j.sd.d.queueButton(Dialogs::Yes); // the ticked box is something to discard
@@ -325,7 +334,7 @@ private slots:
                 .WriteString(QStringLiteral("NFe"), QStringLiteral("CPFCNPJ_Autorizacao"),
                              QString::fromLatin1(documento));
             QVERIFY(j.clicar(NomesJanela::barra::Novo));
-            QCOMPARE(j.texto("sEdit66"), QStringLiteral("11222333000181"));
+            QCOMPARE(j.texto(NomesPaginaCabecalho::nota::AutorizadoDownload), QStringLiteral("11222333000181"));
         }
         // Asked once: the second invoice was left as "Novo" gave it.
         QCOMPARE(j.mensagens(), QStringList{"Descartar a nota digitada?"});
@@ -340,13 +349,14 @@ private slots:
         digitarNota(j);
         j.texto("sCurrencyEdit29", QStringLiteral("1.250"));
         const QString longo = QString(3000, QLatin1Char('a')) + QStringLiteral(" fim");
-        j.c<QPlainTextEdit>("sMemo2")->setPlainText(longo);
+        j.c<QPlainTextEdit>(NomesPaginaCabecalho::adicionais::Contribuinte)->setPlainText(longo);
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         Linha r = j.pedidos()[0];
         QCOMPARE(r["VALOR_FRETE"], QStringLiteral("1250"));
         QCOMPARE(r["INFO_COMPLEMENTAR"], longo);
-        QCOMPARE(j.c<QPlainTextEdit>("sMemo2")->toPlainText(), longo); // the saved invoice shown again
+        QCOMPARE(j.c<QPlainTextEdit>(NomesPaginaCabecalho::adicionais::Contribuinte)->toPlainText(),
+                 longo); // the saved invoice shown again
         QVERIFY(j.clicar(NomesJanela::barra::Editar));
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
@@ -475,13 +485,13 @@ private slots:
 
         // Already signed and rejected: the edit save starts the workflow again and keeps STATUS.
         j.executar(QStringLiteral("update PEDIDOS set SITNFE = 3, STATUS = -1, NUM_NF = '41'"));
-        QVERIFY(j.clicar("sBitBtn9")); // "Limpar Filtros" reads the list again
-        QCOMPARE(j.texto("sEdit62"), QStringLiteral("41"));
+        QVERIFY(j.clicar(NomesPaginaNFe::filtros::LimparFiltros)); // "Limpar Filtros" reads the list again
+        QCOMPARE(j.texto(NomesPaginaCabecalho::nota::Numero), QStringLiteral("41"));
         QVERIFY(j.clicar(NomesJanela::barra::Editar));
         QVERIFY(!j.c(NomesPaginaNFe::buscas::Emitente)->isEnabled()); // the issuer of a stored invoice stays
         QVERIFY(j.c(NomesPaginaNFe::buscas::Cliente)->isEnabled());
         j.aba(7);
-        j.c<QPlainTextEdit>("sMemo2")->setPlainText(QStringLiteral("Texto novo"));
+        j.c<QPlainTextEdit>(NomesPaginaCabecalho::adicionais::Contribuinte)->setPlainText(QStringLiteral("Texto novo"));
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         r = j.pedidos()[0];
@@ -622,7 +632,7 @@ private slots:
         // Another invoice picked empties the lists; picking this one again shows them as they were.
         inserirNota(j, 900, QStringLiteral("9"), 0, QStringLiteral("N"), 0, QString(),
                     QStringLiteral("01/03/2026 10:00:00"));
-        QVERIFY(j.clicar("sBitBtn9"));
+        QVERIFY(j.clicar(NomesPaginaNFe::filtros::LimparFiltros));
         selecionar(j, 900);
         QCOMPARE(itens->topLevelItemCount(), 0);
         QCOMPARE(duplicatas->topLevelItemCount(), 0);
@@ -692,11 +702,11 @@ private slots:
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         j.executar(QStringLiteral("update PEDIDOS set SITNFE = 3"));
-        QVERIFY(j.clicar("sBitBtn9"));
+        QVERIFY(j.clicar(NomesPaginaNFe::filtros::LimparFiltros));
         j.executar(QStringLiteral("create trigger RECUSAR_PAGAMENTO for FORMA_PAGAMENTO before insert as begin "
                                   "exception PAGAMENTO_RECUSADO; end"));
         QVERIFY(j.clicar(NomesJanela::barra::Editar));
-        j.c<QPlainTextEdit>("sMemo2")->setPlainText(QStringLiteral("Não fica"));
+        j.c<QPlainTextEdit>(NomesPaginaCabecalho::adicionais::Contribuinte)->setPlainText(QStringLiteral("Não fica"));
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QVERIFY(j.mensagens().join(QLatin1Char('\n')).contains(QStringLiteral("Pagamento recusado pelo teste")));
         Linha r = j.pedidos()[0];
@@ -731,20 +741,22 @@ private slots:
         digitarNota(j);
         if (caso == QLatin1String("data")) {
             j.aba(0);
-            j.digitar("sDateEdit1", QStringLiteral("31022026"));
+            j.digitar(NomesPaginaCabecalho::nota::DataEmissao, QStringLiteral("31022026"));
         } else if (caso == QLatin1String("hora")) {
             j.aba(0);
-            j.digitar("sTimePicker2", QStringLiteral("256100"));
+            j.digitar(NomesPaginaCabecalho::nota::HoraSaida, QStringLiteral("256100"));
         } else if (caso == QLatin1String("peso")) {
-            j.texto("sCurrencyEdit9", QStringLiteral("10,5 kg"));
+            j.texto(NomesPaginaCabecalho::transportadora::PesoBruto, QStringLiteral("10,5 kg"));
         } else if (caso == QLatin1String("frete")) {
             j.texto("sCurrencyEdit29", QStringLiteral("9,25,0"));
         } else if (caso == QLatin1String("troco")) {
-            j.texto("sCurrencyEdit39", QStringLiteral("R$ 100,00"));
+            j.texto(NomesPaginaCabecalho::pagamento::Troco, QStringLiteral("R$ 100,00"));
         } else if (caso == QLatin1String("memo")) {
-            j.c<QPlainTextEdit>("sMemo2")->setPlainText(QString(5001, QLatin1Char('x')));
+            j.c<QPlainTextEdit>(NomesPaginaCabecalho::adicionais::Contribuinte)
+                ->setPlainText(QString(5001, QLatin1Char('x')));
         } else if (caso == QLatin1String("quantidade")) {
-            j.c<QLineEdit>("sEdit94")->setText(QStringLiteral("12a")); // pasted: the key filter never saw it
+            j.c<QLineEdit>(NomesPaginaCabecalho::transportadora::Quantidade)
+                ->setText(QStringLiteral("12a")); // pasted: the key filter never saw it
         } else {
             j.executar(QStringLiteral("delete from CADASTRO where CODCLI = 5"));
         }
@@ -783,7 +795,7 @@ private slots:
         QVERIFY(j.pronta());
         digitarNota(j); // bill: original 100,00
         j.aba(6);
-        j.texto("sCurrencyEdit14", desconto);
+        j.texto(NomesPaginaCabecalho::fatura::Desconto, desconto);
         PaginaCobranca *c = j.w->paginaCobranca();
         QStringList datas;
         for (const QString &p : parcelas) {
@@ -831,7 +843,7 @@ private slots:
             "'', 'Centro', 'Salvador', 2927408, 'BA', 29, '40000001', 'BRASIL', 1058, 2, 55, '/dados/outra/')"));
         j.executar(QStringLiteral("update CADASTRO set EMAIL = null where CODCLI = 5"));
         digitarNota(j);
-        QCOMPARE(j.texto("sEdit50"), QString());
+        QCOMPARE(j.texto(NomesPaginaCabecalho::cliente::Email), QString());
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.pedidos()[0]["EMAIL_DESTINATARIO"], QString());
@@ -840,8 +852,8 @@ private slots:
         QVERIFY(j.c(NomesPaginaNFe::buscas::Emitente)->isEnabled());
         j.aba(1);
         j.digitar(NomesPaginaNFe::buscas::Emitente, QStringLiteral("outra"));
-        QTRY_VERIFY(j.c("sPanel8")->isVisible());
-        j.escolherNaGrade("DBGrid3");
+        QTRY_VERIFY(j.c(NomesPaginaCabecalho::emitente::Resultados)->isVisible());
+        j.escolherNaGrade(NomesPaginaCabecalho::emitente::GradeResultados);
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens(), QStringList());
         Linha r = j.pedidos()[0];
@@ -852,7 +864,7 @@ private slots:
         QCOMPARE(r["NRO_EMITENTE"], QStringLiteral("S/N"));
 
         j.executar(QStringLiteral("update PEDIDOS set NUM_NF = '12'"));
-        QVERIFY(j.clicar("sBitBtn9")); // "Limpar Filtros" reads the list again
+        QVERIFY(j.clicar(NomesPaginaNFe::filtros::LimparFiltros)); // "Limpar Filtros" reads the list again
         QVERIFY(j.clicar(NomesJanela::barra::Editar));
         QVERIFY(!j.c(NomesPaginaNFe::buscas::Emitente)->isEnabled());
         QVERIFY(j.clicar(NomesJanela::barra::Cancelar));
@@ -863,15 +875,21 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         QVERIFY(j.novaNota());
-        j.item("sComboBox14", 0); // the empty first item counts as missing
+        j.item(NomesPaginaCabecalho::nota::Finalidade, 0); // the empty first item counts as missing
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens().size(), 1);
         QVERIFY(j.mensagens()[0].startsWith(QString::fromUtf8("Campo(s) obrigatório(s) não preenchido(s)")));
-        for (const char *nome : {"sEdit61", "sComboBox14", "sDBLookupComboBox1", "sComboBox7", "sDBLookupComboBox12",
-                                 NomesPaginaNFe::buscas::Emitente, "sEdit41", "sEdit37", "sComboBox6", "sEdit73",
-                                 NomesPaginaNFe::buscas::Cliente, "sEdit48", "sComboBox22"})
+        for (const char *nome :
+             {NomesPaginaCabecalho::nota::Serie, NomesPaginaCabecalho::nota::Finalidade, NomesPaginaCabecalho::nota::Uf,
+              NomesPaginaCabecalho::nota::Natureza, NomesPaginaCabecalho::nota::MunicipioOcorrencia,
+              NomesPaginaNFe::buscas::Emitente, NomesPaginaCabecalho::emitente::Cnpj,
+              NomesPaginaCabecalho::emitente::InscricaoEstadual, NomesPaginaCabecalho::emitente::Regime,
+              NomesPaginaCabecalho::emitente::Email, NomesPaginaNFe::buscas::Cliente,
+              NomesPaginaCabecalho::cliente::Documento, NomesPaginaCabecalho::cliente::IndicadorIE})
             QVERIFY2(j.vermelho(nome), nome);
-        for (const char *nome : {"sEdit60", "sDateEdit1", "sComboBox13", "sComboBox16", "sEdit42", "sEdit50"})
+        for (const char *nome : {NomesPaginaCabecalho::nota::Modelo, NomesPaginaCabecalho::nota::DataEmissao,
+                                 NomesPaginaCabecalho::nota::FormaEmissao, NomesPaginaCabecalho::nota::ConsumidorFinal,
+                                 NomesPaginaCabecalho::retirada::Logradouro, NomesPaginaCabecalho::cliente::Email})
             QVERIFY2(!j.vermelho(nome), nome);
         QVERIFY(j.c<QGroupBox>(NomesPaginaCobranca::pagamento::Detalhe)->font().bold());
         QCOMPARE(j.c<QTabWidget>(NomesPaginaNFe::abas::SubPaginas)->currentIndex(), 0);
@@ -879,7 +897,7 @@ private slots:
         // "Cancelar" gives the labels their normal look back.
         j.sd.d.queueButton(Dialogs::Yes);
         QVERIFY(j.clicar(NomesJanela::barra::Cancelar));
-        QVERIFY(!j.vermelho("sEdit61"));
+        QVERIFY(!j.vermelho(NomesPaginaCabecalho::nota::Serie));
     }
 
     // "Cancelar" on a new invoice: left as "Novo" gave it, it goes without a
@@ -901,13 +919,14 @@ private slots:
         QVERIFY(j.pronta());
         QVERIFY(j.novaNota());
         if (mudanca == "especie")
-            j.digitar("sEdit96", QStringLiteral("Caixa"));
+            j.digitar(NomesPaginaCabecalho::transportadora::Especie, QStringLiteral("Caixa"));
         else if (mudanca == "memo")
-            j.c<QPlainTextEdit>("sMemo2")->appendPlainText(QStringLiteral("Entregar pela manhã"));
+            j.c<QPlainTextEdit>(NomesPaginaCabecalho::adicionais::Contribuinte)
+                ->appendPlainText(QStringLiteral("Entregar pela manhã"));
         else if (mudanca == "combo")
-            j.item("sComboBox14", 0);
+            j.item(NomesPaginaCabecalho::nota::Finalidade, 0);
         else if (mudanca == "retirada")
-            j.c<QCheckBox>("sCheckBox3")->setChecked(true);
+            j.c<QCheckBox>(NomesPaginaCabecalho::emitente::RetiradaDiferente)->setChecked(true);
         const QMap<QString, QString> antes = j.valoresDaPagina();
 
         if (!mudanca.isEmpty()) {
@@ -922,7 +941,7 @@ private slots:
             QCOMPARE(j.w->modo(), TForm2::Modo::Novo);
             QCOMPARE(j.valoresDaPagina(), antes);
             QVERIFY(j.c(NomesJanela::barra::Salvar)->isEnabled());
-            QVERIFY(j.c("sEdit96")->isEnabled());
+            QVERIFY(j.c(NomesPaginaCabecalho::transportadora::Especie)->isEnabled());
             j.sd.d.clear();
             j.sd.d.queueButton(Dialogs::Yes);
         }
@@ -930,8 +949,8 @@ private slots:
         QCOMPARE(j.mensagens(), mudanca.isEmpty() ? QStringList() : QStringList{"Descartar a nota digitada?"});
         QVERIFY(j.sd.d.allAnswersUsed());
         QVERIFY(j.w->modo() == TForm2::Modo::Browse);
-        QCOMPARE(j.texto("sEdit96"), QString());
-        QVERIFY(!j.c("sEdit96")->isEnabled());
+        QCOMPARE(j.texto(NomesPaginaCabecalho::transportadora::Especie), QString());
+        QVERIFY(!j.c(NomesPaginaCabecalho::transportadora::Especie)->isEnabled());
         QVERIFY(!j.c(NomesJanela::barra::Salvar)->isEnabled());
         QCOMPARE(j.pedidos().size(), size_t(0));
     }
@@ -1107,14 +1126,17 @@ private slots:
             return l;
         };
         QCOMPARE(codigos(), QList<int>({2, 1}));
-        QVERIFY(j.clicar("sBitBtn11"));
-        TFormPesquisa *p = j.w->listaNotas()->FormPesquisa;
+        QVERIFY(j.clicar(NomesPaginaNFe::filtros::Pesquisar));
+        TFormPesquisa *p = j.w->listaNotas()->formPesquisa();
         QVERIFY(p && p->isVisible());
-        p->sRadioGroup3->findChildren<QRadioButton *>()[0]->click();
-        QTest::keyClicks(p->sEdit111, QStringLiteral("12"));
+        p->findChild<RadioGroup *>(QLatin1String(NomesPaginaNFe::pesquisa::Tipo))
+            ->findChildren<QRadioButton *>()[0]
+            ->click();
+        QTest::keyClicks(p->findChild<QLineEdit *>(QLatin1String(NomesPaginaNFe::pesquisa::Texto)),
+                         QStringLiteral("12"));
         QCOMPARE(codigos(), QList<int>({1}));
         p->close();
-        QVERIFY(j.clicar("sBitBtn9"));
+        QVERIFY(j.clicar(NomesPaginaNFe::filtros::LimparFiltros));
         QCOMPARE(codigos(), QList<int>({2, 1}));
     }
 
@@ -1128,9 +1150,9 @@ private slots:
         const auto antes = j.pagina();
         j.aba(2);
         j.digitar(NomesPaginaNFe::buscas::Cliente, QStringLiteral("ninguem com esse nome"));
-        QVERIFY(!j.c("sPanel10")->isVisible());
+        QVERIFY(!j.c(NomesPaginaCabecalho::cliente::Resultados)->isVisible());
         QTest::keyClick(j.c(NomesPaginaNFe::buscas::Cliente), Qt::Key_Return);
-        QVERIFY(!j.c("sPanel10")->isVisible());
+        QVERIFY(!j.c(NomesPaginaCabecalho::cliente::Resultados)->isVisible());
         QVERIFY(!j.cabecalho()->escolherCliente(999));
         QVERIFY(!j.cabecalho()->escolherEmitente(0));
         auto depois = j.pagina();
@@ -1191,8 +1213,8 @@ private slots:
 
         // A pick makes the name, document and code one customer's again.
         j.digitar(NomesPaginaNFe::buscas::Cliente, QStringLiteral("MODELO"));
-        QTRY_VERIFY(j.c("sPanel10")->isVisible());
-        j.escolherNaGrade("DBGrid4");
+        QTRY_VERIFY(j.c(NomesPaginaCabecalho::cliente::Resultados)->isVisible());
+        j.escolherNaGrade(NomesPaginaCabecalho::cliente::GradeResultados);
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
         QCOMPARE(j.mensagens().size(), 1);
         QVERIFY(j.w->modo() == TForm2::Modo::Browse);
@@ -1211,7 +1233,7 @@ private slots:
         QVERIFY(j.pronta());
         QVERIFY(j.novaNota());
         j.aba(0);
-        j.escolher("sDBLookupComboBox1", 35);
+        j.escolher(NomesPaginaCabecalho::nota::Uf, 35);
         const auto vistos = [&](const char *lista, const QStringList &ordem) {
             auto *l = j.c<QComboBox>(lista);
             QStringList out;
@@ -1223,11 +1245,12 @@ private slots:
         const QStringList paulistas{
             "Águas de São Pedro", "Agudos",    "Álvares Machado", "Alvinlândia", "São José dos Campos",
             "São Paulo",          "São Pedro", "Suzanápolis",     "Suzano"};
-        QCOMPARE(vistos("sDBLookupComboBox12", paulistas), paulistas);
+        QCOMPARE(vistos(NomesPaginaCabecalho::nota::MunicipioOcorrencia, paulistas), paulistas);
         const QStringList todos{"Elias Fausto", "Euclides da Cunha Paulista", "EXTERIOR", "Extrema", "Exu"};
-        QCOMPARE(vistos("sDBLookupComboBox8", todos), todos);
-        j.escolher("sDBLookupComboBox12", 3550308);
-        QCOMPARE(j.c<QComboBox>("sDBLookupComboBox12")->currentText(), QStringLiteral("São Paulo"));
+        QCOMPARE(vistos(NomesPaginaCabecalho::retirada::Municipio, todos), todos);
+        j.escolher(NomesPaginaCabecalho::nota::MunicipioOcorrencia, 3550308);
+        QCOMPARE(j.c<QComboBox>(NomesPaginaCabecalho::nota::MunicipioOcorrencia)->currentText(),
+                 QStringLiteral("São Paulo"));
     }
 
     // The list draws each state with its text and colour, and the commands follow the selected row.
@@ -1335,44 +1358,51 @@ private slots:
         };
         QCOMPARE(codigos(), QList<int>({4, 3, 2, 1}));
 
-        QVERIFY(j.clicar("sBitBtn11"));
-        TFormPesquisa *p = j.w->listaNotas()->FormPesquisa;
+        QVERIFY(j.clicar(NomesPaginaNFe::filtros::Pesquisar));
+        TFormPesquisa *p = j.w->listaNotas()->formPesquisa();
         QVERIFY(p && p->isVisible());
         QVERIFY(!p->parent()); // its own window: the main window's names stay unique
-        QTest::keyClicks(p->sEdit111, QStringLiteral("1"));
+        QTest::keyClicks(p->findChild<QLineEdit *>(QLatin1String(NomesPaginaNFe::pesquisa::Texto)),
+                         QStringLiteral("1"));
         QCOMPARE(j.mensagens(), QStringList({QStringLiteral("Selecione um item acima para ser pesquisado.")}));
         QCOMPARE(codigos(), QList<int>({4, 3, 2, 1}));
 
-        const auto radio = [&](int i) { p->sRadioGroup3->findChildren<QRadioButton *>()[i]->click(); };
+        const auto radio = [&](int i) {
+            p->findChild<RadioGroup *>(QLatin1String(NomesPaginaNFe::pesquisa::Tipo))
+                ->findChildren<QRadioButton *>()[i]
+                ->click();
+        };
         radio(0);
-        QVERIFY(p->sEdit111->isVisible());
-        QCOMPARE(p->sLabel79->text(), QString::fromUtf8("Número NF-e"));
-        p->sEdit111->clear();
-        QTest::keyClicks(p->sEdit111, QStringLiteral("12"));
+        QVERIFY(p->findChild<QLineEdit *>(QLatin1String(NomesPaginaNFe::pesquisa::Texto))->isVisible());
+        QCOMPARE(p->findChild<QLabel *>(QLatin1String(NomesPaginaNFe::pesquisa::Rotulo))->text(),
+                 QString::fromUtf8("Número NF-e"));
+        p->findChild<QLineEdit *>(QLatin1String(NomesPaginaNFe::pesquisa::Texto))->clear();
+        QTest::keyClicks(p->findChild<QLineEdit *>(QLatin1String(NomesPaginaNFe::pesquisa::Texto)),
+                         QStringLiteral("12"));
         QCOMPARE(codigos(), QList<int>({4, 2, 1}));
         radio(1); // the number filter stays until the text changes
         QCOMPARE(codigos(), QList<int>({4, 2, 1}));
-        p->sEdit111->setText(QStringLiteral("ANA"));
+        p->findChild<QLineEdit *>(QLatin1String(NomesPaginaNFe::pesquisa::Texto))->setText(QStringLiteral("ANA"));
         QCOMPARE(codigos(), QList<int>({3, 1}));
         QCOMPARE(j.cabecalho()->codigoCarregado(), 3);
 
         radio(2);
-        QVERIFY(p->DateTimePicker1->isVisible());
-        QVERIFY(!p->sEdit111->isVisible());
-        p->DateTimePicker1->setDate(QDate(2018, 9, 4));
+        QVERIFY(p->findChild<QDateEdit *>(QLatin1String(NomesPaginaNFe::pesquisa::Data))->isVisible());
+        QVERIFY(!p->findChild<QLineEdit *>(QLatin1String(NomesPaginaNFe::pesquisa::Texto))->isVisible());
+        p->findChild<QDateEdit *>(QLatin1String(NomesPaginaNFe::pesquisa::Data))->setDate(QDate(2018, 9, 4));
         QCOMPARE(codigos(), QList<int>({3, 1}));
-        p->DateTimePicker1->setDate(QDate(2018, 9, 5));
+        p->findChild<QDateEdit *>(QLatin1String(NomesPaginaNFe::pesquisa::Data))->setDate(QDate(2018, 9, 5));
         QCOMPARE(codigos(), QList<int>({2}));
 
         p->close();
-        QVERIFY(j.clicar("sBitBtn11"));
-        QCOMPARE(j.w->listaNotas()->FormPesquisa, p); // the same popup again
+        QVERIFY(j.clicar(NomesPaginaNFe::filtros::Pesquisar));
+        QCOMPARE(j.w->listaNotas()->formPesquisa(), p); // the same popup again
         int popups = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
             popups += w->objectName() == QLatin1String("FormPesquisa");
         QCOMPARE(popups, 1);
         p->close();
-        QVERIFY(j.clicar("sBitBtn9"));
+        QVERIFY(j.clicar(NomesPaginaNFe::filtros::LimparFiltros));
         QCOMPARE(codigos(), QList<int>({4, 3, 2, 1}));
     }
 

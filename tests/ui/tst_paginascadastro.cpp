@@ -21,6 +21,7 @@
 #include "ui/cadastros/NomesPaginaProduto.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/NomesJanela.h"
+#include "ui/notas/NomesPaginaCabecalho.h"
 #include "ui/notas/NomesPaginaNFe.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -807,19 +808,20 @@ private slots:
         auto *paginas = j.c<QTabWidget>(NomesPaginaNFe::abas::SubPaginas);
         paginas->setCurrentIndex(1);
         j.digitar(NomesPaginaNFe::buscas::Emitente, QStringLiteral("exemplo"));
-        QTRY_VERIFY(j.c("sPanel8")->isVisible());
-        j.escolherNaGrade("DBGrid3");
-        QCOMPARE(j.texto("sEdit44"), QStringLiteral("S/N"));
+        QTRY_VERIFY(j.c(NomesPaginaCabecalho::emitente::Resultados)->isVisible());
+        j.escolherNaGrade(NomesPaginaCabecalho::emitente::GradeResultados);
+        QCOMPARE(j.texto(NomesPaginaCabecalho::retirada::Numero), QStringLiteral("S/N"));
         paginas->setCurrentIndex(2);
         j.digitar(NomesPaginaNFe::buscas::Cliente, QStringLiteral("mercado"));
-        QTRY_VERIFY(j.c("sPanel10")->isVisible());
-        j.escolherNaGrade("DBGrid4");
-        QCOMPARE(j.texto("sEdit54"), QStringLiteral("S/N"));
+        QTRY_VERIFY(j.c(NomesPaginaCabecalho::cliente::Resultados)->isVisible());
+        j.escolherNaGrade(NomesPaginaCabecalho::cliente::GradeResultados);
+        QCOMPARE(j.texto(NomesPaginaCabecalho::entrega::Numero), QStringLiteral("S/N"));
         paginas->setCurrentIndex(1);
-        j.c<QCheckBox>("sCheckBox3")->setChecked(true); // a pick-up place of its own opens the group
-        QVERIFY(j.c("sEdit44")->isEnabled());
-        j.digitar("sEdit44", QStringLiteral("S/N"));
-        QCOMPARE(j.texto("sEdit44"), QStringLiteral("S/N"));
+        j.c<QCheckBox>(NomesPaginaCabecalho::emitente::RetiradaDiferente)
+            ->setChecked(true); // a pick-up place of its own opens the group
+        QVERIFY(j.c(NomesPaginaCabecalho::retirada::Numero)->isEnabled());
+        j.digitar(NomesPaginaCabecalho::retirada::Numero, QStringLiteral("S/N"));
+        QCOMPARE(j.texto(NomesPaginaCabecalho::retirada::Numero), QStringLiteral("S/N"));
         QVERIFY(j.sd.d.unexpected().isEmpty());
     }
 

@@ -35,6 +35,7 @@
 #include "ui/forms/TFormSalvando.h"
 #include "ui/main/NomesJanela.h"
 #include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/NomesPaginaCabecalho.h"
 #include "ui/notas/NomesPaginaInutilizacao.h"
 #include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaNFe.h"
@@ -563,10 +564,10 @@ private slots:
         j.aba(QString::fromLatin1(NomesPaginaNFe::abas::SubPaginas), 2);
         j.assentar();
         j.digitar(NomesPaginaNFe::buscas::Cliente, QStringLiteral("cliente de exemplo"));
-        auto *painel = j.x<QFrame>("sPanel10");
+        auto *painel = j.x<QFrame>(NomesPaginaCabecalho::cliente::Resultados);
         QTRY_VERIFY(painel->isVisible());
         j.assentar();
-        auto *grade = j.x<QTableView>("DBGrid4");
+        auto *grade = j.x<QTableView>(NomesPaginaCabecalho::cliente::GradeResultados);
         QCOMPARE(grade->model()->rowCount(), 1);
         QVERIFY(painel->parentWidget()->rect().contains(painel->geometry()));
         QStringList cortadas;

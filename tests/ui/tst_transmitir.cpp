@@ -87,7 +87,7 @@ struct Janela : JanelaFluxo {
         const QPoint ponto = lista->visualRect(lista->currentIndex()).center();
         QContextMenuEvent menu(QContextMenuEvent::Mouse, ponto, lista->viewport()->mapToGlobal(ponto));
         QApplication::sendEvent(lista->viewport(), &menu);
-        x<QAction>("D2")->trigger();
+        x<QAction>(NomesPaginaNFe::menu::Deletar)->trigger();
     }
 };
 
@@ -598,7 +598,8 @@ private slots:
              {NomesJanela::barra::Editar, NomesJanela::barra::Transmitir, NomesJanela::barra::Imprimir,
               NomesJanela::barra::CartaCorrecao, NomesJanela::barra::Cancelamento})
             QVERIFY2(!controle<QPushButton>(&*j.w, comando)->isEnabled(), comando);
-        for (const char *item : {"D1", "D2", "E3", "E6"})
+        for (const char *item : {NomesPaginaNFe::menu::Duplicar, NomesPaginaNFe::menu::Deletar,
+                                 NomesPaginaNFe::menu::EnviarEmail, NomesPaginaNFe::menu::ExportarXml})
             QVERIFY2(!j.x<QAction>(item)->isEnabled(), item);
 
         // Reached all the same, the command finds no invoice to send.

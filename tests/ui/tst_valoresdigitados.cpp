@@ -11,6 +11,7 @@
 #include "support/certs/TestCerts.h"
 #include "support/xml/XmlSchemaCheck.h"
 #include "ui/main/NomesJanela.h"
+#include "ui/notas/NomesPaginaCabecalho.h"
 #include "ui/notas/NomesPaginaCobranca.h"
 #include "ui/notas/NomesPaginaItens.h"
 #include "ui/notas/NomesPaginaNFe.h"
@@ -121,23 +122,20 @@ private slots:
             << "PRC_VENDA"
             << "1250.5"
             << "1.250,50" << QStringList{"<vUnCom>1250.50</vUnCom>", "<vProd>2501.00</vProd>"};
-        QTest::newRow("peso bruto com três casas") << "sCurrencyEdit9"
-                                                   << "12,345"
+        QTest::newRow("peso bruto com três casas") << NomesPaginaCabecalho::transportadora::PesoBruto << "12,345"
                                                    << "TRANSP_PESO_B"
                                                    << "12.345"
                                                    << "12,345" << QStringList{"<pesoB>12.345</pesoB>"};
-        QTest::newRow("peso líquido em milhar") << "sCurrencyEdit10"
-                                                << "1.250,5"
+        QTest::newRow("peso líquido em milhar") << NomesPaginaCabecalho::transportadora::PesoLiquido << "1.250,5"
                                                 << "TRANSP_PESO_L"
                                                 << "1250.5"
                                                 << "1.250,500" << QStringList{"<pesoL>1250.500</pesoL>"};
-        QTest::newRow("número dos volumes como texto") << "sEdit99"
-                                                       << "1 a 12"
-                                                       << "TRANSP_NRO"
-                                                       << "1 a 12"
-                                                       << "1 a 12" << QStringList{"<nVol>1 a 12</nVol>"};
-        QTest::newRow("número dos volumes vazio") << "sEdit99"
-                                                  << ""
+        QTest::newRow("número dos volumes como texto")
+            << NomesPaginaCabecalho::transportadora::NumeroVolumes << "1 a 12"
+            << "TRANSP_NRO"
+            << "1 a 12"
+            << "1 a 12" << QStringList{"<nVol>1 a 12</nVol>"};
+        QTest::newRow("número dos volumes vazio") << NomesPaginaCabecalho::transportadora::NumeroVolumes << ""
                                                   << "TRANSP_NRO"
                                                   << ""
                                                   << "" << QStringList{"!<nVol>", "<qVol>3</qVol>"};
@@ -163,7 +161,7 @@ private slots:
         QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join(QLatin1Char('\n'))));
         QCOMPARE(j.itens()->topLevelItemCount(), 1);
         j.aba(4);
-        j.digitar("sEdit94", QStringLiteral("3"));
+        j.digitar(NomesPaginaCabecalho::transportadora::Quantidade, QStringLiteral("3"));
         if (!doItem)
             j.digitar(nome.constData(), digitado);
         const QString cod = j.pagarESalvar();
@@ -230,8 +228,8 @@ private slots:
             << NomesPaginaCobranca::cobranca::Valor << "R$ 10"
             << QString::fromUtf8("O valor de \"Valor\" não é um número: \"R$ 10\". Digite-o como 1.250,00.");
         QTest::newRow("peso com quatro casas")
-            << "sCurrencyEdit9"
-            << "1,2345" << QString::fromUtf8("\"Peso Bruto\" aceita até 3 casas decimais: \"1,2345\".");
+            << NomesPaginaCabecalho::transportadora::PesoBruto << "1,2345"
+            << QString::fromUtf8("\"Peso Bruto\" aceita até 3 casas decimais: \"1,2345\".");
     }
     void recusas()
     {
@@ -263,14 +261,14 @@ private slots:
             QCOMPARE(j.texto(edit), digitado);
             return;
         }
-        if (campo != QLatin1String("sCurrencyEdit9")) {
+        if (campo != QString::fromLatin1(NomesPaginaCabecalho::transportadora::PesoBruto)) {
             QVERIFY2(j.mensagens().join('\n').contains(mensagem), qPrintable(j.mensagens().join('\n')));
             QCOMPARE(j.itens()->topLevelItemCount(), 0);
             return;
         }
         QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join(QLatin1Char('\n'))));
         j.aba(4);
-        j.digitar("sEdit94", QStringLiteral("3"));
+        j.digitar(NomesPaginaCabecalho::transportadora::Quantidade, QStringLiteral("3"));
         j.digitar(nome.constData(), digitado);
         QVERIFY(j.pagarESalvar().isEmpty());
         QVERIFY2(j.mensagens().join('\n').contains(mensagem), qPrintable(j.mensagens().join('\n')));

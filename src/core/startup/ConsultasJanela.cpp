@@ -14,7 +14,7 @@ const char *const SqlCancel = "select * from EVENTO_NFE where TP_EVENTO = '11011
 
 } // namespace
 
-ConsultasJanela::ConsultasJanela(TDM1 *dm)
+ConsultasJanela::ConsultasJanela(TDM1 *dm) : m_dm(dm)
 {
     struct Definicao {
         const char *nome;
@@ -61,6 +61,16 @@ ConsultasJanela::ConsultasJanela(TDM1 *dm)
     apagarCopiasAntigas(programFolder());
     if (dm)
         IBScript1 = std::make_unique<IBScript>(dm->IBDatabase1);
+}
+
+IBDatabase *ConsultasJanela::banco() const
+{
+    return m_dm ? &m_dm->IBDatabase1 : nullptr;
+}
+
+IBTransaction *ConsultasJanela::transacao() const
+{
+    return m_dm ? &m_dm->IBTransaction1 : nullptr;
 }
 
 ConsultasJanela::~ConsultasJanela() = default;

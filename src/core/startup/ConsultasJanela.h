@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+class IBDatabase;
 class IBScript;
+class IBTransaction;
 class TDM1;
 struct BuscasCadastro;
 
@@ -26,6 +28,10 @@ public:
     ~ConsultasJanela();
     ConsultasJanela(const ConsultasJanela &) = delete;
     ConsultasJanela &operator=(const ConsultasJanela &) = delete;
+
+    // The data module's connection and transaction the queries run on (null without one).
+    IBDatabase *banco() const;
+    IBTransaction *transacao() const;
 
     // Registers.
     IBQuery qryEmitente, qryCliente, qryProdutos, qryEmiNfe, qryCliNfe, qryTransportadoraNFE, qryProNfe,
@@ -70,4 +76,5 @@ private:
         IBQuery *consulta;
     };
     std::vector<Entrada> m_todas;
+    TDM1 *m_dm;
 };

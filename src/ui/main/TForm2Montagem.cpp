@@ -162,15 +162,15 @@ void TForm2::montarJanela()
     m_itens = new PaginaItens(this, m_nfe);
     m_cobranca = new PaginaCobranca(this, m_nfe);
     m_importacao = new PaginaDeclaracoesImportacao(this, m_nfe);
-    m_cabecalho = new PaginaCabecalho(this, m_nfe);
-    m_listaNotas = new ListaNotas(this, m_nfe, m_cabecalho);
+    m_cabecalho = new PaginaCabecalho(this, m_nfe, *m_consultas);
+    m_listaNotas = new ListaNotas(this, m_nfe, m_cabecalho, *m_consultas);
     m_config = new PaginaConfiguracoes(this, sPageControl2, *m_consultas);
     m_eventos = new PaginaEventos(this, *m_consultas, m_nfe);
     m_transmissao = new PaginaTransmissao(this, *m_consultas, m_nfe, m_eventos);
     new PaginaInutilizacao(this, *m_consultas, m_config, m_nfe);
-    m_comandosNota = new ComandosNota(this, m_nfe, m_eventos);
+    m_comandosNota = new ComandosNota(this, m_nfe, m_eventos, *m_consultas);
     m_atualizacao = new ComandosAtualizacao(this, m_config);
-    m_importarXml = new ComandoImportarXml(this);
+    m_importarXml = new ComandoImportarXml(this, *m_consultas);
     sPageControl2->tabBar()->setVisible(false);
     // A hidden tab bar taking the focus would hold Tab where it is: the
     // window would pass the focus to it, and nothing can focus it.

@@ -69,7 +69,7 @@ bool BuscasItem::ligadas() const
 
 bool BuscasItem::naPaginaDeProdutos() const
 {
-    return m_janela->paginaAtual() == TForm2::PaginaNFe_ && m_nfe->sPageControl3->currentIndex() == SubPaginaProdutos;
+    return m_janela->paginaAtual() == TForm2::PaginaNFe_ && m_nfe->indiceSubPagina() == SubPaginaProdutos;
 }
 
 void BuscasItem::posicionarProdutos()

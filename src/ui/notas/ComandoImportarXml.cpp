@@ -3,7 +3,6 @@
 #include "core/notas/PartesNota.h"
 #include "core/settings/Configuracoes.h"
 #include "core/startup/ConsultasJanela.h"
-#include "core/startup/TDM1.h"
 #include "importacao/ImportacaoNFe.h"
 #include "platform/db/IBQuery.h"
 #include "platform/ini/IniFile.h"
@@ -21,7 +20,10 @@ namespace {
 constexpr const char *ChavePasta = "PastaImportacao";
 } // namespace
 
-ComandoImportarXml::ComandoImportarXml(TForm2 *janela) : QObject(janela), m_janela(janela) {}
+ComandoImportarXml::ComandoImportarXml(TForm2 *janela, ConsultasJanela &consultas)
+    : QObject(janela), m_janela(janela), m_consultas(consultas)
+{
+}
 
 int ComandoImportarXml::importar()
 {
@@ -68,13 +70,13 @@ int ComandoImportarXml::executar()
     if (dados.idDest == 3)
         dialogs().showMessage(QString::fromUtf8("Os campos de IMPORTAÇÃO devem ser preenchidos manualmente após o "
                                                 "salvamento da nota."));
-    const ResultadoImportacao r = AplicarImportacaoNFe(DM1->IBDatabase1, std::move(dados), pasta, ambiente);
+    const ResultadoImportacao r = AplicarImportacaoNFe(*m_consultas.banco(), std::move(dados), pasta, ambiente);
     m_ultima = r.codPedidos;
 
     m_janela->mostrarPagina(TForm2::PaginaNFe_);
     // The list read again with the new invoice selected, which loads it into
     // the header pages and its lists.
-    IBQuery &pedidos = m_janela->consultas().QryPedidos;
+    IBQuery &pedidos = m_consultas.QryPedidos;
     if (pedidos.Transaction()) {
         pedidos.Close();
         pedidos.Open();
@@ -82,7 +84,7 @@ int ComandoImportarXml::executar()
     if (ListaNotas *lista = m_janela->listaNotas())
         lista->reabrir(r.codPedidos);
     if (!m_janela->listaNotas() || m_janela->listaNotas()->codigoSelecionado() != r.codPedidos)
-        Notas::CarregarPartes(DM1->IBTransaction1, r.codPedidos, m_janela->partesDaNota());
+        Notas::CarregarPartes(*m_consultas.transacao(), r.codPedidos, m_janela->partesDaNota());
     // Where the issuer came from, and what the invoice's NF-e will not have of the file.
     if (const QString aviso = AvisoImportacao(r); !aviso.isEmpty()) {
         const QStringList itens = ItensAvisoImportacao(r);

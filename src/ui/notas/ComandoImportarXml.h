@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class ConsultasJanela;
 class TForm2;
 
 // "Importar XML" (btnAbrir): an NF-e file chosen by the user becomes a stored
@@ -12,7 +13,7 @@ class TForm2;
 class ComandoImportarXml : public QObject {
     Q_OBJECT
 public:
-    explicit ComandoImportarXml(TForm2 *janela);
+    ComandoImportarXml(TForm2 *janela, ConsultasJanela &consultas);
 
     // The command; public so tests reach it without the button. Returns the
     // key of the stored invoice, 0 when nothing was imported (cancelled or
@@ -29,5 +30,6 @@ private:
     QString escolherArquivo();
 
     TForm2 *m_janela;
+    ConsultasJanela &m_consultas;
     int m_ultima = 0;
 };

@@ -14,6 +14,7 @@
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
 #include "ui/notas/ListaNotas.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaEventos.h"
 #include "ui/notas/PaginaNFe.h"
 
@@ -41,24 +42,20 @@ bool perguntar(const QString &pergunta)
 
 } // namespace
 
-ComandosNota::ComandosNota(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *eventos)
-    : QObject(janela), m_janela(janela), m_nfe(nfe), m_eventos(eventos)
+ComandosNota::ComandosNota(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *eventos, ConsultasJanela &consultas)
+    : QObject(janela), m_janela(janela), m_nfe(nfe), m_eventos(eventos), m_consultas(consultas)
 {
     setObjectName(QStringLiteral("ComandosNota"));
-    QTableView *grade = nfe->sDBGrid1;
-    const auto item = [this, grade](const char *nome, const char *texto, void (ComandosNota::*handler)()) {
-        auto *a = new QAction(t(texto), grade);
-        a->setObjectName(QLatin1String(nome));
-        grade->addAction(a);
+    QTableView *grade = nfe->gradeNotas();
+    const auto item = [this, nfe](const char *nome, const char *texto, void (ComandosNota::*handler)()) {
+        QAction *a = nfe->novoItemLista(t(texto), nome);
         connect(a, &QAction::triggered, this, [this, handler] { protegido([&] { (this->*handler)(); }); });
         return a;
     };
-    E3 = item("E3", "Enviar por E-mail", &ComandosNota::E3Click);
-    E6 = item("E6", "Exportar XML", &ComandosNota::E6Click);
-    D1 = item("D1", "Duplicar Nota", &ComandosNota::D1Click);
-    D2 = item("D2", "Deletar Nota", &ComandosNota::D2Click);
-    if (grade->contextMenuPolicy() == Qt::DefaultContextMenu)
-        grade->setContextMenuPolicy(Qt::ActionsContextMenu);
+    E3 = item(NomesPaginaNFe::menu::EnviarEmail, "Enviar por E-mail", &ComandosNota::E3Click);
+    E6 = item(NomesPaginaNFe::menu::ExportarXml, "Exportar XML", &ComandosNota::E6Click);
+    D1 = item(NomesPaginaNFe::menu::Duplicar, "Duplicar Nota", &ComandosNota::D1Click);
+    D2 = item(NomesPaginaNFe::menu::Deletar, "Deletar Nota", &ComandosNota::D2Click);
     // The pop-up menu opens from the grid or from its viewport.
     grade->installEventFilter(this);
     grade->viewport()->installEventFilter(this);
@@ -67,14 +64,15 @@ ComandosNota::ComandosNota(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *evento
 
 bool ComandosNota::eventFilter(QObject *objeto, QEvent *evento)
 {
-    if (evento->type() == QEvent::ContextMenu && (objeto == m_nfe->sDBGrid1 || objeto == m_nfe->sDBGrid1->viewport()))
+    if (evento->type() == QEvent::ContextMenu &&
+        (objeto == m_nfe->gradeNotas() || objeto == m_nfe->gradeNotas()->viewport()))
         protegido([&] { atualizarEstados(); });
     return QObject::eventFilter(objeto, evento);
 }
 
 void ComandosNota::atualizarEstados()
 {
-    IBQuery &pedidos = m_janela->consultas().QryPedidos;
+    IBQuery &pedidos = m_consultas.QryPedidos;
     if (!pedidos.Active() || pedidos.Eof() || pedidos.IsEmpty()) {
         aplicarEstados(EstadoComandos{}, false);
         return;
@@ -113,7 +111,7 @@ void ComandosNota::sBitBtn4Click()
             protegido([&] { janela->recarregarNota(0); });
         }
     } aoFim{m_janela};
-    switch (m_nfe->sPageControl3->currentIndex()) {
+    switch (m_nfe->indiceSubPagina()) {
     case IndiceCarta:
         if (perguntar(t("Deseja imprimir Carta de Correção?")))
             m_eventos->ImprimirCarta();

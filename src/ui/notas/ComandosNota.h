@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class ConsultasJanela;
 class QAction;
 class PaginaEventos;
 class PaginaNFe;
@@ -17,14 +18,12 @@ struct EstadoComandos;
 class ComandosNota : public QObject {
     Q_OBJECT
 public:
-    ComandosNota(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *eventos);
+    ComandosNota(TForm2 *janela, PaginaNFe *nfe, PaginaEventos *eventos, ConsultasJanela &consultas);
 
     // The pop-up items by the selected invoice's command states; runs before
     // the pop-up menu opens, and may be called whenever the selection changes.
     void atualizarEstados();
     void aplicarEstados(const EstadoComandos &estado, bool temNota);
-
-    QAction *E3, *E6, *D1, *D2;
 
 public slots:
     void sBitBtn4Click();
@@ -41,7 +40,10 @@ private:
     // QryPedidos closed and opened again, and the list read again.
     void recarregarLista();
 
+    // The list's pop-up items.
+    QAction *E3, *E6, *D1, *D2;
     TForm2 *m_janela;
     PaginaNFe *m_nfe;
     PaginaEventos *m_eventos;
+    ConsultasJanela &m_consultas;
 };

@@ -7,6 +7,8 @@
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
 #include "ui/notas/ModeloListaNotas.h"
+#include "ui/notas/NomesPaginaInutilizacao.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaCabecalho.h"
 #include "ui/notas/PaginaNFe.h"
 #include "ui/notas/TFormPesquisa.h"
@@ -27,12 +29,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalho)
-    : QObject(janela), m_janela(janela), m_nfe(nfe), m_cabecalho(cabecalho)
+ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalho, ConsultasJanela &consultas)
+    : QObject(janela), m_janela(janela), m_nfe(nfe), m_cabecalho(cabecalho), m_consultas(consultas)
 {
     setObjectName(QStringLiteral("ListaNotas"));
-    QTableView *grade = nfe->sDBGrid1;
-    modelo = new ModeloListaNotas(janela->consultas().QryPedidos, this);
+    QTableView *grade = nfe->gradeNotas();
+    modelo = new ModeloListaNotas(consultas.QryPedidos, this);
     grade->setModel(modelo);
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(8);
@@ -62,16 +64,18 @@ ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalh
     // so no group operation of the record commands may disable them (the
     // issuer page's group 0 used to take them along).
     auto *barra = new QHBoxLayout;
-    sBitBtn11 = nomear(new QPushButton(QStringLiteral("Pesquisar"), nfe->sTabNFe), "sBitBtn11");
+    sBitBtn11 =
+        nomear(new QPushButton(QStringLiteral("Pesquisar"), grade->parentWidget()), NomesPaginaNFe::filtros::Pesquisar);
     sBitBtn11->setToolTip(QStringLiteral("Pesquisar Nota"));
-    sBitBtn9 = nomear(new QPushButton(QStringLiteral("Limpar Filtros"), nfe->sTabNFe), "sBitBtn9");
+    sBitBtn9 = nomear(new QPushButton(QStringLiteral("Limpar Filtros"), grade->parentWidget()),
+                      NomesPaginaNFe::filtros::LimparFiltros);
     sBitBtn9->setToolTip(QStringLiteral("Limpar Filtros"));
     for (QPushButton *b : {sBitBtn11, sBitBtn9}) {
         b->setAutoDefault(false);
         barra->addWidget(b);
     }
     barra->addStretch();
-    static_cast<QVBoxLayout *>(nfe->sTabNFe->layout())->insertLayout(0, barra);
+    nfe->colocarAcimaDaLista(barra);
 
     connect(grade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { protegido([&] { selecaoMudou(); }); });
@@ -84,7 +88,7 @@ ListaNotas::ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalh
 
 void ListaNotas::reabrirConsulta(int codPedidos)
 {
-    IBQuery &q = m_janela->consultas().QryPedidos;
+    IBQuery &q = m_consultas.QryPedidos;
     if (!q.Transaction())
         return;
     q.Close();
@@ -96,7 +100,7 @@ ListaNotas::~ListaNotas() = default;
 
 int ListaNotas::codigoSelecionado() const
 {
-    const QModelIndex atual = m_nfe->sDBGrid1->currentIndex();
+    const QModelIndex atual = m_nfe->gradeNotas()->currentIndex();
     return atual.isValid() ? modelo->codPedidos(atual.row()) : 0;
 }
 
@@ -110,7 +114,7 @@ void ListaNotas::reabrir(int codPedidos)
             linha = i;
             break;
         }
-    QTableView *grade = m_nfe->sDBGrid1;
+    QTableView *grade = m_nfe->gradeNotas();
     if (linha >= 0)
         grade->setCurrentIndex(modelo->index(linha, ModeloListaNotas::NumNf));
     m_recarregando = false;
@@ -127,7 +131,7 @@ void ListaNotas::semNota()
         return;
     // No row, no invoice: the pages keep nothing of the last one shown and
     // no command acts on it.
-    m_nfe->sPanel30->setVisible(false);
+    m_nfe->esconderRetorno();
     m_cabecalho->esvaziar();
     aplicar(EstadoComandos{});
     m_nfe->esconderAbasEventos();
@@ -136,7 +140,7 @@ void ListaNotas::semNota()
 
 void ListaNotas::mostrarNota(int codPedidos)
 {
-    IBQuery &q = m_janela->consultas().QryPedidos;
+    IBQuery &q = m_consultas.QryPedidos;
     if (!q.Transaction())
         return;
     q.Close();
@@ -152,11 +156,11 @@ void ListaNotas::selecaoMudou()
 {
     if (m_recarregando)
         return;
-    const QModelIndex atual = m_nfe->sDBGrid1->currentIndex();
+    const QModelIndex atual = m_nfe->gradeNotas()->currentIndex();
     if (!atual.isValid())
         return;
     modelo->posicionar(atual.row());
-    m_janela->consultas().atualizarEventosDoPedido();
+    m_consultas.atualizarEventosDoPedido();
     // An invoice being entered stays on the pages.
     if (m_janela->editandoRegistro())
         return;
@@ -178,8 +182,10 @@ void ListaNotas::aplicar(const EstadoComandos &e)
     barra.cartaCorrecao = e.cartaCorrecao;
     barra.cancelamento = e.cancelamento;
     emit estadoComandosAlterado(barra);
-    const std::pair<const char *, bool> itens[] = {
-        {"D2", e.deletar}, {"E3", e.enviarEmail}, {"I1", e.inutilizar}, {"E6", e.exportarXml}};
+    const std::pair<const char *, bool> itens[] = {{NomesPaginaNFe::menu::Deletar, e.deletar},
+                                                   {NomesPaginaNFe::menu::EnviarEmail, e.enviarEmail},
+                                                   {NomesPaginaInutilizacao::InutilizarNota, e.inutilizar},
+                                                   {NomesPaginaNFe::menu::ExportarXml, e.exportarXml}};
     for (const auto &[nome, ligado] : itens)
         if (auto *a = m_janela->findChild<QAction *>(QLatin1String(nome)))
             a->setEnabled(ligado);
@@ -187,12 +193,12 @@ void ListaNotas::aplicar(const EstadoComandos &e)
 
 void ListaNotas::MostrarNotas()
 {
-    const QModelIndex atual = m_nfe->sDBGrid1->currentIndex();
+    const QModelIndex atual = m_nfe->gradeNotas()->currentIndex();
     if (!atual.isValid())
         return;
     const int linha = atual.row();
     modelo->posicionar(linha);
-    m_nfe->sPanel30->setVisible(false);
+    m_nfe->esconderRetorno();
     for (const char *nome : {"sListView3", "sListView4"})
         if (auto *l = m_janela->findChild<QTreeWidget *>(QLatin1String(nome)))
             l->clear();
@@ -204,19 +210,19 @@ void ListaNotas::MostrarNotas()
                                                 SqlText::toText(modelo->valor(linha, "NOME_DESTINATARIO"))));
 
     // Event sub-pages: the correction letters sent, the cancellation.
-    IBQuery &eventos = m_janela->consultas().qryCarta_Pesquisa;
+    IBQuery &eventos = m_consultas.qryCarta_Pesquisa;
     eventos.Close();
     eventos.setSQL(u"select COD_PEDIDOS, TP_EVENTO FROM EVENTO_NFE WHERE COD_PEDIDOS = :COD_PEDIDOS and "
                    u"TP_EVENTO = '110110'");
     eventos.ParamByName(u"COD_PEDIDOS").AsInteger(cod);
     eventos.Open();
-    m_nfe->sPageControl3->setTabVisible(9, !eventos.IsEmpty());
-    m_nfe->sPageControl3->setTabVisible(10, notaCancelada(SqlText::toText(modelo->valor(linha, "SITUACAO_NF"))));
+    m_nfe->mostrarAba(9, !eventos.IsEmpty());
+    m_nfe->mostrarAba(10, notaCancelada(SqlText::toText(modelo->valor(linha, "SITUACAO_NF"))));
 }
 
 void ListaNotas::sDBGrid1MouseDown()
 {
-    const QModelIndex atual = m_nfe->sDBGrid1->currentIndex();
+    const QModelIndex atual = m_nfe->gradeNotas()->currentIndex();
     if (!atual.isValid() || m_janela->modo() != TForm2::Modo::Browse)
         return;
     aplicar(estadoDaLinha(atual.row()));
@@ -224,7 +230,7 @@ void ListaNotas::sDBGrid1MouseDown()
 
 void ListaNotas::sBitBtn9Click()
 {
-    Notas::listarTodas(m_janela->consultas().QryPedidos);
+    Notas::listarTodas(m_consultas.QryPedidos);
     reabrir(0);
 }
 
@@ -241,6 +247,6 @@ void ListaNotas::sBitBtn11Click()
 
 void ListaNotas::filtrar(int tipo, const QString &texto, const QDate &data)
 {
-    Notas::filtrarNotas(m_janela->consultas().QryPedidos, Notas::FiltroNotas(tipo), texto, data);
+    Notas::filtrarNotas(m_consultas.QryPedidos, Notas::FiltroNotas(tipo), texto, data);
     reabrir(0);
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <memory>
 
+class ConsultasJanela;
 class ModeloListaNotas;
 class PaginaCabecalho;
 class PaginaNFe;
@@ -21,15 +22,14 @@ class TForm2;
 class ListaNotas : public QObject {
     Q_OBJECT
 public:
-    ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalho);
+    ListaNotas(TForm2 *janela, PaginaNFe *nfe, PaginaCabecalho *cabecalho, ConsultasJanela &consultas);
     // Rows the list always has room for, however small the screen.
     static constexpr int LinhasVisiveis = 8;
     ~ListaNotas() override;
 
     ModeloListaNotas *modelo;
-    QPushButton *sBitBtn9;  // "Limpar Filtros"
-    QPushButton *sBitBtn11; // "Pesquisar Nota"
-    TFormPesquisa *FormPesquisa = nullptr;
+    // The search popup, once it has been opened (null before).
+    TFormPesquisa *formPesquisa() const { return FormPesquisa; }
 
     // Reads QryPedidos again (after it was opened or reopened) and selects
     // the invoice `codPedidos` when the list shows it, else the first row;
@@ -66,9 +66,13 @@ private:
     EstadoComandos estadoDaLinha(int linha) const;
     void filtrar(int tipo, const QString &texto, const QDate &data);
 
+    QPushButton *sBitBtn9;  // "Limpar Filtros"
+    QPushButton *sBitBtn11; // "Pesquisar Nota"
+    TFormPesquisa *FormPesquisa = nullptr;
     TForm2 *m_janela;
     PaginaNFe *m_nfe;
     PaginaCabecalho *m_cabecalho;
+    ConsultasJanela &m_consultas;
     bool m_recarregando = false;
     std::unique_ptr<TFormPesquisa> m_pesquisa;
 };

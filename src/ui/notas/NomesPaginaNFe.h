@@ -62,4 +62,28 @@ inline constexpr auto ReferenciaProduto = "sEdit22"; // "Referência"
 inline constexpr auto DescricaoProduto = "sEdit31";  // "Descrição"
 } // namespace buscas
 
+// The invoice list's buttons, above it (ListaNotas).
+namespace filtros {
+inline constexpr auto Pesquisar = "sBitBtn11";    // "Pesquisar" ("Pesquisar Nota")
+inline constexpr auto LimparFiltros = "sBitBtn9"; // "Limpar Filtros"
+} // namespace filtros
+
+// The invoice list's pop-up items (ComandosNota); "Inutilizar Nota" is the
+// voiding page's (NomesPaginaInutilizacao).
+namespace menu {
+inline constexpr auto EnviarEmail = "E3"; // "Enviar por E-mail"
+inline constexpr auto ExportarXml = "E6"; // "Exportar XML"
+inline constexpr auto Duplicar = "D1";    // "Duplicar Nota"
+inline constexpr auto Deletar = "D2";     // "Deletar Nota"
+} // namespace menu
+
+// The invoice list's search popup (TFormPesquisa, "FormPesquisa").
+namespace pesquisa {
+inline constexpr auto Painel = "sPanel41";
+inline constexpr auto Tipo = "sRadioGroup3";    // "Filtros": "Número NF-e", "Destinatário", "Data"
+inline constexpr auto Rotulo = "sLabel79";      // the input's caption
+inline constexpr auto Texto = "sEdit111";       // number or recipient
+inline constexpr auto Data = "DateTimePicker1"; // date of issue
+} // namespace pesquisa
+
 } // namespace NomesPaginaNFe

@@ -11,7 +11,6 @@
 #include "core/settings/Configuracoes.h"
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
-#include "core/startup/TDM1.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/Clock.h"
@@ -23,6 +22,10 @@
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/NomesPaginaCabecalho.h"
+#include "ui/notas/NomesPaginaCobranca.h"
+#include "ui/notas/NomesPaginaItens.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaCobranca.h"
 #include "ui/notas/PaginaItens.h"
 #include "ui/notas/PaginaNFe.h"
@@ -50,6 +53,8 @@
 #include <algorithm>
 #include <optional>
 #include <tuple>
+
+using namespace NomesPaginaCabecalho;
 
 namespace {
 
@@ -89,53 +94,53 @@ const std::vector<Ligacao> &ligacoes()
 {
     using namespace Notas;
     static const std::vector<Ligacao> l = {
-        {"MODELO_NF", "sEdit60", Tipo::Texto},
-        {"SERIE_NF", "sEdit61", Tipo::Texto},
-        {"NUM_NF", "sEdit62", Tipo::Texto},
-        {"TP_NF", "sComboBox11", Tipo::Posicao},
-        {"TIPO_EMIS_NFE", "sComboBox13", Tipo::Posicao, codigoFormaEmissao, posicaoFormaEmissao},
-        {"FIN_NFE", "sComboBox14", Tipo::Posicao},
-        {"IDDEST", "sComboBox17", Tipo::Posicao},
-        {"INDFINAL", "sComboBox16", Tipo::Posicao},
-        {"INDPRESS", "sComboBox18", Tipo::Posicao, codigoPresenca, posicaoPresenca},
-        {"NATUREZA_OP", "sComboBox7", Tipo::TextoLista},
-        {"UF_EMITENTE_NFE", "sDBLookupComboBox1", Tipo::Chave},
-        {"COD_MUNFG", "sDBLookupComboBox12", Tipo::Chave},
-        {"AUTXML_CNPJCPF", "sEdit66", Tipo::Texto},
-        {"NOME_EMITENTE", "sEdit35", Tipo::Texto},
-        {"NOME_FANTASIA_EMITENTE", "sEdit36", Tipo::Texto},
-        {"CNPJ_EMITENTE", "sEdit41", Tipo::Texto},
-        {"IE_EMITENTE", "sEdit37", Tipo::Texto},
-        {"IM_EMITENTE", "sEdit38", Tipo::Texto},
-        {"CNAE_EMITENTE", "sEdit40", Tipo::Texto},
-        {"FONE_EMITENTE", "sEdit47", Tipo::Texto},
-        {"EMAIL_EMITENTE", "sEdit73", Tipo::Texto},
-        {"CRT_EMITENTE", "sComboBox6", Tipo::Posicao},
-        {"NOME_DESTINATARIO", "sEdit49", Tipo::Texto},
-        {"CNPJ_DESTINATARIO", "sEdit48", Tipo::Texto},
-        {"IE_DESTINATARIO", "sEdit51", Tipo::Texto},
-        {"FONE_DESTINATARIO", "sEdit52", Tipo::Texto},
-        {"EMAIL_DESTINATARIO", "sEdit50", Tipo::Texto},
-        {"INDIE_DESTINATARIO", "sComboBox22", Tipo::Posicao, codigoIndicadorIE, posicaoIndicadorIE},
-        {"TRANSP_FRETE_CONTA", "sComboBox2", Tipo::Posicao, codigoFrete, posicaoFrete},
-        {"TRANSP_NOME", "sEdit89", Tipo::Texto},
-        {"TRANSP_CNPJ_CPF", "sEdit102", Tipo::Texto},
-        {"TRANSP_IE", "sEdit101", Tipo::Texto},
-        {"TRANSP_ENDER", "sEdit93", Tipo::Texto},
-        {"TRANSP_MUNICIPIO", "sEdit98", Tipo::Texto},
-        {"TRANSP_UF", "sComboBox4", Tipo::TextoLista},
-        {"TRANSP_PLACA_VEICULO", "sEdit97", Tipo::Texto},
-        {"TRANSP_UF_VEICULO", "sComboBox3", Tipo::TextoLista},
-        {"TRANSP_REBOQUE_P1", "sEdit122", Tipo::Texto},
-        {"TRANSP_UF_P1", "sComboBox28", Tipo::TextoLista},
-        {"TRANSP_REBOQUE_P2", "sEdit123", Tipo::Texto},
-        {"TRANSP_UF_P2", "sComboBox27", Tipo::TextoLista},
-        {"TRANSP_QNT", "sEdit94", Tipo::Inteiro, identidade, identidade, true},
-        {"TRANSP_ESPECIE", "sEdit96", Tipo::Texto},
-        {"TRANSP_MARCA", "sEdit95", Tipo::Texto},
-        {"TRANSP_NRO", "sEdit99", Tipo::Texto},
-        {"TRANSP_PESO_B", "sCurrencyEdit9", Tipo::Moeda},
-        {"TRANSP_PESO_L", "sCurrencyEdit10", Tipo::Moeda},
+        {"MODELO_NF", nota::Modelo, Tipo::Texto},
+        {"SERIE_NF", nota::Serie, Tipo::Texto},
+        {"NUM_NF", nota::Numero, Tipo::Texto},
+        {"TP_NF", nota::TipoDocumento, Tipo::Posicao},
+        {"TIPO_EMIS_NFE", nota::FormaEmissao, Tipo::Posicao, codigoFormaEmissao, posicaoFormaEmissao},
+        {"FIN_NFE", nota::Finalidade, Tipo::Posicao},
+        {"IDDEST", nota::Destino, Tipo::Posicao},
+        {"INDFINAL", nota::ConsumidorFinal, Tipo::Posicao},
+        {"INDPRESS", nota::Atendimento, Tipo::Posicao, codigoPresenca, posicaoPresenca},
+        {"NATUREZA_OP", nota::Natureza, Tipo::TextoLista},
+        {"UF_EMITENTE_NFE", nota::Uf, Tipo::Chave},
+        {"COD_MUNFG", nota::MunicipioOcorrencia, Tipo::Chave},
+        {"AUTXML_CNPJCPF", nota::AutorizadoDownload, Tipo::Texto},
+        {"NOME_EMITENTE", NomesPaginaNFe::buscas::Emitente, Tipo::Texto},
+        {"NOME_FANTASIA_EMITENTE", emitente::Fantasia, Tipo::Texto},
+        {"CNPJ_EMITENTE", emitente::Cnpj, Tipo::Texto},
+        {"IE_EMITENTE", emitente::InscricaoEstadual, Tipo::Texto},
+        {"IM_EMITENTE", emitente::InscricaoMunicipal, Tipo::Texto},
+        {"CNAE_EMITENTE", emitente::Cnae, Tipo::Texto},
+        {"FONE_EMITENTE", emitente::Telefone, Tipo::Texto},
+        {"EMAIL_EMITENTE", emitente::Email, Tipo::Texto},
+        {"CRT_EMITENTE", emitente::Regime, Tipo::Posicao},
+        {"NOME_DESTINATARIO", NomesPaginaNFe::buscas::Cliente, Tipo::Texto},
+        {"CNPJ_DESTINATARIO", cliente::Documento, Tipo::Texto},
+        {"IE_DESTINATARIO", cliente::InscricaoEstadual, Tipo::Texto},
+        {"FONE_DESTINATARIO", cliente::Telefone, Tipo::Texto},
+        {"EMAIL_DESTINATARIO", cliente::Email, Tipo::Texto},
+        {"INDIE_DESTINATARIO", cliente::IndicadorIE, Tipo::Posicao, codigoIndicadorIE, posicaoIndicadorIE},
+        {"TRANSP_FRETE_CONTA", nota::Frete, Tipo::Posicao, codigoFrete, posicaoFrete},
+        {"TRANSP_NOME", NomesPaginaNFe::buscas::Transportadora, Tipo::Texto},
+        {"TRANSP_CNPJ_CPF", transportadora::Documento, Tipo::Texto},
+        {"TRANSP_IE", transportadora::InscricaoEstadual, Tipo::Texto},
+        {"TRANSP_ENDER", transportadora::Endereco, Tipo::Texto},
+        {"TRANSP_MUNICIPIO", transportadora::Municipio, Tipo::Texto},
+        {"TRANSP_UF", transportadora::Uf, Tipo::TextoLista},
+        {"TRANSP_PLACA_VEICULO", transportadora::Placa, Tipo::Texto},
+        {"TRANSP_UF_VEICULO", transportadora::UfPlaca, Tipo::TextoLista},
+        {"TRANSP_REBOQUE_P1", transportadora::Reboque1, Tipo::Texto},
+        {"TRANSP_UF_P1", transportadora::UfReboque1, Tipo::TextoLista},
+        {"TRANSP_REBOQUE_P2", transportadora::Reboque2, Tipo::Texto},
+        {"TRANSP_UF_P2", transportadora::UfReboque2, Tipo::TextoLista},
+        {"TRANSP_QNT", transportadora::Quantidade, Tipo::Inteiro, identidade, identidade, true},
+        {"TRANSP_ESPECIE", transportadora::Especie, Tipo::Texto},
+        {"TRANSP_MARCA", transportadora::Marca, Tipo::Texto},
+        {"TRANSP_NRO", transportadora::NumeroVolumes, Tipo::Texto},
+        {"TRANSP_PESO_B", transportadora::PesoBruto, Tipo::Moeda},
+        {"TRANSP_PESO_L", transportadora::PesoLiquido, Tipo::Moeda},
         {"BASE_ICMS", "sCurrencyEdit20", Tipo::Moeda},
         {"VALOR_ICMS", "sCurrencyEdit18", Tipo::Moeda},
         {"BASE_ICMS_SUBST", "sCurrencyEdit24", Tipo::Moeda},
@@ -161,39 +166,39 @@ const std::vector<Ligacao> &ligacoes()
         {"VALOR_TOTALPRODUTO", "sCurrencyEdit11", Tipo::Moeda},
         {"VALOR_TOTALNF", "sCurrencyEdit12", Tipo::Moeda},
         {"VTOTTRIB", "sCurrencyEdit23", Tipo::Moeda},
-        {"VALOR_TROCO", "sCurrencyEdit39", Tipo::Moeda},
-        {"NUMERO_FATURA", "sEdit100", Tipo::Texto},
-        {"VALOR_ORIGINAL_FATURA", "sCurrencyEdit13", Tipo::Moeda},
-        {"VALOR_DESCONTO_FATURA", "sCurrencyEdit14", Tipo::Moeda},
-        {"VALOR_LIQUIDO_FATURA", "sCurrencyEdit15", Tipo::Moeda},
-        {"INFADFISCO", "sMemo1", Tipo::Memo},
-        {"INFO_COMPLEMENTAR", "sMemo2", Tipo::Memo},
+        {"VALOR_TROCO", pagamento::Troco, Tipo::Moeda},
+        {"NUMERO_FATURA", fatura::Numero, Tipo::Texto},
+        {"VALOR_ORIGINAL_FATURA", fatura::ValorOriginal, Tipo::Moeda},
+        {"VALOR_DESCONTO_FATURA", fatura::Desconto, Tipo::Moeda},
+        {"VALOR_LIQUIDO_FATURA", fatura::ValorLiquido, Tipo::Moeda},
+        {"INFADFISCO", adicionais::Fisco, Tipo::Memo},
+        {"INFO_COMPLEMENTAR", adicionais::Contribuinte, Tipo::Memo},
         // The pick-up place: the issuer page's address group.
-        {"CPFCNPJ_RETIRADA", "sEdit125", Tipo::Texto},
-        {"LOGRADOURO_RETIRADA", "sEdit42", Tipo::Texto},
-        {"NUMERO_RETIRADA", "sEdit44", Tipo::Texto},
-        {"COMPLEMENTO_RETIRADA", "sEdit43", Tipo::Texto},
-        {"BAIRRO_RETIRADA", "sEdit45", Tipo::Texto},
-        {"CEP_RETIRADA", "sEdit46", Tipo::Texto},
-        {"MUN_RETIRADA", "sDBLookupComboBox8", Tipo::TextoChave},
-        {"COD_MUN_RETIRADA", "sDBLookupComboBox8", Tipo::Chave},
-        {"UF_RETIRADA", "sDBLookupComboBox7", Tipo::TextoChave},
-        {"COD_UF_RETIRADA", "sDBLookupComboBox7", Tipo::Chave},
-        {"PAIS_RETIRADA", "sDBLookupComboBox6", Tipo::TextoChave},
-        {"COD_PAIS_RETIRADA", "sDBLookupComboBox6", Tipo::Chave},
+        {"CPFCNPJ_RETIRADA", retirada::Documento, Tipo::Texto},
+        {"LOGRADOURO_RETIRADA", retirada::Logradouro, Tipo::Texto},
+        {"NUMERO_RETIRADA", retirada::Numero, Tipo::Texto},
+        {"COMPLEMENTO_RETIRADA", retirada::Complemento, Tipo::Texto},
+        {"BAIRRO_RETIRADA", retirada::Bairro, Tipo::Texto},
+        {"CEP_RETIRADA", retirada::Cep, Tipo::Texto},
+        {"MUN_RETIRADA", retirada::Municipio, Tipo::TextoChave},
+        {"COD_MUN_RETIRADA", retirada::Municipio, Tipo::Chave},
+        {"UF_RETIRADA", retirada::Uf, Tipo::TextoChave},
+        {"COD_UF_RETIRADA", retirada::Uf, Tipo::Chave},
+        {"PAIS_RETIRADA", retirada::Pais, Tipo::TextoChave},
+        {"COD_PAIS_RETIRADA", retirada::Pais, Tipo::Chave},
         // The delivery place: the customer page's address group.
-        {"CPFCNPJ_ENTREGA", "sEdit124", Tipo::Texto},
-        {"LOGRADOURO_ENTREGA", "sEdit53", Tipo::Texto},
-        {"NUMERO_ENTREGA", "sEdit54", Tipo::Texto},
-        {"COMPLEMENTO_ENTREGA", "sEdit55", Tipo::Texto},
-        {"BAIRRO_ENTREGA", "sEdit56", Tipo::Texto},
-        {"CEP_ENTREGA", "sEdit57", Tipo::Texto},
-        {"MUN_ENTREGA", "sDBLookupComboBox9", Tipo::TextoChave},
-        {"COD_MUN_ENTREGA", "sDBLookupComboBox9", Tipo::Chave},
-        {"UF_ENTREGA", "sDBLookupComboBox11", Tipo::TextoChave},
-        {"COD_UF_ENTREGA", "sDBLookupComboBox11", Tipo::Chave},
-        {"PAIS_ENTREGA", "sDBLookupComboBox10", Tipo::TextoChave},
-        {"COD_PAIS_ENTREGA", "sDBLookupComboBox10", Tipo::Chave},
+        {"CPFCNPJ_ENTREGA", entrega::Documento, Tipo::Texto},
+        {"LOGRADOURO_ENTREGA", entrega::Logradouro, Tipo::Texto},
+        {"NUMERO_ENTREGA", entrega::Numero, Tipo::Texto},
+        {"COMPLEMENTO_ENTREGA", entrega::Complemento, Tipo::Texto},
+        {"BAIRRO_ENTREGA", entrega::Bairro, Tipo::Texto},
+        {"CEP_ENTREGA", entrega::Cep, Tipo::Texto},
+        {"MUN_ENTREGA", entrega::Municipio, Tipo::TextoChave},
+        {"COD_MUN_ENTREGA", entrega::Municipio, Tipo::Chave},
+        {"UF_ENTREGA", entrega::Uf, Tipo::TextoChave},
+        {"COD_UF_ENTREGA", entrega::Uf, Tipo::Chave},
+        {"PAIS_ENTREGA", entrega::Pais, Tipo::TextoChave},
+        {"COD_PAIS_ENTREGA", entrega::Pais, Tipo::Chave},
     };
     return l;
 }
@@ -201,8 +206,8 @@ const std::vector<Ligacao> &ligacoes()
 struct DataHora {
     const char *coluna, *data, *hora;
 };
-const DataHora DatasHoras[] = {{"DATAHORA_EMISSAO", "sDateEdit1", "sTimePicker1"},
-                               {"DATAHORA_SAIDAENTRADA", "sDateEdit2", "sTimePicker2"}};
+const DataHora DatasHoras[] = {{"DATAHORA_EMISSAO", nota::DataEmissao, nota::HoraEmissao},
+                               {"DATAHORA_SAIDAENTRADA", nota::DataSaida, nota::HoraSaida}};
 
 std::optional<int> inteiro(const SqlValue &v)
 {
@@ -225,34 +230,39 @@ bool vazio(const QLineEdit *e)
 
 } // namespace
 
-PaginaCabecalho::PaginaCabecalho(TForm2 *janela, PaginaNFe *nfe) : QObject(janela), m_janela(janela), m_nfe(nfe)
+PaginaCabecalho::PaginaCabecalho(TForm2 *janela, PaginaNFe *nfe, ConsultasJanela &consultas)
+    : QObject(janela), m_janela(janela), m_nfe(nfe), m_consultas(consultas)
 {
     setObjectName(QStringLiteral("PaginaCabecalho"));
     sEdit35 = nfe->sEdit35;
     sEdit49 = nfe->sEdit49;
     sEdit89 = nfe->sEdit89;
+    for (QLineEdit *e : {sEdit35, sEdit49, sEdit89})
+        m_controles.insert(e->objectName(), e);
     montarDadosNFe(nfe->subPagina(0));
     montarEmitente(nfe->subPagina(1));
     montarCliente(nfe->subPagina(2));
     montarTransportadora(nfe->subPagina(4));
     montarOutros(nfe);
 
-    listaEmitente = new ListaResultados(nfe->subPagina(1), "sPanel8", "DBGrid3", QStringLiteral("Emitente"),
+    listaEmitente = new ListaResultados(nfe->subPagina(1), emitente::Resultados, emitente::GradeResultados,
+                                        QStringLiteral("Emitente"),
                                         {{"NOME_CONTRIBUINTE", t("Nome/Razão Social"), 430},
                                          {"UF", QStringLiteral("UF"), 50},
                                          {"CGC", QStringLiteral("CNPJ"), 200}},
                                         "COD_SINTEGRA_INFO");
-    listaCliente = new ListaResultados(nfe->subPagina(2), "sPanel10", "DBGrid4", QStringLiteral("Cliente"),
-                                       {{"NOME", t("Nome/Razão Social"), 250},
-                                        {"UF", QStringLiteral("UF"), 50},
-                                        {"CGCCPF", QStringLiteral("CPF/CNPJ"), 150}},
-                                       "CODCLI");
-    listaTransportadora =
-        new ListaResultados(nfe->subPagina(4), "sPanel22", "DBGrid7", QStringLiteral("Transportadora"),
-                            {{"NOME", t("Nome/Razão Social"), 150},
+    listaCliente =
+        new ListaResultados(nfe->subPagina(2), cliente::Resultados, cliente::GradeResultados, QStringLiteral("Cliente"),
+                            {{"NOME", t("Nome/Razão Social"), 250},
                              {"UF", QStringLiteral("UF"), 50},
                              {"CGCCPF", QStringLiteral("CPF/CNPJ"), 150}},
                             "CODCLI");
+    listaTransportadora = new ListaResultados(nfe->subPagina(4), transportadora::Resultados,
+                                              transportadora::GradeResultados, QStringLiteral("Transportadora"),
+                                              {{"NOME", t("Nome/Razão Social"), 150},
+                                               {"UF", QStringLiteral("UF"), 50},
+                                               {"CGCCPF", QStringLiteral("CPF/CNPJ"), 150}},
+                                              "CODCLI");
 
     connect(sEdit35, &QLineEdit::textChanged, this, [this] { protegido([&] { sEdit35Change(); }); });
     connect(sEdit49, &QLineEdit::textChanged, this, [this] { protegido([&] { sEdit49Change(); }); });
@@ -286,11 +296,19 @@ PaginaCabecalho::PaginaCabecalho(TForm2 *janela, PaginaNFe *nfe) : QObject(janel
 
 // ------------------------------------------------------------------ the page as a record
 
+QWidget *PaginaCabecalho::controle(const char *nome) const
+{
+    if (QWidget *w = m_controles.value(QLatin1String(nome)))
+        return w;
+    // The totals of "Cálculo do Imposto" are the item page's.
+    return m_janela->findChild<QWidget *>(QLatin1String(nome));
+}
+
 CamposNota PaginaCabecalho::lerCabecalho() const
 {
     CamposNota c;
     for (const Ligacao &l : ligacoes()) {
-        QWidget *w = m_janela->findChild<QWidget *>(QLatin1String(l.controle));
+        QWidget *w = controle(l.controle);
         if (!w)
             continue;
         const QString coluna = QLatin1String(l.coluna);
@@ -339,8 +357,8 @@ CamposNota PaginaCabecalho::lerCabecalho() const
         c.insert(coluna, v);
     }
     for (const DataHora &d : DatasHoras) {
-        const auto *data = m_janela->findChild<QLineEdit *>(QLatin1String(d.data));
-        const auto *hora = m_janela->findChild<QLineEdit *>(QLatin1String(d.hora));
+        const auto *data = static_cast<QLineEdit *>(controle(d.data));
+        const auto *hora = static_cast<QLineEdit *>(controle(d.hora));
         c.insert(QLatin1String(d.coluna), data->text() + hora->text());
     }
     c.insert(QStringLiteral("END_RETIRADA_DIF"), qint64(sCheckBox3->isChecked() ? 1 : 0));
@@ -371,7 +389,7 @@ void PaginaCabecalho::mostrarCabecalho(const CamposNota &c)
     for (const Ligacao &l : ligacoes()) {
         if (!tem(l.coluna) || l.tipo == Tipo::TextoChave)
             continue;
-        QWidget *w = m_janela->findChild<QWidget *>(QLatin1String(l.controle));
+        QWidget *w = controle(l.controle);
         if (!w)
             continue;
         const SqlValue v = valor(l.coluna);
@@ -427,17 +445,27 @@ void PaginaCabecalho::mostrarCabecalho(const CamposNota &c)
             data = texto.left(10);
             hora = texto.mid(10).trimmed();
         }
-        m_janela->findChild<QLineEdit *>(QLatin1String(d.data))->setText(data);
-        m_janela->findChild<QLineEdit *>(QLatin1String(d.hora))->setText(hora);
+        static_cast<QLineEdit *>(controle(d.data))->setText(data);
+        static_cast<QLineEdit *>(controle(d.hora))->setText(hora);
     }
     m_carregando = antes;
+}
+
+int PaginaCabecalho::regimeTributario() const
+{
+    return sComboBox6->currentIndex();
+}
+
+void PaginaCabecalho::mostrarNaturezaOperacao(const QString &texto)
+{
+    sComboBox7->setCurrentText(texto);
 }
 
 // ------------------------------------------------------------------ lists of the lookups
 
 void PaginaCabecalho::encherListas()
 {
-    ConsultasJanela &c = m_janela->consultas();
+    ConsultasJanela &c = m_consultas;
     const auto encher = [](LookupComboBox *l, IBQuery &q, const char *chave, const char *texto) {
         if (l->count() == 0 && q.Active())
             encherLookup(l, q, chave, texto);
@@ -457,7 +485,7 @@ void PaginaCabecalho::encherListas()
 
 void PaginaCabecalho::municipiosDaOcorrencia()
 {
-    IBQuery &q = m_janela->consultas().qryMun_Nota;
+    IBQuery &q = m_consultas.qryMun_Nota;
     if (!q.Transaction())
         return;
     if (sDBLookupComboBox1->isNull()) {
@@ -491,7 +519,7 @@ void PaginaCabecalho::buscar(QLineEdit *edit, ListaResultados *lista, BuscaCadas
                     protegido([&] { buscar(edit, lista, busca, tipo, subPagina, largura); });
             });
         lista->carregar(r);
-        if (!r.vazio() && m_nfe->sPageControl3->currentIndex() == subPagina)
+        if (!r.vazio() && m_nfe->indiceSubPagina() == subPagina)
             lista->mostrar();
         else
             lista->esconder();
@@ -501,7 +529,7 @@ void PaginaCabecalho::buscar(QLineEdit *edit, ListaResultados *lista, BuscaCadas
 
 void PaginaCabecalho::sEdit35Change()
 {
-    buscar(sEdit35, listaEmitente, m_janela->consultas().buscas->emitentes, QString(), 1, sEdit35->width() + 200);
+    buscar(sEdit35, listaEmitente, m_consultas.buscas->emitentes, QString(), 1, sEdit35->width() + 200);
 }
 
 int PaginaCabecalho::larguraClientes() const
@@ -512,12 +540,12 @@ int PaginaCabecalho::larguraClientes() const
 
 void PaginaCabecalho::sEdit49Change()
 {
-    buscar(sEdit49, listaCliente, m_janela->consultas().buscas->clientes, QStringLiteral("C"), 2, larguraClientes());
+    buscar(sEdit49, listaCliente, m_consultas.buscas->clientes, QStringLiteral("C"), 2, larguraClientes());
 }
 
 void PaginaCabecalho::sEdit89Change()
 {
-    buscar(sEdit89, listaTransportadora, m_janela->consultas().buscas->clientes, QStringLiteral("T"), 4, 500);
+    buscar(sEdit89, listaTransportadora, m_consultas.buscas->clientes, QStringLiteral("T"), 4, 500);
 }
 
 bool PaginaCabecalho::teclaDeBusca(QObject *edit, int tecla)
@@ -573,7 +601,7 @@ void PaginaCabecalho::DBGrid7DblClick()
 
 bool PaginaCabecalho::escolherEmitente(int cod)
 {
-    IBQuery &q = m_janela->consultas().qryEmiNfe;
+    IBQuery &q = m_consultas.qryEmiNfe;
     Notas::posicionarEmitente(q, cod);
     if (cod == 0 || q.IsEmpty())
         return false;
@@ -610,7 +638,7 @@ bool PaginaCabecalho::escolherEmitente(int cod)
 
 bool PaginaCabecalho::escolherCliente(int cod)
 {
-    IBQuery &q = m_janela->consultas().qryCliNfe;
+    IBQuery &q = m_consultas.qryCliNfe;
     Notas::posicionarCliente(q, cod);
     if (cod == 0 || q.IsEmpty())
         return false;
@@ -642,7 +670,7 @@ bool PaginaCabecalho::escolherCliente(int cod)
 
 bool PaginaCabecalho::escolherTransportadora(int cod)
 {
-    IBQuery &q = m_janela->consultas().qryTransportadoraNFE;
+    IBQuery &q = m_consultas.qryTransportadoraNFE;
     Notas::posicionarTransportadora(q, cod);
     if (cod == 0 || q.IsEmpty())
         return false;
@@ -690,11 +718,9 @@ void PaginaCabecalho::HabilitaNovoNFE()
     sEdit35->setEnabled(m_janela->modo() != TForm2::Modo::Editar || sEdit62->text().trimmed().isEmpty());
     // The item form's searches and buttons, and the lists of items, payments,
     // billing and referenced documents, whose rows are corrected or removed there.
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             sEdit49, sEdit89, m_nfe->sEdit22, m_nfe->sEdit31, m_nfe->sButton1, m_nfe->sButton10, m_nfe->sListView1,
-             m_nfe->sListView2, m_nfe->sListView5, m_janela->paginaCobranca()->sListView10})
-        w->setEnabled(true);
-    if (auto *cartao = m_janela->findChild<QGroupBox *>(QStringLiteral("sGroupBox42")))
+    m_nfe->abrirEdicao();
+    m_janela->paginaCobranca()->sListView10->setEnabled(true);
+    if (auto *cartao = m_janela->findChild<QGroupBox *>(QLatin1String(NomesPaginaCobranca::pagamento::Cartao)))
         cartao->setEnabled(false);
     m_janela->ligarBuscasNota(true);
 }
@@ -712,8 +738,8 @@ void PaginaCabecalho::NovoNfe()
 {
     const IniFile ini(CreateIniFile());
     const QString autorizado = Config::lerTexto(ini, Config::NFe, "CPFCNPJ_Autorizacao");
-    m_nfe->sPageControl3->setTabVisible(9, false);
-    m_nfe->sPageControl3->setTabVisible(10, false);
+    m_nfe->mostrarAba(9, false);
+    m_nfe->mostrarAba(10, false);
 
     m_carregando = true;
     if (PaginaItens *itens = m_janela->paginaItens())
@@ -732,12 +758,13 @@ void PaginaCabecalho::NovoNfe()
         e->setText(agoraMesmo.date().toString(QStringLiteral("dd/MM/yyyy")));
     for (QLineEdit *e : {sTimePicker1, sTimePicker2})
         e->setText(agoraMesmo.time().toString(QStringLiteral("HH:mm:ss")));
-    for (QLineEdit *e : {sEdit35, sEdit49, m_nfe->sEdit22, m_nfe->sEdit31, sEdit89, sEdit62, sEdit61})
+    for (QLineEdit *e : {sEdit35, sEdit49, sEdit89, sEdit62, sEdit61})
         e->clear();
+    m_nfe->limparBuscasProduto();
     sComboBox2->setCurrentIndex(0);
     sComboBox3->setCurrentIndex(0);
     sComboBox4->setCurrentIndex(0);
-    m_nfe->sDBGrid1->setEnabled(false);
+    m_nfe->travarLista(true);
     for (ListaResultados *l : {listaEmitente, listaCliente, listaTransportadora}) {
         l->esconder();
         l->soltar();
@@ -805,9 +832,8 @@ bool PaginaCabecalho::TodosCamposPreenchidosNFE()
         marcar(sDBLookupComboBox10, sDBLookupComboBox10->currentText().isEmpty());
     }
     marcar(sComboBox22, !exterior && sComboBox22->currentIndex() < 0);
-    const auto *pagamentos = m_janela->findChild<QTreeWidget *>(QStringLiteral("sListView5"));
     const auto *versao = m_janela->findChild<QLineEdit *>(QStringLiteral("sEdit75"));
-    if (pagamentos && versao && versao->text() == QLatin1String("4.00") && pagamentos->topLevelItemCount() == 0) {
+    if (versao && versao->text() == QLatin1String("4.00") && m_nfe->quantidadePagamentos() == 0) {
         falta = true;
         if (m_grupoPagamento)
             CamposNaoPreenchidos(m_grupoPagamento);
@@ -835,7 +861,7 @@ QString PaginaCabecalho::conferir() const
     for (const Ligacao &l : ligacoes()) {
         if (l.tipo != Tipo::Moeda)
             continue;
-        const auto *e = m_janela->findChild<CurrencyEdit *>(QLatin1String(l.controle));
+        const auto *e = qobject_cast<const CurrencyEdit *>(controle(l.controle));
         if (e && !e->legivel())
             return t("O valor de \"%1\" não é um número: \"%2\". Digite-o como 1.250,00.")
                 .arg(nomeDoCampo(e), e->text().trimmed());
@@ -874,7 +900,7 @@ bool PaginaCabecalho::conferirClienteEscolhido()
         return true;
     if (QLabel *l = m_rotulos.value(sEdit49))
         CamposNaoPreenchidos(l);
-    m_nfe->sPageControl3->setCurrentIndex(2);
+    m_nfe->mostrarSubPagina(2);
     Cadastros::aviso(t("O cliente \"%1\" não foi escolhido na lista de clientes. Em \"%2\" (aba Dados Cliente), "
                        "digite parte do nome e escolha o cliente na lista (Enter ou duplo clique); um cliente que "
                        "ainda não existe deve ser cadastrado antes na página de clientes.")
@@ -913,22 +939,22 @@ void PaginaCabecalho::EditarNFe()
 void PaginaCabecalho::gravar(bool nova)
 {
     if (!nova) {
-        m_nfe->sPageControl3->setTabVisible(9, false);
-        m_nfe->sPageControl3->setTabVisible(10, false);
+        m_nfe->mostrarAba(9, false);
+        m_nfe->mostrarAba(10, false);
         const QString documento = sEdit102->text();
         if (!ValidarCnpj(documento) && !ValidarCpf(documento)) {
             Cadastros::aviso(t("Aviso: Número de CNPJ ") + documento + t(" inválido!\r"));
             return;
         }
     }
-    if (!m_nfe->sEdit22->text().isEmpty() || !m_nfe->sEdit31->text().isEmpty()) {
+    if (m_nfe->produtoPorAdicionar()) {
         dialogs().showMessage(nova ? t("Ainda existem itens a serem adicionados, verifique a tela de produtos.")
                                    : t("Ainda existem itens a serem adicionados, verifique a tela de Produtos e/ou "
                                        "Pagamento."));
         return;
     }
     if (!TodosCamposPreenchidosNFE()) {
-        m_nfe->sPageControl3->setCurrentIndex(0);
+        m_nfe->mostrarSubPagina(0);
         return;
     }
     if (!conferirClienteEscolhido())
@@ -954,8 +980,9 @@ void PaginaCabecalho::gravar(bool nova)
     int codigo = 0;
     // One transaction: the header and every part, or nothing. A refusal is
     // shown by the deferred save and keeps the page as typed, still "Novo" or "Editar".
-    if (!m_janela->GravarComTSalvaNota(
-            NumeroAleatorio(5000), [&] { codigo = Notas::SalvarNota(DM1->IBDatabase1, g, m_janela->partesDaNota()); }))
+    if (!m_janela->GravarComTSalvaNota(NumeroAleatorio(5000), [&] {
+            codigo = Notas::SalvarNota(*m_consultas.banco(), g, m_janela->partesDaNota());
+        }))
         return;
     voltarParaVisualizacao(codigo);
 }
@@ -974,14 +1001,10 @@ void PaginaCabecalho::voltarParaVisualizacao(int codigo)
     m_janela->ControlarComponentesDeUmTab(grupo, false);
     m_janela->LimparComponentesDeUmTab(grupo);
     m_janela->RetornaIndex(grupo);
-    for (QWidget *w : std::initializer_list<QWidget *>{sEdit35, sEdit49, m_nfe->sEdit22, m_nfe->sEdit31, sEdit89,
-                                                       m_nfe->sListView1, m_nfe->sListView2, m_nfe->sListView5,
-                                                       m_janela->paginaCobranca()->sListView10})
-        w->setEnabled(false);
-    for (QLineEdit *e : {sEdit35, sEdit49, m_nfe->sEdit22, m_nfe->sEdit31, sEdit89})
-        e->clear();
+    m_nfe->fecharBuscas();
+    m_janela->paginaCobranca()->sListView10->setEnabled(false);
     m_carregando = false;
-    m_nfe->sDBGrid1->setEnabled(true);
+    m_nfe->travarLista(false);
     // The list again, on the invoice just saved, which the pages then show.
     if (reabrirLista)
         reabrirLista(codigo);
@@ -991,7 +1014,7 @@ void PaginaCabecalho::voltarParaVisualizacao(int codigo)
 
 void PaginaCabecalho::CarregarNotaFormulario(int codPedidos)
 {
-    ConsultasJanela &c = m_janela->consultas();
+    ConsultasJanela &c = m_consultas;
     const CamposNota campos = Notas::carregarCabecalho(c.SqlPesqPedidos, codPedidos);
     m_carregando = true;
     for (ListaResultados *l : {listaEmitente, listaCliente, listaTransportadora})
@@ -1012,7 +1035,7 @@ void PaginaCabecalho::CarregarNotaFormulario(int codPedidos)
     // The total of the invoice on the items and payment pages.
     const QString total = CalculoImpostos::rotuloTotalNota(
         SqlText::toDecimal(campos.value(QStringLiteral("VALOR_TOTALNF"))).value_or(Decimal()), QLocale());
-    for (const char *nome : {"sLabel84", "sLabel85"})
+    for (const char *nome : {NomesPaginaItens::lista::TotalNota, NomesPaginaItens::lista::TotalPagamento})
         if (auto *l = m_janela->findChild<QLabel *>(QLatin1String(nome)))
             l->setText(total);
 }
@@ -1025,18 +1048,19 @@ void PaginaCabecalho::esvaziar()
     m_janela->RetornaIndex(grupo);
     sCheckBox3->setChecked(false);
     sCheckBox4->setChecked(false);
-    for (QLineEdit *e : {sEdit35, sEdit49, m_nfe->sEdit22, m_nfe->sEdit31, sEdit89, sEdit62, sEdit61})
+    for (QLineEdit *e : {sEdit35, sEdit49, sEdit89, sEdit62, sEdit61})
         e->clear();
+    m_nfe->limparBuscasProduto();
     for (ListaResultados *l : {listaEmitente, listaCliente, listaTransportadora})
         l->esconder();
     m_carregando = false;
     m_clienteEscolhido.clear();
     m_codPedidos = 0;
     m_janela->definirCodigoPedidoAtual(0);
-    if (IBTransaction *transacao = m_janela->consultas().QryPedidos.Transaction())
+    if (IBTransaction *transacao = m_consultas.QryPedidos.Transaction())
         Notas::CarregarPartes(*transacao, 0, m_janela->partesDaNota());
     const QString total = CalculoImpostos::rotuloTotalNota(Decimal(), QLocale());
-    for (const char *nome : {"sLabel84", "sLabel85"})
+    for (const char *nome : {NomesPaginaItens::lista::TotalNota, NomesPaginaItens::lista::TotalPagamento})
         if (auto *l = m_janela->findChild<QLabel *>(QLatin1String(nome)))
             l->setText(total);
 }

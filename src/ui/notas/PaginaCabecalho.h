@@ -6,6 +6,7 @@
 #include <QObject>
 #include <functional>
 
+class ConsultasJanela;
 class CurrencyEdit;
 class IBQuery;
 class ListaResultados;
@@ -37,7 +38,7 @@ class TForm2;
 class PaginaCabecalho : public QObject {
     Q_OBJECT
 public:
-    PaginaCabecalho(TForm2 *janela, PaginaNFe *nfe);
+    PaginaCabecalho(TForm2 *janela, PaginaNFe *nfe, ConsultasJanela &consultas);
 
     // ---- the page as a record
     // Every column of Notas::colunasDaPagina(), NUM_NF, END_RETIRADA_DIF,
@@ -79,34 +80,11 @@ public:
     // The header's labels marked by the check: control -> label.
     QLabel *rotuloDe(const QWidget *controle) const { return m_rotulos.value(controle); }
 
-    // ---- controls ("Dados NFe")
-    QLineEdit *sEdit60, *sEdit61, *sEdit62, *sDateEdit1, *sTimePicker1, *sDateEdit2, *sTimePicker2, *sEdit66;
-    QComboBox *sComboBox11, *sComboBox13, *sComboBox14, *sComboBox17, *sComboBox16, *sComboBox18, *sComboBox7,
-        *sComboBox2;
-    LookupComboBox *sDBLookupComboBox1, *sDBLookupComboBox12;
-    // "Dados Emitente"
-    QLineEdit *sEdit35, *sEdit36, *sEdit41, *sEdit37, *sEdit38, *sEdit40, *sEdit47, *sEdit73;
-    QComboBox *sComboBox6;
-    QCheckBox *sCheckBox3;
-    QLineEdit *sEdit42, *sEdit43, *sEdit44, *sEdit45, *sEdit46, *sEdit125;
-    LookupComboBox *sDBLookupComboBox6, *sDBLookupComboBox7, *sDBLookupComboBox8;
-    // "Dados Cliente"
-    QLineEdit *sEdit48, *sEdit49, *sEdit50, *sEdit51, *sEdit52;
-    QComboBox *sComboBox22;
-    QCheckBox *sCheckBox4;
-    QLineEdit *sEdit53, *sEdit54, *sEdit55, *sEdit56, *sEdit57, *sEdit124;
-    LookupComboBox *sDBLookupComboBox9, *sDBLookupComboBox10, *sDBLookupComboBox11;
-    // "Transportadora"
-    QLineEdit *sEdit89, *sEdit97, *sEdit102, *sEdit93, *sEdit98, *sEdit101, *sEdit94, *sEdit96, *sEdit95, *sEdit99,
-        *sEdit122, *sEdit123;
-    QComboBox *sComboBox3, *sComboBox4, *sComboBox28, *sComboBox27;
-    CurrencyEdit *sCurrencyEdit9, *sCurrencyEdit10;
-    // "Cobrança" (group "Fatura"), "Pagamento" (change), "Informações Adicionais"
-    QLineEdit *sEdit100;
-    CurrencyEdit *sCurrencyEdit13, *sCurrencyEdit14, *sCurrencyEdit15, *sCurrencyEdit39;
-    QPlainTextEdit *sMemo1, *sMemo2;
-    // Result lists of the searches: sPanel8/DBGrid3, sPanel10/DBGrid4, sPanel22/DBGrid7.
-    ListaResultados *listaEmitente, *listaCliente, *listaTransportadora;
+    // What the item page reads and sets of the header: the issuer's tax
+    // regime as its list position (the CRT; -1 when none), and the nature of
+    // the operation (the picked CFOP's, or empty when the items disagree).
+    int regimeTributario() const;
+    void mostrarNaturezaOperacao(const QString &texto);
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
@@ -144,14 +122,48 @@ private:
     bool conferirClienteEscolhido();
     // The caption a field is known by on the pages ("Valor do Frete"), for messages.
     QString nomeDoCampo(const QWidget *controle) const;
+    // The control of a column of the header's table, by its object name.
+    QWidget *controle(const char *nome) const;
     QLineEdit *texto(const char *nome, QWidget *pai, int tag = 4, int maximo = 0);
     CurrencyEdit *moeda(const char *nome, QWidget *pai, int tag = 4);
     QComboBox *lista(const char *nome, QWidget *pai, const QStringList &itens, int tag = 4);
     LookupComboBox *lookup(const char *nome, QWidget *pai, int tag = 4);
 
+    // ---- controls ("Dados NFe")
+    QLineEdit *sEdit60, *sEdit61, *sEdit62, *sDateEdit1, *sTimePicker1, *sDateEdit2, *sTimePicker2, *sEdit66;
+    QComboBox *sComboBox11, *sComboBox13, *sComboBox14, *sComboBox17, *sComboBox16, *sComboBox18, *sComboBox7,
+        *sComboBox2;
+    LookupComboBox *sDBLookupComboBox1, *sDBLookupComboBox12;
+    // "Dados Emitente"
+    QLineEdit *sEdit35, *sEdit36, *sEdit41, *sEdit37, *sEdit38, *sEdit40, *sEdit47, *sEdit73;
+    QComboBox *sComboBox6;
+    QCheckBox *sCheckBox3;
+    QLineEdit *sEdit42, *sEdit43, *sEdit44, *sEdit45, *sEdit46, *sEdit125;
+    LookupComboBox *sDBLookupComboBox6, *sDBLookupComboBox7, *sDBLookupComboBox8;
+    // "Dados Cliente"
+    QLineEdit *sEdit48, *sEdit49, *sEdit50, *sEdit51, *sEdit52;
+    QComboBox *sComboBox22;
+    QCheckBox *sCheckBox4;
+    QLineEdit *sEdit53, *sEdit54, *sEdit55, *sEdit56, *sEdit57, *sEdit124;
+    LookupComboBox *sDBLookupComboBox9, *sDBLookupComboBox10, *sDBLookupComboBox11;
+    // "Transportadora"
+    QLineEdit *sEdit89, *sEdit97, *sEdit102, *sEdit93, *sEdit98, *sEdit101, *sEdit94, *sEdit96, *sEdit95, *sEdit99,
+        *sEdit122, *sEdit123;
+    QComboBox *sComboBox3, *sComboBox4, *sComboBox28, *sComboBox27;
+    CurrencyEdit *sCurrencyEdit9, *sCurrencyEdit10;
+    // "Cobrança" (group "Fatura"), "Pagamento" (change), "Informações Adicionais"
+    QLineEdit *sEdit100;
+    CurrencyEdit *sCurrencyEdit13, *sCurrencyEdit14, *sCurrencyEdit15, *sCurrencyEdit39;
+    QPlainTextEdit *sMemo1, *sMemo2;
+    // Result lists of the searches: sPanel8/DBGrid3, sPanel10/DBGrid4, sPanel22/DBGrid7.
+    ListaResultados *listaEmitente, *listaCliente, *listaTransportadora;
+
     TForm2 *m_janela;
     PaginaNFe *m_nfe;
+    ConsultasJanela &m_consultas;
     QHash<const QWidget *, QLabel *> m_rotulos;
+    // The header's own controls by object name (the columns' table names them).
+    QHash<QString, QWidget *> m_controles;
     QGroupBox *m_grupoPagamento = nullptr;
     QLabel *m_rotuloPagamento = nullptr;
     int m_codPedidos = 0;

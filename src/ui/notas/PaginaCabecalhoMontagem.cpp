@@ -14,7 +14,6 @@
 #include "core/settings/Configuracoes.h"
 #include "core/startup/ConsultasJanela.h"
 #include "core/startup/EstadoPrincipal.h"
-#include "core/startup/TDM1.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/Clock.h"
@@ -26,6 +25,8 @@
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/NomesPaginaCabecalho.h"
+#include "ui/notas/NomesPaginaCobranca.h"
 #include "ui/notas/PaginaCobranca.h"
 #include "ui/notas/PaginaItens.h"
 #include "ui/notas/PaginaNFe.h"
@@ -53,6 +54,8 @@
 #include <optional>
 #include <tuple>
 
+using namespace NomesPaginaCabecalho;
+
 namespace {
 
 QString t(const char *texto)
@@ -77,6 +80,7 @@ const QStringList &estados()
 QLineEdit *PaginaCabecalho::texto(const char *nome, QWidget *pai, int tag, int maximo)
 {
     auto *e = nomear(new QLineEdit(pai), nome, tag);
+    m_controles.insert(QLatin1String(nome), e);
     if (maximo > 0)
         e->setMaxLength(maximo);
     Entrada::padrao(e);
@@ -86,6 +90,7 @@ QLineEdit *PaginaCabecalho::texto(const char *nome, QWidget *pai, int tag, int m
 CurrencyEdit *PaginaCabecalho::moeda(const char *nome, QWidget *pai, int tag)
 {
     auto *e = nomear(new CurrencyEdit(pai), nome, tag);
+    m_controles.insert(QLatin1String(nome), e);
     Entrada::padrao(e);
     return e;
 }
@@ -93,6 +98,7 @@ CurrencyEdit *PaginaCabecalho::moeda(const char *nome, QWidget *pai, int tag)
 QComboBox *PaginaCabecalho::lista(const char *nome, QWidget *pai, const QStringList &itens, int tag)
 {
     auto *c = nomear(new QComboBox(pai), nome, tag);
+    m_controles.insert(QLatin1String(nome), c);
     c->addItems(itens);
     c->setCurrentIndex(-1);
     Entrada::padrao(c);
@@ -102,6 +108,7 @@ QComboBox *PaginaCabecalho::lista(const char *nome, QWidget *pai, const QStringL
 LookupComboBox *PaginaCabecalho::lookup(const char *nome, QWidget *pai, int tag)
 {
     auto *l = nomear(new LookupComboBox(pai), nome, tag);
+    m_controles.insert(QLatin1String(nome), l);
     Entrada::moverComEnterEsc(l);
     return l;
 }
@@ -119,44 +126,44 @@ void PaginaCabecalho::montarDadosNFe(QWidget *pagina)
 {
     auto *caixa = new QWidget(pagina);
     auto *g = new QGridLayout(caixa);
-    sEdit60 = texto("sEdit60", caixa, ForaDosGrupos, 2);
-    sEdit61 = texto("sEdit61", caixa, ForaDosGrupos, 10);
-    sEdit62 = texto("sEdit62", caixa, ForaDosGrupos, 30);
+    sEdit60 = texto(nota::Modelo, caixa, ForaDosGrupos, 2);
+    sEdit61 = texto(nota::Serie, caixa, ForaDosGrupos, 10);
+    sEdit62 = texto(nota::Numero, caixa, ForaDosGrupos, 30);
     for (QLineEdit *e : {sEdit60, sEdit61, sEdit62})
         e->setReadOnly(true);
-    sDateEdit1 = texto("sDateEdit1", caixa);
-    sTimePicker1 = texto("sTimePicker1", caixa);
-    sDateEdit2 = texto("sDateEdit2", caixa);
-    sTimePicker2 = texto("sTimePicker2", caixa);
+    sDateEdit1 = texto(nota::DataEmissao, caixa);
+    sTimePicker1 = texto(nota::HoraEmissao, caixa);
+    sDateEdit2 = texto(nota::DataSaida, caixa);
+    sTimePicker2 = texto(nota::HoraSaida, caixa);
     for (QLineEdit *e : {sDateEdit1, sDateEdit2})
         e->setInputMask(QStringLiteral("99/99/9999;_"));
     for (QLineEdit *e : {sTimePicker1, sTimePicker2})
         e->setInputMask(QStringLiteral("99:99:99;_"));
-    sComboBox11 = lista("sComboBox11", caixa, {QStringLiteral("0 - Entrada"), t("1 - Saída")});
-    sComboBox13 = lista("sComboBox13", caixa,
+    sComboBox11 = lista(nota::TipoDocumento, caixa, {QStringLiteral("0 - Entrada"), t("1 - Saída")});
+    sComboBox13 = lista(nota::FormaEmissao, caixa,
                         {QString(), QStringLiteral("Normal"), t("Contingência FS-IA"), t("Contingência via EPEC"),
                          t("Contingência FS-DA"), t("Contingência SVC-AN"), t("Contingência SVC-RS")});
-    sComboBox14 = lista("sComboBox14", caixa,
+    sComboBox14 = lista(nota::Finalidade, caixa,
                         {QString(), QStringLiteral("1 - NF-e Normal"), QStringLiteral("2 - NF-e Complementar"),
                          QStringLiteral("3 - NF-e de Ajuste"), t("4 - Devolução de Mecadoria")});
     sComboBox17 =
-        lista("sComboBox17", caixa,
+        lista(nota::Destino, caixa,
               {QString(), t("1 - Operação Interna"), t("2 - Operação Interestadual"), t("3 - Operação com Exterior")});
-    sDBLookupComboBox1 = lookup("sDBLookupComboBox1", caixa);
-    sComboBox16 = lista("sComboBox16", caixa, {t("0 - Não"), QStringLiteral("1 - Sim")});
+    sDBLookupComboBox1 = lookup(nota::Uf, caixa);
+    sComboBox16 = lista(nota::ConsumidorFinal, caixa, {t("0 - Não"), QStringLiteral("1 - Sim")});
     sComboBox18 =
-        lista("sComboBox18", caixa,
+        lista(nota::Atendimento, caixa,
               {t("0 - Não se Aplica"), t("1 - Operação Presencial"), t("2 - Operação NÃO Presencial, pela INTERNET"),
                t("3 - Operação NÃO Presencial, pelo TELEATENDIMENTO"), t("9 - Operação NÃO Presencial, OUTROS")});
-    sComboBox7 = lista("sComboBox7", caixa,
+    sComboBox7 = lista(nota::Natureza, caixa,
                        {QString(), QStringLiteral("Venda"), QStringLiteral("Compra"), t("Transferência"),
                         t("Devolução"), t("Importação"), t("Consignação"),
                         t("Remessa para fins de demonstração, de industrialização ou outra)")});
     sComboBox7->setEditable(true);
     Entrada::padrao(sComboBox7);
-    sDBLookupComboBox12 = lookup("sDBLookupComboBox12", caixa);
+    sDBLookupComboBox12 = lookup(nota::MunicipioOcorrencia, caixa);
     sComboBox2 = lista(
-        "sComboBox2", caixa,
+        nota::Frete, caixa,
         {QStringLiteral("0 - Frete por conta do Remetente (CIF)"), t("1 - Frete por conta do Destinatário (FOB)"),
          QStringLiteral("2 - Frete por conta de Terceiros"), t("3 - Transporte Próprio por conta do Remetente"),
          t("4 - Transporte Próprio por conta do Destinatário"), t("9 - Sem Ocorrência de Transporte\t"), QString()});
@@ -166,7 +173,7 @@ void PaginaCabecalho::montarDadosNFe(QWidget *pagina)
         lista->view()->setMinimumWidth(largura);
     auto *autorizacao = new QGroupBox(QStringLiteral("Autorização Download"), caixa);
     auto *ga = new QGridLayout(autorizacao);
-    sEdit66 = texto("sEdit66", autorizacao, 4, 14);
+    sEdit66 = texto(nota::AutorizadoDownload, autorizacao, 4, 14);
     campo(ga, 0, 0, QStringLiteral("CPF/CNPJ"), sEdit66, false);
 
     campo(g, 0, 0, QStringLiteral("Modelo"), sEdit60, true);
@@ -196,17 +203,17 @@ void PaginaCabecalho::montarEmitente(QWidget *pagina)
     auto *g = new QGridLayout(caixa);
     sEdit35->setParent(caixa);
     sEdit35->setMaxLength(65);
-    sEdit36 = texto("sEdit36", caixa);
-    sEdit41 = texto("sEdit41", caixa);
-    sEdit37 = texto("sEdit37", caixa);
-    sEdit38 = texto("sEdit38", caixa);
-    sComboBox6 = lista("sComboBox6", caixa,
+    sEdit36 = texto(emitente::Fantasia, caixa);
+    sEdit41 = texto(emitente::Cnpj, caixa);
+    sEdit37 = texto(emitente::InscricaoEstadual, caixa);
+    sEdit38 = texto(emitente::InscricaoMunicipal, caixa);
+    sComboBox6 = lista(emitente::Regime, caixa,
                        {QString(), QStringLiteral("Simples Nacional"),
                         QStringLiteral("Simples Nacional - excesso de sublimite de receita bruta"),
                         QStringLiteral("Regime Normal")});
-    sEdit40 = texto("sEdit40", caixa);
-    sEdit47 = texto("sEdit47", caixa);
-    sEdit73 = texto("sEdit73", caixa);
+    sEdit40 = texto(emitente::Cnae, caixa);
+    sEdit47 = texto(emitente::Telefone, caixa);
+    sEdit73 = texto(emitente::Email, caixa);
     campo(g, 0, 0, t("Nome/Razão Social"), sEdit35, true, 2);
     campo(g, 1, 0, QStringLiteral("Nome Fantasia"), sEdit36, false, 2);
     campo(g, 2, 0, QStringLiteral("CNPJ"), sEdit41, true);
@@ -217,19 +224,19 @@ void PaginaCabecalho::montarEmitente(QWidget *pagina)
     campo(g, 4, 1, QStringLiteral("Telefone"), sEdit47, false);
     campo(g, 5, 0, QStringLiteral("E-Mail"), sEdit73, true, 2);
 
-    sCheckBox3 = nomear(new QCheckBox(t("Endereço de Retirada Diferente"), caixa), "sCheckBox3", 4);
+    sCheckBox3 = nomear(new QCheckBox(t("Endereço de Retirada Diferente"), caixa), emitente::RetiradaDiferente, 4);
     g->addWidget(sCheckBox3, 6, 0, 1, 4);
     auto *endereco = new QGroupBox(t("Endereço"), caixa);
     auto *ge = new QGridLayout(endereco);
-    sEdit42 = texto("sEdit42", endereco);
-    sEdit43 = texto("sEdit43", endereco);
-    sEdit44 = texto("sEdit44", endereco, 4, 60); // the number as typed: "S/N" too
-    sEdit45 = texto("sEdit45", endereco);
-    sEdit46 = texto("sEdit46", endereco);
-    sDBLookupComboBox6 = lookup("sDBLookupComboBox6", endereco);
-    sDBLookupComboBox7 = lookup("sDBLookupComboBox7", endereco);
-    sDBLookupComboBox8 = lookup("sDBLookupComboBox8", endereco);
-    sEdit125 = texto("sEdit125", endereco, 4, 14);
+    sEdit42 = texto(retirada::Logradouro, endereco);
+    sEdit43 = texto(retirada::Complemento, endereco);
+    sEdit44 = texto(retirada::Numero, endereco, 4, 60); // the number as typed: "S/N" too
+    sEdit45 = texto(retirada::Bairro, endereco);
+    sEdit46 = texto(retirada::Cep, endereco);
+    sDBLookupComboBox6 = lookup(retirada::Pais, endereco);
+    sDBLookupComboBox7 = lookup(retirada::Uf, endereco);
+    sDBLookupComboBox8 = lookup(retirada::Municipio, endereco);
+    sEdit125 = texto(retirada::Documento, endereco, 4, 14);
     campo(ge, 0, 0, QStringLiteral("Logradouro"), sEdit42, true);
     campo(ge, 0, 1, t("Número"), sEdit44, true);
     campo(ge, 1, 0, QStringLiteral("Complemento"), sEdit43, false);
@@ -249,11 +256,11 @@ void PaginaCabecalho::montarCliente(QWidget *pagina)
     auto *g = new QGridLayout(caixa);
     sEdit49->setParent(caixa);
     sEdit49->setMaxLength(65);
-    sEdit48 = texto("sEdit48", caixa);
-    sEdit50 = texto("sEdit50", caixa);
-    sEdit51 = texto("sEdit51", caixa);
-    sEdit52 = texto("sEdit52", caixa);
-    sComboBox22 = lista("sComboBox22", caixa,
+    sEdit48 = texto(cliente::Documento, caixa);
+    sEdit50 = texto(cliente::Email, caixa);
+    sEdit51 = texto(cliente::InscricaoEstadual, caixa);
+    sEdit52 = texto(cliente::Telefone, caixa);
+    sComboBox22 = lista(cliente::IndicadorIE, caixa,
                         {QString(), t("1 - Contribuinte ICMS (informar a IE do destinatário); "),
                          t("2 - Contribuinte isento de Inscrição no cadastro de Contribuintes"),
                          t("9 - Não Contribuinte, que pode ou não possuir Inscrição Estadual no Cadastro de "
@@ -267,19 +274,19 @@ void PaginaCabecalho::montarCliente(QWidget *pagina)
     campo(g, 2, 0, QStringLiteral("Telefone"), sEdit52, false);
     campo(g, 3, 0, t("Indicador da IE do Destinatário"), sComboBox22, true, 2);
 
-    sCheckBox4 = nomear(new QCheckBox(t("Endereço de Entrega Diferente"), caixa), "sCheckBox4", 4);
+    sCheckBox4 = nomear(new QCheckBox(t("Endereço de Entrega Diferente"), caixa), cliente::EntregaDiferente, 4);
     g->addWidget(sCheckBox4, 4, 0, 1, 4);
     auto *endereco = new QGroupBox(t("Endereço"), caixa);
     auto *ge = new QGridLayout(endereco);
-    sEdit53 = texto("sEdit53", endereco);
-    sEdit54 = texto("sEdit54", endereco);
-    sEdit55 = texto("sEdit55", endereco);
-    sEdit56 = texto("sEdit56", endereco);
-    sEdit57 = texto("sEdit57", endereco);
-    sDBLookupComboBox9 = lookup("sDBLookupComboBox9", endereco);
-    sDBLookupComboBox10 = lookup("sDBLookupComboBox10", endereco);
-    sDBLookupComboBox11 = lookup("sDBLookupComboBox11", endereco);
-    sEdit124 = texto("sEdit124", endereco, 4, 14);
+    sEdit53 = texto(entrega::Logradouro, endereco);
+    sEdit54 = texto(entrega::Numero, endereco);
+    sEdit55 = texto(entrega::Complemento, endereco);
+    sEdit56 = texto(entrega::Bairro, endereco);
+    sEdit57 = texto(entrega::Cep, endereco);
+    sDBLookupComboBox9 = lookup(entrega::Municipio, endereco);
+    sDBLookupComboBox10 = lookup(entrega::Pais, endereco);
+    sDBLookupComboBox11 = lookup(entrega::Uf, endereco);
+    sEdit124 = texto(entrega::Documento, endereco, 4, 14);
     campo(ge, 0, 0, QStringLiteral("Logradouro"), sEdit53, false);
     campo(ge, 0, 1, t("Nº"), sEdit54, true);
     campo(ge, 1, 0, QStringLiteral("Complemento"), sEdit55, false);
@@ -299,23 +306,23 @@ void PaginaCabecalho::montarTransportadora(QWidget *pagina)
     auto *g = new QGridLayout(caixa);
     sEdit89->setParent(caixa);
     sEdit89->setMaxLength(60);
-    sEdit97 = texto("sEdit97", caixa);
-    sComboBox3 = lista("sComboBox3", caixa, estados());
-    sEdit102 = texto("sEdit102", caixa);
-    sEdit93 = texto("sEdit93", caixa);
-    sEdit98 = texto("sEdit98", caixa);
-    sComboBox4 = lista("sComboBox4", caixa, estados());
-    sEdit101 = texto("sEdit101", caixa);
-    sEdit94 = texto("sEdit94", caixa);
+    sEdit97 = texto(transportadora::Placa, caixa);
+    sComboBox3 = lista(transportadora::UfPlaca, caixa, estados());
+    sEdit102 = texto(transportadora::Documento, caixa);
+    sEdit93 = texto(transportadora::Endereco, caixa);
+    sEdit98 = texto(transportadora::Municipio, caixa);
+    sComboBox4 = lista(transportadora::Uf, caixa, estados());
+    sEdit101 = texto(transportadora::InscricaoEstadual, caixa);
+    sEdit94 = texto(transportadora::Quantidade, caixa);
     Entrada::somenteDigitos(sEdit94);
-    sEdit96 = texto("sEdit96", caixa);
-    sEdit95 = texto("sEdit95", caixa);
+    sEdit96 = texto(transportadora::Especie, caixa);
+    sEdit95 = texto(transportadora::Marca, caixa);
     // The volumes' number is text as the document's nVol ("1 a 12", "A-3").
-    sEdit99 = texto("sEdit99", caixa);
+    sEdit99 = texto(transportadora::NumeroVolumes, caixa);
     sEdit99->setMaxLength(60);
     // Weights keep the grams the document carries.
-    sCurrencyEdit9 = moeda("sCurrencyEdit9", caixa);
-    sCurrencyEdit10 = moeda("sCurrencyEdit10", caixa);
+    sCurrencyEdit9 = moeda(transportadora::PesoBruto, caixa);
+    sCurrencyEdit10 = moeda(transportadora::PesoLiquido, caixa);
     for (CurrencyEdit *peso : {sCurrencyEdit9, sCurrencyEdit10})
         peso->setCasas(3);
     campo(g, 0, 0, QStringLiteral("Nome / Razão Social"), sEdit89, false, 2);
@@ -334,10 +341,10 @@ void PaginaCabecalho::montarTransportadora(QWidget *pagina)
     campo(g, 7, 0, t("Peso Líquido"), sCurrencyEdit10, false);
     auto *reboque = new QGroupBox(QStringLiteral("Reboque"), caixa);
     auto *gr = new QGridLayout(reboque);
-    sEdit122 = texto("sEdit122", reboque);
-    sComboBox28 = lista("sComboBox28", reboque, estados());
-    sEdit123 = texto("sEdit123", reboque);
-    sComboBox27 = lista("sComboBox27", reboque, estados());
+    sEdit122 = texto(transportadora::Reboque1, reboque);
+    sComboBox28 = lista(transportadora::UfReboque1, reboque, estados());
+    sEdit123 = texto(transportadora::Reboque2, reboque);
+    sComboBox27 = lista(transportadora::UfReboque2, reboque, estados());
     campo(gr, 0, 0, QStringLiteral("Placa Reboque 1"), sEdit122, false);
     campo(gr, 0, 1, QStringLiteral("UF"), sComboBox28, false);
     campo(gr, 1, 0, QStringLiteral("Placa Reboque 2"), sEdit123, false);
@@ -352,10 +359,10 @@ void PaginaCabecalho::montarOutros(PaginaNFe *nfe)
     QWidget *cobranca = nfe->subPagina(6);
     auto *fatura = new QGroupBox(QStringLiteral("Fatura"), cobranca);
     auto *gf = new QGridLayout(fatura);
-    sEdit100 = texto("sEdit100", fatura);
-    sCurrencyEdit13 = moeda("sCurrencyEdit13", fatura);
-    sCurrencyEdit14 = moeda("sCurrencyEdit14", fatura);
-    sCurrencyEdit15 = moeda("sCurrencyEdit15", fatura);
+    sEdit100 = texto(fatura::Numero, fatura);
+    sCurrencyEdit13 = moeda(fatura::ValorOriginal, fatura);
+    sCurrencyEdit14 = moeda(fatura::Desconto, fatura);
+    sCurrencyEdit15 = moeda(fatura::ValorLiquido, fatura);
     campo(gf, 0, 0, t("Número"), sEdit100, false);
     campo(gf, 0, 1, QStringLiteral("Valor Original"), sCurrencyEdit13, false);
     campo(gf, 1, 0, QStringLiteral("Valor Desconto"), sCurrencyEdit14, false);
@@ -366,19 +373,21 @@ void PaginaCabecalho::montarOutros(PaginaNFe *nfe)
     QWidget *pagamento = nfe->subPagina(5);
     auto *troco = new QWidget(pagamento);
     auto *gt = new QGridLayout(troco);
-    sCurrencyEdit39 = moeda("sCurrencyEdit39", troco);
+    sCurrencyEdit39 = moeda(pagamento::Troco, troco);
     campo(gt, 0, 0, QStringLiteral("Valor do Troco"), sCurrencyEdit39, false);
     pagamento->layout()->addWidget(troco);
-    m_grupoPagamento = m_janela->findChild<QGroupBox *>(QStringLiteral("sGroupBoxPagamento"));
+    m_grupoPagamento = m_janela->findChild<QGroupBox *>(QLatin1String(NomesPaginaCobranca::pagamento::Detalhe));
 
     // "Informações Adicionais".
     QWidget *adicionais = nfe->subPagina(7);
-    sMemo1 = nomear(new QPlainTextEdit(adicionais), "sMemo1", 4);
-    sMemo2 = nomear(new QPlainTextEdit(adicionais), "sMemo2", 4);
+    sMemo1 = nomear(new QPlainTextEdit(adicionais), adicionais::Fisco, 4);
+    sMemo2 = nomear(new QPlainTextEdit(adicionais), adicionais::Contribuinte, 4);
     auto *ga = new QGridLayout;
     // No silent cut: a text longer than the document allows is refused by the save.
-    for (QPlainTextEdit *m : {sMemo1, sMemo2})
+    for (QPlainTextEdit *m : {sMemo1, sMemo2}) {
         Entrada::padrao(m);
+        m_controles.insert(m->objectName(), m);
+    }
     campo(ga, 0, 0, QStringLiteral("Informações Adicionais de Interesse do Fisco"), sMemo1, false);
     campo(ga, 1, 0, QStringLiteral("Informações Complementares de Interesse do Contribuinte"), sMemo2, false);
     static_cast<QVBoxLayout *>(adicionais->layout())->addLayout(ga);

@@ -287,8 +287,8 @@ void PaginaCobranca::montarReferenciadas(PaginaNFe *nfe)
             [this] { protegido([this] { MenuItem1Click(); }); });
     // The states are there to choose from as soon as the sub-page is shown
     // (they are read once, from the window's open connection).
-    connect(nfe->sPageControl3, &QTabWidget::currentChanged, this, [this, nfe, ref] {
-        if (nfe->sPageControl3->currentWidget() == ref)
+    nfe->aoTrocarSubPagina(this, [this, nfe, ref](int) {
+        if (nfe->subPaginaAtual() == ref)
             protegido([this] { carregarEstados(); });
     });
 }

@@ -102,7 +102,7 @@ PaginaEventos::PaginaEventos(TForm2 *janela, ConsultasJanela &consultas, PaginaN
     ligar(sButton12, &PaginaEventos::sButton12Click);
     connect(sDBGrid2, &QTableWidget::cellClicked, this, [this] { protegido([&] { sDBGrid2CellClick(); }); });
     // Entering an event sub-page shows the invoice's events and allows printing them.
-    connect(nfe->sPageControl3, &QTabWidget::currentChanged, this, [this](int indice) {
+    nfe->aoTrocarSubPagina(this, [this](int indice) {
         if (indice != IndiceCarta && indice != IndiceCancelamento)
             return;
         protegido([&] {
@@ -167,11 +167,11 @@ void PaginaEventos::montarCancelamento(PaginaNFe *nfe)
 
 void PaginaEventos::sBitBtn5Click()
 {
-    m_nfe->sPageControl3->setTabVisible(IndiceCarta, true);
-    m_nfe->sPageControl3->setCurrentIndex(IndiceCarta);
-    m_nfe->sPanel30->setVisible(false);
+    m_nfe->mostrarAba(IndiceCarta, true);
+    m_nfe->mostrarSubPagina(IndiceCarta);
+    m_nfe->esconderRetorno();
     m_janela->escolherEvento(EventoCarta);
-    m_nfe->sDBGrid1->setEnabled(false);
+    m_nfe->travarLista(true);
     sMemo3->clear();
     sMemo3->setEnabled(true);
     sMemo3->setFocus();
@@ -192,11 +192,11 @@ void PaginaEventos::sBitBtn5Click()
 
 void PaginaEventos::sBitBtn6Click()
 {
-    m_nfe->sPageControl3->setTabVisible(IndiceCancelamento, true);
-    m_nfe->sPageControl3->setCurrentIndex(IndiceCancelamento);
-    m_nfe->sPanel30->setVisible(false);
+    m_nfe->mostrarAba(IndiceCancelamento, true);
+    m_nfe->mostrarSubPagina(IndiceCancelamento);
+    m_nfe->esconderRetorno();
     m_janela->escolherEvento(EventoCancelamento);
-    m_nfe->sDBGrid1->setEnabled(false);
+    m_nfe->travarLista(true);
     sMemo5->clear();
     sMemo5->setEnabled(true);
     sMemo5->setFocus();
@@ -212,8 +212,7 @@ void PaginaEventos::sBitBtn6Click()
 
 bool PaginaEventos::CartaCorrecao()
 {
-    m_nfe->sMemo4->clear();
-    m_nfe->Label182->clear();
+    m_nfe->limparRetorno();
     IBTransaction &tr = m_consultas.transacaoDaLista();
     const ResultadoEvento r = ::CartaCorrecao(tr, m_janela->pedidoSelecionado(), sMemo3->toPlainText(), PastaArquivos);
     m_nfe->MostrarRetorno(r.painel);
@@ -223,8 +222,7 @@ bool PaginaEventos::CartaCorrecao()
 
 bool PaginaEventos::Cancelamento()
 {
-    m_nfe->sMemo4->clear();
-    m_nfe->Label182->clear();
+    m_nfe->limparRetorno();
     IBTransaction &tr = m_consultas.transacaoDaLista();
     const ResultadoEvento r = ::Cancelamento(tr, m_janela->pedidoSelecionado(), sMemo5->toPlainText(), PastaArquivos);
     m_nfe->MostrarRetorno(r.painel);
@@ -244,7 +242,7 @@ bool PaginaEventos::transmitirEventoEscolhido()
         barra.cartaCorrecao = true;
         barra.cancelamento = true;
         emit estadoComandosAlterado(barra);
-        const bool painel = m_nfe->sPanel30->isVisible();
+        const bool painel = m_nfe->retornoVisivel();
         m_janela->btnCancelarClick();
         // Then the list is read again, so that the row shows what the event
         // changed (one more letter, a cancelled invoice) and the invoice is
@@ -253,7 +251,7 @@ bool PaginaEventos::transmitirEventoEscolhido()
         // sub-pages off it, and "Cancelar" would then empty the invoice's
         // group, the return panel among it.
         m_janela->atualizarListaNotas(0);
-        m_nfe->sPanel30->setVisible(painel);
+        m_nfe->definirRetornoVisivel(painel);
     };
     bool textoAceito = true;
     try {

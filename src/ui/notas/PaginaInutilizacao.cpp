@@ -76,11 +76,7 @@ PaginaInutilizacao::PaginaInutilizacao(TForm2 *janela, ConsultasJanela &consulta
     montarStatus();
 
     // "Inutilizar Nota" of the invoice list.
-    auto *i1 = new QAction(t("Inutilizar Nota"), nfe->sDBGrid1);
-    i1->setObjectName(QLatin1String(InutilizarNota));
-    nfe->sDBGrid1->addAction(i1);
-    if (nfe->sDBGrid1->contextMenuPolicy() == Qt::DefaultContextMenu)
-        nfe->sDBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QAction *i1 = nfe->novoItemLista(t("Inutilizar Nota"), InutilizarNota);
     connect(i1, &QAction::triggered, this, [this] { protegido([&] { I1Click(); }); });
 
     connect(sBitBtn8, &QAbstractButton::clicked, this, [this] { protegido([&] { sBitBtn8Click(); }); });
@@ -281,8 +277,7 @@ void PaginaInutilizacao::sBitBtn8Click()
     p.versao = config.versaoXMLInut;
     p.uf = sDBLookupComboBox5->keyValue().toInt();
 
-    m_nfe->sMemo4->clear();
-    m_nfe->Label182->clear();
+    m_nfe->limparRetorno();
     sPanel35->setVisible(false);
     QString memo;
     const ResultadoInutilizacao r = InutilizacaoNFE(m_consultas.transacaoDaLista(), p, PastaArquivos, &memo);

@@ -14,6 +14,7 @@
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
 #include "ui/notas/BuscasItem.h"
+#include "ui/notas/PaginaCabecalho.h"
 #include "ui/notas/PaginaNFe.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -492,8 +493,8 @@ void PaginaItens::carregarSituacao(LookupComboBox *lookup, IBQuery &consulta, co
 void PaginaItens::carregarSituacoesIcms()
 {
     // The issuer's regime list holds the CRT at its index.
-    auto *regime = m_janela->findChild<QComboBox *>(QStringLiteral("sComboBox6"));
-    const bool csosn = regime && regimeUsaCsosn(regime->currentIndex());
+    const PaginaCabecalho *cabecalho = m_janela->paginaCabecalho();
+    const bool csosn = cabecalho && regimeUsaCsosn(cabecalho->regimeTributario());
     carregarSituacao(sDBLookupComboBox14, m_janela->consultas().qrySit_Trib_ICMS,
                      QStringLiteral("Select * from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1\n"
                                     "and SIMPLES_NACIONAL = %1 order by COD_ST")
@@ -601,15 +602,15 @@ void PaginaItens::sButton1Click()
     sListView1->setCurrentItem(sListView1->topLevelItem(posicao));
     sListView1->scrollToItem(sListView1->topLevelItem(posicao));
 
-    if (auto *natureza = m_janela->findChild<QComboBox *>(QStringLiteral("sComboBox7"))) {
+    if (PaginaCabecalho *cabecalho = m_janela->paginaCabecalho()) {
         bool outroCfop = false;
         for (int i = 0; i < sListView1->topLevelItemCount(); ++i)
             outroCfop = outroCfop || itemDaLinha(sListView1->topLevelItem(i)).cfop != item.cfop;
         // The nature follows the picked CFOP only while it is the item's own.
         if (sListView1->topLevelItemCount() > 1 && outroCfop)
-            natureza->setCurrentText(QString());
+            cabecalho->mostrarNaturezaOperacao(QString());
         else if (!m_janela->naturezaOperacaoCfop().isEmpty() && item.cfop == m_cfopEscolhido)
-            natureza->setCurrentText(m_janela->naturezaOperacaoCfop());
+            cabecalho->mostrarNaturezaOperacao(m_janela->naturezaOperacaoCfop());
     }
     CalculodeImposto();
     m_janela->definirEditandoItem(false);

@@ -10,6 +10,7 @@
 #include "ui/widgets/Tag.h"
 #include "ui/widgets/Tela.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,9 +183,92 @@ QWidget *PaginaNFe::subPaginaAtual() const
     return sPageControl3->currentWidget();
 }
 
+int PaginaNFe::indiceSubPagina() const
+{
+    return sPageControl3->currentIndex();
+}
+
+void PaginaNFe::aoTrocarSubPagina(QObject *contexto, std::function<void(int)> reacao)
+{
+    connect(sPageControl3, &QTabWidget::currentChanged, contexto, std::move(reacao));
+}
+
 void PaginaNFe::mostrarSubPagina(int indice)
 {
     sPageControl3->setCurrentIndex(indice);
+}
+
+void PaginaNFe::mostrarAba(int indice, bool visivel)
+{
+    sPageControl3->setTabVisible(indice, visivel);
+}
+
+void PaginaNFe::limparRetorno()
+{
+    sMemo4->clear();
+    Label182->clear();
+}
+
+bool PaginaNFe::retornoVisivel() const
+{
+    return sPanel30->isVisible();
+}
+
+void PaginaNFe::definirRetornoVisivel(bool visivel)
+{
+    sPanel30->setVisible(visivel);
+}
+
+QTableView *PaginaNFe::gradeNotas() const
+{
+    return sDBGrid1;
+}
+
+QAction *PaginaNFe::novoItemLista(const QString &texto, const char *nome)
+{
+    auto *a = new QAction(texto, sDBGrid1);
+    a->setObjectName(QLatin1String(nome));
+    sDBGrid1->addAction(a);
+    if (sDBGrid1->contextMenuPolicy() == Qt::DefaultContextMenu)
+        sDBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    return a;
+}
+
+void PaginaNFe::colocarAcimaDaLista(QLayout *barra)
+{
+    static_cast<QVBoxLayout *>(sTabNFe->layout())->insertLayout(0, barra);
+}
+
+void PaginaNFe::abrirEdicao()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit49, sEdit89, sEdit22, sEdit31, sButton1, sButton10,
+                                                       sListView1, sListView2, sListView5})
+        w->setEnabled(true);
+}
+
+void PaginaNFe::fecharBuscas()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{sEdit35, sEdit49, sEdit22, sEdit31, sEdit89, sListView1,
+                                                       sListView2, sListView5})
+        w->setEnabled(false);
+    for (QLineEdit *e : {sEdit35, sEdit49, sEdit22, sEdit31, sEdit89})
+        e->clear();
+}
+
+void PaginaNFe::limparBuscasProduto()
+{
+    sEdit22->clear();
+    sEdit31->clear();
+}
+
+bool PaginaNFe::produtoPorAdicionar() const
+{
+    return !sEdit22->text().isEmpty() || !sEdit31->text().isEmpty();
+}
+
+int PaginaNFe::quantidadePagamentos() const
+{
+    return sListView5->topLevelItemCount();
 }
 
 bool PaginaNFe::dentroDasSubPaginas(const QWidget *w) const

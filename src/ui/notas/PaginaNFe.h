@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
+class QAction;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -23,16 +26,9 @@ class PaginaNFe : public QObject {
 public:
     PaginaNFe(TForm2 *janela, QTabWidget *sPageControl2);
 
-    QWidget *sTabNFe;     // group 3
-    QTableView *sDBGrid1; // the invoice list
-    QFrame *sPanel30;     // return panel
-    QLabel *Label182;
-    QLabel *Label166;
-    QPlainTextEdit *sMemo4;
-
-    // Sub-pages: 0 "Dados NFe" ... 8 referenced documents (group 4), 9
-    // "Carta de Correção" (sTabSheet18), 10 "Cancelamento" (sTabSheet19).
-    QTabWidget *sPageControl3;
+    // ---- the sheets and controls the header, item, payment, import and
+    // event pages lay out and run as their own.
+    // Sheets 9 "Carta de Correção" (sTabSheet18) and 10 "Cancelamento" (sTabSheet19).
     QWidget *sTabSheet18, *sTabSheet19;
     // The correction letter's conditions of use, one piece per line.
     QLabel *sLabel72, *sLabel45, *sLabel71, *sLabel38, *sLabel39;
@@ -53,7 +49,8 @@ public:
     // Search edits of the invoice pages: issuer, customer, two product searches, carrier.
     QLineEdit *sEdit35, *sEdit49, *sEdit22, *sEdit31, *sEdit89;
 
-    // The sub-page whose index is `indice` of sPageControl3.
+    // The sub-page whose index is `indice` of sPageControl3: 0 "Dados NFe"
+    // ... 8 referenced documents (group 4), 9 "Carta de Correção", 10 "Cancelamento".
     QWidget *subPagina(int indice) const;
     // A reply of the invoice's workflow or events on the return panel.
     void MostrarRetorno(const PainelRetorno &painel);
@@ -66,9 +63,34 @@ public:
     void esconderNaAtivacao();
     // Every tab control of the page back on its first tab.
     void voltarAsPrimeirasAbas();
-    // The sub-page shown (sPageControl3), and a switch to another.
+    // The sub-page shown (sPageControl3), its index, and a switch to another.
     QWidget *subPaginaAtual() const;
+    int indiceSubPagina() const;
+    // `reacao(indice)` at each switch of sub-page, for as long as `contexto` lives.
+    void aoTrocarSubPagina(QObject *contexto, std::function<void(int indice)> reacao);
     void mostrarSubPagina(int indice);
+    // A sub-page that may be hidden (the event sub-pages) shown or hidden in the tabs.
+    void mostrarAba(int indice, bool visivel);
+    // The return panel: its heading and lines emptied; shown or hidden as it stands.
+    void limparRetorno();
+    bool retornoVisivel() const;
+    void definirRetornoVisivel(bool visivel);
+    // The invoice list's view (the list's model and commands work on it).
+    QTableView *gradeNotas() const;
+    // A pop-up item of the invoice list, named `nome`.
+    QAction *novoItemLista(const QString &texto, const char *nome);
+    // A row of buttons over the invoice list.
+    void colocarAcimaDaLista(QLayout *barra);
+    // The invoice's entry opened: the customer and carrier searches, the item
+    // form's searches and buttons and the lists of items, payments and billing enabled.
+    void abrirEdicao();
+    // The searches emptied and, with the lists, disabled (the list stays locked).
+    void fecharBuscas();
+    // The item form's reference and description: emptied; something typed in them.
+    void limparBuscasProduto();
+    bool produtoPorAdicionar() const;
+    // The payments listed on "Pagamento".
+    int quantidadePagamentos() const;
     // True for a widget inside the sub-pages (their "enter" is the focus coming from outside).
     bool dentroDasSubPaginas(const QWidget *w) const;
     // The event sub-pages "Carta de Correção" and "Cancelamento" hidden.
@@ -88,6 +110,15 @@ public:
     // The "Importação" tab of "Dados Produtos" opened: refused for an invoice
     // not yet saved (`notaNova`); the item form's "Adicionar" is off on it.
     void sPageControl7Change(bool notaNova);
+
+private:
+    QWidget *sTabNFe;     // group 3
+    QTableView *sDBGrid1; // the invoice list
+    QFrame *sPanel30;     // return panel
+    QLabel *Label182;
+    QLabel *Label166;
+    QPlainTextEdit *sMemo4;
+    QTabWidget *sPageControl3; // the sub-pages
 
 signals:
     // The sub-page shown changed (sPageControl3), and the tab of "Dados Produtos" (sPageControl7).

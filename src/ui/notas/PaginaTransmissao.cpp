@@ -69,16 +69,16 @@ void PaginaTransmissao::sBitBtn3Click()
 void PaginaTransmissao::reabrirLista(int codPedidos)
 {
     // Selecting the row again must not take the answer off the screen.
-    const bool painel = m_nfe->sPanel30->isVisible();
+    const bool painel = m_nfe->retornoVisivel();
     struct Painel {
-        QWidget *p;
+        PaginaNFe *p;
         bool visivel;
-        ~Painel() { p->setVisible(visivel); }
-    } manter{m_nfe->sPanel30, painel};
+        ~Painel() { p->definirRetornoVisivel(visivel); }
+    } manter{m_nfe, painel};
     IBQuery &pedidos = m_consultas.QryPedidos;
     pedidos.Close();
     pedidos.Open();
-    auto *modelo = qobject_cast<ModeloListaNotas *>(m_nfe->sDBGrid1->model());
+    auto *modelo = qobject_cast<ModeloListaNotas *>(m_nfe->gradeNotas()->model());
     if (modelo) {
         modelo->recarregar();
         for (int linha = 0;; ++linha) {
@@ -88,7 +88,7 @@ void PaginaTransmissao::reabrirLista(int codPedidos)
                 break;
             if (modelo->codPedidos(linha) == codPedidos) {
                 modelo->posicionar(linha);
-                m_nfe->sDBGrid1->selectRow(linha);
+                m_nfe->gradeNotas()->selectRow(linha);
                 return;
             }
         }

@@ -3,6 +3,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/system/Clock.h"
 #include "ui/main/Guarda.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/widgets/RadioGroup.h"
 #include "ui/widgets/Tag.h"
 #include "ui/widgets/Tela.h"
@@ -24,7 +25,7 @@ TFormPesquisa::TFormPesquisa(Filtro filtrar)
     resize(377, 126);
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
-    sPanel41 = nomear(new QFrame(this), "sPanel41", 0);
+    sPanel41 = nomear(new QFrame(this), NomesPaginaNFe::pesquisa::Painel, 0);
     sPanel41->setFrameShape(QFrame::StyledPanel);
     raiz->addWidget(sPanel41);
     auto *layout = new QVBoxLayout(sPanel41);
@@ -32,17 +33,17 @@ TFormPesquisa::TFormPesquisa(Filtro filtrar)
         new RadioGroup(QStringLiteral("Filtros"),
                        {QString::fromUtf8("Número NF-e"), QString::fromUtf8("Destinatário"), QStringLiteral("Data")},
                        sPanel41),
-        "sRadioGroup3", 0);
+        NomesPaginaNFe::pesquisa::Tipo, 0);
     // Three columns: the items side by side.
     if (auto *vertical = qobject_cast<QVBoxLayout *>(sRadioGroup3->layout()))
         vertical->setDirection(QBoxLayout::LeftToRight);
     layout->addWidget(sRadioGroup3);
-    sLabel79 = nomear(new QLabel(sPanel41), "sLabel79", 0);
+    sLabel79 = nomear(new QLabel(sPanel41), NomesPaginaNFe::pesquisa::Rotulo, 0);
     layout->addWidget(sLabel79);
-    sEdit111 = nomear(new QLineEdit(sPanel41), "sEdit111", 0);
+    sEdit111 = nomear(new QLineEdit(sPanel41), NomesPaginaNFe::pesquisa::Texto, 0);
     sEdit111->setFixedWidth(300);
     layout->addWidget(sEdit111);
-    DateTimePicker1 = nomear(new QDateEdit(sPanel41), "DateTimePicker1", 0);
+    DateTimePicker1 = nomear(new QDateEdit(sPanel41), NomesPaginaNFe::pesquisa::Data, 0);
     DateTimePicker1->setFixedWidth(150);
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -20,12 +20,6 @@ public:
     using Filtro = std::function<void(int tipo, const QString &texto, const QDate &data)>;
     explicit TFormPesquisa(Filtro filtrar);
 
-    QFrame *sPanel41;
-    RadioGroup *sRadioGroup3;
-    QLabel *sLabel79;
-    QLineEdit *sEdit111;
-    QDateEdit *DateTimePicker1;
-
     // Shows the popup at `ponto` (screen coordinates).
     void mostrarEm(const QPoint &ponto);
 
@@ -34,5 +28,10 @@ public:
     void DateTimePicker1Change();
 
 private:
+    QFrame *sPanel41;
+    RadioGroup *sRadioGroup3;
+    QLabel *sLabel79;
+    QLineEdit *sEdit111;
+    QDateEdit *DateTimePicker1;
     Filtro m_filtrar;
 };
