@@ -243,8 +243,8 @@ void adicionarItem(Janela &j, int produto, const QString &ref, const QString &qt
     j.texto(NomesPaginaItens::produto::Ncm, QStringLiteral("11010010"));
     j.texto(NomesPaginaItens::produto::Unidade, QStringLiteral("UN"));
     j.texto(NomesPaginaItens::produto::Cfop, QStringLiteral("5102"));
-    j.texto("Quantidade", qtd);
-    j.texto("Valor_Produto", preco);
+    j.texto(NomesPaginaItens::produto::Quantidade, qtd);
+    j.texto(NomesPaginaItens::produto::ValorProduto, preco);
     j.c<QComboBox>(NomesPaginaItens::produto::Origem)->setCurrentIndex(0);
     j.chave(NomesPaginaItens::tributo::SituacaoIcms, QStringLiteral("00"));
     j.chave(NomesPaginaItens::tributo::SituacaoPis, QStringLiteral("01"));
@@ -337,7 +337,7 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         digitarNota(j);
-        j.texto("sCurrencyEdit29", QStringLiteral("1.250"));
+        j.texto(NomesPaginaItens::totais::Frete, QStringLiteral("1.250"));
         const QString longo = QString(3000, QLatin1Char('a')) + QStringLiteral(" fim");
         j.c<QPlainTextEdit>("sMemo2")->setPlainText(longo);
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
@@ -712,7 +712,8 @@ private slots:
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("data inexistente") << "data" << QString::fromUtf8("Data de Emissão");
         QTest::newRow("hora inexistente") << "hora" << QString::fromUtf8("Data de Saída/Entrada");
-        QTest::newRow("letras na quantidade") << "quantidade" << QStringLiteral("Quantidade");
+        QTest::newRow("letras na quantidade")
+            << "quantidade" << QString::fromLatin1(NomesPaginaItens::produto::Quantidade);
         QTest::newRow("cliente fora do cadastro") << "cliente" << QString::fromUtf8("O cliente de código 5");
         // Amounts that cannot be read are refused by name, never stored as 0.
         QTest::newRow("unidade no peso") << "peso" << QString::fromUtf8("\"Peso Bruto\" não é um número: \"10,5 kg\"");
@@ -737,7 +738,7 @@ private slots:
         } else if (caso == QLatin1String("peso")) {
             j.texto("sCurrencyEdit9", QStringLiteral("10,5 kg"));
         } else if (caso == QLatin1String("frete")) {
-            j.texto("sCurrencyEdit29", QStringLiteral("9,25,0"));
+            j.texto(NomesPaginaItens::totais::Frete, QStringLiteral("9,25,0"));
         } else if (caso == QLatin1String("troco")) {
             j.texto("sCurrencyEdit39", QStringLiteral("R$ 100,00"));
         } else if (caso == QLatin1String("memo")) {

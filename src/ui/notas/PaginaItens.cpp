@@ -14,6 +14,7 @@
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
 #include "ui/notas/BuscasItem.h"
+#include "ui/notas/NomesPaginaItens.h"
 #include "ui/notas/PaginaNFe.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -140,7 +141,8 @@ QString rotuloDoValor(const CurrencyEdit *e)
 
 } // namespace
 
-PaginaItens::PaginaItens(TForm2 *janela, PaginaNFe *nfe) : QObject(janela), m_janela(janela), m_nfe(nfe)
+PaginaItens::PaginaItens(TForm2 *janela, PaginaNFe *nfe, ConsultasJanela &consultas)
+    : QObject(janela), m_janela(janela), m_nfe(nfe), m_consultas(consultas)
 {
     montarLista(nfe);
     montarDadosProduto(nfe);
@@ -233,9 +235,9 @@ void PaginaItens::resumir(bool rotulos)
     };
     ValoresDaNota nota;
     nota.frete = sCurrencyEdit29->value();
-    nota.icmsDesonerado = livre("sCurrencyEdit43");
-    nota.fcpSt = livre("sCurrencyEdit45");
-    nota.ipiDevolvido = livre("sCurrencyEdit47");
+    nota.icmsDesonerado = livre(NomesPaginaItens::totais::IcmsDesonerado);
+    nota.fcpSt = livre(NomesPaginaItens::totais::FcpSt);
+    nota.ipiDevolvido = livre(NomesPaginaItens::totais::IpiDevolvido);
     const TotaisNota t = calcularTotais(valores, nota);
     sCurrencyEdit11->setValue(t.valorTotalProdutos);
     sCurrencyEdit8->setValue(t.valorTotalDesconto);
@@ -494,7 +496,7 @@ void PaginaItens::carregarSituacoesIcms()
     // The issuer's regime list holds the CRT at its index.
     auto *regime = m_janela->findChild<QComboBox *>(QStringLiteral("sComboBox6"));
     const bool csosn = regime && regimeUsaCsosn(regime->currentIndex());
-    carregarSituacao(sDBLookupComboBox14, m_janela->consultas().qrySit_Trib_ICMS,
+    carregarSituacao(sDBLookupComboBox14, m_consultas.qrySit_Trib_ICMS,
                      QStringLiteral("Select * from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1\n"
                                     "and SIMPLES_NACIONAL = %1 order by COD_ST")
                          .arg(csosn ? 1 : 0));
@@ -503,7 +505,7 @@ void PaginaItens::carregarSituacoesIcms()
 
 void PaginaItens::carregarSituacoes()
 {
-    ConsultasJanela &c = m_janela->consultas();
+    ConsultasJanela &c = m_consultas;
     carregarSituacoesIcms();
     carregarSituacao(sDBLookupComboBox15, c.qrySit_Trib_IPI,
                      QStringLiteral("Select * from SITUACAO_TRIBUTARIA where IPI = 1 and ENABLED = 1 order by COD_ST"));
