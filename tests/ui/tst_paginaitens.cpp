@@ -15,6 +15,7 @@
 #include "support/xml/XmlSchemaCheck.h"
 #include "transmission/geracao/CenarioGeracao.h"
 #include "ui/notas/NomesPaginaCobranca.h"
+#include "ui/notas/NomesPaginaDeclaracoesImportacao.h"
 #include "ui/notas/NomesPaginaItens.h"
 #include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaCobranca.h"
@@ -140,10 +141,9 @@ struct JanelaComBanco : JanelaTeste {
     // One payment in cash of `valor`, entered on its page.
     void pagar(const QString &valor)
     {
-        auto *c = w->paginaCobranca();
-        c->sComboBox29->setCurrentIndex(0);
-        c->sComboBox12->setCurrentIndex(1);
-        c->sCurrencyEdit38->setText(valor);
+        c<QComboBox>(NomesPaginaCobranca::pagamento::Forma)->setCurrentIndex(0);
+        c<QComboBox>(NomesPaginaCobranca::pagamento::Meio)->setCurrentIndex(1);
+        c<CurrencyEdit>(NomesPaginaCobranca::pagamento::Valor)->setText(valor);
         QVERIFY(clicar(NomesPaginaCobranca::pagamento::Adicionar));
     }
     // The codes the ICMS situation list offers.
@@ -229,10 +229,9 @@ private slots:
                  j.c<QLabel>(NomesPaginaItens::lista::TotalNota)->text());
 
         // The document needs its payment: one in cash, entered on its page.
-        auto *c = j.w->paginaCobranca();
-        c->sComboBox29->setCurrentIndex(0);
-        c->sComboBox12->setCurrentIndex(1);
-        c->sCurrencyEdit38->setText(QStringLiteral("141,04"));
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::Forma)->setCurrentIndex(0);
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::Meio)->setCurrentIndex(1);
+        j.c<CurrencyEdit>(NomesPaginaCobranca::pagamento::Valor)->setText(QStringLiteral("141,04"));
         QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
 
         const QStringList antes = j.linhas();
@@ -399,9 +398,9 @@ private slots:
         JanelaComBanco j;
         auto *c = j.w->paginaCobranca();
         const auto duplicata = [&](const QString &n, const QString &data, const QString &v) {
-            c->sEdit103->setText(n);
-            c->sDateEdit3->setText(data);
-            c->sCurrencyEdit16->setText(v);
+            j.c<QLineEdit>(NomesPaginaCobranca::cobranca::Numero)->setText(n);
+            j.c<QLineEdit>(NomesPaginaCobranca::cobranca::Vencimento)->setText(data);
+            j.c<CurrencyEdit>(NomesPaginaCobranca::cobranca::Valor)->setText(v);
             QVERIFY(j.clicar(NomesPaginaCobranca::cobranca::Adicionar));
         };
         duplicata("003", "01/03/2025", "30,30");
@@ -410,44 +409,47 @@ private slots:
         QCOMPARE(j.cenario.mensagens(), QStringList{QString::fromUtf8("Data de vencimento inválida: informe a data "
                                                                       "como dd/mm/aaaa.")});
         // In due-date order: the dated one first, one without a date last.
-        QCOMPARE(c->sListView2->topLevelItemCount(), 2);
-        QCOMPARE(c->sListView2->topLevelItem(0)->text(0), QStringLiteral("003"));
-        QCOMPARE(c->sListView2->topLevelItem(1)->text(0), QStringLiteral("001"));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)->topLevelItemCount(), 2);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)->topLevelItem(0)->text(0), QStringLiteral("003"));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)->topLevelItem(1)->text(0), QStringLiteral("001"));
 
-        c->sComboBox29->setCurrentIndex(1);
-        c->sComboBox12->setCurrentIndex(3);
-        emit c->sComboBox12->activated(3);
-        QVERIFY(c->sGroupBox42->isEnabled());
-        c->sCurrencyEdit38->setText("40,40");
-        c->sComboBox25->setCurrentIndex(2);
-        c->sEdit23->setText("12345678000190");
-        c->sComboBox26->setCurrentIndex(2);
-        c->sEdit121->setText("AUT1");
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::Forma)->setCurrentIndex(1);
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::Meio)->setCurrentIndex(3);
+        emit j.c<QComboBox>(NomesPaginaCobranca::pagamento::Meio)->activated(3);
+        QVERIFY(j.c<QGroupBox>(NomesPaginaCobranca::pagamento::Cartao)->isEnabled());
+        j.c<CurrencyEdit>(NomesPaginaCobranca::pagamento::Valor)->setText("40,40");
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::TipoIntegracao)->setCurrentIndex(2);
+        j.c<QLineEdit>(NomesPaginaCobranca::pagamento::Credenciadora)->setText("12345678000190");
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::Bandeira)->setCurrentIndex(2);
+        j.c<QLineEdit>(NomesPaginaCobranca::pagamento::Autorizacao)->setText("AUT1");
         QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
-        QVERIFY(!c->sGroupBox42->isEnabled());
-        c->sComboBox29->setCurrentIndex(0);
-        c->sComboBox12->setCurrentIndex(10);
-        c->sCurrencyEdit38->setText("1");
+        QVERIFY(!j.c<QGroupBox>(NomesPaginaCobranca::pagamento::Cartao)->isEnabled());
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::Forma)->setCurrentIndex(0);
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::Meio)->setCurrentIndex(10);
+        j.c<CurrencyEdit>(NomesPaginaCobranca::pagamento::Valor)->setText("1");
         QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
-        QCOMPARE(c->sListView5->topLevelItem(1)->text(7), QStringLiteral("03"));
-        QCOMPARE(c->sListView5->topLevelItem(1)->text(8), QStringLiteral("02"));
-        QCOMPARE(c->sListView5->topLevelItem(1)->text(3), QStringLiteral("2"));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)->topLevelItem(1)->text(7), QStringLiteral("03"));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)->topLevelItem(1)->text(8), QStringLiteral("02"));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)->topLevelItem(1)->text(3), QStringLiteral("2"));
 
         j.cenario.dialogos.d.clear();
-        c->sRadioGroup2->setItemIndex(2);
-        c->sEdit115->setText("123");
+        j.c<RadioGroup>(NomesPaginaCobranca::referenciada::TipoDocumento)->setItemIndex(2);
+        j.c<QLineEdit>(NomesPaginaCobranca::referenciada::Numero)->setText("123");
         QVERIFY(j.clicar(NomesPaginaCobranca::referenciada::Adicionar));
         QCOMPARE(j.cenario.mensagens(), QStringList{QStringLiteral("Informe a UF da nota fiscal referenciada.")});
-        c->sDBLookupComboBox20->setKeyValue(35);
-        c->sEdit128->setText("2401");
+        j.c<LookupComboBox>(NomesPaginaCobranca::referenciada::Uf)->setKeyValue(35);
+        j.c<QLineEdit>(NomesPaginaCobranca::referenciada::AnoMes)->setText("2401");
         QVERIFY(j.clicar(NomesPaginaCobranca::referenciada::Adicionar));
-        c->sRadioGroup2->setItemIndex(0);
-        c->sEdit113->setText("35241212345678000190550010000000171123456780");
-        c->sEdit114->setText("ignorada");
+        j.c<RadioGroup>(NomesPaginaCobranca::referenciada::TipoDocumento)->setItemIndex(0);
+        j.c<QLineEdit>(NomesPaginaCobranca::referenciada::Chave)
+            ->setText("35241212345678000190550010000000171123456780");
+        j.c<QLineEdit>(NomesPaginaCobranca::referenciada::Serie)->setText("ignorada");
         QVERIFY(j.clicar(NomesPaginaCobranca::referenciada::Adicionar));
-        QCOMPARE(c->sListView10->topLevelItemCount(), 2);
-        QCOMPARE(c->sListView10->topLevelItem(0)->text(2), QString()); // NF-e keeps only its key
-        QCOMPARE(c->sListView10->topLevelItem(1)->text(8), QStringLiteral("35"));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaCobranca::referenciada::Lista)->topLevelItemCount(), 2);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaCobranca::referenciada::Lista)->topLevelItem(0)->text(2),
+                 QString()); // NF-e keeps only its key
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaCobranca::referenciada::Lista)->topLevelItem(1)->text(8),
+                 QStringLiteral("35"));
 
         const auto textos = [](QTreeWidget *l) {
             QStringList t;
@@ -456,16 +458,18 @@ private slots:
                     t << l->topLevelItem(i)->text(col);
             return t;
         };
-        const QStringList dup = textos(c->sListView2), pag = textos(c->sListView5), ref = textos(c->sListView10);
+        const QStringList dup = textos(j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)),
+                          pag = textos(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)),
+                          ref = textos(j.c<QTreeWidget>(NomesPaginaCobranca::referenciada::Lista));
         for (int vez = 0; vez < 2; ++vez) {
             j.gravar();
-            c->sListView2->clear();
-            c->sListView5->clear();
-            c->sListView10->clear();
+            j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)->clear();
+            j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)->clear();
+            j.c<QTreeWidget>(NomesPaginaCobranca::referenciada::Lista)->clear();
             j.carregar();
-            QCOMPARE(textos(c->sListView2), dup);
-            QCOMPARE(textos(c->sListView5), pag);
-            QCOMPARE(textos(c->sListView10).mid(0, 9), ref.mid(0, 9));
+            QCOMPARE(textos(j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)), dup);
+            QCOMPARE(textos(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)), pag);
+            QCOMPARE(textos(j.c<QTreeWidget>(NomesPaginaCobranca::referenciada::Lista)).mid(0, 9), ref.mid(0, 9));
         }
         QCOMPARE(
             j.cenario.banco.valor("select count(*) from COBRANCA_NFE where COD_PEDIDOS = 101 and DATA_VENC is null"),
@@ -473,16 +477,18 @@ private slots:
 
         // A bank slip taken back into the fields chooses its item again.
         j.cenario.dialogos.d.clear();
-        c->sListView5->setCurrentItem(c->sListView5->topLevelItem(0));
+        j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)
+            ->setCurrentItem(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)->topLevelItem(0));
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         c->sListView5DblClick();
-        QCOMPARE(c->sComboBox12->currentText(), QString::fromUtf8("15 - Boleto Bancário  "));
-        QCOMPARE(c->sComboBox29->currentIndex(), 0);
-        QCOMPARE(c->sListView5->topLevelItemCount(), 1);
+        QCOMPARE(j.c<QComboBox>(NomesPaginaCobranca::pagamento::Meio)->currentText(),
+                 QString::fromUtf8("15 - Boleto Bancário  "));
+        QCOMPARE(j.c<QComboBox>(NomesPaginaCobranca::pagamento::Forma)->currentIndex(), 0);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)->topLevelItemCount(), 1);
 
         for (int k = 0; k < 10; ++k)
             duplicata(QString::number(k), "", "1");
-        QCOMPARE(c->sListView2->topLevelItemCount(), 10);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)->topLevelItemCount(), 10);
         QCOMPARE(j.cenario.mensagens().last(), QStringLiteral("Limite de itens atingido."));
     }
 
@@ -499,43 +505,50 @@ private slots:
         j.carregar();
         PaginaDeclaracoesImportacao *imp = j.w->paginaImportacao();
         imp->sDBLookupComboBox19Enter();
-        QCOMPARE(imp->sDBLookupComboBox19->count(), 2);
-        imp->sDBLookupComboBox19->setCurrentIndex(imp->sDBLookupComboBox19->findText(QStringLiteral("Produto A-1")));
+        QCOMPARE(j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::tabela::Item)->count(), 2);
+        j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::tabela::Item)
+            ->setCurrentIndex(j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::tabela::Item)
+                                  ->findText(QStringLiteral("Produto A-1")));
         imp->MostrarImportacoes();
-        QCOMPARE(imp->sListView4->topLevelItemCount(), 0);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItemCount(), 0);
 
         const auto declarar = [&](const QString &numero) {
             imp->sButton4Click();
-            imp->sEdit106->setText(numero);
-            imp->sDateEdit4->setText(QStringLiteral("05/03/2024"));
-            imp->sComboBox21->setCurrentIndex(4);
-            imp->sComboBox23->setCurrentIndex(1);
-            imp->sCurrencyEdit27->setText(QStringLiteral("10,50"));
-            imp->sEdit108->setText(QStringLiteral("Santos"));
-            imp->sDateEdit5->setText(QStringLiteral("09/03/2024"));
+            j.c<QLineEdit>(NomesPaginaDeclaracoesImportacao::declaracao::Numero)->setText(numero);
+            j.c<QLineEdit>(NomesPaginaDeclaracoesImportacao::declaracao::Data)->setText(QStringLiteral("05/03/2024"));
+            j.c<QComboBox>(NomesPaginaDeclaracoesImportacao::declaracao::Transporte)->setCurrentIndex(4);
+            j.c<QComboBox>(NomesPaginaDeclaracoesImportacao::declaracao::Tipo)->setCurrentIndex(1);
+            j.c<CurrencyEdit>(NomesPaginaDeclaracoesImportacao::declaracao::Afrmm)->setText(QStringLiteral("10,50"));
+            j.c<QLineEdit>(NomesPaginaDeclaracoesImportacao::declaracao::LocalAduaneiro)
+                ->setText(QStringLiteral("Santos"));
+            j.c<QLineEdit>(NomesPaginaDeclaracoesImportacao::declaracao::DataAduaneiro)
+                ->setText(QStringLiteral("09/03/2024"));
         };
         declarar(QStringLiteral("DI-1"));
         j.cenario.dialogos.d.clear();
         imp->sButton5Click();
         QCOMPARE(j.cenario.mensagens(),
                  QStringList{QString::fromUtf8("Informe a UF do desembaraço aduaneiro da declaração de importação.")});
-        imp->sDBLookupComboBox13->setKeyValue(35);
+        j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::declaracao::UfAduaneiro)->setKeyValue(35);
         imp->sButton5Click();
         declarar(QStringLiteral("DI-2"));
-        imp->sDBLookupComboBox13->setKeyValue(35);
+        j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::declaracao::UfAduaneiro)->setKeyValue(35);
         imp->sButton5Click();
-        QCOMPARE(imp->sListView4->topLevelItemCount(), 2);
-        QCOMPARE(imp->sListView4->topLevelItem(0)->text(0), QStringLiteral("DI-2"));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItemCount(), 2);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItem(0)->text(0),
+                 QStringLiteral("DI-2"));
         QCOMPARE(j.cenario.banco.valor("select list(DATA || ' ' || DATA_ADUANEIRO || ' ' || COD_TRANSPORTE || ' ' || "
                                        "COD_TIPO_IMPORTACAO || ' ' || UF_ADUANEIRO || ' ' || COD_UF_ADQUIRENTE, ';') "
                                        "from IMPORTACAO_NFE"),
                  QString::fromUtf8("2024-03-05 2024-03-09 4 1 SP 0;2024-03-05 2024-03-09 4 1 SP 0"));
 
         for (int linha : {1, 0}) {
-            imp->sListView4->setCurrentItem(imp->sListView4->topLevelItem(linha));
+            j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)
+                ->setCurrentItem(
+                    j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItem(linha));
             imp->A1Click();
-            imp->sEdit110->setText(QString::number(linha + 1));
-            imp->sCurrencyEdit30->setText(QStringLiteral("1,50"));
+            j.c<QLineEdit>(NomesPaginaDeclaracoesImportacao::adicao::Numero)->setText(QString::number(linha + 1));
+            j.c<CurrencyEdit>(NomesPaginaDeclaracoesImportacao::adicao::Desconto)->setText(QStringLiteral("1,50"));
             imp->sButton3Click();
             imp->sButton8Click();
         }
@@ -552,18 +565,23 @@ private slots:
 
         j.carregar();
         imp->sDBLookupComboBox19Enter();
-        imp->sDBLookupComboBox19->setCurrentIndex(imp->sDBLookupComboBox19->findText(QStringLiteral("Produto A-1")));
+        j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::tabela::Item)
+            ->setCurrentIndex(j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::tabela::Item)
+                                  ->findText(QStringLiteral("Produto A-1")));
         imp->MostrarImportacoes();
-        QCOMPARE(imp->sListView4->topLevelItemCount(), 2);
-        imp->sListView4->setCurrentItem(imp->sListView4->topLevelItem(1));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItemCount(), 2);
+        j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)
+            ->setCurrentItem(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItem(1));
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         imp->E5Click();
         QCOMPARE(j.cenario.banco.valor("select list(NUMERO_IMPORTACAO) from ADICAO_IMPORTACAO_NFE"),
                  QStringLiteral("DI-2"));
-        imp->sListView4->setCurrentItem(imp->sListView4->topLevelItem(0));
+        j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)
+            ->setCurrentItem(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItem(0));
         imp->A1Click();
-        QCOMPARE(imp->sListView3->topLevelItemCount(), 1);
-        imp->sListView3->setCurrentItem(imp->sListView3->topLevelItem(0));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::adicao::Lista)->topLevelItemCount(), 1);
+        j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::adicao::Lista)
+            ->setCurrentItem(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::adicao::Lista)->topLevelItem(0));
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         imp->E4Click();
         QCOMPARE(j.cenario.banco.valor("select count(*) from ADICAO_IMPORTACAO_NFE"), QStringLiteral("0"));

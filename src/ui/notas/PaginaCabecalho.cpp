@@ -690,12 +690,11 @@ void PaginaCabecalho::HabilitaNovoNFE()
     sEdit35->setEnabled(m_janela->modo() != TForm2::Modo::Editar || sEdit62->text().trimmed().isEmpty());
     // The item form's searches and buttons, and the lists of items, payments,
     // billing and referenced documents, whose rows are corrected or removed there.
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             sEdit49, sEdit89, m_nfe->sEdit22, m_nfe->sEdit31, m_nfe->sButton1, m_nfe->sButton10, m_nfe->sListView1,
-             m_nfe->sListView2, m_nfe->sListView5, m_janela->paginaCobranca()->sListView10})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{sEdit49, sEdit89, m_nfe->sEdit22, m_nfe->sEdit31, m_nfe->sButton1,
+                                          m_nfe->sButton10, m_nfe->sListView1, m_nfe->sListView2, m_nfe->sListView5})
         w->setEnabled(true);
-    if (auto *cartao = m_janela->findChild<QGroupBox *>(QStringLiteral("sGroupBox42")))
-        cartao->setEnabled(false);
+    m_janela->paginaCobranca()->abrirEdicao();
     m_janela->ligarBuscasNota(true);
 }
 
@@ -975,9 +974,9 @@ void PaginaCabecalho::voltarParaVisualizacao(int codigo)
     m_janela->LimparComponentesDeUmTab(grupo);
     m_janela->RetornaIndex(grupo);
     for (QWidget *w : std::initializer_list<QWidget *>{sEdit35, sEdit49, m_nfe->sEdit22, m_nfe->sEdit31, sEdit89,
-                                                       m_nfe->sListView1, m_nfe->sListView2, m_nfe->sListView5,
-                                                       m_janela->paginaCobranca()->sListView10})
+                                                       m_nfe->sListView1, m_nfe->sListView2, m_nfe->sListView5})
         w->setEnabled(false);
+    m_janela->paginaCobranca()->encerrarEdicao();
     for (QLineEdit *e : {sEdit35, sEdit49, m_nfe->sEdit22, m_nfe->sEdit31, sEdit89})
         e->clear();
     m_carregando = false;
