@@ -78,6 +78,7 @@ ConsultasJanela::ConsultasJanela(TDM1 *dm)
         {"SqlPesqPedidos", &SqlPesqPedidos, nullptr},
     };
     IBTransaction *transacao = dm ? &dm->IBTransaction1 : nullptr;
+    m_transacao = transacao;
     for (const Definicao &d : definicoes) {
         d.consulta->setTransaction(transacao);
         if (d.sql)

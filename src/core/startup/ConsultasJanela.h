@@ -7,6 +7,7 @@
 #include <vector>
 
 class IBScript;
+class IBTransaction;
 class TDM1;
 struct BuscasCadastro;
 
@@ -67,10 +68,15 @@ public:
     // A query by its name (nullptr for an unknown name).
     IBQuery *consulta(const QString &nome);
 
+    // The data module's transaction the queries run in (null without a
+    // connection); its default database is the window's connection.
+    IBTransaction *transacao() const { return m_transacao; }
+
 private:
     struct Entrada {
         const char *nome;
         IBQuery *consulta;
     };
     std::vector<Entrada> m_todas;
+    IBTransaction *m_transacao = nullptr;
 };
