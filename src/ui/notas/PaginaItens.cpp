@@ -14,7 +14,6 @@
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
 #include "ui/notas/BuscasItem.h"
-#include "ui/notas/NomesPaginaItens.h"
 #include "ui/notas/PaginaNFe.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -229,15 +228,11 @@ void PaginaItens::resumir(bool rotulos)
     for (int i = 0; i < sListView1->topLevelItemCount(); ++i)
         valores.push_back(valoresDoItem(itemDaLinha(sListView1->topLevelItem(i))));
     // The invoice's own values that enter its total, as the document counts them.
-    const auto livre = [this](const char *nome) {
-        const auto *e = sCurrencyEdit29->parentWidget()->findChild<CurrencyEdit *>(QLatin1String(nome));
-        return e ? e->value() : Decimal();
-    };
     ValoresDaNota nota;
     nota.frete = sCurrencyEdit29->value();
-    nota.icmsDesonerado = livre(NomesPaginaItens::totais::IcmsDesonerado);
-    nota.fcpSt = livre(NomesPaginaItens::totais::FcpSt);
-    nota.ipiDevolvido = livre(NomesPaginaItens::totais::IpiDevolvido);
+    nota.icmsDesonerado = m_icmsDesonerado->value();
+    nota.fcpSt = m_fcpSt->value();
+    nota.ipiDevolvido = m_ipiDevolvido->value();
     const TotaisNota t = calcularTotais(valores, nota);
     sCurrencyEdit11->setValue(t.valorTotalProdutos);
     sCurrencyEdit8->setValue(t.valorTotalDesconto);

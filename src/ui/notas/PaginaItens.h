@@ -126,6 +126,9 @@ private:
     CurrencyEdit *sCurrencyEdit29, *sCurrencyEdit11, *sCurrencyEdit8, *sCurrencyEdit20, *sCurrencyEdit18,
         *sCurrencyEdit24, *sCurrencyEdit19, *sCurrencyEdit31, *sCurrencyEdit28, *sCurrencyEdit5, *sCurrencyEdit6,
         *sCurrencyEdit7, *sCurrencyEdit23, *sCurrencyEdit48, *sCurrencyEdit12;
+    // Of the totals kept as loaded or typed, the ones the invoice's total counts:
+    // "Total ICMS Desonerado", "Total FCP por Subst. Tributária", "Total IPI Devolvido".
+    CurrencyEdit *m_icmsDesonerado = nullptr, *m_fcpSt = nullptr, *m_ipiDevolvido = nullptr;
 
     QList<QLabel *> m_rotulosObrigatorios;
     QLabel *m_rotuloSubtotal = nullptr;

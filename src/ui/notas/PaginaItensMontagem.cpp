@@ -345,8 +345,16 @@ void PaginaItens::montarTotais(PaginaNFe *nfe)
         {totais::FcpSt, "Total FCP por Subst. Tributária"},
         {totais::FcpStRetido, "Total FCP Retido Anterior por S.T."},
     };
-    for (const auto &l : livres)
-        valor(l[0], fr, QString::fromUtf8(l[1]), resumo);
+    for (const auto &l : livres) {
+        CurrencyEdit *e = valor(l[0], fr, QString::fromUtf8(l[1]), resumo);
+        // The ones the invoice's total counts.
+        if (l[0] == totais::IcmsDesonerado)
+            m_icmsDesonerado = e;
+        else if (l[0] == totais::FcpSt)
+            m_fcpSt = e;
+        else if (l[0] == totais::IpiDevolvido)
+            m_ipiDevolvido = e;
+    }
     resumo->layout()->addWidget(new QLabel(QStringLiteral("¹ Fundo de Combate a Pobreza"), resumo));
     resumo->layout()->addWidget(new QLabel(
         QString::fromUtf8("² Valor aproximado total de tributos federais, estaduais e municipais conforme disposto na "
