@@ -7,6 +7,8 @@
 
 #include "core/startup/EstadoPrincipal.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/NomesPaginaItens.h"
+#include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaItens.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -23,6 +25,12 @@
 #include "Memoria.h"
 
 namespace {
+
+// A control of the window by its object name.
+template <typename T> T *controle(QObject &janela, const char *nome)
+{
+    return janela.findChild<T *>(QLatin1String(nome));
+}
 
 ItemPedido item(int n)
 {
@@ -70,7 +78,9 @@ int main(int argc, char **argv)
 
     TForm2 w;
     PaginaItens *p = w.paginaItens();
-    for (LookupComboBox *l : {p->sDBLookupComboBox14, p->sDBLookupComboBox16, p->sDBLookupComboBox17})
+    for (LookupComboBox *l : {controle<LookupComboBox>(w, NomesPaginaItens::tributo::SituacaoIcms),
+                              controle<LookupComboBox>(w, NomesPaginaItens::tributo::SituacaoPis),
+                              controle<LookupComboBox>(w, NomesPaginaItens::tributo::SituacaoCofins)})
         l->addItem(QStringLiteral("00"), QStringLiteral("00"));
     std::vector<ItemPedido> base;
     for (int n = 0; n < 989; ++n)
@@ -81,26 +91,29 @@ int main(int argc, char **argv)
         p->mostrarItens(base);
         p->sButton9Click();
         CodigoProdutoAtual = 5000;
-        p->sEdit22->setText(QStringLiteral("NOVO"));
-        p->sEdit31->setText(QStringLiteral("Produto novo"));
-        p->sEdit33->setText(QStringLiteral("96081000"));
-        p->sEdit30->setText(QStringLiteral("UN"));
-        p->sEdit70->setText(QStringLiteral("5102"));
-        p->Quantidade->setText(QStringLiteral("2"));
-        p->Valor_Produto->setText(QStringLiteral("10,00"));
-        p->Subtotal->setText(QStringLiteral("20,00"));
-        p->sComboBox5->setCurrentIndex(0);
-        p->sComboBox19->setCurrentIndex(3); // ICMS on the operation's value
-        p->Base_ICMS->setText(QStringLiteral("20,00"));
-        p->Aliquota_ICMS->setText(QStringLiteral("18,00"));
-        p->Valor_ICMS->setText(QStringLiteral("3,60"));
-        for (LookupComboBox *l : {p->sDBLookupComboBox14, p->sDBLookupComboBox16, p->sDBLookupComboBox17})
+        controle<QLineEdit>(w, NomesPaginaNFe::buscas::ReferenciaProduto)->setText(QStringLiteral("NOVO"));
+        controle<QLineEdit>(w, NomesPaginaNFe::buscas::DescricaoProduto)->setText(QStringLiteral("Produto novo"));
+        controle<QLineEdit>(w, NomesPaginaItens::produto::Ncm)->setText(QStringLiteral("96081000"));
+        controle<QLineEdit>(w, NomesPaginaItens::produto::Unidade)->setText(QStringLiteral("UN"));
+        controle<QLineEdit>(w, NomesPaginaItens::produto::Cfop)->setText(QStringLiteral("5102"));
+        controle<CurrencyEdit>(w, NomesPaginaItens::produto::Quantidade)->setText(QStringLiteral("2"));
+        controle<CurrencyEdit>(w, NomesPaginaItens::produto::ValorProduto)->setText(QStringLiteral("10,00"));
+        controle<CurrencyEdit>(w, NomesPaginaItens::produto::Subtotal)->setText(QStringLiteral("20,00"));
+        controle<QComboBox>(w, NomesPaginaItens::produto::Origem)->setCurrentIndex(0);
+        controle<QComboBox>(w, NomesPaginaItens::tributo::ModalidadeIcms)
+            ->setCurrentIndex(3); // ICMS on the operation's value
+        controle<CurrencyEdit>(w, NomesPaginaItens::tributo::BaseIcms)->setText(QStringLiteral("20,00"));
+        controle<CurrencyEdit>(w, NomesPaginaItens::tributo::AliquotaIcms)->setText(QStringLiteral("18,00"));
+        controle<CurrencyEdit>(w, NomesPaginaItens::tributo::ValorIcms)->setText(QStringLiteral("3,60"));
+        for (LookupComboBox *l : {controle<LookupComboBox>(w, NomesPaginaItens::tributo::SituacaoIcms),
+                                  controle<LookupComboBox>(w, NomesPaginaItens::tributo::SituacaoPis),
+                                  controle<LookupComboBox>(w, NomesPaginaItens::tributo::SituacaoCofins)})
             l->setCurrentIndex(0);
         QElapsedTimer t;
         t.start();
         p->sButton1Click();
         tempos.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (p->sListView1->topLevelItemCount() != 990)
+        if (controle<QTreeWidget>(w, NomesPaginaNFe::listas::Itens)->topLevelItemCount() != 990)
             return 1;
     }
     std::sort(tempos.begin(), tempos.end());

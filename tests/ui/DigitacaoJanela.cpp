@@ -5,6 +5,7 @@
 #include "ui/main/NomesJanela.h"
 #include "ui/notas/NomesPaginaCabecalho.h"
 #include "ui/notas/NomesPaginaCobranca.h"
+#include "ui/notas/NomesPaginaItens.h"
 #include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaItens.h"
 #include "ui/widgets/CurrencyEdit.h"
@@ -80,7 +81,7 @@ void DigitacaoJanela::novaNota(const QString &natureza)
 
 QString DigitacaoJanela::pagarESalvar()
 {
-    const Decimal total = p()->sCurrencyEdit12->value();
+    const Decimal total = c<CurrencyEdit>(NomesPaginaItens::totais::Nota)->value();
     aba(5);
     auto *forma = c<QComboBox>(NomesPaginaCobranca::pagamento::Forma);
     forma->setCurrentIndex(0);

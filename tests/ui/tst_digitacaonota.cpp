@@ -83,11 +83,11 @@ struct Digitacao : DigitacaoJanela {
     void escolherProduto(const char *edit, const QString &texto)
     {
         digitar(edit, texto);
-        QTRY_VERIFY(visivel("sPanel16"));
+        QTRY_VERIFY(visivel(NomesPaginaItens::buscas::Produtos));
         QTest::keyClick(c(edit), Qt::Key_Down);
-        QVERIFY(grade("DBGrid6")->hasFocus());
-        QTest::keyClick(grade("DBGrid6"), Qt::Key_Return);
-        QVERIFY(!visivel("sPanel16"));
+        QVERIFY(grade(NomesPaginaItens::buscas::GradeProdutos)->hasFocus());
+        QTest::keyClick(grade(NomesPaginaItens::buscas::GradeProdutos), Qt::Key_Return);
+        QVERIFY(!visivel(NomesPaginaItens::buscas::Produtos));
     }
 
     // The rest of an item after its product was picked, then "Adicionar".
@@ -95,7 +95,7 @@ struct Digitacao : DigitacaoJanela {
     {
         if (!cfop.isEmpty())
             texto(NomesPaginaItens::produto::Cfop, cfop);
-        texto("Quantidade", quantidade);
+        texto(NomesPaginaItens::produto::Quantidade, quantidade);
         c<QComboBox>(NomesPaginaItens::produto::Origem)->setCurrentIndex(0);
         chave(NomesPaginaItens::tributo::SituacaoIcms, QStringLiteral("102"));
         chave(NomesPaginaItens::tributo::SituacaoPis, QStringLiteral("49"));
@@ -192,14 +192,14 @@ private slots:
         QCOMPARE(j.texto(NomesPaginaItens::produto::Ncm), QStringLiteral("19059090"));
         QCOMPARE(j.texto(NomesPaginaItens::produto::Cest), QStringLiteral("1706200"));
         QCOMPARE(j.texto(NomesPaginaItens::produto::Unidade), QStringLiteral("KG"));
-        QCOMPARE(j.c<CurrencyEdit>("Valor_Produto")->value().toXml(2), QStringLiteral("12.90"));
-        QVERIFY(j.c("Quantidade")->isEnabled());
+        QCOMPARE(j.c<CurrencyEdit>(NomesPaginaItens::produto::ValorProduto)->value().toXml(2), QStringLiteral("12.90"));
+        QVERIFY(j.c(NomesPaginaItens::produto::Quantidade)->isEnabled());
         // The CFOP from its list: its description becomes the nature of the operation.
         j.digitar(NomesPaginaItens::produto::Cfop, QStringLiteral("510"));
-        QTRY_VERIFY(j.visivel("sPanel21"));
-        QCOMPARE(j.coluna("DBGrid8", 0).mid(0, 2), (QStringList{"5101", "5102"}));
-        j.escolherNaGrade("DBGrid8", 1);
-        QVERIFY(!j.visivel("sPanel21"));
+        QTRY_VERIFY(j.visivel(NomesPaginaItens::buscas::Cfop));
+        QCOMPARE(j.coluna(NomesPaginaItens::buscas::GradeCfop, 0).mid(0, 2), (QStringList{"5101", "5102"}));
+        j.escolherNaGrade(NomesPaginaItens::buscas::GradeCfop, 1);
+        QVERIFY(!j.visivel(NomesPaginaItens::buscas::Cfop));
         QCOMPARE(j.texto(NomesPaginaItens::produto::Cfop), QStringLiteral("5102"));
         QCOMPARE(j.w->naturezaOperacaoCfop(), QStringLiteral("Venda de mercadoria adquirida ou recebida de terceiros"));
         j.completarItem(QStringLiteral("2,5"), QString());
@@ -227,7 +227,7 @@ private slots:
         emit j.itens()->itemDoubleClicked(j.itens()->topLevelItem(1), 0);
         QVERIFY(j.w->editandoItem());
         QCOMPARE(j.texto(NomesPaginaNFe::buscas::ReferenciaProduto), QStringLiteral("BOL-002"));
-        j.texto("Quantidade", QStringLiteral("800"));
+        j.texto(NomesPaginaItens::produto::Quantidade, QStringLiteral("800"));
         QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
         QCOMPARE(j.colunaItens(0), (QStringList{"PAO-001", "BOL-002", "Cab-003"}));
         QCOMPARE(j.colunaItens(9).at(1), QStringLiteral("200,00"));
@@ -235,7 +235,7 @@ private slots:
         // The third removed through the list's menu and added again.
         j.itens()->setCurrentItem(j.itens()->topLevelItem(2));
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
-        j.itens()->findChild<QAction *>(QStringLiteral("E1"))->trigger();
+        j.itens()->findChild<QAction *>(QString::fromLatin1(NomesPaginaItens::lista::Excluir))->trigger();
         QCOMPARE(j.colunaItens(0), (QStringList{"PAO-001", "BOL-002"}));
         QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
         j.escolherProduto(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("50%"));
@@ -245,7 +245,8 @@ private slots:
         QCOMPARE(j.c<QComboBox>(NomesPaginaCabecalho::nota::Natureza)->currentText(), j.w->naturezaOperacaoCfop());
 
         // A cash payment of the whole invoice, and the save.
-        QCOMPARE(j.p()->sCurrencyEdit12->value().toXml(2), QStringLiteral("269.25")); // 32.25 + 200.00 + 37.00
+        QCOMPARE(j.c<CurrencyEdit>(NomesPaginaItens::totais::Nota)->value().toXml(2),
+                 QStringLiteral("269.25")); // 32.25 + 200.00 + 37.00
         const QString cod = j.pagarESalvar();
         QVERIFY2(!cod.isEmpty(), qPrintable(j.mensagens().join('\n')));
         QCOMPARE(
@@ -344,20 +345,20 @@ private slots:
             QCOMPARE(j.focado(), QString::fromLatin1(NomesPaginaNFe::buscas::ReferenciaProduto));
             QVERIFY(j.ate(item.edit));
             j.teclar(QString::fromLatin1(item.busca));
-            QTRY_VERIFY(j.visivel("sPanel16"));
+            QTRY_VERIFY(j.visivel(NomesPaginaItens::buscas::Produtos));
             for (int i = 0; i < item.setas; ++i)
                 j.tecla(Qt::Key_Down);
             j.tecla(Qt::Key_Return);
-            QVERIFY(!j.visivel("sPanel16"));
+            QVERIFY(!j.visivel(NomesPaginaItens::buscas::Produtos));
             QCOMPARE(CodigoProdutoAtual, item.produto);
             // Enter goes on from field to field; the CFOP is picked from its list.
             QVERIFY(j.ate(NomesPaginaItens::produto::Cfop, Qt::Key_Return));
             j.teclar(QStringLiteral("5102"));
-            QTRY_VERIFY(j.visivel("sPanel21"));
+            QTRY_VERIFY(j.visivel(NomesPaginaItens::buscas::Cfop));
             j.tecla(Qt::Key_Return);
             QCOMPARE(j.texto(NomesPaginaItens::produto::Cfop), QStringLiteral("5102"));
             j.tecla(Qt::Key_Return);
-            QCOMPARE(j.focado(), QStringLiteral("Quantidade"));
+            QCOMPARE(j.focado(), QString::fromLatin1(NomesPaginaItens::produto::Quantidade));
             j.teclar(QString::fromLatin1(item.quantidade));
             QVERIFY(j.ate(NomesPaginaItens::produto::Origem, Qt::Key_Return));
             j.tecla(Qt::Key_Down);
@@ -380,7 +381,7 @@ private slots:
             QCOMPARE(j.focado(), QString::fromLatin1(NomesPaginaItens::lista::Incluir));
         }
         QCOMPARE(j.colunaItens(25), (QStringList{"11", "12", "13"}));
-        const Decimal total = j.p()->sCurrencyEdit12->value();
+        const Decimal total = j.c<CurrencyEdit>(NomesPaginaItens::totais::Nota)->value();
         QCOMPARE(total.toXml(2), QStringLiteral("300.75")); // 32.25 + 250.00 + 18.50
 
         // A cash payment of the whole invoice.
@@ -428,13 +429,13 @@ private slots:
         QTest::addColumn<QByteArray>("painel");
         QTest::addColumn<QString>("escolhido");
         QTest::newRow("referência, a primeira") << 3 << QByteArray(NomesPaginaNFe::buscas::ReferenciaProduto) << "ab"
-                                                << 0 << QByteArray("sPanel16") << "13";
+                                                << 0 << QByteArray(NomesPaginaItens::buscas::Produtos) << "13";
         QTest::newRow("referência, a segunda") << 3 << QByteArray(NomesPaginaNFe::buscas::ReferenciaProduto) << "ab"
-                                               << 2 << QByteArray("sPanel16") << "14";
+                                               << 2 << QByteArray(NomesPaginaItens::buscas::Produtos) << "14";
         QTest::newRow("descrição") << 3 << QByteArray(NomesPaginaNFe::buscas::DescricaoProduto) << "FUBA" << 0
-                                   << QByteArray("sPanel16") << "12";
+                                   << QByteArray(NomesPaginaItens::buscas::Produtos) << "12";
         QTest::newRow("CFOP") << 3 << QByteArray(NomesPaginaItens::produto::Cfop) << "510" << 2
-                              << QByteArray("sPanel21") << "5102";
+                              << QByteArray(NomesPaginaItens::buscas::Cfop) << "5102";
         QTest::newRow("cliente") << 2 << QByteArray(NomesPaginaNFe::buscas::Cliente) << "bom" << 0
                                  << QByteArray(NomesPaginaCabecalho::cliente::Resultados) << "5";
     }
@@ -522,8 +523,8 @@ private slots:
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         emit j.itens()->itemDoubleClicked(j.itens()->topLevelItem(0), 0);
         QVERIFY(j.w->editandoItem());
-        QCOMPARE(j.texto("Quantidade"), quantidade);
-        QCOMPARE(j.texto("Valor_Produto"), preco);
+        QCOMPARE(j.texto(NomesPaginaItens::produto::Quantidade), quantidade);
+        QCOMPARE(j.texto(NomesPaginaItens::produto::ValorProduto), preco);
     }
 
     // What each search lists for a text, and whether its list shows.
@@ -536,27 +537,35 @@ private slots:
         QTest::addColumn<bool>("mostrada");
         // Any letter case, anywhere in the reference, in key order; key 0 never.
         QTest::newRow("reference ab") << QByteArray(NomesPaginaNFe::buscas::ReferenciaProduto) << "ab"
-                                      << "DBGrid6" << QStringList{"Cab-003", "xab-9"} << true;
-        QTest::newRow("reference matching nothing") << QByteArray(NomesPaginaNFe::buscas::ReferenciaProduto) << "zz"
-                                                    << "DBGrid6" << QStringList{} << false;
+                                      << NomesPaginaItens::buscas::GradeProdutos << QStringList{"Cab-003", "xab-9"}
+                                      << true;
+        QTest::newRow("reference matching nothing")
+            << QByteArray(NomesPaginaNFe::buscas::ReferenciaProduto) << "zz" << NomesPaginaItens::buscas::GradeProdutos
+            << QStringList{} << false;
         // The description list shows even empty: the register has products.
-        QTest::newRow("description matching nothing") << QByteArray(NomesPaginaNFe::buscas::DescricaoProduto) << "zz"
-                                                      << "DBGrid6" << QStringList{} << true;
-        QTest::newRow("description with a quote") << QByteArray(NomesPaginaNFe::buscas::DescricaoProduto) << "d'agua"
-                                                  << "DBGrid6" << QStringList{"xab-9"} << true;
-        QTest::newRow("description with percent") << QByteArray(NomesPaginaNFe::buscas::DescricaoProduto) << "50%"
-                                                  << "DBGrid6" << QStringList{"Cab-003"} << true;
-        QTest::newRow("description with underscore") << QByteArray(NomesPaginaNFe::buscas::DescricaoProduto) << "b_lo"
-                                                     << "DBGrid6" << QStringList{"BOL-002"} << true;
+        QTest::newRow("description matching nothing")
+            << QByteArray(NomesPaginaNFe::buscas::DescricaoProduto) << "zz" << NomesPaginaItens::buscas::GradeProdutos
+            << QStringList{} << true;
+        QTest::newRow("description with a quote")
+            << QByteArray(NomesPaginaNFe::buscas::DescricaoProduto) << "d'agua"
+            << NomesPaginaItens::buscas::GradeProdutos << QStringList{"xab-9"} << true;
+        QTest::newRow("description with percent")
+            << QByteArray(NomesPaginaNFe::buscas::DescricaoProduto) << "50%" << NomesPaginaItens::buscas::GradeProdutos
+            << QStringList{"Cab-003"} << true;
+        QTest::newRow("description with underscore")
+            << QByteArray(NomesPaginaNFe::buscas::DescricaoProduto) << "b_lo" << NomesPaginaItens::buscas::GradeProdutos
+            << QStringList{"BOL-002"} << true;
         QTest::newRow("sql in the text") << QByteArray(NomesPaginaNFe::buscas::ReferenciaProduto)
-                                         << "'; delete from PRODUTOS; --"
-                                         << "DBGrid6" << QStringList{} << false;
+                                         << "'; delete from PRODUTOS; --" << NomesPaginaItens::buscas::GradeProdutos
+                                         << QStringList{} << false;
         QTest::newRow("cfop 110") << QByteArray(NomesPaginaItens::produto::Cfop) << "110"
-                                  << "DBGrid8" << QStringList{"1101", "1102", "5110", "6110"} << true;
-        QTest::newRow("cfop typed with its dot") << QByteArray(NomesPaginaItens::produto::Cfop) << "1.24"
-                                                 << "DBGrid8" << QStringList{"1124", "2124", "5124", "6124"} << true;
+                                  << NomesPaginaItens::buscas::GradeCfop << QStringList{"1101", "1102", "5110", "6110"}
+                                  << true;
+        QTest::newRow("cfop typed with its dot")
+            << QByteArray(NomesPaginaItens::produto::Cfop) << "1.24" << NomesPaginaItens::buscas::GradeCfop
+            << QStringList{"1124", "2124", "5124", "6124"} << true;
         QTest::newRow("cfop matching nothing") << QByteArray(NomesPaginaItens::produto::Cfop) << "0000"
-                                               << "DBGrid8" << QStringList{} << false;
+                                               << NomesPaginaItens::buscas::GradeCfop << QStringList{} << false;
     }
     void buscas()
     {
@@ -568,7 +577,9 @@ private slots:
         Digitacao j;
         j.novaNota();
         QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
-        const char *painel = grade == QLatin1String("DBGrid6") ? "sPanel16" : "sPanel21";
+        const char *painel = grade == QString::fromLatin1(NomesPaginaItens::buscas::GradeProdutos)
+                                 ? NomesPaginaItens::buscas::Produtos
+                                 : NomesPaginaItens::buscas::Cfop;
         j.w->resize(1366, 740);
         j.digitar(edit.constData(), texto);
         QCOMPARE(j.visivel(painel), mostrada);
@@ -600,18 +611,18 @@ private slots:
         j.w->resize(1366, 740);
         const int itens = j.c<QTabWidget>(NomesPaginaNFe::abas::SubPaginas)->currentIndex();
         j.digitar(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("lapiseira"));
-        QTRY_VERIFY(j.visivel("sPanel16"));
-        QTableView *grade = j.grade("DBGrid6");
+        QTRY_VERIFY(j.visivel(NomesPaginaItens::buscas::Produtos));
+        QTableView *grade = j.grade(NomesPaginaItens::buscas::GradeProdutos);
         QAbstractItemModel *modelo = grade->model();
         QCOMPARE(modelo->rowCount(), 50);
 
         j.aba(1);
-        QVERIFY(!j.visivel("sPanel16"));
+        QVERIFY(!j.visivel(NomesPaginaItens::buscas::Produtos));
         j.cenario.banco.executar(
             QStringLiteral("insert into PRODUTOS (COD_PRODUTOS, NOME, REFERENCIA, NCM, APR_UND, PRC_VENDA) "
                            "values (2000, 'Lapiseira 1000', 'L-0', '96081000', 'UN', 1)"));
         j.aba(itens);
-        QVERIFY(j.visivel("sPanel16"));
+        QVERIFY(j.visivel(NomesPaginaItens::buscas::Produtos));
         // Hidden, it could not read on; searched again, it can.
         QTRY_VERIFY(modelo->canFetchMore(QModelIndex()));
         // In the key's order: the product added last comes last.
@@ -625,11 +636,11 @@ private slots:
 
         // Emptied while away (the form's own clearing), the list hides as it comes back.
         j.digitar(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("lapiseira 1"));
-        QTRY_VERIFY(j.visivel("sPanel16"));
+        QTRY_VERIFY(j.visivel(NomesPaginaItens::buscas::Produtos));
         j.aba(1);
         j.c<QLineEdit>(NomesPaginaNFe::buscas::DescricaoProduto)->clear();
         j.aba(itens);
-        QTRY_VERIFY(!j.visivel("sPanel16"));
+        QTRY_VERIFY(!j.visivel(NomesPaginaItens::buscas::Produtos));
         QCOMPARE(j.mensagens(), QStringList());
     }
 
@@ -644,21 +655,21 @@ private slots:
         QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
         j.escolherProduto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("pao"));
         QCOMPARE(j.texto(NomesPaginaNFe::buscas::DescricaoProduto), QStringLiteral("Pao frances"));
-        QVERIFY(!j.visivel("sPanel16"));
+        QVERIFY(!j.visivel(NomesPaginaItens::buscas::Produtos));
 
         j.digitar(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("b"));
         QCOMPARE(j.texto(NomesPaginaNFe::buscas::ReferenciaProduto), QStringLiteral("b"));
         QCOMPARE(j.texto(NomesPaginaNFe::buscas::DescricaoProduto), QString());
         QCOMPARE(CodigoProdutoAtual, 0);
-        QVERIFY(j.visivel("sPanel16"));
+        QVERIFY(j.visivel(NomesPaginaItens::buscas::Produtos));
         QTest::keyClick(j.c(NomesPaginaNFe::buscas::ReferenciaProduto), Qt::Key_Backspace);
-        QVERIFY(!j.visivel("sPanel16"));
+        QVERIFY(!j.visivel(NomesPaginaItens::buscas::Produtos));
 
         j.digitar(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("o"));
-        QVERIFY(j.visivel("sPanel16"));
+        QVERIFY(j.visivel(NomesPaginaItens::buscas::Produtos));
         QTest::keyClick(j.c(NomesPaginaNFe::buscas::DescricaoProduto), Qt::Key_Down);
-        QTest::keyClick(j.grade("DBGrid6"), Qt::Key_Escape);
-        QVERIFY(!j.visivel("sPanel16"));
+        QTest::keyClick(j.grade(NomesPaginaItens::buscas::GradeProdutos), Qt::Key_Escape);
+        QVERIFY(!j.visivel(NomesPaginaItens::buscas::Produtos));
         QCOMPARE(j.texto(NomesPaginaNFe::buscas::DescricaoProduto), QString());
         QVERIFY(j.c(NomesPaginaNFe::buscas::DescricaoProduto)->hasFocus());
 
@@ -679,21 +690,21 @@ private slots:
         j.novaNota();
         QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
         j.digitar(NomesPaginaNFe::buscas::DescricaoProduto, QStringLiteral("nada disso"));
-        QVERIFY(j.visivel("sPanel16"));
-        j.escolherNaGrade("DBGrid6");
+        QVERIFY(j.visivel(NomesPaginaItens::buscas::Produtos));
+        j.escolherNaGrade(NomesPaginaItens::buscas::GradeProdutos);
         QCOMPARE(j.texto(NomesPaginaNFe::buscas::ReferenciaProduto), QString());
         QCOMPARE(CodigoProdutoAtual, 0);
         QCOMPARE(j.mensagens(), QStringList());
 
         j.digitar(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("BOL"));
-        QVERIFY(j.visivel("sPanel16"));
+        QVERIFY(j.visivel(NomesPaginaItens::buscas::Produtos));
         j.cenario.banco.executar(QStringLiteral("delete from PRODUTOS where COD_PRODUTOS = 12;"));
-        j.escolherNaGrade("DBGrid6");
+        j.escolherNaGrade(NomesPaginaItens::buscas::GradeProdutos);
         QCOMPARE(j.mensagens().size(), 1);
         QVERIFY(j.mensagens().at(0).contains(QStringLiteral("não está mais cadastrado")));
         QCOMPARE(CodigoProdutoAtual, 0);
         QCOMPARE(j.texto(NomesPaginaNFe::buscas::DescricaoProduto), QString());
-        QVERIFY(!j.c("Quantidade")->isEnabled());
+        QVERIFY(!j.c(NomesPaginaItens::produto::Quantidade)->isEnabled());
     }
 
     // Nothing of one item carries into the next: after "Adicionar" and after
@@ -712,8 +723,8 @@ private slots:
         j.novaNota();
         QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
         j.escolherProduto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("pao"));
-        j.texto("Valor_Outros", QStringLiteral("1,50"));
-        j.texto("Valor_Desc", QStringLiteral("0,50"));
+        j.texto(NomesPaginaItens::produto::Outras, QStringLiteral("1,50"));
+        j.texto(NomesPaginaItens::produto::Desconto, QStringLiteral("0,50"));
         j.texto(NomesPaginaItens::tributo::CodigoEnquadramento, QStringLiteral("999"));
         j.texto(NomesPaginaItens::tributo::ClasseEnquadramento, QStringLiteral("12345"));
         j.texto(NomesPaginaItens::tributo::BaseII, QStringLiteral("3,00"));
@@ -728,9 +739,12 @@ private slots:
               NomesPaginaItens::produto::Unidade, NomesPaginaItens::produto::Cfop,
               NomesPaginaItens::tributo::CodigoEnquadramento, NomesPaginaItens::tributo::ClasseEnquadramento})
             QVERIFY2(j.texto(nome).isEmpty(), nome);
-        for (const char *nome :
-             {"Quantidade", "Valor_Produto", "Valor_unit_com", "Subtotal", "Valor_Desc", "Perc_Desc", "Valor_Outros",
-              "Valor_TotTrib", "Aliquota_ICMS", "Aliquota_COFINS", NomesPaginaItens::tributo::BaseII})
+        for (const char *nome : {NomesPaginaItens::produto::Quantidade, NomesPaginaItens::produto::ValorProduto,
+                                 NomesPaginaItens::produto::ValorComercial, NomesPaginaItens::produto::Subtotal,
+                                 NomesPaginaItens::produto::Desconto, NomesPaginaItens::produto::PercentualDesconto,
+                                 NomesPaginaItens::produto::Outras, NomesPaginaItens::produto::TotalTributos,
+                                 NomesPaginaItens::tributo::AliquotaIcms, NomesPaginaItens::tributo::AliquotaCofins,
+                                 NomesPaginaItens::tributo::BaseII})
             QVERIFY2(j.c<CurrencyEdit>(nome)->value().isZero(), nome);
         for (const char *nome : {NomesPaginaItens::produto::Origem, NomesPaginaItens::tributo::ModalidadeIcms,
                                  NomesPaginaItens::tributo::ModalidadeIcmsSt})
@@ -739,8 +753,8 @@ private slots:
                                  NomesPaginaItens::tributo::SituacaoCofins})
             QVERIFY2(j.c<LookupComboBox>(nome)->isNull(), nome);
         QCOMPARE(CodigoProdutoAtual, 0);
-        QVERIFY(!j.c("Quantidade")->isEnabled());
-        QVERIFY(!j.c("Valor_Produto")->isEnabled());
+        QVERIFY(!j.c(NomesPaginaItens::produto::Quantidade)->isEnabled());
+        QVERIFY(!j.c(NomesPaginaItens::produto::ValorProduto)->isEnabled());
     }
 
     // The item form and the lists open with "Novo" and "Editar", also after
@@ -784,13 +798,13 @@ private slots:
         j.novaNota();
         QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
         j.escolherProduto(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("BOL-"));
-        QCOMPARE(j.texto("Valor_Produto"), QStringLiteral("0,1234567891"));
+        QCOMPARE(j.texto(NomesPaginaItens::produto::ValorProduto), QStringLiteral("0,1234567891"));
         j.digitar(NomesPaginaItens::produto::Cfop, QStringLiteral("5102"));
-        QTRY_VERIFY(j.visivel("sPanel21"));
-        j.escolherNaGrade("DBGrid8");
+        QTRY_VERIFY(j.visivel(NomesPaginaItens::buscas::Cfop));
+        j.escolherNaGrade(NomesPaginaItens::buscas::GradeCfop);
         j.completarItem(QStringLiteral("1000"), QString());
         QCOMPARE(j.mensagens(), QStringList());
-        QCOMPARE(j.p()->sCurrencyEdit11->value().toXml(2), QStringLiteral("123.46"));
+        QCOMPARE(j.c<CurrencyEdit>(NomesPaginaItens::totais::Produtos)->value().toXml(2), QStringLiteral("123.46"));
         const QString cod = j.pagarESalvar();
         QVERIFY2(!cod.isEmpty(), qPrintable(j.mensagens().join('\n')));
         QCOMPARE(
@@ -826,7 +840,7 @@ private slots:
         QCOMPARE(j.mensagens(), QStringList());
         QCOMPARE(j.itens()->topLevelItemCount(), 991);
         QCOMPARE(j.itens()->topLevelItem(990)->text(0), QStringLiteral("PAO-001"));
-        QCOMPARE(j.p()->sCurrencyEdit11->value().toXml(2), QStringLiteral("1992.90"));
+        QCOMPARE(j.c<CurrencyEdit>(NomesPaginaItens::totais::Produtos)->value().toXml(2), QStringLiteral("1992.90"));
     }
 };
 

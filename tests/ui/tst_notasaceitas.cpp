@@ -129,7 +129,7 @@ struct Janela : DigitacaoJanela {
         escolherNaGrade(grade);
         QVERIFY(!visivel(painel));
     }
-    QString subtotal() const { return c<QLineEdit>("Subtotal")->text(); }
+    QString subtotal() const { return c<QLineEdit>(NomesPaginaItens::produto::Subtotal)->text(); }
 
     // The header: issuer, customer and the operation.
     void cabecalho(const Caso &k)
@@ -255,54 +255,54 @@ private slots:
         j.aba(3);
         QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
         j.digitar(NomesPaginaNFe::buscas::ReferenciaProduto, caso.produto);
-        QTRY_VERIFY(j.visivel("sPanel16"));
+        QTRY_VERIFY(j.visivel(NomesPaginaItens::buscas::Produtos));
         QTest::keyClick(j.c(NomesPaginaNFe::buscas::ReferenciaProduto), Qt::Key_Down);
-        QTest::keyClick(j.c<QTableView>("DBGrid6"), Qt::Key_Return);
+        QTest::keyClick(j.c<QTableView>(NomesPaginaItens::buscas::GradeProdutos), Qt::Key_Return);
         QVERIFY(CodigoProdutoAtual != 0);
         j.digitar(NomesPaginaItens::produto::Cfop, caso.cfop);
-        QTRY_VERIFY(j.visivel("sPanel21"));
-        j.escolherNaGrade("DBGrid8");
+        QTRY_VERIFY(j.visivel(NomesPaginaItens::buscas::Cfop));
+        j.escolherNaGrade(NomesPaginaItens::buscas::GradeCfop);
         QCOMPARE(j.texto(NomesPaginaItens::produto::Cfop), caso.cfop);
-        j.texto("Quantidade", caso.quantidade);
+        j.texto(NomesPaginaItens::produto::Quantidade, caso.quantidade);
         j.c<QComboBox>(NomesPaginaItens::produto::Origem)->setCurrentIndex(0);
         j.c<QTabWidget>(NomesPaginaNFe::abas::ProdutoETributos)->setCurrentIndex(1); // "Tributos", on "ICMS"
         QVERIFY2(j.situacao(NomesPaginaItens::tributo::SituacaoIcms, caso.icms),
                  qPrintable("ICMS " + caso.icms + " not offered"));
         if (!caso.aliquotaIcms.isEmpty()) {
             j.c<QComboBox>(NomesPaginaItens::tributo::ModalidadeIcms)->setCurrentIndex(3);
-            j.texto("Base_ICMS", j.subtotal());
-            j.texto("Aliquota_ICMS", caso.aliquotaIcms);
+            j.texto(NomesPaginaItens::tributo::BaseIcms, j.subtotal());
+            j.texto(NomesPaginaItens::tributo::AliquotaIcms, caso.aliquotaIcms);
         }
         QString valorSt;
         if (caso.st) {
             QVERIFY(j.visivel(NomesPaginaItens::tributo::GrupoIcmsSt));
             // ST base: the item's value with a 40% margin, at 18%, less the own ICMS.
-            const Decimal valor = j.p()->Subtotal->value();
+            const Decimal valor = j.c<CurrencyEdit>(NomesPaginaItens::produto::Subtotal)->value();
             const Decimal base = valor.multipliedBy(Decimal(14, 1), 2);
             Decimal st = base.multipliedBy(Decimal(18, 2), 2);
             if (caso.icms != QLatin1String("202"))
-                st = st - j.p()->Valor_ICMS->value();
+                st = st - j.c<CurrencyEdit>(NomesPaginaItens::tributo::ValorIcms)->value();
             j.c<QComboBox>(NomesPaginaItens::tributo::ModalidadeIcmsSt)->setCurrentIndex(4);
             j.texto(NomesPaginaItens::tributo::MargemIcmsSt, QStringLiteral("40"));
-            j.texto("Base_ICMSST", base.toBrazilian(2));
-            j.texto("Aliquota_ICMSST", QStringLiteral("18"));
-            j.texto("Valor_ICMSST", st.toBrazilian(2));
+            j.texto(NomesPaginaItens::tributo::BaseIcmsSt, base.toBrazilian(2));
+            j.texto(NomesPaginaItens::tributo::AliquotaIcmsSt, QStringLiteral("18"));
+            j.texto(NomesPaginaItens::tributo::ValorIcmsSt, st.toBrazilian(2));
             valorSt = st.toXml(2);
         }
         QVERIFY(j.situacao(NomesPaginaItens::tributo::SituacaoPis, caso.pisCofins));
         QVERIFY(j.situacao(NomesPaginaItens::tributo::SituacaoCofins, caso.pisCofins));
         if (caso.pisCofins == QLatin1String("01")) {
-            j.texto("Base_PIS", j.subtotal());
-            j.texto("Aliquota_PIS", QStringLiteral("1,65"));
-            j.texto("Base_COFINS", j.subtotal());
-            j.texto("Aliquota_COFINS", QStringLiteral("7,6"));
+            j.texto(NomesPaginaItens::tributo::BasePis, j.subtotal());
+            j.texto(NomesPaginaItens::tributo::AliquotaPis, QStringLiteral("1,65"));
+            j.texto(NomesPaginaItens::tributo::BaseCofins, j.subtotal());
+            j.texto(NomesPaginaItens::tributo::AliquotaCofins, QStringLiteral("7,6"));
         }
         QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
         QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join('\n')));
         QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Itens)->topLevelItemCount(), 1);
 
         // Billing and payment of the total the pages show.
-        const Decimal total = j.p()->sCurrencyEdit12->value();
+        const Decimal total = j.c<CurrencyEdit>(NomesPaginaItens::totais::Nota)->value();
         QVERIFY(!total.isZero());
         if (caso.parcelas) {
             j.aba(6);

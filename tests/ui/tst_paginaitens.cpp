@@ -16,6 +16,7 @@
 #include "transmission/geracao/CenarioGeracao.h"
 #include "ui/notas/NomesPaginaCabecalho.h"
 #include "ui/notas/NomesPaginaCobranca.h"
+#include "ui/notas/NomesPaginaDeclaracoesImportacao.h"
 #include "ui/notas/NomesPaginaItens.h"
 #include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaCobranca.h"
@@ -79,29 +80,29 @@ struct JanelaComBanco : JanelaTeste {
         texto(NomesPaginaItens::produto::Cest, QStringLiteral("0100300"));
         texto(NomesPaginaItens::produto::Unidade, QStringLiteral("UN"));
         texto(NomesPaginaItens::produto::Cfop, QStringLiteral("5102"));
-        texto("Quantidade", qtd);
-        texto("Valor_Produto", preco);
+        texto(NomesPaginaItens::produto::Quantidade, qtd);
+        texto(NomesPaginaItens::produto::ValorProduto, preco);
         c<QComboBox>(NomesPaginaItens::produto::Origem)->setCurrentIndex(0);
         chave(NomesPaginaItens::tributo::SituacaoIcms, QStringLiteral("00"));
         chave(NomesPaginaItens::tributo::SituacaoPis, QStringLiteral("01"));
         chave(NomesPaginaItens::tributo::SituacaoCofins, QStringLiteral("01"));
         c<QComboBox>(NomesPaginaItens::tributo::ModalidadeIcms)->setCurrentIndex(3);
-        const QString subtotal = c<QLineEdit>("Subtotal")->text();
+        const QString subtotal = c<QLineEdit>(NomesPaginaItens::produto::Subtotal)->text();
         if (comImpostos) {
-            texto("Valor_Desc", QStringLiteral("2,00"));
-            texto("Valor_Outros", QStringLiteral("1,00"));
-            texto("Base_ICMS", subtotal);
-            texto("Aliquota_ICMS", QStringLiteral("18"));
-            texto("Base_PIS", subtotal);
-            texto("Aliquota_PIS", QStringLiteral("0,65"));
-            texto("Base_COFINS", subtotal);
-            texto("Aliquota_COFINS", QStringLiteral("3"));
+            texto(NomesPaginaItens::produto::Desconto, QStringLiteral("2,00"));
+            texto(NomesPaginaItens::produto::Outras, QStringLiteral("1,00"));
+            texto(NomesPaginaItens::tributo::BaseIcms, subtotal);
+            texto(NomesPaginaItens::tributo::AliquotaIcms, QStringLiteral("18"));
+            texto(NomesPaginaItens::tributo::BasePis, subtotal);
+            texto(NomesPaginaItens::tributo::AliquotaPis, QStringLiteral("0,65"));
+            texto(NomesPaginaItens::tributo::BaseCofins, subtotal);
+            texto(NomesPaginaItens::tributo::AliquotaCofins, QStringLiteral("3"));
             chave(NomesPaginaItens::tributo::SituacaoIpi, QStringLiteral("50"));
             texto(NomesPaginaItens::tributo::CodigoEnquadramento, QStringLiteral("999"));
-            texto("Base_IPI", subtotal);
-            texto("Aliquota_IPI", QStringLiteral("5"));
-            texto("Valor_IPI", QStringLiteral("5,00"));
-            texto("Valor_TotTrib", QStringLiteral("12,34"));
+            texto(NomesPaginaItens::tributo::BaseIpi, subtotal);
+            texto(NomesPaginaItens::tributo::AliquotaIpi, QStringLiteral("5"));
+            texto(NomesPaginaItens::tributo::ValorIpi, QStringLiteral("5,00"));
+            texto(NomesPaginaItens::produto::TotalTributos, QStringLiteral("12,34"));
         }
         QVERIFY(clicar(NomesPaginaNFe::botoes::AdicionarItem));
     }
@@ -117,21 +118,20 @@ struct JanelaComBanco : JanelaTeste {
                  u":PIS, VALOR_COFINS = :COF, VALOR_TOTAL_II = :II, VTOTTRIB = :T, VALOR_TOTAL_OUTROS = :O, "
                  u"VALOR_TOTALNF = :NF, VALOR_FRETE = 0, VALOR_TROCO = 0, CRT_EMITENTE = '3' "
                  u"where COD_PEDIDOS = 101");
-        PaginaItens *pi = p();
-        q.ParamByName(u"P").AsDecimal(pi->sCurrencyEdit11->value());
-        q.ParamByName(u"D").AsDecimal(pi->sCurrencyEdit8->value());
-        q.ParamByName(u"BI").AsDecimal(pi->sCurrencyEdit20->value());
-        q.ParamByName(u"I").AsDecimal(pi->sCurrencyEdit18->value());
-        q.ParamByName(u"BS").AsDecimal(pi->sCurrencyEdit24->value());
-        q.ParamByName(u"S").AsDecimal(pi->sCurrencyEdit19->value());
-        q.ParamByName(u"BP").AsDecimal(pi->sCurrencyEdit31->value());
-        q.ParamByName(u"IPI").AsDecimal(pi->sCurrencyEdit28->value());
-        q.ParamByName(u"PIS").AsDecimal(pi->sCurrencyEdit5->value());
-        q.ParamByName(u"COF").AsDecimal(pi->sCurrencyEdit6->value());
-        q.ParamByName(u"II").AsDecimal(pi->sCurrencyEdit7->value());
-        q.ParamByName(u"T").AsDecimal(pi->sCurrencyEdit23->value());
-        q.ParamByName(u"O").AsDecimal(pi->sCurrencyEdit48->value());
-        q.ParamByName(u"NF").AsDecimal(pi->sCurrencyEdit12->value());
+        q.ParamByName(u"P").AsDecimal(c<CurrencyEdit>(NomesPaginaItens::totais::Produtos)->value());
+        q.ParamByName(u"D").AsDecimal(c<CurrencyEdit>(NomesPaginaItens::totais::Desconto)->value());
+        q.ParamByName(u"BI").AsDecimal(c<CurrencyEdit>(NomesPaginaItens::totais::BaseIcms)->value());
+        q.ParamByName(u"I").AsDecimal(c<CurrencyEdit>(NomesPaginaItens::totais::Icms)->value());
+        q.ParamByName(u"BS").AsDecimal(c<CurrencyEdit>(NomesPaginaItens::totais::BaseIcmsSt)->value());
+        q.ParamByName(u"S").AsDecimal(c<CurrencyEdit>(NomesPaginaItens::totais::IcmsSt)->value());
+        q.ParamByName(u"BP").AsDecimal(c<CurrencyEdit>(NomesPaginaItens::totais::BaseIpi)->value());
+        q.ParamByName(u"IPI").AsDecimal(c<CurrencyEdit>(NomesPaginaItens::totais::Ipi)->value());
+        q.ParamByName(u"PIS").AsDecimal(c<CurrencyEdit>(NomesPaginaItens::totais::Pis)->value());
+        q.ParamByName(u"COF").AsDecimal(c<CurrencyEdit>(NomesPaginaItens::totais::Cofins)->value());
+        q.ParamByName(u"II").AsDecimal(c<CurrencyEdit>(NomesPaginaItens::totais::ImpostoImportacao)->value());
+        q.ParamByName(u"T").AsDecimal(c<CurrencyEdit>(NomesPaginaItens::totais::Tributos)->value());
+        q.ParamByName(u"O").AsDecimal(c<CurrencyEdit>(NomesPaginaItens::totais::Outras)->value());
+        q.ParamByName(u"NF").AsDecimal(c<CurrencyEdit>(NomesPaginaItens::totais::Nota)->value());
         q.ExecSQL();
         // The issuer's regime comes from its register when the invoice is generated.
         IBQuery emitente(t);
@@ -142,10 +142,9 @@ struct JanelaComBanco : JanelaTeste {
     // One payment in cash of `valor`, entered on its page.
     void pagar(const QString &valor)
     {
-        auto *c = w->paginaCobranca();
-        c->sComboBox29->setCurrentIndex(0);
-        c->sComboBox12->setCurrentIndex(1);
-        c->sCurrencyEdit38->setText(valor);
+        c<QComboBox>(NomesPaginaCobranca::pagamento::Forma)->setCurrentIndex(0);
+        c<QComboBox>(NomesPaginaCobranca::pagamento::Meio)->setCurrentIndex(1);
+        c<CurrencyEdit>(NomesPaginaCobranca::pagamento::Valor)->setText(valor);
         QVERIFY(clicar(NomesPaginaCobranca::pagamento::Adicionar));
     }
     // The codes the ICMS situation list offers.
@@ -185,8 +184,8 @@ void chaveIpi(JanelaComBanco &j)
 {
     j.chave(NomesPaginaItens::tributo::SituacaoIpi, QStringLiteral("50"));
     j.texto(NomesPaginaItens::tributo::CodigoEnquadramento, QStringLiteral("999"));
-    j.texto("Aliquota_IPI", QStringLiteral("5"));
-    j.texto("Base_IPI", QStringLiteral("7,23"));
+    j.texto(NomesPaginaItens::tributo::AliquotaIpi, QStringLiteral("5"));
+    j.texto(NomesPaginaItens::tributo::BaseIpi, QStringLiteral("7,23"));
 }
 
 // The XML decimal text of an edit's Brazilian value.
@@ -223,18 +222,17 @@ private slots:
         QCOMPARE(a[7], QStringLiteral("10,00"));
 
         // 100 + 37.04 + IPI 5 - discount 2 = 140.04, plus other expenses 1.00
-        QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("141.04"));
-        QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("137.04"));
-        QCOMPARE(xml(j.p()->sCurrencyEdit18), QStringLiteral("18.00"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Nota)), QStringLiteral("141.04"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Produtos)), QStringLiteral("137.04"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Icms)), QStringLiteral("18.00"));
         QCOMPARE(j.c<QLabel>(NomesPaginaItens::lista::TotalNota)->text(), QStringLiteral("Total da Nota: R$ 141.04"));
         QCOMPARE(j.c<QLabel>(NomesPaginaItens::lista::TotalPagamento)->text(),
                  j.c<QLabel>(NomesPaginaItens::lista::TotalNota)->text());
 
         // The document needs its payment: one in cash, entered on its page.
-        auto *c = j.w->paginaCobranca();
-        c->sComboBox29->setCurrentIndex(0);
-        c->sComboBox12->setCurrentIndex(1);
-        c->sCurrencyEdit38->setText(QStringLiteral("141,04"));
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::Forma)->setCurrentIndex(0);
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::Meio)->setCurrentIndex(1);
+        j.c<CurrencyEdit>(NomesPaginaCobranca::pagamento::Valor)->setText(QStringLiteral("141,04"));
         QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
 
         const QStringList antes = j.linhas();
@@ -266,14 +264,14 @@ private slots:
                     return f.text;
             return QStringLiteral("<ausente>");
         };
-        QCOMPARE(em("vNF"), xml(j.p()->sCurrencyEdit12));
-        QCOMPARE(em("vProd"), xml(j.p()->sCurrencyEdit11));
-        QCOMPARE(em("vICMS"), xml(j.p()->sCurrencyEdit18));
-        QCOMPARE(em("vIPI"), xml(j.p()->sCurrencyEdit28));
-        QCOMPARE(em("vPIS"), xml(j.p()->sCurrencyEdit5));
-        QCOMPARE(em("vCOFINS"), xml(j.p()->sCurrencyEdit6));
-        QCOMPARE(em("vDesc"), xml(j.p()->sCurrencyEdit8));
-        QCOMPARE(em("vOutro"), xml(j.p()->sCurrencyEdit48));
+        QCOMPARE(em("vNF"), xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Nota)));
+        QCOMPARE(em("vProd"), xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Produtos)));
+        QCOMPARE(em("vICMS"), xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Icms)));
+        QCOMPARE(em("vIPI"), xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Ipi)));
+        QCOMPARE(em("vPIS"), xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Pis)));
+        QCOMPARE(em("vCOFINS"), xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Cofins)));
+        QCOMPARE(em("vDesc"), xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Desconto)));
+        QCOMPARE(em("vOutro"), xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Outras)));
         // The prices go out as typed: 3 x 12.345 is the item's 37.04.
         QStringList precos;
         for (const ElementTree &det :
@@ -324,22 +322,23 @@ private slots:
         QCOMPARE(j.c<QLineEdit>(NomesPaginaNFe::buscas::ReferenciaProduto)->text(), QStringLiteral("B-2"));
         QCOMPARE(j.c<LookupComboBox>(NomesPaginaItens::tributo::SituacaoPis)->keyValue().toString(),
                  QStringLiteral("01"));
-        QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("20.00")); // the quick summary without it
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Produtos)),
+                 QStringLiteral("20.00")); // the quick summary without it
         j.c<QLineEdit>(NomesPaginaNFe::buscas::ReferenciaProduto)->clear();
         QVERIFY(j.clicar(NomesPaginaNFe::botoes::CancelarItem));
         QVERIFY(!j.w->editandoItem());
         QCOMPARE(j.linhas(), antes);
-        QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("30.00"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Produtos)), QStringLiteral("30.00"));
 
         // Editing and adding again keeps the item in its place, with its new values.
         j.lista()->setCurrentItem(j.lista()->topLevelItem(0));
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         j.p()->sListView1DblClick();
-        j.texto("Quantidade", QStringLiteral("4"));
+        j.texto(NomesPaginaItens::produto::Quantidade, QStringLiteral("4"));
         QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
         QCOMPARE(j.lista()->topLevelItem(0)->text(0), QStringLiteral("A-1"));
         QCOMPARE(j.lista()->topLevelItem(0)->text(9), QStringLiteral("20,00"));
-        QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("45.00"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Produtos)), QStringLiteral("45.00"));
     }
 
     // "Excluir Item" removes the item's declarations and additions only with
@@ -400,9 +399,9 @@ private slots:
         JanelaComBanco j;
         auto *c = j.w->paginaCobranca();
         const auto duplicata = [&](const QString &n, const QString &data, const QString &v) {
-            c->sEdit103->setText(n);
-            c->sDateEdit3->setText(data);
-            c->sCurrencyEdit16->setText(v);
+            j.c<QLineEdit>(NomesPaginaCobranca::cobranca::Numero)->setText(n);
+            j.c<QLineEdit>(NomesPaginaCobranca::cobranca::Vencimento)->setText(data);
+            j.c<CurrencyEdit>(NomesPaginaCobranca::cobranca::Valor)->setText(v);
             QVERIFY(j.clicar(NomesPaginaCobranca::cobranca::Adicionar));
         };
         duplicata("003", "01/03/2025", "30,30");
@@ -411,44 +410,47 @@ private slots:
         QCOMPARE(j.cenario.mensagens(), QStringList{QString::fromUtf8("Data de vencimento inválida: informe a data "
                                                                       "como dd/mm/aaaa.")});
         // In due-date order: the dated one first, one without a date last.
-        QCOMPARE(c->sListView2->topLevelItemCount(), 2);
-        QCOMPARE(c->sListView2->topLevelItem(0)->text(0), QStringLiteral("003"));
-        QCOMPARE(c->sListView2->topLevelItem(1)->text(0), QStringLiteral("001"));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)->topLevelItemCount(), 2);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)->topLevelItem(0)->text(0), QStringLiteral("003"));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)->topLevelItem(1)->text(0), QStringLiteral("001"));
 
-        c->sComboBox29->setCurrentIndex(1);
-        c->sComboBox12->setCurrentIndex(3);
-        emit c->sComboBox12->activated(3);
-        QVERIFY(c->sGroupBox42->isEnabled());
-        c->sCurrencyEdit38->setText("40,40");
-        c->sComboBox25->setCurrentIndex(2);
-        c->sEdit23->setText("12345678000190");
-        c->sComboBox26->setCurrentIndex(2);
-        c->sEdit121->setText("AUT1");
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::Forma)->setCurrentIndex(1);
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::Meio)->setCurrentIndex(3);
+        emit j.c<QComboBox>(NomesPaginaCobranca::pagamento::Meio)->activated(3);
+        QVERIFY(j.c<QGroupBox>(NomesPaginaCobranca::pagamento::Cartao)->isEnabled());
+        j.c<CurrencyEdit>(NomesPaginaCobranca::pagamento::Valor)->setText("40,40");
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::TipoIntegracao)->setCurrentIndex(2);
+        j.c<QLineEdit>(NomesPaginaCobranca::pagamento::Credenciadora)->setText("12345678000190");
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::Bandeira)->setCurrentIndex(2);
+        j.c<QLineEdit>(NomesPaginaCobranca::pagamento::Autorizacao)->setText("AUT1");
         QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
-        QVERIFY(!c->sGroupBox42->isEnabled());
-        c->sComboBox29->setCurrentIndex(0);
-        c->sComboBox12->setCurrentIndex(10);
-        c->sCurrencyEdit38->setText("1");
+        QVERIFY(!j.c<QGroupBox>(NomesPaginaCobranca::pagamento::Cartao)->isEnabled());
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::Forma)->setCurrentIndex(0);
+        j.c<QComboBox>(NomesPaginaCobranca::pagamento::Meio)->setCurrentIndex(10);
+        j.c<CurrencyEdit>(NomesPaginaCobranca::pagamento::Valor)->setText("1");
         QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
-        QCOMPARE(c->sListView5->topLevelItem(1)->text(7), QStringLiteral("03"));
-        QCOMPARE(c->sListView5->topLevelItem(1)->text(8), QStringLiteral("02"));
-        QCOMPARE(c->sListView5->topLevelItem(1)->text(3), QStringLiteral("2"));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)->topLevelItem(1)->text(7), QStringLiteral("03"));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)->topLevelItem(1)->text(8), QStringLiteral("02"));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)->topLevelItem(1)->text(3), QStringLiteral("2"));
 
         j.cenario.dialogos.d.clear();
-        c->sRadioGroup2->setItemIndex(2);
-        c->sEdit115->setText("123");
+        j.c<RadioGroup>(NomesPaginaCobranca::referenciada::TipoDocumento)->setItemIndex(2);
+        j.c<QLineEdit>(NomesPaginaCobranca::referenciada::Numero)->setText("123");
         QVERIFY(j.clicar(NomesPaginaCobranca::referenciada::Adicionar));
         QCOMPARE(j.cenario.mensagens(), QStringList{QStringLiteral("Informe a UF da nota fiscal referenciada.")});
-        c->sDBLookupComboBox20->setKeyValue(35);
-        c->sEdit128->setText("2401");
+        j.c<LookupComboBox>(NomesPaginaCobranca::referenciada::Uf)->setKeyValue(35);
+        j.c<QLineEdit>(NomesPaginaCobranca::referenciada::AnoMes)->setText("2401");
         QVERIFY(j.clicar(NomesPaginaCobranca::referenciada::Adicionar));
-        c->sRadioGroup2->setItemIndex(0);
-        c->sEdit113->setText("35241212345678000190550010000000171123456780");
-        c->sEdit114->setText("ignorada");
+        j.c<RadioGroup>(NomesPaginaCobranca::referenciada::TipoDocumento)->setItemIndex(0);
+        j.c<QLineEdit>(NomesPaginaCobranca::referenciada::Chave)
+            ->setText("35241212345678000190550010000000171123456780");
+        j.c<QLineEdit>(NomesPaginaCobranca::referenciada::Serie)->setText("ignorada");
         QVERIFY(j.clicar(NomesPaginaCobranca::referenciada::Adicionar));
-        QCOMPARE(c->sListView10->topLevelItemCount(), 2);
-        QCOMPARE(c->sListView10->topLevelItem(0)->text(2), QString()); // NF-e keeps only its key
-        QCOMPARE(c->sListView10->topLevelItem(1)->text(8), QStringLiteral("35"));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaCobranca::referenciada::Lista)->topLevelItemCount(), 2);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaCobranca::referenciada::Lista)->topLevelItem(0)->text(2),
+                 QString()); // NF-e keeps only its key
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaCobranca::referenciada::Lista)->topLevelItem(1)->text(8),
+                 QStringLiteral("35"));
 
         const auto textos = [](QTreeWidget *l) {
             QStringList t;
@@ -457,16 +459,18 @@ private slots:
                     t << l->topLevelItem(i)->text(col);
             return t;
         };
-        const QStringList dup = textos(c->sListView2), pag = textos(c->sListView5), ref = textos(c->sListView10);
+        const QStringList dup = textos(j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)),
+                          pag = textos(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)),
+                          ref = textos(j.c<QTreeWidget>(NomesPaginaCobranca::referenciada::Lista));
         for (int vez = 0; vez < 2; ++vez) {
             j.gravar();
-            c->sListView2->clear();
-            c->sListView5->clear();
-            c->sListView10->clear();
+            j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)->clear();
+            j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)->clear();
+            j.c<QTreeWidget>(NomesPaginaCobranca::referenciada::Lista)->clear();
             j.carregar();
-            QCOMPARE(textos(c->sListView2), dup);
-            QCOMPARE(textos(c->sListView5), pag);
-            QCOMPARE(textos(c->sListView10).mid(0, 9), ref.mid(0, 9));
+            QCOMPARE(textos(j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)), dup);
+            QCOMPARE(textos(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)), pag);
+            QCOMPARE(textos(j.c<QTreeWidget>(NomesPaginaCobranca::referenciada::Lista)).mid(0, 9), ref.mid(0, 9));
         }
         QCOMPARE(
             j.cenario.banco.valor("select count(*) from COBRANCA_NFE where COD_PEDIDOS = 101 and DATA_VENC is null"),
@@ -474,16 +478,18 @@ private slots:
 
         // A bank slip taken back into the fields chooses its item again.
         j.cenario.dialogos.d.clear();
-        c->sListView5->setCurrentItem(c->sListView5->topLevelItem(0));
+        j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)
+            ->setCurrentItem(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)->topLevelItem(0));
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         c->sListView5DblClick();
-        QCOMPARE(c->sComboBox12->currentText(), QString::fromUtf8("15 - Boleto Bancário  "));
-        QCOMPARE(c->sComboBox29->currentIndex(), 0);
-        QCOMPARE(c->sListView5->topLevelItemCount(), 1);
+        QCOMPARE(j.c<QComboBox>(NomesPaginaCobranca::pagamento::Meio)->currentText(),
+                 QString::fromUtf8("15 - Boleto Bancário  "));
+        QCOMPARE(j.c<QComboBox>(NomesPaginaCobranca::pagamento::Forma)->currentIndex(), 0);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Pagamentos)->topLevelItemCount(), 1);
 
         for (int k = 0; k < 10; ++k)
             duplicata(QString::number(k), "", "1");
-        QCOMPARE(c->sListView2->topLevelItemCount(), 10);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)->topLevelItemCount(), 10);
         QCOMPARE(j.cenario.mensagens().last(), QStringLiteral("Limite de itens atingido."));
     }
 
@@ -500,43 +506,50 @@ private slots:
         j.carregar();
         PaginaDeclaracoesImportacao *imp = j.w->paginaImportacao();
         imp->sDBLookupComboBox19Enter();
-        QCOMPARE(imp->sDBLookupComboBox19->count(), 2);
-        imp->sDBLookupComboBox19->setCurrentIndex(imp->sDBLookupComboBox19->findText(QStringLiteral("Produto A-1")));
+        QCOMPARE(j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::tabela::Item)->count(), 2);
+        j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::tabela::Item)
+            ->setCurrentIndex(j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::tabela::Item)
+                                  ->findText(QStringLiteral("Produto A-1")));
         imp->MostrarImportacoes();
-        QCOMPARE(imp->sListView4->topLevelItemCount(), 0);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItemCount(), 0);
 
         const auto declarar = [&](const QString &numero) {
             imp->sButton4Click();
-            imp->sEdit106->setText(numero);
-            imp->sDateEdit4->setText(QStringLiteral("05/03/2024"));
-            imp->sComboBox21->setCurrentIndex(4);
-            imp->sComboBox23->setCurrentIndex(1);
-            imp->sCurrencyEdit27->setText(QStringLiteral("10,50"));
-            imp->sEdit108->setText(QStringLiteral("Santos"));
-            imp->sDateEdit5->setText(QStringLiteral("09/03/2024"));
+            j.c<QLineEdit>(NomesPaginaDeclaracoesImportacao::declaracao::Numero)->setText(numero);
+            j.c<QLineEdit>(NomesPaginaDeclaracoesImportacao::declaracao::Data)->setText(QStringLiteral("05/03/2024"));
+            j.c<QComboBox>(NomesPaginaDeclaracoesImportacao::declaracao::Transporte)->setCurrentIndex(4);
+            j.c<QComboBox>(NomesPaginaDeclaracoesImportacao::declaracao::Tipo)->setCurrentIndex(1);
+            j.c<CurrencyEdit>(NomesPaginaDeclaracoesImportacao::declaracao::Afrmm)->setText(QStringLiteral("10,50"));
+            j.c<QLineEdit>(NomesPaginaDeclaracoesImportacao::declaracao::LocalAduaneiro)
+                ->setText(QStringLiteral("Santos"));
+            j.c<QLineEdit>(NomesPaginaDeclaracoesImportacao::declaracao::DataAduaneiro)
+                ->setText(QStringLiteral("09/03/2024"));
         };
         declarar(QStringLiteral("DI-1"));
         j.cenario.dialogos.d.clear();
         imp->sButton5Click();
         QCOMPARE(j.cenario.mensagens(),
                  QStringList{QString::fromUtf8("Informe a UF do desembaraço aduaneiro da declaração de importação.")});
-        imp->sDBLookupComboBox13->setKeyValue(35);
+        j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::declaracao::UfAduaneiro)->setKeyValue(35);
         imp->sButton5Click();
         declarar(QStringLiteral("DI-2"));
-        imp->sDBLookupComboBox13->setKeyValue(35);
+        j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::declaracao::UfAduaneiro)->setKeyValue(35);
         imp->sButton5Click();
-        QCOMPARE(imp->sListView4->topLevelItemCount(), 2);
-        QCOMPARE(imp->sListView4->topLevelItem(0)->text(0), QStringLiteral("DI-2"));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItemCount(), 2);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItem(0)->text(0),
+                 QStringLiteral("DI-2"));
         QCOMPARE(j.cenario.banco.valor("select list(DATA || ' ' || DATA_ADUANEIRO || ' ' || COD_TRANSPORTE || ' ' || "
                                        "COD_TIPO_IMPORTACAO || ' ' || UF_ADUANEIRO || ' ' || COD_UF_ADQUIRENTE, ';') "
                                        "from IMPORTACAO_NFE"),
                  QString::fromUtf8("2024-03-05 2024-03-09 4 1 SP 0;2024-03-05 2024-03-09 4 1 SP 0"));
 
         for (int linha : {1, 0}) {
-            imp->sListView4->setCurrentItem(imp->sListView4->topLevelItem(linha));
+            j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)
+                ->setCurrentItem(
+                    j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItem(linha));
             imp->A1Click();
-            imp->sEdit110->setText(QString::number(linha + 1));
-            imp->sCurrencyEdit30->setText(QStringLiteral("1,50"));
+            j.c<QLineEdit>(NomesPaginaDeclaracoesImportacao::adicao::Numero)->setText(QString::number(linha + 1));
+            j.c<CurrencyEdit>(NomesPaginaDeclaracoesImportacao::adicao::Desconto)->setText(QStringLiteral("1,50"));
             imp->sButton3Click();
             imp->sButton8Click();
         }
@@ -553,18 +566,23 @@ private slots:
 
         j.carregar();
         imp->sDBLookupComboBox19Enter();
-        imp->sDBLookupComboBox19->setCurrentIndex(imp->sDBLookupComboBox19->findText(QStringLiteral("Produto A-1")));
+        j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::tabela::Item)
+            ->setCurrentIndex(j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::tabela::Item)
+                                  ->findText(QStringLiteral("Produto A-1")));
         imp->MostrarImportacoes();
-        QCOMPARE(imp->sListView4->topLevelItemCount(), 2);
-        imp->sListView4->setCurrentItem(imp->sListView4->topLevelItem(1));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItemCount(), 2);
+        j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)
+            ->setCurrentItem(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItem(1));
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         imp->E5Click();
         QCOMPARE(j.cenario.banco.valor("select list(NUMERO_IMPORTACAO) from ADICAO_IMPORTACAO_NFE"),
                  QStringLiteral("DI-2"));
-        imp->sListView4->setCurrentItem(imp->sListView4->topLevelItem(0));
+        j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)
+            ->setCurrentItem(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItem(0));
         imp->A1Click();
-        QCOMPARE(imp->sListView3->topLevelItemCount(), 1);
-        imp->sListView3->setCurrentItem(imp->sListView3->topLevelItem(0));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::adicao::Lista)->topLevelItemCount(), 1);
+        j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::adicao::Lista)
+            ->setCurrentItem(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::adicao::Lista)->topLevelItem(0));
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         imp->E4Click();
         QCOMPARE(j.cenario.banco.valor("select count(*) from ADICAO_IMPORTACAO_NFE"), QStringLiteral("0"));
@@ -594,13 +612,13 @@ private slots:
         j.lista()->setCurrentItem(j.lista()->topLevelItem(0));
         j.cenario.dialogos.d.queueButton(Dialogs::Yes);
         j.p()->sListView1DblClick();
-        QCOMPARE(j.c<QLineEdit>("Valor_Produto")->text(), QStringLiteral("0,125"));
-        j.texto("Quantidade", QStringLiteral("2000"));
-        QCOMPARE(xml(j.p()->Subtotal), QStringLiteral("250.00"));
+        QCOMPARE(j.c<QLineEdit>(NomesPaginaItens::produto::ValorProduto)->text(), QStringLiteral("0,125"));
+        j.texto(NomesPaginaItens::produto::Quantidade, QStringLiteral("2000"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::produto::Subtotal)), QStringLiteral("250.00"));
         QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
         QCOMPARE(j.linha(0)[7], QStringLiteral("0,125"));
         QCOMPARE(j.linha(0)[9], QStringLiteral("250,00"));
-        QCOMPARE(xml(j.p()->sCurrencyEdit11), QStringLiteral("256.00"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Produtos)), QStringLiteral("256.00"));
 
         // Prices of five and of ten decimals are kept whole, and the item is
         // priced at them.
@@ -617,7 +635,7 @@ private slots:
         QCOMPARE(j.cenario.mensagens(), QStringList{QStringLiteral("O item não foi adicionado:\nValor Un Produto (R$): "
                                                                    "passa do maior valor que se pode guardar "
                                                                    "(922.337.203,68).")});
-        QCOMPARE(j.p()->sListView1->topLevelItemCount(), 4);
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaNFe::listas::Itens)->topLevelItemCount(), 4);
     }
 
     // The ICMS situation list follows the issuer the invoice shows: CSOSN for
@@ -663,8 +681,8 @@ private slots:
         j.texto(NomesPaginaItens::produto::Cest, QString());
         j.texto(NomesPaginaItens::produto::Unidade, QStringLiteral("UN"));
         j.texto(NomesPaginaItens::produto::Cfop, QStringLiteral("5405"));
-        j.texto("Quantidade", QStringLiteral("3"));
-        j.texto("Valor_Produto", QStringLiteral("2,41"));
+        j.texto(NomesPaginaItens::produto::Quantidade, QStringLiteral("3"));
+        j.texto(NomesPaginaItens::produto::ValorProduto, QStringLiteral("2,41"));
         j.c<QComboBox>(NomesPaginaItens::produto::Origem)->setCurrentIndex(0);
         auto *icms = j.c<LookupComboBox>(NomesPaginaItens::tributo::SituacaoIcms);
         auto *grupoSt = j.c<QWidget>(NomesPaginaItens::tributo::GrupoIcmsSt);
@@ -672,24 +690,26 @@ private slots:
         j.chave(NomesPaginaItens::tributo::SituacaoIcms, QStringLiteral("10"));
         emit icms->activated(icms->currentIndex());
         QVERIFY(!grupoSt->isHidden());
-        QVERIFY(j.c<QWidget>("Base_ICMS")->isEnabled()); // CST 10 has its own ICMS too
+        QVERIFY(j.c<QWidget>(NomesPaginaItens::tributo::BaseIcms)->isEnabled()); // CST 10 has its own ICMS too
         j.chave(NomesPaginaItens::tributo::SituacaoPis, QStringLiteral("01"));
         j.chave(NomesPaginaItens::tributo::SituacaoCofins, QStringLiteral("01"));
         j.c<QComboBox>(NomesPaginaItens::tributo::ModalidadeIcms)->setCurrentIndex(3);
-        QCOMPARE(xml(j.p()->Subtotal), QStringLiteral("7.23"));
-        j.texto("Base_ICMS", QStringLiteral("7,23"));
-        j.texto("Aliquota_ICMS", QStringLiteral("4"));
-        QCOMPARE(xml(j.p()->Valor_ICMS), QStringLiteral("0.29")); // 0.2892
-        j.texto("Valor_ICMS", j.texto("Valor_ICMS"));             // passing through the value
-        QCOMPARE(j.texto("Aliquota_ICMS"), QStringLiteral("4,00"));
-        j.texto("Base_PIS", QStringLiteral("7,23"));
-        j.texto("Aliquota_PIS", QStringLiteral("1,6533"));
-        QCOMPARE(j.texto("Aliquota_PIS"), QStringLiteral("1,6533"));
-        QCOMPARE(xml(j.p()->Valor_PIS), QStringLiteral("0.12")); // 0.11953
-        j.texto("Base_COFINS", QStringLiteral("7,23"));
-        j.texto("Aliquota_COFINS", QStringLiteral("7,6"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::produto::Subtotal)), QStringLiteral("7.23"));
+        j.texto(NomesPaginaItens::tributo::BaseIcms, QStringLiteral("7,23"));
+        j.texto(NomesPaginaItens::tributo::AliquotaIcms, QStringLiteral("4"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::tributo::ValorIcms)), QStringLiteral("0.29")); // 0.2892
+        j.texto(NomesPaginaItens::tributo::ValorIcms,
+                j.texto(NomesPaginaItens::tributo::ValorIcms)); // passing through the value
+        QCOMPARE(j.texto(NomesPaginaItens::tributo::AliquotaIcms), QStringLiteral("4,00"));
+        j.texto(NomesPaginaItens::tributo::BasePis, QStringLiteral("7,23"));
+        j.texto(NomesPaginaItens::tributo::AliquotaPis, QStringLiteral("1,6533"));
+        QCOMPARE(j.texto(NomesPaginaItens::tributo::AliquotaPis), QStringLiteral("1,6533"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::tributo::ValorPis)), QStringLiteral("0.12")); // 0.11953
+        j.texto(NomesPaginaItens::tributo::BaseCofins, QStringLiteral("7,23"));
+        j.texto(NomesPaginaItens::tributo::AliquotaCofins, QStringLiteral("7,6"));
         chaveIpi(j);
-        QCOMPARE(xml(j.p()->Valor_IPI), QStringLiteral("0.36")); // 5% of 7.23 = 0.3615
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::tributo::ValorIpi)),
+                 QStringLiteral("0.36")); // 5% of 7.23 = 0.3615
 
         // Without its ST values and CEST the item is not taken.
         j.cenario.dialogos.d.clear();
@@ -701,9 +721,9 @@ private slots:
 
         j.c<QComboBox>(NomesPaginaItens::tributo::ModalidadeIcmsSt)->setCurrentIndex(4);
         j.texto(NomesPaginaItens::tributo::MargemIcmsSt, QStringLiteral("40"));
-        j.texto("Base_ICMSST", QStringLiteral("10,12"));
-        j.texto("Aliquota_ICMSST", QStringLiteral("18"));
-        j.texto("Valor_ICMSST", QStringLiteral("1,53")); // 10.12 x 18% - 0.29
+        j.texto(NomesPaginaItens::tributo::BaseIcmsSt, QStringLiteral("10,12"));
+        j.texto(NomesPaginaItens::tributo::AliquotaIcmsSt, QStringLiteral("18"));
+        j.texto(NomesPaginaItens::tributo::ValorIcmsSt, QStringLiteral("1,53")); // 10.12 x 18% - 0.29
         j.texto(NomesPaginaItens::produto::Cest, QStringLiteral("0300700"));
         j.cenario.dialogos.d.clear();
         QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
@@ -711,10 +731,10 @@ private slots:
         QCOMPARE(j.lista()->topLevelItemCount(), 1);
         QCOMPARE(j.linha(0)[17], QStringLiteral("1,6533"));
         // 7.23 + ST 1.53 + IPI 0.36
-        QCOMPARE(xml(j.p()->sCurrencyEdit19), QStringLiteral("1.53"));
-        QCOMPARE(xml(j.p()->sCurrencyEdit24), QStringLiteral("10.12"));
-        QCOMPARE(xml(j.p()->sCurrencyEdit18), QStringLiteral("0.29"));
-        QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("9.12"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::IcmsSt)), QStringLiteral("1.53"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::BaseIcmsSt)), QStringLiteral("10.12"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Icms)), QStringLiteral("0.29"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Nota)), QStringLiteral("9.12"));
         QCOMPARE(j.c<QLabel>(NomesPaginaItens::lista::TotalNota)->text(), QStringLiteral("Total da Nota: R$ 9.12"));
 
         j.pagar(QStringLiteral("9,12"));
@@ -743,7 +763,8 @@ private slots:
         QVERIFY(filhos("prod").contains(QStringLiteral("CEST=0300700")));
         const QStringList tot = filhos("ICMSTot");
         QVERIFY2(tot.contains(QStringLiteral("vST=1.53")), qPrintable(tot.join(' ')));
-        QVERIFY2(tot.contains(QStringLiteral("vNF=") + xml(j.p()->sCurrencyEdit12)), qPrintable(tot.join(' ')));
+        QVERIFY2(tot.contains(QStringLiteral("vNF=") + xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Nota))),
+                 qPrintable(tot.join(' ')));
 
         VO_SKIP_WITHOUT_SHARED("schemas/PL_009p_NT2024_003_v1.03/nfe_v4.00.xsd");
         TestCertStore loja({"empresa-a.pfx"});
@@ -759,12 +780,12 @@ private slots:
     {
         JanelaComBanco j;
         j.adicionar(501, QStringLiteral("A-1"), QStringLiteral("1"), QStringLiteral("100"), false);
-        QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("100.00"));
-        j.p()->sCurrencyEdit29->setText(QStringLiteral("7,00"));
-        QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("100.00"));
-        j.p()->sCurrencyEdit29->clear();
-        QTest::keyClicks(j.p()->sCurrencyEdit29, QStringLiteral("10,00"));
-        QCOMPARE(xml(j.p()->sCurrencyEdit12), QStringLiteral("110.00"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Nota)), QStringLiteral("100.00"));
+        j.c<CurrencyEdit>(NomesPaginaItens::totais::Frete)->setText(QStringLiteral("7,00"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Nota)), QStringLiteral("100.00"));
+        j.c<CurrencyEdit>(NomesPaginaItens::totais::Frete)->clear();
+        QTest::keyClicks(j.c<CurrencyEdit>(NomesPaginaItens::totais::Frete), QStringLiteral("10,00"));
+        QCOMPARE(xml(j.c<CurrencyEdit>(NomesPaginaItens::totais::Nota)), QStringLiteral("110.00"));
         QCOMPARE(j.c<QLabel>(NomesPaginaItens::lista::TotalNota)->text(), QStringLiteral("Total da Nota: R$ 110.00"));
     }
 
@@ -782,10 +803,10 @@ private slots:
         QVERIFY(j.clicar(NomesPaginaItens::lista::Incluir));
         j.w->ligarBuscasNota(true);
         j.digitar(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("CAF"));
-        j.escolherNaGrade("DBGrid6");
+        j.escolherNaGrade(NomesPaginaItens::buscas::GradeProdutos);
         QCOMPARE(CodigoProdutoAtual, 501);
-        j.texto("Quantidade", QStringLiteral("2"));
-        j.texto("Valor_Produto", QStringLiteral("10,00"));
+        j.texto(NomesPaginaItens::produto::Quantidade, QStringLiteral("2"));
+        j.texto(NomesPaginaItens::produto::ValorProduto, QStringLiteral("10,00"));
         j.c<QComboBox>(NomesPaginaItens::produto::Origem)->setCurrentIndex(0);
         j.chave(NomesPaginaItens::tributo::SituacaoIcms, QStringLiteral("00"));
         j.chave(NomesPaginaItens::tributo::SituacaoPis, QStringLiteral("01"));

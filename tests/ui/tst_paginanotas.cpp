@@ -27,6 +27,7 @@
 #include "ui/notas/ModeloListaNotas.h"
 #include "ui/notas/NomesPaginaCabecalho.h"
 #include "ui/notas/NomesPaginaCobranca.h"
+#include "ui/notas/NomesPaginaDeclaracoesImportacao.h"
 #include "ui/notas/NomesPaginaInutilizacao.h"
 #include "ui/notas/NomesPaginaItens.h"
 #include "ui/notas/NomesPaginaNFe.h"
@@ -250,8 +251,8 @@ void adicionarItem(Janela &j, int produto, const QString &ref, const QString &qt
     j.texto(NomesPaginaItens::produto::Ncm, QStringLiteral("11010010"));
     j.texto(NomesPaginaItens::produto::Unidade, QStringLiteral("UN"));
     j.texto(NomesPaginaItens::produto::Cfop, QStringLiteral("5102"));
-    j.texto("Quantidade", qtd);
-    j.texto("Valor_Produto", preco);
+    j.texto(NomesPaginaItens::produto::Quantidade, qtd);
+    j.texto(NomesPaginaItens::produto::ValorProduto, preco);
     j.c<QComboBox>(NomesPaginaItens::produto::Origem)->setCurrentIndex(0);
     j.chave(NomesPaginaItens::tributo::SituacaoIcms, QStringLiteral("00"));
     j.chave(NomesPaginaItens::tributo::SituacaoPis, QStringLiteral("01"));
@@ -347,7 +348,7 @@ private slots:
         Janela j;
         QVERIFY(j.pronta());
         digitarNota(j);
-        j.texto("sCurrencyEdit29", QStringLiteral("1.250"));
+        j.texto(NomesPaginaItens::totais::Frete, QStringLiteral("1.250"));
         const QString longo = QString(3000, QLatin1Char('a')) + QStringLiteral(" fim");
         j.c<QPlainTextEdit>(NomesPaginaCabecalho::adicionais::Contribuinte)->setPlainText(longo);
         QVERIFY(j.clicar(NomesJanela::barra::Salvar));
@@ -519,7 +520,6 @@ private slots:
         adicionarItem(j, 501, QStringLiteral("A-1"), QStringLiteral("2"), QStringLiteral("30,00"));
         adicionarItem(j, 502, QStringLiteral("B-2"), QStringLiteral("4"), QStringLiteral("10,00"));
 
-        PaginaCobranca *c = j.w->paginaCobranca();
         j.aba(5);
         j.item(NomesPaginaCobranca::pagamento::Forma, 1);
         j.item(NomesPaginaCobranca::pagamento::Meio, 10);
@@ -527,20 +527,21 @@ private slots:
         QVERIFY(j.clicar(NomesPaginaCobranca::pagamento::Adicionar));
         j.aba(6);
         const auto duplicata = [&](const QString &n, const QString &data, const QString &v) {
-            c->sEdit103->setText(n);
-            c->sDateEdit3->setText(data);
-            c->sCurrencyEdit16->setText(v);
+            j.c<QLineEdit>(NomesPaginaCobranca::cobranca::Numero)->setText(n);
+            j.c<QLineEdit>(NomesPaginaCobranca::cobranca::Vencimento)->setText(data);
+            j.c<CurrencyEdit>(NomesPaginaCobranca::cobranca::Valor)->setText(v);
             QVERIFY(j.clicar(NomesPaginaCobranca::cobranca::Adicionar));
         };
         duplicata(QStringLiteral("002"), QStringLiteral("10/05/2026"), QStringLiteral("50,00"));
         duplicata(QStringLiteral("001"), QStringLiteral("10/04/2026"), QStringLiteral("50,00"));
-        c->sRadioGroup2->setItemIndex(0);
-        c->sEdit113->setText(QStringLiteral("35241212345678000190550010000000171123456780"));
+        j.c<RadioGroup>(NomesPaginaCobranca::referenciada::TipoDocumento)->setItemIndex(0);
+        j.c<QLineEdit>(NomesPaginaCobranca::referenciada::Chave)
+            ->setText(QStringLiteral("35241212345678000190550010000000171123456780"));
         QVERIFY(j.clicar(NomesPaginaCobranca::referenciada::Adicionar));
-        c->sRadioGroup2->setItemIndex(2);
-        c->sEdit115->setText(QStringLiteral("123"));
-        c->sDBLookupComboBox20->setKeyValue(35);
-        c->sEdit128->setText(QStringLiteral("2401"));
+        j.c<RadioGroup>(NomesPaginaCobranca::referenciada::TipoDocumento)->setItemIndex(2);
+        j.c<QLineEdit>(NomesPaginaCobranca::referenciada::Numero)->setText(QStringLiteral("123"));
+        j.c<LookupComboBox>(NomesPaginaCobranca::referenciada::Uf)->setKeyValue(35);
+        j.c<QLineEdit>(NomesPaginaCobranca::referenciada::AnoMes)->setText(QStringLiteral("2401"));
         QVERIFY(j.clicar(NomesPaginaCobranca::referenciada::Adicionar));
         QCOMPARE(j.mensagens(), QStringList());
 
@@ -600,23 +601,27 @@ private slots:
         QVERIFY(j.clicar(NomesJanela::barra::Editar));
         PaginaDeclaracoesImportacao *imp = j.w->paginaImportacao();
         imp->sDBLookupComboBox19Enter();
-        QCOMPARE(imp->sDBLookupComboBox19->count(), 2);
-        imp->sDBLookupComboBox19->setCurrentIndex(imp->sDBLookupComboBox19->findText(QStringLiteral("Produto A-1")));
+        QCOMPARE(j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::tabela::Item)->count(), 2);
+        j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::tabela::Item)
+            ->setCurrentIndex(j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::tabela::Item)
+                                  ->findText(QStringLiteral("Produto A-1")));
         imp->MostrarImportacoes();
         imp->sButton4Click();
-        imp->sEdit106->setText(QStringLiteral("DI-1"));
-        imp->sDateEdit4->setText(QStringLiteral("05/03/2026"));
-        imp->sComboBox21->setCurrentIndex(4);
-        imp->sComboBox23->setCurrentIndex(1);
-        imp->sEdit108->setText(QStringLiteral("Santos"));
-        imp->sDateEdit5->setText(QStringLiteral("09/03/2026"));
-        imp->sDBLookupComboBox13->setKeyValue(35);
+        j.c<QLineEdit>(NomesPaginaDeclaracoesImportacao::declaracao::Numero)->setText(QStringLiteral("DI-1"));
+        j.c<QLineEdit>(NomesPaginaDeclaracoesImportacao::declaracao::Data)->setText(QStringLiteral("05/03/2026"));
+        j.c<QComboBox>(NomesPaginaDeclaracoesImportacao::declaracao::Transporte)->setCurrentIndex(4);
+        j.c<QComboBox>(NomesPaginaDeclaracoesImportacao::declaracao::Tipo)->setCurrentIndex(1);
+        j.c<QLineEdit>(NomesPaginaDeclaracoesImportacao::declaracao::LocalAduaneiro)->setText(QStringLiteral("Santos"));
+        j.c<QLineEdit>(NomesPaginaDeclaracoesImportacao::declaracao::DataAduaneiro)
+            ->setText(QStringLiteral("09/03/2026"));
+        j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::declaracao::UfAduaneiro)->setKeyValue(35);
         imp->sButton5Click();
-        QCOMPARE(imp->sListView4->topLevelItemCount(), 1);
-        imp->sListView4->setCurrentItem(imp->sListView4->topLevelItem(0));
+        QCOMPARE(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItemCount(), 1);
+        j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)
+            ->setCurrentItem(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItem(0));
         imp->A1Click();
-        imp->sEdit110->setText(QStringLiteral("1"));
-        imp->sCurrencyEdit30->setText(QStringLiteral("1,50"));
+        j.c<QLineEdit>(NomesPaginaDeclaracoesImportacao::adicao::Numero)->setText(QStringLiteral("1"));
+        j.c<CurrencyEdit>(NomesPaginaDeclaracoesImportacao::adicao::Desconto)->setText(QStringLiteral("1,50"));
         imp->sButton3Click();
         imp->sButton8Click();
         QCOMPARE(j.mensagens(), QStringList());
@@ -651,11 +656,13 @@ private slots:
             for (int i = 0; i < referencias->topLevelItemCount(); ++i)
                 QCOMPARE(referencias->topLevelItem(i)->text(9), cod);
             imp->sDBLookupComboBox19Enter();
-            imp->sDBLookupComboBox19->setCurrentIndex(
-                imp->sDBLookupComboBox19->findText(QStringLiteral("Produto A-1")));
+            j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::tabela::Item)
+                ->setCurrentIndex(j.c<LookupComboBox>(NomesPaginaDeclaracoesImportacao::tabela::Item)
+                                      ->findText(QStringLiteral("Produto A-1")));
             imp->MostrarImportacoes();
-            QCOMPARE(imp->sListView4->topLevelItemCount(), 1);
-            QCOMPARE(imp->sListView4->topLevelItem(0)->text(0), QStringLiteral("DI-1"));
+            QCOMPARE(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItemCount(), 1);
+            QCOMPARE(j.c<QTreeWidget>(NomesPaginaDeclaracoesImportacao::tabela::Lista)->topLevelItem(0)->text(0),
+                     QStringLiteral("DI-1"));
         };
         selecionar(j, cod.toInt());
         QCOMPARE(j.cabecalho()->codigoCarregado(), cod.toInt());
@@ -723,7 +730,8 @@ private slots:
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("data inexistente") << "data" << QString::fromUtf8("Data de Emissão");
         QTest::newRow("hora inexistente") << "hora" << QString::fromUtf8("Data de Saída/Entrada");
-        QTest::newRow("letras na quantidade") << "quantidade" << QStringLiteral("Quantidade");
+        QTest::newRow("letras na quantidade")
+            << "quantidade" << QString::fromLatin1(NomesPaginaItens::produto::Quantidade);
         QTest::newRow("cliente fora do cadastro") << "cliente" << QString::fromUtf8("O cliente de código 5");
         // Amounts that cannot be read are refused by name, never stored as 0.
         QTest::newRow("unidade no peso") << "peso" << QString::fromUtf8("\"Peso Bruto\" não é um número: \"10,5 kg\"");
@@ -748,7 +756,7 @@ private slots:
         } else if (caso == QLatin1String("peso")) {
             j.texto(NomesPaginaCabecalho::transportadora::PesoBruto, QStringLiteral("10,5 kg"));
         } else if (caso == QLatin1String("frete")) {
-            j.texto("sCurrencyEdit29", QStringLiteral("9,25,0"));
+            j.texto(NomesPaginaItens::totais::Frete, QStringLiteral("9,25,0"));
         } else if (caso == QLatin1String("troco")) {
             j.texto(NomesPaginaCabecalho::pagamento::Troco, QStringLiteral("R$ 100,00"));
         } else if (caso == QLatin1String("memo")) {
@@ -796,19 +804,20 @@ private slots:
         digitarNota(j); // bill: original 100,00
         j.aba(6);
         j.texto(NomesPaginaCabecalho::fatura::Desconto, desconto);
-        PaginaCobranca *c = j.w->paginaCobranca();
         QStringList datas;
         for (const QString &p : parcelas) {
-            c->sEdit103->setText(QString::number(datas.size() + 1));
-            c->sDateEdit3->setText(p.section('=', 0, 0));
-            c->sCurrencyEdit16->setText(p.section('=', 1));
+            j.c<QLineEdit>(NomesPaginaCobranca::cobranca::Numero)->setText(QString::number(datas.size() + 1));
+            j.c<QLineEdit>(NomesPaginaCobranca::cobranca::Vencimento)->setText(p.section('=', 0, 0));
+            j.c<CurrencyEdit>(NomesPaginaCobranca::cobranca::Valor)->setText(p.section('=', 1));
             QVERIFY(j.clicar(NomesPaginaCobranca::cobranca::Adicionar));
             datas << QDate::fromString(p.section('=', 0, 0), "dd/MM/yyyy").toString("yyyy-MM-dd");
         }
         datas.sort();
         QStringList naTela;
-        for (int i = 0; i < c->sListView2->topLevelItemCount(); ++i)
-            naTela << QDate::fromString(c->sListView2->topLevelItem(i)->text(1), "dd/MM/yyyy").toString("yyyy-MM-dd");
+        for (int i = 0; i < j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)->topLevelItemCount(); ++i)
+            naTela << QDate::fromString(j.c<QTreeWidget>(NomesPaginaNFe::listas::Parcelas)->topLevelItem(i)->text(1),
+                                        "dd/MM/yyyy")
+                          .toString("yyyy-MM-dd");
         QCOMPARE(naTela, datas);
         QCOMPARE(j.mensagens(), QStringList());
 

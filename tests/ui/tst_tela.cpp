@@ -37,6 +37,7 @@
 #include "ui/notas/ModeloListaNotas.h"
 #include "ui/notas/NomesPaginaCabecalho.h"
 #include "ui/notas/NomesPaginaInutilizacao.h"
+#include "ui/notas/NomesPaginaItens.h"
 #include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaNFe.h"
 #include "ui/notas/TFormPesquisa.h"
@@ -281,10 +282,10 @@ private slots:
                 << QString();
         QTest::newRow("NFe busca de produto")
             << NomesJanela::lateral::NFe << QStringList{"sPageControl3:3", "sPageControl7:1", "sPageControl9:0"}
-            << "sPanel16";
+            << NomesPaginaItens::buscas::Produtos;
         QTest::newRow("NFe busca de CFOP")
             << NomesJanela::lateral::NFe << QStringList{"sPageControl3:3", "sPageControl7:1", "sPageControl9:0"}
-            << "sPanel21";
+            << NomesPaginaItens::buscas::Cfop;
         const char *const configuracoes[] = {"Nota Fiscal", "Eventos NFe", "Inutilização de NFe", "Base de Dados",
                                              "Sobre"};
         for (int i = 0; i < 5; ++i)

@@ -51,9 +51,9 @@ struct Digitacao : DigitacaoJanela {
     {
         QVERIFY(clicar(NomesPaginaItens::lista::Incluir));
         digitar(NomesPaginaNFe::buscas::ReferenciaProduto, QStringLiteral("CAF-"));
-        QTRY_VERIFY(visivel("sPanel16"));
+        QTRY_VERIFY(visivel(NomesPaginaItens::buscas::Produtos));
         QTest::keyClick(c(NomesPaginaNFe::buscas::ReferenciaProduto), Qt::Key_Down);
-        QTest::keyClick(c<QTableView>("DBGrid6"), Qt::Key_Return);
+        QTest::keyClick(c<QTableView>(NomesPaginaItens::buscas::GradeProdutos), Qt::Key_Return);
         QCOMPARE(CodigoProdutoAtual, 21);
         texto(NomesPaginaItens::produto::Cfop, QStringLiteral("5102"));
     }
@@ -99,26 +99,22 @@ private slots:
         QTest::addColumn<QStringList>("documento"); // "!" in front: absent
 
         QTest::newRow("quantidade com quatro casas, acima de R$ 25")
-            << "Quantidade"
-            << "2,3456"
+            << NomesPaginaItens::produto::Quantidade << "2,3456"
             << "QUANTIDADE"
             << "2.3456"
             << "2,3456" << QStringList{"<qCom>2.3456</qCom>", "<qTrib>2.3456</qTrib>", "<vProd>70.37</vProd>"};
         QTest::newRow("quantidade em milhar")
-            << "Quantidade"
-            << "1.250"
+            << NomesPaginaItens::produto::Quantidade << "1.250"
             << "QUANTIDADE"
             << "1250"
             << "1.250,0000" << QStringList{"<qCom>1250.0000</qCom>", "<vProd>37500.00</vProd>"};
         QTest::newRow("valor unitário com dez casas")
-            << "Valor_Produto"
-            << "0,1234567891"
+            << NomesPaginaItens::produto::ValorProduto << "0,1234567891"
             << "PRC_VENDA"
             << "0.1234567891"
             << "0,1234567891" << QStringList{"<vUnCom>0.1234567891</vUnCom>", "<vUnTrib>0.1234567891</vUnTrib>"};
         QTest::newRow("valor unitário em milhar")
-            << "Valor_Produto"
-            << "1.250,5"
+            << NomesPaginaItens::produto::ValorProduto << "1.250,5"
             << "PRC_VENDA"
             << "1250.5"
             << "1.250,50" << QStringList{"<vUnCom>1250.50</vUnCom>", "<vProd>2501.00</vProd>"};
@@ -149,14 +145,16 @@ private slots:
         QFETCH(QString, mostrado);
         QFETCH(QStringList, documento);
         const QByteArray nome = campo.toLatin1();
-        const bool doItem = campo == QLatin1String("Quantidade") || campo == QLatin1String("Valor_Produto");
+        const bool doItem = campo == QString::fromLatin1(NomesPaginaItens::produto::Quantidade) ||
+                            campo == QString::fromLatin1(NomesPaginaItens::produto::ValorProduto);
 
         Digitacao j;
         j.novaNota();
         j.comecarItem();
-        if (campo == QLatin1String("Valor_Produto"))
-            j.texto("Valor_Produto", digitado);
-        j.texto("Quantidade", campo == QLatin1String("Quantidade") ? digitado : QStringLiteral("2"));
+        if (campo == QString::fromLatin1(NomesPaginaItens::produto::ValorProduto))
+            j.texto(NomesPaginaItens::produto::ValorProduto, digitado);
+        j.texto(NomesPaginaItens::produto::Quantidade,
+                campo == QString::fromLatin1(NomesPaginaItens::produto::Quantidade) ? digitado : QStringLiteral("2"));
         j.adicionarItem();
         QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join(QLatin1Char('\n'))));
         QCOMPARE(j.itens()->topLevelItemCount(), 1);
@@ -213,12 +211,10 @@ private slots:
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("digitado");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("preço negativo") << "Valor_Produto"
-                                        << "-30,00"
+        QTest::newRow("preço negativo") << NomesPaginaItens::produto::ValorProduto << "-30,00"
                                         << QString::fromUtf8("Valor Un Produto (R$): não pode ser negativo.");
         QTest::newRow("quantidade com ponto decimal")
-            << "Quantidade"
-            << "2.5"
+            << NomesPaginaItens::produto::Quantidade << "2.5"
             << QString::fromUtf8("O valor de \"Quantidade\" não é um número: \"2.5\". Digite-o como 1.250,00.");
         QTest::newRow("pagamento com ponto decimal")
             << NomesPaginaCobranca::pagamento::Valor << "12.5"
@@ -240,9 +236,10 @@ private slots:
         Digitacao j;
         j.novaNota();
         j.comecarItem();
-        if (campo == QLatin1String("Valor_Produto"))
-            j.texto("Valor_Produto", digitado);
-        j.texto("Quantidade", campo == QLatin1String("Quantidade") ? digitado : QStringLiteral("2"));
+        if (campo == QString::fromLatin1(NomesPaginaItens::produto::ValorProduto))
+            j.texto(NomesPaginaItens::produto::ValorProduto, digitado);
+        j.texto(NomesPaginaItens::produto::Quantidade,
+                campo == QString::fromLatin1(NomesPaginaItens::produto::Quantidade) ? digitado : QStringLiteral("2"));
         j.adicionarItem();
         // The payment and the installment lists keep the amount for correction and add nothing.
         for (const auto &[edit, aba, botao, lista] :
@@ -284,34 +281,39 @@ private slots:
         Digitacao j;
         j.novaNota();
         j.comecarItem();
-        j.texto("Quantidade", QStringLiteral("2"));
-        QCOMPARE(j.texto("Subtotal"), QStringLiteral("60,00"));
+        j.texto(NomesPaginaItens::produto::Quantidade, QStringLiteral("2"));
+        QCOMPARE(j.texto(NomesPaginaItens::produto::Subtotal), QStringLiteral("60,00"));
         j.c<QTabWidget>(NomesPaginaNFe::abas::ProdutoETributos)->setCurrentIndex(1);
-        for (const auto &[nome, valor] : {std::pair{"Base_ICMS", "60,00"}, std::pair{"Aliquota_ICMS", "18"},
-                                          std::pair{"Base_PIS", "60,00"}, std::pair{"Aliquota_PIS", "1,65"},
-                                          std::pair{"Base_COFINS", "60,00"}, std::pair{"Aliquota_COFINS", "7,6"}})
+        for (const auto &[nome, valor] : {std::pair{NomesPaginaItens::tributo::BaseIcms, "60,00"},
+                                          std::pair{NomesPaginaItens::tributo::AliquotaIcms, "18"},
+                                          std::pair{NomesPaginaItens::tributo::BasePis, "60,00"},
+                                          std::pair{NomesPaginaItens::tributo::AliquotaPis, "1,65"},
+                                          std::pair{NomesPaginaItens::tributo::BaseCofins, "60,00"},
+                                          std::pair{NomesPaginaItens::tributo::AliquotaCofins, "7,6"}})
             j.texto(nome, QString::fromUtf8(valor));
-        QCOMPARE(j.texto("Valor_ICMS"), QStringLiteral("10,80"));
+        QCOMPARE(j.texto(NomesPaginaItens::tributo::ValorIcms), QStringLiteral("10,80"));
         j.c<QTabWidget>(NomesPaginaNFe::abas::ProdutoETributos)->setCurrentIndex(0);
         j.adicionarItem(QStringLiteral("900"), QStringLiteral("01"));
         QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join(QLatin1Char('\n'))));
-        QCOMPARE(j.p()->sCurrencyEdit20->value().toXml(2), QStringLiteral("60.00"));
+        QCOMPARE(j.c<CurrencyEdit>(NomesPaginaItens::totais::BaseIcms)->value().toXml(2), QStringLiteral("60.00"));
 
         j.abrirItem();
         QVERIFY(j.w->editandoItem());
-        j.texto("Quantidade", QStringLiteral("3"));
+        j.texto(NomesPaginaItens::produto::Quantidade, QStringLiteral("3"));
         const std::pair<const char *, const char *> esperados[] = {
-            {"Subtotal", "90,00"}, {"Base_ICMS", "90,00"},   {"Valor_ICMS", "16,20"},  {"Base_PIS", "90,00"},
-            {"Valor_PIS", "1,49"}, {"Base_COFINS", "90,00"}, {"Valor_COFINS", "6,84"},
+            {NomesPaginaItens::produto::Subtotal, "90,00"},   {NomesPaginaItens::tributo::BaseIcms, "90,00"},
+            {NomesPaginaItens::tributo::ValorIcms, "16,20"},  {NomesPaginaItens::tributo::BasePis, "90,00"},
+            {NomesPaginaItens::tributo::ValorPis, "1,49"},    {NomesPaginaItens::tributo::BaseCofins, "90,00"},
+            {NomesPaginaItens::tributo::ValorCofins, "6,84"},
         };
         for (const auto &[nome, valor] : esperados)
             QVERIFY2(j.texto(nome) == QLatin1String(valor), qPrintable(QString::fromUtf8(nome) + ": " + j.texto(nome)));
         QVERIFY(j.clicar(NomesPaginaNFe::botoes::AdicionarItem));
         QVERIFY2(j.mensagens().isEmpty(), qPrintable(j.mensagens().join(QLatin1Char('\n'))));
-        QCOMPARE(j.p()->sCurrencyEdit20->value().toXml(2), QStringLiteral("90.00"));
-        QCOMPARE(j.p()->sCurrencyEdit18->value().toXml(2), QStringLiteral("16.20"));
-        QCOMPARE(j.p()->sCurrencyEdit5->value().toXml(2), QStringLiteral("1.49"));
-        QCOMPARE(j.p()->sCurrencyEdit6->value().toXml(2), QStringLiteral("6.84"));
+        QCOMPARE(j.c<CurrencyEdit>(NomesPaginaItens::totais::BaseIcms)->value().toXml(2), QStringLiteral("90.00"));
+        QCOMPARE(j.c<CurrencyEdit>(NomesPaginaItens::totais::Icms)->value().toXml(2), QStringLiteral("16.20"));
+        QCOMPARE(j.c<CurrencyEdit>(NomesPaginaItens::totais::Pis)->value().toXml(2), QStringLiteral("1.49"));
+        QCOMPARE(j.c<CurrencyEdit>(NomesPaginaItens::totais::Cofins)->value().toXml(2), QStringLiteral("6.84"));
 
         const QString cod = j.pagarESalvar();
         QVERIFY2(!cod.isEmpty(), qPrintable(j.mensagens().join('\n')));

@@ -159,9 +159,9 @@ void TForm2::montarJanela()
 
     m_cadastros = new PaginaCadastros(this, *m_consultas, sPageControl2);
     m_nfe = new PaginaNFe(this, sPageControl2);
-    m_itens = new PaginaItens(this, m_nfe);
-    m_cobranca = new PaginaCobranca(this, m_nfe);
-    m_importacao = new PaginaDeclaracoesImportacao(this, m_nfe);
+    m_itens = new PaginaItens(this, m_nfe, *m_consultas);
+    m_cobranca = new PaginaCobranca(this, m_nfe, *m_consultas);
+    m_importacao = new PaginaDeclaracoesImportacao(this, m_nfe, *m_consultas);
     m_cabecalho = new PaginaCabecalho(this, m_nfe, *m_consultas);
     m_listaNotas = new ListaNotas(this, m_nfe, m_cabecalho, *m_consultas);
     m_config = new PaginaConfiguracoes(this, sPageControl2, *m_consultas);

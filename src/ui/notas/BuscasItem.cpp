@@ -9,6 +9,7 @@
 #include "ui/cadastros/ListaResultados.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/NomesPaginaItens.h"
 #include "ui/notas/PaginaNFe.h"
 
 #include <QKeyEvent>
@@ -25,15 +26,16 @@ constexpr int LarguraCfop = 800;
 
 } // namespace
 
-BuscasItem::BuscasItem(TForm2 *janela, PaginaNFe *nfe, QLineEdit *edit70)
-    : QObject(janela), m_janela(janela), m_nfe(nfe), sEdit22(nfe->sEdit22), sEdit31(nfe->sEdit31), sEdit70(edit70)
+BuscasItem::BuscasItem(TForm2 *janela, PaginaNFe *nfe, ConsultasJanela &consultas, QLineEdit *edit70)
+    : QObject(janela), m_janela(janela), m_nfe(nfe), m_consultas(consultas), sEdit22(nfe->sEdit22),
+      sEdit31(nfe->sEdit31), sEdit70(edit70)
 {
     QWidget *pagina = sEdit22->parentWidget();
     listaProdutos = new ListaResultados(
-        pagina, "sPanel16", "DBGrid6", QStringLiteral("Produtos"),
+        pagina, NomesPaginaItens::buscas::Produtos, NomesPaginaItens::buscas::GradeProdutos, QStringLiteral("Produtos"),
         {{"REFERENCIA", QStringLiteral("Referência"), 150}, {"NOME", QStringLiteral("Produto"), 0}}, "COD_PRODUTOS");
     listaCfop = new ListaResultados(
-        pagina, "sPanel21", "DBGrid8", QStringLiteral("CFOP"),
+        pagina, NomesPaginaItens::buscas::Cfop, NomesPaginaItens::buscas::GradeCfop, QStringLiteral("CFOP"),
         {{"COD_CFOP_CODIGO", QStringLiteral("Código"), 100}, {"DESC_OPERACAO", QStringLiteral("Operação"), 0}},
         "COD_CFOP_CODIGO");
 
@@ -91,11 +93,10 @@ void BuscasItem::PesquisaProdutoReferenciaNFE()
     listaProdutos->soltar();
     // Until the names are held the list waits; the search runs again then, if the text is still the same.
     const QString texto = sEdit22->text();
-    const ResultadoBusca r =
-        m_janela->consultas().buscas->produtosPorReferencia.pesquisar(texto, QString(), [this, texto] {
-            if (sEdit22->text() == texto && ligadas())
-                protegido([&] { PesquisaProdutoReferenciaNFE(); });
-        });
+    const ResultadoBusca r = m_consultas.buscas->produtosPorReferencia.pesquisar(texto, QString(), [this, texto] {
+        if (sEdit22->text() == texto && ligadas())
+            protegido([&] { PesquisaProdutoReferenciaNFE(); });
+    });
     listaProdutos->carregar(r);
     if (!r.vazio() && naPaginaDeProdutos())
         listaProdutos->mostrar();
@@ -105,7 +106,7 @@ void BuscasItem::PesquisaProdutoReferenciaNFE()
 
 void BuscasItem::PesquisaProdutoNFE()
 {
-    ConsultasJanela &c = m_janela->consultas();
+    ConsultasJanela &c = m_consultas;
     listaProdutos->soltar();
     const QString texto = sEdit31->text();
     const ResultadoBusca r = c.buscas->produtosPorNome.pesquisar(texto, QString(), [this, texto] {
@@ -128,7 +129,7 @@ void BuscasItem::PesquisaProdutoNFE()
 
 void BuscasItem::PesquisaProdutoCFOP()
 {
-    IBQuery &q = m_janela->consultas().qryCFOP;
+    IBQuery &q = m_consultas.qryCFOP;
     listaCfop->soltar();
     // The code is searched as digits: "5.10" finds 5101 to 5109 as "510" does.
     Notas::PesquisaProdutoCFOP(q, QString(sEdit70->text()).remove(QLatin1Char('.')));
@@ -217,7 +218,7 @@ void BuscasItem::DBGrid6DblClick()
         return;
     listaProdutos->esconder();
     listaProdutos->soltar();
-    IBQuery &q = m_janela->consultas().qryProdutos;
+    IBQuery &q = m_consultas.qryProdutos;
     LocalizarProduto(q, chave);
     if (q.IsEmpty()) {
         dialogs().showMessage(QStringLiteral("O produto escolhido não está mais cadastrado. Pesquise-o novamente."));

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+class ConsultasJanela;
 class ListaResultados;
 class PaginaNFe;
 class QLineEdit;
@@ -19,7 +20,7 @@ struct Produto;
 class BuscasItem : public QObject {
     Q_OBJECT
 public:
-    BuscasItem(TForm2 *janela, PaginaNFe *nfe, QLineEdit *sEdit70);
+    BuscasItem(TForm2 *janela, PaginaNFe *nfe, ConsultasJanela &consultas, QLineEdit *sEdit70);
 
     void PesquisaProdutoReferenciaNFE();
     void PesquisaProdutoNFE();
@@ -35,9 +36,6 @@ public:
 
     // Hides both lists (the form was cleared or left).
     void esconder();
-
-    ListaResultados *listaProdutos; // sPanel16 / DBGrid6
-    ListaResultados *listaCfop;     // sPanel21 / DBGrid8
 
 signals:
     // A product of the register was picked; CodigoProdutoAtual is already its key.
@@ -58,5 +56,8 @@ private:
 
     TForm2 *m_janela;
     PaginaNFe *m_nfe;
+    ConsultasJanela &m_consultas;
+    ListaResultados *listaProdutos; // sPanel16 / DBGrid6
+    ListaResultados *listaCfop;     // sPanel21 / DBGrid8
     QLineEdit *sEdit22, *sEdit31, *sEdit70;
 };

@@ -719,9 +719,7 @@ void PaginaCabecalho::HabilitaNovoNFE()
     // The item form's searches and buttons, and the lists of items, payments,
     // billing and referenced documents, whose rows are corrected or removed there.
     m_nfe->abrirEdicao();
-    m_janela->paginaCobranca()->sListView10->setEnabled(true);
-    if (auto *cartao = m_janela->findChild<QGroupBox *>(QLatin1String(NomesPaginaCobranca::pagamento::Cartao)))
-        cartao->setEnabled(false);
+    m_janela->paginaCobranca()->abrirEdicao();
     m_janela->ligarBuscasNota(true);
 }
 
@@ -1002,7 +1000,7 @@ void PaginaCabecalho::voltarParaVisualizacao(int codigo)
     m_janela->LimparComponentesDeUmTab(grupo);
     m_janela->RetornaIndex(grupo);
     m_nfe->fecharBuscas();
-    m_janela->paginaCobranca()->sListView10->setEnabled(false);
+    m_janela->paginaCobranca()->encerrarEdicao();
     m_carregando = false;
     m_nfe->travarLista(false);
     // The list again, on the invoice just saved, which the pages then show.

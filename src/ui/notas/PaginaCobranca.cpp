@@ -142,7 +142,8 @@ int itemDoCodigo(const QComboBox *combo, const QString &codigo)
 
 using namespace NomesPaginaCobranca;
 
-PaginaCobranca::PaginaCobranca(TForm2 *janela, PaginaNFe *nfe) : QObject(janela), m_janela(janela)
+PaginaCobranca::PaginaCobranca(TForm2 *janela, PaginaNFe *nfe, ConsultasJanela &consultas)
+    : QObject(janela), m_janela(janela), m_consultas(consultas)
 {
     montarPagamento(nfe);
     montarCobranca(nfe);
@@ -474,7 +475,7 @@ void PaginaCobranca::MenuItem2Click()
 
 void PaginaCobranca::carregarEstados()
 {
-    IBQuery &q = m_janela->consultas().QryUFNfe;
+    IBQuery &q = m_consultas.QryUFNfe;
     if (sDBLookupComboBox20->count() > 0 || !q.Transaction())
         return;
     q.Close();
@@ -539,6 +540,12 @@ void PaginaCobranca::MenuItem1Click()
     QTreeWidgetItem *linha = sListView10->currentItem();
     if (linha && linha->isSelected() && perguntar(QStringLiteral("Deseja Remover o Item?")))
         delete linha;
+}
+
+void PaginaCobranca::abrirEdicao()
+{
+    sListView10->setEnabled(true);
+    sGroupBox42->setEnabled(false);
 }
 
 void PaginaCobranca::encerrarEdicao()

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <vector>
 
+class ConsultasJanela;
 class CurrencyEdit;
 class IBTransaction;
 class LookupComboBox;
@@ -32,7 +33,7 @@ Q_DECLARE_METATYPE(NotaReferenciada)
 class PaginaCobranca : public QObject {
     Q_OBJECT
 public:
-    PaginaCobranca(TForm2 *janela, PaginaNFe *nfe);
+    PaginaCobranca(TForm2 *janela, PaginaNFe *nfe, ConsultasJanela &consultas);
 
     std::vector<Duplicata> duplicatas() const;
     // The installments against the bill's net value (FaturaNota) made of the
@@ -55,9 +56,29 @@ public:
     void sComboBox12Click();
     void sButton7Click(); // referenced document "Adicionar"
     void sListView10DblClick();
+    // The start of an invoice's entry: the referenced documents' list
+    // enabled, the card group closed until a card payment is chosen.
+    void abrirEdicao();
     // The end of an invoice's entry: the referenced documents' list disabled.
     void encerrarEdicao();
     void MenuItem1Click();
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
+private:
+    // The layout, one sub-page each.
+    void montarPagamento(PaginaNFe *nfe);
+    void montarCobranca(PaginaNFe *nfe);
+    void montarReferenciadas(PaginaNFe *nfe);
+
+    bool perguntar(const QString &texto) const;
+    bool valorLegivel(const CurrencyEdit *e, const QString &rotulo) const;
+    void carregarEstados();
+    void mostrar(IBTransaction &transacao, int codPedidos);
+
+    TForm2 *m_janela;
+    ConsultasJanela &m_consultas;
 
     // The lists: installments ("Cobrança"), payments ("Pagamento"), referenced documents.
     QTreeWidget *sListView2, *sListView5, *sListView10;
@@ -77,20 +98,4 @@ public:
     QLineEdit *sEdit113, *sEdit114, *sEdit115, *sEdit116, *sEdit117, *sEdit128;
     LookupComboBox *sDBLookupComboBox20; // "UF"
     QPushButton *sButton7;               // "Adicionar" (referenced document)
-
-protected:
-    bool eventFilter(QObject *objeto, QEvent *evento) override;
-
-private:
-    // The layout, one sub-page each.
-    void montarPagamento(PaginaNFe *nfe);
-    void montarCobranca(PaginaNFe *nfe);
-    void montarReferenciadas(PaginaNFe *nfe);
-
-    bool perguntar(const QString &texto) const;
-    bool valorLegivel(const CurrencyEdit *e, const QString &rotulo) const;
-    void carregarEstados();
-    void mostrar(IBTransaction &transacao, int codPedidos);
-
-    TForm2 *m_janela;
 };

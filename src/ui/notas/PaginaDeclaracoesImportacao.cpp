@@ -2,13 +2,14 @@
 
 #include "core/notas/DeclaracoesImportacao.h"
 #include "core/notas/PartesNota.h"
-#include "core/startup/TDM1.h"
+#include "core/startup/ConsultasJanela.h"
 #include "platform/db/IBQuery.h"
 #include "platform/db/IBTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 #include "ui/main/ConvencoesEntrada.h"
 #include "ui/main/Guarda.h"
 #include "ui/main/TForm2.h"
+#include "ui/notas/NomesPaginaDeclaracoesImportacao.h"
 #include "ui/notas/PaginaNFe.h"
 #include "ui/widgets/CurrencyEdit.h"
 #include "ui/widgets/LookupComboBox.h"
@@ -124,20 +125,22 @@ QDate dataDigitada(const QLineEdit *e, const QString &campo)
 
 } // namespace
 
-PaginaDeclaracoesImportacao::PaginaDeclaracoesImportacao(TForm2 *janela, PaginaNFe *nfe)
-    : QObject(janela), m_janela(janela), m_nfe(nfe)
+using namespace NomesPaginaDeclaracoesImportacao;
+
+PaginaDeclaracoesImportacao::PaginaDeclaracoesImportacao(TForm2 *janela, PaginaNFe *nfe, ConsultasJanela &consultas)
+    : QObject(janela), m_nfe(nfe), m_consultas(consultas)
 {
     QWidget *tabela = nfe->sTabSheet22;
     auto *grupo = new QGroupBox(QStringLiteral("Produtos"), tabela);
     auto *fg = new QFormLayout(grupo);
-    sDBLookupComboBox19 = nomear(new LookupComboBox(grupo), "sDBLookupComboBox19", 4);
+    sDBLookupComboBox19 = nomear(new LookupComboBox(grupo), tabela::Item, 4);
     fg->addRow(sDBLookupComboBox19);
     tabela->layout()->addWidget(grupo);
-    sButton4 = nomear(new QPushButton(QStringLiteral("Incluir"), tabela), "sButton4", 4);
+    sButton4 = nomear(new QPushButton(QStringLiteral("Incluir"), tabela), tabela::Incluir, 4);
     sButton4->setEnabled(false);
     tabela->layout()->addWidget(sButton4);
     sListView4 =
-        lista("sListView4", tabela,
+        lista(tabela::Lista, tabela,
               {QString::fromUtf8("Número"), QStringLiteral("Data do Registro"), QString::fromUtf8("Código Exportador"),
                QStringLiteral("Via de Transp. Internacional"), QString::fromUtf8("Tipo de Importação"),
                QStringLiteral("Valor da AFRMM"), QStringLiteral("Local Aduaneiro"), QStringLiteral("UF Aduaneiro"),
@@ -145,9 +148,9 @@ PaginaDeclaracoesImportacao::PaginaDeclaracoesImportacao(TForm2 *janela, PaginaN
                QStringLiteral("cod_pedidos"), QStringLiteral("cod_pedidos_itens"), QStringLiteral("cod_produtos"),
                QStringLiteral("COD_UF_ADUANEIRO"), QStringLiteral("COD_UF_ADQUIRENTE"),
                QStringLiteral("cod_Transp_Int"), QStringLiteral("cod_tp_import"), QStringLiteral("Cod_Importacao")});
-    connect(acao(sListView4, "A1", QString::fromUtf8("Adição")), &QAction::triggered, this,
+    connect(acao(sListView4, tabela::Adicao, QString::fromUtf8("Adição")), &QAction::triggered, this,
             [this] { comando([this] { A1Click(); }); });
-    connect(acao(sListView4, "E5", QStringLiteral("Excluir Item")), &QAction::triggered, this,
+    connect(acao(sListView4, tabela::Excluir, QStringLiteral("Excluir Item")), &QAction::triggered, this,
             [this] { comando([this] { E5Click(); }); });
     sDBLookupComboBox19->installEventFilter(this);
     connect(sDBLookupComboBox19, &QComboBox::activated, this, [this] { comando([this] { MostrarImportacoes(); }); });
@@ -156,10 +159,11 @@ PaginaDeclaracoesImportacao::PaginaDeclaracoesImportacao(TForm2 *janela, PaginaN
     QWidget *dados = nfe->sTabSheet23;
     auto *fd = new QFormLayout;
     static_cast<QVBoxLayout *>(dados->layout())->addLayout(fd);
-    sEdit106 = campo(new QLineEdit(dados), "sEdit106", fd, QStringLiteral("Número DI/DSI/DA/DRI-E"));
-    sDateEdit4 = campo(new QLineEdit(dados), "sDateEdit4", fd, QStringLiteral("Data do Registro"));
-    sEdit107 = campo(new QLineEdit(dados), "sEdit107", fd, QString::fromUtf8("Código Exportador"));
-    sComboBox21 = campo(new QComboBox(dados), "sComboBox21", fd, QStringLiteral("Via de Transp. Internacional"));
+    sEdit106 = campo(new QLineEdit(dados), declaracao::Numero, fd, QStringLiteral("Número DI/DSI/DA/DRI-E"));
+    sDateEdit4 = campo(new QLineEdit(dados), declaracao::Data, fd, QStringLiteral("Data do Registro"));
+    sEdit107 = campo(new QLineEdit(dados), declaracao::Exportador, fd, QString::fromUtf8("Código Exportador"));
+    sComboBox21 =
+        campo(new QComboBox(dados), declaracao::Transporte, fd, QStringLiteral("Via de Transp. Internacional"));
     sComboBox21->addItems({QString(), QString::fromUtf8("1 - Marítima"), QStringLiteral("2 - Fluvial"),
                            QStringLiteral("3 - Lacustre"), QString::fromUtf8("4 - Aérea"), QStringLiteral("5 - Postal"),
                            QString::fromUtf8("6 - Ferroviária"), QString::fromUtf8("7 - Rodoviária"),
@@ -167,27 +171,27 @@ PaginaDeclaracoesImportacao::PaginaDeclaracoesImportacao(TForm2 *janela, PaginaN
                            QString::fromUtf8("10 - Entrada / Saída ficta"), QStringLiteral("11 - Courier"),
                            QStringLiteral("12 - Handcarry. (NT 2013/005 v 1.10)")});
     sComboBox21->view()->setMinimumWidth(200);
-    sComboBox23 = campo(new QComboBox(dados), "sComboBox23", fd, QString::fromUtf8("Tipo de Importação"));
+    sComboBox23 = campo(new QComboBox(dados), declaracao::Tipo, fd, QString::fromUtf8("Tipo de Importação"));
     sComboBox23->addItems({QString(), QString::fromUtf8("1 - Importação por conta própria"),
                            QString::fromUtf8("2 - Importação por conta e ordem"),
                            QString::fromUtf8("3 - Importação por encomenda")});
     sComboBox23->view()->setMinimumWidth(250);
-    sCurrencyEdit27 = campo(new CurrencyEdit(dados), "sCurrencyEdit27", fd, QStringLiteral("Valor da AFRMM (R$)"));
+    sCurrencyEdit27 = campo(new CurrencyEdit(dados), declaracao::Afrmm, fd, QStringLiteral("Valor da AFRMM (R$)"));
     auto *desembaraco = new QGroupBox(QString::fromUtf8("Desembaraço Aduaneiro"), dados);
     auto *fdes = new QFormLayout(desembaraco);
-    sEdit108 = campo(new QLineEdit(desembaraco), "sEdit108", fdes, QStringLiteral("Local"));
-    sDBLookupComboBox13 = campo(new LookupComboBox(desembaraco), "sDBLookupComboBox13", fdes, QStringLiteral("UF"));
-    sDateEdit5 = campo(new QLineEdit(desembaraco), "sDateEdit5", fdes, QStringLiteral("Data"));
+    sEdit108 = campo(new QLineEdit(desembaraco), declaracao::LocalAduaneiro, fdes, QStringLiteral("Local"));
+    sDBLookupComboBox13 = campo(new LookupComboBox(desembaraco), declaracao::UfAduaneiro, fdes, QStringLiteral("UF"));
+    sDateEdit5 = campo(new QLineEdit(desembaraco), declaracao::DataAduaneiro, fdes, QStringLiteral("Data"));
     dados->layout()->addWidget(desembaraco);
     auto *adquirente = new QGroupBox(QStringLiteral("Adquirente"), dados);
     auto *fadq = new QFormLayout(adquirente);
-    sEdit109 = campo(new QLineEdit(adquirente), "sEdit109", fadq, QStringLiteral("CNPJ"));
+    sEdit109 = campo(new QLineEdit(adquirente), declaracao::CnpjAdquirente, fadq, QStringLiteral("CNPJ"));
     sEdit109->setMaxLength(14);
     Entrada::somenteDigitos(sEdit109);
-    sDBLookupComboBox18 = campo(new LookupComboBox(adquirente), "sDBLookupComboBox18", fadq, QStringLiteral("UF"));
+    sDBLookupComboBox18 = campo(new LookupComboBox(adquirente), declaracao::UfAdquirente, fadq, QStringLiteral("UF"));
     dados->layout()->addWidget(adquirente);
-    sButton5 = nomear(new QPushButton(QStringLiteral("Salvar"), dados), "sButton5", 4);
-    sButton6 = nomear(new QPushButton(QStringLiteral("Cancelar"), dados), "sButton6", 4);
+    sButton5 = nomear(new QPushButton(QStringLiteral("Salvar"), dados), declaracao::Salvar, 4);
+    sButton6 = nomear(new QPushButton(QStringLiteral("Cancelar"), dados), declaracao::Cancelar, 4);
     dados->layout()->addWidget(sButton5);
     dados->layout()->addWidget(sButton6);
     connect(sButton5, &QPushButton::clicked, this, [this] { comando([this] { sButton5Click(); }); });
@@ -196,20 +200,21 @@ PaginaDeclaracoesImportacao::PaginaDeclaracoesImportacao(TForm2 *janela, PaginaN
     QWidget *adicao = nfe->sTabSheet24;
     auto *fa = new QFormLayout;
     static_cast<QVBoxLayout *>(adicao->layout())->addLayout(fa);
-    sEdit110 = campo(new QLineEdit(adicao), "sEdit110", fa, QString::fromUtf8("Número"));
-    sCurrencyEdit30 = campo(new CurrencyEdit(adicao), "sCurrencyEdit30", fa, QStringLiteral("Desconto"));
-    sEdit112 = campo(new QLineEdit(adicao), "sEdit112", fa, QString::fromUtf8("Número do Ato Concessório de Drawback"));
-    sEdit111 = campo(new QLineEdit(adicao), "sEdit111", fa, QString::fromUtf8("Código do Fabricante"));
-    sButton3 = nomear(new QPushButton(QStringLiteral("Incluir"), adicao), "sButton3", 4);
-    sButton8 = nomear(new QPushButton(QStringLiteral("Finalizar"), adicao), "sButton8", 4);
+    sEdit110 = campo(new QLineEdit(adicao), adicao::Numero, fa, QString::fromUtf8("Número"));
+    sCurrencyEdit30 = campo(new CurrencyEdit(adicao), adicao::Desconto, fa, QStringLiteral("Desconto"));
+    sEdit112 =
+        campo(new QLineEdit(adicao), adicao::Drawback, fa, QString::fromUtf8("Número do Ato Concessório de Drawback"));
+    sEdit111 = campo(new QLineEdit(adicao), adicao::Fabricante, fa, QString::fromUtf8("Código do Fabricante"));
+    sButton3 = nomear(new QPushButton(QStringLiteral("Incluir"), adicao), adicao::Incluir, 4);
+    sButton8 = nomear(new QPushButton(QStringLiteral("Finalizar"), adicao), adicao::Finalizar, 4);
     adicao->layout()->addWidget(sButton3);
     adicao->layout()->addWidget(sButton8);
-    sListView3 = lista("sListView3", adicao,
+    sListView3 = lista(adicao::Lista, adicao,
                        {QStringLiteral("Número DI/DSI/DA/DRI-E"), QString::fromUtf8("Número"),
                         QStringLiteral("Desconto"), QStringLiteral("Drawback"), QStringLiteral("Fabricante"),
                         QStringLiteral("cod_importacao"), QStringLiteral("Cod_Adicao_Importacao_Nfe")});
-    acao(sListView3, "D3", QStringLiteral("Detalhar"));
-    connect(acao(sListView3, "E4", QStringLiteral("Excluir")), &QAction::triggered, this,
+    acao(sListView3, adicao::Detalhar, QStringLiteral("Detalhar"));
+    connect(acao(sListView3, adicao::Excluir, QStringLiteral("Excluir")), &QAction::triggered, this,
             [this] { comando([this] { E4Click(); }); });
     connect(sButton3, &QPushButton::clicked, this, [this] { comando([this] { sButton3Click(); }); });
     connect(sButton8, &QPushButton::clicked, this, [this] { comando([this] { sButton8Click(); }); });
@@ -257,9 +262,9 @@ void PaginaDeclaracoesImportacao::mostrarPagina(QWidget *pagina)
 
 void PaginaDeclaracoesImportacao::carregarEstados(LookupComboBox *lookup)
 {
-    if (lookup->count() > 0 || !DM1)
+    if (lookup->count() > 0 || !m_consultas.transacao())
         return;
-    IBQuery q(DM1->IBTransaction1);
+    IBQuery q(*m_consultas.transacao());
     q.setSQL(u"SELECT COD_UF_IBGE, DESC_UF FROM UF order by DESC_UF");
     q.Open();
     for (; !q.Eof(); q.Next())
@@ -269,10 +274,10 @@ void PaginaDeclaracoesImportacao::carregarEstados(LookupComboBox *lookup)
 
 void PaginaDeclaracoesImportacao::sDBLookupComboBox19Enter()
 {
-    if (!DM1 || m_codPedidos == 0)
+    if (!m_consultas.transacao() || m_codPedidos == 0)
         return;
     const QVariant escolhido = sDBLookupComboBox19->keyValue();
-    IBQuery q(DM1->IBTransaction1);
+    IBQuery q(*m_consultas.transacao());
     q.setSQL(u"Select COD_PRODUTOS, COD_PEDIDOS_ITENS, PRODUTO from PEDIDOS_ITENS where COD_PEDIDOS = :COD_PEDIDOS "
              u"order by NUM_ITEM");
     q.ParamByName(u"COD_PEDIDOS").AsInteger(m_codPedidos);
@@ -290,9 +295,9 @@ void PaginaDeclaracoesImportacao::sDBLookupComboBox19Enter()
 void PaginaDeclaracoesImportacao::MostrarImportacoes()
 {
     sListView4->clear();
-    if (!DM1 || sDBLookupComboBox19->isNull())
+    if (!m_consultas.transacao() || sDBLookupComboBox19->isNull())
         return;
-    IBTransaction t(&DM1->IBDatabase1);
+    IBTransaction t(m_consultas.transacao()->DefaultDatabase());
     TransactionGuard leitura(t);
     for (const DeclaracaoImportacao &d : CarregarDeclaracoes(t, sDBLookupComboBox19->keyValue().toInt()))
         inserirNoTopo(sListView4, textos(d), d);
@@ -346,9 +351,9 @@ void PaginaDeclaracoesImportacao::sButton5Click()
         dialogs().showMessage(problema);
         return;
     }
-    if (!DM1)
+    if (!m_consultas.transacao())
         throw std::runtime_error("Sem conexão com o banco de dados.");
-    IBTransaction t(&DM1->IBDatabase1);
+    IBTransaction t(m_consultas.transacao()->DefaultDatabase());
     TransactionGuard g(t);
     InserirDeclaracao(t, d);
     g.Commit();
@@ -378,9 +383,9 @@ void PaginaDeclaracoesImportacao::A1Click()
 void PaginaDeclaracoesImportacao::MostrarAdicoes()
 {
     sListView3->clear();
-    if (!DM1 || m_codImportacaoAtual == 0)
+    if (!m_consultas.transacao() || m_codImportacaoAtual == 0)
         return;
-    IBTransaction t(&DM1->IBDatabase1);
+    IBTransaction t(m_consultas.transacao()->DefaultDatabase());
     TransactionGuard g(t);
     for (const AdicaoImportacao &a : CarregarAdicoes(t, m_codImportacaoAtual))
         inserirNoTopo(sListView3, textos(a), a);
@@ -388,7 +393,7 @@ void PaginaDeclaracoesImportacao::MostrarAdicoes()
 
 void PaginaDeclaracoesImportacao::sButton3Click()
 {
-    if (!DM1 || m_codImportacaoAtual == 0)
+    if (!m_consultas.transacao() || m_codImportacaoAtual == 0)
         return;
     AdicaoImportacao a;
     a.codImportacao = m_codImportacaoAtual;
@@ -397,7 +402,7 @@ void PaginaDeclaracoesImportacao::sButton3Click()
     a.desconto = sCurrencyEdit30->value().rounded(2);
     a.numeroDrawback = sEdit112->text();
     a.codFabricante = sEdit111->text();
-    IBTransaction t(&DM1->IBDatabase1);
+    IBTransaction t(m_consultas.transacao()->DefaultDatabase());
     TransactionGuard g(t);
     InserirAdicao(t, a);
     g.Commit();
@@ -415,10 +420,10 @@ void PaginaDeclaracoesImportacao::sButton8Click()
 void PaginaDeclaracoesImportacao::E5Click()
 {
     QTreeWidgetItem *linha = sListView4->currentItem();
-    if (!linha || !linha->isSelected() || !DM1 ||
+    if (!linha || !linha->isSelected() || !m_consultas.transacao() ||
         !perguntar(QString::fromUtf8("Deseja Remover o Item (Número %1) ?").arg(linha->text(0))))
         return;
-    IBTransaction t(&DM1->IBDatabase1);
+    IBTransaction t(m_consultas.transacao()->DefaultDatabase());
     TransactionGuard g(t);
     ExcluirDeclaracao(t, linha->data(0, Qt::UserRole).value<DeclaracaoImportacao>().codImportacao);
     g.Commit();
@@ -428,11 +433,11 @@ void PaginaDeclaracoesImportacao::E5Click()
 void PaginaDeclaracoesImportacao::E4Click()
 {
     QTreeWidgetItem *linha = sListView3->currentItem();
-    if (!linha || !linha->isSelected() || !DM1 ||
+    if (!linha || !linha->isSelected() || !m_consultas.transacao() ||
         !perguntar(QString::fromUtf8("Deseja Remover o Item (Número %1) ?").arg(linha->text(0))))
         return;
     const auto a = linha->data(0, Qt::UserRole).value<AdicaoImportacao>();
-    IBTransaction t(&DM1->IBDatabase1);
+    IBTransaction t(m_consultas.transacao()->DefaultDatabase());
     TransactionGuard g(t);
     ExcluirAdicao(t, a.codImportacao, a.codAdicao);
     g.Commit();

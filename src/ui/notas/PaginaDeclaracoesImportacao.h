@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+class ConsultasJanela;
 class CurrencyEdit;
 class IBTransaction;
 class LookupComboBox;
@@ -25,7 +26,7 @@ Q_DECLARE_METATYPE(AdicaoImportacao)
 class PaginaDeclaracoesImportacao : public QObject {
     Q_OBJECT
 public:
-    PaginaDeclaracoesImportacao(TForm2 *janela, PaginaNFe *nfe);
+    PaginaDeclaracoesImportacao(TForm2 *janela, PaginaNFe *nfe, ConsultasJanela &consultas);
 
     // The loaded invoice's saved items into the item choice.
     void sDBLookupComboBox19Enter();
@@ -40,6 +41,24 @@ public:
     void E5Click();       // "Excluir Item" (declaration)
     void E4Click();       // "Excluir" (addition)
 
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
+private:
+    template <typename F> void comando(F &&f);
+    void carregarEstados(LookupComboBox *lookup);
+    void limparDeclaracao();
+    void mostrarPagina(QWidget *pagina);
+    bool perguntar(const QString &texto) const;
+
+    PaginaNFe *m_nfe;
+    ConsultasJanela &m_consultas;
+    int m_codPedidos = 0;        // the invoice loaded into the pages
+    DeclaracaoImportacao m_nova; // invoice, item and product of the declaration being entered
+    int m_codImportacaoAtual = 0;
+    QString m_numeroImportacaoAtual;
+
+    // Names by role: NomesPaginaDeclaracoesImportacao.h.
     LookupComboBox *sDBLookupComboBox19;
     QPushButton *sButton4;
     QTreeWidget *sListView4, *sListView3;
@@ -51,21 +70,4 @@ public:
     QLineEdit *sEdit110, *sEdit112, *sEdit111;
     CurrencyEdit *sCurrencyEdit30;
     QPushButton *sButton3, *sButton8;
-
-protected:
-    bool eventFilter(QObject *objeto, QEvent *evento) override;
-
-private:
-    template <typename F> void comando(F &&f);
-    void carregarEstados(LookupComboBox *lookup);
-    void limparDeclaracao();
-    void mostrarPagina(QWidget *pagina);
-    bool perguntar(const QString &texto) const;
-
-    TForm2 *m_janela;
-    PaginaNFe *m_nfe;
-    int m_codPedidos = 0;        // the invoice loaded into the pages
-    DeclaracaoImportacao m_nova; // invoice, item and product of the declaration being entered
-    int m_codImportacaoAtual = 0;
-    QString m_numeroImportacaoAtual;
 };

@@ -141,7 +141,8 @@ QString rotuloDoValor(const CurrencyEdit *e)
 
 } // namespace
 
-PaginaItens::PaginaItens(TForm2 *janela, PaginaNFe *nfe) : QObject(janela), m_janela(janela), m_nfe(nfe)
+PaginaItens::PaginaItens(TForm2 *janela, PaginaNFe *nfe, ConsultasJanela &consultas)
+    : QObject(janela), m_janela(janela), m_nfe(nfe), m_consultas(consultas)
 {
     montarLista(nfe);
     montarDadosProduto(nfe);
@@ -228,15 +229,11 @@ void PaginaItens::resumir(bool rotulos)
     for (int i = 0; i < sListView1->topLevelItemCount(); ++i)
         valores.push_back(valoresDoItem(itemDaLinha(sListView1->topLevelItem(i))));
     // The invoice's own values that enter its total, as the document counts them.
-    const auto livre = [this](const char *nome) {
-        const auto *e = sCurrencyEdit29->parentWidget()->findChild<CurrencyEdit *>(QLatin1String(nome));
-        return e ? e->value() : Decimal();
-    };
     ValoresDaNota nota;
     nota.frete = sCurrencyEdit29->value();
-    nota.icmsDesonerado = livre("sCurrencyEdit43");
-    nota.fcpSt = livre("sCurrencyEdit45");
-    nota.ipiDevolvido = livre("sCurrencyEdit47");
+    nota.icmsDesonerado = m_icmsDesonerado->value();
+    nota.fcpSt = m_fcpSt->value();
+    nota.ipiDevolvido = m_ipiDevolvido->value();
     const TotaisNota t = calcularTotais(valores, nota);
     sCurrencyEdit11->setValue(t.valorTotalProdutos);
     sCurrencyEdit8->setValue(t.valorTotalDesconto);
@@ -495,7 +492,7 @@ void PaginaItens::carregarSituacoesIcms()
     // The issuer's regime list holds the CRT at its index.
     const PaginaCabecalho *cabecalho = m_janela->paginaCabecalho();
     const bool csosn = cabecalho && regimeUsaCsosn(cabecalho->regimeTributario());
-    carregarSituacao(sDBLookupComboBox14, m_janela->consultas().qrySit_Trib_ICMS,
+    carregarSituacao(sDBLookupComboBox14, m_consultas.qrySit_Trib_ICMS,
                      QStringLiteral("Select * from SITUACAO_TRIBUTARIA where ICMS = 1 and ENABLED = 1\n"
                                     "and SIMPLES_NACIONAL = %1 order by COD_ST")
                          .arg(csosn ? 1 : 0));
@@ -504,7 +501,7 @@ void PaginaItens::carregarSituacoesIcms()
 
 void PaginaItens::carregarSituacoes()
 {
-    ConsultasJanela &c = m_janela->consultas();
+    ConsultasJanela &c = m_consultas;
     carregarSituacoesIcms();
     carregarSituacao(sDBLookupComboBox15, c.qrySit_Trib_IPI,
                      QStringLiteral("Select * from SITUACAO_TRIBUTARIA where IPI = 1 and ENABLED = 1 order by COD_ST"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 class BuscasItem;
+class ConsultasJanela;
 class CurrencyEdit;
 class IBQuery;
 class IBTransaction;
@@ -33,7 +34,7 @@ Q_DECLARE_METATYPE(ItemPedido)
 class PaginaItens : public QObject {
     Q_OBJECT
 public:
-    PaginaItens(TForm2 *janela, PaginaNFe *nfe);
+    PaginaItens(TForm2 *janela, PaginaNFe *nfe, ConsultasJanela &consultas);
 
     // The list's items, top first.
     std::vector<ItemPedido> itens() const;
@@ -62,38 +63,6 @@ public:
     // cancelled or another one is being prepared): empty form, list mode.
     void descartarFormulario();
     void Calcula_TotalItem(QWidget *campo);
-
-    // The product and CFOP searches of the form.
-    BuscasItem *buscas() const { return m_buscas; }
-
-    // Names by role: NomesPaginaItens.h.
-    QTreeWidget *sListView1;     // "Produtos da Nota"
-    QPushButton *sButton9;       // "Incluir"
-    QLabel *sLabel84, *sLabel85; // "Total da Nota: R$ ..." on the item list and on "Pagamento"
-    // "Referência", "Descrição", "EAN", "NCM", "CEST", "Un Com.", "CFOP",
-    // "Cod. Enquad.", "Classe Enquad."
-    QLineEdit *sEdit22, *sEdit31, *sEdit34, *sEdit33, *sEdit127, *sEdit30, *sEdit70, *sEdit6, *sEdit120;
-    CurrencyEdit *Quantidade, *Valor_Produto, *Valor_unit_com, *Subtotal, *Valor_Desc, *Perc_Desc, *Valor_Outros,
-        *Valor_TotTrib;
-    // "Origem", ICMS "Modalidade", "Modalidade BC ICMS ST"
-    QComboBox *sComboBox5, *sComboBox19, *sComboBox24;
-    // "Situação Tributária" of ICMS, IPI, PIS and COFINS
-    LookupComboBox *sDBLookupComboBox14, *sDBLookupComboBox15, *sDBLookupComboBox16, *sDBLookupComboBox17;
-    CurrencyEdit *Base_ICMS, *Aliquota_ICMS, *Valor_ICMS, *Base_IPI, *Aliquota_IPI, *Valor_IPI, *Base_PIS,
-        *Aliquota_PIS, *Valor_PIS, *Base_COFINS, *Aliquota_COFINS, *Valor_COFINS;
-    QGroupBox *sGroupBox40; // "ICMS ST"
-    // "Redução da BC ICMS ST (%)", "Margem de Valor Adic. ICMS ST (%)", and the ST values
-    CurrencyEdit *sCurrencyEdit36, *sCurrencyEdit37, *Base_ICMSST, *Aliquota_ICMSST, *Valor_ICMSST;
-    // "Base II (R$)", "Valor II (R$)", "Despesa Aduaneira (R$)", "Valor IOF (R$)"
-    CurrencyEdit *sCurrencyEdit35, *sCurrencyEdit34, *sCurrencyEdit32, *sCurrencyEdit33;
-    // Summary page ("Cálculo do Imposto"): "Valor do Frete", "Valor Total
-    // Produtos", "Valor Total Desconto", "Base Cálculo ICMS", "Total ICMS",
-    // "Base ICMS Substituto", "Valor Total ICMS ST", "Base Cálculo IPI", "Total
-    // do IPI", "Total PIS", "Total COFINS", "Valor Total II", "Total dos
-    // Tributos²", "Outras Despesas Acessórias", "Valor Total Nota".
-    CurrencyEdit *sCurrencyEdit29, *sCurrencyEdit11, *sCurrencyEdit8, *sCurrencyEdit20, *sCurrencyEdit18,
-        *sCurrencyEdit24, *sCurrencyEdit19, *sCurrencyEdit31, *sCurrencyEdit28, *sCurrencyEdit5, *sCurrencyEdit6,
-        *sCurrencyEdit7, *sCurrencyEdit23, *sCurrencyEdit48, *sCurrencyEdit12;
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
@@ -125,9 +94,42 @@ private:
 
     TForm2 *m_janela;
     PaginaNFe *m_nfe;
+    ConsultasJanela &m_consultas;
     BuscasItem *m_buscas = nullptr;
     // The CFOP whose description NaturezaOperacaoCfop holds (0 before any pick).
     int m_cfopEscolhido = 0;
+    // Names by role: NomesPaginaItens.h.
+    QTreeWidget *sListView1;     // "Produtos da Nota"
+    QPushButton *sButton9;       // "Incluir"
+    QLabel *sLabel84, *sLabel85; // "Total da Nota: R$ ..." on the item list and on "Pagamento"
+    // "Referência", "Descrição", "EAN", "NCM", "CEST", "Un Com.", "CFOP",
+    // "Cod. Enquad.", "Classe Enquad."
+    QLineEdit *sEdit22, *sEdit31, *sEdit34, *sEdit33, *sEdit127, *sEdit30, *sEdit70, *sEdit6, *sEdit120;
+    CurrencyEdit *Quantidade, *Valor_Produto, *Valor_unit_com, *Subtotal, *Valor_Desc, *Perc_Desc, *Valor_Outros,
+        *Valor_TotTrib;
+    // "Origem", ICMS "Modalidade", "Modalidade BC ICMS ST"
+    QComboBox *sComboBox5, *sComboBox19, *sComboBox24;
+    // "Situação Tributária" of ICMS, IPI, PIS and COFINS
+    LookupComboBox *sDBLookupComboBox14, *sDBLookupComboBox15, *sDBLookupComboBox16, *sDBLookupComboBox17;
+    CurrencyEdit *Base_ICMS, *Aliquota_ICMS, *Valor_ICMS, *Base_IPI, *Aliquota_IPI, *Valor_IPI, *Base_PIS,
+        *Aliquota_PIS, *Valor_PIS, *Base_COFINS, *Aliquota_COFINS, *Valor_COFINS;
+    QGroupBox *sGroupBox40; // "ICMS ST"
+    // "Redução da BC ICMS ST (%)", "Margem de Valor Adic. ICMS ST (%)", and the ST values
+    CurrencyEdit *sCurrencyEdit36, *sCurrencyEdit37, *Base_ICMSST, *Aliquota_ICMSST, *Valor_ICMSST;
+    // "Base II (R$)", "Valor II (R$)", "Despesa Aduaneira (R$)", "Valor IOF (R$)"
+    CurrencyEdit *sCurrencyEdit35, *sCurrencyEdit34, *sCurrencyEdit32, *sCurrencyEdit33;
+    // Summary page ("Cálculo do Imposto"): "Valor do Frete", "Valor Total
+    // Produtos", "Valor Total Desconto", "Base Cálculo ICMS", "Total ICMS",
+    // "Base ICMS Substituto", "Valor Total ICMS ST", "Base Cálculo IPI", "Total
+    // do IPI", "Total PIS", "Total COFINS", "Valor Total II", "Total dos
+    // Tributos²", "Outras Despesas Acessórias", "Valor Total Nota".
+    CurrencyEdit *sCurrencyEdit29, *sCurrencyEdit11, *sCurrencyEdit8, *sCurrencyEdit20, *sCurrencyEdit18,
+        *sCurrencyEdit24, *sCurrencyEdit19, *sCurrencyEdit31, *sCurrencyEdit28, *sCurrencyEdit5, *sCurrencyEdit6,
+        *sCurrencyEdit7, *sCurrencyEdit23, *sCurrencyEdit48, *sCurrencyEdit12;
+    // Of the totals kept as loaded or typed, the ones the invoice's total counts:
+    // "Total ICMS Desonerado", "Total FCP por Subst. Tributária", "Total IPI Devolvido".
+    CurrencyEdit *m_icmsDesonerado = nullptr, *m_fcpSt = nullptr, *m_ipiDevolvido = nullptr;
+
     QList<QLabel *> m_rotulosObrigatorios;
     QLabel *m_rotuloSubtotal = nullptr;
     // Products whose items were removed with "Excluir Item" since the load;

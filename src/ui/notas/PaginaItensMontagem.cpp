@@ -133,7 +133,7 @@ void PaginaItens::montarLista(PaginaNFe *nfe)
     sListView1->setEnabled(false);
     sListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *e1 = new QAction(QStringLiteral("Excluir Item"), sListView1);
-    e1->setObjectName(QStringLiteral("E1"));
+    e1->setObjectName(QLatin1String(lista::Excluir));
     sListView1->addAction(e1);
     connect(e1, &QAction::triggered, this, [this] { protegido([this] { E1Click(); }); });
     connect(sListView1, &QTreeWidget::itemDoubleClicked, this, [this] { protegido([this] { sListView1DblClick(); }); });
@@ -170,22 +170,22 @@ void PaginaItens::montarDadosProduto(PaginaNFe *nfe)
     sEdit127 = texto(produto::Cest, fd, new QLabel(QStringLiteral("CEST"), dados), dados, 9);
     sEdit30 = texto(produto::Unidade, fd, obrigatorio(QStringLiteral("Un Com."), dados), dados, 6);
     sEdit70 = texto(produto::Cfop, fd, obrigatorio(QStringLiteral("CFOP"), dados), dados, 5);
-    m_buscas = new BuscasItem(m_janela, nfe, sEdit70);
+    m_buscas = new BuscasItem(m_janela, nfe, m_consultas, sEdit70);
     connect(m_buscas, &BuscasItem::produtoEscolhido, this, [this](const Produto &p) { mostrarProduto(p); });
     connect(m_buscas, &BuscasItem::cfopEscolhido, this, [this](int codigo) { m_cfopEscolhido = codigo; });
-    Quantidade = valor("Quantidade", fd, QString(), dados);
+    Quantidade = valor(produto::Quantidade, fd, QString(), dados);
     fd->setWidget(fd->rowCount() - 1, QFormLayout::LabelRole, obrigatorio(QStringLiteral("Quantidade"), dados));
-    Valor_Produto = valor("Valor_Produto", fd, QString(), dados);
+    Valor_Produto = valor(produto::ValorProduto, fd, QString(), dados);
     fd->setWidget(fd->rowCount() - 1, QFormLayout::LabelRole,
                   obrigatorio(QStringLiteral("Valor Un Produto (R$)"), dados));
-    Valor_unit_com = valor("Valor_unit_com", fd, QStringLiteral("Valor Un Com. (R$)"), dados);
+    Valor_unit_com = valor(produto::ValorComercial, fd, QStringLiteral("Valor Un Com. (R$)"), dados);
     fd->setRowVisible(Valor_unit_com, false);
-    Subtotal = valor("Subtotal", fd, QStringLiteral("Subtotal Produtos"), dados);
+    Subtotal = valor(produto::Subtotal, fd, QStringLiteral("Subtotal Produtos"), dados);
     m_rotuloSubtotal = qobject_cast<QLabel *>(fd->labelForField(Subtotal));
-    Valor_Desc = valor("Valor_Desc", fd, QStringLiteral("Desconto (R$)"), dados);
-    Perc_Desc = valor("Perc_Desc", fd, QStringLiteral("Desconto (%)"), dados);
-    Valor_Outros = valor("Valor_Outros", fd, QStringLiteral("Outras Desp. Aces."), dados);
-    Valor_TotTrib = valor("Valor_TotTrib", fd, QString::fromUtf8("Valor Total dos Tributos¹ (R$)"), dados);
+    Valor_Desc = valor(produto::Desconto, fd, QStringLiteral("Desconto (R$)"), dados);
+    Perc_Desc = valor(produto::PercentualDesconto, fd, QStringLiteral("Desconto (%)"), dados);
+    Valor_Outros = valor(produto::Outras, fd, QStringLiteral("Outras Desp. Aces."), dados);
+    Valor_TotTrib = valor(produto::TotalTributos, fd, QString::fromUtf8("Valor Total dos Tributos¹ (R$)"), dados);
     sComboBox5 = nomear(new QComboBox(dados), produto::Origem, 4);
     for (const char *o : Origens)
         sComboBox5->addItem(QString::fromUtf8(o));
@@ -213,9 +213,9 @@ void PaginaItens::montarTributos(PaginaNFe *nfe)
                            QString::fromUtf8("3 - Valor da operação.")});
     sComboBox19->setCurrentIndex(-1);
     fi->addRow(QStringLiteral("Modalidade"), sComboBox19);
-    Base_ICMS = valor("Base_ICMS", fi, QStringLiteral("Base ICMS"), icms);
-    Aliquota_ICMS = valor("Aliquota_ICMS", fi, QStringLiteral("ICMS (%)"), icms);
-    Valor_ICMS = valor("Valor_ICMS", fi, QStringLiteral("Valor ICMS (R$)"), icms);
+    Base_ICMS = valor(tributo::BaseIcms, fi, QStringLiteral("Base ICMS"), icms);
+    Aliquota_ICMS = valor(tributo::AliquotaIcms, fi, QStringLiteral("ICMS (%)"), icms);
+    Valor_ICMS = valor(tributo::ValorIcms, fi, QStringLiteral("Valor ICMS (R$)"), icms);
     sGroupBox40 = nomear(new QGroupBox(QStringLiteral("ICMS ST"), icms), tributo::GrupoIcmsSt, 4);
     auto *fst = new QFormLayout(sGroupBox40);
     sComboBox24 = nomear(new QComboBox(sGroupBox40), tributo::ModalidadeIcmsSt, 4);
@@ -228,9 +228,9 @@ void PaginaItens::montarTributos(PaginaNFe *nfe)
     sCurrencyEdit36 = valor(tributo::ReducaoIcmsSt, fst, QString::fromUtf8("Redução da BC ICMS ST (%)"), sGroupBox40);
     sCurrencyEdit37 =
         valor(tributo::MargemIcmsSt, fst, QStringLiteral("Margem de Valor Adic. ICMS ST (%)"), sGroupBox40);
-    Base_ICMSST = valor("Base_ICMSST", fst, QStringLiteral("Base ICMS ST (R$)"), sGroupBox40);
-    Aliquota_ICMSST = valor("Aliquota_ICMSST", fst, QStringLiteral("ICMS ST (%)"), sGroupBox40);
-    Valor_ICMSST = valor("Valor_ICMSST", fst, QStringLiteral("Valor ICMS ST (R$)"), sGroupBox40);
+    Base_ICMSST = valor(tributo::BaseIcmsSt, fst, QStringLiteral("Base ICMS ST (R$)"), sGroupBox40);
+    Aliquota_ICMSST = valor(tributo::AliquotaIcmsSt, fst, QStringLiteral("ICMS ST (%)"), sGroupBox40);
+    Valor_ICMSST = valor(tributo::ValorIcmsSt, fst, QStringLiteral("Valor ICMS ST (R$)"), sGroupBox40);
     icms->layout()->addWidget(sGroupBox40);
     sGroupBox40->setVisible(false);
     connect(sDBLookupComboBox14, &QComboBox::activated, this, [this] { aplicarSituacaoIcms(); });
@@ -242,25 +242,25 @@ void PaginaItens::montarTributos(PaginaNFe *nfe)
     QFormLayout *fp = formulario(pis);
     sDBLookupComboBox16 = nomear(new LookupComboBox(pis), tributo::SituacaoPis, 4);
     fp->addRow(obrigatorio(QString::fromUtf8("Situação Tributária"), pis), sDBLookupComboBox16);
-    Base_PIS = valor("Base_PIS", fp, QStringLiteral("Base PIS"), pis);
-    Aliquota_PIS = valor("Aliquota_PIS", fp, QStringLiteral("PIS (%)"), pis);
-    Valor_PIS = valor("Valor_PIS", fp, QStringLiteral("Valor PIS (R$)"), pis);
+    Base_PIS = valor(tributo::BasePis, fp, QStringLiteral("Base PIS"), pis);
+    Aliquota_PIS = valor(tributo::AliquotaPis, fp, QStringLiteral("PIS (%)"), pis);
+    Valor_PIS = valor(tributo::ValorPis, fp, QStringLiteral("Valor PIS (R$)"), pis);
     QWidget *cofins = tributos->widget(2);
     QFormLayout *fc = formulario(cofins);
     sDBLookupComboBox17 = nomear(new LookupComboBox(cofins), tributo::SituacaoCofins, 4);
     fc->addRow(obrigatorio(QString::fromUtf8("Situação Tributária"), cofins), sDBLookupComboBox17);
-    Base_COFINS = valor("Base_COFINS", fc, QStringLiteral("Base COFINS"), cofins);
-    Aliquota_COFINS = valor("Aliquota_COFINS", fc, QStringLiteral("COFINS (%)"), cofins);
-    Valor_COFINS = valor("Valor_COFINS", fc, QStringLiteral("Valor COFINS (R$)"), cofins);
+    Base_COFINS = valor(tributo::BaseCofins, fc, QStringLiteral("Base COFINS"), cofins);
+    Aliquota_COFINS = valor(tributo::AliquotaCofins, fc, QStringLiteral("COFINS (%)"), cofins);
+    Valor_COFINS = valor(tributo::ValorCofins, fc, QStringLiteral("Valor COFINS (R$)"), cofins);
     QWidget *ipi = tributos->widget(3);
     QFormLayout *fip = formulario(ipi);
     sDBLookupComboBox15 = nomear(new LookupComboBox(ipi), tributo::SituacaoIpi, 4);
     fip->addRow(QString::fromUtf8("Situação Tributária"), sDBLookupComboBox15);
     sEdit120 = texto(tributo::ClasseEnquadramento, fip, new QLabel(QStringLiteral("Classe Enquad."), ipi), ipi, 5);
     sEdit6 = texto(tributo::CodigoEnquadramento, fip, new QLabel(QStringLiteral("Cod. Enquad."), ipi), ipi, 3);
-    Base_IPI = valor("Base_IPI", fip, QStringLiteral("Base IPI (R$)"), ipi);
-    Aliquota_IPI = valor("Aliquota_IPI", fip, QStringLiteral("IPI (%)"), ipi);
-    Valor_IPI = valor("Valor_IPI", fip, QStringLiteral("Valor IPI (R$)"), ipi);
+    Base_IPI = valor(tributo::BaseIpi, fip, QStringLiteral("Base IPI (R$)"), ipi);
+    Aliquota_IPI = valor(tributo::AliquotaIpi, fip, QStringLiteral("IPI (%)"), ipi);
+    Valor_IPI = valor(tributo::ValorIpi, fip, QStringLiteral("Valor IPI (R$)"), ipi);
     QWidget *ii = tributos->widget(4);
     QFormLayout *fii = formulario(ii);
     sCurrencyEdit35 = valor(tributo::BaseII, fii, QStringLiteral("Base II (R$)"), ii);
@@ -309,21 +309,21 @@ void PaginaItens::montarTotais(PaginaNFe *nfe)
         const char *rotulo;
     };
     const Total totais[] = {
-        {&sCurrencyEdit29, "sCurrencyEdit29", "Valor do Frete"},
-        {&sCurrencyEdit11, "sCurrencyEdit11", "Valor Total Produtos"},
-        {&sCurrencyEdit8, "sCurrencyEdit8", "Valor Total Desconto"},
-        {&sCurrencyEdit20, "sCurrencyEdit20", "Base Cálculo ICMS"},
-        {&sCurrencyEdit18, "sCurrencyEdit18", "Total ICMS"},
-        {&sCurrencyEdit24, "sCurrencyEdit24", "Base ICMS Substituto"},
-        {&sCurrencyEdit19, "sCurrencyEdit19", "Valor Total ICMS ST"},
-        {&sCurrencyEdit31, "sCurrencyEdit31", "Base Cálculo IPI"},
-        {&sCurrencyEdit28, "sCurrencyEdit28", "Total do IPI"},
-        {&sCurrencyEdit5, "sCurrencyEdit5", "Total PIS"},
-        {&sCurrencyEdit6, "sCurrencyEdit6", "Total COFINS"},
-        {&sCurrencyEdit7, "sCurrencyEdit7", "Valor Total II"},
-        {&sCurrencyEdit23, "sCurrencyEdit23", "Total dos Tributos²"},
-        {&sCurrencyEdit48, "sCurrencyEdit48", "Outras Despesas Acessórias"},
-        {&sCurrencyEdit12, "sCurrencyEdit12", "Valor Total Nota"},
+        {&sCurrencyEdit29, totais::Frete, "Valor do Frete"},
+        {&sCurrencyEdit11, totais::Produtos, "Valor Total Produtos"},
+        {&sCurrencyEdit8, totais::Desconto, "Valor Total Desconto"},
+        {&sCurrencyEdit20, totais::BaseIcms, "Base Cálculo ICMS"},
+        {&sCurrencyEdit18, totais::Icms, "Total ICMS"},
+        {&sCurrencyEdit24, totais::BaseIcmsSt, "Base ICMS Substituto"},
+        {&sCurrencyEdit19, totais::IcmsSt, "Valor Total ICMS ST"},
+        {&sCurrencyEdit31, totais::BaseIpi, "Base Cálculo IPI"},
+        {&sCurrencyEdit28, totais::Ipi, "Total do IPI"},
+        {&sCurrencyEdit5, totais::Pis, "Total PIS"},
+        {&sCurrencyEdit6, totais::Cofins, "Total COFINS"},
+        {&sCurrencyEdit7, totais::ImpostoImportacao, "Valor Total II"},
+        {&sCurrencyEdit23, totais::Tributos, "Total dos Tributos²"},
+        {&sCurrencyEdit48, totais::Outras, "Outras Despesas Acessórias"},
+        {&sCurrencyEdit12, totais::Nota, "Valor Total Nota"},
     };
     for (const Total &t : totais) {
         *t.edit = valor(t.nome, fr, QString::fromUtf8(t.rotulo), resumo);
@@ -331,22 +331,30 @@ void PaginaItens::montarTotais(PaginaNFe *nfe)
     }
     // Kept as the loader or the user leaves them; the save stores them.
     const char *const livres[][2] = {
-        {"sCurrencyEdit21", "Valor Isento ICMS"},
-        {"sCurrencyEdit25", "Valor Outros ICMS"},
-        {"sCurrencyEdit43", "Total ICMS Desonerado"},
-        {"sCurrencyEdit22", "ICMS Antecipado"},
-        {"sCurrencyEdit42", "Total ICMS Int. UF Destino "},
-        {"sCurrencyEdit44", "Total ICMS Int. UF Remetente"},
-        {"sCurrencyEdit41", "Total ICMS FCP da UF Destino "},
-        {"sCurrencyEdit47", "Total IPI Devolvido"},
-        {"sCurrencyEdit17", "Isento IPI"},
-        {"sCurrencyEdit26", "Valor Outros IPI"},
-        {"sCurrencyEdit40", "Total FCP¹"},
-        {"sCurrencyEdit45", "Total FCP por Subst. Tributária"},
-        {"sCurrencyEdit46", "Total FCP Retido Anterior por S.T."},
+        {totais::IsentoIcms, "Valor Isento ICMS"},
+        {totais::OutrosIcms, "Valor Outros ICMS"},
+        {totais::IcmsDesonerado, "Total ICMS Desonerado"},
+        {totais::IcmsAntecipado, "ICMS Antecipado"},
+        {totais::IcmsUfDestino, "Total ICMS Int. UF Destino "},
+        {totais::IcmsUfRemetente, "Total ICMS Int. UF Remetente"},
+        {totais::FcpUfDestino, "Total ICMS FCP da UF Destino "},
+        {totais::IpiDevolvido, "Total IPI Devolvido"},
+        {totais::IsentoIpi, "Isento IPI"},
+        {totais::OutrosIpi, "Valor Outros IPI"},
+        {totais::Fcp, "Total FCP¹"},
+        {totais::FcpSt, "Total FCP por Subst. Tributária"},
+        {totais::FcpStRetido, "Total FCP Retido Anterior por S.T."},
     };
-    for (const auto &l : livres)
-        valor(l[0], fr, QString::fromUtf8(l[1]), resumo);
+    for (const auto &l : livres) {
+        CurrencyEdit *e = valor(l[0], fr, QString::fromUtf8(l[1]), resumo);
+        // The ones the invoice's total counts.
+        if (l[0] == totais::IcmsDesonerado)
+            m_icmsDesonerado = e;
+        else if (l[0] == totais::FcpSt)
+            m_fcpSt = e;
+        else if (l[0] == totais::IpiDevolvido)
+            m_ipiDevolvido = e;
+    }
     resumo->layout()->addWidget(new QLabel(QStringLiteral("¹ Fundo de Combate a Pobreza"), resumo));
     resumo->layout()->addWidget(new QLabel(
         QString::fromUtf8("² Valor aproximado total de tributos federais, estaduais e municipais conforme disposto na "
