@@ -318,9 +318,19 @@ private slots:
         const QString causa = "O número inicial ou o final da faixa está vazio";
 
         QString resultado = "x";
-        GerarXmlInutilizacao("ID35260000000000000000550010000000100000000012", "4.00", "INUTILIZAR", "26",
-                             "00000000000000", "55", "1", "../10", "12", "Justificativa de teste", pasta, "35", "2",
-                             resultado);
+        GerarXmlInutilizacao({.id = "ID35260000000000000000550010000000100000000012",
+                              .versao = "4.00",
+                              .servico = "INUTILIZAR",
+                              .ano = "26",
+                              .cnpj = "00000000000000",
+                              .modelo = "55",
+                              .serie = "1",
+                              .numeroInicial = "../10",
+                              .numeroFinal = "12",
+                              .justificativa = "Justificativa de teste",
+                              .uf = "35",
+                              .ambiente = "2"},
+                             pasta, resultado);
         QVERIFY(resultado.isEmpty());
         QVERIFY(QDir(pasta).entryList(QDir::Files).isEmpty());
         QVERIFY(!amb.dialogos.d.shown().empty());
@@ -331,8 +341,11 @@ private slots:
 
         const QString entrada = amb.pasta("Inutilizacao/2. Assinadas_ATransmitir");
         QVERIFY(escrever(entrada + "/Inut.xml", readAll(fixture("inut-modelo.xml"))));
-        TransmitirInutilizacao("Inut.xml", entrada, amb.pasta("Inutilizacao/3. Retorno"), "4.00", "", "12", 35, 2, 0,
-                               false, false, resultado);
+        TransmitirInutilizacao({.arquivo = "Inut.xml",
+                                .pastaEntrada = entrada,
+                                .pastaSaida = amb.pasta("Inutilizacao/3. Retorno"),
+                                .envio = {.uf = 35, .ambiente = 2, .versao = "4.00"}},
+                               "", "12", {}, resultado);
         QVERIFY(resultado.isEmpty());
         linhas = amb.dialogos.d.shown().back().text.split('\r');
         QVERIFY2(linhas.size() == 2, qPrintable(linhas.join(" | ")));
