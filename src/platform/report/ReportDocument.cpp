@@ -624,6 +624,18 @@ QImage ReportDocument::image(const QString &path, const QSizeF &mm) const
     return img;
 }
 
+template <class Visit> void ReportDocument::walk(int index, Visit &&visit) const
+{
+    walkPage({.fitter = *m_text,
+              .flows = flows(),
+              .layout = m_layout,
+              .params = m_parameters,
+              .page = m_pages.at(index),
+              .pageNumber = index + 1,
+              .pageCount = pageCount()},
+             std::forward<Visit>(visit));
+}
+
 void ReportDocument::drawPage(int index, QPainter &painter) const
 {
     painter.save();
@@ -637,50 +649,43 @@ void ReportDocument::drawPage(int index, ReportCanvas &canvas) const
     if (index < 0 || index >= m_pages.size())
         return;
     Painter out(canvas, *m_text, m_deviceFonts);
-    walkPage({.fitter = *m_text,
-              .flows = flows(),
-              .layout = m_layout,
-              .params = m_parameters,
-              .page = m_pages.at(index),
-              .pageNumber = index + 1,
-              .pageCount = pageCount()},
-             [&](const Item &item) {
-                 const ReportElement &e = *item.element;
-                 switch (e.kind) {
-                 case ReportElement::Kind::Text:
-                 case ReportElement::Kind::Field:
-                 case ReportElement::Kind::List:
-                     out.text(e, item.rect, item.text, item.lines.get());
-                     break;
-                 case ReportElement::Kind::Box:
-                     canvas.rect(out.device(item.rect), out.width(e.lineWidth), e.fill);
-                     break;
-                 case ReportElement::Kind::Line: {
-                     const double dy = item.rect.top() - e.rect.top();
-                     canvas.line(QLineF(out.at(e.line.x1()), out.at(e.line.y1() + dy), out.at(e.line.x2()),
-                                        out.at(e.line.y2() + dy)),
-                                 out.width(e.lineWidth));
-                     break;
-                 }
-                 case ReportElement::Kind::Image: {
-                     if (item.text.isEmpty())
-                         break;
-                     const QImage img = image(item.text, item.rect.size());
-                     if (img.isNull())
-                         break;
-                     const QRectF r = out.device(item.rect);
-                     const QSizeF size = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
-                     canvas.image(QRectF(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2,
-                                         size.width(), size.height()),
-                                  img);
-                     break;
-                 }
-                 case ReportElement::Kind::Barcode:
-                     if (!item.text.isEmpty())
-                         out.barcode(item.rect, barcode(item.text));
-                     break;
-                 }
-             });
+    walk(index, [&](const Item &item) {
+        const ReportElement &e = *item.element;
+        switch (e.kind) {
+        case ReportElement::Kind::Text:
+        case ReportElement::Kind::Field:
+        case ReportElement::Kind::List:
+            out.text(e, item.rect, item.text, item.lines.get());
+            break;
+        case ReportElement::Kind::Box:
+            canvas.rect(out.device(item.rect), out.width(e.lineWidth), e.fill);
+            break;
+        case ReportElement::Kind::Line: {
+            const double dy = item.rect.top() - e.rect.top();
+            canvas.line(
+                QLineF(out.at(e.line.x1()), out.at(e.line.y1() + dy), out.at(e.line.x2()), out.at(e.line.y2() + dy)),
+                out.width(e.lineWidth));
+            break;
+        }
+        case ReportElement::Kind::Image: {
+            if (item.text.isEmpty())
+                break;
+            const QImage img = image(item.text, item.rect.size());
+            if (img.isNull())
+                break;
+            const QRectF r = out.device(item.rect);
+            const QSizeF size = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
+            canvas.image(QRectF(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2, size.width(),
+                                size.height()),
+                         img);
+            break;
+        }
+        case ReportElement::Kind::Barcode:
+            if (!item.text.isEmpty())
+                out.barcode(item.rect, barcode(item.text));
+            break;
+        }
+    });
     out.flush();
     if (!m_watermark.isEmpty())
         drawWatermark(canvas);
@@ -736,20 +741,13 @@ QStringList ReportDocument::pageTexts(int index) const
     QStringList texts;
     if (index < 0 || index >= m_pages.size())
         return texts;
-    walkPage({.fitter = *m_text,
-              .flows = flows(),
-              .layout = m_layout,
-              .params = m_parameters,
-              .page = m_pages.at(index),
-              .pageNumber = index + 1,
-              .pageCount = pageCount()},
-             [&](const Item &item) {
-                 const auto kind = item.element->kind;
-                 if ((kind == ReportElement::Kind::Text || kind == ReportElement::Kind::Field ||
-                      kind == ReportElement::Kind::List) &&
-                     !item.text.isEmpty())
-                     texts.append(item.text);
-             });
+    walk(index, [&](const Item &item) {
+        const auto kind = item.element->kind;
+        if ((kind == ReportElement::Kind::Text || kind == ReportElement::Kind::Field ||
+             kind == ReportElement::Kind::List) &&
+            !item.text.isEmpty())
+            texts.append(item.text);
+    });
     if (!m_watermark.isEmpty())
         texts.append(m_watermark);
     return texts;

@@ -114,6 +114,8 @@ private:
     void drawWatermark(ReportCanvas &canvas) const;
     // The flowing texts of the document, each wrapped once.
     FlowTexts &flows() const;
+    // Visits page `index` (a valid index) element by element.
+    template <class Visit> void walk(int index, Visit &&visit) const;
 
     ReportLayout m_layout;
     ReportParameters m_parameters;
