@@ -330,6 +330,11 @@ QWidget *PaginaConfiguracoes::montarBaseDeDados()
     return pagina;
 }
 
+QString PaginaConfiguracoes::versaoXml() const
+{
+    return sEdit75->text();
+}
+
 void PaginaConfiguracoes::mostrarVersao(const QString &versao)
 {
     sLabel37->setText(versao);

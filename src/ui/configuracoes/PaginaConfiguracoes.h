@@ -33,6 +33,8 @@ public:
     void mostrar(const Config::ValoresPagina &v);
     // The program version on "Sobre".
     void mostrarVersao(const QString &versao);
+    // "Versão XML:" as it stands on the page.
+    QString versaoXml() const;
     // The sub-page `indice` of sPageControl4 shown; both tab controls back on their first tab.
     void abrirAba(int indice);
     void voltarAsPrimeirasAbas();

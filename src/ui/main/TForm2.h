@@ -157,6 +157,8 @@ public:
     PaginaDeclaracoesImportacao *paginaImportacao() const { return m_importacao; }
     // The invoice header pages (fill from a header record, read back, picks by key).
     PaginaCabecalho *paginaCabecalho() const { return m_cabecalho; }
+    // The settings page (the invoice pages read the XML version on it).
+    PaginaConfiguracoes *paginaConfiguracoes() const { return m_config; }
     // The invoice list, its command states and the search popup.
     ListaNotas *listaNotas() const { return m_listaNotas; }
     // The window's queries over the data module's connection.

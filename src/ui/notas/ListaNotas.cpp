@@ -10,6 +10,7 @@
 #include "ui/notas/NomesPaginaInutilizacao.h"
 #include "ui/notas/NomesPaginaNFe.h"
 #include "ui/notas/PaginaCabecalho.h"
+#include "ui/notas/PaginaDeclaracoesImportacao.h"
 #include "ui/notas/PaginaNFe.h"
 #include "ui/notas/TFormPesquisa.h"
 #include "ui/widgets/Tag.h"
@@ -187,8 +188,7 @@ void ListaNotas::aplicar(const EstadoComandos &e)
                                                    {NomesPaginaInutilizacao::InutilizarNota, e.inutilizar},
                                                    {NomesPaginaNFe::menu::ExportarXml, e.exportarXml}};
     for (const auto &[nome, ligado] : itens)
-        if (auto *a = m_janela->findChild<QAction *>(QLatin1String(nome)))
-            a->setEnabled(ligado);
+        m_nfe->habilitarItemLista(nome, ligado);
 }
 
 void ListaNotas::MostrarNotas()
@@ -199,9 +199,8 @@ void ListaNotas::MostrarNotas()
     const int linha = atual.row();
     modelo->posicionar(linha);
     m_nfe->esconderRetorno();
-    for (const char *nome : {"sListView3", "sListView4"})
-        if (auto *l = m_janela->findChild<QTreeWidget *>(QLatin1String(nome)))
-            l->clear();
+    if (PaginaDeclaracoesImportacao *importacao = m_janela->paginaImportacao())
+        importacao->limparListas();
     const int cod = modelo->codPedidos(linha);
     m_cabecalho->CarregarNotaFormulario(cod);
     aplicar(estadoDaLinha(linha));

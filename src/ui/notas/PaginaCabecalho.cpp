@@ -301,7 +301,7 @@ QWidget *PaginaCabecalho::controle(const char *nome) const
     if (QWidget *w = m_controles.value(QLatin1String(nome)))
         return w;
     // The totals of "Cálculo do Imposto" are the item page's.
-    return m_janela->findChild<QWidget *>(QLatin1String(nome));
+    return m_janela->paginaItens()->campoTotal(QLatin1String(nome));
 }
 
 CamposNota PaginaCabecalho::lerCabecalho() const
@@ -830,8 +830,8 @@ bool PaginaCabecalho::TodosCamposPreenchidosNFE()
         marcar(sDBLookupComboBox10, sDBLookupComboBox10->currentText().isEmpty());
     }
     marcar(sComboBox22, !exterior && sComboBox22->currentIndex() < 0);
-    const auto *versao = m_janela->findChild<QLineEdit *>(QStringLiteral("sEdit75"));
-    if (versao && versao->text() == QLatin1String("4.00") && m_nfe->quantidadePagamentos() == 0) {
+    const PaginaConfiguracoes *config = m_janela->paginaConfiguracoes();
+    if (config && config->versaoXml() == QLatin1String("4.00") && m_nfe->quantidadePagamentos() == 0) {
         falta = true;
         if (m_grupoPagamento)
             CamposNaoPreenchidos(m_grupoPagamento);
@@ -882,9 +882,8 @@ QString PaginaCabecalho::conferir() const
                 .arg(limite);
     }
     // The installments add up to the bill's net value.
-    const auto *totalNota = m_janela->findChild<CurrencyEdit *>(QStringLiteral("sCurrencyEdit12"));
     if (QString p = m_janela->paginaCobranca()->conferirDuplicatas(sCurrencyEdit13->value(), sCurrencyEdit14->value(),
-                                                                   totalNota ? totalNota->value() : Decimal());
+                                                                   m_janela->paginaItens()->totalNota());
         !p.isEmpty())
         return p;
     return {};
@@ -1033,9 +1032,7 @@ void PaginaCabecalho::CarregarNotaFormulario(int codPedidos)
     // The total of the invoice on the items and payment pages.
     const QString total = CalculoImpostos::rotuloTotalNota(
         SqlText::toDecimal(campos.value(QStringLiteral("VALOR_TOTALNF"))).value_or(Decimal()), QLocale());
-    for (const char *nome : {NomesPaginaItens::lista::TotalNota, NomesPaginaItens::lista::TotalPagamento})
-        if (auto *l = m_janela->findChild<QLabel *>(QLatin1String(nome)))
-            l->setText(total);
+    m_janela->paginaItens()->mostrarTotalNota(total);
 }
 
 void PaginaCabecalho::esvaziar()
@@ -1058,7 +1055,5 @@ void PaginaCabecalho::esvaziar()
     if (IBTransaction *transacao = m_consultas.QryPedidos.Transaction())
         Notas::CarregarPartes(*transacao, 0, m_janela->partesDaNota());
     const QString total = CalculoImpostos::rotuloTotalNota(Decimal(), QLocale());
-    for (const char *nome : {NomesPaginaItens::lista::TotalNota, NomesPaginaItens::lista::TotalPagamento})
-        if (auto *l = m_janela->findChild<QLabel *>(QLatin1String(nome)))
-            l->setText(total);
+    m_janela->paginaItens()->mostrarTotalNota(total);
 }

@@ -164,7 +164,7 @@ private:
     QHash<const QWidget *, QLabel *> m_rotulos;
     // The header's own controls by object name (the columns' table names them).
     QHash<QString, QWidget *> m_controles;
-    QGroupBox *m_grupoPagamento = nullptr;
+    QWidget *m_grupoPagamento = nullptr;
     QLabel *m_rotuloPagamento = nullptr;
     int m_codPedidos = 0;
     bool m_carregando = false;

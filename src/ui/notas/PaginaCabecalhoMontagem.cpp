@@ -376,7 +376,7 @@ void PaginaCabecalho::montarOutros(PaginaNFe *nfe)
     sCurrencyEdit39 = moeda(pagamento::Troco, troco);
     campo(gt, 0, 0, QStringLiteral("Valor do Troco"), sCurrencyEdit39, false);
     pagamento->layout()->addWidget(troco);
-    m_grupoPagamento = m_janela->findChild<QGroupBox *>(QLatin1String(NomesPaginaCobranca::pagamento::Detalhe));
+    m_grupoPagamento = m_janela->paginaCobranca()->grupoPagamento();
 
     // "Informações Adicionais".
     QWidget *adicionais = nfe->subPagina(7);

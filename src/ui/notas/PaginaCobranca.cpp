@@ -164,6 +164,7 @@ void PaginaCobranca::montarPagamento(PaginaNFe *nfe)
     // "Pagamento".
     QWidget *pag = nfe->subPagina(5);
     auto *detalhe = nomear(new QGroupBox(QStringLiteral("Detalhamento do Pagamento"), pag), pagamento::Detalhe, 4);
+    m_detalhePagamento = detalhe;
     auto *fp = new QFormLayout(detalhe);
     sComboBox29 = campo(new QComboBox(detalhe), pagamento::Forma, fp, QStringLiteral("Forma de Pagamento"));
     sComboBox29->addItems(FormasPagamento());

@@ -62,6 +62,8 @@ public:
     // The end of an invoice's entry: the referenced documents' list disabled.
     void encerrarEdicao();
     void MenuItem1Click();
+    // "Detalhamento do Pagamento": marked when a 4.00 invoice has no payment.
+    QWidget *grupoPagamento() const { return m_detalhePagamento; }
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
@@ -89,7 +91,8 @@ private:
     QComboBox *sComboBox29, *sComboBox12, *sComboBox25, *sComboBox26;
     CurrencyEdit *sCurrencyEdit38; // "Valor do Pagamento (R$)"
     QGroupBox *sGroupBox42;        // "Dados do Cartão"
-    QLabel *sLabelCartao;          // the reminder, shown while the card group is open
+    QWidget *m_detalhePagamento = nullptr;
+    QLabel *sLabelCartao; // the reminder, shown while the card group is open
     // "CNPJ Credenciadora (Cartão Crédito/Débito)", "Número de autorização da operação cartão"
     QLineEdit *sEdit23, *sEdit121;
     QPushButton *sBitBtn15;   // "Adicionar" (payment)

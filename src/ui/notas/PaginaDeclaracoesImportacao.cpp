@@ -127,6 +127,12 @@ QDate dataDigitada(const QLineEdit *e, const QString &campo)
 
 using namespace NomesPaginaDeclaracoesImportacao;
 
+void PaginaDeclaracoesImportacao::limparListas()
+{
+    for (QTreeWidget *l : {sListView3, sListView4})
+        l->clear();
+}
+
 PaginaDeclaracoesImportacao::PaginaDeclaracoesImportacao(TForm2 *janela, PaginaNFe *nfe, ConsultasJanela &consultas)
     : QObject(janela), m_nfe(nfe), m_consultas(consultas)
 {

@@ -40,6 +40,8 @@ public:
     void sButton8Click(); // "Finalizar"
     void E5Click();       // "Excluir Item" (declaration)
     void E4Click();       // "Excluir" (addition)
+    // The additions' and the declarations' lists emptied (another invoice chosen).
+    void limparListas();
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;

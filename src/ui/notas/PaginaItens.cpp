@@ -256,6 +256,22 @@ void PaginaItens::resumir(bool rotulos)
     }
 }
 
+CurrencyEdit *PaginaItens::campoTotal(const QString &nome) const
+{
+    return m_totais.value(nome);
+}
+
+Decimal PaginaItens::totalNota() const
+{
+    return sCurrencyEdit12->value();
+}
+
+void PaginaItens::mostrarTotalNota(const QString &rotulo)
+{
+    for (QLabel *l : {sLabel84, sLabel85})
+        l->setText(rotulo);
+}
+
 void PaginaItens::CalculodeImposto()
 {
     resumir(true);

@@ -2,6 +2,7 @@
 
 #include "core/notas/RegistrosNota.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <vector>
@@ -64,6 +65,14 @@ public:
     void descartarFormulario();
     void Calcula_TotalItem(QWidget *campo);
 
+    // A total of "Cálculo do Imposto" by object name (null for a name not
+    // among them): the header's load and save fill and read them.
+    CurrencyEdit *campoTotal(const QString &nome) const;
+    // "Valor Total Nota" as the summary left it.
+    Decimal totalNota() const;
+    // "Total da Nota: R$ ..." on the item list and on "Pagamento".
+    void mostrarTotalNota(const QString &rotulo);
+
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
@@ -99,9 +108,10 @@ private:
     // The CFOP whose description NaturezaOperacaoCfop holds (0 before any pick).
     int m_cfopEscolhido = 0;
     // Names by role: NomesPaginaItens.h.
-    QTreeWidget *sListView1;     // "Produtos da Nota"
-    QPushButton *sButton9;       // "Incluir"
-    QLabel *sLabel84, *sLabel85; // "Total da Nota: R$ ..." on the item list and on "Pagamento"
+    QTreeWidget *sListView1;                 // "Produtos da Nota"
+    QPushButton *sButton9;                   // "Incluir"
+    QLabel *sLabel84, *sLabel85;             // "Total da Nota: R$ ..." on the item list and on "Pagamento"
+    QHash<QString, CurrencyEdit *> m_totais; // "Cálculo do Imposto" by object name
     // "Referência", "Descrição", "EAN", "NCM", "CEST", "Un Com.", "CFOP",
     // "Cod. Enquad.", "Classe Enquad."
     QLineEdit *sEdit22, *sEdit31, *sEdit34, *sEdit33, *sEdit127, *sEdit30, *sEdit70, *sEdit6, *sEdit120;

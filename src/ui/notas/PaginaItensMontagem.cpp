@@ -328,6 +328,7 @@ void PaginaItens::montarTotais(PaginaNFe *nfe)
     for (const Total &t : totais) {
         *t.edit = valor(t.nome, fr, QString::fromUtf8(t.rotulo), resumo);
         (*t.edit)->setReadOnly(t.edit != &sCurrencyEdit29);
+        m_totais.insert((*t.edit)->objectName(), *t.edit);
     }
     // Kept as the loader or the user leaves them; the save stores them.
     const char *const livres[][2] = {
@@ -347,6 +348,7 @@ void PaginaItens::montarTotais(PaginaNFe *nfe)
     };
     for (const auto &l : livres) {
         CurrencyEdit *e = valor(l[0], fr, QString::fromUtf8(l[1]), resumo);
+        m_totais.insert(e->objectName(), e);
         // The ones the invoice's total counts.
         if (l[0] == totais::IcmsDesonerado)
             m_icmsDesonerado = e;

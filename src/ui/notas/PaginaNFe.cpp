@@ -234,6 +234,13 @@ QAction *PaginaNFe::novoItemLista(const QString &texto, const char *nome)
     return a;
 }
 
+void PaginaNFe::habilitarItemLista(const char *nome, bool ligado)
+{
+    for (QAction *a : sDBGrid1->actions())
+        if (a->objectName() == QLatin1String(nome))
+            a->setEnabled(ligado);
+}
+
 void PaginaNFe::colocarAcimaDaLista(QLayout *barra)
 {
     static_cast<QVBoxLayout *>(sTabNFe->layout())->insertLayout(0, barra);

@@ -79,6 +79,8 @@ public:
     QTableView *gradeNotas() const;
     // A pop-up item of the invoice list, named `nome`.
     QAction *novoItemLista(const QString &texto, const char *nome);
+    // The pop-up item `nome` of the invoice list enabled or disabled (none such: nothing).
+    void habilitarItemLista(const char *nome, bool ligado);
     // A row of buttons over the invoice list.
     void colocarAcimaDaLista(QLayout *barra);
     // The invoice's entry opened: the customer and carrier searches, the item
