@@ -11,22 +11,20 @@
 
 namespace Cadastros {
 
-QLabel *colocar(QGridLayout *grade, int linha, int coluna, const QString &texto, QWidget *campo, bool obrigatorio,
-                int extensao)
+QLabel *colocar(QGridLayout *grade, const CampoGrade &c)
 {
     QWidget *pai = grade->parentWidget();
-    QLabel *rotulo = obrigatorio ? Entrada::rotuloObrigatorio(texto, pai) : new QLabel(texto, pai);
-    rotulo->setBuddy(campo);
-    grade->addWidget(rotulo, linha, coluna * 2, Qt::AlignRight | Qt::AlignVCenter);
-    grade->addWidget(campo, linha, coluna * 2 + 1, 1, extensao * 2 - 1);
+    QLabel *rotulo = c.obrigatorio ? Entrada::rotuloObrigatorio(c.texto, pai) : new QLabel(c.texto, pai);
+    rotulo->setBuddy(c.campo);
+    grade->addWidget(rotulo, c.linha, c.coluna * 2, Qt::AlignRight | Qt::AlignVCenter);
+    grade->addWidget(c.campo, c.linha, c.coluna * 2 + 1, 1, c.extensao * 2 - 1);
     return rotulo;
 }
 
-QLabel *adicionar(QGridLayout *grade, Rotulos &rotulos, int linha, int coluna, const QString &texto, QWidget *campo,
-                  bool obrigatorio, int extensao)
+QLabel *adicionar(QGridLayout *grade, Rotulos &rotulos, const CampoGrade &c)
 {
-    QLabel *rotulo = colocar(grade, linha, coluna, texto, campo, obrigatorio, extensao);
-    rotulos.insert(texto, rotulo);
+    QLabel *rotulo = colocar(grade, c);
+    rotulos.insert(c.texto, rotulo);
     return rotulo;
 }
 

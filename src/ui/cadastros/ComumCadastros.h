@@ -17,14 +17,23 @@ namespace Cadastros {
 // Labels of a page by their caption, for the required-field marks.
 using Rotulos = QHash<QString, QLabel *>;
 
-// Puts `campo` with its label in the grid at (linha, coluna pair); the label
-// carries the red "*" when `obrigatorio`. `extensao` columns wide. Returns the
-// label (owned by the grid's widget).
-QLabel *colocar(QGridLayout *grade, int linha, int coluna, const QString &texto, QWidget *campo, bool obrigatorio,
-                int extensao = 1);
+// One field of a page grid: its caption `texto` and control `campo`, placed at
+// row `linha` in column pair `coluna` and spanning `extensao` column pairs. The
+// caption carries the red "*" when `obrigatorio`.
+struct CampoGrade {
+    int linha = 0;
+    int coluna = 0;
+    QString texto;
+    QWidget *campo = nullptr;
+    bool obrigatorio = false;
+    int extensao = 1;
+};
+
+// Puts the field's control with its label in the grid. Returns the label
+// (owned by the grid's widget).
+QLabel *colocar(QGridLayout *grade, const CampoGrade &c);
 // As colocar, and keeps the label in `rotulos` by its caption.
-QLabel *adicionar(QGridLayout *grade, Rotulos &rotulos, int linha, int coluna, const QString &texto, QWidget *campo,
-                  bool obrigatorio, int extensao = 1);
+QLabel *adicionar(QGridLayout *grade, Rotulos &rotulos, const CampoGrade &c);
 
 // Gives every tested label its normal look, marks the missing ones, and
 // shows `mensagem` when any is missing. True when none is.

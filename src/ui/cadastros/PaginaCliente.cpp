@@ -37,7 +37,8 @@ PaginaCliente::PaginaCliente(TForm2 *janela, ConsultasJanela &consultas, QWidget
 
     sComboBox8 = nomear(new QComboBox(sGroupBox4), cliente::Tipo, -1);
     sComboBox8->addItems({QStringLiteral("C"), QStringLiteral("T")});
-    QLabel *rotuloTipo = adicionar(g, m_rotulos, 0, 0, QStringLiteral("Tipo de Cadastro"), sComboBox8, false);
+    QLabel *rotuloTipo = adicionar(
+        g, m_rotulos, {.linha = 0, .coluna = 0, .texto = QStringLiteral("Tipo de Cadastro"), .campo = sComboBox8});
     rotuloTipo->hide();
     sComboBox8->hide();
 
@@ -64,20 +65,48 @@ PaginaCliente::PaginaCliente(TForm2 *janela, ConsultasJanela &consultas, QWidget
     sDBLookupComboBox2 = nomear(new LookupComboBox(sGroupBox4), cliente::Municipio, 1);
     sDBLookupComboBox3 = nomear(new LookupComboBox(sGroupBox4), cliente::Pais, 1);
 
-    adicionar(g, m_rotulos, 1, 0, QStringLiteral("Nome/Razão Social"), sEdit14, true, 2);
-    adicionar(g, m_rotulos, 2, 0, QStringLiteral("CPF/CNPJ"), sEdit10, true);
-    adicionar(g, m_rotulos, 2, 1, QStringLiteral("Telefone"), sEdit24, true);
-    adicionar(g, m_rotulos, 3, 0, QStringLiteral("Insc. Est."), sEdit16, true);
-    adicionar(g, m_rotulos, 3, 1, QStringLiteral("E-Mail"), sEdit15, true);
-    adicionar(g, m_rotulos, 4, 0, QStringLiteral("Indicador da IE do Destinatário"), sComboBox20, true, 2);
-    adicionar(g, m_rotulos, 5, 0, QStringLiteral("Logradouro"), sEdit17, true);
-    adicionar(g, m_rotulos, 5, 1, QStringLiteral("N°"), sEdit18, true);
-    adicionar(g, m_rotulos, 6, 0, QStringLiteral("Complemento"), sEdit19, false);
-    adicionar(g, m_rotulos, 6, 1, QStringLiteral("Bairro"), sEdit20, true);
-    adicionar(g, m_rotulos, 7, 0, QStringLiteral("CEP"), sEdit21, false);
-    adicionar(g, m_rotulos, 7, 1, QStringLiteral("UF"), sDBLookupComboBox4, true);
-    adicionar(g, m_rotulos, 8, 0, QStringLiteral("Município"), sDBLookupComboBox2, true);
-    adicionar(g, m_rotulos, 8, 1, QStringLiteral("País"), sDBLookupComboBox3, true);
+    adicionar(g, m_rotulos,
+              {.linha = 1,
+               .coluna = 0,
+               .texto = QStringLiteral("Nome/Razão Social"),
+               .campo = sEdit14,
+               .obrigatorio = true,
+               .extensao = 2});
+    adicionar(g, m_rotulos,
+              {.linha = 2, .coluna = 0, .texto = QStringLiteral("CPF/CNPJ"), .campo = sEdit10, .obrigatorio = true});
+    adicionar(g, m_rotulos,
+              {.linha = 2, .coluna = 1, .texto = QStringLiteral("Telefone"), .campo = sEdit24, .obrigatorio = true});
+    adicionar(g, m_rotulos,
+              {.linha = 3, .coluna = 0, .texto = QStringLiteral("Insc. Est."), .campo = sEdit16, .obrigatorio = true});
+    adicionar(g, m_rotulos,
+              {.linha = 3, .coluna = 1, .texto = QStringLiteral("E-Mail"), .campo = sEdit15, .obrigatorio = true});
+    adicionar(g, m_rotulos,
+              {.linha = 4,
+               .coluna = 0,
+               .texto = QStringLiteral("Indicador da IE do Destinatário"),
+               .campo = sComboBox20,
+               .obrigatorio = true,
+               .extensao = 2});
+    adicionar(g, m_rotulos,
+              {.linha = 5, .coluna = 0, .texto = QStringLiteral("Logradouro"), .campo = sEdit17, .obrigatorio = true});
+    adicionar(g, m_rotulos,
+              {.linha = 5, .coluna = 1, .texto = QStringLiteral("N°"), .campo = sEdit18, .obrigatorio = true});
+    adicionar(g, m_rotulos, {.linha = 6, .coluna = 0, .texto = QStringLiteral("Complemento"), .campo = sEdit19});
+    adicionar(g, m_rotulos,
+              {.linha = 6, .coluna = 1, .texto = QStringLiteral("Bairro"), .campo = sEdit20, .obrigatorio = true});
+    adicionar(g, m_rotulos, {.linha = 7, .coluna = 0, .texto = QStringLiteral("CEP"), .campo = sEdit21});
+    adicionar(
+        g, m_rotulos,
+        {.linha = 7, .coluna = 1, .texto = QStringLiteral("UF"), .campo = sDBLookupComboBox4, .obrigatorio = true});
+    adicionar(g, m_rotulos,
+              {.linha = 8,
+               .coluna = 0,
+               .texto = QStringLiteral("Município"),
+               .campo = sDBLookupComboBox2,
+               .obrigatorio = true});
+    adicionar(
+        g, m_rotulos,
+        {.linha = 8, .coluna = 1, .texto = QStringLiteral("País"), .campo = sDBLookupComboBox3, .obrigatorio = true});
     layout->addWidget(sGroupBox4);
     layout->addWidget(new QLabel(QStringLiteral("Campos com (*) são obrigatórios."), tab));
     layout->addStretch();

@@ -63,16 +63,36 @@ PaginaEmitente::PaginaEmitente(TForm2 *janela, ConsultasJanela &consultas, QWidg
                           QStringLiteral("Simples Nacional - excesso de sublimite de receita bruta"),
                           QStringLiteral("Regime Normal")});
     sEdit71 = edit(caixaEmitente, emitente::Email);
-    adicionar(g1, m_rotulos, 0, 0, QStringLiteral("Nome/Razão Social"), sEdit1, true, 2);
-    adicionar(g1, m_rotulos, 1, 0, QStringLiteral("Nome Fantasia"), sEdit2, false, 2);
-    adicionar(g1, m_rotulos, 2, 0, QStringLiteral("CNPJ"), sEdit25, true);
-    adicionar(g1, m_rotulos, 2, 1, QStringLiteral("Insc. Est."), sEdit4, true);
+    adicionar(g1, m_rotulos,
+              {.linha = 0,
+               .coluna = 0,
+               .texto = QStringLiteral("Nome/Razão Social"),
+               .campo = sEdit1,
+               .obrigatorio = true,
+               .extensao = 2});
+    adicionar(g1, m_rotulos,
+              {.linha = 1, .coluna = 0, .texto = QStringLiteral("Nome Fantasia"), .campo = sEdit2, .extensao = 2});
+    adicionar(g1, m_rotulos,
+              {.linha = 2, .coluna = 0, .texto = QStringLiteral("CNPJ"), .campo = sEdit25, .obrigatorio = true});
+    adicionar(g1, m_rotulos,
+              {.linha = 2, .coluna = 1, .texto = QStringLiteral("Insc. Est."), .campo = sEdit4, .obrigatorio = true});
     g1->addWidget(sCheckBox2, 2, 4);
-    adicionar(g1, m_rotulos, 3, 0, QStringLiteral("Insc. Municipal"), sEdit5, false);
-    adicionar(g1, m_rotulos, 3, 1, QStringLiteral("CNAE Fiscal"), sEdit3, false);
-    adicionar(g1, m_rotulos, 4, 0, QStringLiteral("Telefone"), sEdit12, false);
-    adicionar(g1, m_rotulos, 4, 1, QStringLiteral("Regime Tributário"), sComboBox1, true);
-    adicionar(g1, m_rotulos, 5, 0, QStringLiteral("E-Mail"), sEdit71, true, 2);
+    adicionar(g1, m_rotulos, {.linha = 3, .coluna = 0, .texto = QStringLiteral("Insc. Municipal"), .campo = sEdit5});
+    adicionar(g1, m_rotulos, {.linha = 3, .coluna = 1, .texto = QStringLiteral("CNAE Fiscal"), .campo = sEdit3});
+    adicionar(g1, m_rotulos, {.linha = 4, .coluna = 0, .texto = QStringLiteral("Telefone"), .campo = sEdit12});
+    adicionar(g1, m_rotulos,
+              {.linha = 4,
+               .coluna = 1,
+               .texto = QStringLiteral("Regime Tributário"),
+               .campo = sComboBox1,
+               .obrigatorio = true});
+    adicionar(g1, m_rotulos,
+              {.linha = 5,
+               .coluna = 0,
+               .texto = QStringLiteral("E-Mail"),
+               .campo = sEdit71,
+               .obrigatorio = true,
+               .extensao = 2});
     layout->addWidget(caixaEmitente);
 
     auto *caixaEndereco = new QGroupBox(QStringLiteral("Endereço"), tab);
@@ -86,14 +106,22 @@ PaginaEmitente::PaginaEmitente(TForm2 *janela, ConsultasJanela &consultas, QWidg
     CombPaisEmi = nomear(new LookupComboBox(caixaEndereco), endereco::Pais, 0);
     ComboUFEmi = nomear(new LookupComboBox(caixaEndereco), endereco::Uf, 0);
     ComboMunEmi = nomear(new LookupComboBox(caixaEndereco), endereco::Municipio, 0);
-    adicionar(g2, m_rotulos, 0, 0, QStringLiteral("Logradouro"), sEdit7, true);
-    adicionar(g2, m_rotulos, 0, 1, QStringLiteral("Número"), sEdit9, true);
-    adicionar(g2, m_rotulos, 1, 0, QStringLiteral("Complemento"), sEdit8, false);
-    adicionar(g2, m_rotulos, 1, 1, QStringLiteral("Bairro"), sEdit11, true);
-    adicionar(g2, m_rotulos, 2, 0, QStringLiteral("CEP"), sEdit13, true);
-    adicionar(g2, m_rotulos, 2, 1, QStringLiteral("País"), CombPaisEmi, true);
-    adicionar(g2, m_rotulos, 3, 0, QStringLiteral("UF"), ComboUFEmi, true);
-    adicionar(g2, m_rotulos, 3, 1, QStringLiteral("Município"), ComboMunEmi, true);
+    adicionar(g2, m_rotulos,
+              {.linha = 0, .coluna = 0, .texto = QStringLiteral("Logradouro"), .campo = sEdit7, .obrigatorio = true});
+    adicionar(g2, m_rotulos,
+              {.linha = 0, .coluna = 1, .texto = QStringLiteral("Número"), .campo = sEdit9, .obrigatorio = true});
+    adicionar(g2, m_rotulos, {.linha = 1, .coluna = 0, .texto = QStringLiteral("Complemento"), .campo = sEdit8});
+    adicionar(g2, m_rotulos,
+              {.linha = 1, .coluna = 1, .texto = QStringLiteral("Bairro"), .campo = sEdit11, .obrigatorio = true});
+    adicionar(g2, m_rotulos,
+              {.linha = 2, .coluna = 0, .texto = QStringLiteral("CEP"), .campo = sEdit13, .obrigatorio = true});
+    adicionar(g2, m_rotulos,
+              {.linha = 2, .coluna = 1, .texto = QStringLiteral("País"), .campo = CombPaisEmi, .obrigatorio = true});
+    adicionar(g2, m_rotulos,
+              {.linha = 3, .coluna = 0, .texto = QStringLiteral("UF"), .campo = ComboUFEmi, .obrigatorio = true});
+    adicionar(
+        g2, m_rotulos,
+        {.linha = 3, .coluna = 1, .texto = QStringLiteral("Município"), .campo = ComboMunEmi, .obrigatorio = true});
     layout->addWidget(caixaEndereco);
     layout->addWidget(new QLabel(QStringLiteral("Campos com (*) são obrigatórios."), tab));
 
@@ -116,10 +144,19 @@ PaginaEmitente::PaginaEmitente(TForm2 *janela, ConsultasJanela &consultas, QWidg
     linhaPasta->setContentsMargins(0, 0, 0, 0);
     linhaPasta->addWidget(sEdit118);
     linhaPasta->addWidget(sBitBtn12);
-    adicionar(g3, m_rotulos, 0, 0, QStringLiteral("Logo para DANFE"), logo, false, 2);
-    adicionar(g3, m_rotulos, 1, 0, QStringLiteral("Modelo"), sEdit78, true);
-    adicionar(g3, m_rotulos, 1, 1, QStringLiteral("Série"), sEdit79, true);
-    adicionar(g3, m_rotulos, 2, 0, QStringLiteral("Pasta NFe"), pasta, true, 2);
+    adicionar(g3, m_rotulos,
+              {.linha = 0, .coluna = 0, .texto = QStringLiteral("Logo para DANFE"), .campo = logo, .extensao = 2});
+    adicionar(g3, m_rotulos,
+              {.linha = 1, .coluna = 0, .texto = QStringLiteral("Modelo"), .campo = sEdit78, .obrigatorio = true});
+    adicionar(g3, m_rotulos,
+              {.linha = 1, .coluna = 1, .texto = QStringLiteral("Série"), .campo = sEdit79, .obrigatorio = true});
+    adicionar(g3, m_rotulos,
+              {.linha = 2,
+               .coluna = 0,
+               .texto = QStringLiteral("Pasta NFe"),
+               .campo = pasta,
+               .obrigatorio = true,
+               .extensao = 2});
     layout->addWidget(caixaNota);
     layout->addStretch();
 

@@ -39,16 +39,31 @@ PaginaProduto::PaginaProduto(TForm2 *janela, ConsultasJanela &consultas, QWidget
     sEdit27 = nomear(new QLineEdit(caixa), produto::Unidade, 2);
     sCurrencyEdit4 = nomear(new CurrencyEdit(caixa), produto::ValorUnitario, 2);
     sEdit126 = nomear(new QLineEdit(caixa), produto::Cest, 2);
-    adicionar(g, m_rotulos, 0, 0, QStringLiteral("Referência"), sEdit26, true);
-    adicionar(g, m_rotulos, 0, 1, QStringLiteral("Descrição"), sEdit28, true, 2);
-    adicionar(g, m_rotulos, 1, 0, QStringLiteral("EAN"), sEdit32, false);
-    adicionar(g, m_rotulos, 1, 1, QStringLiteral("NCM"), sEdit29, true);
-    adicionar(g, m_rotulos, 1, 2, QStringLiteral("CEST"), sEdit126, false);
-    adicionar(g, m_rotulos, 2, 0, QStringLiteral("ICMS (%)"), sCurrencyEdit1, false);
-    adicionar(g, m_rotulos, 2, 1, QStringLiteral("IPI (%)"), sCurrencyEdit2, false);
-    adicionar(g, m_rotulos, 2, 2, QStringLiteral("COFINS (%)"), sCurrencyEdit3, false);
-    adicionar(g, m_rotulos, 3, 0, QStringLiteral("Un. Comercial"), sEdit27, true);
-    adicionar(g, m_rotulos, 3, 1, QStringLiteral("Valor Unit. Com."), sCurrencyEdit4, true);
+    adicionar(g, m_rotulos,
+              {.linha = 0, .coluna = 0, .texto = QStringLiteral("Referência"), .campo = sEdit26, .obrigatorio = true});
+    adicionar(g, m_rotulos,
+              {.linha = 0,
+               .coluna = 1,
+               .texto = QStringLiteral("Descrição"),
+               .campo = sEdit28,
+               .obrigatorio = true,
+               .extensao = 2});
+    adicionar(g, m_rotulos, {.linha = 1, .coluna = 0, .texto = QStringLiteral("EAN"), .campo = sEdit32});
+    adicionar(g, m_rotulos,
+              {.linha = 1, .coluna = 1, .texto = QStringLiteral("NCM"), .campo = sEdit29, .obrigatorio = true});
+    adicionar(g, m_rotulos, {.linha = 1, .coluna = 2, .texto = QStringLiteral("CEST"), .campo = sEdit126});
+    adicionar(g, m_rotulos, {.linha = 2, .coluna = 0, .texto = QStringLiteral("ICMS (%)"), .campo = sCurrencyEdit1});
+    adicionar(g, m_rotulos, {.linha = 2, .coluna = 1, .texto = QStringLiteral("IPI (%)"), .campo = sCurrencyEdit2});
+    adicionar(g, m_rotulos, {.linha = 2, .coluna = 2, .texto = QStringLiteral("COFINS (%)"), .campo = sCurrencyEdit3});
+    adicionar(
+        g, m_rotulos,
+        {.linha = 3, .coluna = 0, .texto = QStringLiteral("Un. Comercial"), .campo = sEdit27, .obrigatorio = true});
+    adicionar(g, m_rotulos,
+              {.linha = 3,
+               .coluna = 1,
+               .texto = QStringLiteral("Valor Unit. Com."),
+               .campo = sCurrencyEdit4,
+               .obrigatorio = true});
     layout->addWidget(caixa);
     layout->addWidget(new QLabel(QStringLiteral("Campos com (*) são obrigatórios."), tab));
     layout->addStretch();

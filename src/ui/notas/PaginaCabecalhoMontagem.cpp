@@ -117,7 +117,12 @@ QLabel *PaginaCabecalho::campo(QGridLayout *grade, int linha, int coluna, const 
                                bool obrigatorio, int extensao)
 {
     // Kept by control: the header repeats captions ("UF", "CPF/CNPJ", "Número").
-    QLabel *l = Cadastros::colocar(grade, linha, coluna, rotulo, controle, obrigatorio, extensao);
+    QLabel *l = Cadastros::colocar(grade, {.linha = linha,
+                                           .coluna = coluna,
+                                           .texto = rotulo,
+                                           .campo = controle,
+                                           .obrigatorio = obrigatorio,
+                                           .extensao = extensao});
     m_rotulos.insert(controle, l);
     return l;
 }
